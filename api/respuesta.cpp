@@ -1,0 +1,17 @@
+#include "api/respuesta.h"
+
+#include <stdexcept>
+
+namespace velarix {
+
+ordered_json _cuerpo_json(const std::string& cuerpo, bool vacio_es_objeto) {
+    if (cuerpo.empty() && vacio_es_objeto) return ordered_json::object();
+    return ordered_json::parse(cuerpo);
+}
+
+const ordered_json& _objeto(const ordered_json& v) {
+    if (!v.is_object()) throw std::runtime_error("se esperaba un objeto JSON, no " + std::string(v.type_name()));
+    return v;
+}
+
+}  // namespace velarix

@@ -1,0 +1,4 @@
+#include "engine/lifecycle.h"
+namespace velarix {
+int main_engine() { return 0; }
+}  // namespace velarix

@@ -1,0 +1,3 @@
+#include "engine/lifecycle.h"
+
+int main() { return velarix::main_engine(); }

@@ -1,0 +1,39 @@
+// The engine's one shared record and its lock.
+#pragma once
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velarix {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Engine state that outlives a request. Every read or write of a field, and of the records
+// held in docs, is made while holding STATE_LOCK; nobody holds it across network, disk or PDF
+// work, while writing a reply, or while calling _log.
+struct Estado {
+    std::vector<ordered_json> docs;  // DocumentoDte records of the current download
+    bool descarga_activa = false;
+    std::vector<std::string> descarga_log;
+    long long descarga_progreso = 0;
+    long long descarga_total = 0;
+    std::string descarga_msg;
+    bool stop_flag = false;
+    std::set<std::string> codigos_invalidados;
+    std::map<std::string, ordered_json> ms_pending;
+    std::map<std::string, ordered_json> ms_result;
+    double last_ping = 0;      // seconds since the epoch; main sets start + 30
+    double cierre_pedido = 0;  // 0: no close notice pending
+};
+
+extern Estado STATE;
+extern std::mutex STATE_LOCK;
+
+// Wall-clock time in seconds since the epoch, with fractions.
+double ahora();
+
+}  // namespace velarix

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every test: C++ unit tests, the same readers under AddressSanitizer and
+# UndefinedBehaviorSanitizer, bounded fuzzing runs, black-box tests of the real binary,
+# page logic tests in jsdom and end-to-end tests in headless Chromium.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+JOBS=${JOBS:-$(nproc)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+export VELARIX_BIN="$PWD/$BUILD/velarix"
+export VELARIX_PAGINA="$PWD/$BUILD/generated/pagina.html"
+mkdir -p tests/artefactos
+
+fallos=()
+etapa() {
+    local nombre=$1; shift
+    echo "=== $nombre"
+    if ! "$@"; then fallos+=("$nombre"); fi
+}
+
+unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300; }
+
+sanitizers() {
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null &&
+    local objetivos=()
+    for t in test_documents test_pdfread; do
+        ninja -C build-asan -t targets all | grep -q "^$t:" && objetivos+=("$t")
+    done
+    [ ${#objetivos[@]} -eq 0 ] && return 0
+    cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" 2>&1 | tail -3 &&
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread' --timeout 600
+}
+
+fuzz() {
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELARIX_FUZZ=ON > /dev/null || return 1
+    cmake --build build-fuzz -j "$JOBS" 2>&1 | tail -3 || return 1
+    local ok=0 pids=()
+    for h in build-fuzz/fuzz_*; do
+        [ -x "$h" ] || continue
+        local n; n=$(basename "$h")
+        local corpus="tests/fuzz/corpus/${n#fuzz_}"
+        mkdir -p "build-fuzz/$n.work"
+        ( "$h" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 \
+              -artifact_prefix="build-fuzz/$n.work/" "build-fuzz/$n.work" \
+              $( [ -d "$corpus" ] && echo "$corpus" ) > "build-fuzz/$n.log" 2>&1 \
+          && echo "$n: sin fallos ($(grep -o 'Done [0-9]* runs' "build-fuzz/$n.log"))" \
+          || { echo "$n: FALLO"; tail -40 "build-fuzz/$n.log"; exit 1; } ) &
+        pids+=($!)
+    done
+    for p in "${pids[@]}"; do wait "$p" || ok=1; done
+    return $ok
+}
+
+node_tests() {
+    local archivos
+    archivos=$(find tests -name '*_test.js' -not -path 'tests/e2e/*' | sort)
+    [ -z "$archivos" ] && return 0
+    node --test --test-concurrency="$JOBS" $archivos
+}
+
+e2e() {
+    local archivos
+    archivos=$(find tests/e2e -name '*_test.js' | sort)
+    [ -z "$archivos" ] && return 0
+    node --test --test-concurrency=2 $archivos
+}
+
+etapa "pruebas unitarias" unit
+etapa "sanitizers" sanitizers
+etapa "fuzzing" fuzz
+etapa "pruebas de la pagina y de caja negra" node_tests
+etapa "extremo a extremo" e2e
+
+if [ ${#fallos[@]} -gt 0 ]; then
+    echo "FALLARON: ${fallos[*]}"
+    exit 1
+fi
+echo "Todas las etapas pasaron."

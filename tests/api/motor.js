@@ -1,0 +1,115 @@
+// Starts the real engine for black-box and end-to-end tests and stops it by its process id.
+//
+//   const motor = await iniciarMotor({ env: { VELARIX_PRUEBA_DOCS: archivo } });
+//   const r = await fetch(motor.url + '/api/status');
+//   await motor.parar();
+//
+// Each engine gets its own port range (VELARIX_PUERTO) and its own home folder (VELARIX_HOME),
+// with the window off (VELARIX_SIN_VENTANA=1), so tests can run side by side.
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const RAIZ = path.resolve(__dirname, '..', '..');
+const BIN = process.env.VELARIX_BIN || path.join(RAIZ, 'build', 'velarix');
+
+// A base port whose whole range of 50 is free now.
+async function puertoLibre() {
+  for (let intento = 0; intento < 200; intento++) {
+    const base = 20000 + Math.floor(Math.random() * 400) * 100;
+    let libres = true;
+    for (let p = base; p < base + 50 && libres; p++) libres = await puertoDisponible(p);
+    if (libres) return base;
+  }
+  throw new Error('no hay puertos libres');
+}
+
+function puertoDisponible(puerto) {
+  return new Promise((r) => {
+    const s = net.createServer();
+    s.once('error', () => r(false));
+    s.listen(puerto, '127.0.0.1', () => s.close(() => r(true)));
+  });
+}
+
+async function iniciarMotor(opciones = {}) {
+  const base = opciones.puerto || await puertoLibre();
+  const home = opciones.home || fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+  const env = {
+    ...process.env,
+    VELARIX_SIN_VENTANA: '1',
+    VELARIX_PUERTO: String(base),
+    VELARIX_HOME: home,
+    ...(opciones.env || {}),
+  };
+  const proceso = spawn(BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let salida = '';
+  let errores = '';
+  proceso.stderr.on('data', (d) => { errores += d; });
+  const url = await new Promise((listo, fallo) => {
+    const limite = setTimeout(() => fallo(new Error('el motor no arrancó: ' + salida + errores)), 15000);
+    proceso.stdout.on('data', (d) => {
+      salida += d;
+      const m = salida.match(/corriendo en: (http:\/\/127\.0\.0\.1:\d+)/);
+      if (m) { clearTimeout(limite); listo(m[1]); }
+    });
+    proceso.once('exit', (code) => { clearTimeout(limite); fallo(new Error('el motor terminó con ' + code + ': ' + errores)); });
+  });
+  const salidaProceso = new Promise((r) => {
+    if (proceso.exitCode !== null) r(proceso.exitCode);
+    else proceso.once('exit', (code, senal) => r(code === null ? senal : code));
+  });
+  return {
+    url,
+    puerto: Number(url.split(':').pop()),
+    base,
+    home,
+    proceso,
+    salida: () => salida,
+    termino: salidaProceso,
+    async parar() {
+      if (proceso.exitCode === null && proceso.signalCode === null) process.kill(proceso.pid, 'SIGKILL');
+      await salidaProceso;
+    },
+  };
+}
+
+// Sends raw bytes and answers the whole raw reply (status line, headers, body) as a Buffer.
+function crudo(puerto, bytes) {
+  return new Promise((listo, fallo) => {
+    const s = net.connect(puerto, '127.0.0.1');
+    const partes = [];
+    s.on('data', (d) => partes.push(d));
+    s.on('end', () => listo(Buffer.concat(partes)));
+    s.on('close', () => listo(Buffer.concat(partes)));
+    s.on('error', fallo);
+    s.write(bytes);
+  });
+}
+
+// Parses a raw HTTP reply into { status, cabeceras: [[name, value]...], cuerpo: Buffer }.
+function leerRespuesta(buf) {
+  const fin = buf.indexOf('\r\n\r\n');
+  const cabeza = buf.subarray(0, fin < 0 ? buf.length : fin).toString('latin1').split('\r\n');
+  const status = Number((cabeza[0] || '').split(' ')[1]);
+  const cabeceras = cabeza.slice(1).filter(Boolean).map((l) => {
+    const i = l.indexOf(':');
+    return [l.slice(0, i), l.slice(i + 1).trim()];
+  });
+  return { status, linea: cabeza[0], cabeceras, cuerpo: fin < 0 ? Buffer.alloc(0) : buf.subarray(fin + 4) };
+}
+
+// A GET or POST with exactly the headers given (Host defaults to 127.0.0.1:port).
+async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo } = {}) {
+  const h = { Host: '127.0.0.1:' + puerto, ...cabeceras };
+  const datos = cuerpo === undefined ? Buffer.alloc(0) : Buffer.from(cuerpo);
+  if (cuerpo !== undefined && !('Content-Length' in h)) h['Content-Length'] = String(datos.length);
+  let texto = `${metodo} ${ruta} HTTP/1.1\r\n`;
+  for (const [k, v] of Object.entries(h)) if (v !== null) texto += `${k}: ${v}\r\n`;
+  return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos])));
+}
+
+module.exports = { iniciarMotor, puertoLibre, puertoDisponible, crudo, leerRespuesta, pedir, BIN, RAIZ };

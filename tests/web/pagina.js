@@ -1,0 +1,70 @@
+// Loads the assembled page into jsdom for page-logic tests.
+//
+//   const { cargarPagina } = require('../web/pagina');
+//   const { window } = await cargarPagina({ fetch: async (url, op) => respuesta });
+//
+// The page is the one the build assembles from web/ (VELARIX_PAGINA, else build/generated/pagina.html),
+// with the month placeholder filled as the engine does. "/lib/..." scripts are served from
+// node_modules. WebCrypto, TextEncoder and a fetch stand-in are provided before any script runs.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { webcrypto } = require('node:crypto');
+const { TextEncoder, TextDecoder } = require('node:util');
+const { JSDOM, ResourceLoader, VirtualConsole } = require('jsdom');
+
+const RAIZ = path.resolve(__dirname, '..', '..');
+const PAGINA = process.env.VELARIX_PAGINA || path.join(RAIZ, 'build', 'generated', 'pagina.html');
+const LIBS = {
+  '/lib/xlsx-js-style.js': 'node_modules/xlsx-js-style/dist/xlsx.min.js',
+  '/lib/jszip.js': 'node_modules/jszip/dist/jszip.min.js',
+};
+const MESES = ['Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
+  'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
+
+function textoPagina() {
+  const opciones = MESES.map((m, i) =>
+    `<option value="${String(i + 1).padStart(2, '0')}">${m}</option>`).join('');
+  return fs.readFileSync(PAGINA, 'utf8').split('>MESES<').join('>' + opciones + '<');
+}
+
+class CargadorLocal extends ResourceLoader {
+  fetch(url, opciones) {
+    const u = new URL(url);
+    const local = LIBS[u.pathname];
+    if (local) return Promise.resolve(fs.readFileSync(path.join(RAIZ, local)));
+    return Promise.resolve(Buffer.from(''));
+  }
+}
+
+// opciones: fetch (stand-in for window.fetch), localStorage (object of keys to preset),
+// antes(window) (runs before the page's scripts), librerias (load XLSX and JSZip; default true).
+async function cargarPagina(opciones = {}) {
+  const errores = [];
+  const consola = new VirtualConsole();
+  consola.on('jsdomError', (e) => errores.push(e));
+  const dom = new JSDOM(textoPagina(), {
+    url: 'http://127.0.0.1:18765/',
+    runScripts: 'dangerously',
+    resources: opciones.librerias === false ? undefined : new CargadorLocal(),
+    pretendToBeVisual: true,
+    virtualConsole: consola,
+    beforeParse(window) {
+      Object.defineProperty(window, 'crypto', { value: webcrypto, configurable: true });
+      window.TextEncoder = TextEncoder;
+      window.TextDecoder = TextDecoder;
+      window.fetch = opciones.fetch || (async () => ({ ok: true, status: 200, json: async () => ({ ok: true }), text: async () => '' }));
+      window.navigator.sendBeacon = () => true;
+      window.scrollTo = () => {};
+      for (const [k, v] of Object.entries(opciones.localStorage || {})) window.localStorage.setItem(k, v);
+      if (opciones.antes) opciones.antes(window);
+    },
+  });
+  await new Promise((listo) => {
+    if (dom.window.document.readyState === 'complete') listo();
+    else dom.window.addEventListener('load', () => listo());
+  });
+  return { dom, window: dom.window, document: dom.window.document, errores };
+}
+
+module.exports = { cargarPagina, textoPagina, RAIZ };

@@ -1,0 +1,158 @@
+// Build-time tool: assembles the page from web/ and writes it, its two images and the served
+// libraries into one C++ source as base64 text, plus the assembled page for the page tests.
+//
+// Page assembly: in web/index.html every <link rel="stylesheet" href="X"> and every
+// <script src="X"></script> whose X is a path relative to web/ is replaced by the file's
+// content inline, in the order the tags stand. That file is the one place the order lives.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+static std::string leer(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) throw std::runtime_error("no se puede leer " + p.string());
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+static std::string base64(const std::string& in) {
+    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+        out += t[v >> 18 & 63];
+        out += t[v >> 12 & 63];
+        out += t[v >> 6 & 63];
+        out += t[v & 63];
+    }
+    if (i < in.size()) {
+        unsigned v = (unsigned char)in[i] << 16;
+        if (i + 1 < in.size()) v |= (unsigned char)in[i + 1] << 8;
+        out += t[v >> 18 & 63];
+        out += t[v >> 12 & 63];
+        out += i + 1 < in.size() ? t[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+static bool es_relativa(const std::string& ruta) {
+    return !ruta.empty() && ruta[0] != '/' && ruta.find("://") == std::string::npos &&
+           ruta.rfind("data:", 0) != 0;
+}
+
+static std::string atributo(const std::string& etiqueta, const std::string& nombre) {
+    auto p = etiqueta.find(nombre + "=\"");
+    if (p == std::string::npos) return "";
+    p += nombre.size() + 2;
+    auto q = etiqueta.find('"', p);
+    return q == std::string::npos ? "" : etiqueta.substr(p, q - p);
+}
+
+// Replaces relative style sheets and scripts by their inline content.
+static std::string ensamblar(const fs::path& web) {
+    std::string html = leer(web / "index.html");
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        size_t a = html.find('<', pos);
+        if (a == std::string::npos) break;
+        bool es_script = html.compare(a, 8, "<script ") == 0;
+        bool es_link = html.compare(a, 6, "<link ") == 0;
+        if (!es_script && !es_link) {
+            out.append(html, pos, a + 1 - pos);
+            pos = a + 1;
+            continue;
+        }
+        size_t b = html.find('>', a);
+        if (b == std::string::npos) break;
+        std::string etiqueta = html.substr(a, b + 1 - a);
+        if (es_script) {
+            std::string src = atributo(etiqueta, "src");
+            const std::string cierre = "</script>";
+            if (es_relativa(src) && html.compare(b + 1, cierre.size(), cierre) == 0) {
+                std::string codigo = leer(web / src);
+                if (codigo.find("</script") != std::string::npos)
+                    throw std::runtime_error(src + " contiene </script");
+                out.append(html, pos, a - pos);
+                out += "<script>\n/* " + src + " */\n" + codigo + "\n</script>";
+                pos = b + 1 + cierre.size();
+                continue;
+            }
+        } else if (atributo(etiqueta, "rel") == "stylesheet") {
+            std::string href = atributo(etiqueta, "href");
+            if (es_relativa(href)) {
+                out.append(html, pos, a - pos);
+                out += "<style>\n" + leer(web / href) + "\n</style>";
+                pos = b + 1;
+                continue;
+            }
+        }
+        out.append(html, pos, b + 1 - pos);
+        pos = b + 1;
+    }
+    out.append(html, pos, std::string::npos);
+    return out;
+}
+
+static void literal(std::ostream& o, const std::string& nombre, const std::string& b64) {
+    o << "const std::string_view " << nombre << " =\n";
+    if (b64.empty()) o << "    \"\"";
+    for (size_t i = 0; i < b64.size(); i += 4000) o << "    \"" << b64.substr(i, 4000) << "\"\n";
+    o << ";\n\n";
+}
+
+static std::string opcional(const fs::path& p) { return fs::exists(p) ? leer(p) : std::string(); }
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::cerr << "uso: embed_assets WEB NODE_MODULES SALIDA.cpp PAGINA.html\n";
+        return 2;
+    }
+    try {
+        fs::path web = argv[1], nm = argv[2];
+        std::string pagina = ensamblar(web);
+        fs::create_directories(fs::path(argv[3]).parent_path());
+        std::ofstream(argv[4], std::ios::binary) << pagina;
+
+        struct Lib { std::string ruta, tipo; fs::path archivo; };
+        std::vector<Lib> iconos = {
+            {"/lib/tabler-icons.min.css", "text/css; charset=utf-8",
+             nm / "@tabler/icons-webfont/tabler-icons.min.css"},
+            {"/lib/fonts/tabler-icons.woff2", "font/woff2", nm / "@tabler/icons-webfont/fonts/tabler-icons.woff2"},
+            {"/lib/fonts/tabler-icons.woff", "font/woff", nm / "@tabler/icons-webfont/fonts/tabler-icons.woff"},
+        };
+
+        std::ostringstream o;
+        o << "// Generated by tools/embed_assets.cpp from web/ and node_modules/. Do not edit.\n"
+          << "#include \"engine/recursos.h\"\n\nnamespace velarix {\n\n";
+        literal(o, "_HTML_APP_B64", base64(pagina));
+        literal(o, "_IMG_LOGO_B64", base64(opcional(web / "img/logo.png")));
+        literal(o, "_IMG_MAP_B64", base64(opcional(web / "img/mapa.jpg")));
+        literal(o, "_LIB_XLSX_B64", base64(leer(nm / "xlsx-js-style/dist/xlsx.min.js")));
+        literal(o, "_LIB_JSZIP_B64", base64(leer(nm / "jszip/dist/jszip.min.js")));
+        for (size_t i = 0; i < iconos.size(); ++i)
+            literal(o, "_ICONOS_B64_" + std::to_string(i), base64(leer(iconos[i].archivo)));
+        o << "const std::vector<RecursoLib>& _LIB_ICONOS() {\n    static const std::vector<RecursoLib> v = {\n";
+        for (size_t i = 0; i < iconos.size(); ++i)
+            o << "        {\"" << iconos[i].ruta << "\", \"" << iconos[i].tipo << "\", _ICONOS_B64_" << i << "},\n";
+        o << "    };\n    return v;\n}\n\n}  // namespace velarix\n";
+
+        std::string nuevo = o.str();
+        std::ofstream(argv[3], std::ios::binary) << nuevo;
+    } catch (const std::exception& e) {
+        std::cerr << "embed_assets: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
