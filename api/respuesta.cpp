@@ -15,3 +15,13 @@ const ordered_json& _objeto(const ordered_json& v) {
 }
 
 }  // namespace velarix
+
+namespace velarix {
+
+Respuesta _vacia(int code) {
+    Respuesta r;
+    r.codigo = code;
+    return r;
+}
+
+}  // namespace velarix

@@ -1,6 +1,8 @@
-// What an action route answers, and how it reads its body.
+// What a route answers, and how an action route reads its body.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -8,14 +10,26 @@ namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
 
-// One JSON reply: the value and its HTTP status. The router writes it through Handler::_json.
-struct RespuestaJson {
-    ordered_json valor;
+// A complete reply as a route builds it: status, the route's own headers in order, body.
+// The server adds the status line and the Server and Date headers and writes it.
+// sin_respuesta: end the request without writing anything (the connection is just closed).
+struct Respuesta {
     int codigo = 200;
+    std::vector<std::pair<std::string, std::string>> cabeceras;
+    std::string cuerpo;
+    bool sin_respuesta = false;
 };
 
+// The JSON reply of Handler::_json: the value in the engine's wire form (", " and ": ",
+// UTF-8 letters as themselves), Content-Type "application/json; charset=utf-8" and
+// Content-Length; status 500 with {"error": "serializacion", ...} when it cannot be written.
+Respuesta _json(const ordered_json& obj, int code = 200);
+
+// A status with no header of its own and no body (the 404 and 403 rules).
+Respuesta _vacia(int code);
+
 // An action route: takes the whole request body as read by the router.
-using RutaPost = RespuestaJson (*)(const std::string& cuerpo);
+using RutaPost = Respuesta (*)(const std::string& cuerpo);
 
 // Parses a body as JSON text in UTF-8. With vacio_es_objeto an empty body is {}, otherwise an
 // empty body is a parse failure. Throws std::exception with the failure's text.

@@ -1,0 +1,1 @@
+// Keep-alive pings and the close notice (written by the engine-core work).
