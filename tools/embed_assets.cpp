@@ -59,9 +59,32 @@ static std::string atributo(const std::string& etiqueta, const std::string& nomb
     return q == std::string::npos ? "" : etiqueta.substr(p, q - p);
 }
 
+// Replaces every "<!-- incluir: path -->" by the markup of that file (relative to web/), so
+// that each panel's markup can live beside its scripts.
+static std::string incluir(const fs::path& web, std::string html, int nivel = 0) {
+    if (nivel > 4) throw std::runtime_error("inclusiones demasiado anidadas");
+    const std::string marca = "<!-- incluir:";
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        size_t a = html.find(marca, pos);
+        if (a == std::string::npos) break;
+        size_t b = html.find("-->", a);
+        if (b == std::string::npos) throw std::runtime_error("inclusion sin cerrar");
+        std::string ruta = html.substr(a + marca.size(), b - a - marca.size());
+        ruta.erase(0, ruta.find_first_not_of(" \t"));
+        ruta.erase(ruta.find_last_not_of(" \t") + 1);
+        out.append(html, pos, a - pos);
+        out += incluir(web, leer(web / ruta), nivel + 1);
+        pos = b + 3;
+    }
+    out.append(html, pos, std::string::npos);
+    return out;
+}
+
 // Replaces relative style sheets and scripts by their inline content.
 static std::string ensamblar(const fs::path& web) {
-    std::string html = leer(web / "index.html");
+    std::string html = incluir(web, leer(web / "index.html"));
     std::string out;
     size_t pos = 0;
     while (true) {
