@@ -1,5 +1,6 @@
 // What a route answers, and how an action route reads its body.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ struct Respuesta {
     std::vector<std::pair<std::string, std::string>> cabeceras;
     std::string cuerpo;
     bool sin_respuesta = false;
+    // Runs once the reply has been written (the quit route's exit timer starts there).
+    std::function<void()> despues;
 };
 
 // The JSON reply of Handler::_json: the value in the engine's wire form (", " and ": ",

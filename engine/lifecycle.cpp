@@ -1,4 +1,104 @@
+// Start-up, serving and exit of the engine process.
 #include "engine/lifecycle.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "api/server.h"
+#include "engine/pagina.h"
+#include "engine/puertos.h"
+#include "engine/state.h"
+#include "engine/ventana.h"
+#include "engine/watchdog.h"
+#include "platform/consola.h"
+#include "platform/folders.h"
+#include "platform/sockets.h"
+
 namespace velarix {
-int main_engine() { return 0; }
+
+namespace {
+
+constexpr double ESPERA_QUIT = 2.0;        // the hand-over request's time-out
+constexpr double PAUSA_RELEVO = 1.2;       // lets the old engine answer and exit
+constexpr double GRACIA_ARRANQUE = 30.0;   // before the page's first ping
+constexpr double ESPERA_VENTANA = 1.0;
+
+void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+void al_interrumpir(int) { _detener_servidor(); }
+
+// Tests start the engine with documents already in place (VELARIX_PRUEBA_DOCS: a JSON file
+// holding a list of records).
+void cargar_documentos_de_prueba() {
+    const std::string archivo = _variable_entorno("VELARIX_PRUEBA_DOCS");
+    if (archivo.empty()) return;
+    std::ifstream f(archivo, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    ordered_json v = ordered_json::parse(s.str(), nullptr, false);
+    if (!v.is_array()) {
+        std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n", archivo.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    for (auto& d : v) STATE.docs.push_back(std::move(d));
+}
+
+}  // namespace
+
+int main_engine() {
+    _fijar_identidad_proceso("Velarix.Velarix");
+    _guardia_consola();
+    // A page that goes away mid-reply must not take the engine with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    HTML_APP();
+    cargar_documentos_de_prueba();
+
+    const int base = _puerto_base();
+    if (!_puerto_enlazable(HOST_LOCAL, base)) {
+        _post_vacio(HOST_LOCAL, base, "/api/quit", ESPERA_QUIT);
+        dormir(PAUSA_RELEVO);
+    }
+    int puerto = find_free_port(base);
+    int escucha = _socket_enlazado(HOST_LOCAL, puerto, true);
+    if (escucha < 0) {
+        std::fprintf(stderr, "Velarix: no se pudo abrir el puerto %d en %s: %s\n", puerto, HOST_LOCAL,
+                     std::strerror(errno));
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.last_ping = ahora() + GRACIA_ARRANQUE;
+    }
+    std::thread(_watchdog).detach();
+
+    const std::string url = std::string("http://") + HOST_LOCAL + ":" + std::to_string(puerto);
+    std::printf("\n  Velarix esta corriendo en: %s\n\n", url.c_str());
+    std::fflush(stdout);
+
+    if (_variable_entorno("VELARIX_SIN_VENTANA") != "1") {
+        std::thread([url] {
+            dormir(ESPERA_VENTANA);
+            _abrir_ventana_app(url);
+        }).detach();
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = al_interrumpir;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    _servir(escucha, puerto);
+    ::close(escucha);
+    return 0;
+}
+
 }  // namespace velarix

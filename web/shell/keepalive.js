@@ -1,1 +1,28 @@
-// Keep-alive pings and the close notice (written by the engine-core work).
+// Keep-alive: the engine lives while this page pings it, and ends a little after the page has
+// sent its close notice (unless the page comes back, as in a reload). Runs before the access
+// lock, on its own.
+(function () {
+  'use strict';
+
+  function ping() {
+    try {
+      fetch('/api/ping', { cache: 'no-store' }).catch(function () {});
+    } catch (e) { /* no engine to tell */ }
+  }
+
+  function avisarCierre() {
+    try {
+      if (navigator.sendBeacon) navigator.sendBeacon('/api/cerrar-ventana', '1');
+      else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(function () {});
+    } catch (e) { /* the page is going anyway */ }
+  }
+
+  ping();
+  setInterval(ping, 3000);
+  // A browser may freeze a page in the background: ping as soon as it is back.
+  document.addEventListener('visibilitychange', function () { if (!document.hidden) ping(); });
+  window.addEventListener('focus', ping);
+  window.addEventListener('pageshow', ping);
+  window.addEventListener('pagehide', avisarCierre);
+  window.addEventListener('beforeunload', avisarCierre);
+})();

@@ -1,0 +1,90 @@
+#include "api/handler.h"
+
+#include <strings.h>
+
+#include "api/routes_get.h"
+
+namespace velarix {
+
+namespace {
+
+bool igual_sin_caso(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+const char* razon(int codigo) {
+    switch (codigo) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 413: return "Request Entity Too Large";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+bool _origen_local(const Peticion& p, int puerto) {
+    if (!p.tiene("Host")) return false;
+    const std::string host = p.cabecera("Host");
+    const std::string sufijo = ":" + std::to_string(puerto);
+    if (host.size() <= sufijo.size() || host.compare(host.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
+        return false;
+    const std::string_view nombre(host.data(), host.size() - sufijo.size());
+    if (!igual_sin_caso(nombre, "127.0.0.1") && !igual_sin_caso(nombre, "localhost")) return false;
+    if (!p.tiene("Origin")) return true;
+    const std::string origen = p.cabecera("Origin");
+    return origen == "http://127.0.0.1" + sufijo || origen == "http://localhost" + sufijo;
+}
+
+Respuesta do_OPTIONS(const Peticion&) {
+    Respuesta r;
+    r.cabeceras = {{"Access-Control-Allow-Methods", "GET,POST,OPTIONS"},
+                   {"Access-Control-Allow-Headers", "Content-Type"}};
+    return r;
+}
+
+Respuesta _error_estandar(int codigo, const std::string& mensaje) {
+    Respuesta r;
+    r.codigo = codigo;
+    r.cuerpo = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>Error " +
+               std::to_string(codigo) + "</title></head>\n<body><h1>Error " + std::to_string(codigo) + "</h1><p>" +
+               mensaje + "</p></body></html>\n";
+    r.cabeceras = {{"Connection", "close"},
+                   {"Content-Type", "text/html; charset=utf-8"},
+                   {"Content-Length", std::to_string(r.cuerpo.size())}};
+    return r;
+}
+
+std::optional<Respuesta> _responder_cabeceras(const Peticion& p, int puerto) {
+    const bool get = p.metodo == "GET", post = p.metodo == "POST", options = p.metodo == "OPTIONS";
+    if (!get && !post && !options) return _error_estandar(501, "Método no soportado");
+    if (!_origen_local(p, puerto)) return _vacia(403);
+    if (options) return do_OPTIONS(p);
+    if (get) return do_GET(p);
+    return std::nullopt;
+}
+
+std::string _texto_respuesta(const Respuesta& r, std::time_t fecha, bool con_cuerpo) {
+    std::tm g{};
+    gmtime_r(&fecha, &g);
+    char dia[64];
+    std::strftime(dia, sizeof dia, "%a, %d %b %Y %H:%M:%S GMT", &g);
+    std::string out = "HTTP/1.0 " + std::to_string(r.codigo) + " " + razon(r.codigo) + "\r\n";
+    out += "Server: Velarix\r\nDate: ";
+    out += dia;
+    out += "\r\n";
+    for (const auto& [k, v] : r.cabeceras) out += k + ": " + v + "\r\n";
+    out += "\r\n";
+    if (con_cuerpo) out += r.cuerpo;
+    return out;
+}
+
+}  // namespace velarix

@@ -1,0 +1,240 @@
+#include "api/json_texto.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "api/respuesta.h"
+
+namespace velarix {
+
+namespace {
+
+// Deeper values are refused rather than risking the request thread's stack.
+constexpr int PROFUNDIDAD_MAXIMA = 1000;
+
+bool continuacion(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return c >= lo && c <= hi;
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is ill-formed; *malos is how many
+// bytes its maximal ill-formed part takes (at least 1).
+size_t secuencia(std::string_view s, size_t i, size_t* malos) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    *malos = 1;
+    if (c < 0x80) return 1;
+    size_t largo;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        largo = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        largo = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        largo = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t k = 1; k < largo; ++k) {
+        if (i + k >= s.size()) {
+            *malos = k;
+            return 0;
+        }
+        const auto d = static_cast<unsigned char>(s[i + k]);
+        const bool ok = k == 1 ? continuacion(d, lo, hi) : continuacion(d);
+        if (!ok) {
+            *malos = k;
+            return 0;
+        }
+    }
+    return largo;
+}
+
+void escape_u(std::string& out, unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "\\u%04x", v);
+    out += b;
+}
+
+unsigned punto_de_codigo(std::string_view s, size_t i, size_t largo) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    switch (largo) {
+        case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+        case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+        default: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+    }
+}
+
+void escribir_texto(std::string& out, std::string_view s, bool ascii) {
+    static constexpr std::string_view REEMPLAZO = "\xEF\xBF\xBD";
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (c < 0x20 || (ascii && c == 0x7F)) escape_u(out, c);
+                    else out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        size_t malos;
+        const size_t largo = secuencia(s, i, &malos);
+        if (largo == 0) {
+            if (ascii) out += "\\ufffd";
+            else out += REEMPLAZO;
+            i += malos;
+            continue;
+        }
+        if (ascii) {
+            unsigned cp = punto_de_codigo(s, i, largo);
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                escape_u(out, 0xD800 + (cp >> 10));
+                escape_u(out, 0xDC00 + (cp & 0x3FF));
+            } else {
+                escape_u(out, cp);
+            }
+        } else {
+            out.append(s.substr(i, largo));
+        }
+        i += largo;
+    }
+    out += '"';
+}
+
+void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int nivel) {
+    using t = nlohmann::json::value_t;
+    if (nivel > PROFUNDIDAD_MAXIMA) throw std::runtime_error("profundidad maxima excedida al serializar JSON");
+    switch (v.type()) {
+        case t::null: out += "null"; return;
+        case t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case t::number_integer: out += std::to_string(v.get<long long>()); return;
+        case t::number_unsigned: out += std::to_string(v.get<unsigned long long>()); return;
+        case t::number_float: out += _numero_json(v.get<double>()); return;
+        case t::string: escribir_texto(out, v.get_ref<const std::string&>(), ascii); return;
+        case t::binary: {
+            // A byte string travels as its text, decoded as UTF-8 with replacement.
+            const auto& b = v.get_binary();
+            escribir_texto(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), ascii);
+            return;
+        }
+        case t::array: {
+            out += '[';
+            bool primero = true;
+            for (const auto& e : v) {
+                if (!primero) out += ", ";
+                primero = false;
+                escribir(out, e, ascii, nivel + 1);
+            }
+            out += ']';
+            return;
+        }
+        case t::object: {
+            out += '{';
+            bool primero = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!primero) out += ", ";
+                primero = false;
+                escribir_texto(out, it.key(), ascii);
+                out += ": ";
+                escribir(out, it.value(), ascii, nivel + 1);
+            }
+            out += '}';
+            return;
+        }
+        case t::discarded: break;
+    }
+    throw std::runtime_error("valor JSON no serializable");
+}
+
+}  // namespace
+
+std::string _numero_json(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, r.ptr - buf);
+    std::string signo;
+    if (!sci.empty() && sci[0] == '-') {
+        signo = "-";
+        sci.remove_prefix(1);
+    }
+    const size_t e = sci.find('e');
+    std::string cifras;
+    for (char c : sci.substr(0, e))
+        if (c != '.') cifras += c;
+    const int exponente = std::atoi(std::string(sci.substr(e + 1)).c_str());
+    const int punto = exponente + 1;  // digits before the decimal point
+    std::string out = signo;
+    if (punto > 16 || punto <= -4) {
+        out += cifras[0];
+        if (cifras.size() > 1) out += "." + cifras.substr(1);
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "e%c%02d", exponente < 0 ? '-' : '+', std::abs(exponente));
+        out += ex;
+    } else if (punto <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-punto), '0') + cifras;
+    } else if (static_cast<size_t>(punto) >= cifras.size()) {
+        out += cifras + std::string(punto - cifras.size(), '0') + ".0";
+    } else {
+        out += cifras.substr(0, punto) + "." + cifras.substr(punto);
+    }
+    return out;
+}
+
+std::string _utf8_seguro(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t malos;
+        const size_t largo = secuencia(bytes, i, &malos);
+        if (largo == 0) {
+            out += "\xEF\xBF\xBD";
+            i += malos;
+        } else {
+            out.append(bytes.substr(i, largo));
+            i += largo;
+        }
+    }
+    return out;
+}
+
+std::string _texto_json(const nlohmann::ordered_json& v, bool ascii) {
+    std::string out;
+    escribir(out, v, ascii, 0);
+    return out;
+}
+
+Respuesta _json(const ordered_json& obj, int code) {
+    Respuesta r;
+    r.codigo = code;
+    try {
+        r.cuerpo = _texto_json(obj);
+    } catch (const std::exception& e) {
+        ordered_json fallo = {{"error", "serializacion"}, {"detalle", e.what()}};
+        r.codigo = 500;
+        r.cuerpo = _texto_json(fallo, true);
+    }
+    r.cabeceras = {{"Content-Type", "application/json; charset=utf-8"},
+                   {"Content-Length", std::to_string(r.cuerpo.size())}};
+    return r;
+}
+
+}  // namespace velarix

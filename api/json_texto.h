@@ -1,0 +1,22 @@
+// The engine's JSON wire form: ", " and ": " separators, members in insertion order,
+// floats in their shortest round-trip form (26.0, 0.1, 35.23), letters outside ASCII written
+// as themselves in UTF-8 (or as \u escapes with ascii), invalid UTF-8 replaced by U+FFFD.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velarix {
+
+// Writes v as JSON text. Throws std::runtime_error when v cannot be written (a discarded
+// value, nesting deeper than the writer allows).
+std::string _texto_json(const nlohmann::ordered_json& v, bool ascii = false);
+
+// Bytes as UTF-8 text: each invalid sequence (its maximal ill-formed part) becomes U+FFFD.
+std::string _utf8_seguro(std::string_view bytes);
+
+// A double in its shortest round-trip form: "26.0", "0.1", "1e-05", "1e+16", "NaN".
+std::string _numero_json(double d);
+
+}  // namespace velarix

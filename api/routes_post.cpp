@@ -1,0 +1,60 @@
+#include "api/routes_post.h"
+
+#include <mutex>
+#include <vector>
+
+#include "api/ruta_completar_mh.h"
+#include "api/ruta_rescatar_json.h"
+#include "engine/salida.h"
+#include "engine/state.h"
+
+namespace velarix {
+
+namespace {
+
+constexpr double ESPERA_QUIT = 0.2;
+
+// In dispatch order. A route of another area is one row here, named by its own header.
+const std::vector<FilaPost>& tabla_post() {
+    static const std::vector<FilaPost> t = {
+        {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
+        // {"/api/archivo", ...},
+        // {"/api/archivo-zip", ...},
+        // {"/api/respaldo", ...},
+        // {"/api/descargar", ...},
+        {"/api/rescatar-json", ruta_rescatar_json},
+        {"/api/completar-mh", ruta_completar_mh},
+        // {"/api/detectar-servidor", ...},
+        // {"/api/ms/start", ...},
+        // {"/api/proteger-secreto", ...},
+        {"/api/quit", _ruta_quit},
+        // {"/api/stop", ...},
+        // {"/api/limpiar", ...},
+        // {"/api/libro-pdf", ...},
+    };
+    return t;
+}
+
+}  // namespace
+
+Respuesta do_POST(const Peticion& p, const std::string& cuerpo) {
+    for (const auto& f : tabla_post())
+        if (p.ruta == f.ruta) return f.ruta_post(cuerpo);
+    return _vacia(404);
+}
+
+Respuesta _ruta_cerrar_ventana_post(const std::string&) {
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.cierre_pedido = ahora();
+    }
+    return _json({{"ok", true}});
+}
+
+Respuesta _ruta_quit(const std::string&) {
+    Respuesta r = _json({{"ok", true}});
+    r.despues = [] { _salir_en(ESPERA_QUIT); };
+    return r;
+}
+
+}  // namespace velarix

@@ -1,0 +1,24 @@
+// POST "/api/completar-mh": the engine's side of the tax authority's document look-up. The
+// key-only mode reads the keys of PDF and image files and renders each PDF's first page for
+// the page's QR reader, without any look-up.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/respuesta.h"
+
+namespace velarix {
+
+Respuesta ruta_completar_mh(const std::string& cuerpo);
+
+// Helpers open to the tests.
+// A request value counts as set unless absent, null, false, 0, "", [] or {}.
+bool _fijado(const ordered_json& obj, const char* clave);
+// File data of an item: the part after the last comma of a data URL or bare base64, decoded
+// skipping characters outside the alphabet; nothing when it does not decode.
+std::optional<std::string> _datos_de_archivo(const ordered_json& datos);
+// The extension of a file name's last path component, dot included, in lower case.
+std::string _extension(std::string_view nombre);
+
+}  // namespace velarix

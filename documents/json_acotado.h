@@ -1,0 +1,24 @@
+// Strict JSON parsing of untrusted text with a bound on nesting.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velarix {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Deepest nesting of lists and maps that the reader accepts. Records keep the parsed value and
+// are copied and written out by recursive code, so deeper values are refused at parse time;
+// real documents nest fewer than ten levels.
+constexpr std::size_t PROFUNDIDAD_JSON_MAX = 512;
+
+// Parses the whole text as one JSON value (blanks around it allowed) into out. A text that
+// starts with a byte-order mark, is not JSON, holds a number outside the double range or nests
+// deeper than PROFUNDIDAD_JSON_MAX gives false, out null and the failure's text in *error
+// when given. Never throws for any text (only std::bad_alloc can escape).
+bool _parse_json(std::string_view txt, ordered_json& out, std::string* error = nullptr);
+
+}  // namespace velarix

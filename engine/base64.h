@@ -1,0 +1,15 @@
+// Standard base64 (RFC 4648 alphabet, "=" padding).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velarix {
+
+std::string _b64_codificar(std::string_view bytes);
+
+// The decoded bytes; nothing when the text is not standard base64. Line breaks and blanks
+// between groups are skipped.
+std::optional<std::string> _b64_decodificar(std::string_view texto);
+
+}  // namespace velarix

@@ -1,0 +1,17 @@
+// The embedded page, prepared once for the life of the process.
+#include "engine/base64.h"
+#include "engine/pagina.h"
+#include "engine/recursos.h"
+
+namespace velarix {
+
+const std::string& HTML_APP() {
+    static const std::string pagina = [] {
+        const std::string logo = "data:image/png;base64," + std::string(_IMG_LOGO_B64);
+        const std::string mapa = "data:image/jpeg;base64," + std::string(_IMG_MAP_B64);
+        return _preparar_html(_b64_decodificar(_HTML_APP_B64).value_or(std::string()), logo, mapa);
+    }();
+    return pagina;
+}
+
+}  // namespace velarix

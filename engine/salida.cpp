@@ -1,0 +1,19 @@
+#include "engine/salida.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace velarix {
+
+void _terminar_proceso(int codigo) { ::_exit(codigo); }
+
+void _salir_en(double segundos) {
+    std::thread([segundos] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(segundos));
+        _terminar_proceso(0);
+    }).detach();
+}
+
+}  // namespace velarix

@@ -1,0 +1,76 @@
+#include "engine/ventana.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/navegador.h"
+#include "platform/browser.h"
+#include "platform/folders.h"
+
+namespace velarix {
+
+namespace fs = std::filesystem;
+using ordered_json = nlohmann::ordered_json;
+
+std::string _carpeta_descargas(const std::string& home) {
+    std::string d = (fs::path(home) / "Downloads").string();
+    return _es_carpeta(d) ? d : home;
+}
+
+static ordered_json leer_preferencias(const fs::path& archivo) {
+    std::ifstream f(archivo, std::ios::binary);
+    if (!f) return ordered_json::object();
+    std::ostringstream s;
+    s << f.rdbuf();
+    ordered_json v = ordered_json::parse(s.str(), nullptr, false);
+    return v.is_discarded() ? ordered_json::object() : v;
+}
+
+bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {
+    try {
+        const fs::path dir = fs::path(perfil) / "Default";
+        fs::create_directories(dir);
+        const fs::path archivo = dir / "Preferences";
+        ordered_json prefs = _existe(archivo.string()) ? leer_preferencias(archivo) : ordered_json::object();
+        if (!prefs.is_object()) return false;
+        if (!prefs.contains("download")) prefs["download"] = ordered_json::object();
+        ordered_json& d = prefs["download"];
+        if (!d.is_object()) return false;
+        d["default_directory"] = descargas;
+        d["prompt_for_download"] = false;
+        // Written beside and moved into place, so a failed write never leaves half a file.
+        const fs::path tmp = dir / "Preferences.velarix-tmp";
+        {
+            std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
+            o << prefs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            if (!o.flush()) return false;
+        }
+        fs::rename(tmp, archivo);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::vector<std::string> _argumentos_ventana(const std::string& url, const std::string& perfil) {
+    return {"--app=" + url, "--user-data-dir=" + perfil, "--no-first-run", "--no-default-browser-check",
+            "--window-size=1280,840"};
+}
+
+void _abrir_ventana_app(const std::string& url) {
+    try {
+        const std::string home = _carpeta_home();
+        const std::string perfil = (fs::path(home) / ".velarix_web").string();
+        _preparar_perfil(perfil, _carpeta_descargas(home));
+        const std::string exe = _chromium_exe();
+        if (!exe.empty() && _lanzar_programa(exe, _argumentos_ventana(url, perfil))) return;
+        _abrir_url_por_defecto(url);
+    } catch (...) {
+        // The window is a convenience: no failure reaches the engine.
+    }
+}
+
+}  // namespace velarix

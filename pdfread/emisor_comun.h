@@ -1,0 +1,20 @@
+// Patterns and helpers shared by the two issuer readers.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "pdfread/regex.h"
+
+namespace velarix {
+
+// NIT or DUI with its label; the number captured. Alternatives in this order: 4-6-3-1 with
+// hyphens, 14 digits, 8-1 with a hyphen, 9 digits.
+const Patron& _re_identificacion();
+// NRC with its label; the number captured.
+const Patron& _re_nrc();
+
+// Upper case as a name is compared: letters of the Latin alphabets, with the few small
+// letters whose capital is a plain ASCII letter (dotless i, long s, sharp s, ligatures).
+std::string _mayusculas(std::string_view v);
+
+}  // namespace velarix

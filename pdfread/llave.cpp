@@ -1,0 +1,183 @@
+#include "pdfread/llave.h"
+
+#include "pdfread/imagen.h"
+#include "pdfread/pdf.h"
+#include "pdfread/texto.h"
+
+namespace velarix {
+
+const Patron& _RE_CODGEN() {
+    static const Patron p = _compilar(
+        "(?<![0-9A-Fa-f])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}(?![0-9A-Fa-f])");
+    return p;
+}
+
+const Patron& _RE_NUMCTRL() {
+    static const Patron p = _compilar("DTE-\\d{2}-[A-Za-z0-9]{4,10}-\\d{10,18}");
+    return p;
+}
+
+namespace {
+
+const Patron& re_etiqueta_codigo() {
+    static const Patron p = _compilar(
+        "(?:C[OÓ]DIGO\\s*DE\\s*GENERACI[OÓ]N)[^0-9]{0,80}([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
+        "[0-9A-Fa-f]{12})",
+        PATRON_SIN_CASO);
+    return p;
+}
+const Patron& re_linea_fecha() {
+    static const Patron p =
+        _compilar("/(?:CreationDate|ModDate)\\s*\\(D:(\\d{4})(\\d{2})(\\d{2})", PATRON_BYTES);
+    return p;
+}
+const Patron& re_qr_codigo() {
+    static const Patron p = _compilar("codGen=([0-9A-Fa-f-]{36})");
+    return p;
+}
+const Patron& re_qr_fecha() {
+    static const Patron p = _compilar("fechaEmi=(\\d{4}-\\d{2}-\\d{2})");
+    return p;
+}
+const Patron& re_qr_ambiente() {
+    static const Patron p = _compilar("ambiente=(\\d{2})");
+    return p;
+}
+
+std::optional<std::string> primer_codigo(std::string_view texto) {
+    auto m = _buscar(_RE_CODGEN(), texto);
+    if (!m) return std::nullopt;
+    return _mayusculas_ascii(texto.substr(m->inicio, m->fin - m->inicio));
+}
+
+// The QR level: pages rasterised for the server decoder. None when no page gives a code
+// or anything fails (a failed render ends the level).
+std::optional<LlaveDocumento> llave_por_qr(std::string_view datos, const std::string& trabajo) {
+    Pdf pdf = _pdf_abrir(datos);
+    if (!pdf) return std::nullopt;
+    int paginas = std::min(2, _pdf_paginas(*pdf));
+    for (int p = 0; p < paginas; ++p) {
+        for (double zoom : {4.0, 5.0, 3.0, 6.0}) {
+            auto img = _pdf_render_gris(*pdf, p, zoom);
+            if (!img) return std::nullopt;
+            auto txt = _qr_leer_imagen(*img);
+            if (!txt || txt->empty()) continue;
+            DatosQR q = _llave_de_qr(*txt);
+            if (!q.codigo) continue;
+            LlaveDocumento k;
+            k.codigo = q.codigo;
+            k.fechas = q.fecha ? std::vector<std::string>{*q.fecha} : _fechas_candidatas(trabajo);
+            k.ambiente = q.ambiente;
+            k.via = "QR";
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, const char* via) {
+    LlaveDocumento k;
+    k.codigo = std::move(codigo);
+    k.fechas = _fechas_candidatas(trabajo);
+    k.via = via;
+    return k;
+}
+
+}  // namespace
+
+DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr) {
+    DatosQR r;
+    try {
+        if (!texto_qr || texto_qr->empty()) return r;
+        std::string t;
+        t.reserve(texto_qr->size());
+        for (char c : *texto_qr)
+            if (c != ' ' && c != '\t') t.push_back(c);
+        if (auto m = _buscar(re_qr_codigo(), t))
+            r.codigo = _mayusculas_ascii(m->grupo(t, 1));
+        else
+            r.codigo = primer_codigo(t);
+        if (auto m = _buscar(re_qr_fecha(), t)) r.fecha = std::string(m->grupo(t, 1));
+        if (auto m = _buscar(re_qr_ambiente(), t)) r.ambiente = std::string(m->grupo(t, 1));
+    } catch (...) {
+        return DatosQR{};
+    }
+    return r;
+}
+
+std::string _texto_paginas(std::string_view datos, int paginas) {
+    try {
+        Pdf pdf = _pdf_abrir(datos);
+        if (!pdf) return {};
+        int n = std::min(paginas, _pdf_paginas(*pdf));
+        std::string texto;
+        for (int i = 0; i < n; ++i) {
+            auto t = _pdf_texto_pagina(*pdf, i);
+            if (!t) return {};
+            if (i > 0) texto.push_back('\n');
+            texto += *t;
+        }
+        return texto;
+    } catch (...) {
+        return {};
+    }
+}
+
+LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
+    LecturaLlave r;
+    try {
+        r.texto = _texto_paginas(datos, 3);
+        if (_largo(r.texto) < 80) {
+            std::string crudo = _pdf_texto_crudo(datos);
+            if (r.texto.empty())
+                r.texto = std::move(crudo);
+            else
+                r.texto += "\n" + crudo;
+        }
+        std::string trabajo = r.texto;
+        try {
+            if (auto m = _buscar(re_linea_fecha(), datos))
+                trabajo += "\n" + std::string(m->grupo(datos, 1)) + "-" + std::string(m->grupo(datos, 2)) + "-" +
+                           std::string(m->grupo(datos, 3));
+        } catch (...) {
+        }
+        try {
+            if (auto k = llave_por_qr(datos, trabajo)) {
+                r.llave = std::move(*k);
+                return r;
+            }
+        } catch (...) {
+        }
+        if (auto m = _buscar(re_etiqueta_codigo(), trabajo)) {
+            r.llave = llave_encontrada(_mayusculas_ascii(m->grupo(trabajo, 1)), trabajo, "texto");
+            return r;
+        }
+        if (!nombre.empty())
+            if (auto c = primer_codigo(nombre)) {
+                r.llave = llave_encontrada(std::move(*c), trabajo, "nombre");
+                return r;
+            }
+        if (auto c = primer_codigo(trabajo)) {
+            r.llave = llave_encontrada(std::move(*c), trabajo, "texto");
+            return r;
+        }
+    } catch (...) {
+        r.llave = LlaveDocumento{};
+    }
+    return r;
+}
+
+std::string _numctrl_desde_pdf(std::string_view datos) {
+    try {
+        std::string texto = _texto_paginas(datos, 2);
+        if (auto m = _buscar(_RE_NUMCTRL(), texto))
+            return _mayusculas_ascii(texto.substr(m->inicio, m->fin - m->inicio));
+        std::string crudo = _pdf_texto_crudo(datos);
+        if (auto m = _buscar(_RE_NUMCTRL(), crudo))
+            return _mayusculas_ascii(crudo.substr(m->inicio, m->fin - m->inicio));
+    } catch (...) {
+    }
+    return {};
+}
+
+}  // namespace velarix

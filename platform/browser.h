@@ -1,0 +1,26 @@
+// Starting programs and the user's default browser.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace velarix {
+
+// Where browsers of the Chromium family usually live on this system, in the order they are
+// preferred (Edge, Chrome, Brave, Vivaldi, Chromium).
+const std::vector<std::string>& _rutas_navegador_sistema();
+
+// Program names looked up on the search path when no usual location holds a browser.
+const std::vector<std::string>& _nombres_navegador_path();
+
+// The first executable file called nombre in the folders of ruta_busqueda (a PATH value);
+// "" when none.
+std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_busqueda);
+
+// Starts exe with exactly these arguments (no shell), without waiting; the child is reaped in
+// the background. False when it could not be started.
+bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& argumentos);
+
+// Opens the address in the user's default browser; false when that could not be started.
+bool _abrir_url_por_defecto(const std::string& url);
+
+}  // namespace velarix

@@ -1,0 +1,77 @@
+#include "platform/browser.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace velarix {
+
+const std::vector<std::string>& _rutas_navegador_sistema() {
+    static const std::vector<std::string> v = {
+        "/usr/bin/microsoft-edge",  "/usr/bin/microsoft-edge-stable", "/usr/bin/google-chrome",
+        "/usr/bin/google-chrome-stable", "/usr/bin/brave-browser", "/usr/bin/vivaldi",
+        "/usr/bin/vivaldi-stable",  "/usr/bin/chromium", "/usr/bin/chromium-browser",
+        "/snap/bin/chromium",
+    };
+    return v;
+}
+
+const std::vector<std::string>& _nombres_navegador_path() {
+    static const std::vector<std::string> v = {"microsoft-edge", "google-chrome", "chromium", "chromium-browser"};
+    return v;
+}
+
+static bool ejecutable(const std::string& ruta) {
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ruta.c_str(), X_OK) == 0;
+}
+
+std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_busqueda) {
+    if (nombre.empty() || nombre.find('/') != std::string::npos) return "";
+    size_t pos = 0;
+    while (pos <= ruta_busqueda.size()) {
+        size_t fin = ruta_busqueda.find(':', pos);
+        if (fin == std::string::npos) fin = ruta_busqueda.size();
+        std::string dir = ruta_busqueda.substr(pos, fin - pos);
+        if (!dir.empty()) {
+            std::string c = dir + (dir.back() == '/' ? "" : "/") + nombre;
+            if (ejecutable(c)) return c;
+        }
+        pos = fin + 1;
+    }
+    return "";
+}
+
+static bool lanzar(const std::string& exe, const std::vector<std::string>& argumentos, bool buscar) {
+    std::vector<std::string> todos;
+    todos.push_back(exe);
+    todos.insert(todos.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& a : todos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int r = buscar ? posix_spawnp(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ)
+                   : posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (r != 0) return false;
+    // The engine never looks at the child again; this thread only keeps it from lingering.
+    std::thread([pid] {
+        int estado = 0;
+        while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& argumentos) {
+    return lanzar(exe, argumentos, false);
+}
+
+bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }
+
+}  // namespace velarix

@@ -1,0 +1,140 @@
+// The engine process as a whole: hand-over between engines, the port search, the quit
+// request, the close notice and a start-up that cannot bind.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const net = require('node:net');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { iniciarMotor, puertoLibre, pedir, BIN } = require('./motor');
+
+function ocupar(puerto) {
+  return new Promise((listo, fallo) => {
+    const s = net.createServer((c) => c.destroy());
+    s.once('error', fallo);
+    s.listen(puerto, '127.0.0.1', () => listo(s));
+  });
+}
+
+function cerrar(servidor) {
+  return new Promise((r) => servidor.close(() => r()));
+}
+
+function vivo(motor) {
+  return motor.proceso.exitCode === null && motor.proceso.signalCode === null;
+}
+
+test('un segundo motor releva al primero y sirve en el puerto base', async () => {
+  const primero = await iniciarMotor();
+  try {
+    assert.strictEqual(primero.puerto, primero.base);
+    const segundo = await iniciarMotor({ puerto: primero.base });
+    try {
+      assert.strictEqual(await primero.termino, 0);
+      assert.strictEqual(segundo.puerto, primero.base);
+      const r = await pedir(segundo.puerto, 'GET', '/api/ping');
+      assert.strictEqual(r.status, 200);
+    } finally {
+      await segundo.parar();
+    }
+  } finally {
+    await primero.parar();
+  }
+});
+
+test('un puerto base en manos de otro programa: el motor toma el siguiente', async () => {
+  const base = await puertoLibre();
+  const ajeno = await ocupar(base);
+  try {
+    const motor = await iniciarMotor({ puerto: base });
+    try {
+      assert.strictEqual(motor.puerto, base + 1);
+      assert.ok(vivo(motor));
+    } finally {
+      await motor.parar();
+    }
+  } finally {
+    await cerrar(ajeno);
+  }
+});
+
+test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de consola', async () => {
+  const base = await puertoLibre();
+  const ajenos = [];
+  try {
+    for (let p = base; p < base + 50; p++) ajenos.push(await ocupar(p));
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+    const proceso = spawn(BIN, [], {
+      env: { ...process.env, VELARIX_SIN_VENTANA: '1', VELARIX_PUERTO: String(base), VELARIX_HOME: home },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let salida = '';
+    let errores = '';
+    proceso.stdout.on('data', (d) => { salida += d; });
+    proceso.stderr.on('data', (d) => { errores += d; });
+    const codigo = await new Promise((r) => proceso.once('exit', (c) => r(c)));
+    assert.strictEqual(codigo, 1);
+    assert.strictEqual(salida, '');
+    assert.match(errores, /puerto/);
+  } finally {
+    for (const s of ajenos) await cerrar(s);
+  }
+});
+
+test('POST /api/quit responde {"ok": true} y el proceso termina con 0', async () => {
+  const motor = await iniciarMotor();
+  try {
+    const r = await pedir(motor.puerto, 'POST', '/api/quit');
+    assert.strictEqual(r.status, 200);
+    assert.strictEqual(r.cuerpo.toString(), '{"ok": true}');
+    const inicio = Date.now();
+    assert.strictEqual(await motor.termino, 0);
+    assert.ok(Date.now() - inicio < 2000);
+  } finally {
+    await motor.parar();
+  }
+});
+
+test('POST /api/quit con Origin ajeno: 403 y el motor sigue', async () => {
+  const motor = await iniciarMotor();
+  try {
+    const r = await pedir(motor.puerto, 'POST', '/api/quit', { cabeceras: { Origin: 'http://example.com' } });
+    assert.strictEqual(r.status, 403);
+    await new Promise((res) => setTimeout(res, 600));
+    assert.ok(vivo(motor));
+  } finally {
+    await motor.parar();
+  }
+});
+
+test('un aviso de cierre sin pings termina el motor entre 12 y 16 s después', { timeout: 30000 }, async () => {
+  const motor = await iniciarMotor();
+  try {
+    const aviso = Date.now();
+    const r = await pedir(motor.puerto, 'POST', '/api/cerrar-ventana', { cuerpo: '1' });
+    assert.strictEqual(r.status, 200);
+    assert.strictEqual(await motor.termino, 0);
+    const s = (Date.now() - aviso) / 1000;
+    assert.ok(s > 12 && s < 16.5, `terminó a los ${s} s`);
+  } finally {
+    await motor.parar();
+  }
+});
+
+test('un aviso de cierre seguido de pings no termina el motor', { timeout: 30000 }, async () => {
+  const motor = await iniciarMotor();
+  try {
+    await pedir(motor.puerto, 'GET', '/api/cerrar-ventana');
+    const fin = Date.now() + 17000;
+    await new Promise((res) => setTimeout(res, 1300));
+    while (Date.now() < fin) {
+      assert.strictEqual((await pedir(motor.puerto, 'GET', '/api/ping')).status, 200);
+      await new Promise((res) => setTimeout(res, 2000));
+    }
+    assert.ok(vivo(motor));
+  } finally {
+    await motor.parar();
+  }
+});

@@ -1,0 +1,106 @@
+#include "api/ruta_completar_mh.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/base64.h"
+
+namespace velarix {
+namespace {
+
+std::string fixture(const std::string& nombre) {
+    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+ordered_json cuerpo(const Respuesta& r) { return ordered_json::parse(r.cuerpo); }
+
+TEST(CompletarMhLlave, PdfImagenYArchivoSinDatos) {
+    ordered_json pedido = {
+        {"soloLlave", true},
+        {"archivos",
+         {{{"nombre", "factura.PDF"}, {"datos", "data:application/pdf;base64," + _b64_codificar(fixture("llave_etiquetada.pdf"))}},
+          {{"nombre", "foto.jpg"}, {"datos", _b64_codificar(fixture("qr_foto.jpg"))}},
+          {{"nombre", "c/DTE-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.pdf"}},
+          {{"nombre", "x.pdf"}, {"datos", "QUJD\nQQ"}},
+          {{"datos", 5}}}}};
+    Respuesta r = ruta_completar_mh(pedido.dump());
+    ASSERT_EQ(r.codigo, 200);
+    ordered_json ll = cuerpo(r)["llaves"];
+    ASSERT_EQ(ll.size(), 5u);
+    const ordered_json& pdf = ll[0];
+    std::vector<std::string> claves;
+    for (auto it = pdf.begin(); it != pdf.end(); ++it) claves.push_back(it.key());
+    EXPECT_EQ(claves, (std::vector<std::string>{"nombre", "codigoGen", "numControl", "fechas", "via", "pngPagina"}));
+    EXPECT_EQ(pdf["codigoGen"], "7037A33B-C3B4-4856-8A4F-60CE67073904");
+    EXPECT_EQ(pdf["numControl"], "DTE-01-M001P001-000000000000123");
+    EXPECT_EQ(pdf["via"], "texto");
+    EXPECT_EQ(pdf["fechas"][0], "2024-03-05");
+    std::string png = pdf["pngPagina"];
+    ASSERT_EQ(png.rfind("data:image/png;base64,", 0), 0u);
+    auto bytes = _b64_decodificar(png.substr(22));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
+
+    EXPECT_EQ(ll[1]["codigoGen"], "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6");
+    EXPECT_EQ(ll[1]["via"], "QR");
+    EXPECT_EQ(ll[1]["fechas"], ordered_json::array({"2024-03-05"}));
+    EXPECT_EQ(ll[1]["numControl"], "");
+    EXPECT_FALSE(ll[1].contains("pngPagina"));
+
+    EXPECT_EQ(ll[2]["codigoGen"], "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
+    EXPECT_EQ(ll[2]["via"], "nombre");
+    EXPECT_FALSE(ll[2].contains("pngPagina")) << "no data, no page";
+
+    ordered_json blanco = {{"nombre", "x.pdf"}, {"codigoGen", ""}, {"numControl", ""}, {"fechas", ordered_json::array()}, {"via", ""}};
+    EXPECT_EQ(ll[3], blanco) << "text that does not decode as base64";
+    blanco["nombre"] = "archivo";
+    EXPECT_EQ(ll[4], blanco);
+}
+
+TEST(CompletarMhLlave, SoloLosPrimeros200) {
+    ordered_json archivos = ordered_json::array();
+    for (int i = 0; i < 201; ++i) archivos.push_back({{"nombre", "f" + std::to_string(i) + ".png"}});
+    Respuesta r = ruta_completar_mh(ordered_json{{"soloLlave", 1}, {"archivos", archivos}}.dump());
+    EXPECT_EQ(cuerpo(r)["llaves"].size(), 200u);
+}
+
+TEST(CompletarMhLlave, FallosDeLaPeticionEntera) {
+    for (const char* c : {"no json", "[]", "{\"soloLlave\": true, \"archivos\": \"x\"}",
+                          "{\"soloLlave\": true, \"archivos\": [1]}", "", "{\"codigoGen\": \"x\", \"fecha\": \"y\"}",
+                          "{\"archivos\": [{\"nombre\": \"a.pdf\"}]}"}) {
+        Respuesta r = ruta_completar_mh(c);
+        EXPECT_EQ(r.codigo, 500) << c;
+        EXPECT_TRUE(cuerpo(r)["error"].is_string()) << c;
+    }
+}
+
+TEST(CompletarMhLlave, Ayudantes) {
+    ordered_json o = {{"a", 0}, {"b", ""}, {"c", ordered_json::array()}, {"d", ordered_json::object()},
+                      {"e", false}, {"f", nullptr}, {"g", "x"}, {"h", 0.5}, {"i", {1}}};
+    for (const char* k : {"a", "b", "c", "d", "e", "f", "z"}) EXPECT_FALSE(_fijado(o, k)) << k;
+    for (const char* k : {"g", "h", "i"}) EXPECT_TRUE(_fijado(o, k)) << k;
+    EXPECT_EQ(_extension("C:\\docs\\Factura.PDF"), ".pdf");
+    EXPECT_EQ(_extension("dir.pdf/archivo"), "");
+    EXPECT_EQ(_extension(".pdf"), "");
+    EXPECT_EQ(_extension("..pdf"), "");
+    EXPECT_EQ(_extension(".a.pdf"), ".pdf");
+    EXPECT_EQ(_extension("a.tar.gz"), ".gz");
+    struct Caso {
+        std::string t;
+        std::optional<std::string> bytes;
+    };
+    for (const Caso& c : {Caso{"QQ==", "A"}, Caso{"QQ", std::nullopt}, Caso{"Q", std::nullopt}, Caso{"QUJD", "ABC"},
+                          Caso{"QQ==QUJD", "A"}, Caso{"Q=Q=", std::nullopt}, Caso{"QU=JD", "ABC"},
+                          Caso{"QUJ=D", "AB"}, Caso{"Q U\n*J D", "ABC"}, Caso{"", ""},
+                          Caso{"data:x;base64,QUJD", "ABC"}, Caso{"a,b,QQ==", "A"}})
+        EXPECT_EQ(_datos_de_archivo(c.t), c.bytes) << c.t;
+    EXPECT_FALSE(_datos_de_archivo(5));
+}
+
+}  // namespace
+}  // namespace velarix

@@ -1,0 +1,16 @@
+// Fuzzing the page renderer and the PNG encoder on arbitrary bytes, and the issuer reader on
+// the same page's words.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pdfread/emisor.h"
+#include "pdfread/imagen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view datos(reinterpret_cast<const char*>(data), size);
+    std::string png = velarix::_pdf_pagina_png(datos, 0.5, 0);
+    if (!png.empty() && !velarix::_decodificar_gris(png)) __builtin_trap();
+    velarix::_emisor_por_posicion(datos, "06142505881021");
+    return 0;
+}

@@ -1,0 +1,157 @@
+// The settlement-period ZIP: which exporters it runs and where their files go, the PDF books
+// (and their printable pages with LEEME.txt when the engine cannot print), the branch filter
+// and selectors put back afterwards, and the empty period.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const JSZip = require('jszip');
+const { cargarLiquidacion, ponerListas, periodo, capturar, agregarScript, leer } = require('./liquidacion_pagina');
+
+const LEEME = 'No se pudieron generar los libros en PDF automaticamente.\r\n' +
+  '\r\n' +
+  'Motivo: no se encontro un navegador (Microsoft Edge o Google Chrome) que\r\n' +
+  'la aplicacion pueda usar para imprimir, o la impresion no respondio.\r\n' +
+  '\r\n' +
+  'SOLUCION: en esta misma carpeta quedaron los libros en formato .html.\r\n' +
+  'Abra cada archivo (doble clic), presione el boton "Guardar como PDF /\r\n' +
+  'Imprimir" y elija "Guardar como PDF" como destino. El resultado es\r\n' +
+  'identico al PDF que genera el programa.\r\n';
+
+let pagina;
+const filtrosVistos = [];
+
+// The three books stand in for their own panels here: each writes its workbook only when
+// its period has rows, and fills its printable container.
+function librosDePrueba(window) {
+  const { document } = window;
+  for (const id of ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable']) {
+    if (!document.getElementById(id)) {
+      const d = document.createElement('div');
+      d.id = id;
+      d.innerHTML = '<p>vista anterior</p>';
+      document.body.appendChild(d);
+    }
+  }
+  const hayCompras = () => leer(window, 'docs').some((d) => String(d.fecha).startsWith(window.document.getElementById('lAnio').value + '-' + window.document.getElementById('lMes').value) && d.tipoDte === '03');
+  window.dlLibroExcel = () => {
+    filtrosVistos.push(leer(window, '_sucFiltroLibro'));
+    if (hayCompras()) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + document.getElementById('lAnio').value + document.getElementById('lMes').value + '.xlsx');
+    else window.alert('Sin documentos en este periodo');
+  };
+  window.dlLibroVentasCsfExcel = () => { window.alert('Sin ventas CF'); };
+  window.dlLibroVentasCcfExcel = () => { throw new Error('falla del libro'); };
+  window.dlA3CSV = () => { if (hayCompras()) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + document.getElementById('a3Anio').value + document.getElementById('a3Mes').value + '.csv'); };
+  window.genLibro = () => { document.getElementById('libroPrintable').innerHTML = '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>'; };
+  window.genLibroVentasCsf = () => { document.getElementById('libVcsfPrintable').innerHTML = '<div>Sin ventas</div>'; };
+  window.genLibroVentasCcf = () => { document.getElementById('libVccfPrintable').innerHTML = '<div>Sin ventas</div>'; };
+}
+
+test.before(async () => {
+  pagina = await cargarLiquidacion();
+  librosDePrueba(pagina.window);
+});
+
+function mes(document) {
+  periodo(document, [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio'],
+    ['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']], '01', '2024');
+  document.getElementById('liqMes').value = '03';
+  document.getElementById('liqAnio').value = '2025';
+}
+
+const COMPRAS = [
+  { fecha: '2025-03-05', tipoDte: '03', proveedor: 'PROV', nitProv: '1', codigoGen: 'C1', comprasIntGravadas: 100, percepcion: 1 },
+  { fecha: '2025-03-06', tipoDte: '07', proveedor: 'AGENTE', nitProv: '2', codigoGen: 'R1', totalIVAretenido: 3 },
+  { fecha: '2025-03-07', tipoDte: '09', proveedor: 'BANCO', nitProv: '3', codigoGen: 'A1', anticipoAcc: 4, esAnticipo: true },
+  { fecha: '2025-03-08', tipoDte: '14', proveedor: 'Juan', duiProv: '012345678', codigoGen: 'S1', numDTE: 'S1', totalCompras: 50, esSujetoExcluido: true },
+];
+
+async function correr(window, fetch) {
+  window.fetch = fetch;
+  let bajado = null;
+  window._zipDescargar = (bytes, nombre) => { bajado = { bytes: Buffer.from(bytes), nombre }; };
+  await window.descargarLibrosYAnexos();
+  return bajado;
+}
+
+test('el ZIP lleva libros y anexos del período en sus carpetas, y los libros en PDF', async () => {
+  const { window, document } = pagina;
+  ponerListas(window, COMPRAS, []);
+  mes(document);
+  agregarScript(document, "_sucFiltroLibro = 'Sucursal Centro';");
+  filtrosVistos.length = 0;
+  const pedidos = [];
+  const bajado = await correr(window, async (url, op) => {
+    pedidos.push([url, JSON.parse(op.body)]);
+    return { ok: true, status: 200, json: async () => ({ ok: true, pdf: Buffer.from('%PDF-1.4 libro').toString('base64') }) };
+  });
+  assert.ok(bajado, pagina.avisos.join(' / '));
+  assert.equal(bajado.nombre, 'Liquidacion_202503_libros_anexos.zip');
+  const zip = await JSZip.loadAsync(bajado.bytes);
+  assert.deepEqual(Object.keys(zip.files), ['Libros/', 'Anexos/', 'PDFs/', 'Libros/LibroCompras_202503.xlsx',
+    'Anexos/Anexo3_F07_202503.csv', 'Anexos/SujetosExcluidos_Cas66_202503.csv', 'Anexos/Percepcion_Cas163_F07_202503.csv',
+    'Anexos/Retencion_Cas162_F07_202503.csv', 'Anexos/Anticipo2_Cas161_202503.csv', 'PDFs/LIBRO_Compras.pdf']);
+  // Only the purchases book has rows, so only it is printed.
+  assert.deepEqual(pedidos.map(([u, b]) => [u, b.nombre]), [['/api/libro-pdf', 'LIBRO_Compras.pdf']]);
+  assert.match(pedidos[0][1].html, /LIBRO DE COMPRAS/);
+  assert.equal(await zip.file('PDFs/LIBRO_Compras.pdf').async('string'), '%PDF-1.4 libro');
+  assert.ok(!zip.file('PDFs/LEEME.txt'));
+
+  // While collecting, the books covered every branch; afterwards the filter, the selectors
+  // and the book views are as they were, and nothing stays captured.
+  assert.deepEqual(filtrosVistos, ['']);
+  assert.equal(leer(window, '_sucFiltroLibro'), 'Sucursal Centro');
+  assert.equal(document.getElementById('lMes').value, '01');
+  assert.equal(document.getElementById('antAnio').value, '2024');
+  assert.equal(document.getElementById('libVcsfPrintable').textContent, 'vista anterior');
+  assert.equal(window._zipCap, null);
+  assert.equal(document.getElementById('btnDescLibAnx').disabled, false);
+  assert.match(document.getElementById('btnDescLibAnx').textContent, /Descargar libros y anexos/);
+  agregarScript(document, "_sucFiltroLibro = '';");
+
+  // Every annex in the ZIP equals the file its own panel downloads for the month.
+  periodo(document, [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio']], '03', '2025');
+  for (const [exp, nombre] of [['dlPercepCSV', 'Percepcion_Cas163_F07_202503.csv'], ['dlRetCSV', 'Retencion_Cas162_F07_202503.csv'],
+    ['dlAntCSV', 'Anticipo2_Cas161_202503.csv'], ['dlA5CSV', 'SujetosExcluidos_Cas66_202503.csv']]) {
+    assert.equal(await zip.file('Anexos/' + nombre).async('string'), capturar(window, exp)[0].content, nombre);
+  }
+
+});
+
+test('sin navegador para imprimir: el libro va como .html con LEEME.txt y se avisa', async () => {
+  const { window, document } = pagina;
+  ponerListas(window, COMPRAS, []);
+  mes(document);
+  pagina.avisos.length = 0;
+  const bajado = await correr(window, async () => ({ ok: true, status: 200, json: async () => ({ ok: false, error: 'no-browser' }) }));
+  const zip = await JSZip.loadAsync(bajado.bytes);
+  assert.ok(zip.file('PDFs/LIBRO_Compras.html'));
+  assert.ok(!zip.file('PDFs/LIBRO_Compras.pdf'));
+  const html = await zip.file('PDFs/LIBRO_Compras.html').async('string');
+  assert.match(html, /Guardar como PDF \/ Imprimir/);
+  assert.match(html, /<title>LIBRO_Compras<\/title>/);
+  assert.equal(await zip.file('PDFs/LEEME.txt').async('string'), LEEME);
+  assert.equal(window._zipLeeme(), LEEME);
+  assert.equal(pagina.avisos.length, 1);
+  assert.match(pagina.avisos[0], /^El ZIP se descargó, pero los libros en PDF no se pudieron generar/);
+
+  // A network failure counts the same.
+  const otro = await correr(window, async () => { throw new Error('sin conexión'); });
+  assert.ok((await JSZip.loadAsync(otro.bytes)).file('PDFs/LEEME.txt'));
+});
+
+test('un período sin nada no descarga ZIP ni imprime libros vacíos', async () => {
+  const { window, document } = pagina;
+  ponerListas(window, [], []);
+  mes(document);
+  pagina.avisos.length = 0;
+  let pedidos = 0;
+  const bajado = await correr(window, async () => { pedidos++; return { ok: true, json: async () => ({}) }; });
+  assert.equal(bajado, null);
+  assert.equal(pedidos, 0);
+  assert.deepEqual(pagina.avisos, ['No hay libros, anexos ni PDFs para este período.']);
+
+  document.getElementById('liqMes').value = '';
+  pagina.avisos.length = 0;
+  await correr(window, async () => ({}));
+  assert.deepEqual(pagina.avisos, ['Seleccione mes y año en la liquidación.']);
+});

@@ -1,0 +1,227 @@
+// Reading sales documents: the VAT rules per type, invalidation events and the intake batch.
+'use strict';
+const { test, before } = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarVentas } = require('./ventas_pagina');
+
+let pg;
+let w;
+before(async () => {
+  pg = await cargarVentas();
+  w = pg.window;
+});
+
+function dte(tipo, resumen, extra = {}) {
+  return {
+    identificacion: { tipoDte: tipo, codigoGeneracion: extra.codigo || 'abcd-0001', numeroControl: 'DTE-' + tipo + '-X', fecEmi: '2025-03-05' },
+    emisor: Object.assign({ nit: '0614-010101-101-1', nrc: '100-1', nombre: 'MI EMPRESA, S.A.' }, extra.emisor || {}),
+    receptor: Object.assign({ nit: '0614-999999-999-9', nrc: '55-5', nombre: 'CLIENTE' }, extra.receptor || {}),
+    cuerpoDocumento: extra.cuerpo || [{ tipoItem: 1 }],
+    resumen,
+  };
+}
+
+const cent = (x) => Number(x).toFixed(2);
+
+test('amounts of a sales document by type', () => {
+  const casos = [
+    // [case, document, expected {N, F, T, X, E, NS}]
+    ['CCF discount outside taxable: VAT fits the discounted base', dte('03', { totalGravada: 100, totalDescu: 10, tributos: [{ codigo: '20', valor: 11.7 }], totalPagar: 101.7 }), { N: 90, F: 11.7, T: 101.7 }],
+    ['CCF discount already inside taxable: VAT fits the whole base', dte('03', { totalGravada: 100, descuGravada: 10, tributos: [{ codigo: '20', valor: 13 }], totalPagar: 113 }), { N: 100, F: 13, T: 113 }],
+    ['CCF VAT equally far from both bases keeps the taxable amount', dte('03', { totalGravada: 100, montoDescuento: 10, tributos: [{ codigo: 20, valor: 12.35 }], totalPagar: 112.35 }), { N: 100, F: 12.35 }],
+    ['VAT from totalIva when no tribute 20', dte('03', { totalGravada: 200, tributos: [{ codigo: '59', valor: 4 }], totalIva: 26, totalPagar: 226 }), { N: 200, F: 26, T: 226 }],
+    ['tribute 20 values are summed', dte('06', { totalGravada: 200, tributos: [{ codigo: '20', valor: 13 }, { codigo: '20', valor: 13 }], totalPagar: 226 }), { N: 200, F: 26 }],
+    ['consumer invoice re-derived from its total', dte('01', { totalGravada: 250, totalIva: 5, totalPagar: 113 }), { N: 100, F: 13, T: 113 }],
+    ['consumer invoice with an exempt part', dte('01', { totalGravada: 100, totalExenta: 13, totalPagar: 113 }), { N: 88.5, F: 11.5, T: 113, E: 13 }],
+    ['consumer invoice without a total takes it from its amounts first', dte('01', { totalGravada: 113 }), { N: 100, F: 13, T: 113 }],
+    ['type 14 follows the VAT-inside rule of its total', dte('14', { totalPagar: 113 }), { N: 100, F: 13, T: 113 }],
+    ['export invoice is zero-rated', dte('11', { totalGravada: 500 }), { N: 0, F: 0, X: 500, T: 500 }],
+    ['export invoice takes its total when it states nothing else', dte('11', { totalPagar: 300 }), { N: 0, F: 0, X: 300, T: 300 }],
+    ['CCF with neither VAT nor total: VAT first, then a total that includes it', dte('03', { totalGravada: 100, totalExenta: 5 }), { N: 100, F: 13, T: 118 }],
+    ['CCF with VAT and no total', dte('03', { totalGravada: 100, tributos: [{ codigo: '20', valor: 13 }] }), { N: 100, F: 13, T: 113 }],
+    ['credit note keeps positive amounts', dte('05', { totalGravada: 50, totalIva: 6.5, totalPagar: 56.5 }), { N: 50, F: 6.5, T: 56.5 }],
+    ['taxable from subtotal when no taxable key', dte('03', { subTotalVentas: 150, totalExenta: 30, totalNoSuj: 20, totalPagar: 113 }), { N: 100, F: 13, E: 30, NS: 20 }],
+    ['text amounts without a number read as 0', dte('03', { totalGravada: '100.00', totalExenta: 'N/A', totalNoSuj: 'ninguno', totalPagar: '113.00', totalIva: '13' }), { N: 100, F: 13, E: 0, NS: 0, T: 113 }],
+  ];
+  for (const [caso, doc, esperado] of casos) {
+    const r = w._parseVentaJSON(doc, 'x.json');
+    const campos = { N: 'totalGravadas', F: 'debitoFiscal', T: 'totalVenta', X: 'totalExport', E: 'totalExentas', NS: 'totalNoSuj' };
+    for (const [k, v] of Object.entries(esperado)) {
+      assert.equal(cent(r[campos[k]]), cent(v), caso + ': ' + k);
+      assert.ok(!Number.isNaN(r[campos[k]]), caso + ': ' + k + ' is a number');
+    }
+  }
+});
+
+test('identification, parties, seal and envelope of a sales document', () => {
+  const doc = dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: '7037a33b-c3b4-4856-8a4f-60ce67073904' });
+  const r = w._parseVentaJSON({ dteJson: doc, respuestaHacienda: { selloRecibido: '2025SELLO' } }, 'env.json');
+  assert.equal(r.codigoGen, '7037A33BC3B448568A4F60CE67073904');
+  assert.equal(r.sello, '2025SELLO');
+  assert.equal(r.nitRec, '06149999999999');
+  assert.equal(r.nrcRec, '555');
+  assert.equal(r.nitEmi, '06140101011011');
+  assert.equal(r.nombreEmi, 'MI EMPRESA, S.A.');
+  assert.equal(r.jsonFile, 'env.json');
+  assert.deepEqual(Object.keys(r).slice(0, 4), ['tipoDte', 'codigoGen', 'numControl', 'fecha']);
+  assert.equal(r.tipoOp, '');
+
+  const sinReceptor = w._parseVentaJSON({ identificacion: { tipoDte: '01' }, resumen: { totalPagar: 5 } }, 'a.json');
+  assert.equal(sinReceptor.nombreRec, 'Consumidor Final');
+  const vacio = w._parseVentaJSON({ hola: 1 }, 'b.json');
+  assert.equal(vacio.tipoDte, '01');
+  assert.equal(vacio.fecha, '');
+  assert.equal(vacio.totalVenta, 0);
+  assert.equal(w._parseVentaJSON({ identificacion: { tipoDte: '01', selloRecibido: 'S1' } }, 'c').sello, 'S1');
+  assert.equal(w._parseVentaJSON({ identificacion: { tipoDte: '01' }, selloRecibido: 'S2' }, 'c').sello, 'S2');
+});
+
+test('services export and country of the receiver', () => {
+  const casos = [
+    [{ emisor: { tipoItemExpor: 2 }, cuerpo: [{ tipoItem: 1 }] }, true],
+    [{ emisor: { tipoItemExpor: '2' } }, true],
+    [{ cuerpo: [{ tipoItem: 2 }, { tipoItem: '2' }] }, true],
+    [{ cuerpo: [{ tipoItem: 2 }, { tipoItem: 1 }] }, false],
+    [{ cuerpo: [{ tipoItem: 2 }, null] }, false],
+    [{ cuerpo: [] }, false],
+  ];
+  for (const [extra, esperado] of casos) {
+    const r = w._parseVentaJSON(dte('11', { totalPagar: 10 }, extra), 'e.json');
+    assert.equal(r.expServicio, esperado, JSON.stringify(extra));
+  }
+  assert.equal(w._parseVentaJSON(dte('11', { totalPagar: 1 }, { receptor: { codPais: 'gt' } }), 'p').expPais, 'GT');
+});
+
+test('invalidation events and the code they annul', () => {
+  const evento = {
+    identificacion: { version: 2, codigoGeneracion: 'EEEE' },
+    emisor: { nit: '1' },
+    documento: { tipoDte: '01', codigoGeneracion: 'aaaa-bbbb' },
+    motivo: { tipoAnulacion: 2, motivoAnulacion: 'error' },
+  };
+  const regular = dte('01', { totalPagar: 1 });
+  const casos = [
+    [evento, 'x.json', true],
+    [regular, 'Anulacion_factura.json', false],
+    [{ dteJson: regular }, 'INVALIDACIÓN 1.json', false],
+    [{ algo: 1 }, 'anulación.json', true],
+    [{ codigoGeneracionInvalidado: 'X1' }, 'a.json', true],
+    [{ codigoDteInvalidado: 'X1' }, 'a.json', true],
+    [{ codigoDteInvalidado: '' }, 'a.json', false],
+    [{ motivo: { motivoAnulacion: null } }, 'a.json', true],
+    [{ identificacion: { tipoEvento: 'inv' }, resumen: {} }, 'a.json', true],
+    [{ documento: { codigoGeneracion: 'C' } }, 'a.json', true],
+    [{ emisor: {}, documento: 'texto' }, 'a.json', true],
+    [regular, 'factura.json', false],
+    [null, 'factura.json', false],
+    ['texto', 'factura.json', false],
+  ];
+  for (const [obj, nombre, esperado] of casos) {
+    assert.equal(w.esEventoInvalidacion(obj, nombre), esperado, nombre + ' ' + JSON.stringify(obj));
+  }
+  assert.equal(w._codigoInvalidadoDe(evento), 'aaaa-bbbb');
+  assert.equal(w._codigoInvalidadoDe({ codigoDteInvalidado: 'D', documento: { codigoGeneracion: 'X' } }), 'D');
+  assert.equal(w._codigoInvalidadoDe({ codigoGeneracionInvalidado: 'G', codigoDteInvalidado: 'D' }), 'G');
+  assert.equal(w._codigoInvalidadoDe(null), '');
+  assert.equal(w._codigoInvalidadoDe({}), '');
+});
+
+function archivos(lista) {
+  return { files: lista.map(([nombre, contenido]) => new w.File([typeof contenido === 'string' ? contenido : JSON.stringify(contenido)], nombre)), value: 'x' };
+}
+
+test('intake batch: events before and after their documents, duplicates, errors reported', async () => {
+  w.eval('ventasDocs.length = 0');
+  const a = dte('01', { totalPagar: 113 }, { codigo: 'aaaa-0001' });
+  const b = dte('03', { totalGravada: 100, totalPagar: 113 }, { codigo: 'bbbb-0002' });
+  const evA = { documento: { codigoGeneracion: 'AAAA-0001' }, motivo: { tipoAnulacion: 1 }, emisor: {} };
+  const evC = { codigoGeneracionInvalidado: 'cccc-0003' };
+  const c = dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'CCCC-0003' });
+  const entrada = archivos([['a.json', a], ['b.json', b], ['ev_a.json', evA], ['ev_c.json', evC], ['c.json', c],
+    ['vacio.json', ''], ['roto.json', '{"identificacion": '], ['b_otra_vez.json', b]]);
+  const cuenta = await w.cargarVentasJSON(entrada);
+  assert.equal(entrada.value, '');
+  assert.deepEqual({ ok: cuenta.ok, dup: cuenta.dup, err: cuenta.err }, { ok: 3, dup: 1, err: 2 });
+  const v = w.ventasDocs;
+  assert.equal(v.length, 3);
+  const por = (cod) => v.find((d) => d.codigoGen === cod);
+  assert.equal(por('AAAA0001').anuladoMH, true);
+  assert.equal(por('AAAA0001').estadoMH, 'Invalidado');
+  assert.equal(por('CCCC0003').anuladoMH, true, 'marked on arrival by a pending event');
+  assert.equal(por('BBBB0002').anuladoMH, undefined);
+  const msg = w.document.getElementById('ventasUploadMsg').textContent;
+  assert.match(msg, /3 cargados, 1 duplicados, 2 errores\./);
+  assert.match(msg, /2 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 1 documento\(s\) como ANULADOS\./);
+  assert.match(msg, /No se pudieron leer: vacio\.json, roto\.json/);
+  assert.equal(w.document.getElementById('ventasSumm').textContent, 'Total: 3 docs | CF: 1 | CCF: 2 | NC: 0');
+});
+
+test('re-reading a sale keeps the codes and export class the user set, and its annulled mark', async () => {
+  w.eval('ventasDocs.length = 0');
+  const x = dte('11', { totalPagar: 500 }, { codigo: 'dddd-0004' });
+  await w.cargarVentasJSON(archivos([['x.json', x]]));
+  const d = w.ventasDocs[0];
+  d.tipoOp = '01';
+  d.clasif = '07';
+  d.expDestino = '4';
+  d.anuladoMH = true;
+  const cambiado = JSON.parse(JSON.stringify(x));
+  cambiado.resumen.totalPagar = 600;
+  await w.cargarVentasJSON(archivos([['x2.json', cambiado]]));
+  assert.equal(w.ventasDocs.length, 1);
+  assert.equal(d.totalExport, 600);
+  assert.equal(d.jsonFile, 'x2.json');
+  assert.deepEqual([d.tipoOp, d.clasif, d.expDestino, d.anuladoMH], ['01', '07', '4', true]);
+});
+
+test('period of the books leaves annulled sales out', () => {
+  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.push(
+    { fecha: '2025-01-10', tipoDte: '01' }, { fecha: '2024-12-31', tipoDte: '01' }, { fecha: '2024-10-01', tipoDte: '03' },
+    { fecha: '2024-09-30', tipoDte: '03' }, { fecha: '2025-01-11', tipoDte: '01', estadoMH: 'ANULADO' }, { tipoDte: '01' });
+  w.document.getElementById('vcsfMes').value = '01';
+  w.document.getElementById('vcsfAnio').value = '2025';
+  w.document.getElementById('vcsfIncluirAnt').checked = true;
+  assert.deepEqual(Array.from(w.getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt').docs, (d) => d.fecha), ['2025-01-10', '2024-12-31', '2024-10-01']);
+  w.document.getElementById('vcsfIncluirAnt').checked = false;
+  const p = w.getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+  assert.deepEqual([p.mes, p.anio, p.docs.length], ['01', '2025', 1]);
+});
+
+test('register table: period, filters, badges, totals and text kept as text', () => {
+  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.push(
+    { fecha: '2025-03-09', tipoDte: '05', numControl: 'N1', codigoGen: 'C1', nitRec: '0614', nombreRec: '<b>x</b>', totalGravadas: 1234, debitoFiscal: 160.42, totalVenta: 1394.42, tieneJSON: true },
+    { fecha: '2025-03-02', tipoDte: '01', numControl: 'N2', codigoGen: 'C2', nombreRec: 'Consumidor Final', totalGravadas: 12, debitoFiscal: 1.56, totalVenta: 13.56, anuladoMH: true, tipoOp: '02' },
+    { fecha: '2025-03-05', tipoDte: '03', numControl: 'N3', codigoGen: 'C3', nitRec: '0614-1', nombreRec: 'Otro', totalGravadas: 5, totalVenta: 5.65, estadoMH: 'PROCESADO' },
+    { fecha: '2025-04-01', tipoDte: '01', totalVenta: 1 });
+  w.document.getElementById('vMes').value = '03';
+  w.document.getElementById('vAnio').value = '2025';
+  w.renderVentas();
+  const filas = () => Array.from(w.document.querySelectorAll('#tbVentasBody tr'));
+  assert.equal(filas().length, 3);
+  assert.deepEqual(filas().map((f) => f.cells[1].textContent), ['02/03/2025', '05/03/2025', '09/03/2025']);
+  assert.equal(w.document.getElementById('ventasTit').textContent, 'Marzo 2025 — 3 reg.');
+  assert.match(filas()[0].cells[16].textContent, /⚠ ANULADO/);
+  assert.match(filas()[1].cells[16].textContent, /✓ MH/);
+  assert.equal(filas()[2].cells[6].textContent, '<b>x</b>');
+  assert.equal(filas()[2].style.color !== '', true, 'credit note in red');
+  assert.equal(filas()[0].cells[13].querySelector('select').value, '02');
+  assert.equal(filas()[1].cells[13].querySelector('select').value, '01');
+  assert.equal(filas()[1].cells[14].querySelector('select').value, '03');
+  const pie = w.document.querySelector('#tbVentasFoot tr');
+  assert.equal(pie.cells[0].textContent, 'TOTALES');
+  assert.equal(pie.cells[3].textContent, '1,251.00');
+
+  const conFiltro = (id, valor) => { w.document.getElementById(id).value = valor; w.renderVentas(); const n = filas().length; w.limpiarFiltrosVentas(); return n; };
+  assert.equal(conFiltro('vFGr', '1,2'), 2, 'finds 1,234.00 and 12.00');
+  assert.equal(conFiltro('vFNIT', '0614-'), 2);
+  assert.equal(conFiltro('vTipo', '03'), 1);
+  assert.equal(conFiltro('vFCliente', 'OTRO'), 1);
+  assert.equal(conFiltro('vFFecha', '2025-03-0'), 3);
+
+  const sel = filas()[1].cells[14].querySelector('select');
+  sel.value = '07';
+  sel.dispatchEvent(new w.Event('change'));
+  assert.equal(w.ventasDocs[2].clasif, '07');
+});

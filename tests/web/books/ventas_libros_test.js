@@ -1,0 +1,242 @@
+// The two sales books of one small month: annex bytes, summaries, export classes, workbooks.
+'use strict';
+const { test, before, beforeEach } = require('node:test');
+const assert = require('node:assert/strict');
+const XLSX = require('xlsx-js-style');
+const { cargarVentas, capturar, poner } = require('./ventas_pagina');
+const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
+
+let pg;
+let w;
+before(async () => {
+  pg = await cargarVentas();
+  w = pg.window;
+});
+
+async function cargarMes() {
+  w.eval('ventasDocs.length = 0; docs.length = 0; _sucFiltroLibro = ""');
+  const { archivos, manuales } = mesDeVentas();
+  const entrada = { files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' };
+  await w.cargarVentasJSON(entrada);
+  for (const m of manuales) w.ventasDocs.push(JSON.parse(JSON.stringify(m)));
+  w.docs.push(retencionMarzo());
+  for (const [id, v] of [['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025'], ['vcsfAgrup', 'doc'],
+    ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
+}
+
+beforeEach(async () => {
+  pg.avisos.length = 0;
+  await cargarMes();
+});
+
+const C = {
+  a: '11111111111111111111111111111111', b: '22222222222222222222222222222222', gt: '33333333333333333333333333333333',
+  us: '44444444444444444444444444444444', sv: '55555555555555555555555555555555', ccf: '66666666666666666666666666666666',
+  nc: '77777777777777777777777777777777', nd: '88888888888888888888888888888888',
+};
+
+test('AnexoCSF of the month, per document: exact bytes', () => {
+  const [f] = capturar(w, 'dlAnexoCsfCSV');
+  assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
+  assert.equal(f.mime, 'text/csv');
+  const esperado = [
+    `5/3/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.a};;0.00;0.00;10.00;56.50;0.00;0.00;0.00;0.00;0.00;66.50;01;02;2`,
+    `5/3/2025;4;01;N/A;N/A;N/A;N/A;${C.b};${C.b};;0.00;0.00;0.00;113.00;0.00;0.00;0.00;0.00;0.00;113.00;01;02;2`,
+    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.gt};;0.00;0.00;0.00;0.00;500.00;0.00;0.00;0.00;0.00;500.00;01;02;2`,
+    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.us};${C.us};;0.00;0.00;0.00;0.00;0.00;300.00;0.00;0.00;0.00;300.00;01;02;2`,
+    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.sv};${C.sv};;0.00;0.00;0.00;0.00;0.00;0.00;200.00;0.00;0.00;200.00;01;02;2`,
+    '10/3/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;02;2',
+    '25/3/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;02;2',
+  ].join('\n');
+  assert.equal(f.content, esperado);
+  assert.equal(Buffer.from(f.content, 'utf8').subarray(0, 3).toString('hex') === 'efbbbf', false);
+});
+
+test('AnexoCSF per day: one line per date and type, first and last code after sorting', () => {
+  poner(w, 'vcsfAgrup', 'dia');
+  const [f] = capturar(w, 'dlAnexoCsfCSV');
+  assert.deepEqual(f.content.split('\n'), [
+    `5/3/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.b};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;02;2`,
+    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.sv};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;02;2`,
+    '10/3/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;02;2',
+    '25/3/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;02;2',
+  ]);
+});
+
+test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left out, text fields cleaned', () => {
+  const [f] = capturar(w, 'dlAnexoCcfCSV');
+  assert.equal(f.nombre, 'AnexoCCF_F07_202503.csv');
+  assert.equal(f.content, [
+    `12/03/2025;4;03;DTE03M001P001000000000000001;2025ABCDEF;${C.ccf};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;1000.00;130.00;0.00;0.00;1130.00;;01;02;1`,
+    `15/03/2025;4;05;DTE05M001P001000000000000001;;${C.nc};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;50.00;6.50;0.00;0.00;56.50;;01;02;1`,
+    `20/03/2025;4;06;DTE06M001P001000000000000001;;${C.nd};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;20.00;2.60;0.00;0.00;22.60;;01;02;1`,
+  ].join('\n'));
+  const ccf = w.ventasDocs.find((d) => d.tipoDte === '03' && !d.anuladoMH);
+  assert.equal(ccf.nombreRec, 'Cliente; S.A.\nDe C.V.', 'the record keeps its text');
+});
+
+test('export classes of AnexoCSF fields 15 to 18', () => {
+  const casos = [
+    [{ expPais: 'US' }, 16], [{ expPais: 'GT' }, 15], [{ expPais: 'gt' }, 15], [{}, 15], [{ expPais: 'PA' }, 16],
+    [{ expServicio: true, expPais: 'GT' }, 17], [{ expDestino: '4', expPais: 'US' }, 18], [{ expDestino: '1', expPais: 'US' }, 15],
+  ];
+  for (const [extra, campo] of casos) {
+    const d = Object.assign({ tipoDte: '11', fecha: '2025-03-07', codigoGen: 'X', totalExport: 500, totalVenta: 500 }, extra);
+    if (d.expPais) d.expPais = d.expPais.toUpperCase();
+    const campos = w._vLineasAnexoCsf([d], 'doc')[0].split(';');
+    assert.equal(campos.length, 23);
+    assert.equal(campos[13], '0.00', 'field 14 holds no export');
+    for (let k = 15; k <= 18; k++) assert.equal(campos[k - 1], k === campo ? '500.00' : '0.00', JSON.stringify(extra) + ' field ' + k);
+  }
+});
+
+test('a consumer or export sale saved without a total falls back to the sum of its parts', () => {
+  const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
+  const campos = w._vLineasAnexoCsf([sinTotal], 'doc')[0].split(';');
+  assert.equal(campos[19], '120.00');
+  w.ventasDocs.push(sinTotal);
+  const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
+  assert.equal(fila[12], '120.00');
+});
+
+test('AnexoCSF covers every branch while the book shows the chosen one', () => {
+  w.eval('_sucFiltroLibro = "Sucursal que no vende"');
+  assert.equal(w.getVentasCsfRows().rows.length, 0);
+  const capt = capturar(w, 'dlAnexoCsfCSV');
+  assert.equal(capt.length, 1);
+  assert.equal(capt[0].content.split('\n').length, 7);
+  assert.equal(capturar(w, 'dlAnexoCcfCSV')[0].content.split('\n').length, 3);
+  w.eval('_sucFiltroLibro = ""');
+});
+
+test('a month without sales gives the notices and no files', () => {
+  poner(w, 'vcsfMes', '02');
+  poner(w, 'vccfMes', '02');
+  assert.equal(capturar(w, 'dlAnexoCsfCSV').length, 0);
+  assert.equal(capturar(w, 'dlAnexoCcfCSV').length, 0);
+  assert.equal(capturar(w, 'dlLibroVentasCsfExcel').length, 0);
+  assert.deepEqual(Array.from(pg.avisos), ['Sin ventas CF', 'Sin CCF/NC/ND en este período.', 'Sin ventas CF']);
+});
+
+function textoFilas(tabla) {
+  return Array.from(tabla.querySelectorAll('tr'), (tr) => Array.from(tr.cells, (c) => c.textContent));
+}
+
+test('consumer book summary, book lines and totals', () => {
+  w.genLibroVentasCsf();
+  const cont = w.document.getElementById('libVcsfPrintable');
+  const [libro, resumen] = cont.querySelectorAll('table');
+  assert.equal(libro.id, 'libVcsfTabla');
+  assert.equal(cont.querySelector('style').nextSibling.textContent.includes('LIBRO DE VENTAS A CONSUMIDORES'), true);
+  assert.match(cont.textContent, /MES: MARZO 2025/);
+  const filas = textoFilas(libro.tBodies[0]);
+  assert.equal(filas.length, 8);
+  assert.deepEqual(filas[5], ['10', '10/03/2025', 'INI-0001', 'FIN-0009', 'DTE-01-M001P001-000000000000100', 'DTE-01-M001P001-000000000000100', '-', '25.00', '450.00', '-', '-', '475.00']);
+  assert.deepEqual(filas[7], ['TOTAL', '-', '35.00', '506.50', '1,000.00', '-', '1,541.50']);
+  assert.deepEqual(textoFilas(resumen).slice(2), [
+    ['VENTAS INTERNAS GRAVADAS A CONSUMIDORES', '548.23', '71.27'],
+    ['VENTAS INTERNAS EXENTAS A CONSUMIDORES', '-', '-'],
+    ['VENTAS INTERNAS NO SUJETAS A CONSUMIDORES', '35.00', '-'],
+    ['EXPORTACIONES', '1,000.00', '-'],
+    ['REBAJAS O DEVOLUCIONES', '-100.00', '-13.00'],
+    ['TOTAL OPERACIONES', '1,483.23', '58.27'],
+  ]);
+  assert.equal(w.document.getElementById('libVcsfTit').textContent, 'Marzo 2025 — 7 reg.');
+  assert.equal(w.document.getElementById('libVcsfSumm').textContent, 'Registros: 7 | Total: $1,541.50 | Gravadas: $506.50 | Exentas: $0.00');
+  assert.equal(w.document.querySelectorAll('#tbLibVentasCsfBody tr').length, 7);
+  poner(w, 'vcsfAgrup', 'dia');
+  w.genLibroVentasCsf();
+  assert.equal(w.document.getElementById('libVcsfTit').textContent, 'Marzo 2025 — 4 reg. (por día)');
+});
+
+test('taxpayer book: sale lines, the retention line after them, and the twelve-line summary', () => {
+  w.genLibroVentasCcf();
+  const cont = w.document.getElementById('libVccfPrintable');
+  const [libro, resumen] = cont.querySelectorAll('table');
+  const filas = textoFilas(libro.tBodies[0]);
+  assert.equal(filas.length, 5);
+  assert.deepEqual(filas[1].slice(6, 16), ['-', '-', '-50.00', '-6.50', '-', '-', '-', '-', '-', '-56.50']);
+  assert.deepEqual(filas[3], ['4', '12/03/2025', 'RET-0001', '1234', '06141234567890', 'Cliente, S.A. de C.V.', '-', '-', '-', '-', '-', '-', '-', '10.00', '-', '-']);
+  assert.deepEqual(filas[4].slice(0, 1), ['TOTAL']);
+  assert.deepEqual(textoFilas(resumen).slice(2).map((f) => [f[0], f[1], f[2], f[5], f[7]]), [
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', '1,020.00', '132.60', '10.00', '1,162.60'],
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', '548.23', '71.27', '-', '619.50'],
+    ['TOTAL OPERACIONES INTERNAS GRAVADAS', '1,568.23', '203.87', '10.00', '1,782.10'],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONTRIBUYENTES', '-', '-', '-', '-'],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONSUMIDOR FINAL', '-', '-', '-', '-'],
+    ['TOTAL OPERACIONES INTERNAS EXENTAS', '-', '-', '-', '-'],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONTRIBUYENTES', '-', '-', '-', '-'],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONSUMIDOR FINAL', '35.00', '-', '-', '35.00'],
+    ['TOTAL OPERACIONES INTERNAS NO SUJETAS', '35.00', '-', '-', '35.00'],
+    ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', '1,000.00', '-', '-', '1,000.00'],
+    ['REBAJAS O DEVOLUCIONES', '-150.00', '-19.50', '-', '-169.50'],
+    ['TOTAL OPERACIONES', '2,453.23', '184.37', '10.00', '2,647.60'],
+  ]);
+  const tecnica = w.document.querySelectorAll('#tbLibVentasCcfBody tr');
+  assert.equal(tecnica.length, 3, 'the retention is not in the technical table');
+  assert.equal(w.document.getElementById('libVccfSumm').textContent, 'Registros: 3 | Total: $1,096.10 | Débito Fiscal: $126.10 | Gravadas: $970.00');
+});
+
+test('taxpayer book with no sale line prints the retention lines alone', () => {
+  w.eval('ventasDocs.splice(0, ventasDocs.length, ...ventasDocs.filter((d) => d.tipoDte !== "03" && d.tipoDte !== "05" && d.tipoDte !== "06"))');
+  w.genLibroVentasCcf();
+  assert.equal(w.document.querySelector('#tbLibVentasCcfBody').textContent, 'Sin ventas a contribuyentes en este período');
+  const resumen = w.document.querySelectorAll('#libVccfPrintable table')[1];
+  assert.deepEqual(textoFilas(resumen)[3].slice(0, 3), ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', '548.23', '71.27']);
+});
+
+function leer(f) {
+  const wb = XLSX.read(Buffer.from(f.content), { type: 'buffer', cellStyles: true });
+  return wb.Sheets[wb.SheetNames[0]];
+}
+
+test('consumer book workbook: cells, merges and styles', () => {
+  const [f] = capturar(w, 'dlLibroVentasCsfExcel');
+  assert.equal(f.nombre, 'LibVentasCF_202503.xlsx');
+  const ws = leer(f);
+  const v = (ref) => (ws[ref] ? (typeof ws[ref].v === 'number' ? Number(ws[ref].v.toFixed(2)) : ws[ref].v) : undefined);
+  assert.equal(v('A1'), 'CLIENTE');
+  assert.equal(v('A3'), 'LIBRO DE VENTAS A CONSUMIDORES');
+  assert.equal(v('A4'), 'N.I.T. : ________    N.R.C. : ________');
+  assert.equal(v('A5'), 'MES: MARZO 2025');
+  assert.equal(v('A8'), 'DIA');
+  assert.deepEqual([v('A14'), v('B14'), v('C14'), v('D14'), v('H14'), v('I14'), v('L14')], ['10', '10/03/2025', 'INI-0001', 'FIN-0009', 25, 450, 475]);
+  assert.deepEqual([v('F16'), v('I16'), v('J16'), v('L16')], ['TOTAL', 506.5, 1000, 1541.5]);
+  assert.equal(v('A18'), 'RESUMEN DE OPERACIONES');
+  assert.deepEqual([v('A19'), v('D19'), v('F19')], ['VENTAS INTERNAS GRAVADAS A CONSUMIDORES', 548.23, 71.27]);
+  assert.deepEqual([v('A24'), v('D24'), v('F24')], ['TOTAL OPERACIONES', 1483.23, 58.27]);
+  assert.equal(v('A27'), 'F: ' + '_'.repeat(43));
+  assert.equal(v('A29'), 'Nombre y firma del contribuyente o contador');
+  const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
+  for (const m of ['A1:L1', 'A16:F16', 'A19:C19', 'D19:E19', 'F19:G19', 'A27:F27']) assert.ok(merges.includes(m), m);
+  assert.equal(ws['!cols'][2].wch, 26);
+});
+
+test('taxpayer book workbook: lines, retention, summary rows', () => {
+  const [f] = capturar(w, 'dlLibroVentasCcfExcel');
+  assert.equal(f.nombre, 'LibVentasCCF_202503.xlsx');
+  const ws = leer(f);
+  const v = (ref) => (ws[ref] ? (typeof ws[ref].v === 'number' ? Number(ws[ref].v.toFixed(2)) : ws[ref].v) : undefined);
+  assert.equal(v('A3'), 'LIBRO DE VENTAS A CONTRIBUYENTES');
+  assert.deepEqual([v('A8'), v('G8'), v('N8'), v('G9'), v('K9'), v('G10'), v('M10')],
+    ['N°', 'OPERACIONES DE VENTAS', 'IVA RETENIDO', 'PROPIAS', 'A CUENTAS DE TERCEROS', 'EXENTAS', 'DEBITO FISCAL']);
+  assert.deepEqual([v('A12'), v('I12'), v('J12'), v('P12')], [2, -50, -6.5, -56.5]);
+  assert.deepEqual([v('A14'), v('D14'), v('E14'), v('N14'), v('P14')], [4, '1234', '06141234567890', 10, 0]);
+  assert.deepEqual([v('F15'), v('I15'), v('J15'), v('N15'), v('P15')], ['TOTAL', 970, 126.1, 10, 1096.1]);
+  assert.equal(v('F17'), 'RESUMEN DE OPERACIONES');
+  assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1162.6]);
+  assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2647.6]);
+  const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
+  for (const m of ['A1:P1', 'G8:M8', 'G9:J9', 'K9:M9', 'A8:A10', 'P8:P10', 'A15:F15', 'F17:F18', 'G17:J17']) assert.ok(merges.includes(m), m);
+});
+
+test('all-sales workbook', () => {
+  const [f] = capturar(w, 'dlVentasExcel');
+  assert.equal(f.nombre, 'DocumentosVentas.xlsx');
+  const ws = leer(f);
+  const filas = XLSX.utils.sheet_to_json(ws, { header: 1, defval: '' });
+  assert.deepEqual(filas[0].slice(0, 6), ['N°', 'FECHA', 'TIPO', 'N° CONTROL', 'CÓD. GENERACIÓN', 'SELLO RECEPCIÓN']);
+  assert.equal(filas.length, w.ventasDocs.length + 2);
+  assert.equal(filas[filas.length - 1][7], 'TOTAL');
+  assert.equal(ws['!cols'][5].wch, 42);
+});

@@ -1,0 +1,167 @@
+// Manual sale dialog: output VAT per type, cent rounding, range mode, codes kept.
+'use strict';
+const { test, before, beforeEach } = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarVentas } = require('./ventas_pagina');
+
+let pg;
+let w;
+before(async () => {
+  pg = await cargarVentas();
+  w = pg.window;
+});
+beforeEach(() => {
+  w.eval('ventasDocs.length = 0');
+  pg.avisos.length = 0;
+  w.document.getElementById('vMes').value = '03';
+  w.document.getElementById('vAnio').value = '2025';
+});
+
+const $ = (id) => w.document.getElementById(id);
+function escribir(id, valor) {
+  $(id).value = valor;
+  $(id).dispatchEvent(new w.Event('input'));
+}
+function elegir(id, valor) {
+  $(id).value = valor;
+  $(id).dispatchEvent(new w.Event('change'));
+}
+
+test('automatic output VAT by type', () => {
+  const casos = [
+    ['01', 450, 51.77], ['01', '113', 13], ['01', 0, 0], ['01', -100, 0], ['01', 'abc', 0],
+    ['03', 100, 13], ['05', 50, 6.5], ['06', 0.05, 0.01], ['14', 100, 13], ['11', 500, 0],
+    // 1.15 × 0.13 = 0.1495 in binary: cents round the product as computed.
+    ['03', 1.15, 0.15], ['01', 1, 0.12],
+  ];
+  for (const [tipo, g, esperado] of casos) assert.equal(w._vDebitoDe(tipo, g), esperado, tipo + ' ' + g);
+});
+
+test('a consumer invoice typed with its VAT inside: 450.00 gives VAT 51.77 and net 398.23', () => {
+  w.agregarVentaManual();
+  assert.equal(w.ventasDocs.length, 1);
+  assert.equal(w.ventasDocs[0].fecha, '2025-03-01');
+  assert.equal($('editVentaModal').style.display, 'block');
+  assert.equal($('editVentaModal').querySelector('h3').textContent, 'Agregar Venta Manual');
+  escribir('ev_totalGravadas', '450.00');
+  assert.equal($('ev_debitoFiscal').value, '51.77');
+  assert.equal($('ev_totalVenta').value, '450.00');
+  assert.match($('ev_notaIVA').textContent, /con el IVA incluido/);
+  $('ev_guardar').click();
+  const d = w.ventasDocs[0];
+  assert.equal(d.totalGravadas.toFixed(2), '398.23');
+  assert.equal(d.debitoFiscal, 51.77);
+  assert.equal(d.gravadasConIVA, 450);
+  assert.equal(d.totalVenta, 450);
+  assert.equal(d.esManual, true);
+  assert.equal($('editVentaModal').style.display, 'none');
+
+  w.editarVenta(0);
+  assert.equal($('ev_totalGravadas').value, '450.00');
+  assert.equal($('editVentaModal').querySelector('h3').textContent, 'Editar Venta #1');
+  $('ev_guardar').click();
+  assert.equal(d.totalGravadas.toFixed(2), '398.23');
+});
+
+test('a consumer invoice read from JSON opens with its VAT-inclusive amount', () => {
+  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '01', totalGravadas: 100, debitoFiscal: 13, totalExentas: 0, totalNoSuj: 0, totalExport: 0, totalVenta: 113 });
+  w.editarVenta(0);
+  assert.equal($('ev_totalGravadas').value, '113.00');
+  assert.equal($('ev_debitoFiscal').value, '13.00');
+  assert.equal($('ev_totalVenta').value, '113.00');
+  $('ev_guardar').click();
+  assert.equal(w.ventasDocs[0].totalGravadas, 100);
+});
+
+test('a CCF adds its VAT on top and respects a corrected VAT', () => {
+  w.agregarVentaManual();
+  elegir('ev_tipoDte', '03');
+  escribir('ev_totalGravadas', '100');
+  escribir('ev_totalExentas', '20');
+  assert.equal($('ev_debitoFiscal').value, '13.00');
+  assert.equal($('ev_totalVenta').value, '133.00');
+  assert.match($('ev_notaIVA').textContent, /sin IVA/);
+  escribir('ev_debitoFiscal', '12.99');
+  assert.equal($('ev_debitoFiscal').value, '12.99');
+  assert.equal($('ev_totalVenta').value, '132.99');
+  $('ev_guardar').click();
+  const d = w.ventasDocs[0];
+  assert.deepEqual([d.totalGravadas, d.debitoFiscal, d.totalVenta, d.gravadasConIVA], [100, 12.99, 132.99, 0]);
+});
+
+test('an export moves its taxable amount to exports without VAT, and its class is kept', () => {
+  w.agregarVentaManual();
+  elegir('ev_tipoDte', '11');
+  assert.notEqual($('ev_expDestinoWrap').style.display, 'none');
+  assert.equal($('ev_noSujProporcWrap').style.display, 'none');
+  escribir('ev_totalGravadas', '500');
+  assert.equal($('ev_debitoFiscal').value, '0.00');
+  assert.equal($('ev_totalVenta').value, '500.00');
+  $('ev_expDestino').value = '4';
+  $('ev_guardar').click();
+  const d = w.ventasDocs[0];
+  assert.deepEqual([d.totalExport, d.totalGravadas, d.debitoFiscal, d.totalVenta, d.expDestino], [500, 0, 0, 500, '4']);
+  w.editarVenta(0);
+  elegir('ev_tipoDte', '01');
+  $('ev_guardar').click();
+  assert.equal(d.expDestino, '4');
+});
+
+test('range mode: only for consumer and export invoices, checked before saving', () => {
+  w.agregarVentaManual();
+  elegir('ev_modoRango', 'rango');
+  assert.equal($('ev_filaRango').style.display, '');
+  assert.equal($('ev_lblCodigoGen').textContent, 'Código generación INICIAL');
+  $('ev_guardar').click();
+  assert.deepEqual(Array.from(pg.avisos), ['En el registro por rango escriba el N° de control o el código de generación de la ÚLTIMA factura del día.']);
+  assert.equal($('editVentaModal').style.display, 'block');
+  $('ev_codigoGenFin').value = 'FIN-9';
+  $('ev_guardar').click();
+  const d = w.ventasDocs[0];
+  assert.deepEqual([d.esRango, d.codigoGenFin, d.numControlFin], [true, 'FIN-9', '']);
+
+  w.editarVenta(0);
+  elegir('ev_tipoDte', '03');
+  assert.equal($('ev_modoRango').value, 'ind');
+  assert.equal($('ev_filaRango').style.display, 'none');
+  assert.equal($('ev_modoRangoWrap').style.display, 'none');
+  $('ev_guardar').click();
+  assert.deepEqual([d.esRango, d.codigoGenFin, d.numControlFin], [false, '', '']);
+});
+
+test('a new sale needs a date; cancelling it removes it', () => {
+  w.agregarVentaManual();
+  $('ev_fecha').value = '';
+  $('ev_guardar').click();
+  assert.deepEqual(Array.from(pg.avisos), ['Ingrese la fecha de la venta.']);
+  $('ev_cancelar').click();
+  assert.equal(w.ventasDocs.length, 0);
+  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '03', totalGravadas: 7 });
+  w.editarVenta(0);
+  escribir('ev_totalGravadas', '9');
+  $('ev_cancelar').click();
+  assert.equal(w.ventasDocs[0].totalGravadas, 7);
+});
+
+test('codes chosen in the register survive the dialog', () => {
+  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '01', tipoOp: '01', clasif: '07', sector: '', tipoCG: '2', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3 });
+  w.editarVenta(0);
+  assert.equal($('ev_tipoOp').value, '01');
+  assert.equal($('ev_clasif').value, '07');
+  assert.equal($('ev_tipoCG').value, '2');
+  $('ev_guardar').click();
+  const d = w.ventasDocs[0];
+  assert.deepEqual([d.tipoOp, d.clasif, d.sector, d.tipoCG], ['01', '07', '', '2']);
+});
+
+test('non-subject proportionality only on consumer invoices', () => {
+  w.agregarVentaManual();
+  escribir('ev_totalNoSuj', '25');
+  $('ev_noSujProporc').checked = true;
+  $('ev_guardar').click();
+  assert.equal(w.ventasDocs[0].noSujProporc, true);
+  w.editarVenta(0);
+  elegir('ev_tipoDte', '03');
+  $('ev_guardar').click();
+  assert.equal(w.ventasDocs[0].noSujProporc, false);
+});

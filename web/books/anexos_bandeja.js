@@ -1,0 +1,259 @@
+// Annex intake from the mail inbox and per-annex removal, shared by the retentions, 2%
+// advance and excluded-subject annexes. The inbox is only read: imported copies are
+// independent records, so removing them makes the same documents importable again.
+
+const _IMP_RETENCIONES = {
+  etiqueta: 'retenciones (tipo 07)',
+  filtroTxt: '07 Retención',
+  msgId: 'retUploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '07',
+  refrescar: () => genRet(),
+  preparar: (c) => {
+    const ret = _montoDe(c.totalIVAretenido) || _montoDe(c.retencion);
+    if (!(ret > 0)) return false;
+    c.totalIVAretenido = ret;
+    if (!_montoDe(c.totalSujetoRetencion)) c.totalSujetoRetencion = _montoDe(c.comprasIntGravadas) || _redondear2(ret / 0.01);
+    return c;
+  },
+};
+
+const _IMP_ANTICIPOS = {
+  etiqueta: 'liquidaciones de tarjeta (tipo 09)',
+  filtroTxt: '09 Liq.Tarjeta (2%)',
+  msgId: 'antUploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '09',
+  refrescar: () => genAnt(),
+  preparar: (c) => {
+    const ant = _montoDe(c.anticipoAcc) || _montoDe(c.creditoFiscal) || _montoDe(c.percepcion);
+    if (!(ant > 0)) return false;
+    c.anticipoAcc = ant;
+    c.esAnticipo = true;
+    if (!_montoDe(c.montoSujetoAnticipo)) c.montoSujetoAnticipo = _montoDe(c.comprasIntGravadas) || _redondear2(ant / 0.02);
+    return c;
+  },
+};
+
+const _IMP_SUJETOS = {
+  etiqueta: 'sujetos excluidos (tipo 14)',
+  filtroTxt: 'S.Excl',
+  msgId: 'a5UploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
+  refrescar: () => genA5(),
+  preparar: (c) => {
+    c.esSujetoExcluido = true;
+    if (!_montoDe(c.totalCompras)) c.totalCompras = _montoDe(c.comprasIntGravadas) || _montoDe(c.comprasIntExentas) || 0;
+    return _montoDe(c.totalCompras) > 0 ? c : false;
+  },
+};
+
+// The open chooser: groups by receiver, their order and the annex configuration.
+let _impAnexoEstado = null;
+
+function importarRetencionesDesdeCorreo() { _impAnexo(_IMP_RETENCIONES); }
+function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
+function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
+
+function _impBandeja() {
+  return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
+}
+
+function _impReceptor(d) {
+  if (typeof _recNorm === 'function') return _recNorm(d);
+  return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
+}
+
+// Candidates grouped by receiver, largest group first, ties in order of first appearance.
+function _impAgrupar(candidatos) {
+  const grupos = new Map();
+  for (const d of candidatos) {
+    const r = _impReceptor(d) || '(SIN NOMBRE DE RECEPTOR)';
+    if (!grupos.has(r)) grupos.set(r, []);
+    grupos.get(r).push(d);
+  }
+  const orden = Array.from(grupos.keys());
+  orden.sort((a, b) => grupos.get(b).length - grupos.get(a).length);
+  return { grupos, orden };
+}
+
+function _impAnexo(cfg) {
+  const bandeja = _impBandeja();
+  if (!bandeja.length) {
+    _anxNoticia('La bandeja está vacía. Descargue primero los correos en la pestaña Correo.');
+    return;
+  }
+  const candidatos = bandeja.filter((d) => d && cfg.esDelTipo(d) && d.tieneJSON);
+  if (!candidatos.length) {
+    _anxNoticia('No hay ' + cfg.etiqueta + ' en la bandeja.\n\nSugerencia: en la Bandeja de Entrada use el filtro de la columna Tipo → "' +
+      cfg.filtroTxt + '" para revisar qué se descargó.');
+    return;
+  }
+  const { grupos, orden } = _impAgrupar(candidatos);
+  _impAnexoEstado = { grupos, orden, cfg };
+  const modal = document.getElementById('valModal');
+  const cont = document.getElementById('valContent');
+  if (!modal || !cont) {
+    _impAnexoAplicar(candidatos, cfg);
+    return;
+  }
+  cont.replaceChildren();
+  cont.appendChild(_anxEl('b', null, 'Se encontraron ' + orden.length + ' receptores con ' + cfg.etiqueta + ' en la Bandeja.'));
+  cont.appendChild(_anxEl('div', { estilo: 'font-size:12px;margin:6px 0' },
+    'Marque los receptores que desea importar ahora. Los demás se quedan en la bandeja (no se borran).'));
+  const botones = _anxEl('div', { clase: 'row' });
+  const todos = _anxEl('button', { clase: 'btn' }, 'Marcar todos');
+  todos.type = 'button';
+  todos.addEventListener('click', () => _impAnexoToggle(true));
+  const ninguno = _anxEl('button', { clase: 'btn' }, 'Desmarcar todos');
+  ninguno.type = 'button';
+  ninguno.addEventListener('click', () => _impAnexoToggle(false));
+  botones.appendChild(todos);
+  botones.appendChild(ninguno);
+  cont.appendChild(botones);
+  const lista = _anxEl('div', { estilo: 'overflow:auto;max-height:min(31vh,400px);border:1px solid #dde3ec;border-radius:8px;padding:6px' });
+  orden.forEach((r, i) => {
+    const fila = _anxEl('label', { estilo: 'display:flex;align-items:center;gap:8px;padding:4px 2px;font-size:12px' });
+    const chk = document.createElement('input');
+    chk.type = 'checkbox';
+    chk.className = 'impAnxChk';
+    chk.checked = true;
+    chk.dataset.idx = String(i);
+    fila.appendChild(chk);
+    fila.appendChild(_anxEl('span', { estilo: 'flex:1' }, r));
+    fila.appendChild(_anxEl('span', { clase: 'badge bi' }, grupos.get(r).length + ' docs'));
+    lista.appendChild(fila);
+  });
+  cont.appendChild(lista);
+  const pie = _anxEl('div', { clase: 'row', estilo: 'justify-content:flex-end;margin-top:10px' });
+  const cancelar = _anxEl('button', { clase: 'btn' }, 'Cancelar');
+  cancelar.type = 'button';
+  cancelar.addEventListener('click', () => {
+    if (typeof cerrarVal === 'function') cerrarVal();
+    else modal.style.display = 'none';
+  });
+  const importar = _anxEl('button', { clase: 'btn btn-primary' }, 'Importar seleccionados');
+  importar.type = 'button';
+  importar.addEventListener('click', _impAnexoConfirmar);
+  pie.appendChild(cancelar);
+  pie.appendChild(importar);
+  cont.appendChild(pie);
+  modal.style.display = 'flex';
+}
+
+function _impAnexoToggle(v) {
+  document.querySelectorAll('#valContent .impAnxChk').forEach((c) => { c.checked = !!v; });
+}
+
+function _impAnexoConfirmar() {
+  const est = _impAnexoEstado;
+  if (!est) return;
+  const marcados = Array.from(document.querySelectorAll('#valContent .impAnxChk'))
+    .filter((c) => c.checked).map((c) => parseInt(c.dataset.idx, 10)).sort((a, b) => a - b);
+  if (!marcados.length) {
+    _anxNoticia('Marque al menos un receptor para importar.');
+    return;
+  }
+  const lista = [];
+  for (const i of marcados) {
+    const g = est.grupos.get(est.orden[i]);
+    if (g) lista.push(...g);
+  }
+  const modal = document.getElementById('valModal');
+  const cont = document.getElementById('valContent');
+  if (modal) modal.style.display = 'none';
+  if (cont) cont.replaceChildren();
+  _impAnexoAplicar(lista, est.cfg);
+}
+
+// Copies the candidates into `docs` (duplicates by generation code or numDTE skipped,
+// those without a valid amount left out) and reports: {nuevos, duplicados, omitidos}.
+function _impAnexoAplicar(candidatos, cfg) {
+  const lista = _docsCompras();
+  const claves = new Set();
+  for (const d of lista) {
+    if (!d) continue;
+    if (d.codigoGen) claves.add(String(d.codigoGen).toUpperCase());
+    if (d.numDTE) claves.add(String(d.numDTE).toUpperCase());
+  }
+  let nuevos = 0;
+  let duplicados = 0;
+  let omitidos = 0;
+  for (const d of candidatos) {
+    const clave = String(d.codigoGen || d.numDTE || '').toUpperCase();
+    if (clave && claves.has(clave)) { duplicados++; continue; }
+    const copia = cfg.preparar(Object.assign({}, d, { fromCorreo: true }));
+    if (!copia) { omitidos++; continue; }
+    lista.push(copia);
+    if (copia.codigoGen) claves.add(String(copia.codigoGen).toUpperCase());
+    if (copia.numDTE) claves.add(String(copia.numDTE).toUpperCase());
+    nuevos++;
+  }
+  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  try { cfg.refrescar(); } catch (e) { /* the view is rebuilt on the next "Generar" */ }
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
+  let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
+  if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
+  if (omitidos) texto += ' · ' + omitidos + ' sin monto válido (omitidas)';
+  if (!_anxMensaje(cfg.msgId, 'as', 'check', texto, 7000)) {
+    _anxNoticia(nuevos + ' ' + cfg.etiqueta + ' importada(s).' + (duplicados ? ' ' + duplicados + ' ya estaban cargadas.' : ''));
+  }
+  return { nuevos, duplicados, omitidos };
+}
+
+function _anxRepintarCompras() {
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
+  try { if (typeof renderCompras === 'function') renderCompras(); } catch (e) { /* repainted when shown */ }
+}
+
+function _elimDeAnexo(i, titulo, monto, regenerar) {
+  const lista = _docsCompras();
+  if (typeof i !== 'number' || !(i >= 0) || i >= lista.length) return;
+  const d = lista[i];
+  const pregunta = '¿Eliminar ' + titulo + '?\n\n' + (d.proveedor || '') + ' · ' + (d.fecha || '') + ' · $' + fmt(monto(d)) +
+    '\n\nSe quita de este anexo. Si vino del correo, sigue disponible en la Bandeja de Entrada.';
+  if (!confirm(pregunta)) return;
+  lista.splice(i, 1);
+  try { regenerar(); } catch (e) { /* rebuilt on the next "Generar" */ }
+  _anxRepintarCompras();
+}
+
+function eliminarRetencion(i) {
+  _elimDeAnexo(i, 'esta retención', (d) => _montoDe(d.totalIVAretenido) || _montoDe(d.retencion), genRet);
+}
+
+function eliminarAnticipo(i) {
+  _elimDeAnexo(i, 'este anticipo 2%', (d) => _montoDe(d.anticipoAcc), genAnt);
+}
+
+function eliminarSujetoExcl(i) {
+  _elimDeAnexo(i, 'este sujeto excluido', (d) => _montoDe(d.totalCompras), genA5);
+}
+
+// Removes every record of the annex, of all periods; `docs` becomes the list without them.
+function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
+  const lista = _docsCompras();
+  const n = lista.filter((d) => d && prueba(d)).length;
+  const prev = document.getElementById(previa);
+  if (!n) {
+    if (prev) prev.style.display = 'none';
+    _anxNoticia('No hay ' + etiqueta + ' cargados.');
+    return;
+  }
+  if (!confirm('¿Limpiar ' + n + ' ' + etiqueta + '?\n\nSe quitan de esta pestaña y de sus anexos.\n' +
+    'Los que vinieron del correo siguen disponibles en la Bandeja de Entrada para volver a importarlos.')) return;
+  docs = lista.filter((d) => !(d && prueba(d)));
+  if (prev) prev.style.display = 'none';
+  try { regenerar(); } catch (e) { /* rebuilt on the next "Generar" */ }
+  _anxRepintarCompras();
+}
+
+function limpiarRetenciones() {
+  _limpiarAnexo((d) => String(d.tipoDte) === '07', 'retenciones', genRet, 'prevRet');
+}
+
+function limpiarAnticipos() {
+  _limpiarAnexo((d) => String(d.tipoDte) === '09' || !!d.esAnticipo, 'anticipos 2%', genAnt, 'prevAnt');
+}
+
+function limpiarSujetosExcl() {
+  _limpiarAnexo((d) => !!d.esSujetoExcluido || String(d.tipoDte) === '14', 'sujetos excluidos', genA5, 'prevA5');
+}

@@ -1,0 +1,69 @@
+// Steps shared by every book and annex writer: reading and rounding amounts, and turning a
+// value into a field of an F-07 portal file.
+
+// Amounts are read with the page helper _montoDe (the number a value begins with, else 0).
+
+// Two-decimal rounding of an amount derived for one document: written with two decimals and
+// read back, so the exact double goes to the nearest hundredth and an exact half goes away
+// from zero (0.125 -> 0.13, -0.125 -> -0.13, 2.675 -> 2.67 because it is stored as 2.67499...).
+function _redondear2(x) {
+  var n = _montoDe(x);
+  var r = Number(n.toFixed(2));
+  return r === 0 ? 0 : r;
+}
+
+// Cent rounding of the manual dialogs: x * 100 in double precision, the nearest integer with
+// halves toward positive infinity, divided by 100 (-0.125 -> -0.12). Not interchangeable with
+// _redondear2.
+function _redondearCentavos(x) {
+  var r = Math.round(_montoDe(x) * 100) / 100;
+  return r === 0 ? 0 : r;
+}
+
+// An amount as an annex or book field: two decimals, a point, no thousands separator.
+function _monto2(x) {
+  var t = _montoDe(x).toFixed(2);
+  return t === '-0.00' ? '0.00' : t;
+}
+
+// The one cleaning step of every annex field: a line break inside a name, a seal or a code
+// would split the row for the portal, so each CR and LF becomes a blank. With sinComillas the
+// field is written without quoting, so a ";" becomes a blank as well.
+function _limpiarCampoAnexo(texto, sinComillas) {
+  var s = texto === null || texto === undefined ? '' : String(texto);
+  s = s.replace(/[\r\n]/g, ' ');
+  if (sinComillas) s = s.replace(/;/g, ' ');
+  return s;
+}
+
+// A cleaned field, wrapped in double quotes (inner quotes doubled) when it holds one of the
+// characters of `especiales` (for example ";\"" or ";,\"").
+function _campoAnexoCitado(v, especiales) {
+  var s = _limpiarCampoAnexo(v, false);
+  for (var i = 0; i < especiales.length; i++) {
+    if (s.indexOf(especiales.charAt(i)) >= 0) return '"' + s.replace(/"/g, '""') + '"';
+  }
+  return s;
+}
+
+// The text of an annex file: fields joined with ";", rows with a line feed, no header line
+// and no line feed after the last row.
+function _textoAnexo(filas, especiales) {
+  var lineas = [];
+  for (var i = 0; i < filas.length; i++) {
+    var campos = [];
+    for (var j = 0; j < filas[i].length; j++) campos.push(_campoAnexoCitado(filas[i][j], especiales));
+    lineas.push(campos.join(';'));
+  }
+  return lineas.join('\n');
+}
+
+// A value from a document (NIT, NRC) as text with every hyphen removed.
+function _quitarGuiones(v) {
+  return v === null || v === undefined ? '' : String(v).replace(/-/g, '');
+}
+
+// A generation code or control number as the annex files write it: no hyphens, no blanks.
+function _codigoAnexo(v) {
+  return v === null || v === undefined ? '' : String(v).replace(/[-\s]/g, '');
+}

@@ -1,0 +1,266 @@
+// Shared pieces of the perceptions, retentions, 2% advance and excluded-subject annexes:
+// the period window, file lines, preview cells, dialogs and plain workbooks. Amounts are
+// read, rounded and written with the shared annex steps (_montoDe, _redondear2, _monto2).
+
+function _anxMarcado(id) {
+  const el = document.getElementById(id);
+  return !!(el && el.checked);
+}
+
+// Period of an annex panel read from its selectors at call time: {fdocs, mes, anio}.
+// With the panel's "Incluir meses anteriores" ticked it also takes the three months
+// before, with the same two exclusions as getPeriodo (annulled, no supplier name).
+function _anxPeriodo(mesId, anioId, chkId) {
+  const mes = _valorDe(mesId);
+  const anio = _valorDe(anioId);
+  if (!(chkId && _anxMarcado(chkId))) return { fdocs: getPeriodo(mesId, anioId).fdocs, mes, anio };
+  const meses = _mesesPeriodo(anio, mes, true);
+  const fdocs = _docsCompras().filter((d) => {
+    const f = d && d.fecha ? String(d.fecha) : '';
+    return !!f && meses.some((p) => f.startsWith(p)) && !estaAnulado(d) && !docIncompleto(d);
+  });
+  return { fdocs, mes, anio };
+}
+
+function _anxMesNombre(mes) {
+  return MESES[parseInt(mes, 10)] || '';
+}
+
+// A text field of an annex file: these files have no quoting, so a ";" or a line
+// break would split the line; it becomes a blank (the stored record keeps its text).
+function _anxCampo(v) {
+  return _limpiarCampoAnexo(v, true);
+}
+
+function _anxLinea(valores) {
+  return valores.map(_anxCampo).join(';');
+}
+
+// The whole file: one line per row, a line feed between lines, none after the last.
+function _anxTextoArchivo(filas) {
+  return filas.map(_anxLinea).join('\n');
+}
+
+const _ANX_XLSX = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+// A plain workbook of one sheet from rows of values; `anchos` in characters.
+function _anxLibro(aoa, hoja, anchos, nombre) {
+  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  if (anchos) ws['!cols'] = anchos.map((w) => ({ wch: w }));
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, ws, hoja);
+  const datos = XLSX.write(wb, { bookType: 'xlsx', type: 'array' });
+  dlBRaw(datos, _ANX_XLSX, nombre);
+}
+
+// Element with optional style, class and text (always as text, never markup).
+function _anxEl(tag, opciones, texto) {
+  const el = document.createElement(tag);
+  const o = opciones || {};
+  if (o.clase) el.className = o.clase;
+  if (o.estilo) el.style.cssText = o.estilo;
+  if (o.titulo) el.title = o.titulo;
+  if (o.colspan) el.colSpan = o.colspan;
+  if (texto != null) el.textContent = String(texto);
+  return el;
+}
+
+function _anxIcono(nombre) {
+  return _anxEl('i', { clase: 'ti ti-' + nombre });
+}
+
+// A cell cut to its first n characters with the whole text as tooltip, green when the
+// text is longer than `umbral` characters (a real seal or code), red otherwise.
+function _anxCeldaCorta(texto, n, umbral) {
+  const t = texto == null ? '' : String(texto);
+  const td = _anxEl('td', {
+    titulo: t,
+    estilo: 'font-family:monospace;font-size:10px;color:' + (t.length > umbral ? '#155724' : '#c0392b'),
+  }, t.slice(0, n));
+  return td;
+}
+
+function _anxFilaVacia(cuerpo, columnas, texto) {
+  const tr = document.createElement('tr');
+  const td = _anxEl('td', { colspan: columnas });
+  const caja = _anxEl('div', { clase: 'empty' });
+  caja.appendChild(_anxIcono('inbox'));
+  caja.appendChild(_anxEl('div', null, texto));
+  td.appendChild(caja);
+  tr.appendChild(td);
+  cuerpo.appendChild(tr);
+}
+
+function _anxBotonFila(icono, titulo, clase, accion) {
+  const b = _anxEl('button', { clase: 'btn ' + (clase || ''), titulo, estilo: 'padding:3px 7px' });
+  b.type = 'button';
+  b.appendChild(_anxIcono(icono));
+  b.addEventListener('click', accion);
+  return b;
+}
+
+function _anxFiltrar(tablaId) {
+  try {
+    if (typeof filtrarLibroTabla === 'function') filtrarLibroTabla(tablaId);
+  } catch (e) { /* the filter only hides rows; a failure leaves them all shown */ }
+}
+
+// Heading badge of a preview: month name, year and row count.
+function _anxTitulo(id, mes, anio, n) {
+  const el = document.getElementById(id);
+  if (el) el.textContent = _anxMesNombre(mes) + ' ' + anio + ' — ' + n + ' reg.';
+}
+
+function _anxMostrar(id) {
+  const el = document.getElementById(id);
+  if (el) el.style.display = '';
+  return el;
+}
+
+// The upload message area of a panel: an icon and a text, hidden after `ms`.
+function _anxMensaje(id, clase, icono, texto, ms) {
+  const el = document.getElementById(id);
+  if (!el) return null;
+  el.replaceChildren();
+  const caja = _anxEl('div', { clase: 'alert ' + clase });
+  caja.appendChild(_anxIcono(icono));
+  caja.appendChild(_anxEl('span', null, texto));
+  el.appendChild(caja);
+  el.style.display = '';
+  if (ms) {
+    clearTimeout(el._anxReloj);
+    el._anxReloj = setTimeout(() => { el.style.display = 'none'; }, ms);
+  }
+  return el;
+}
+
+function _anxLeerTexto(archivo) {
+  if (archivo && typeof archivo.text === 'function') return archivo.text();
+  return new Promise((listo, fallo) => {
+    const r = new FileReader();
+    r.onload = () => listo(String(r.result));
+    r.onerror = () => fallo(r.error);
+    r.readAsText(archivo, 'utf-8');
+  });
+}
+
+// The dialogs of the annexes: one overlay each, created on first use and kept; its box
+// is emptied at each opening and rebuilt by the caller.
+function _anxDialogo(id, ancho) {
+  let capa = document.getElementById(id);
+  if (!capa) {
+    capa = _anxEl('div', {
+      estilo: 'display:none;position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:9000;' +
+        'overflow:auto;padding:30px 12px',
+    });
+    capa.id = id;
+    const caja = _anxEl('div', {
+      clase: 'anx-caja',
+      estilo: 'background:#fff;border-radius:12px;max-width:' + (ancho || 640) + 'px;margin:0 auto;' +
+        'padding:18px 20px;box-shadow:0 20px 60px rgba(0,0,0,.35)',
+    });
+    capa.appendChild(caja);
+    document.body.appendChild(capa);
+  }
+  const caja = capa.firstChild;
+  caja.replaceChildren();
+  return { capa, caja, cerrar: () => { capa.style.display = 'none'; }, abrir: () => { capa.style.display = 'block'; } };
+}
+
+// Title row of a dialog with its "×".
+function _anxCabeceraDialogo(dlg, titulo) {
+  const fila = _anxEl('div', { estilo: 'display:flex;align-items:center;justify-content:space-between;margin-bottom:12px' });
+  fila.appendChild(_anxEl('div', { estilo: 'font-size:15px;font-weight:700;color:#1a3a6b' }, titulo));
+  const x = _anxEl('button', { clase: 'btn', estilo: 'padding:2px 9px;font-size:16px' }, '×');
+  x.type = 'button';
+  x.addEventListener('click', dlg.cerrar);
+  fila.appendChild(x);
+  dlg.caja.appendChild(fila);
+}
+
+function _anxSeccion(dlg, titulo) {
+  dlg.caja.appendChild(_anxEl('div', { clase: 'st', estilo: 'margin-top:8px' }, titulo));
+  const fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  return fila;
+}
+
+// A labelled input inside a row; returns the input.
+function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
+  const o = opciones || {};
+  const campo = _anxEl('div', { clase: 'field' });
+  const lab = _anxEl('label', null, etiqueta);
+  lab.htmlFor = id;
+  campo.appendChild(lab);
+  const inp = document.createElement('input');
+  inp.id = id;
+  inp.type = tipo || 'text';
+  if (o.placeholder) inp.placeholder = o.placeholder;
+  if (o.step) inp.step = o.step;
+  if (o.estilo) inp.style.cssText = o.estilo;
+  inp.value = valor == null ? '' : String(valor);
+  campo.appendChild(inp);
+  fila.appendChild(campo);
+  return inp;
+}
+
+function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
+  const fila = _anxEl('div', { clase: 'row', estilo: 'justify-content:flex-end;margin-top:14px' });
+  const cancelar = _anxEl('button', { clase: 'btn' }, 'Cancelar');
+  cancelar.type = 'button';
+  cancelar.addEventListener('click', dlg.cerrar);
+  const ok = _anxEl('button', { clase: 'btn btn-primary' });
+  ok.type = 'button';
+  ok.appendChild(_anxIcono('device-floppy'));
+  ok.appendChild(document.createTextNode(' ' + textoGuardar));
+  ok.addEventListener('click', guardar);
+  fila.appendChild(cancelar);
+  fila.appendChild(ok);
+  dlg.caja.appendChild(fila);
+  return ok;
+}
+
+// What an annex change leaves behind: the panel's period on the record's month, the
+// preview rebuilt and the counters refreshed.
+function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
+  if (typeof _setPeriodoDesdeFecha === 'function') _setPeriodoDesdeFecha(mesId, anioId, fecha);
+  try { regenerar(); } catch (e) { /* the preview is rebuilt on the next "Generar" */ }
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
+}
+
+// Position in `docs` of the record with the same non-empty numDTE, -1 when none.
+function _anxPosNumDTE(num) {
+  if (!num) return -1;
+  return _docsCompras().findIndex((d) => d && d.numDTE && d.numDTE === num);
+}
+
+// Notices of the annexes go through alert (a toast in this page), so that the period
+// archive and the settlement ZIP can silence them while they collect files.
+function _anxNoticia(msg) {
+  alert(msg);
+}
+
+// A hand-entered annex record: every purchase amount 0, no files, no codes.
+function _anxRegistroBase(tipo) {
+  return {
+    numDTE: '', numControl: '', selloRecep: '', codigoGen: '', tipoDte: tipo, claseDoc: '4', fecha: '',
+    proveedor: '', nitProv: '', nrcProv: '', duiProv: '',
+    comprasIntExentas: 0, comprasIntNoSuj: 0, comprasIntGravadas: 0, internacionesExentas: 0,
+    internacionesGravadas: 0, importacionesExentas: 0, importacionesGravadas: 0, importacionesServicios: 0,
+    creditoFiscal: 0, totalCompras: 0, retencion: 0, percepcion: 0,
+    tipoOp: '', clasif: '', sector: '', tipoCG: '',
+    tieneJSON: false, tienePDF: false, jsonData: null, jsonFile: null, pdfData: null, pdfFile: null,
+    esSujetoExcluido: false, estadoMH: '', totalSujetoRetencion: 0, totalIVAretenido: 0,
+  };
+}
+
+// Editing merges onto the existing record (its files and archive keys stay); adding appends.
+function _anxGuardar(pos, rec) {
+  const lista = _docsCompras();
+  if (pos >= 0 && lista[pos]) {
+    if (typeof _fusionarDoc === 'function') _fusionarDoc(lista[pos], rec);
+    else Object.assign(lista[pos], rec);
+  } else {
+    lista.push(rec);
+  }
+}

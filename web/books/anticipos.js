@@ -1,0 +1,215 @@
+// 2% advance annex, box 161 of the F-07: the 2% VAT advance withheld from card sales,
+// documented by the card issuer's settlement (type 09); the records live in `docs`.
+
+function _antEsAnticipo(d) {
+  return _montoDe(d.anticipoAcc) > 0 || !!d.esAnticipo;
+}
+
+// The amount the advance was computed on: as stated, else the advance / 2%.
+function _antSujeto(d) {
+  return _montoDe(d.montoSujetoAnticipo) || _redondear2(_montoDe(d.anticipoAcc) / 0.02);
+}
+
+function _antFila(d) {
+  return [
+    String(d.nitProv || '').replace(/-/g, ''),
+    d.fecha ? ffecha(d.fecha) : '',
+    String(d.selloRecep || d.selloRecibido || ''),
+    String(d.codigoGen || '').replace(/-/g, '').slice(0, 32),
+    _monto2(_antSujeto(d)),
+    _monto2(d.anticipoAcc),
+    '',
+    6,
+  ];
+}
+
+function getAntRows() {
+  const p = _anxPeriodo('antMes', 'antAnio', 'antIncluirAnt');
+  const recs = p.fdocs.filter(_antEsAnticipo);
+  return { p, rows: recs.map(_antFila), recs };
+}
+
+function dlAntCSV() {
+  const { p, rows } = getAntRows();
+  if (!rows.length) { _anxNoticia('Sin anticipos para este período.'); return; }
+  dlB(_anxTextoArchivo(rows), 'text/csv', 'Anticipo2_Cas161_' + p.anio + p.mes + '.csv');
+}
+
+function dlAntExcel() {
+  const { p, rows } = getAntRows();
+  if (!rows.length) { _anxNoticia('Sin anticipos para este período.'); return; }
+  const sumE = rows.reduce((s, r) => s + _montoDe(r[4]), 0);
+  const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
+  const aoa = [
+    ['ANTICIPO A CUENTA 2% — CASILLA 161 (F-07 V14)'],
+    ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+    [],
+    ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
+  ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]);
+  _anxLibro(aoa, 'Anticipo2', [16, 12, 8, 34, 34, 12, 12, 8, 8], 'Anticipo2_Cas161_' + p.anio + p.mes + '.xlsx');
+}
+
+function genAnt() {
+  const { p, rows, recs } = getAntRows();
+  _anxMostrar('prevAnt');
+  _anxTitulo('antTit', p.mes, p.anio, rows.length);
+  const cuerpo = document.getElementById('tbAntBody');
+  const pie = document.getElementById('tbAntFoot');
+  if (!cuerpo) return;
+  cuerpo.replaceChildren();
+  if (pie) pie.replaceChildren();
+  if (!rows.length) {
+    _anxFilaVacia(cuerpo, 9, 'Sin anticipos 2% en este período');
+    return;
+  }
+  const lista = _docsCompras();
+  let sumE = 0;
+  let sumF = 0;
+  rows.forEach((r, k) => {
+    const pos = lista.indexOf(recs[k]);
+    sumE += _montoDe(r[4]);
+    sumF += _montoDe(r[5]);
+    const tr = document.createElement('tr');
+    tr.dataset.pos = String(pos);
+    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
+    tr.appendChild(_anxEl('td', null, r[1]));
+    tr.appendChild(_anxCeldaCorta(r[2], 22, 5));
+    tr.appendChild(_anxCeldaCorta(r[3], 22, 10));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(r[4])));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#155724' }, fmt(r[5])));
+    tr.appendChild(_anxEl('td'));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '6'));
+    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
+    const ed = _anxBotonFila('edit', 'Editar este anticipo', '', () => abrirAgregarAnticipo(pos));
+    const qu = _anxBotonFila('trash', 'Quitar del anexo de anticipo', 'btn-danger', () => eliminarAnticipo(pos));
+    ed.dataset.pos = qu.dataset.pos = String(pos);
+    acc.appendChild(ed);
+    acc.appendChild(qu);
+    tr.appendChild(acc);
+    cuerpo.appendChild(tr);
+  });
+  if (pie) {
+    const tr = document.createElement('tr');
+    tr.appendChild(_anxEl('td', { colspan: 4 }, 'TOTALES'));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumE)));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumF)));
+    tr.appendChild(_anxEl('td', { colspan: 3 }));
+    pie.appendChild(tr);
+  }
+  _anxFiltrar('tbAnt');
+}
+
+// The advance and its subject amount from a DTE's summary and body (an object for type
+// 09, a list of items for other types).
+function _antMontosJSON(raiz) {
+  const s = (raiz && raiz.resumen) || {};
+  let b = raiz && raiz.cuerpoDocumento;
+  if (b == null) b = {};
+  const esObjeto = typeof b === 'object' && !Array.isArray(b);
+  let ant = 0;
+  for (const k of ['ivaPerci1', 'anticipoCuenta', 'anticipoAcc', 'anticipo', 'ivaAnticipoCuenta']) {
+    ant = _montoDe(s[k]);
+    if (ant) break;
+  }
+  if (!ant && esObjeto) ant = _montoDe(b.ivaPercibido) || _montoDe(b.ivaPerci1);
+  if (!ant) {
+    const items = Array.isArray(b) ? b : [b];
+    ant = items.reduce((t, it) => t + (it ? (_montoDe(it.ivaPercibido) || _montoDe(it.ivaPerci1) || _montoDe(it.ivaPerci)) : 0), 0);
+  }
+  let suj = esObjeto ? _montoDe(b.montoSujetoPercepcion) : _montoDe(s.totalSujetoPercepcion);
+  if (!suj) suj = _redondear2(ant / 0.02);
+  return { ant, suj };
+}
+
+async function cargarAnticiposJSON(input) {
+  if (!input || !input.files || !input.files.length) return;
+  const archivos = Array.from(input.files);
+  input.value = '';
+  _anxMensaje('antUploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
+  let nuevos = 0;
+  let dup = 0;
+  let errores = 0;
+  for (const f of archivos) {
+    try {
+      const raiz = _jsonDTETolerante(await _anxLeerTexto(f));
+      const d = parseJSON(raiz, f.name);
+      const { ant, suj } = _antMontosJSON(raiz);
+      if (!d || !(ant > 0)) { errores++; continue; }
+      d.anticipoAcc = ant;
+      d.montoSujetoAnticipo = suj;
+      d.esAnticipo = true;
+      if (!d.fecha) d.fecha = (raiz && raiz.identificacion && raiz.identificacion.fecEmi) || '';
+      const pos = _anxPosNumDTE(d.numDTE);
+      if (pos >= 0) {
+        Object.assign(_docsCompras()[pos], { anticipoAcc: ant, montoSujetoAnticipo: suj, esAnticipo: true });
+        dup++;
+        continue;
+      }
+      _docsCompras().push(d);
+      nuevos++;
+    } catch (e) {
+      errores++;
+    }
+  }
+  _anxMensaje('antUploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores +
+    ' errores. Sin anticipo: ' + (archivos.length - nuevos - dup) +
+    ' (el JSON debe tener ivaPerci1 o anticipoCuenta > 0).', 6000);
+  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  genAnt();
+}
+
+// Keys an advance edit may change on a purchase that carries an advance: its type,
+// amounts and coding stay those of the purchase.
+const _ANT_CLAVES_EDICION = ['numDTE', 'codigoGen', 'numControl', 'selloRecep', 'fecha', 'nitProv', 'proveedor',
+  'montoSujetoAnticipo', 'anticipoAcc', 'esAnticipo'];
+
+function abrirAgregarAnticipo(idxEditar) {
+  const lista = _docsCompras();
+  const edita = typeof idxEditar === 'number' && idxEditar >= 0 && idxEditar < lista.length && !!lista[idxEditar];
+  const d = edita ? lista[idxEditar] : {};
+  const dlg = _anxDialogo('modalAddAnt', 640);
+  _anxCabeceraDialogo(dlg, (edita ? 'Editar' : 'Agregar') + ' Anticipo 2%');
+  const mono = 'font-family:monospace';
+  let fila = _anxSeccion(dlg, 'Identificación del CCF con anticipo');
+  _anxCampoDialogo(fila, 'Fecha', 'aa_fecha', 'date', d.fecha || '');
+  _anxCampoDialogo(fila, 'NIT Emisor', 'aa_nitProv', 'text', d.nitProv || '', { placeholder: 'NIT del emisor sin guiones', estilo: mono });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'N° Control', 'aa_numControl', 'text', d.numControl || '', { placeholder: 'DTE-03-M001P001-...', estilo: mono });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'Cód. Generación (sin guiones)', 'aa_codigoGen', 'text', d.codigoGen || '', { placeholder: 'UUID sin guiones' });
+  _anxCampoDialogo(fila, 'Sello', 'aa_selloRecep', 'text', d.selloRecep || '', { placeholder: 'Sello de recepción' });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'Nombre del emisor', 'aa_proveedor', 'text', d.proveedor || '', { placeholder: 'Nombre del emisor' });
+  fila = _anxSeccion(dlg, 'Montos');
+  // A stated subject amount is shown as it is, so that saving does not replace it by
+  // the advance / 2%.
+  const sujIni = edita ? (_montoDe(d.montoSujetoAnticipo) || _montoDe(d.anticipoAcc) / 0.02) : 0;
+  const suj = _anxCampoDialogo(fila, 'Monto sujeto (base del CCF)', 'aa_montoSujeto', 'number', _monto2(sujIni), { step: '0.01' });
+  const ant = _anxCampoDialogo(fila, 'Anticipo 2% (auto)', 'aa_anticipoAcc', 'number', _monto2(edita ? d.anticipoAcc : 0), { step: '0.01' });
+  suj.addEventListener('input', () => { ant.value = (_montoDe(suj.value) * 0.02).toFixed(2); });
+  _anxBotonesDialogo(dlg, edita ? 'Guardar' : 'Agregar anticipo', () => {
+    const v = (id) => String(document.getElementById(id).value || '').trim();
+    const sujeto = _montoDe(v('aa_montoSujeto'));
+    const anticipo = _montoDe(v('aa_anticipoAcc')) || _redondear2(sujeto * 0.02);
+    const rec = _anxRegistroBase('09');
+    Object.assign(rec, {
+      numDTE: v('aa_codigoGen') || v('aa_numControl') || 'ANT-' + Date.now(),
+      codigoGen: v('aa_codigoGen'), numControl: v('aa_numControl'), selloRecep: v('aa_selloRecep'),
+      fecha: v('aa_fecha'), nitProv: v('aa_nitProv'), proveedor: v('aa_proveedor') || 'Sin nombre',
+      montoSujetoAnticipo: sujeto, anticipoAcc: anticipo, esAnticipo: true,
+    });
+    if (edita && String(d.tipoDte) !== '09') {
+      const parcial = {};
+      for (const k of _ANT_CLAVES_EDICION) parcial[k] = rec[k];
+      _anxGuardar(idxEditar, parcial);
+    } else {
+      _anxGuardar(edita ? idxEditar : -1, rec);
+    }
+    dlg.cerrar();
+    _anxTrasCambio('antMes', 'antAnio', rec.fecha, genAnt);
+  });
+  dlg.abrir();
+}

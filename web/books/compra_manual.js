@@ -1,0 +1,365 @@
+// Manual purchase entry and the editable list of every record of `docs`, with the edit
+// dialog shared with the purchases register.
+
+// The records ticked in the editable list. It holds the records themselves, so a deletion
+// anywhere in `docs` never moves a tick onto another document.
+var editSeleccionados = new Set();
+
+var _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
+  'm_impServ', 'm_iva', 'm_total', 'm_retencion', 'm_percepcion'];
+
+function _numCampo(id) {
+  var v = parseFloat(_valorDe(id));
+  return isFinite(v) ? v : 0;
+}
+
+function abrirAgregarManual() {
+  document.querySelectorAll('.panel').forEach(function (p) { p.classList.remove('active'); });
+  var panel = _porId('panel-editar');
+  if (panel) panel.classList.add('active');
+  var seccion = panel ? panel.querySelector('details') : null;
+  if (seccion) seccion.open = true;
+  setTimeout(function () {
+    try { if (seccion && seccion.scrollIntoView) seccion.scrollIntoView({ behavior: 'smooth' }); } catch (e) { /* no scrolling */ }
+  }, 100);
+  if (!_porId('btnVolverCompras')) {
+    var volver = _nodo('button', {
+      id: 'btnVolverCompras', className: 'btn btn-primary', style: 'position:fixed;bottom:18px;right:18px;z-index:900',
+      onclick: function () {
+        if (volver.parentNode) volver.parentNode.removeChild(volver);
+        document.querySelectorAll('.panel').forEach(function (p) { p.classList.remove('active'); });
+        var pc = _porId('panel-compras');
+        if (pc) pc.classList.add('active');
+        renderCompras();
+        _llamarSiExiste('actualizarMetricasLocal');
+      },
+    }, [_nodo('i', { className: 'ti ti-arrow-left' }), ' Volver a Compras']);
+    document.body.appendChild(volver);
+  }
+}
+
+function calcTotalesManual(respetarIVA) {
+  var gravado = _numCampo('m_gravadas') + _numCampo('m_intGravadas') + _numCampo('m_impGravadas') + _numCampo('m_impServ');
+  var exento = _numCampo('m_exentas') + _numCampo('m_intExentas') + _numCampo('m_impExentas');
+  var iva = respetarIVA ? _numCampo('m_iva') : _redondearCentavos(gravado * 0.13);
+  var total = _redondearCentavos(gravado + exento + iva);
+  var campoIva = _porId('m_iva'), campoTotal = _porId('m_total');
+  if (!respetarIVA && campoIva) campoIva.value = iva.toFixed(2);
+  if (campoTotal) campoTotal.value = total.toFixed(2);
+  return { iva: iva, total: total };
+}
+
+function showMsgM(msg, cls) {
+  var el = _porId('msgManual');
+  if (!el) return;
+  _vaciar(el).appendChild(_nodo('div', { className: 'alert ' + (cls || ''), text: msg }));
+  el.style.display = '';
+  clearTimeout(el._temporizador);
+  el._temporizador = setTimeout(function () { el.style.display = 'none'; }, 3000);
+}
+
+function _registroManual() {
+  var t = function (id) { return _valorDe(id).trim(); };
+  var codigo = t('m_codigoGen');
+  return {
+    numDTE: codigo, codigoGen: codigo, numControl: t('m_numControl'), selloRecep: t('m_sello'),
+    tipoDte: _valorDe('m_tipo'), claseDoc: _valorDe('m_clase'), fecha: _valorDe('m_fecha'), proveedor: t('m_nombre'),
+    nitProv: t('m_nit').replace(/-/g, ''), nrcProv: t('m_nrc').replace(/-/g, ''), duiProv: t('m_dui').replace(/-/g, ''),
+    comprasIntExentas: _numCampo('m_exentas'), comprasIntGravadas: _numCampo('m_gravadas'),
+    internacionesExentas: _numCampo('m_intExentas'), internacionesGravadas: _numCampo('m_intGravadas'),
+    importacionesExentas: _numCampo('m_impExentas'), importacionesGravadas: _numCampo('m_impGravadas'),
+    importacionesServicios: _numCampo('m_impServ'), creditoFiscal: _numCampo('m_iva'), totalCompras: _numCampo('m_total'),
+    retencion: _numCampo('m_retencion'), percepcion: _numCampo('m_percepcion'),
+    tipoOp: _valorDe('m_tipoOp'), clasif: _valorDe('m_clasif'), sector: _valorDe('m_sector'), tipoCG: _valorDe('m_tipoCG'),
+    tieneJSON: false, tienePDF: false, jsonData: null, jsonFile: null, pdfData: null, pdfFile: null,
+    esSujetoExcluido: false, esManual: true, estadoMH: '',
+  };
+}
+
+function agregarManual() {
+  if (!_valorDe('m_fecha')) { showMsgM('Ingrese la fecha.', 'ae'); return; }
+  if (!_valorDe('m_nombre').trim()) { showMsgM('Ingrese el proveedor.', 'ae'); return; }
+  if (!_valorDe('m_codigoGen').trim()) { showMsgM('Ingrese el código de generación.', 'ae'); return; }
+  var doc = _registroManual();
+  var lista = _docsCompras();
+  var ex = lista.filter(function (d) { return String(d.numDTE || '') === doc.numDTE; })[0];
+  if (ex) {
+    if (!confirm('Ya existe. ¿Sobreescribir?')) return;
+    _fusionarDoc(ex, doc);
+  } else {
+    lista.push(doc);
+  }
+  _llamarSiExiste('actualizarMetricasLocal');
+  renderEdit();
+  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderCompras();
+  showMsgM('Documento agregado.', 'as');
+  limpiarFormManual();
+}
+
+function limpiarFormManual() {
+  ['m_fecha', 'm_codigoGen', 'm_numControl', 'm_sello', 'm_nit', 'm_nrc', 'm_dui', 'm_nombre'].forEach(function (id) {
+    var el = _porId(id); if (el) el.value = '';
+  });
+  _M_MONTOS.forEach(function (id) { var el = _porId(id); if (el) el.value = '0.00'; });
+}
+
+function _filtrosEdit() {
+  return {
+    prov: _valorDe('eFProv').toLowerCase(), nit: _valorDe('eFNIT'), desde: _valorDe('eFDesde'), hasta: _valorDe('eFHasta'),
+    tipo: _valorDe('eFTipo'), min: parseFloat(_valorDe('eFMin')), max: parseFloat(_valorDe('eFMax')), origen: _valorDe('eFOrigen'),
+  };
+}
+
+function _pasaFiltrosEdit(d, f) {
+  if (f.prov && String(d.proveedor || '').toLowerCase().indexOf(f.prov) < 0) return false;
+  if (f.nit && (String(d.nitProv || '') + String(d.nrcProv || '')).indexOf(f.nit) < 0) return false;
+  var fecha = String(d.fecha || '');
+  if (f.desde && fecha < f.desde) return false;
+  if (f.hasta && fecha > f.hasta) return false;
+  var total = _montoDe(d.totalCompras);
+  if (f.min > 0 && total < f.min) return false;
+  if (isFinite(f.max) && total > f.max) return false;
+  if (f.tipo && String(d.tipoDte || '') !== f.tipo) return false;
+  if (f.origen === 'json' && !d.tieneJSON) return false;
+  if (f.origen === 'pdf' && !d.tienePDF) return false;
+  if (f.origen === 'manual' && !d.esManual) return false;
+  return true;
+}
+
+// The records the editable list shows under its filters, in `docs` order.
+function _visiblesEdit() {
+  var f = _filtrosEdit();
+  return _docsCompras().filter(function (d) { return _pasaFiltrosEdit(d, f); });
+}
+
+function _corto(v, n) {
+  return String(v || '').substring(0, n);
+}
+
+function renderEdit() {
+  var lista = _docsCompras();
+  var visibles = _visiblesEdit();
+  var cuenta = _porId('editCount');
+  if (cuenta) cuenta.textContent = visibles.length + '/' + lista.length + ' docs';
+  var cuerpo = _porId('tbEdit');
+  if (!cuerpo) return;
+  var frag = document.createDocumentFragment();
+  if (!visibles.length) {
+    frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 16, style: 'text-align:center' }, [_nodo('i', { className: 'ti ti-inbox' }), ' Sin documentos'])]));
+  }
+  visibles.forEach(function (d) {
+    var idx = function () { return _docsCompras().indexOf(d); };
+    var sel = editSeleccionados.has(d);
+    var codigo = String(d.codigoGen || d.numDTE || '');
+    var receptor = String(d.receptor || d.nombreRec || '');
+    var chk = _nodo('input', { type: 'checkbox', className: 'editSel', checked: sel, onchange: function () { toggleSelEdit(idx(), chk.checked); } });
+    frag.appendChild(_nodo('tr', { style: sel ? 'background:#fffbe6' : null }, [
+      _nodo('td', null, [chk]),
+      _nodo('td', { text: d.fecha || '—' }),
+      _nodo('td', null, [_insignia(mapT(d.tipoDte), 'b-info')]),
+      _nodo('td', { title: codigo, style: 'font-family:monospace;font-size:11px', text: _corto(codigo, 18) }),
+      _nodo('td', { text: _corto(d.numControl, 18) }),
+      _nodo('td', { text: _corto(d.selloRecep || d.selloRecibido, 16) }),
+      _nodo('td', { text: d.nitProv || '—' }),
+      _nodo('td', { title: String(d.proveedor || ''), text: _corto(d.proveedor, 20) }),
+      _nodo('td', { title: receptor, text: receptor ? _corto(receptor, 18) : '—' }),
+      _nodo('td', { className: 'num', text: '$' + fmt(_gravT(d)) }),
+      _nodo('td', { className: 'num', text: '$' + fmt(d.comprasIntExentas) }),
+      _nodo('td', { className: 'num', text: '$' + fmt(d.creditoFiscal) }),
+      _nodo('td', { className: 'num', style: 'font-weight:bold', text: '$' + fmt(d.totalCompras) }),
+      _nodo('td', { className: 'num', text: _montoDe(d.percepcion) > 0 ? '$' + fmt(d.percepcion) : '—' }),
+      _nodo('td', null, [_insignia(d.esManual ? 'Manual' : d.tieneJSON ? 'JSON' : 'PDF', 'b-info')]),
+      _nodo('td', { style: 'white-space:nowrap' }, [
+        _botonIcono('ti-edit', 'Editar', function () { editarDoc(idx()); }),
+        _botonIcono('ti-trash', 'Eliminar', function () { eliminarUno(idx()); }, 'btn-danger'),
+      ]),
+    ]));
+  });
+  _vaciar(cuerpo).appendChild(frag);
+  var todos = _porId('chkTodos');
+  if (todos) todos.checked = visibles.length > 0 && visibles.every(function (d) { return editSeleccionados.has(d); });
+}
+
+function limpiarFiltrosEdit() {
+  ['eFProv', 'eFNIT', 'eFDesde', 'eFHasta', 'eFTipo', 'eFMin', 'eFMax', 'eFOrigen'].forEach(function (id) {
+    var el = _porId(id); if (el) el.value = '';
+  });
+  renderEdit();
+}
+
+function toggleSelEdit(idx, checked) {
+  var d = _docsCompras()[idx];
+  if (!d) return;
+  if (checked) editSeleccionados.add(d); else editSeleccionados.delete(d);
+  renderEdit();
+}
+
+// "Todos" ticks the rows the user sees; records hidden by the filters stay unticked.
+function seleccionarTodosEdit() {
+  _visiblesEdit().forEach(function (d) { editSeleccionados.add(d); });
+  renderEdit();
+}
+
+function deseleccionarTodosEdit() {
+  editSeleccionados.clear();
+  renderEdit();
+}
+
+function toggleTodosEdit(checked) {
+  if (checked) seleccionarTodosEdit(); else deseleccionarTodosEdit();
+}
+
+function _refrescarTrasEdicion() {
+  renderEdit();
+  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamarSiExiste('actualizarMetricasLocal');
+}
+
+function eliminarUno(idx) {
+  var lista = _docsCompras();
+  var d = lista[idx];
+  if (!d || !confirm('¿Eliminar?')) return;
+  lista.splice(idx, 1);
+  editSeleccionados.delete(d);
+  _refrescarTrasEdicion();
+}
+
+// Removes exactly the rows shown ticked: ticked records now hidden by the filters stay.
+function eliminarSeleccionados() {
+  var lista = _docsCompras();
+  var borrar = _visiblesEdit().filter(function (d) { return editSeleccionados.has(d); });
+  if (!borrar.length) { alert('Seleccione al menos uno.'); return; }
+  if (!confirm('¿Eliminar ' + borrar.length + ' documento(s)?')) return;
+  var fuera = new Set(borrar);
+  for (var i = lista.length - 1; i >= 0; i--) if (fuera.has(lista[i])) lista.splice(i, 1);
+  editSeleccionados.clear();
+  _refrescarTrasEdicion();
+}
+
+var _EM_SELECTS = {
+  em_tipo: [['03', '03 — Comprobante de Crédito Fiscal'], ['05', '05 — Nota de Crédito'], ['06', '06 — Nota de Débito'],
+    ['11', '11 — Factura de Exportación'], ['12', '12 — Declaración de Mercancías'], ['13', '13 — Mandamiento de Ingreso'],
+    ['07', '07 — Comp. Retención'], ['14', '14 — Sujeto Excluido']],
+  em_clase: [['4', '4 — DTE'], ['1', '1 — Impreso'], ['2', '2 — Formulario'], ['3', '3 — Otros']],
+  em_tipoOp: [['', 'Config global'], ['1', '1 — Gravada'], ['2', '2 — No gravada'], ['3', '3 — Excluido'], ['4', '4 — Mixta']],
+  em_clasif: [['', 'Config global'], ['1', '1 — Costo'], ['2', '2 — Gasto']],
+  em_sector: [['', 'Config global'], ['1', '1 — Industria'], ['2', '2 — Comercio'], ['3', '3 — Agropecuaria'], ['4', '4 — Servicios']],
+  em_tipoCG: [['', 'Config global'], ['1', '1 — Gto.Venta'], ['2', '2 — Gto.Admin'], ['3', '3 — Gto.Financiero'], ['4', '4 — Costo Imp.'],
+    ['5', '5 — Costo Int.'], ['6', '6 — Costo Indir.'], ['7', '7 — Mano obra']],
+};
+
+var _EM_MONTOS = [['em_gravadas', 'Gravadas', 'comprasIntGravadas'], ['em_exentas', 'Exentas', 'comprasIntExentas'],
+  ['em_noSuj', 'No Sujetas', 'comprasIntNoSuj'], ['em_iva', 'IVA CF', 'creditoFiscal'], ['em_total', 'Total', 'totalCompras'],
+  ['em_retencion', 'Retención', 'retencion'], ['em_percepcion', 'Percepción 1%', 'percepcion']];
+
+// A select opened on the record's value. A value the list lacks (a type 08, a code 8 chosen in
+// the register...) is added as an extra selected option, so saving keeps it unless changed.
+function _selectEdicion(id, valor) {
+  var actual = valor === undefined || valor === null ? '' : String(valor);
+  var sel = _nodo('select', { id: id, className: 'form-control' });
+  var esta = false;
+  _EM_SELECTS[id].forEach(function (op) {
+    var o = _nodo('option', { value: op[0], text: op[1] });
+    if (op[0] === actual) { o.selected = true; esta = true; }
+    sel.appendChild(o);
+  });
+  if (!esta) {
+    var extra = _nodo('option', { value: actual, text: actual === '' ? '(sin valor)' : actual + ' (valor actual)' });
+    extra.selected = true;
+    sel.insertBefore(extra, sel.firstChild);
+  }
+  return sel;
+}
+
+function _campoEdicion(etiqueta, control) {
+  return _nodo('label', { style: 'display:block;margin:4px 0' }, [_nodo('span', { style: 'display:block;font-size:12px;color:#555', text: etiqueta }), control]);
+}
+
+function _textoEdicion(id, valor, estilo) {
+  return _nodo('input', { id: id, type: 'text', className: 'form-control', value: valor === undefined || valor === null ? '' : String(valor), style: estilo || null });
+}
+
+function _modalEdicion() {
+  var m = _porId('editModal');
+  if (m) return m;
+  m = _nodo('div', { id: 'editModal', style: 'position:fixed;inset:0;background:rgba(10,20,40,.55);display:none;align-items:center;justify-content:center;z-index:1000;overflow:auto' }, [
+    _nodo('div', { id: 'editModalCaja', style: 'background:#fff;border-radius:10px;padding:16px;max-width:720px;width:94%;max-height:92vh;overflow:auto' }),
+  ]);
+  document.body.appendChild(m);
+  return m;
+}
+
+function _cerrarEdicion() {
+  var m = _porId('editModal');
+  if (m) m.style.display = 'none';
+}
+
+function editarDoc(idx) {
+  var d = _docsCompras()[idx];
+  if (!d) return;
+  var m = _modalEdicion();
+  var caja = _vaciar(_porId('editModalCaja'));
+  caja.appendChild(_nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center' }, [
+    _nodo('h3', { style: 'margin:0', text: 'Editar documento #' + (idx + 1) }),
+    _nodo('button', { className: 'btn btn-sm', text: '×', onclick: _cerrarEdicion }),
+  ]));
+  var fecha = _nodo('input', { id: 'em_fecha', type: 'date', className: 'form-control', value: String(d.fecha || '') });
+  var montos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Montos' })]);
+  _EM_MONTOS.forEach(function (a) {
+    var valor = _montoDe(d[a[2]]).toFixed(2);
+    var inp = _nodo('input', {
+      id: a[0], type: 'number', step: '0.01', className: 'form-control', value: valor, 'data-original': valor,
+      style: a[0] === 'em_iva' || a[0] === 'em_total' ? 'background:#fff7d6;font-weight:bold' : null,
+    });
+    montos.appendChild(_campoEdicion(a[1], inp));
+  });
+  var codigos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Columnas Q,R,S,T — Clasificación Renta (Anexo)' }),
+    _campoEdicion('Q — Tipo Op.', _selectEdicion('em_tipoOp', d.tipoOp)),
+    _campoEdicion('R — Clasificación', _selectEdicion('em_clasif', d.clasif)),
+    _campoEdicion('S — Sector', _selectEdicion('em_sector', d.sector)),
+    _campoEdicion('T — Tipo CG', _selectEdicion('em_tipoCG', d.tipoCG)),
+  ]);
+  [
+    _campoEdicion('Fecha emisión', fecha),
+    _campoEdicion('Tipo de documento', _selectEdicion('em_tipo', d.tipoDte)),
+    _campoEdicion('Clase doc', _selectEdicion('em_clase', d.claseDoc)),
+    _campoEdicion('Código generación', _textoEdicion('em_codigoGen', d.codigoGen || d.numDTE, 'font-family:monospace')),
+    _campoEdicion('N° Control', _textoEdicion('em_numControl', d.numControl)),
+    _campoEdicion('NIT proveedor', _textoEdicion('em_nit', d.nitProv)),
+    _campoEdicion('NRC proveedor', _textoEdicion('em_nrc', d.nrcProv)),
+    _campoEdicion('DUI proveedor', _textoEdicion('em_dui', d.duiProv)),
+    _campoEdicion('Nombre / Razón social', _textoEdicion('em_nombre', d.proveedor)),
+    montos, codigos,
+    _nodo('div', { style: 'text-align:right;margin-top:10px' }, [
+      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: _cerrarEdicion }), ' ',
+      _nodo('button', { className: 'btn btn-primary', id: 'em_guardar', text: 'Guardar cambios', onclick: function () { guardarEdicionDoc(_docsCompras().indexOf(d)); } }),
+    ]),
+  ].forEach(function (n) { caja.appendChild(n); });
+  m.style.display = 'flex';
+}
+
+function guardarEdicionDoc(idx) {
+  var d = _docsCompras()[idx];
+  if (!d) { _cerrarEdicion(); return; }
+  var nuevo = {
+    fecha: _valorDe('em_fecha'), tipoDte: _valorDe('em_tipo'), claseDoc: _valorDe('em_clase'), codigoGen: _valorDe('em_codigoGen'),
+    numControl: _valorDe('em_numControl'), nitProv: _valorDe('em_nit'), nrcProv: _valorDe('em_nrc'), duiProv: _valorDe('em_dui'),
+    proveedor: _valorDe('em_nombre'),
+    tipoOp: _valorDe('em_tipoOp'), clasif: _valorDe('em_clasif'), sector: _valorDe('em_sector'), tipoCG: _valorDe('em_tipoCG'),
+  };
+  // An amount the user left as shown keeps its stored value (the field shows two decimals).
+  _EM_MONTOS.forEach(function (a) {
+    var el = _porId(a[0]);
+    if (el && el.value === el.getAttribute('data-original') && typeof d[a[2]] === 'number') { nuevo[a[2]] = d[a[2]]; return; }
+    var v = parseFloat(el ? el.value : '');
+    nuevo[a[2]] = isFinite(v) ? v : 0;
+  });
+  nuevo.numDTE = nuevo.codigoGen || nuevo.numControl || d.numDTE;
+  _fusionarDoc(d, nuevo);
+  _cerrarEdicion();
+  _llamarSiExiste('actualizarMetricasLocal');
+  renderEdit();
+  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderCompras();
+}

@@ -1,0 +1,444 @@
+// Purchases entering `docs`: the import from the inbox (with the receiver choice) and the
+// local file load (DTE JSON read in the page, unreadable ones rescued by the engine,
+// invalidation events applied, PDFs and images queued for the tax authority's look-up).
+
+// Receiver-choice dialog state, from its opening until it is confirmed.
+var _impGrupos = null, _impReceptores = [], _impSinJSON = 0;
+
+// Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
+function _kk(v) {
+  var k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+  return k.length >= 10 ? k : '';
+}
+
+// File name without its last extension, lower case, only a-z and 0-9.
+function _stem(nombre) {
+  var n = String(nombre || '');
+  var p = n.lastIndexOf('.');
+  if (p > 0) n = n.substring(0, p);
+  return n.toLowerCase().replace(/[^a-z0-9]/g, '');
+}
+
+function _hexCodigo(v) {
+  return String(v || '').toUpperCase().replace(/[^0-9A-F]/g, '');
+}
+
+function _msgCompras(hijos, ms) {
+  var el = _porId('comprasUploadMsg');
+  if (!el) return;
+  _vaciar(el);
+  el.style.display = '';
+  (hijos || []).forEach(function (h) { el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h))); });
+  clearTimeout(el._temporizador);
+  if (ms) el._temporizador = setTimeout(function () { el.style.display = 'none'; }, ms);
+}
+
+function _refrescarVentas() {
+  _llamarSiExiste('actualizarSummVentas');
+  _llamarSiExiste('renderVentas');
+}
+
+function _refrescarTrasCarga() {
+  _llamarSiExiste('_autoSetPeriodo');
+  renderCompras();
+  _llamarSiExiste('actualizarMetricasLocal');
+}
+
+// ---- inbox import ----
+
+function _bandeja() {
+  return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
+}
+
+function importarDesdeCorreo() {
+  var bandeja = _bandeja();
+  if (!bandeja.length) {
+    if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
+      _llamarSiExiste('sp', 'correo', document.querySelector('nav button, .nav button, .nav-btn'));
+    }
+    return;
+  }
+  var cuenta = { sinJSON: 0, anulados: 0, noLibro: 0, duplicados: 0, sinSelloImp: 0, sinSelloBandeja: 0 };
+  var usables = bandeja.filter(function (d) {
+    var ok = d && (d.tieneJSON || (d.origenMH && d.fecha));
+    if (!ok) cuenta.sinJSON++;
+    return ok;
+  });
+  cuenta.anulados = bandeja.filter(function (d) { return estaAnulado(d); }).length;
+  var vistos = new Set();
+  var aptos = usables.filter(function (d) {
+    if (estaAnulado(d)) return false;
+    if (!esParaCompras(String(d.tipoDte || '')) || !d.fecha) { cuenta.noLibro++; return false; }
+    var cg = String(d.codigoGen || '').toUpperCase();
+    if (cg.length > 5) {
+      if (vistos.has(cg)) { cuenta.duplicados++; return false; }
+      vistos.add(cg);
+    }
+    return true;
+  });
+  var sinSello = aptos.filter(function (d) { return !_sellado(d); });
+  if (sinSello.length) {
+    var si = confirm('ATENCIÓN: ' + sinSello.length + ' documento(s) están SIN SELLO DE RECEPCIÓN de Hacienda.\n\n' +
+      'Un DTE sin sello NO tiene validez fiscal (no respalda crédito). Sin embargo, a veces la copia que envía el emisor viene sin el sello aunque el documento SÍ esté sellado en Hacienda.\n\n' +
+      'RECOMENDACIÓN: déjelos en la bandeja (Cancelar). Para UBICARLOS: en la Bandeja de Entrada aparecen con la etiqueta amarilla "SIN SELLO", o use el filtro de la columna Archivos → "Sin sello". Compruebe su estado real con el botón "Validar MH" de cada fila.\n\n' +
+      '• Aceptar = importarlos de todas formas\n' +
+      '• Cancelar = dejarlos en la bandeja (recomendado)');
+    if (si) cuenta.sinSelloImp = sinSello.length;
+    else { cuenta.sinSelloBandeja = sinSello.length; aptos = aptos.filter(_sellado); }
+  }
+  if (!aptos.length) {
+    var lineas = ['No hay documentos aptos para el Libro de Compras en la bandeja.'];
+    if (cuenta.sinJSON) lineas.push('• ' + cuenta.sinJSON + ' solo tienen PDF y todavía no se han validado.', '   Use el botón "Completar desde Hacienda" y vuelva a importar.');
+    if (cuenta.sinSelloBandeja) lineas.push('• ' + cuenta.sinSelloBandeja + ' sin sello de recepción (quedaron en bandeja — use "Validar MH")');
+    if (cuenta.noLibro) lineas.push('• ' + cuenta.noLibro + ' son de tipos que no van al Libro o no tienen fecha');
+    if (cuenta.duplicados) lineas.push('• ' + cuenta.duplicados + ' son duplicados');
+    alert(lineas.join('\n'));
+    return;
+  }
+  var grupos = new Map();
+  aptos.forEach(function (d) {
+    var r = _recNormCompras(d) || '(SIN NOMBRE DE RECEPTOR)';
+    if (!grupos.has(r)) grupos.set(r, []);
+    grupos.get(r).push(d);
+  });
+  var receptores = Array.from(grupos.keys()).map(function (r, i) { return { r: r, i: i, n: grupos.get(r).length }; })
+    .sort(function (a, b) { return b.n - a.n || a.i - b.i; }).map(function (x) { return x.r; });
+  if (receptores.length === 1 || !_porId('valModal')) { _importarDocsACompras(aptos, cuenta); return; }
+  _impGrupos = grupos;
+  _impReceptores = receptores;
+  _impSinJSON = cuenta;
+  _dialogoReceptores(grupos, receptores);
+}
+
+function _dialogoReceptores(grupos, receptores) {
+  var cont = _vaciar(_porId('valContent'));
+  if (!cont) return;
+  var lista = _nodo('div', { id: 'impLista', style: 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0' });
+  receptores.forEach(function (r, i) {
+    lista.appendChild(_nodo('label', { style: 'display:flex;gap:6px;align-items:center;padding:3px 0' }, [
+      _nodo('input', { type: 'checkbox', className: 'impRec', checked: true, 'data-i': String(i) }),
+      _nodo('span', { text: r }),
+      _nodo('span', { className: 'pill', style: 'background:#e8eef7;border-radius:9px;padding:0 6px', text: grupos.get(r).length + ' docs' }),
+    ]));
+  });
+  [
+    _nodo('b', { text: 'Se encontraron ' + receptores.length + ' receptores en la Bandeja de Entrada.' }),
+    _nodo('p', null, ['Marque los receptores cuyos documentos desea importar a Compras. Los demás se quedan en la bandeja (no se borran) para importarlos después. ',
+      _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
+      ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
+    _nodo('div', null, [
+      _nodo('button', { className: 'btn btn-sm', text: 'Marcar todos', onclick: function () { _impToggleTodos(true); } }),
+      ' ',
+      _nodo('button', { className: 'btn btn-sm', text: 'Desmarcar todos', onclick: function () { _impToggleTodos(false); } }),
+    ]),
+    lista,
+    _nodo('div', { style: 'text-align:right' }, [
+      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: function () { _llamarSiExiste('cerrarVal'); } }),
+      ' ',
+      _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: function () { _impConfirmar(); } }),
+    ]),
+  ].forEach(function (n) { cont.appendChild(n); });
+  _porId('valModal').style.display = 'flex';
+}
+
+function _impToggleTodos(v) {
+  document.querySelectorAll('#valContent .impRec').forEach(function (c) { c.checked = !!v; });
+}
+
+function _impConfirmar() {
+  if (!_impGrupos) return;
+  var elegidos = [];
+  document.querySelectorAll('#valContent .impRec').forEach(function (c) {
+    if (c.checked) elegidos = elegidos.concat(_impGrupos.get(_impReceptores[parseInt(c.getAttribute('data-i'), 10)]) || []);
+  });
+  if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
+  var cuenta = _impSinJSON;
+  _llamarSiExiste('cerrarVal');
+  _vaciar(_porId('valContent'));
+  _impGrupos = null;
+  _importarDocsACompras(elegidos, cuenta);
+}
+
+// sinJSON: the counts of the import (records without JSON and the other omissions).
+function _importarDocsACompras(aptos, sinJSON) {
+  var cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
+  _llamarSiExiste('aprenderReceptorDeDocs', aptos);
+  _llamarSiExiste('dirProvAprender', aptos);
+  var lista = _docsCompras();
+  var ya = new Set(lista.map(function (d) { return String(d.numDTE || ''); }).filter(Boolean));
+  var importados = 0, yaEstaban = 0;
+  aptos.forEach(function (d) {
+    var n = String(d.numDTE || '');
+    if (n && ya.has(n)) { yaEstaban++; return; }
+    var copia = Object.assign({}, d, { fromCorreo: true });
+    lista.push(copia);
+    if (n) ya.add(n);
+    importados++;
+  });
+  _refrescarTrasCarga();
+  _llamarSiExiste('renderDocs', _bandeja());
+  var badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
+  var mas = function (n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); };
+  mas(yaEstaban, 'ya estaban en Compras');
+  mas(cuenta.noLibro, 'no-Libro (quedan en bandeja)', 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
+  mas(cuenta.duplicados, 'duplicados omitidos');
+  mas(cuenta.sinSelloImp, 'sin sello (importados — verifíquelos con Validar MH)', 'Se importaron con su autorización. Verifique su estado real con el botón Validar MH.', 'b-warn');
+  mas(cuenta.sinSelloBandeja, 'sin sello (quedaron en bandeja)', 'Sin sello de recepción: quedaron en la bandeja. Use Validar MH para comprobar su estado real.', 'b-warn');
+  mas(cuenta.anulados, 'anulados en Hacienda (no se importaron)', 'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
+  mas(cuenta.sinJSON, 'sin JSON (omitidos)');
+  _msgCompras(badges, 8000);
+  return { importados: importados, yaEstaban: yaEstaban };
+}
+
+// ---- local files ----
+
+function _nuevaCarga() {
+  return {
+    stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
+    ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
+  };
+}
+
+// A parsed file that carries a document's body or summary, at its root or in its envelope.
+function _esDocumentoRegular(obj) {
+  if (!obj || typeof obj !== 'object') return false;
+  var candidatos = [obj];
+  if (Array.isArray(obj)) candidatos = obj.slice(0, 1);
+  ['dteJson', 'dte', 'documento', 'data'].forEach(function (k) {
+    if (obj[k] && typeof obj[k] === 'object') candidatos.push(obj[k]);
+  });
+  return candidatos.some(function (o) {
+    return o && typeof o === 'object' && (o.cuerpoDocumento !== undefined || o.resumen !== undefined);
+  });
+}
+
+function _reglasEventoInvalidacion(obj, nombre) {
+  var n = String(nombre || '').toLowerCase();
+  if (/invalidaci[oó]n|anulaci[oó]n/.test(n)) return true;
+  if (!obj || typeof obj !== 'object') return false;
+  if (obj.codigoDteInvalidado || obj.codigoGeneracionInvalidado) return true;
+  if (obj.motivo && typeof obj.motivo === 'object' && ('tipoAnulacion' in obj.motivo || 'motivoAnulacion' in obj.motivo)) return true;
+  if (obj.identificacion && (obj.identificacion.tipoEvento || obj.identificacion.codigoGeneracionEvento)) return true;
+  var sinCuerpo = obj.cuerpoDocumento === undefined && obj.resumen === undefined;
+  if (obj.documento && typeof obj.documento === 'object' && obj.documento.codigoGeneracion && sinCuerpo) return true;
+  return !!(obj.emisor && obj.documento && sinCuerpo);
+}
+
+// An invalidation event. A file whose name speaks of an annulment but whose content is a
+// regular document (it has a body or a summary) is that document, not an event.
+function _esEventoInvalidacionCompras(obj, nombre) {
+  try {
+    if (_esDocumentoRegular(obj)) return false;
+    if (_existe('esEventoInvalidacion')) return !!window.esEventoInvalidacion(obj, nombre);
+    return _reglasEventoInvalidacion(obj, nombre);
+  } catch (e) {
+    return false;
+  }
+}
+
+function _codigoInvalidado(obj) {
+  if (_existe('_codigoInvalidadoDe')) {
+    try { return String(window._codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
+  }
+  if (!obj || typeof obj !== 'object') return '';
+  return String(obj.codigoGeneracionInvalidado || obj.codigoDteInvalidado || (obj.documento && obj.documento.codigoGeneracion) || '');
+}
+
+function _aplicarInvalidacion(obj) {
+  var cod = _hexCodigo(_codigoInvalidado(obj));
+  if (!cod) return 0;
+  var marcados = 0;
+  _docsCompras().concat(_listaVentas()).forEach(function (d) {
+    if (d && _hexCodigo(d.codigoGen) === cod) { d.anuladoMH = true; d.estadoMH = 'Invalidado'; marcados++; }
+  });
+  return marcados;
+}
+
+function _esVentaParaCompras(doc) {
+  var t = String(doc.tipoDte || '');
+  var recibe = false;
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  return t === '01' || (t === '11' && !recibe);
+}
+
+function _recordarClaves(carga, nombre, d) {
+  carga.stems.add(_stem(nombre));
+  [d && d.codigoGen, d && d.numControl].forEach(function (k) { var c = _kk(k); if (c) carga.llaves.add(c); });
+}
+
+function _clavesIdentificacion(obj) {
+  var id = (obj && (obj.identificacion || (obj.dteJson && obj.dteJson.identificacion))) || {};
+  return { codigoGen: id.codigoGeneracion, numControl: id.numeroControl };
+}
+
+// Merges a record into the one of `docs` that `igual` finds, or appends it.
+function _guardarCompra(carga, doc, igual) {
+  var lista = _docsCompras();
+  var ex = null;
+  for (var i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
+  if (ex) _fusionarDoc(ex, doc);
+  else { lista.push(doc); carga.agregados++; }
+}
+
+function _leerJSONCompra(carga, nombre, texto) {
+  var obj = _jsonDTETolerante(texto);
+  if (obj === null || obj === undefined) throw new Error('estructura no reconocida');
+  if (_esEventoInvalidacionCompras(obj, nombre)) {
+    _aplicarInvalidacion(obj);
+    carga.eventos++;
+    _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
+    return;
+  }
+  var doc = parseJSON(obj, nombre);
+  if (!doc) throw new Error('estructura no reconocida');
+  if (_esVentaParaCompras(doc)) {
+    carga.ventasOmitidas++;
+    _recordarClaves(carga, nombre, doc);
+    return;
+  }
+  var n = String(doc.numDTE || '');
+  _guardarCompra(carga, doc, function (d) { return n !== '' && String(d.numDTE || '') === n; });
+  _recordarClaves(carga, nombre, doc);
+}
+
+function _leerTexto(file) {
+  if (file.text) return file.text();
+  return new Promise(function (ok, mal) {
+    var r = new FileReader();
+    r.onload = function () { ok(r.result); };
+    r.onerror = function () { mal(r.error); };
+    r.readAsText(file, 'utf-8');
+  });
+}
+
+function _leerDataURL(file) {
+  return new Promise(function (ok, mal) {
+    var r = new FileReader();
+    r.onload = function () { ok(r.result); };
+    r.onerror = function () { mal(r.error); };
+    r.readAsDataURL(file);
+  });
+}
+
+async function _encolarArchivo(carga, file, ext) {
+  var datos;
+  try { datos = await _leerDataURL(file); } catch (e) { carga.omitidos.push(file.name); return; }
+  if (ext !== 'pdf' && _existe('_leerQRImagen') && _existe('_llaveDeQR')) {
+    try {
+      var texto = await window._leerQRImagen(datos);
+      var llave = texto ? window._llaveDeQR(texto) : null;
+      if (llave && llave.codigoGen) { carga.cola.push({ nombre: file.name, llave: llave }); return; }
+    } catch (e) { /* queued with its data below */ }
+  }
+  carga.cola.push({ nombre: file.name, datos: datos });
+}
+
+async function _rescatarJSON(carga) {
+  var enviados = carga.fallidos;
+  if (!enviados.length) return;
+  _msgCompras(['Recuperando ' + enviados.length + ' JSON con formato irregular...']);
+  var resultados = null;
+  try {
+    var r = await fetch('/api/rescatar-json', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ archivos: enviados.map(function (f) { return { nombre: f.nombre, texto: f.texto }; }) }),
+    });
+    var j = await r.json();
+    resultados = j && Array.isArray(j.resultados) ? j.resultados : [];
+  } catch (e) {
+    resultados = null;
+  }
+  enviados.forEach(function (f, i) {
+    var res = resultados ? resultados[i] : null;
+    if (!res || !res.ok || !res.doc) { carga.ilegibles.push(f.nombre); return; }
+    var doc = res.doc;
+    carga.rescatados++;
+    _recordarClaves(carga, f.nombre, doc);
+    if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; return; }
+    var cod = _hexCodigo(doc.codigoGen);
+    _guardarCompra(carga, doc, function (d) { return cod !== '' && _hexCodigo(d.codigoGen) === cod; });
+  });
+}
+
+// Badges of a file load, one per count above 0.
+function _avisoJSON(carga) {
+  carga = carga || _ultimaCarga || _nuevaCarga();
+  var caja = _nodo('span', { className: 'avisoJSON' });
+  var poner = function (n, hijos, clase, titulo) {
+    if (!(n > 0)) return;
+    caja.appendChild(document.createTextNode(' '));
+    caja.appendChild(_nodo('span', { className: 'badge ' + clase, title: titulo || null }, hijos));
+  };
+  poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
+  var recibe = false;
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  var tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
+  if (recibe) poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas de consumidor final omitidas'], 'b-info', tituloVentas);
+  else {
+    poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas/exportaciones omitidas ', _nodo('a', {
+      href: '#', text: '¿es Zona Franca?', onclick: function (ev) { ev.preventDefault(); _llamarSiExiste('_ayudaZonaFranca'); },
+    })], 'b-info', tituloVentas);
+  }
+  poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
+  poner(carga.eventos, [carga.eventos + ' eventos de invalidación aplicados'], 'b-warn',
+    'Archivos de invalidación: marcaron como anulados los documentos que invalidan; no se cargan como documentos.');
+  poner(carga.ilegibles.length, [carga.ilegibles.length + ' JSON no se pudieron leer'], 'b-err',
+    carga.ilegibles.slice(0, 20).join(', ').replace(/"/g, ''));
+  poner(carga.omitidos.length, [carga.omitidos.length + ' archivo(s) omitidos'], 'b-warn',
+    'No se pudieron leer o no son JSON, PDF ni imagen: ' + carga.omitidos.slice(0, 20).join(', ').replace(/"/g, ''));
+  poner(carga.sinConsulta.length, [carga.sinConsulta.length + ' PDF/imagen sin consultar en Hacienda'], 'b-warn',
+    'La consulta a Hacienda de estos archivos no está disponible: ' + carga.sinConsulta.slice(0, 20).join(', ').replace(/"/g, ''));
+  return caja;
+}
+
+var _ultimaCarga = null;
+
+function _finCarga(carga) {
+  _msgCompras(['✓ ' + carga.agregados + ' docs cargados', _avisoJSON(carga)], 9000);
+  _refrescarTrasCarga();
+  _refrescarVentas();
+}
+
+async function handleFilesCompras(input) {
+  var archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
+  if (!archivos.length) return;
+  try { input.value = ''; } catch (e) { /* some inputs refuse; the list is already copied */ }
+  var carga = _nuevaCarga();
+  _ultimaCarga = carga;
+  _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
+  for (var i = 0; i < archivos.length; i++) {
+    var f = archivos[i];
+    var p = f.name.lastIndexOf('.');
+    var ext = p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
+    if (ext === 'json') {
+      var texto = null;
+      try {
+        texto = await _leerTexto(f);
+        _leerJSONCompra(carga, f.name, texto);
+      } catch (e) {
+        carga.fallidos.push({ nombre: f.name, texto: texto === null ? '' : texto });
+      }
+    } else if (['pdf', 'jpg', 'jpeg', 'png', 'webp'].indexOf(ext) >= 0) {
+      await _encolarArchivo(carga, f, ext);
+    } else {
+      carga.omitidos.push(f.name);
+    }
+  }
+  await _rescatarJSON(carga);
+  // A PDF whose JSON came in this same load is already loaded.
+  var cola = carga.cola.filter(function (it) { return !carga.stems.has(_stem(it.nombre)); });
+  carga.pdfOmitidos = carga.cola.length - cola.length;
+  carga.cola = cola;
+  if (cola.length) {
+    if (_existe('_continuarIngresoPDF')) {
+      try {
+        await window._continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
+        _refrescarTrasCarga();
+        _refrescarVentas();
+        return;
+      } catch (e) { /* reported with the load below */ }
+    }
+    carga.sinConsulta = cola.map(function (it) { return it.nombre; });
+  }
+  _finCarga(carga);
+}

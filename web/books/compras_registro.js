@@ -1,0 +1,271 @@
+// The Compras panel: the month's regular purchases of `docs` with column filters, inline
+// income-tax codes, file actions, deletion and clearing.
+
+var _QRST_OPCIONES = {
+  q: { campo: 'tipoOp', titulo: 'Q - Tipo de Operación', codigos: ['1', '2', '3', '4', '8', '9', '0'] },
+  r: { campo: 'clasif', titulo: 'R - Clasificación', codigos: ['1', '2', '8', '9', '0'] },
+  s: { campo: 'sector', titulo: 'S - Sector', codigos: ['1', '2', '3', '4', '8'] },
+  t: { campo: 'tipoCG', titulo: 'T - Tipo Costo/Gasto', codigos: ['1', '2', '3', '4', '5', '6', '7', '8', '0'] },
+};
+
+var _QRST_ETIQUETAS = {
+  q: { '0': 'Antes feb 2024', '1': 'Gravada', '2': 'No gravada/exenta', '3': 'Excluido', '4': 'Mixta', '8': 'Más de 1 anexo', '9': 'Excepciones' },
+  r: { '0': 'Antes feb 2024', '1': 'Costo', '2': 'Gasto', '8': 'Más de 1 anexo', '9': 'Excepciones' },
+  s: { '1': 'Industria', '2': 'Comercio', '3': 'Agropecuaria', '4': 'Servicios/Profesiones/Artes', '8': 'Más de 1 anexo' },
+  t: { '0': 'Antes feb 2024', '1': 'Gasto de Venta', '2': 'Gasto de Administración', '3': 'Gastos Financieros', '4': 'Costo Importaciones', '5': 'Costo Interno', '6': 'Costo Indirecto', '7': 'Mano de obra', '8': 'Más de 1 anexo' },
+};
+
+// Retention receipts, advances and excluded subjects live in their own panels.
+function _esRegistroCompra(d) {
+  if (!d) return false;
+  var t = String(d.tipoDte || '');
+  return !(d.esSujetoExcluido || t === '14' || d.esAnticipo || t === '09' || t === '07');
+}
+
+function _sellado(d) {
+  return String(d.selloRecep || d.selloRecibido || '').length > 5;
+}
+
+function _filtrosCompras() {
+  var v = function (id) { return _valorDe(id); };
+  return {
+    fecha: v('cFiltFecha'), tipo: v('cFiltTipo'), dte: v('cFiltDTE').toLowerCase(), nit: v('cFiltNIT').replace(/-/g, ''),
+    nrc: v('cFiltNRC').replace(/-/g, ''), prov: v('cFiltProv').toLowerCase(), gr: v('cFiltGr').trim(), ex: v('cFiltEx').trim(),
+    iva: v('cFiltIva').trim(), tot: v('cFiltTot').trim(), recep: v('cFiltRecep').toLowerCase(), suc: v('cFiltSuc'),
+    origen: v('cFiltOrigen'),
+  };
+}
+
+function _montoContiene(valor, filtro) {
+  if (!filtro) return true;
+  return fmt(valor).replace(/,/g, '').indexOf(filtro.replace(/,/g, '')) >= 0;
+}
+
+function _pasaFiltrosCompras(d, f) {
+  if (f.prov && String(d.proveedor || '').toLowerCase().indexOf(f.prov) < 0) return false;
+  if (f.suc === '__SIN__' && d.sucursal) return false;
+  if (f.suc && f.suc !== '__SIN__' && d.sucursal !== f.suc) return false;
+  if (f.nit && String(d.nitProv || '').replace(/-/g, '').indexOf(f.nit) < 0) return false;
+  if (f.nrc && String(d.nrcProv || '').replace(/-/g, '').indexOf(f.nrc) < 0) return false;
+  if (f.tipo && String(d.tipoDte || '') !== f.tipo) return false;
+  if (f.fecha && String(d.fecha || '').indexOf(f.fecha) < 0) return false;
+  if (f.dte) {
+    var clave = [d.numControl || '', d.numDTE || '', d.codigoGen || ''].join(' ').toLowerCase();
+    if (clave.indexOf(f.dte) < 0) return false;
+  }
+  if (f.recep && String(d.receptor || d.nombreRec || '').toLowerCase().indexOf(f.recep) < 0) return false;
+  if (!_montoContiene(_gravT(d), f.gr) || !_montoContiene(d.comprasIntExentas, f.ex) ||
+      !_montoContiene(d.creditoFiscal, f.iva) || !_montoContiene(d.totalCompras, f.tot)) return false;
+  if (f.origen === 'correo' && !d.fromCorreo) return false;
+  if (f.origen === 'local' && (d.fromCorreo || d.esManual)) return false;
+  if (f.origen === 'manual' && !d.esManual) return false;
+  if (f.origen === 'sinsello' && !(d.tieneJSON && !_sellado(d))) return false;
+  return true;
+}
+
+function _insignia(texto, clase, titulo) {
+  return _nodo('span', { className: 'badge ' + (clase || ''), title: titulo || null, text: texto });
+}
+
+function _botonIcono(icono, titulo, accion, clase) {
+  return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, onclick: accion }, [_nodo('i', { className: 'ti ' + icono })]);
+}
+
+function _selQRSTCompras(idx, d) {
+  var cfg = _cfgEfectiva();
+  return ['q', 'r', 's', 't'].map(function (k) {
+    var op = _QRST_OPCIONES[k];
+    var actual = String(d[op.campo] || cfg[k] || '1');
+    var sel = _nodo('select', {
+      className: 'qrst-sel', style: 'width:64px', title: op.titulo,
+      onchange: function () { setQRSTCompra(_docsCompras().indexOf(d), k, sel.value); },
+    });
+    op.codigos.forEach(function (c) {
+      var o = _nodo('option', { value: c, text: c + ' — ' + _QRST_ETIQUETAS[k][c] });
+      if (c === actual) o.selected = true;
+      sel.appendChild(o);
+    });
+    return _nodo('td', null, [sel]);
+  });
+}
+
+function setQRSTCompra(idx, campo, val) {
+  var d = _docsCompras()[idx];
+  if (!d || !_QRST_OPCIONES[campo]) return;
+  d[_QRST_OPCIONES[campo].campo] = String(val);
+}
+
+function _filaCompra(d, pos) {
+  // Handlers look the record up when clicked, so they reach it even after the list shifted.
+  var idx = function () { return _docsCompras().indexOf(d); };
+  var clave = String(d.codigoGen || d.numControl || d.numDTE || '');
+  var celdaDte = _nodo('td', null, [_nodo('span', { style: 'font-family:monospace;font-size:11px', title: clave, text: clave })]);
+  if (d.provPendiente || d.provDesdePDF) {
+    celdaDte.appendChild(_insignia('rev', 'b-warn', 'El nombre del proveedor no lo entrega Hacienda: revíselo. Al escribirlo una vez, se recordará para todos los documentos con el mismo NIT.'));
+  }
+  if (d.provEraReceptor) {
+    celdaDte.appendChild(_insignia('¿venta?', 'b-err', 'El emisor de este documento es usted mismo, no un proveedor. Es decir, este documento es una VENTA suya y no debería estar en Compras.'));
+  }
+  var receptor = String(d.receptor || d.nombreRec || '');
+  var tr = _nodo('tr', null, [
+    _nodo('td', { text: String(pos) }),
+    _nodo('td', { text: ffecha(d.fecha) }),
+    _nodo('td', null, [_nodo('code', { text: mapT(d.tipoDte) })]),
+    celdaDte,
+    _nodo('td', { text: _quitarGuiones(d.nitProv || '') }),
+    _nodo('td', { text: String(d.nrcProv || '') }),
+    _nodo('td', { title: String(d.proveedor || ''), text: String(d.proveedor || '').substring(0, 28) }),
+    _nodo('td', { className: 'num', text: fmt(_gravT(d)) }),
+    _nodo('td', { className: 'num', text: fmt(d.comprasIntExentas) }),
+    _nodo('td', { className: 'num', text: fmt(d.creditoFiscal) }),
+    _nodo('td', { className: 'num', style: 'font-weight:bold', text: fmt(d.totalCompras) }),
+    _nodo('td', { title: receptor, text: receptor ? receptor.substring(0, 18) : '—' }),
+  ]);
+  var suc = _llamarSiExiste('_celdaSucursal', d, idx());
+  if (suc && suc.nodeType) tr.appendChild(suc);
+  _selQRSTCompras(idx(), d).forEach(function (td) { tr.appendChild(td); });
+  var archivos = _nodo('td');
+  if (d.tieneJSON) archivos.appendChild(_insignia('JSON', 'b-json'));
+  if (d.tienePDF) archivos.appendChild(_insignia('PDF', 'b-pdf'));
+  if (d.origenMH && !d.tieneJSON) archivos.appendChild(_insignia('✓ Validado en Hacienda', 'b-ok', 'El archivo es un PDF. Los datos se verificaron contra el Ministerio de Hacienda.'));
+  if (d.tieneJSON && !_sellado(d)) archivos.appendChild(_insignia('SIN SELLO', 'b-warn', 'Importado sin sello de recepción de Hacienda. Verifique su estado real con Validar MH antes de declararlo.'));
+  tr.appendChild(archivos);
+  tr.appendChild(_nodo('td', null, [d.fromCorreo ? _insignia('Correo', 'b-mail') : d.esManual ? _insignia('Manual', 'b-man') : _insignia('Local', 'b-loc')]));
+  var acc = _nodo('td', { style: 'white-space:nowrap' }, [_botonIcono('ti-edit', 'Editar', function () { editarDoc(idx()); })]);
+  if (d.tieneJSON) acc.appendChild(_botonIcono('ti-file-download', 'Descargar JSON', function () { dlJSON(idx()); }));
+  if (d.tienePDF) acc.appendChild(_botonIcono('ti-file-type-pdf', 'Ver PDF', function () { verPDF(idx()); }));
+  acc.appendChild(_botonIcono('ti-trash', 'Eliminar', function () { eliminarDoc(idx()); }, 'btn-danger'));
+  tr.appendChild(acc);
+  return tr;
+}
+
+function renderCompras() {
+  var f = _filtrosCompras();
+  var poblacion = _docsCompras().filter(_esRegistroCompra);
+  var cuenta = function (id, n) { var el = _porId(id); if (el) el.textContent = String(n); };
+  cuenta('cResTotal', poblacion.length);
+  cuenta('cResJSON', poblacion.filter(function (d) { return d.tieneJSON; }).length);
+  cuenta('cResPDF', poblacion.filter(function (d) { return d.tienePDF; }).length);
+  cuenta('cResCorreo', poblacion.filter(function (d) { return d.fromCorreo; }).length);
+  var cuerpo = _porId('tbComprasBody');
+  if (cuerpo) {
+    var visibles = poblacion.filter(function (d) { return _pasaFiltrosCompras(d, f); });
+    var frag = document.createDocumentFragment();
+    if (!visibles.length) {
+      frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
+        [_nodo('i', { className: 'ti ti-inbox' }), ' Sin compras para mostrar'])]));
+    } else {
+      visibles.forEach(function (d, i) { frag.appendChild(_filaCompra(d, i + 1)); });
+    }
+    _vaciar(cuerpo).appendChild(frag);
+  }
+  var cambio = false;
+  try { cambio = !!_llamarSiExiste('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
+  if (cambio) setTimeout(renderCompras, 30);
+  _actualizarBotonIdentProv();
+  _llamarSiExiste('_actualizarBotonSucursales');
+  _llamarSiExiste('_actualizarBotonFallos');
+}
+
+function limpiarFiltrosCompras() {
+  ['cFiltFecha', 'cFiltDTE', 'cFiltNIT', 'cFiltNRC', 'cFiltProv', 'cFiltGr', 'cFiltEx', 'cFiltIva', 'cFiltTot', 'cFiltRecep',
+    'cFiltTipo', 'cFiltOrigen'].forEach(function (id) { var el = _porId(id); if (el) el.value = ''; });
+  renderCompras();
+}
+
+function eliminarDoc(idx) {
+  var lista = _docsCompras();
+  if (!(idx >= 0 && idx < lista.length)) return;
+  if (!confirm('¿Eliminar este documento de compras?')) return;
+  lista.splice(idx, 1);
+  renderCompras();
+  _llamarSiExiste('actualizarMetricasLocal');
+}
+
+function _pill(el, n, color) {
+  _vaciar(el);
+  if (n > 0) el.appendChild(_nodo('span', { className: 'pill', style: 'background:' + color + ';color:#fff;border-radius:9px;padding:0 6px;margin-left:4px', text: String(n) }));
+}
+
+// The supplier groups of a map (or list) of pending suppliers.
+function _gruposLista(mapa) {
+  if (!mapa) return [];
+  if (Array.isArray(mapa)) return mapa;
+  return Object.keys(mapa).map(function (k) { return mapa[k]; });
+}
+
+function _actualizarBotonIdentProv() {
+  try {
+    var bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
+    if (bB && _existe('_provPendientes')) {
+      var gruposB = _gruposLista(window._provPendientes(true));
+      bB.style.display = gruposB.length ? '' : 'none';
+      if (nB) _pill(nB, gruposB.length, '#8a5a00');
+    }
+    var pB = _porId('btnDocProblemaB'), pN = _porId('docProblemaNB');
+    if (pB && _existe('_contarProblemas')) {
+      var np = window._contarProblemas() || 0;
+      pB.style.display = np > 0 ? '' : 'none';
+      if (pN) _pill(pN, np, '#a02020');
+    }
+  } catch (e) { /* inbox buttons stay as they were */ }
+  try {
+    var b = _porId('btnIdentProv'), n = _porId('identProvN');
+    if (!b || !_existe('_provPendientes')) return;
+    var grupos = _gruposLista(window._provPendientes());
+    var faltan = grupos.filter(function (g) {
+      var docsG = (g && g.docs) || [];
+      return !(g && g.sugerido) || docsG.some(function (d) { return !d.provConfirmado; });
+    }).length;
+    b.style.display = grupos.length ? '' : 'none';
+    if (n) _pill(n, faltan || grupos.length, faltan ? '#8a5a00' : '#7a8699');
+  } catch (e) { /* register button stays as it was */ }
+}
+
+function _quedaAlLimpiar(d) {
+  var t = String(d.tipoDte || '');
+  return !!(d.esSujetoExcluido || d.esAnticipo || t === '14' || t === '09');
+}
+
+function limpiarCompras() {
+  var lista = _docsCompras();
+  var quedan = lista.filter(_quedaAlLimpiar);
+  var regulares = lista.length - quedan.length;
+  if (!regulares) {
+    alert('No hay compras regulares que limpiar.\n\n' + (quedan.length
+      ? 'Se conservan ' + quedan.length + ' registro(s) de Sujetos Excluidos / Anticipo 2% (son independientes y siguen disponibles para sus reportes).'
+      : 'No hay compras cargadas.'));
+    return;
+  }
+  var msg = '¿Limpiar panel Compras? (' + regulares + ' compras regulares)\n\n' +
+    (quedan.length ? 'Se CONSERVAN ' + quedan.length + ' registro(s) de Sujetos Excluidos / Anticipo 2% (son independientes).\n' : '') +
+    'El Libro de Compras y los anexos generados se pondrán a cero (se regeneran al dar Generar).\n' +
+    'Esto NO afecta la Bandeja de Entrada.';
+  if (!confirm(msg)) return;
+  lista.length = 0;
+  Array.prototype.push.apply(lista, quedan);
+  renderCompras();
+  _llamarSiExiste('actualizarMetricasLocal');
+  _llamarSiExiste('renderEdit');
+  limpiarVistasCompras();
+}
+
+function _ocultar(id) { var el = _porId(id); if (el) el.style.display = 'none'; }
+function _vaciarId(id) { _vaciar(_porId(id)); }
+
+function limpiarVistaLibro() {
+  _ocultar('libroPreview');
+  ['tbLibroBody', 'tbLibroFoot', 'libroPrintable'].forEach(_vaciarId);
+  ['libroTit', 'libroSumm'].forEach(function (id) { var el = _porId(id); if (el) el.textContent = ''; });
+}
+
+function limpiarVistasCompras() {
+  limpiarVistaLibro();
+  ['prevA5', 'prevPercep', 'prevAnt'].forEach(_ocultar);
+  ['tbA5Body', 'tbA5Foot', 'tbPercepBody', 'tbPercepFoot', 'tbAntBody', 'tbAntFoot'].forEach(_vaciarId);
+}
+
+function limpiarVistasVentas() {
+  ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf'].forEach(_ocultar);
+  ['tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot'].forEach(_vaciarId);
+}

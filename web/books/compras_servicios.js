@@ -1,0 +1,46 @@
+// Services of other areas that the purchases panels use. Some are written in other files of
+// the page and may be missing while those areas are built, so each is reached by name through
+// _llamarSiExiste, and a missing one is skipped:
+//
+//   supplier directory and receiver names: aprenderReceptorDeDocs, dirProvAprender,
+//     _provPendientes, revisarPosiblesVentas
+//   receiver rules and supplier identification: depurarPorReceptoresConocidos,
+//     identificarProveedores
+//   completion report and verification: _actualizarBotonFallos, _contarProblemas,
+//     verDocumentosConProblema, validarComprasMH
+//   receiver check: _recNorm (a local fallback below), verificarReceptor
+//   sales list: ventasDocs, esEventoInvalidacion, _codigoInvalidadoDe (local fallbacks in
+//     compras_ingreso.js), actualizarSummVentas, renderVentas
+//   QR codes of image files: _leerQRImagen, _llaveDeQR
+//   PDF and image intake after a file load: _continuarIngresoPDF
+//   period archive: _archBotonEn
+//   page shell: sp, _autoSetPeriodo, actualizarMetricasLocal, renderDocs,
+//     _actualizarBotonSucursales, _celdaSucursal
+// The engine routes used: "/api/rescatar-json" (unreadable JSON files). The PDF books of
+// "/api/libro-pdf" are printed by the archive from _libroPrintHTML; nothing here posts there.
+
+// Calls the page function of that name when it exists; its failures are swallowed.
+function _llamarSiExiste(nombre) {
+  var args = Array.prototype.slice.call(arguments, 1);
+  try {
+    var f = window[nombre];
+    if (typeof f === 'function') return f.apply(window, args);
+  } catch (e) { /* a failing neighbour must not stop the purchases panel */ }
+  return undefined;
+}
+
+function _existe(nombre) {
+  return typeof window[nombre] === 'function';
+}
+
+// The receiver name of a record, trimmed and upper-cased.
+function _recNormCompras(d) {
+  if (_existe('_recNorm')) {
+    try { return String(window._recNorm(d) || ''); } catch (e) { /* fallback below */ }
+  }
+  return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
+}
+
+function _listaVentas() {
+  return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
+}

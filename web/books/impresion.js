@@ -1,0 +1,201 @@
+// What the three VAT books share for their output: the folio asked when printing (remembered
+// per taxpayer and book), the print document with the header repeated and the folio counting
+// up sheet by sheet, the print window, the header filters of the printed tables and the cell
+// styles of the workbooks.
+
+function _folioKey(libro) {
+  var perfil = '';
+  try { perfil = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : ''; } catch (e) { perfil = ''; }
+  return 'dte_folio_' + (perfil || 'global') + '_' + (libro || 'gen');
+}
+
+function _folioSiguiente(libro) {
+  try {
+    var n = parseInt(localStorage.getItem(_folioKey(libro)), 10);
+    return n > 0 ? n + 1 : 1;
+  } catch (e) {
+    return 1;
+  }
+}
+
+function _folioRecordar(libro, n) {
+  try {
+    var v = parseInt(n, 10);
+    localStorage.setItem(_folioKey(libro), String(isNaN(v) ? 0 : v));
+  } catch (e) { /* the proposal falls back to 1 */ }
+}
+
+function _conFolio(regenerar, imprimir, libro) {
+  libro = libro || 'gen';
+  var respuesta = prompt('Número de folio para este libro.\n\n' +
+    'Se imprime en la esquina superior derecha.\n' +
+    'Puede cambiarlo por el que necesite: el mes siguiente se propondrá\n' +
+    'el correlativo a partir del que use ahora.\n\n' +
+    'Déjelo vacío si no desea numerarlo.', String(_folioSiguiente(libro)));
+  if (respuesta === null || respuesta === undefined) return;
+  var texto = String(respuesta).trim();
+  if (texto === '') {
+    _folioActual = '';
+  } else {
+    var n = parseInt(texto, 10);
+    if (isNaN(n) || n < 0) { alert('El folio debe ser un número.'); return; }
+    _folioActual = n;
+    _folioRecordar(libro, n);
+  }
+  try { if (typeof regenerar === 'function') regenerar(); } catch (e) { /* print what is there */ }
+  try {
+    if (typeof imprimir === 'function') imprimir();
+  } finally {
+    _folioActual = '';
+  }
+}
+
+function _escaparHTML(t) {
+  return String(t == null ? '' : t).replace(/&/g, '&amp;').replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+// Style of the print document. Chromium repeats a table head on every sheet but paints the
+// same counter value in each repetition, so the sheet number is written by the page margin
+// box at the top right, whose page counter starts at folio - 1.
+function _estiloImpresion(folio) {
+  var css = [
+    '@page{size:landscape;margin:8mm}',
+    'body{font-family:Arial,Helvetica,sans-serif;margin:0;padding:8px}',
+    'table{border-collapse:collapse;width:100%;font-size:8px}',
+    'th,td{border:1px solid #333;padding:2px 3px}',
+    'th{background:#e8e8e8;text-align:center}',
+    'td.num{text-align:right;white-space:nowrap}',
+    '.libro-colf{display:none!important}',
+    '.folioCorrido{display:none}',
+    'table.marco-impresion,table.marco-impresion>thead>tr>td,table.marco-impresion>tbody>tr>td{border:none;padding:0}',
+    '@media print{',
+    '.soloPantalla{display:none}',
+    'button,.barra-impresion{display:none!important}',
+    'thead{display:table-header-group}',
+    'tfoot{display:table-footer-group}',
+    'tr,td,th{break-inside:avoid;page-break-inside:avoid}',
+    'table.marco-impresion>tbody>tr,table.marco-impresion>tbody>tr>td{break-inside:auto;page-break-inside:auto}',
+    '}',
+  ];
+  if (folio > 0) {
+    css.push('html{counter-reset:page ' + (folio - 1) + '}');
+    css.push('@page{@top-right{content:counter(page);font-family:Arial,Helvetica,sans-serif;font-size:12px;font-weight:bold;vertical-align:bottom}}');
+  }
+  return css.join('\n');
+}
+
+function _docImpresion(htmlContent, titulo, forPdf) {
+  var folio = parseInt(_folioActual, 10);
+  if (!(folio > 0)) folio = 0;
+  var contenido = String(htmlContent == null ? '' : htmlContent);
+  var corte = contenido.indexOf('<table');
+  if (corte > 0) {
+    contenido = '<table class="marco-impresion"><thead><tr><td>' + contenido.substring(0, corte) +
+      '</td></tr></thead><tbody><tr><td>' + contenido.substring(corte) + '</td></tr></tbody></table>';
+  }
+  var barra = forPdf ? '' :
+    '<div class="barra-impresion" style="text-align:center;margin:10px 0">' +
+    '<button onclick="window.print()" style="font-size:14px;padding:8px 18px">📄 Guardar como PDF / Imprimir</button>' +
+    '<div style="font-size:11px;color:#555;margin-top:4px">En el diálogo de impresión elija "Guardar como PDF" como destino</div></div>';
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _escaparHTML(titulo) + '</title>' +
+    '<style>' + _estiloImpresion(folio) + '</style></head><body>' + barra + contenido + '</body></html>';
+}
+
+function _abrirImpresion(htmlContent, titulo) {
+  var w = null;
+  try { w = window.open('', '_blank'); } catch (e) { w = null; }
+  if (!w) {
+    (typeof velarixNotify === 'function' ? velarixNotify : alert)('No se pudo abrir la ventana de impresión. Si su navegador bloquea las ventanas emergentes, permítalas para este programa e intente de nuevo.', 'err');
+    return;
+  }
+  w.document.open();
+  w.document.write(_docImpresion(htmlContent, titulo, false));
+  w.document.close();
+  setTimeout(function () { try { w.focus(); } catch (e) { /* window already gone */ } }, 300);
+}
+
+function _libroPrintHTML(contId, titulo) {
+  var el = document.getElementById(contId);
+  if (!el || !el.innerHTML.trim()) return '';
+  return _docImpresion(el.innerHTML, titulo, true);
+}
+
+function filtrarLibroTabla(id) {
+  _filtrarTablaCols(document.getElementById(id));
+}
+
+function _filtrarTablaCols(tbl) {
+  if (!tbl) return;
+  var fila = tbl.querySelector('tr.libro-colf');
+  if (!fila) return;
+  var filtros = [];
+  fila.querySelectorAll('input[data-col],select[data-col]').forEach(function (el) {
+    var v = String(el.value || '').trim().toLowerCase();
+    if (v) filtros.push({ col: parseInt(el.getAttribute('data-col'), 10), v: v, sinComas: v.replace(/,/g, '') });
+  });
+  Array.prototype.forEach.call(tbl.tBodies, function (cuerpo) {
+    Array.prototype.forEach.call(cuerpo.rows, function (tr) {
+      if (tr.classList.contains('libro-keep')) { tr.style.display = ''; return; }
+      var visible = filtros.every(function (f) {
+        var celda = tr.cells[f.col];
+        var t = celda ? String(celda.textContent || '').toLowerCase() : '';
+        return t.indexOf(f.v) >= 0 || t.replace(/,/g, '').indexOf(f.sinComas) >= 0;
+      });
+      tr.style.display = visible ? '' : 'none';
+    });
+  });
+}
+
+function _xbd() {
+  var linea = { style: 'thin', color: { rgb: '000000' } };
+  return { top: linea, bottom: linea, left: linea, right: linea };
+}
+
+function _xfuente(sz, negrita) {
+  var f = { name: 'Arial', sz: sz };
+  if (negrita) f.bold = true;
+  return f;
+}
+
+function _xrelleno(rgb) {
+  return { patternType: 'solid', fgColor: { rgb: rgb } };
+}
+
+var _XSTY = {
+  titleB: { font: _xfuente(12, true), alignment: { horizontal: 'center', vertical: 'center' } },
+  title: { font: _xfuente(11), alignment: { horizontal: 'center', vertical: 'center' } },
+  hdr: { font: _xfuente(9, true), alignment: { horizontal: 'center', vertical: 'center', wrapText: true }, fill: _xrelleno('E7E6E6'), border: _xbd() },
+  cellL: { font: _xfuente(9), alignment: { horizontal: 'left', vertical: 'center' }, border: _xbd() },
+  cellC: { font: _xfuente(9), alignment: { horizontal: 'center', vertical: 'center' }, border: _xbd() },
+  num: { font: _xfuente(9), alignment: { horizontal: 'right', vertical: 'center' }, border: _xbd(), numFmt: '#,##0.00' },
+  totL: { font: _xfuente(9, true), alignment: { horizontal: 'center', vertical: 'center' }, fill: _xrelleno('D9E1F2'), border: _xbd() },
+  totN: { font: _xfuente(9, true), alignment: { horizontal: 'right', vertical: 'center' }, fill: _xrelleno('D9E1F2'), border: _xbd(), numFmt: '#,##0.00' },
+  subL: { font: _xfuente(9, true), alignment: { horizontal: 'left', vertical: 'center' }, fill: _xrelleno('F2F2F2'), border: _xbd() },
+  subN: { font: _xfuente(9, true), alignment: { horizontal: 'right', vertical: 'center' }, fill: _xrelleno('F2F2F2'), border: _xbd(), numFmt: '#,##0.00' },
+  resL: { font: _xfuente(9), alignment: { horizontal: 'left', vertical: 'center' }, border: _xbd() },
+  firma: { font: _xfuente(10), alignment: { horizontal: 'left' } },
+};
+
+function _xput(ws, r, c, v, st) {
+  var ref = XLSX.utils.encode_cell({ r: r, c: c });
+  if (!ws[ref]) {
+    ws[ref] = typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
+  }
+  if (st) ws[ref].s = st;
+  return ws[ref];
+}
+
+function _xstyleRange(ws, r1, c1, r2, c2, st) {
+  for (var r = r1; r <= r2; r++) for (var c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
+}
+
+function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
+  var texto = txtCols || [];
+  for (var r = r1; r <= r2; r++) {
+    for (var c = c1; c <= c2; c++) {
+      var celda = _xput(ws, r, c, '');
+      celda.s = celda.t === 'n' ? _XSTY.num : texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
+    }
+  }
+}

@@ -1,0 +1,387 @@
+// Taxpayer sales book: tax-credit vouchers, credit notes (negated) and debit notes of the month,
+// followed by the clients' retention receipts, with the twelve-line summary that also carries the
+// consumer sales; technical table, printable book, workbook and the AnexoCCF file.
+'use strict';
+
+function _vFilasVentaCcf(docs, p, cfg) {
+  const lista = _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
+  return lista.map((d, i) => {
+    const s = d.tipoDte === '05' ? -1 : 1;
+    const c = _vQrst(d, cfg, p.anio, p.mes);
+    const m = (v) => _v2d(_vNum(v) * s);
+    const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
+    return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
+      _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
+      m(d.totalExentas), m(d.totalGravadas), m(d.debitoFiscal), m(d.totalExport), m(d.totalVenta),
+      c.q, c.r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
+  });
+}
+
+function _vRetenidoDe(d) {
+  return _vNum(_vPrimero(d, ['totalIVAretenido', 'retencion']));
+}
+
+function _vFilasRetencion(lista, periodos, desde) {
+  const rec = _vOrdenarPorFecha((lista || []).filter((d) => d && d.tipoDte === '07' && _vRetenidoDe(d) > 0 && _vEnPeriodos(d, periodos)));
+  return rec.map((d, i) => {
+    const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
+    return [desde + i + 1, ffecha(d.fecha || ''), 4, '07', cod, _vTxt(d.numControl), _vTxt(d.selloRecep),
+      _vSinGuion(_vTieneTexto(d.nitProv) ? d.nitProv : d.nrcProv), _vTxt(d.proveedor),
+      '0.00', '0.00', '0.00', '0.00', '0.00', '', '', '', '', _v2d(_vRetenidoDe(d)), '0.00',
+      _vSinGuion(d.nrcProv), _vSinGuion(d.nitProv), '0.00'];
+  });
+}
+
+function _vPeriodosCcf(p) {
+  return _vPeriodos(p.mes, p.anio, _vIncluirAnt('vccfIncluirAnt'));
+}
+
+function getVentasCcfRows() {
+  const p = getVentasPeriodo('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+  const rows = _vFilasVentaCcf(p.docs, p, _vCfgEfectiva());
+  const retRows = _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), rows.length);
+  return { p, rows, retRows };
+}
+
+// Summary figures from the book's lines and, for the consumer lines, from every sale of the
+// book's months (every branch, annulled ones left out).
+function _vResumenCcfDe(rows, ventasMes) {
+  const r = { gCn: 0, gCd: 0, eC: 0, nsC: 0, cfn: 0, cfd: 0, eCF: 0, nsCF: 0, exp: 0, rebN: 0, rebD: 0, ret: 0, perc: 0 };
+  for (const l of rows) {
+    r.ret += _vNum(l[18]);
+    r.perc += _vNum(l[19]);
+    const tipo = l[3];
+    const net = _vNum(l[10]); const iva = _vNum(l[11]);
+    if (tipo === '05' || ((tipo === '03' || tipo === '06') && (net < 0 || iva < 0))) {
+      r.rebN += Math.abs(net);
+      r.rebD += Math.abs(iva);
+    } else if (tipo === '03' || tipo === '06') {
+      r.gCn += net; r.gCd += iva; r.eC += _vNum(l[9]); r.nsC += _vNum(l[22]);
+    }
+  }
+  for (const d of ventasMes) {
+    if (d.tipoDte === '01') {
+      const gn = _vNum(d.totalGravadas);
+      const dfv = _vPresente(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
+      const exv = _vNum(d.totalExentas);
+      const nsv = _vNum(d.totalNoSuj);
+      const tv = _vPresente(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      if (tv < 0) {
+        r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
+        r.rebD += Math.abs(dfv);
+      } else {
+        r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
+      }
+    } else if (d.tipoDte === '11') {
+      r.exp += _vNum(_vPresente(d.totalExport) ? d.totalExport : d.totalVenta);
+    }
+  }
+  r.gNetaT = r.gCn + r.cfn;
+  r.gDebT = r.gCd + r.cfd;
+  r.exeT = r.eC + r.eCF;
+  r.nsT = r.nsC + r.nsCF;
+  return r;
+}
+
+function _calcResumenCCF(rows, p) {
+  const periodos = _vPeriodosCcf(p);
+  const ventasMes = ventasDocs.filter((d) => d && _vEnPeriodos(d, periodos) && !estaAnulado(d));
+  return _vResumenCcfDe(rows, ventasMes);
+}
+
+// The twelve summary lines: concept, net, VAT, withheld, perceived, and whether it is a subtotal
+// ('sub') or the final line ('tot').
+function _vLineasResumenCcf(r) {
+  return [
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', r.gCn, r.gCd, r.ret, r.perc, ''],
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', r.cfn, r.cfd, 0, 0, ''],
+    ['TOTAL OPERACIONES INTERNAS GRAVADAS', r.gNetaT, r.gDebT, r.ret, r.perc, 'sub'],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONTRIBUYENTES', r.eC, 0, 0, 0, ''],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONSUMIDOR FINAL', r.eCF, 0, 0, 0, ''],
+    ['TOTAL OPERACIONES INTERNAS EXENTAS', r.exeT, 0, 0, 0, 'sub'],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONTRIBUYENTES', r.nsC, 0, 0, 0, ''],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONSUMIDOR FINAL', r.nsCF, 0, 0, 0, ''],
+    ['TOTAL OPERACIONES INTERNAS NO SUJETAS', r.nsT, 0, 0, 0, 'sub'],
+    ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', r.exp, 0, 0, 0, ''],
+    ['REBAJAS O DEVOLUCIONES', -r.rebN, -r.rebD, 0, 0, ''],
+    ['TOTAL OPERACIONES', r.gNetaT + r.exeT + r.nsT + r.exp - r.rebN, r.gDebT - r.rebD, r.ret, r.perc, 'tot'],
+  ];
+}
+
+// The workbook's twelve summary rows: exempt, non-subject, taxable, VAT, withheld, perceived.
+function _vFilasResumenCcfExcel(r) {
+  return [
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 0, 0, r.gCn, r.gCd, r.ret, r.perc],
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', 0, 0, r.cfn, r.cfd, 0, 0],
+    ['TOTAL OPERACIONES INTERNAS GRAVADAS', 0, 0, r.gNetaT, r.gDebT, r.ret, r.perc],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONTRIBUYENTES', r.eC, 0, 0, 0, 0, 0],
+    ['VENTAS NETAS INTERNAS EXENTAS A CONSUMIDOR FINAL', r.eCF, 0, 0, 0, 0, 0],
+    ['TOTAL OPERACIONES INTERNAS EXENTAS', r.exeT, 0, 0, 0, 0, 0],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONTRIBUYENTES', 0, r.nsC, 0, 0, 0, 0],
+    ['VENTAS NETAS INTERNAS NO SUJETAS A CONSUMIDOR FINAL', 0, r.nsCF, 0, 0, 0, 0],
+    ['TOTAL OPERACIONES INTERNAS NO SUJETAS', 0, r.nsT, 0, 0, 0, 0],
+    ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', 0, 0, r.exp, 0, 0, 0],
+    ['REBAJAS O DEVOLUCIONES', 0, 0, -r.rebN, -r.rebD, 0, 0],
+    ['TOTAL OPERACIONES', 0, r.nsT, r.gNetaT + r.exeT + r.exp - r.rebN, r.gDebT - r.rebD, r.ret, r.perc],
+  ];
+}
+
+// ---- generation ----
+
+function genLibroVentasCcf() {
+  _vArchivar('vccfMes', 'vccfAnio');
+  const { p, rows, retRows } = getVentasCcfRows();
+  const prev = _vId('prevLibVentasCcf');
+  if (prev) prev.style.display = '';
+  const tit = _vId('libVccfTit');
+  if (tit) tit.textContent = _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
+  const cuerpo = _vId('tbLibVentasCcfBody');
+  const pie = _vId('tbLibVentasCcfFoot');
+  const summ = _vId('libVccfSumm');
+  const cont = _vId('libVccfPrintable');
+  _vVaciar(cuerpo);
+  _vVaciar(pie);
+  if (rows.length === 0) {
+    if (cuerpo) {
+      const tr = document.createElement('tr');
+      const td = _vTd('Sin ventas a contribuyentes en este período', null, 'text-align:center;color:#888');
+      td.colSpan = 18;
+      tr.appendChild(td);
+      cuerpo.appendChild(tr);
+    }
+    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
+    else if (cont) {
+      _vVaciar(cont);
+      cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' },
+        'Sin ventas a Contribuyentes en ' + _vMesNombre(p.mes) + ' ' + p.anio));
+    }
+    if (summ) summ.textContent = '';
+    return;
+  }
+  const sum = [0, 0, 0, 0, 0];
+  const frag = document.createDocumentFragment();
+  for (const l of rows) {
+    const tr = document.createElement('tr');
+    if (l[3] === '05') tr.style.color = '#c0392b';
+    tr.appendChild(_vTd(l[0]));
+    tr.appendChild(_vTd(l[1]));
+    tr.appendChild(_vTd('4'));
+    tr.appendChild(_vTd(l[3]));
+    for (const k of [4, 5]) {
+      const td = _vTd(_vTxt(l[k]).slice(0, 20), null, 'font-family:monospace;font-size:10px');
+      td.title = _vTxt(l[k]);
+      tr.appendChild(td);
+    }
+    const sello = _vTxt(l[6]);
+    const ts = _vTd(sello ? sello.slice(0, 16) : '—', null, 'font-family:monospace;font-size:10px;color:' + (sello ? '#155724' : '#c0392b'));
+    if (sello) ts.title = sello;
+    tr.appendChild(ts);
+    tr.appendChild(_vTd(l[7]));
+    const cli = _vTd(_vTxt(l[8]).slice(0, 20));
+    cli.title = _vTxt(l[8]);
+    tr.appendChild(cli);
+    [9, 10, 11, 12, 13].forEach((k, i) => {
+      sum[i] += _vNum(l[k]);
+      tr.appendChild(_vTd(fmt(l[k]), 'num', 'text-align:right'));
+    });
+    for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
+    frag.appendChild(tr);
+  }
+  if (cuerpo) cuerpo.appendChild(frag);
+  if (pie) {
+    const tr = document.createElement('tr');
+    const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
+    t.colSpan = 9;
+    tr.appendChild(t);
+    for (const v of sum) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
+    for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
+    pie.appendChild(tr);
+  }
+  if (summ) {
+    summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
+  }
+  genLibroVentasCcfPrintable(rows.concat(retRows), p);
+}
+
+function genLibroVentasCcfPrintable(rows, p) {
+  const cont = _vId('libVccfPrintable');
+  if (!cont) return;
+  _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
+  const tabla = _vEl('table', { id: 'libVccfTabla', style: 'width:100%' });
+  const thead = document.createElement('thead');
+  let tr = document.createElement('tr');
+  for (const t of ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE']) tr.appendChild(_vTh(t, 3));
+  tr.appendChild(_vTh('OPERACIONES DE VENTAS', 1, 7));
+  for (const t of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(t, 3));
+  thead.appendChild(tr);
+  tr = document.createElement('tr');
+  tr.appendChild(_vTh('PROPIAS', 1, 4));
+  tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 3));
+  thead.appendChild(tr);
+  tr = document.createElement('tr');
+  for (const t of ['EXENTAS', 'NO SUJETAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL', 'EXENTAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL']) tr.appendChild(_vTh(t));
+  thead.appendChild(tr);
+  thead.appendChild(_vFilaFiltros('libVccfTabla', 15, { 1: 'fecha', 2: 'código', 3: 'nrc', 4: 'nit', 5: 'cliente' }));
+  tabla.appendChild(thead);
+  const tbody = document.createElement('tbody');
+  const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
+  for (const l of rows) {
+    tr = document.createElement('tr');
+    tr.appendChild(_vTd(l[0], null, 'text-align:center'));
+    tr.appendChild(_vTd(l[1], null, 'white-space:nowrap'));
+    tr.appendChild(_vTd(l[4], null, 'font-family:monospace;font-size:8px'));
+    tr.appendChild(_vTd(_vTieneTexto(l[20]) ? l[20] : l[7]));
+    tr.appendChild(_vTd(_vTieneTexto(l[21]) ? l[21] : l[7]));
+    tr.appendChild(_vTd(l[8], null, 'max-width:140px'));
+    for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva']]) {
+      s[c] += _vNum(l[k]);
+      tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num'));
+    }
+    for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
+    for (const [k, c] of [[18, 'ret'], [19, 'per'], [13, 'tot']]) {
+      s[c] += _vNum(l[k]);
+      tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num', k === 13 ? 'font-weight:bold' : ''));
+    }
+    tbody.appendChild(tr);
+  }
+  tr = _vEl('tr', { class: 'libro-keep' });
+  const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
+  t.colSpan = 6;
+  tr.appendChild(t);
+  for (const v of [s.ex, s.ns, s.gr, s.iva]) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
+  for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
+  for (const v of [s.ret, s.per, s.tot]) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
+  tbody.appendChild(tr);
+  tabla.appendChild(tbody);
+  cont.appendChild(tabla);
+
+  const res = _vEl('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
+  tr = document.createElement('tr');
+  tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 2));
+  tr.appendChild(_vTh('PROPIAS', 1, 2));
+  tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 2));
+  for (const h of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(h, 2));
+  res.appendChild(tr);
+  tr = document.createElement('tr');
+  for (const h of ['VENTA NETA', 'IVA DÉBITO FISCAL', 'VENTA NETA', 'IVA DÉBITO FISCAL']) tr.appendChild(_vTh(h));
+  res.appendChild(tr);
+  for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(_calcResumenCCF(rows, p))) {
+    tr = document.createElement('tr');
+    if (clase === 'sub') tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
+    if (clase === 'tot') tr.style.cssText = 'font-weight:bold;background:#d9e1f2';
+    tr.appendChild(_vTd(concepto));
+    tr.appendChild(_vTd(_vMontoLibro(net), 'num'));
+    tr.appendChild(_vTd(_vMontoLibro(iva), 'num'));
+    tr.appendChild(_vTd('-', 'num'));
+    tr.appendChild(_vTd('-', 'num'));
+    tr.appendChild(_vTd(_vMontoLibro(ret), 'num'));
+    tr.appendChild(_vTd(_vMontoLibro(per), 'num'));
+    tr.appendChild(_vTd(_vMontoLibro(net + iva + ret + per), 'num', 'font-weight:bold'));
+    res.appendChild(tr);
+  }
+  cont.appendChild(res);
+  _vFirma(cont, _vCliente());
+}
+
+// ---- annex ----
+
+function _vFechaDDMMYYYY(fecha) {
+  const partes = _vTxt(fecha).split('-');
+  return partes.length === 3 ? partes.reverse().join('/') : '';
+}
+
+function _vLineasAnexoCcf(docs) {
+  return docs.filter((d) => d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06').map((d) => [
+    _vFechaDDMMYYYY(d.fecha), '4', _vTxt(d.tipoDte),
+    _vCampoAnexo(_vTxt(d.numControl).replace(/[-\s]/g, '')), _vCampoAnexo(_vTxt(d.sello).replace(/\s/g, '')),
+    _vCampoAnexo(_vTxt(d.codigoGen).replace(/[-\s]/g, '')), '',
+    _vCampoAnexo(_vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec)), _vCampoAnexo(d.nombreRec),
+    _v2d(d.totalExentas), _v2d(d.totalNoSuj), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport),
+    '0.00', _v2d(d.totalVenta), '', '01', '02', '1'].join(';'));
+}
+
+function dlAnexoCcfCSV() {
+  const p = getVentasPeriodo('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+  const lineas = _vLineasAnexoCcf(p.docs);
+  if (lineas.length === 0) { _vNotificar('Sin CCF/NC/ND en este período.'); return; }
+  dlB(lineas.join('\n'), 'text/csv', 'AnexoCCF_F07_' + p.anio + p.mes + '.csv');
+}
+
+// ---- workbook ----
+
+function dlLibroVentasCcfExcel() {
+  const { p, rows, retRows } = getVentasCcfRows();
+  const lineas = rows.concat(retRows);
+  if (lineas.length === 0) { _vNotificar('Sin ventas CCF'); return; }
+  const cli = _vCliente();
+  const A = 16;
+  const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);
+  aoa.push(_vFilaVacia(A));
+  const h1 = ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE', 'OPERACIONES DE VENTAS', '', '', '', '', '', '',
+    'IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES'];
+  const h2 = _vFilaVacia(A); h2[6] = 'PROPIAS'; h2[10] = 'A CUENTAS DE TERCEROS';
+  const h3 = _vFilaVacia(A);
+  ['EXENTAS', 'NO SUJETAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL', 'EXENTAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL'].forEach((t, i) => { h3[6 + i] = t; });
+  aoa.push(h1, h2, h3);
+  const r0 = aoa.length;
+  const s = new Array(10).fill(0);
+  for (const l of lineas) {
+    const m = [_vNum(l[9]), _vNum(l[22]), _vNum(l[10]), _vNum(l[11]), 0, 0, 0, _vNum(l[18]), _vNum(l[19]), _vNum(l[13])];
+    m.forEach((v, k) => { s[k] += v; });
+    aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
+  }
+  const rTot = aoa.length;
+  aoa.push(['', '', '', '', '', 'TOTAL'].concat(s));
+  aoa.push(_vFilaVacia(A));
+  const rRes = aoa.length;
+  const rh1 = _vFilaVacia(A);
+  rh1[5] = 'RESUMEN DE OPERACIONES'; rh1[6] = 'PROPIAS'; rh1[10] = 'A CUENTAS DE TERCEROS';
+  rh1[13] = 'IVA RETENIDO'; rh1[14] = 'IVA PERCIBIDO'; rh1[15] = 'VENTAS TOTALES';
+  const rh2 = h3.slice();
+  aoa.push(rh1, rh2);
+  const filasRes = _vFilasResumenCcfExcel(_calcResumenCCF(lineas, p));
+  for (const [concepto, g, h, i, j, n, o] of filasRes) {
+    const f = _vFilaVacia(A);
+    const v = [g, h, i, j, n, o].map(_vR2);
+    f[5] = concepto;
+    f[6] = v[0]; f[7] = v[1]; f[8] = v[2]; f[9] = v[3]; f[10] = 0; f[11] = 0; f[12] = 0; f[13] = v[4]; f[14] = v[5];
+    f[15] = _vR2(v[0] + v[1] + v[2] + v[3] + v[4] + v[5]);
+    aoa.push(f);
+  }
+  aoa.push(_vFilaVacia(A), _vFilaVacia(A));
+  const rFirma = aoa.length;
+  aoa.push(..._vFirmasExcel(cli, A));
+
+  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const merges = [];
+  for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 15));
+  merges.push(_vMerge(7, 6, 7, 12), _vMerge(8, 6, 8, 9), _vMerge(8, 10, 8, 12));
+  for (const c of [0, 1, 2, 3, 4, 5, 13, 14, 15]) merges.push(_vMerge(7, c, 9, c));
+  merges.push(_vMerge(rTot, 0, rTot, 5));
+  merges.push(_vMerge(rRes, 5, rRes + 1, 5), _vMerge(rRes, 6, rRes, 9), _vMerge(rRes, 10, rRes, 12));
+  for (const c of [13, 14, 15]) merges.push(_vMerge(rRes, c, rRes + 1, c));
+  for (let r = rFirma; r < rFirma + 3; r++) merges.push(_vMerge(r, 0, r, 5));
+  ws['!merges'] = merges;
+  ws['!cols'] = [4, 12, 34, 10, 16, 42, 11, 11, 15, 13, 11, 14, 12, 12, 12, 14].map((w) => ({ wch: w }));
+  _vEstiloTitulos(ws, 15);
+  _xstyleRange(ws, 7, 0, 9, 15, _XSTY.hdr);
+  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
+  _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
+  _xstyleRange(ws, rTot, 6, rTot, 15, _XSTY.totN);
+  _xstyleRange(ws, rRes, 5, rRes + 1, 15, _XSTY.hdr);
+  filasRes.forEach((f, i) => {
+    const r = rRes + 2 + i;
+    const sub = i === 2 || i === 5 || i === 8;
+    const ultima = i === filasRes.length - 1;
+    _xstyleRange(ws, r, 5, r, 5, ultima ? _XSTY.totL : sub ? _XSTY.subL : _XSTY.resL);
+    _xstyleRange(ws, r, 6, r, 15, ultima ? _XSTY.totN : sub ? _XSTY.subN : _XSTY.num);
+  });
+  _vEstiloFirmas(ws, rFirma);
+  _vEscribirLibro(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
+}
+
+function limpiarLibroVentasCcf() {
+  const prev = _vId('prevLibVentasCcf');
+  if (prev) prev.style.display = 'none';
+  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vVaciar(_vId(id));
+}

@@ -1,0 +1,353 @@
+// The purchases book ("Libro de Compras"): one row record per document of the book's period,
+// the one source of the printable book and of its workbook, plus the technical table that
+// shows the Anexo 3 of the same period.
+
+var _LIBRO_TIPOS = ['03', '05', '06', '08', '11', '12', '13', '14'];
+var _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELATIVO', 'NRC', 'NIT / DUI',
+  'NOMBRE DEL PROVEEDOR', 'COMPRAS NO SUJETAS', 'COMPRAS EXENTAS', 'GRAVADAS LOCALES', 'INTERNACIONALES',
+  'IMPORTACIONES', 'CRÉDITO FISCAL', 'PERCEPCIÓN 1%', 'IVA RETENIDO 2%', 'RETENCIÓN A TERCEROS',
+  'COMPRAS A SUJETOS EXCLUIDOS', 'TOTAL COMPRAS'];
+var _LIBRO_ANCHOS = [2.5, 5, 9, 4.5, 6.5, 11, 5.5, 5.5, 6, 5.5, 5.5, 5.5, 5, 5.5, 5.5, 6, 6];
+var _LIBRO_ANCHOS_XLSX = [8, 11, 34, 10, 16, 30, 11, 11, 13, 13, 13, 12, 11, 13, 14, 16, 13];
+
+function _esSujetoExcl(d) {
+  return !!d.esSujetoExcluido || String(d.tipoDte || '') === '14';
+}
+
+// An advance record whose type is not a book type: it adds nothing but its 2% withheld.
+function _esAnticipoPuro(d) {
+  return !!d.esAnticipo && _LIBRO_TIPOS.indexOf(String(d.tipoDte || '')) < 0;
+}
+
+// For a credit note the negative of the absolute value, for every other type the value.
+function _firmado(d, v) {
+  var n = _montoDe(v);
+  return String(d.tipoDte || '') === '05' ? -Math.abs(n) : n;
+}
+
+function _libroFila(d, pos, cfg, p) {
+  var imp = _esImportacion(d), exp = _esExportRecibida(d), puro = _esAnticipoPuro(d);
+  var exento = exp ? _firmado(d, _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntGravadas)) : _firmado(d, d.comprasIntExentas);
+  var gravLocal = imp || exp ? 0 : _firmado(d, d.comprasIntGravadas);
+  var credito = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : _credito13(gravLocal);
+  var c = qrst(d, cfg, p.anio, p.mes);
+  var m = function (v) { return puro ? '0.00' : _monto2(v); };
+  return [
+    pos,
+    ffecha(d.fecha),
+    d.claseDoc === undefined || d.claseDoc === null ? '' : String(d.claseDoc),
+    puro ? '09' : String(d.tipoDte || ''),
+    String(d.codigoGen || d.numControl || d.numDTE || ''),
+    String(d.numControl || ''),
+    String(d.selloRecep || ''),
+    d.duiProv ? '' : _quitarGuiones(d.nrcProv || d.nitProv || ''),
+    d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor),
+    m(exento),
+    m(d.internacionesExentas),
+    m(d.importacionesExentas),
+    m(gravLocal),
+    m(d.internacionesGravadas),
+    m(imp ? _impGravVal(d) : d.importacionesGravadas),
+    m(d.importacionesServicios),
+    m(credito),
+    m(_firmado(d, d.percepcion)),
+    m(_firmado(d, d.totalCompras)),
+    d.duiProv ? String(d.duiProv) : '',
+    c.q, c.r, c.s, c.t,
+    3,
+    _monto2(d.anticipoAcc),
+    _quitarGuiones(d.nrcProv || ''),
+    _quitarGuiones(d.nitProv || ''),
+    '0.00',
+    m(_firmado(d, d.comprasIntNoSuj)),
+  ];
+}
+
+function _filasLibro(p) {
+  var cfg = _cfgEfectiva();
+  var entran = p.fdocs.filter(function (d) {
+    if (!pasaFiltroSucursal(d, false)) return false;
+    return _LIBRO_TIPOS.indexOf(String(d.tipoDte || '')) >= 0 || (!!d.esAnticipo && _montoDe(d.anticipoAcc) > 0);
+  });
+  var unicos = _sinDuplicados(entran);
+  var porFecha = function (a, b) {
+    var fa = String(a.fecha || ''), fb = String(b.fecha || '');
+    return fa < fb ? -1 : fa > fb ? 1 : 0;
+  };
+  var compras = unicos.filter(function (d) { return !_esSujetoExcl(d); }).sort(porFecha);
+  var excluidos = unicos.filter(_esSujetoExcl).sort(porFecha);
+  return compras.concat(excluidos).map(function (d, i) { return _libroFila(d, i + 1, cfg, p); });
+}
+
+function getLibroRows() {
+  return _filasLibro(getPeriodo('lMes', 'lAnio'));
+}
+
+// The seventeen columns of the printable book and the workbook, as numbers, from a book row.
+function _montosImpresos(f) {
+  var n = function (i) { return _montoDe(f[i]); };
+  var v = {
+    noSuj: n(29), exento: n(9), gravado: n(12), intern: n(13) + n(10), imports: n(14) + n(15) + n(11),
+    credito: n(16), percep: n(17), ret2: n(25), terceros: n(28), excluido: 0, total: n(18),
+  };
+  if (String(f[3]) === '14') {
+    v.excluido = v.total;
+    v.noSuj = v.exento = v.gravado = v.intern = v.imports = v.credito = 0;
+  }
+  return [v.noSuj, v.exento, v.gravado, v.intern, v.imports, v.credito, v.percep, v.ret2, v.terceros, v.excluido, v.total];
+}
+
+function _conComas(texto) {
+  var partes = texto.split('.');
+  var signo = partes[0].charAt(0) === '-' ? '-' : '';
+  var ent = signo ? partes[0].substring(1) : partes[0];
+  ent = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return signo + ent + (partes.length > 1 ? '.' + partes[1] : '');
+}
+
+// Printed amounts: 0 is "-", anything else US format with two decimals.
+function _fmtLibro(v) {
+  var t = _monto2(v);
+  return t === '0.00' ? '-' : _conComas(t);
+}
+
+function _sumarColumnas(filas, ancho) {
+  var tot = new Array(ancho).fill(0);
+  filas.forEach(function (f) { f.forEach(function (v, i) { tot[i] += v; }); });
+  return tot;
+}
+
+function _estiloLibroImpreso() {
+  var s = '#libroCompTabla{border-collapse:collapse;width:100%;font-size:7.5px;font-family:Arial,sans-serif;table-layout:fixed}' +
+    '#libroCompTabla th,#libroCompTabla td{border:1px solid #333;padding:1px 2px}' +
+    '#libroCompTabla th{background:#e8e8e8;text-align:center;font-weight:bold;font-size:6.8px;white-space:normal}' +
+    '#libroCompTabla td.num{text-align:right;white-space:nowrap}' +
+    '#libroCompTabla .libro-colf th{background:#eaf3fb}' +
+    '#libroCompTabla .lcolf{width:100%;box-sizing:border-box;font-size:7px}' +
+    '@media print{#libroCompTabla .libro-colf{display:none}}';
+  return _nodo('style', { text: s });
+}
+
+function genLibroPrintable(rows, p) {
+  var cont = _vaciar(_porId('libroPrintable'));
+  if (!cont) return;
+  cont.appendChild(_estiloLibroImpreso());
+  cont.appendChild(_encabezadoLibroNodo(getClienteActivo(), 'LIBRO DE COMPRAS', _mesNombre(p.mes).toUpperCase(), p.anio, _sucFiltroLibro));
+  var tabla = _nodo('table', { id: 'libroCompTabla' });
+  var grupo = _nodo('colgroup');
+  _LIBRO_ANCHOS.forEach(function (a) { grupo.appendChild(_nodo('col', { style: 'width:' + a + '%' })); });
+  tabla.appendChild(grupo);
+  var cab = _nodo('thead');
+  cab.appendChild(_nodo('tr', null, _LIBRO_TITULOS.map(function (t) { return _nodo('th', { text: t }); })));
+  var filtros = _nodo('tr', { className: 'libro-colf' }, [_nodo('th')]);
+  var marcas = ['fecha', 'código', 'nrc', 'nit/dui', 'nombre'];
+  for (var c = 1; c <= 16; c++) {
+    filtros.appendChild(_nodo('th', null, [_nodo('input', {
+      className: 'lcolf', 'data-col': String(c), placeholder: marcas[c - 1] || '',
+      oninput: function () { filtrarLibroTabla('libroCompTabla'); },
+    })]));
+  }
+  cab.appendChild(filtros);
+  tabla.appendChild(cab);
+  var cuerpo = _nodo('tbody');
+  var montos = rows.map(_montosImpresos);
+  rows.forEach(function (f, i) {
+    var tr = _nodo('tr', null, [
+      _nodo('td', { style: 'text-align:center', text: String(f[0]) }),
+      _nodo('td', { text: f[1] }),
+      _nodo('td', { style: 'font-family:monospace;font-size:6px;word-break:break-all', text: f[4] }),
+      _nodo('td', { text: f[26] }),
+      _nodo('td', { text: f[27] || f[19] }),
+      _nodo('td', { text: f[8] }),
+    ]);
+    montos[i].forEach(function (v, k) {
+      tr.appendChild(_nodo('td', { className: 'num', style: k === 10 ? 'font-weight:bold' : null, text: _fmtLibro(v) }));
+    });
+    cuerpo.appendChild(tr);
+  });
+  var tot = _sumarColumnas(montos, 11);
+  var filaTot = _nodo('tr', { className: 'libro-keep', style: 'background:#e8e8e8;font-weight:bold' }, [
+    _nodo('td', { colSpan: 6, style: 'text-align:right', text: 'TOTALES' }),
+  ]);
+  tot.forEach(function (v) { filaTot.appendChild(_nodo('td', { className: 'num', text: _fmtLibro(v) })); });
+  cuerpo.appendChild(filaTot);
+  tabla.appendChild(cuerpo);
+  cont.appendChild(tabla);
+  var cli = getClienteActivo();
+  cont.appendChild(_nodo('div', { className: 'libro-firma', style: 'margin-top:45px;font-size:10px' }, [
+    _nodo('div', null, ['F: ', _nodo('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' })]),
+    cli.contador ? _nodo('div', { style: 'font-weight:600', text: cli.contador }) : null,
+    _nodo('div', { style: 'font-size:9px', text: 'Nombre y firma del contribuyente o contador' }),
+  ]));
+}
+
+var _TECNICA_CABECERAS = [
+  ['Fecha', 'A: Fecha emisión DD/MM/YYYY'], ['Clase', 'B: Clase documento (4=DTE)'],
+  ['Tipo', 'C: Tipo documento (03=CCF, 05=NC...)'], ['Cód. Generación', 'N° Documento = Código generación sin guiones (DTE)'],
+  ['NIT/NRC', 'NIT o NRC del proveedor sin guiones'], ['Proveedor', 'Nombre del proveedor emisor'],
+  ['C.Int.Ex', 'Compras internas exentas/NS'], ['Int.Ex', 'Internaciones exentas'], ['Imp.Ex', 'Importaciones exentas'],
+  ['C.Int.Grav', 'Compras internas gravadas'], ['Int.GravBn', 'Internaciones gravadas bienes'],
+  ['Imp.GravBn', 'Importaciones gravadas bienes'], ['Imp.GravSv', 'Importaciones gravadas servicios'],
+  ['IVA CF', 'Crédito fiscal 13%'], ['Total', 'Total compras'], ['DUI', 'DUI del proveedor persona natural'],
+  ['Q', 'Q: Tipo operación Renta'], ['R', 'R: Clasificación Renta'], ['S', 'S: Sector Renta'],
+  ['T', 'T: Tipo CG Renta'], ['Anx', 'Número de anexo (3)'],
+];
+
+function _estiloColumnaTecnica(i) {
+  if (i === 13) return 'font-weight:bold;background:#e8f6ec';
+  if (i === 14) return 'font-weight:bold;background:#e8f0fb';
+  if (i === 9) return 'font-weight:bold';
+  return null;
+}
+
+function _tablaTecnica(a3, p) {
+  var tabla = _porId('tbLibro');
+  if (tabla && tabla.tHead && !tabla.tHead.rows.length) {
+    tabla.tHead.appendChild(_nodo('tr', null, _TECNICA_CABECERAS.map(function (h, i) {
+      var st = i === 13 ? 'background:#1e7e34;color:#fff' : i === 14 ? 'background:#1f3a68;color:#fff' : null;
+      return _nodo('th', { title: h[1], style: st, text: h[0] });
+    })));
+  }
+  var cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
+  if (!cuerpo) return;
+  if (!a3.rows.length) {
+    cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));
+    return;
+  }
+  var tot = new Array(9).fill(0);
+  a3.rows.forEach(function (f) {
+    var tr = _nodo('tr', { style: String(f[2]) === '05' ? 'color:#c0392b' : null });
+    f.forEach(function (v, i) {
+      var texto = String(v);
+      if (i >= 6 && i <= 14) {
+        tot[i - 6] += _montoDe(v);
+        tr.appendChild(_nodo('td', { className: 'num', style: _estiloColumnaTecnica(i), text: fmt(v) }));
+      } else if (i === 3) {
+        tr.appendChild(_nodo('td', { title: texto, style: 'font-family:monospace;font-size:10px', text: texto }));
+      } else if (i === 5) {
+        tr.appendChild(_nodo('td', { title: texto, text: texto.substring(0, 22) }));
+      } else if (i >= 16 && i <= 19) {
+        tr.appendChild(_nodo('td', null, [_nodo('code', { text: texto })]));
+      } else {
+        tr.appendChild(_nodo('td', { text: texto }));
+      }
+    });
+    cuerpo.appendChild(tr);
+  });
+  if (pie) {
+    var incl = _porId('lIncluirAnt');
+    var filaPie = _nodo('tr', { style: 'font-weight:bold' }, [_nodo('td', {
+      colSpan: 6, text: 'TOTALES — ' + _mesNombre(p.mes) + ' ' + p.anio + (incl && incl.checked ? ' + meses ant.' : ''),
+    })]);
+    tot.forEach(function (v, k) { filaPie.appendChild(_nodo('td', { className: 'num', style: _estiloColumnaTecnica(k + 6), text: fmt(v) })); });
+    filaPie.appendChild(_nodo('td', { colSpan: 6 }));
+    pie.appendChild(filaPie);
+  }
+  var summ = _porId('libroSumm');
+  if (summ) {
+    summ.textContent = 'Registros (anexo): ' + a3.rows.length + ' | Total: $' + fmt(tot[8]) +
+      ' | IVA CF: $' + fmt(tot[7]) + ' | Gravadas: $' + fmt(tot[3] + tot[4] + tot[5] + tot[6]);
+  }
+}
+
+function genLibro() {
+  setTimeout(function () {
+    try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { /* no archive offer */ }
+  }, 60);
+  var p = getPeriodo('lMes', 'lAnio');
+  var rows = _filasLibro(p);
+  var prev = _porId('libroPreview');
+  if (prev) prev.style.display = '';
+  _avisoExcluidos('libroPreview');
+  var tit = _porId('libroTit');
+  if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
+  _a3DesdeLibro();
+  _tablaTecnica(getA3Rows(), p);
+  genLibroPrintable(rows, p);
+}
+
+function _avisoExcluidos(idContenedor) {
+  var cont = _porId(idContenedor);
+  var previo = _porId('avisoExcl_' + idContenedor);
+  if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
+  if (!cont) return;
+  var anulados = 0, sinNombre = 0;
+  _docsCompras().forEach(function (d) {
+    if (estaAnulado(d)) anulados++;
+    else if (docIncompleto(d)) sinNombre++;
+  });
+  if (!anulados && !sinNombre) return;
+  var caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [
+    _nodo('b', { text: (anulados + sinNombre) + ' documento(s) NO se incluyeron en este libro:' }),
+  ]);
+  if (sinNombre) {
+    caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(sinNombre) }),
+      ' sin nombre de proveedor — el anexo de Hacienda los rechaza. ',
+      _nodo('a', {
+        href: '#', text: 'Completar ahora',
+        onclick: function (ev) {
+          ev.preventDefault();
+          try { sp('compras'); } catch (e) { /* shell not ready */ }
+          setTimeout(function () { _llamarSiExiste('identificarProveedores'); }, 300);
+        },
+      })]));
+  }
+  if (anulados) {
+    caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(anulados) }), ' ANULADOS en Hacienda — no deben declararse.']));
+  }
+  cont.insertBefore(caja, cont.firstChild);
+}
+
+function _libroHoja(rows, p) {
+  var cli = getClienteActivo();
+  var aoa = [
+    [cli.nombre], ['DIRECCION: ' + (cli.direccion || '')], ['LIBRO DE COMPRAS'],
+    ['N.I.T. : ' + (cli.nit || '________') + '    N.R.C. : ' + (cli.nrc || '________')],
+    ['MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+    ['(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'],
+    [], _LIBRO_TITULOS.slice(),
+  ];
+  var montos = rows.map(_montosImpresos);
+  rows.forEach(function (f, i) {
+    aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(montos[i]));
+  });
+  var tot = _sumarColumnas(montos, 11).map(_redondear2);
+  aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
+  aoa.push([], []);
+  aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
+  var ws = XLSX.utils.aoa_to_sheet(aoa);
+  var ult = 16, filaDatos = 8, filaTot = 8 + rows.length, filaFirma = filaTot + 3;
+  ws['!merges'] = [0, 1, 2, 3, 4, 5].map(function (r) { return { s: { r: r, c: 0 }, e: { r: r, c: ult } }; })
+    .concat([0, 1, 2].map(function (k) { return { s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } }; }));
+  [0, 2, 5].forEach(function (r) { _xput(ws, r, 0, '', _XSTY.titleB); });
+  [1, 3, 4].forEach(function (r) { _xput(ws, r, 0, '', _XSTY.title); });
+  _xstyleRange(ws, 7, 0, 7, ult, _XSTY.hdr);
+  if (rows.length) _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
+  _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
+  _xstyleRange(ws, filaTot, 6, filaTot, ult, _XSTY.totN);
+  _xput(ws, filaFirma, 0, '', _XSTY.firma);
+  _xput(ws, filaFirma + 1, 0, '', { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } });
+  _xput(ws, filaFirma + 2, 0, '', _XSTY.firma);
+  ws['!cols'] = _LIBRO_ANCHOS_XLSX.map(function (w) { return { wch: w }; });
+  ws['!ref'] = XLSX.utils.encode_range({ s: { r: 0, c: 0 }, e: { r: filaFirma + 2, c: ult } });
+  return ws;
+}
+
+function dlLibroExcel() {
+  var p = getPeriodo('lMes', 'lAnio');
+  var rows = _filasLibro(p);
+  if (!rows.length) { alert('Sin documentos en este periodo'); return; }
+  var wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
+  var bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+    'LibroCompras_' + p.anio + p.mes + '.xlsx');
+}
+
+function imprimirLibro() {
+  var cont = _porId('libroPrintable');
+  if (!cont || !cont.innerHTML.trim()) { alert('Genere el libro primero.'); return; }
+  _conFolio(genLibro, function () {
+    _abrirImpresion(_porId('libroPrintable').innerHTML, 'Libro de Compras');
+  }, 'compras');
+}

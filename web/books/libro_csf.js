@@ -1,0 +1,519 @@
+// Consumer sales book: consumer and export invoices of the month, per document or per day, as a
+// technical table, the printable book with its summary, a workbook and the AnexoCSF file.
+'use strict';
+
+// ---- shared by both sales books ----
+
+// Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals.
+function _vMontoLibro(x) {
+  const n = _vNum(x);
+  return n === 0 ? '-' : fmt(n);
+}
+
+// A text field of a sales annex: the portal's files have no quoting, so a ";" or a line break
+// inside a name or a seal is written as a blank. Only the file text is cleaned, never the record.
+function _vCampoAnexo(texto) {
+  const t = _vTxt(texto);
+  if (typeof _limpiarCampoAnexo === 'function') return _limpiarCampoAnexo(t, true);
+  return t.replace(/[\r\n;]/g, ' ');
+}
+
+function _vQrst(d, cfg, anio, mes) {
+  if (typeof qrst_ventas === 'function') return qrst_ventas(d, cfg, anio, mes);
+  return { q: '', r: '', s: '', t: '' };
+}
+
+function _vPasaSucursal(d) {
+  return typeof pasaFiltroSucursal === 'function' ? pasaFiltroSucursal(d, true) : true;
+}
+
+function _vClaseExport(d) {
+  return typeof clasificarExport === 'function' ? String(clasificarExport(d)) : '1';
+}
+
+function _vSucursalLibro() {
+  return typeof _sucFiltroLibro !== 'undefined' && _sucFiltroLibro ? String(_sucFiltroLibro) : '';
+}
+
+function _vCliente() {
+  try {
+    if (typeof getClienteActivo === 'function') return getClienteActivo();
+  } catch (e) { /* no profile */ }
+  return { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
+}
+
+function _vIncluirAnt(id) {
+  const c = _vId(id);
+  return !!(c && c.checked);
+}
+
+function _vArchivar(idMes, idAnio) {
+  setTimeout(() => { _vLlamar('_archBotonEn', idMes, idAnio); }, 60);
+}
+
+// The style block, the header (markup built from the profile by the header function) and what
+// follows; the book's table must be the first table of the content.
+function _vInicioPrintable(cont, alcance, titulo, p) {
+  _vVaciar(cont);
+  const estilo = document.createElement('style');
+  estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
+    '#' + alcance + ' th,#' + alcance + ' td{border:1px solid #333;padding:2px 4px}' +
+    '#' + alcance + ' th{background:#e8e8e8;text-align:center;font-size:8px}' +
+    '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
+  cont.appendChild(estilo);
+  const cab = document.createElement('div');
+  if (typeof encabezadoLibro === 'function') {
+    cab.innerHTML = encabezadoLibro(_vCliente(), titulo, _vMesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro());
+  } else {
+    cab.appendChild(_vEl('div', { style: 'text-align:center;font-weight:bold' }, titulo + ' — ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio));
+  }
+  cont.appendChild(cab);
+}
+
+function _vTh(texto, filas, columnas, estilo) {
+  const th = _vEl('th', estilo ? { style: estilo } : null, texto);
+  if (filas > 1) th.rowSpan = filas;
+  if (columnas > 1) th.colSpan = columnas;
+  return th;
+}
+
+function _vTd(texto, clase, estilo) {
+  const td = document.createElement('td');
+  if (clase) td.className = clase;
+  if (estilo) td.style.cssText = estilo;
+  td.textContent = texto === undefined || texto === null ? '' : String(texto);
+  return td;
+}
+
+function _vFilaFiltros(idTabla, columnas, marcadores) {
+  const tr = _vEl('tr', { class: 'libro-colf' });
+  tr.appendChild(document.createElement('th'));
+  for (let c = 1; c <= columnas; c++) {
+    const th = document.createElement('th');
+    const i = _vEl('input', { class: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
+    if (marcadores[c]) i.placeholder = marcadores[c];
+    i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
+    th.appendChild(i);
+    tr.appendChild(th);
+  }
+  return tr;
+}
+
+function _vFirma(cont, cli) {
+  const f = _vEl('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
+  const linea = _vEl('div');
+  linea.appendChild(document.createTextNode('F: '));
+  linea.appendChild(_vEl('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' }));
+  f.appendChild(linea);
+  if (_vTieneTexto(cli.contador)) f.appendChild(_vEl('div', { style: 'font-weight:bold' }, cli.contador));
+  f.appendChild(_vEl('div', { style: 'font-size:9px' }, 'Nombre y firma del contribuyente o contador'));
+  cont.appendChild(f);
+}
+
+// The six header rows of both workbooks.
+function _vCabeceraExcel(cli, titulo, p, ancho) {
+  const fila = (t) => { const r = new Array(ancho).fill(''); r[0] = t; return r; };
+  return [
+    fila(_vTxt(cli.nombre)),
+    fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
+    fila(titulo),
+    fila('N.I.T. : ' + (_vTieneTexto(cli.nit) ? cli.nit : '________') + '    N.R.C. : ' + (_vTieneTexto(cli.nrc) ? cli.nrc : '________')),
+    fila('MES: ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio),
+    fila('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'),
+  ];
+}
+
+function _vFilaVacia(ancho) {
+  return new Array(ancho).fill('');
+}
+
+function _vMerge(r1, c1, r2, c2) {
+  return { s: { r: r1, c: c1 }, e: { r: r2, c: c2 } };
+}
+
+const _V_ESTILO_FIRMA_NOMBRE = { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } };
+
+function _vEstiloTitulos(ws, ultimaCol) {
+  [_XSTY.titleB, _XSTY.title, _XSTY.titleB, _XSTY.title, _XSTY.title, _XSTY.titleB].forEach((st, r) => {
+    _xstyleRange(ws, r, 0, r, ultimaCol, st);
+  });
+}
+
+function _vEstiloFirmas(ws, r0) {
+  _xstyleRange(ws, r0, 0, r0, 5, _XSTY.firma);
+  _xstyleRange(ws, r0 + 1, 0, r0 + 1, 5, _V_ESTILO_FIRMA_NOMBRE);
+  _xstyleRange(ws, r0 + 2, 0, r0 + 2, 5, _XSTY.firma);
+}
+
+function _vFirmasExcel(cli, ancho) {
+  const f = (t) => { const r = _vFilaVacia(ancho); r[0] = t; return r; };
+  return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
+}
+
+function _vEscribirLibro(ws, hoja, nombre) {
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, ws, hoja);
+  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
+}
+
+function imprimirLibroGen(contId, titulo) {
+  const cont = _vId(contId);
+  if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
+  const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
+  const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
+  _conFolio(regenerar, () => _abrirImpresion(_vId(contId).innerHTML, titulo), libro);
+}
+
+// ---- consumer book rows ----
+
+// The total of a consumer or export sale; a record saved without one (0 or absent) takes the sum
+// of its parts, VAT included, as the book's taxable column does.
+function _vTotalCsf(d) {
+  const t = _vNum(d.totalVenta);
+  if (t !== 0) return t;
+  return _vNum(d.totalExentas) + _vNum(d.totalNoSuj) + _vNum(d.totalGravadas) + _vNum(d.debitoFiscal) + _vNum(d.totalExport);
+}
+
+function _vFilasCsf(docs, p, cfg) {
+  const lista = _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '01' || d.tipoDte === '11') && _vPasaSucursal(d)));
+  return lista.map((d, i) => {
+    const c = _vQrst(d, cfg, p.anio, p.mes);
+    return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vTxt(d.sello),
+      _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
+      _v2d(d.totalExentas), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport), _v2d(_vTotalCsf(d)),
+      c.q, c.r, c.s, c.t, d, _v2d(d.totalNoSuj)];
+  });
+}
+
+function getVentasCsfRows() {
+  const p = getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+  return { p, rows: _vFilasCsf(p.docs, p, _vCfgEfectiva()) };
+}
+
+function _vDisplayCsf(rows, modo) {
+  const entrada = (r) => {
+    const d = r[17];
+    const partes = _vTxt(d.fecha).split('-');
+    return {
+      dia: partes.length >= 3 ? partes[2] : '', fecha: r[1], tipo: String(r[3]),
+      codIni: r[4], codFin: _vTieneTexto(d.codigoGenFin) ? String(d.codigoGenFin) : r[4],
+      ctrlIni: r[5], ctrlFin: _vTieneTexto(d.numControlFin) ? String(d.numControlFin) : r[5],
+      ex: _vNum(r[8]), nosuj: _vNum(r[18]), grNeto: _vNum(r[9]), df: _vNum(r[10]), exp: _vNum(r[11]), tot: _vNum(r[12]),
+      n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
+    };
+  };
+  if (modo !== 'dia') return rows.map(entrada);
+  const grupos = new Map();
+  for (const r of rows) {
+    const e = entrada(r);
+    const clave = r[1] + '|' + r[3];
+    const g = grupos.get(clave);
+    if (!g) { grupos.set(clave, e); continue; }
+    g.codFin = e.codFin;
+    g.ctrlFin = e.ctrlFin;
+    for (const k of ['ex', 'nosuj', 'grNeto', 'df', 'exp', 'tot']) g[k] += e[k];
+    g.n++;
+  }
+  return Array.from(grupos.values());
+}
+
+function getVentasCsfDisplay() {
+  const { p, rows } = getVentasCsfRows();
+  const modo = _vValor('vcsfAgrup', 'doc');
+  return { p, disp: _vDisplayCsf(rows, modo), modo };
+}
+
+// The summary of operations of the consumer book, from its rows (per document).
+function _vResumenCsf(rows) {
+  const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
+  for (const r of rows) {
+    const net = _vNum(r[9]); const iva = _vNum(r[10]); const ex = _vNum(r[8]); const ns = _vNum(r[18]); const xp = _vNum(r[11]);
+    if (_vNum(r[12]) < 0) {
+      s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
+      s.rD += Math.abs(iva);
+    } else {
+      s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
+    }
+  }
+  s.tN = s.pN + s.pE + s.pNS + s.pX - s.rN;
+  s.tD = s.pD - s.rD;
+  return s;
+}
+
+// Concept, net and VAT of the six summary lines; null VAT prints "-".
+function _vLineasResumenCsf(s) {
+  return [
+    ['VENTAS INTERNAS GRAVADAS A CONSUMIDORES', s.pN, s.pD],
+    ['VENTAS INTERNAS EXENTAS A CONSUMIDORES', s.pE, null],
+    ['VENTAS INTERNAS NO SUJETAS A CONSUMIDORES', s.pNS, null],
+    ['EXPORTACIONES', s.pX, null],
+    ['REBAJAS O DEVOLUCIONES', -s.rN, -s.rD],
+    ['TOTAL OPERACIONES', s.tN, s.tD],
+  ];
+}
+
+// ---- generation ----
+
+function genLibroVentasCsf() {
+  _vArchivar('vcsfMes', 'vcsfAnio');
+  const { p, rows } = getVentasCsfRows();
+  const modo = _vValor('vcsfAgrup', 'doc');
+  const disp = _vDisplayCsf(rows, modo);
+  const prev = _vId('prevLibVentasCsf');
+  if (prev) prev.style.display = '';
+  const tit = _vId('libVcsfTit');
+  if (tit) tit.textContent = _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : '');
+  const cuerpo = _vId('tbLibVentasCsfBody');
+  const pie = _vId('tbLibVentasCsfFoot');
+  const summ = _vId('libVcsfSumm');
+  const cont = _vId('libVcsfPrintable');
+  _vVaciar(cuerpo);
+  _vVaciar(pie);
+  if (disp.length === 0) {
+    if (cuerpo) {
+      const tr = document.createElement('tr');
+      const td = _vTd('Sin ventas CF en este período', null, 'text-align:center;color:#888');
+      td.colSpan = 16;
+      tr.appendChild(td);
+      cuerpo.appendChild(tr);
+    }
+    if (cont) {
+      _vVaciar(cont);
+      cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' },
+        'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio));
+    }
+    if (summ) summ.textContent = '';
+    return;
+  }
+  const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
+  const frag = document.createDocumentFragment();
+  const mono = 'font-family:monospace;font-size:10px';
+  for (const e of disp) {
+    const tr = document.createElement('tr');
+    tr.appendChild(_vTd(e.fecha));
+    tr.appendChild(_vTd('4'));
+    tr.appendChild(_vTd(e.tipo));
+    for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) {
+      const td = _vTd(c, null, mono);
+      td.title = _vTxt(c);
+      tr.appendChild(td);
+    }
+    for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right'));
+    for (const v of [e.q, e.r, e.s, e.t]) tr.appendChild(_vTd(v));
+    frag.appendChild(tr);
+    tot.ex += e.ex; tot.gr += e.grNeto + e.df; tot.exp += e.exp; tot.tot += e.tot;
+  }
+  if (cuerpo) cuerpo.appendChild(frag);
+  if (pie) {
+    const tr = document.createElement('tr');
+    const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
+    t.colSpan = 7;
+    tr.appendChild(t);
+    for (const v of [tot.ex, tot.gr, tot.exp, 0, tot.tot]) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
+    for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
+    pie.appendChild(tr);
+  }
+  if (summ) {
+    summ.textContent = 'Registros: ' + disp.length + ' | Total: $' + fmt(tot.tot) + ' | Gravadas: $' + fmt(tot.gr) + ' | Exentas: $' + fmt(tot.ex);
+  }
+  genLibroVentasCsfPrintable(rows, p);
+}
+
+function genLibroVentasCsfPrintable(rows, p) {
+  const cont = _vId('libVcsfPrintable');
+  if (!cont) return;
+  _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
+  const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
+  const tabla = _vEl('table', { id: 'libVcsfTabla', style: 'width:100%' });
+  const thead = document.createElement('thead');
+  let tr = document.createElement('tr');
+  tr.appendChild(_vTh('DIA', 2));
+  tr.appendChild(_vTh('FECHA', 2));
+  tr.appendChild(_vTh('CODIGO DE GENERACION', 1, 2));
+  tr.appendChild(_vTh('NUMERO DE CONTROL', 1, 2));
+  for (const t of ['EXENTAS', 'NO SUJETAS', 'GRAVADAS', 'EXPORTACION', 'IVA RETENIDO 1%', 'TOTALES']) tr.appendChild(_vTh(t, 2));
+  thead.appendChild(tr);
+  tr = document.createElement('tr');
+  for (const t of ['INICIAL', 'FINAL', 'DEL', 'AL']) tr.appendChild(_vTh(t));
+  thead.appendChild(tr);
+  thead.appendChild(_vFilaFiltros('libVcsfTabla', 11, { 1: 'fecha', 2: 'código', 3: 'código', 4: 'control', 5: 'control' }));
+  tabla.appendChild(thead);
+  const tbody = document.createElement('tbody');
+  const s = [0, 0, 0, 0, 0, 0];
+  const mono = 'font-family:monospace;font-size:8px';
+  for (const e of disp) {
+    tr = document.createElement('tr');
+    tr.appendChild(_vTd(e.dia, null, 'text-align:center'));
+    tr.appendChild(_vTd(e.fecha, null, 'white-space:nowrap'));
+    for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) tr.appendChild(_vTd(c, null, mono));
+    const montos = [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
+    montos.forEach((v, k) => {
+      s[k] += v;
+      tr.appendChild(_vTd(_vMontoLibro(v), 'num', k === 5 ? 'font-weight:bold' : ''));
+    });
+    tbody.appendChild(tr);
+  }
+  tr = _vEl('tr', { class: 'libro-keep' });
+  const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
+  t.colSpan = 6;
+  tr.appendChild(t);
+  for (const v of s) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
+  tbody.appendChild(tr);
+  tabla.appendChild(tbody);
+  cont.appendChild(tabla);
+
+  const res = _vEl('table', { style: 'width:62%;margin:12px 0 0 auto;font-size:8px' });
+  tr = document.createElement('tr');
+  tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 1, 3));
+  res.appendChild(tr);
+  tr = document.createElement('tr');
+  for (const h of ['CONCEPTO', 'VENTA GRAVADA (NETA)', 'IVA (DÉBITO FISCAL)']) tr.appendChild(_vTh(h));
+  res.appendChild(tr);
+  const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
+  lineas.forEach(([concepto, net, iva], i) => {
+    const ultima = i === lineas.length - 1;
+    tr = document.createElement('tr');
+    if (ultima) tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
+    tr.appendChild(_vTd(concepto));
+    tr.appendChild(_vTd(_vMontoLibro(net), 'num'));
+    tr.appendChild(_vTd(iva === null ? '-' : _vMontoLibro(iva), 'num'));
+    res.appendChild(tr);
+  });
+  cont.appendChild(res);
+  _vFirma(cont, _vCliente());
+}
+
+// ---- annex ----
+
+function _vFechaDMY(fecha) {
+  const partes = _vTxt(fecha).split('-');
+  if (partes.length !== 3) return '';
+  return parseInt(partes[2], 10) + '/' + parseInt(partes[1], 10) + '/' + partes[0];
+}
+
+function _vCodigoAnexo(v) {
+  return _vTxt(v).replace(/[-\s]/g, '');
+}
+
+function _vRegistroAnexoCsf(d) {
+  const exp = [0, 0, 0, 0];
+  const x = _vNum(d.totalExport);
+  if (x > 0) {
+    const clase = parseInt(_vClaseExport(d), 10);
+    exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] += x;
+  }
+  const ns = _vNum(d.totalNoSuj);
+  const cod = _vCodigoAnexo(d.codigoGen);
+  return {
+    fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', cod,
+    codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
+    ex: _vNum(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
+    gr: _vNum(d.totalGravadas) + _vNum(d.debitoFiscal), exp, tot: _vTotalCsf(d),
+  };
+}
+
+// The annex lines of consumer and export sales (every branch), per record or per day ("dia").
+function _vLineasAnexoCsf(docs, modo) {
+  const lista = docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11').slice().sort((a, b) => {
+    const fa = _vTxt(a.fecha); const fb = _vTxt(b.fecha);
+    if (fa !== fb) return fa < fb ? -1 : 1;
+    const ca = _vTxt(a.numControl); const cb = _vTxt(b.numControl);
+    return ca < cb ? -1 : ca > cb ? 1 : 0;
+  });
+  let regs = lista.map(_vRegistroAnexoCsf);
+  if (modo === 'dia') {
+    const grupos = new Map();
+    for (const r of regs) {
+      const clave = r.fecha + '|' + r.tipo;
+      const g = grupos.get(clave);
+      if (!g) { grupos.set(clave, Object.assign({}, r, { exp: r.exp.slice() })); continue; }
+      g.codFin = r.codFin;
+      for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) g[k] += r[k];
+      r.exp.forEach((v, i) => { g.exp[i] += v; });
+    }
+    regs = Array.from(grupos.values());
+  }
+  return regs.map((r) => [_vFechaDMY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
+    _v2d(r.ex), _v2d(r.ns92), _v2d(r.ns86), _v2d(r.gr), _v2d(r.exp[0]), _v2d(r.exp[1]), _v2d(r.exp[2]), _v2d(r.exp[3]),
+    '0.00', _v2d(r.tot), '01', '02', '2'].join(';'));
+}
+
+function dlAnexoCsfCSV() {
+  const p = getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+  const lineas = _vLineasAnexoCsf(p.docs, _vValor('vcsfAgrup', 'doc'));
+  if (lineas.length === 0) { _vNotificar('Sin ventas CF'); return; }
+  dlB(lineas.join('\n'), 'text/csv', 'AnexoCSF_F07_' + p.anio + p.mes + '.csv');
+}
+
+// ---- workbook ----
+
+function dlLibroVentasCsfExcel() {
+  const { p, rows } = getVentasCsfRows();
+  const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
+  if (disp.length === 0) { _vNotificar('Sin ventas CF'); return; }
+  const cli = _vCliente();
+  const A = 12;
+  const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);
+  aoa.push(_vFilaVacia(A));
+  aoa.push(['DIA', 'FECHA', 'COD. GEN. INICIAL', 'COD. GEN. FINAL', 'N° CONTROL DEL', 'N° CONTROL AL', 'EXENTAS', 'NO SUJETAS',
+    'GRAVADAS', 'EXPORTACION', 'IVA RETENIDO 1%', 'TOTALES']);
+  const r0 = aoa.length;
+  const s = [0, 0, 0, 0, 0, 0];
+  for (const e of disp) {
+    const m = [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
+    m.forEach((v, k) => { s[k] += v; });
+    aoa.push([e.dia, e.fecha, _vTxt(e.codIni), _vTxt(e.codFin), _vTxt(e.ctrlIni), _vTxt(e.ctrlFin)].concat(m));
+  }
+  const rTot = aoa.length;
+  aoa.push(['', '', '', '', '', 'TOTAL'].concat(s));
+  aoa.push(_vFilaVacia(A));
+  const rRes = aoa.length;
+  const cabRes = _vFilaVacia(A);
+  cabRes[0] = 'RESUMEN DE OPERACIONES'; cabRes[3] = 'VENTA GRAVADA (NETA)'; cabRes[5] = 'IVA (DÉBITO FISCAL)';
+  aoa.push(cabRes);
+  const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
+  for (const [concepto, net, iva] of lineas) {
+    const f = _vFilaVacia(A);
+    f[0] = concepto; f[3] = _vR2(net); f[5] = iva === null ? 0 : _vR2(iva);
+    aoa.push(f);
+  }
+  aoa.push(_vFilaVacia(A), _vFilaVacia(A));
+  const rFirma = aoa.length;
+  aoa.push(..._vFirmasExcel(cli, A));
+
+  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const merges = [];
+  for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 11));
+  merges.push(_vMerge(rTot, 0, rTot, 5));
+  for (let r = rRes; r <= rRes + lineas.length; r++) merges.push(_vMerge(r, 0, r, 2), _vMerge(r, 3, r, 4), _vMerge(r, 5, r, 6));
+  for (let r = rFirma; r < rFirma + 3; r++) merges.push(_vMerge(r, 0, r, 5));
+  ws['!merges'] = merges;
+  ws['!cols'] = [6, 12, 26, 26, 22, 22, 13, 13, 15, 15, 14, 14].map((w) => ({ wch: w }));
+  _vEstiloTitulos(ws, 11);
+  _xstyleRange(ws, 7, 0, 7, 11, _XSTY.hdr);
+  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
+  _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
+  _xstyleRange(ws, rTot, 6, rTot, 11, _XSTY.totN);
+  _xstyleRange(ws, rRes, 0, rRes, 6, _XSTY.hdr);
+  for (let i = 0; i < lineas.length; i++) {
+    const r = rRes + 1 + i;
+    const ultima = i === lineas.length - 1;
+    _xstyleRange(ws, r, 0, r, 2, ultima ? _XSTY.totL : _XSTY.resL);
+    _xstyleRange(ws, r, 3, r, 6, ultima ? _XSTY.totN : _XSTY.num);
+  }
+  _vEstiloFirmas(ws, rFirma);
+  _vEscribirLibro(ws, 'L Consumidor Final', 'LibVentasCF_' + p.anio + p.mes + '.xlsx');
+}
+
+function limpiarLibroVentasCsf() {
+  const prev = _vId('prevLibVentasCsf');
+  if (prev) prev.style.display = 'none';
+  for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vVaciar(_vId(id));
+}
+
+// The presentation select regenerates the book only once it is shown.
+function _vcsfCambioAgrup() {
+  const prev = _vId('prevLibVentasCsf');
+  if (prev && prev.style.display !== 'none') genLibroVentasCsf();
+}

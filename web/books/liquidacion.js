@@ -1,0 +1,348 @@
+// F-07 VAT settlement: an estimate of the return's figures in the return's own order,
+// recomputed from `docs`, `ventasDocs` and four editable boxes each time it is shown.
+// Nothing is stored.
+
+const _LIQ_TIPOS_COMPRA = ['03', '05', '06', '07', '08', '11', '12', '13', '14'];
+
+function _liqEnMeses(d, meses) {
+  const f = d && d.fecha ? String(d.fecha) : '';
+  return !!f && meses.some((p) => f.startsWith(p));
+}
+
+function _liqAnulado(d) {
+  return typeof estaAnulado === 'function' && estaAnulado(d);
+}
+
+// Purchase side: taxed base G, credit C, perceptions PE, retentions R, 2% advance A and
+// the informative excluded-subject total SE over the months given.
+function _liqCompras(lista, meses, recibeExport) {
+  const n = _montoDe;
+  const t = { G: 0, C: 0, PE: 0, R: 0, A: 0, SE: 0 };
+  for (const d of lista || []) {
+    if (!d || !_liqEnMeses(d, meses) || _liqAnulado(d)) continue;
+    const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
+    if (tipo === '09') {
+      if (d.esAnticipo || n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
+      continue;
+    }
+    if (!_LIQ_TIPOS_COMPRA.includes(tipo)) continue;
+    if (tipo === '07') {
+      t.R += n(d.totalIVAretenido) || n(d.retencion);
+    } else if (tipo === '14' || d.esSujetoExcluido) {
+      t.SE += n(d.totalCompras);
+    } else {
+      let g;
+      let c;
+      let s = 1;
+      if (tipo === '12' || tipo === '13') {
+        g = typeof _impGravVal === 'function' ? _impGravVal(d) : 0;
+        c = n(d.creditoFiscal);
+      } else if (tipo === '11' ||
+        (tipo === '03' && n(d.comprasIntGravadas) > 0 && n(d.creditoFiscal) === 0 && recibeExport)) {
+        g = 0;
+        c = 0;
+      } else {
+        s = tipo === '05' ? -1 : 1;
+        g = n(d.comprasIntGravadas) * s;
+        c = _redondear2(Math.abs(g) * 0.13) * (g < 0 ? -1 : 1);
+      }
+      t.G += g;
+      t.C += c;
+      t.PE += n(d.percepcion) * s;
+    }
+    if (d.esAnticipo && n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
+  }
+  return t;
+}
+
+// Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
+function _liqVentas(lista, meses) {
+  const n = _montoDe;
+  const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
+  for (const d of lista || []) {
+    if (!d || !_liqEnMeses(d, meses) || _liqAnulado(d)) continue;
+    const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
+    if (tipo === '01') {
+      v.Gc += n(d.totalGravadas);
+      v.Dc += n(d.debitoFiscal);
+      v.Ec += n(d.totalExentas) + n(d.totalNoSuj);
+      v.X += n(d.totalExport);
+    } else if (tipo === '03' || tipo === '06' || tipo === '05') {
+      const s = tipo === '05' ? -1 : 1;
+      v.Gt += s * n(d.totalGravadas);
+      v.Dt += s * n(d.debitoFiscal);
+      v.Et += s * (n(d.totalExentas) + n(d.totalNoSuj));
+      v.X += s * n(d.totalExport);
+    } else if (tipo === '11') {
+      v.X += n(d.totalExport) || n(d.totalVenta);
+    }
+  }
+  return v;
+}
+
+// The return's cascade. Each step is taken to the cent, so that sums of cents never leave
+// a remainder like 1e-14 that would show as a "$0.00" remanente instead of "Equilibrado".
+function _liqCascada(e) {
+  const r = _redondear2;
+  const saldo = r(e.D - e.C + e.adj);
+  const pos = Math.max(0, saldo);
+  const remGen = Math.max(0, -saldo);
+  const desp = r(pos - e.rem);
+  const P2 = Math.max(0, desp);
+  const remAcum = pos > 0 ? Math.max(0, -desp) : r(remGen + e.rem);
+  const CA = r(e.PE + e.R + e.IR + e.A);
+  const despCA = P2 > 0 ? r(P2 - CA) : -CA;
+  const aunPorPagar = Math.max(0, despCA);
+  const excGenerado = Math.max(0, -despCA);
+  let aPagar = 0;
+  let remanente = 0;
+  let excedente = 0;
+  if (P2 > 0) {
+    const d = r(P2 - (CA + e.exc));
+    if (d > 0) aPagar = d;
+    else excedente = Math.abs(d);
+  } else {
+    remanente = remAcum;
+    excedente = r(CA + e.exc);
+  }
+  return { saldo, pos, remGen, desp, P2, remAcum, CA, despCA, aunPorPagar, excGenerado, aPagar, remanente, excedente };
+}
+
+// The whole settlement from its inputs: {docs, ventas, mes, anio, incluirAnt, recibeExport,
+// adj, rem, exc, ir, tasa}. "Incluir meses anteriores" widens only the purchase side:
+// earlier purchase credits may be claimed later, but earlier sales were declared already.
+function _liqCalcular(e) {
+  const mesesCompras = _mesesPeriodo(e.anio, e.mes, !!e.incluirAnt);
+  const mesesVentas = _mesesPeriodo(e.anio, e.mes, false);
+  const c = _liqCompras(e.docs, mesesCompras, !!e.recibeExport);
+  const v = _liqVentas(e.ventas, mesesVentas);
+  const D = v.Dc + v.Dt;
+  const B = v.Gc + v.Gt + v.Ec + v.Et + v.X;
+  const tasa = _montoDe(e.tasa) || 1.75;
+  const PC = _redondear2(B * tasa / 100);
+  const IR = _montoDe(e.ir);
+  const cas = _liqCascada({
+    D, C: c.C, adj: _montoDe(e.adj), rem: _montoDe(e.rem), exc: _montoDe(e.exc),
+    PE: c.PE, R: c.R, IR, A: c.A,
+  });
+  return Object.assign({ D, B, tasa, PC, IR, incluirAnt: !!e.incluirAnt }, c, v, cas);
+}
+
+function abrirLiquidacionIVA() {
+  const modal = document.getElementById('modalLiqIVA');
+  if (!modal) return;
+  const visible = (el) => !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length));
+  const copiar = (destino, ids) => {
+    const el = ids.map((id) => document.getElementById(id)).find(visible);
+    const dst = document.getElementById(destino);
+    if (el && dst) dst.value = el.value;
+  };
+  copiar('liqMes', ['lMes', 'vcsfMes', 'vccfMes']);
+  copiar('liqAnio', ['lAnio', 'vcsfAnio', 'vccfAnio']);
+  modal.style.display = 'flex';
+  calcularLiquidacion();
+}
+
+function cerrarLiquidacionIVA() {
+  const modal = document.getElementById('modalLiqIVA');
+  if (modal) modal.style.display = 'none';
+}
+
+function calcularLiquidacion() {
+  _liqCore(_valorDe('liqMes'), _valorDe('liqAnio'), 'liqResultado', 'liq');
+}
+
+function _liqNumCaja(id) {
+  const el = document.getElementById(id);
+  if (!el) return null;
+  const v = parseFloat(el.value);
+  return isFinite(v) ? v : 0;
+}
+
+function _liqCore(mes, anio, resultadoId, inputPrefix) {
+  const px = inputPrefix || 'liq';
+  const res = document.getElementById(resultadoId);
+  if (!res) return;
+  const tasaCaja = _liqNumCaja(px + 'TasaPC');
+  let recibe = false;
+  try { recibe = typeof _recibeExportaciones === 'function' && !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  const r = _liqCalcular({
+    docs: typeof docs !== 'undefined' ? docs : [],
+    ventas: typeof ventasDocs !== 'undefined' ? ventasDocs : [],
+    mes, anio,
+    incluirAnt: _anxMarcado('lIncluirAnt'),
+    recibeExport: recibe,
+    adj: _liqNumCaja(px + 'Proporc') || 0,
+    rem: _liqNumCaja(px + 'Remanente') || 0,
+    exc: _liqNumCaja(px + 'Excedente') || 0,
+    ir: _liqNumCaja(px + 'IVARet') || 0,
+    tasa: tasaCaja || 0,
+  });
+  const adj = _liqNumCaja(px + 'Proporc') || 0;
+  const rem = _liqNumCaja(px + 'Remanente') || 0;
+  const exc = _liqNumCaja(px + 'Excedente') || 0;
+  const alCambiar = () => _liqRecalc(resultadoId, px, mes, anio);
+  res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
+}
+
+function _liqRecalc(resId, px, mes, anio) {
+  const ids = ['Remanente', 'Excedente', 'IVARet', 'TasaPC'].map((s) => px + s);
+  const guardados = {};
+  for (const id of ids) {
+    const el = document.getElementById(id);
+    if (el) guardados[id] = el.value;
+  }
+  _liqCore(mes, anio, resId, px);
+  for (const id of Object.keys(guardados)) {
+    const el = document.getElementById(id);
+    if (el) el.value = guardados[id];
+  }
+}
+
+// "$" and the absolute amount; detail rows put "−" before a negative one.
+function _liqMonto(x, conSigno) {
+  return (conSigno && x < 0 ? '−' : '') + '$' + fmt(Math.abs(x));
+}
+
+function _liqSeccion(raiz, titulo, color) {
+  const sec = _anxEl('div', { estilo: 'margin-top:10px;border:1px solid #e3e8f0;border-radius:8px;overflow:hidden' });
+  sec.appendChild(_anxEl('div', {
+    estilo: 'font-size:10px;font-weight:700;text-transform:uppercase;letter-spacing:.06em;color:#fff;background:' +
+      color + ';padding:5px 10px',
+  }, titulo));
+  const cuerpo = _anxEl('div', { estilo: 'padding:6px 10px' });
+  sec.appendChild(cuerpo);
+  raiz.appendChild(sec);
+  return cuerpo;
+}
+
+function _liqFila(sec, etiqueta, valor, opciones) {
+  const o = opciones || {};
+  const fila = _anxEl('div', {
+    clase: 'liq-fila',
+    estilo: 'display:flex;justify-content:space-between;gap:10px;padding:3px 0;font-size:12px;' +
+      (o.negrita ? 'font-weight:700;' : '') + (o.gris ? 'color:#aaa;' : ''),
+  });
+  fila.appendChild(_anxEl('span', null, etiqueta));
+  fila.appendChild(_anxEl('span', { clase: 'liq-valor', estilo: 'white-space:nowrap' }, _liqMonto(valor, true)));
+  sec.appendChild(fila);
+  return fila;
+}
+
+function _liqSubtotal(sec, etiqueta, valor, color) {
+  const fila = _anxEl('div', {
+    clase: 'liq-subtotal',
+    estilo: 'display:flex;justify-content:space-between;padding:5px 0 2px;margin-top:4px;border-top:1px solid #e3e8f0;' +
+      'font-size:13px;font-weight:700;color:' + color,
+  });
+  fila.appendChild(_anxEl('span', null, etiqueta));
+  fila.appendChild(_anxEl('span', { clase: 'liq-valor' }, _liqMonto(valor, false)));
+  sec.appendChild(fila);
+  return fila;
+}
+
+function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
+  const campo = _anxEl('div', { clase: 'field', estilo: 'margin:4px 0' });
+  const lab = _anxEl('label', null, etiqueta);
+  lab.htmlFor = id;
+  campo.appendChild(lab);
+  const inp = document.createElement('input');
+  inp.type = 'number';
+  inp.step = '0.01';
+  inp.id = id;
+  if (placeholder) inp.placeholder = placeholder;
+  inp.value = valor ? String(valor) : '';
+  inp.addEventListener('change', alCambiar);
+  campo.appendChild(inp);
+  sec.appendChild(campo);
+  return inp;
+}
+
+function _liqBanda(raiz, etiqueta, valor, fondo) {
+  const b = _anxEl('div', {
+    clase: 'liq-banda',
+    estilo: 'display:flex;justify-content:space-between;align-items:center;padding:10px 14px;margin-top:6px;' +
+      'border-radius:8px;color:#fff;font-weight:800;font-size:15px;background:' + fondo,
+  });
+  b.appendChild(_anxEl('span', null, etiqueta));
+  b.appendChild(_anxEl('span', { clase: 'liq-valor' }, _liqMonto(valor, false)));
+  raiz.appendChild(b);
+  return b;
+}
+
+function _liqVista(r, o) {
+  const raiz = document.createDocumentFragment();
+  raiz.appendChild(_anxEl('div', {
+    clase: 'liq-titulo',
+    estilo: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center',
+  }, _anxMesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : '')));
+
+  let sec = _liqSeccion(raiz, 'Pago a Cuenta Renta', '#5b2c83');
+  _liqFila(sec, 'Base pago a cuenta (ingresos brutos sin IVA: gravadas + exentas + no sujetas + export.)', r.B);
+  _liqCaja(sec, 'Tasa % (1.75=comercio)', o.px + 'TasaPC', r.tasa, '', o.alCambiar);
+  _liqFila(sec, 'Pago a Cuenta', r.PC, { negrita: true });
+
+  sec = _liqSeccion(raiz, 'Débito Fiscal — Ventas', '#c0392b');
+  _liqFila(sec, 'Ventas Gravadas CF (base neta)', r.Gc);
+  _liqFila(sec, 'IVA Débito CF 13%', r.Dc, { negrita: true });
+  if (r.Ec !== 0) _liqFila(sec, 'Ventas Exentas/No Sujetas CF (sin IVA)', r.Ec);
+  if (r.Gt !== 0 || r.Dt !== 0) {
+    _liqFila(sec, 'Ventas Gravadas CCF netas', r.Gt);
+    _liqFila(sec, 'IVA Débito CCF 13%', r.Dt, { negrita: true });
+  }
+  if (r.Et !== 0) _liqFila(sec, 'Ventas Exentas/No Sujetas CCF (sin IVA)', r.Et);
+  if (r.X !== 0) _liqFila(sec, 'Exportaciones (exentas de IVA)', r.X);
+  _liqSubtotal(sec, 'Total Débito Fiscal', r.D, '#c0392b');
+
+  sec = _liqSeccion(raiz, 'Crédito Fiscal — Compras', '#1a6b3a');
+  _liqFila(sec, 'Compras Gravadas (base)', r.G);
+  _liqFila(sec, 'Crédito Fiscal 13%', r.C, { negrita: true });
+  _liqFila(sec, 'Sujetos Excluidos Cas.66 (informativo, no resta IVA)', r.SE, { gris: r.SE === 0 });
+  const nota = _anxEl('div', { estilo: 'border:1px dashed #b9c4d6;border-radius:7px;padding:6px 8px;margin-top:6px;font-size:11px' });
+  nota.appendChild(document.createTextNode('✏ '));
+  nota.appendChild(_anxEl('b', null, 'Ajuste por proporcionalidad (Art. 66)'));
+  nota.appendChild(document.createTextNode(' — cálculo manual del contador. '));
+  nota.appendChild(_anxEl('b', null, 'Positivo'));
+  nota.appendChild(document.createTextNode(' = crédito no deducible (resta crédito, paga más). '));
+  nota.appendChild(_anxEl('b', null, 'Negativo'));
+  nota.appendChild(document.createTextNode(' = recálculo anual a favor (suma crédito).'));
+  _liqCaja(nota, 'Monto del ajuste (+ resta crédito / − suma crédito)', o.px + 'Proporc', o.adj, '0.00', o.alCambiar);
+  sec.appendChild(nota);
+  _liqSubtotal(sec, 'Saldo Débito − Crédito', r.saldo, r.saldo >= 0 ? '#c0392b' : '#1a6b3a');
+
+  sec = _liqSeccion(raiz, 'Remanente Período Anterior', '#0c447c');
+  _liqCaja(sec, '✏ Remanente de períodos anteriores (editable)', o.px + 'Remanente', o.rem, '0.00', o.alCambiar);
+  if (r.P2 > 0) _liqSubtotal(sec, 'IVA por pagar provisional', r.P2, '#c0392b');
+  else if (r.remAcum > 0) _liqSubtotal(sec, 'Remanente acumulado', r.remAcum, '#1a6b3a');
+  else _liqSubtotal(sec, 'Equilibrado', 0, '#1a6b3a');
+
+  sec = _liqSeccion(raiz, 'Percepciones · Retenciones · Anticipo (automáticos)', '#0f6e6e');
+  _liqFila(sec, '(−) Percepciones 1% Cas.163', -r.PE);
+  _liqFila(sec, '(−) Retenciones IVA 1% Cas.162', -r.R);
+  _liqFila(sec, '(−) IVA Retenido ventas 1%', -r.IR);
+  _liqFila(sec, '(−) Anticipo 2% Cas.161', -r.A);
+  if (r.aunPorPagar > 0) _liqSubtotal(sec, 'IVA por pagar aún', r.aunPorPagar, '#c0392b');
+  else if (r.excGenerado > 0) _liqSubtotal(sec, 'Excedente generado', r.excGenerado, '#1a6b3a');
+  else _liqSubtotal(sec, 'Equilibrado', 0, '#1a6b3a');
+
+  sec = _liqSeccion(raiz, 'Excedente Período Anterior', '#117a65');
+  _liqCaja(sec, '✏ Excedente de períodos anteriores (editable)', o.px + 'Excedente', o.exc, '0.00', o.alCambiar);
+
+  const fin = _anxEl('div', { clase: 'liq-final', estilo: 'margin-top:12px;border:2px solid #0B3D78;border-radius:10px;padding:10px' });
+  fin.appendChild(_anxEl('div', { estilo: 'font-weight:800;color:#0B3D78;text-align:center' }, 'Resultado Final del Período'));
+  if (r.aPagar > 0) {
+    _liqBanda(fin, 'IVA A PAGAR', r.aPagar, '#c0392b');
+  } else {
+    if (r.remanente > 0) _liqBanda(fin, 'REMANENTE — Siguiente período', r.remanente, '#1a6b3a');
+    if (r.excedente > 0) _liqBanda(fin, 'EXCEDENTE — A favor', r.excedente, '#117a65');
+    if (r.remanente === 0 && r.excedente === 0) _liqBanda(fin, 'EQUILIBRADO — Sin saldo', 0, '#7f8c8d');
+  }
+  raiz.appendChild(fin);
+
+  _liqBanda(raiz, 'Pago a Cuenta Renta (' + String(r.tasa) + '%)', r.PC, '#5b2c83').classList.add('liq-pago-cuenta');
+  const pie = _anxEl('div', { estilo: 'font-size:11px;color:#666;margin-top:8px' });
+  pie.appendChild(_anxIcono('info-circle'));
+  pie.appendChild(document.createTextNode(' Estimación sin multas ni intereses. Verifique en portal MH.'));
+  raiz.appendChild(pie);
+  return raiz;
+}

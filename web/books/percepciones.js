@@ -1,0 +1,109 @@
+// Perceptions annex, box 163 of the F-07: every purchase whose supplier, as perception
+// agent, charged the 1% VAT perception. It has no records of its own: it reads `docs`.
+
+// One annex row: agent NIT, date, type, series, document number, subject amount,
+// perception, agent DUI, annex number. Amounts always positive (the portal subtracts
+// credit notes by their type); the subject amount is the inverse of the agent's 1%.
+function _percepFila(d) {
+  const perc = Math.abs(_montoDe(d.percepcion));
+  return [
+    String(d.nitProv || '').replace(/-/g, ''),
+    d.fecha ? ffecha(d.fecha) : '',
+    d.tipoDte == null ? '' : String(d.tipoDte),
+    String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
+    _codigoAnexo(d.codigoGen),
+    _monto2(_redondear2(perc / 0.01)),
+    _monto2(perc),
+    d.duiProv || '',
+    8,
+  ];
+}
+
+function _percepFilas(fdocs) {
+  return fdocs.filter((d) => _montoDe(d.percepcion) > 0).map(_percepFila);
+}
+
+function getPercepRows() {
+  const p = _anxPeriodo('pMes', 'pAnio', 'pIncluirAnt');
+  return { p, rows: _percepFilas(p.fdocs) };
+}
+
+function _percepNombre(p, ext) {
+  return 'Percepcion_Cas163_F07_' + p.anio + p.mes + ext;
+}
+
+function dlPercepCSV() {
+  const { p, rows } = getPercepRows();
+  if (!rows.length) { _anxNoticia('Sin percepciones'); return; }
+  dlB(_anxTextoArchivo(rows), 'text/csv', _percepNombre(p, '.csv'));
+}
+
+function dlPercepExcel() {
+  const { p, rows } = getPercepRows();
+  if (!rows.length) { _anxNoticia('Sin percepciones'); return; }
+  const aoa = [['A:NIT Agente', 'B:Fecha', 'C:Tipo Doc', 'D:Serie', 'E:N Documento', 'F:Monto Sujeto',
+    'G:Monto Percepcion 1%', 'H:DUI Agente', 'I:N Anexo']].concat(rows);
+  _anxLibro(aoa, 'Percepciones_Cas163', null, _percepNombre(p, '.xlsx'));
+}
+
+function genPercep() {
+  const { p, rows } = getPercepRows();
+  _anxMostrar('prevPercep');
+  _anxTitulo('pTit', p.mes, p.anio, rows.length);
+  const cuerpo = document.getElementById('tbPercepBody');
+  const pie = document.getElementById('tbPercepFoot');
+  if (!cuerpo) return;
+  cuerpo.replaceChildren();
+  if (pie) pie.replaceChildren();
+  if (!rows.length) {
+    _anxFilaVacia(cuerpo, 9, 'Sin percepciones');
+    return;
+  }
+  let sumF = 0;
+  let sumG = 0;
+  let notas = 0;
+  for (const r of rows) {
+    const nc = r[2] === '05';
+    sumF += _montoDe(r[5]);
+    sumG += _montoDe(r[6]);
+    if (nc) notas += _montoDe(r[6]);
+    const tr = document.createElement('tr');
+    if (nc) tr.style.color = '#c0392b';
+    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
+    tr.appendChild(_anxEl('td', null, r[1]));
+    const tdTipo = _anxEl('td');
+    tdTipo.appendChild(_anxEl('span', { clase: 'cod' }, r[2]));
+    tr.appendChild(tdTipo);
+    tr.appendChild(_anxCeldaCorta(r[3], 22, 5));
+    tr.appendChild(_anxCeldaCorta(r[4], 22, 5));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right' }, fmt(r[5])));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#155724' }, fmt(r[6])));
+    tr.appendChild(_anxEl('td', null, r[7]));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '8'));
+    cuerpo.appendChild(tr);
+  }
+  if (pie) {
+    const filaPie = (texto, f, g, estilo) => {
+      const tr = _anxEl('tr', { estilo });
+      tr.appendChild(_anxEl('td', { colspan: 5 }, texto));
+      tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, f));
+      tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, g));
+      tr.appendChild(_anxEl('td', { colspan: 2 }));
+      pie.appendChild(tr);
+    };
+    filaPie('TOTALES Anexo 163 — CCF y NC en positivo (MH resta las NC)', fmt(sumF), fmt(sumG));
+    if (notas > 0) {
+      filaPie('⚠ NC incluidas en positivo (tipo 05) — MH las resta al procesar',
+        '-' + fmt(notas / 0.01), '-' + fmt(notas), 'color:#c0392b');
+      filaPie('✓ NETO percepción (= columna Perc.1% del Libro)', '', fmt(sumG - 2 * notas), 'color:#155724');
+    }
+  }
+  _anxFiltrar('tbPercep');
+}
+
+function limpiarPercepciones() {
+  const prev = document.getElementById('prevPercep');
+  if (prev) prev.style.display = 'none';
+  _anxNoticia(['Vista de Percepciones limpiada.', '',
+    'Nota: las percepciones provienen de las compras cargadas (CCF con IVA percibido), por eso no se borran desde aquí. Para quitarlas, elimine la compra correspondiente en la pestaña Compras.'].join('\n'));
+}

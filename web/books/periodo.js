@@ -1,0 +1,288 @@
+// Period of a book or annex, the income-tax codes Q/R/S/T, the code texts of the annex files,
+// the book header and the branch filter shared by the three VAT books.
+
+// Branch the three VAT books are filtered on; empty means consolidated.
+var _sucFiltroLibro = '';
+// Folio of the book being printed; empty outside printing.
+var _folioActual = '';
+
+var MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
+var MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
+var MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+var MH_CLASIF = { '0': '0', '1': '1', '2': '2', '9': '9' };
+var MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+var MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
+var PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
+
+function _docsCompras() {
+  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
+}
+
+function _valorDe(id) {
+  var el = document.getElementById(id);
+  return el ? String(el.value == null ? '' : el.value) : '';
+}
+
+function _cfgEfectiva(cfg) {
+  if (cfg) return cfg;
+  try {
+    if (typeof getCfgEfectiva === 'function') return getCfgEfectiva() || {};
+  } catch (e) { /* the fallback below */ }
+  return { q: '1', r: '2', s: '2', t: '2' };
+}
+
+// The months a period covers: the chosen one, or it and the three before it.
+function _mesesPeriodo(anio, mes, incluirAnteriores) {
+  if (!incluirAnteriores) return [anio + '-' + mes];
+  var y = parseInt(anio, 10), m = parseInt(mes, 10), lista = [];
+  for (var k = 0; k < 4; k++) {
+    var mm = m - k, yy = y;
+    if (mm <= 0) { mm += 12; yy -= 1; }
+    lista.push(yy + '-' + String(mm).padStart(2, '0'));
+  }
+  return lista;
+}
+
+function getPeriodo(mesId, anioId) {
+  var m = _valorDe(mesId), a = _valorDe(anioId);
+  var idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
+  var caja = idCaja ? document.getElementById(idCaja) : null;
+  var meses = _mesesPeriodo(a, m, !!(caja && caja.checked));
+  var fdocs = _docsCompras().filter(function (d) {
+    if (!d || !d.fecha) return false;
+    var f = String(d.fecha);
+    var entra = meses.some(function (pre) { return f.indexOf(pre) === 0; });
+    return entra && !estaAnulado(d) && !docIncompleto(d);
+  });
+  return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
+}
+
+function needsZero(anio, mes) {
+  var y = parseInt(anio, 10), m = parseInt(mes, 10);
+  return y < 2024 || (y === 2024 && m < 2);
+}
+
+// The first value that is not empty, 0 or missing.
+function _primerCodigo() {
+  for (var i = 0; i < arguments.length; i++) if (arguments[i]) return arguments[i];
+  return arguments[arguments.length - 1];
+}
+
+function qrst(d, cfg, anio, mes) {
+  if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
+  var c = _cfgEfectiva(cfg);
+  d = d || {};
+  return {
+    q: _primerCodigo(d.tipoOp, c.q, '1'),
+    r: _primerCodigo(d.clasif, c.r, '2'),
+    s: _primerCodigo(d.sector, c.s, '4'),
+    t: _primerCodigo(d.tipoCG, c.t, '2'),
+  };
+}
+
+function qrst_se(d, cfg, anio, mes) {
+  if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
+  var c = _cfgEfectiva(cfg);
+  d = d || {};
+  return {
+    q: _primerCodigo(d.tipoOp, c.eq, c.q, '1'),
+    r: _primerCodigo(d.clasif, c.er, c.r, '2'),
+    s: _primerCodigo(d.sector, c.es, c.s, '4'),
+    t: _primerCodigo(d.tipoCG, c.et, c.t, '2'),
+  };
+}
+
+function qrst_ventas(d, cfg, anio, mes) {
+  if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
+  var c = _cfgEfectiva(cfg);
+  d = d || {};
+  return {
+    q: _primerCodigo(d.tipoOp, c.vq, c.q, '01'),
+    r: _primerCodigo(d.clasif, c.vr, c.r, '03'),
+    s: '',
+    t: '',
+  };
+}
+
+function _textoDeCodigo(v) {
+  return v === null || v === undefined ? '' : String(v);
+}
+
+function _codigoTabla(tabla, v) {
+  var t = _textoDeCodigo(v);
+  return Object.prototype.hasOwnProperty.call(tabla, t) ? tabla[t] : t;
+}
+
+function mhClase(c) { return _codigoTabla(MH_CLASE, c); }
+function mhQ(v) { return _codigoTabla(MH_TIPOQ, v); }
+function mhR(v) { return _codigoTabla(MH_CLASIF, v); }
+function mhS(v) { return _codigoTabla(MH_SECTOR, v); }
+function mhT(v) { return _codigoTabla(MH_TCOSTO, v); }
+
+function mhTipo(t) {
+  var texto = _textoDeCodigo(t);
+  var relleno = texto.padStart(2, '0');
+  return Object.prototype.hasOwnProperty.call(MH_TIPO, relleno) ? MH_TIPO[relleno] : texto;
+}
+
+function clasificarExport(d) {
+  d = d || {};
+  if (d.expDestino) return String(d.expDestino);
+  if (d.expServicio) return '3';
+  var pais = d.expPais ? String(d.expPais).toUpperCase() : '';
+  if (pais && PAISES_CA.indexOf(pais) < 0) return '2';
+  return '1';
+}
+
+function nombreDestinoExport(c) {
+  var n = {
+    '1': 'Dentro del Área Centroamericana',
+    '2': 'Fuera del Área Centroamericana',
+    '3': 'Exportación de Servicios',
+    '4': 'Zonas Francas y DPA (tasa cero)',
+  };
+  return n[_textoDeCodigo(c)] || '—';
+}
+
+function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
+  if (!fecha) return;
+  var f = String(fecha);
+  var mes = parseInt(f.substring(5, 7), 10);
+  var anio = f.substring(0, 4);
+  var dos = String(mes).padStart(2, '0');
+  var sel = document.getElementById(mesId);
+  if (sel) {
+    var elegido = false;
+    for (var i = 0; i < sel.options.length; i++) {
+      var v = sel.options[i].value;
+      if (v === dos || v === String(mes)) { sel.selectedIndex = i; elegido = true; break; }
+    }
+    if (!elegido) sel.value = dos;
+  }
+  var inp = document.getElementById(anioId);
+  if (inp && anio) inp.value = anio;
+}
+
+function getClienteActivo() {
+  var vacio = { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
+  try {
+    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    var perfiles = typeof _perfiles !== 'undefined' ? _perfiles : null;
+    var p = clave && perfiles ? perfiles[clave] : null;
+    if (!p) return vacio;
+    return {
+      nombre: p.nombre || 'CLIENTE',
+      nit: p.nit || '',
+      nrc: p.nrc || '',
+      direccion: p.direccion || '',
+      contador: p.contador || '',
+      giro: p.giro || '',
+      sucursales: Array.isArray(p.sucursales) ? p.sucursales : [],
+    };
+  } catch (e) {
+    return vacio;
+  }
+}
+
+function _mesNombre(m) {
+  var n = parseInt(m, 10);
+  if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
+  return typeof MESES !== 'undefined' ? MESES[n] : '';
+}
+
+function _folioLibro() {
+  var f = typeof _folioActual === 'undefined' ? '' : _folioActual;
+  if (f === '' || f === null || f === undefined) return '';
+  return String(f);
+}
+
+function _lineaEncabezado(texto, estilo) {
+  var div = document.createElement('div');
+  div.setAttribute('style', estilo);
+  div.textContent = texto;
+  return div;
+}
+
+// The book header as an element; every text from the profile is set as text.
+function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
+  cli = cli || {};
+  var caja = document.createElement('div');
+  caja.className = 'libro-encabezado';
+  caja.setAttribute('style', 'text-align:center;margin-bottom:8px;position:relative');
+  var folio = _folioLibro();
+  if (folio !== '') {
+    var esquina = document.createElement('div');
+    esquina.className = 'libro-folio';
+    esquina.setAttribute('style', 'position:absolute;top:0;right:0;font-size:12px;font-weight:bold');
+    var pantalla = document.createElement('span');
+    pantalla.className = 'soloPantalla';
+    pantalla.textContent = folio;
+    var corrido = document.createElement('span');
+    corrido.className = 'folioCorrido';
+    esquina.appendChild(pantalla);
+    esquina.appendChild(corrido);
+    caja.appendChild(esquina);
+  }
+  caja.appendChild(_lineaEncabezado(cli.nombre || '', 'font-weight:bold;font-size:14px'));
+  if (cli.direccion) caja.appendChild(_lineaEncabezado('DIRECCION: ' + cli.direccion, 'font-size:10px'));
+  if (cli.giro) caja.appendChild(_lineaEncabezado('GIRO: ' + cli.giro, 'font-size:10px'));
+  caja.appendChild(_lineaEncabezado(titulo || '', 'font-weight:bold;font-size:12px'));
+  if (sucursal) caja.appendChild(_lineaEncabezado('SUCURSAL: ' + sucursal, 'font-weight:bold;font-size:10px'));
+  caja.appendChild(_lineaEncabezado('N.I.T. : ' + (cli.nit || '________') + '    N.R.C. : ' + (cli.nrc || '________'), 'font-size:10px;white-space:pre'));
+  caja.appendChild(_lineaEncabezado('MES: ' + mes + ' ' + anio, 'font-size:10px'));
+  caja.appendChild(_lineaEncabezado('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)', 'font-style:italic;font-size:9px'));
+  return caja;
+}
+
+function encabezadoLibro(cli, titulo, mes, anio, sucursal) {
+  return _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal).outerHTML;
+}
+
+function pasaFiltroSucursal(d, esVenta) {
+  if (!_sucFiltroLibro) return true;
+  try {
+    return sucursalDe(d, esVenta) === _sucFiltroLibro;
+  } catch (e) {
+    return false;
+  }
+}
+
+function _sucursalesDelPerfil() {
+  try {
+    return typeof sucursalesActivas === 'function' ? (sucursalesActivas() || []) : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function _sucRefrescarSelectores() {
+  var sucs = _sucursalesDelPerfil();
+  ['lAnio', 'vcsfAnio', 'vccfAnio'].forEach(function (anioId) {
+    var caja = document.getElementById('sucBox_' + anioId);
+    var sel = document.getElementById('sucSel_' + anioId);
+    if (!caja || !sel) return;
+    while (sel.firstChild) sel.removeChild(sel.firstChild);
+    if (!sucs.length) { caja.style.display = 'none'; return; }
+    caja.style.display = '';
+    var todas = document.createElement('option');
+    todas.value = '';
+    todas.textContent = 'Todas (consolidado)';
+    sel.appendChild(todas);
+    sucs.forEach(function (s) {
+      var nombre = s && s.nombre !== undefined ? String(s.nombre) : String(s);
+      var op = document.createElement('option');
+      op.value = nombre;
+      op.textContent = nombre;
+      if (nombre === _sucFiltroLibro) op.selected = true;
+      sel.appendChild(op);
+    });
+  });
+}
+
+function _sucFiltroCambio(valor, regenerar) {
+  _sucFiltroLibro = valor ? String(valor) : '';
+  _sucRefrescarSelectores();
+  if (typeof regenerar === 'function') {
+    try { regenerar(); } catch (e) { /* a failed regeneration leaves the old view */ }
+  }
+}

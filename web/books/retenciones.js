@@ -1,0 +1,208 @@
+// Retentions annex, box 162 of the F-07: the 1% VAT that customers acting as retention
+// agents withheld, one retention receipt (type 07) each, kept in `docs`.
+
+// The retained VAT of a receipt: totalIVAretenido, or retencion when that is 0.
+function _retRetenido(d) {
+  return _montoDe(d.totalIVAretenido) || _montoDe(d.retencion);
+}
+
+// The amount subject to retention: as stated, else the taxed amount, else derived from
+// the retained 1%.
+function _retSujeto(d) {
+  const ret = _retRetenido(d);
+  let suj = _montoDe(d.totalSujetoRetencion) || _montoDe(d.comprasIntGravadas);
+  if (!suj && ret > 0) suj = _redondear2(ret / 0.01);
+  return suj;
+}
+
+function _retFila(d) {
+  return [
+    String(d.nitProv || '').replace(/-/g, ''),
+    d.fecha ? ffecha(d.fecha) : '',
+    '07',
+    String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
+    _codigoAnexo(d.codigoGen),
+    _monto2(_retSujeto(d)),
+    _monto2(_retRetenido(d)),
+    d.duiProv || '',
+    7,
+  ];
+}
+
+function _retDocs(fdocs) {
+  return fdocs.filter((d) => String(d.tipoDte) === '07' && _retRetenido(d) > 0);
+}
+
+function getRetRows() {
+  const p = _anxPeriodo('retMes', 'retAnio', 'retIncluirAnt');
+  const recs = _retDocs(p.fdocs);
+  return { p, rows: recs.map(_retFila), recs };
+}
+
+function dlRetCSV() {
+  const { p, rows } = getRetRows();
+  if (!rows.length) { _anxNoticia('Sin retenciones para este período.'); return; }
+  dlB(_anxTextoArchivo(rows), 'text/csv', 'Retencion_Cas162_F07_' + p.anio + p.mes + '.csv');
+}
+
+function dlRetExcel() {
+  const { p, rows } = getRetRows();
+  if (!rows.length) { _anxNoticia('Sin retenciones para este período.'); return; }
+  const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
+  const sumG = rows.reduce((s, r) => s + _montoDe(r[6]), 0);
+  const aoa = [
+    ['RETENCIONES IVA 1% — CASILLA 162 (F-07 V14)'],
+    ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+    [],
+    ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
+      'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],
+  ].concat(rows, [['', '', '', '', 'TOTALES', _monto2(sumF), _monto2(sumG)]]);
+  _anxLibro(aoa, 'Retenciones162', [16, 12, 8, 34, 34, 12, 14, 8, 8],
+    'Retencion_Cas162_' + p.anio + p.mes + '.xlsx');
+}
+
+function genRet() {
+  const { p, rows, recs } = getRetRows();
+  _anxMostrar('prevRet');
+  _anxTitulo('retTit', p.mes, p.anio, rows.length);
+  const cuerpo = document.getElementById('tbRetBody');
+  const pie = document.getElementById('tbRetFoot');
+  if (!cuerpo) return;
+  cuerpo.replaceChildren();
+  if (pie) pie.replaceChildren();
+  if (!rows.length) {
+    _anxFilaVacia(cuerpo, 10, 'Sin retenciones (tipo 07) en este período');
+    return;
+  }
+  const lista = _docsCompras();
+  let sumF = 0;
+  let sumG = 0;
+  rows.forEach((r, k) => {
+    const pos = lista.indexOf(recs[k]);
+    sumF += _montoDe(r[5]);
+    sumG += _montoDe(r[6]);
+    const tr = document.createElement('tr');
+    tr.dataset.pos = String(pos);
+    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
+    tr.appendChild(_anxEl('td', null, r[1]));
+    const tdTipo = _anxEl('td');
+    tdTipo.appendChild(_anxEl('span', { clase: 'cod' }, '07'));
+    tr.appendChild(tdTipo);
+    tr.appendChild(_anxCeldaCorta(r[3], 28, 5));
+    tr.appendChild(_anxCeldaCorta(r[4], 22, 5));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(r[5])));
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#0c447c' }, fmt(r[6])));
+    tr.appendChild(_anxEl('td', null, r[7]));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '7'));
+    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
+    const ed = _anxBotonFila('edit', 'Editar esta retención', '', () => editarRetencion(pos));
+    const qu = _anxBotonFila('trash', 'Quitar del anexo de retenciones', 'btn-danger', () => eliminarRetencion(pos));
+    ed.dataset.pos = qu.dataset.pos = String(pos);
+    acc.appendChild(ed);
+    acc.appendChild(qu);
+    tr.appendChild(acc);
+    cuerpo.appendChild(tr);
+  });
+  if (pie) {
+    const tr = document.createElement('tr');
+    tr.appendChild(_anxEl('td', { colspan: 5 }, 'TOTALES'));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumF)));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumG)));
+    tr.appendChild(_anxEl('td', { colspan: 3 }));
+    pie.appendChild(tr);
+  }
+  _anxFiltrar('tbRet');
+}
+
+function editarRetencion(idx) {
+  if (typeof idx === 'number' && idx >= 0) abrirAgregarRetencion(idx);
+}
+
+// A receipt file's record: the reader's record completed with what type 07 carries.
+function _retDesdeJSON(raiz, nombre) {
+  const d = parseJSON(raiz, nombre);
+  if (!d) return null;
+  const ident = (raiz && raiz.identificacion) || {};
+  if (String(d.tipoDte) !== '07' && String(ident.tipoDte) === '07') d.tipoDte = '07';
+  const res = (raiz && raiz.resumen) || {};
+  d.totalIVAretenido = _montoDe(res.totalIVAretenido);
+  d.totalSujetoRetencion = _montoDe(res.totalSujetoRetencion);
+  if (!d.selloRecep) {
+    const r = raiz || {};
+    d.selloRecep = (r.responseMH && r.responseMH.selloRecibido) ||
+      (r.respuestaHacienda && r.respuestaHacienda.selloRecibido) ||
+      (r.responseHacienda && r.responseHacienda.selloRecibido) || d.selloRecep || '';
+  }
+  if (String(d.tipoDte) === '07' && !d.totalIVAretenido) d.totalIVAretenido = _montoDe(d.retencion);
+  return d;
+}
+
+async function cargarRetencionesJSON(input) {
+  if (!input || !input.files || !input.files.length) return;
+  const archivos = Array.from(input.files);
+  input.value = '';
+  _anxMensaje('retUploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
+  let nuevos = 0;
+  let dup = 0;
+  let errores = 0;
+  for (const f of archivos) {
+    try {
+      const d = _retDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name);
+      if (!d) { errores++; continue; }
+      if (_anxPosNumDTE(d.numDTE) >= 0) { dup++; continue; }
+      _docsCompras().push(d);
+      nuevos++;
+    } catch (e) {
+      errores++;
+    }
+  }
+  _anxMensaje('retUploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores + ' errores.', 4000);
+  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  genRet();
+}
+
+function abrirAgregarRetencion(idxEditar) {
+  const lista = _docsCompras();
+  const edita = typeof idxEditar === 'number' && idxEditar >= 0 && idxEditar < lista.length;
+  const d = edita ? lista[idxEditar] : {};
+  const dlg = _anxDialogo('modalAddRet', 640);
+  _anxCabeceraDialogo(dlg, (edita ? 'Editar' : 'Agregar') + ' Retención (tipo 07)');
+  const mono = 'font-family:monospace';
+  let fila = _anxSeccion(dlg, 'Identificación');
+  _anxCampoDialogo(fila, 'Fecha Emisión', 'ar_fecha', 'date', d.fecha || '');
+  _anxCampoDialogo(fila, 'N° Control', 'ar_numControl', 'text', d.numControl || '',
+    { placeholder: 'DTE-07-M001P001-000000000005525', estilo: mono });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'Cód. Generación', 'ar_codigoGen', 'text', d.codigoGen || '',
+    { placeholder: 'UUID código generación', estilo: mono });
+  _anxCampoDialogo(fila, 'Sello Recepción', 'ar_selloRecep', 'text', d.selloRecep || '',
+    { placeholder: 'Sello de recepción MH', estilo: mono });
+  fila = _anxSeccion(dlg, 'Agente Retenedor (quien emite el comprobante)');
+  _anxCampoDialogo(fila, 'Nombre del agente', 'ar_proveedor', 'text', d.proveedor || '', { placeholder: 'Nombre o razón social' });
+  _anxCampoDialogo(fila, 'NIT agente', 'ar_nitProv', 'text', d.nitProv || '', { placeholder: 'NIT sin guiones' });
+  _anxCampoDialogo(fila, 'NRC', 'ar_nrcProv', 'text', d.nrcProv || '', { placeholder: 'NRC' });
+  fila = _anxSeccion(dlg, 'Montos de la Retención');
+  const suj = _anxCampoDialogo(fila, 'Monto Sujeto a Retención', 'ar_totalSujetoRetencion', 'number',
+    _monto2(edita ? d.totalSujetoRetencion : 0), { step: '0.01' });
+  const ret = _anxCampoDialogo(fila, 'IVA Retenido 1% (auto)', 'ar_totalIVAretenido', 'number',
+    _monto2(edita ? _retRetenido(d) : 0), { step: '0.01' });
+  suj.addEventListener('input', () => { ret.value = (_montoDe(suj.value) * 0.01).toFixed(2); });
+  _anxBotonesDialogo(dlg, edita ? 'Guardar cambios' : 'Agregar retención', () => {
+    const v = (id) => String(document.getElementById(id).value || '').trim();
+    const sujeto = _montoDe(v('ar_totalSujetoRetencion'));
+    const retenido = _montoDe(v('ar_totalIVAretenido')) || _redondear2(sujeto * 0.01);
+    const rec = _anxRegistroBase('07');
+    Object.assign(rec, {
+      numDTE: v('ar_codigoGen') || v('ar_numControl') || 'RET-' + Date.now(),
+      codigoGen: v('ar_codigoGen'), numControl: v('ar_numControl'), selloRecep: v('ar_selloRecep'),
+      fecha: v('ar_fecha'), nitProv: v('ar_nitProv'), nrcProv: v('ar_nrcProv'),
+      proveedor: v('ar_proveedor') || 'Sin nombre',
+      totalCompras: retenido, totalIVAretenido: retenido, totalSujetoRetencion: sujeto,
+    });
+    _anxGuardar(edita ? idxEditar : -1, rec);
+    dlg.cerrar();
+    _anxTrasCambio('retMes', 'retAnio', rec.fecha, genRet);
+  });
+  dlg.abrir();
+}

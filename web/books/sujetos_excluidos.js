@@ -1,0 +1,281 @@
+// Excluded subjects annex (Anexo 5), box 66 of the F-07: purchases from people outside the
+// VAT system, each documented by the excluded-subject invoice (type 14) the taxpayer
+// issues; the records live in `docs`, marked esSujetoExcluido.
+
+// Rows of the last preview, for the coding dialog.
+let _a5Filas = [];
+
+// Expense codes I, J, K, L of a record for the period: its own, else the profile's.
+function _a5Codigos(d, anio, mes) {
+  let c = null;
+  try { if (typeof qrst_se === 'function') c = qrst_se(d, null, anio, mes); } catch (e) { c = null; }
+  if (!c) c = { q: d.tipoOp || '', r: d.clasif || '', s: d.sector || '', t: d.tipoCG || '' };
+  return [c.q, c.r, c.s, c.t].map((v) => (v == null ? '' : String(v)));
+}
+
+// The screen row (table and workbook): thirteen fields and its record.
+function _a5FilaPantalla(d, anio, mes) {
+  const tipo = d.nitProv ? '1' : d.duiProv ? '2' : '3';
+  const fila = [
+    tipo,
+    String(d.nitProv || d.duiProv || '').replace(/-/g, ''),
+    d.proveedor || '',
+    d.fecha ? ffecha(d.fecha) : '',
+    d.selloRecep || d.selloRecibido || '',
+    String(d.numDTE || '').replace(/-/g, ''),
+    _montoDe(d.totalCompras),
+    '',
+  ].concat(_a5Codigos(d, anio, mes), [5]);
+  return { fila, doc: d };
+}
+
+// "aaaa-mm-dd" as D/M/YYYY, day and month without leading zeros.
+function _a5FechaArchivo(f) {
+  const p = String(f || '').split('-');
+  if (p.length !== 3) return '';
+  return parseInt(p[2], 10) + '/' + parseInt(p[1], 10) + '/' + p[0];
+}
+
+// The portal's line: DUI first, its kind by length, fixed codes 1, 1, 4, 5 and annex 5.
+function _a5FilaArchivo(d) {
+  const num = String(d.duiProv || d.nitProv || '').replace(/-/g, '');
+  return [
+    num.length >= 10 ? '1' : '2',
+    num,
+    d.proveedor || '',
+    _a5FechaArchivo(d.fecha),
+    String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
+    _codigoAnexo(d.codigoGen),
+    _monto2(d.totalCompras),
+    '0.00',
+    1, 1, 4, 5, 5,
+  ];
+}
+
+function getA5Rows() {
+  const p = _anxPeriodo('a5Mes', 'a5Anio', null);
+  const rows = p.fdocs.filter((d) => d.esSujetoExcluido).map((d) => _a5FilaPantalla(d, p.anio, p.mes));
+  return { p, rows };
+}
+
+function dlA5CSV() {
+  const { p, rows } = getA5Rows();
+  if (!rows.length) { _anxNoticia('Sin sujetos excluidos'); return; }
+  dlB(_anxTextoArchivo(rows.map((r) => _a5FilaArchivo(r.doc))), 'text/csv',
+    'SujetosExcluidos_Cas66_' + p.anio + p.mes + '.csv');
+}
+
+function dlA5Excel() {
+  const { p, rows } = getA5Rows();
+  if (!rows.length) { _anxNoticia('Sin sujetos excluidos'); return; }
+  const aoa = [['A:TipoDoc', 'B:NIT/DUI', 'C:Nombre', 'D:Fecha', 'E:Serie', 'F:N Doc', 'G:Monto', 'H:Desc',
+    'I:TipoOp', 'J:Clasif', 'K:Sector', 'L:TipoCG', 'M:Anx']].concat(rows.map((r) => r.fila));
+  _anxLibro(aoa, 'Anexo5_F07', null, 'Anexo5_SE_F07_' + p.anio + p.mes + '.xlsx');
+}
+
+function genA5() {
+  const { p, rows } = getA5Rows();
+  _a5Filas = rows;
+  _anxMostrar('prevA5');
+  _anxTitulo('a5Tit', p.mes, p.anio, rows.length);
+  const cuerpo = document.getElementById('tbA5Body');
+  const pie = document.getElementById('tbA5Foot');
+  if (!cuerpo) return;
+  cuerpo.replaceChildren();
+  if (pie) pie.replaceChildren();
+  if (!rows.length) {
+    _anxFilaVacia(cuerpo, 14, 'Sin sujetos excluidos');
+    return;
+  }
+  const lista = _docsCompras();
+  let suma = 0;
+  rows.forEach((r, ri) => {
+    const f = r.fila;
+    const pos = lista.indexOf(r.doc);
+    suma += _montoDe(f[6]);
+    const tr = document.createElement('tr');
+    tr.dataset.pos = String(pos);
+    for (let c = 0; c < 6; c++) {
+      const t = String(f[c]);
+      tr.appendChild(_anxEl('td', { titulo: t.length > 18 ? t : '' }, t.slice(0, 18)));
+    }
+    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(f[6])));
+    tr.appendChild(_anxEl('td', { estilo: 'color:#aaa' }, '—'));
+    for (let c = 8; c < 12; c++) {
+      const td = _anxEl('td', { estilo: 'text-align:center' });
+      td.appendChild(_anxEl('span', { clase: 'cod' }, f[c]));
+      tr.appendChild(td);
+    }
+    tr.appendChild(_anxEl('td', null, String(f[12])));
+    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
+    const ed = _anxBotonFila('adjustments', 'Editar la codificación de gastos (I,J,K,L) de este documento', '', () => editarSEQrst(ri));
+    const qu = _anxBotonFila('trash', 'Quitar del anexo de sujetos excluidos', 'btn-danger', () => eliminarSujetoExcl(pos));
+    ed.dataset.fila = String(ri);
+    qu.dataset.pos = String(pos);
+    acc.appendChild(ed);
+    acc.appendChild(qu);
+    tr.appendChild(acc);
+    cuerpo.appendChild(tr);
+  });
+  if (pie) {
+    const tr = document.createElement('tr');
+    tr.appendChild(_anxEl('td', { colspan: 6 }, 'TOTALES'));
+    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(suma)));
+    tr.appendChild(_anxEl('td', { estilo: 'color:#aaa' }, '—'));
+    tr.appendChild(_anxEl('td', { colspan: 6 }));
+    pie.appendChild(tr);
+  }
+  _anxFiltrar('tbA5');
+}
+
+const _A5_CODIGOS = [
+  ['se_q', 'tipoOp', 'I — Tipo Operación', ['1 — Gravada', '2 — No gravada', '3 — Excluido', '4 — Mixta']],
+  ['se_r', 'clasif', 'J — Clasificación', ['1 — Costo', '2 — Gasto']],
+  ['se_s', 'sector', 'K — Sector', ['1 — Industria', '2 — Comercio', '3 — Agropecuaria', '4 — Servicios']],
+  ['se_t', 'tipoCG', 'L — Tipo Costo/Gasto', ['1 — Gto.Venta', '2 — Gto.Admin', '3 — Gto.Financiero', '4 — Costo Imp.',
+    '5 — Costo Int.', '6 — Costo Indir.', '7 — Mano obra']],
+];
+
+function editarSEQrst(ri) {
+  const r = _a5Filas[ri];
+  if (!r || !r.doc) return;
+  const d = r.doc;
+  const dlg = _anxDialogo('seQrstModal', 520);
+  dlg.capa.style.paddingTop = '12vh';
+  _anxCabeceraDialogo(dlg, 'Codificación de gastos — Sujeto Excluido');
+  const linea = _anxEl('div', { estilo: 'font-size:12px;margin-bottom:10px' });
+  linea.appendChild(_anxEl('b', null, d.proveedor || ''));
+  linea.appendChild(document.createTextNode(' · ' + (d.fecha || '') + ' · $' + fmt(d.totalCompras)));
+  dlg.caja.appendChild(linea);
+  const fila = _anxEl('div', { clase: 'row' });
+  for (const [id, clave, etiqueta, opciones] of _A5_CODIGOS) {
+    const campo = _anxEl('div', { clase: 'field' });
+    const lab = _anxEl('label', null, etiqueta);
+    lab.htmlFor = id;
+    campo.appendChild(lab);
+    const sel = document.createElement('select');
+    sel.id = id;
+    sel.appendChild(new Option('Config del contribuyente', ''));
+    for (const o of opciones) sel.appendChild(new Option(o, o.split(' ')[0]));
+    sel.value = d[clave] == null ? '' : String(d[clave]);
+    if (sel.selectedIndex < 0) sel.value = '';
+    campo.appendChild(sel);
+    fila.appendChild(campo);
+  }
+  dlg.caja.appendChild(fila);
+  const nota = _anxEl('div', { estilo: 'font-size:11px;color:#666;margin-top:6px' });
+  nota.appendChild(document.createTextNode('Si deja "Config del contribuyente", se usa la codificación de '));
+  nota.appendChild(_anxEl('b', null, 'Sujetos Excluidos'));
+  nota.appendChild(document.createTextNode(' definida en el perfil (o la de Compras si no configuró una propia).'));
+  dlg.caja.appendChild(nota);
+  _anxBotonesDialogo(dlg, 'Guardar', () => _guardarSEQrst(ri));
+  dlg.abrir();
+}
+
+// The coding changes the screen and the workbook only: the portal file keeps its fixed codes.
+function _guardarSEQrst(ri) {
+  const r = _a5Filas[ri];
+  if (r && r.doc) {
+    for (const [id, clave] of _A5_CODIGOS) {
+      const sel = document.getElementById(id);
+      if (sel) r.doc[clave] = sel.value;
+    }
+  }
+  const capa = document.getElementById('seQrstModal');
+  if (capa) capa.style.display = 'none';
+  genA5();
+}
+
+// The type 14 reader: the root object only; any failure gives no record.
+function _parseSujetoExcluidoJSON(raiz, nombre) {
+  try {
+    const ident = raiz && raiz.identificacion;
+    if (!ident || String(ident.tipoDte) !== '14') return null;
+    const x = raiz.sujetoExcluido || raiz.receptor || {};
+    const e = raiz.emisor || {};
+    const s = raiz.resumen || {};
+    const sello = raiz.selloRecibido || raiz.sello ||
+      (raiz.responseMH && raiz.responseMH.selloRecibido) ||
+      (raiz.respuestaHacienda && raiz.respuestaHacienda.selloRecibido) || '';
+    const nit = String(x.nit || '').replace(/-/g, '');
+    const rec = _anxRegistroBase('14');
+    Object.assign(rec, {
+      numDTE: ident.codigoGeneracion || ident.numeroControl || nombre,
+      codigoGen: String(ident.codigoGeneracion || '').toUpperCase().replace(/-/g, ''),
+      numControl: ident.numeroControl || '',
+      selloRecep: sello,
+      fecha: ident.fecEmi || '',
+      proveedor: x.nombre || e.nombre || 'Sin nombre',
+      nitProv: nit,
+      duiProv: nit ? '' : String(x.numDocumento || x.numDoc || '').replace(/-/g, ''),
+      totalCompras: _montoDe(s.totalCompra) || _montoDe(s.totalPagar),
+      retencion: _montoDe(s.reteRenta),
+      tieneJSON: true, jsonData: raiz, jsonFile: nombre,
+      esSujetoExcluido: true,
+    });
+    return rec;
+  } catch (err) {
+    return null;
+  }
+}
+
+async function cargarSujetosJSON(input) {
+  if (!input || !input.files || !input.files.length) return;
+  const archivos = Array.from(input.files);
+  input.value = '';
+  _anxMensaje('a5UploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
+  let nuevos = 0;
+  let dup = 0;
+  let errores = 0;
+  for (const f of archivos) {
+    let d = null;
+    try { d = _parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name); } catch (e) { d = null; }
+    if (!d) { errores++; continue; }
+    if (_anxPosNumDTE(d.numDTE) >= 0) { dup++; continue; }
+    _docsCompras().push(d);
+    nuevos++;
+  }
+  _anxMensaje('a5UploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores + ' errores.', 4000);
+  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  genA5();
+}
+
+function abrirAgregarSujeto() {
+  const dlg = _anxDialogo('modalAddSujeto', 640);
+  _anxCabeceraDialogo(dlg, 'Agregar Sujeto Excluido (tipo 14)');
+  let fila = _anxSeccion(dlg, 'Identificación');
+  _anxCampoDialogo(fila, 'Fecha', 'as_fecha', 'date', '');
+  _anxCampoDialogo(fila, 'N° Control', 'as_numControl', 'text', '', { placeholder: 'DTE-14-M001P001-000000000000025' });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'Cód. Generación (sin guiones)', 'as_codigoGen', 'text', '', { placeholder: 'Código generación (sin guiones)' });
+  _anxCampoDialogo(fila, 'Sello Recepción', 'as_selloRecep', 'text', '', { placeholder: 'Sello de recepción' });
+  fila = _anxSeccion(dlg, 'Sujeto Excluido (prestador del servicio)');
+  _anxCampoDialogo(fila, 'Nombre del sujeto excluido', 'as_proveedor', 'text', '', { placeholder: 'Nombre completo' });
+  fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(fila);
+  _anxCampoDialogo(fila, 'DUI', 'as_duiProv', 'text', '', { placeholder: 'DUI sin guiones (si aplica)' });
+  _anxCampoDialogo(fila, 'NIT (si tiene)', 'as_nitProv', 'text', '', { placeholder: 'NIT sin guiones' });
+  fila = _anxSeccion(dlg, 'Montos');
+  const monto = _anxCampoDialogo(fila, 'Total Compra (monto bruto)', 'as_totalCompras', 'number', '0.00', { step: '0.01' });
+  const ret = _anxCampoDialogo(fila, 'Retención Renta 10% (auto)', 'as_retencion', 'number', '0.00',
+    { step: '0.01', estilo: 'background:#fff8e1' });
+  monto.addEventListener('input', () => { ret.value = (_montoDe(monto.value) * 0.10).toFixed(2); });
+  _anxBotonesDialogo(dlg, 'Agregar sujeto excluido', () => {
+    const v = (id) => String(document.getElementById(id).value || '').trim();
+    const total = _montoDe(v('as_totalCompras'));
+    const rec = _anxRegistroBase('14');
+    Object.assign(rec, {
+      numDTE: v('as_codigoGen') || v('as_numControl') || 'SE-' + Date.now(),
+      codigoGen: v('as_codigoGen'), numControl: v('as_numControl'), selloRecep: v('as_selloRecep'),
+      fecha: v('as_fecha'), nitProv: v('as_nitProv'), duiProv: v('as_duiProv'),
+      proveedor: v('as_proveedor') || 'Sin nombre',
+      totalCompras: total, retencion: _montoDe(v('as_retencion')) || _redondear2(total * 0.10),
+      esSujetoExcluido: true,
+    });
+    _docsCompras().push(rec);
+    dlg.cerrar();
+    _anxTrasCambio('a5Mes', 'a5Anio', rec.fecha, genA5);
+  });
+  dlg.abrir();
+}

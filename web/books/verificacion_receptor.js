@@ -1,0 +1,204 @@
+// Whose documents are loaded: the receivers of the inbox (or of the purchases) by document type,
+// with removal of a receiver or of one type of it, and the issuers of the sales.
+'use strict';
+
+// State of the open receiver dialog: the delete buttons name a receiver by its index here.
+let _verRecLista = [];
+let _verRecEnBandeja = false;
+
+function _recNorm(d) {
+  if (!d) return '';
+  const v = _vTieneTexto(d.receptor) ? d.receptor : d.nombreRec;
+  return v === undefined || v === null ? '' : String(v).trim().toUpperCase();
+}
+
+function _emiNorm(d) {
+  if (!d) return '';
+  const v = _vTieneTexto(d.nombreEmi) ? d.nombreEmi : d.emisor;
+  return v === undefined || v === null || typeof v === 'object' ? '' : String(v).trim().toUpperCase();
+}
+
+const _VR_TIPOS = {
+  '01': ['#1a3a6b', '#f0f5ff', '→ no entra al Libro'],
+  '03': ['#1a3a6b', '#f0f5ff', '→ va a Compras'],
+  '05': ['#7a5b00', '#f0f5ff', '→ va a Compras'],
+  '06': ['#7a5b00', '#f0f5ff', '→ va a Compras'],
+  '08': ['#7a5b00', '#f0f5ff', '→ va a Compras'],
+  '07': ['#0c447c', '#e8f0ff', '→ va a Retenciones'],
+  '09': ['#155724', '#e6f7ec', '→ va a Anticipo 2%'],
+  '11': ['#5b2c83', '#f3e8fb', '→ es venta de exportación'],
+  '14': ['#a0522d', '#fdf0e6', '→ va a Sujetos Excluidos'],
+};
+
+function _vrTipo(d) {
+  return _vTieneTexto(d.tipoDte) ? String(d.tipoDte) : '--';
+}
+
+// Share of a count over a total, whole percent rounded half up, and its colour.
+function _vrParte(n, total) {
+  return total > 0 ? Math.floor(n * 100 / total + 0.5) : 0;
+}
+
+function _vrColor(parte) {
+  return parte > 80 ? '#155724' : parte > 50 ? '#856404' : '#721c24';
+}
+
+// Counts per receiver (largest first, ties in order of appearance) and per type.
+function _vrContar(lista, clave) {
+  const mapa = new Map();
+  for (const d of lista || []) {
+    const k = clave(d);
+    if (!k) continue;
+    let e = mapa.get(k);
+    if (!e) { e = { nombre: k, n: 0, tipos: new Map() }; mapa.set(k, e); }
+    e.n++;
+    const t = _vrTipo(d);
+    e.tipos.set(t, (e.tipos.get(t) || 0) + 1);
+  }
+  const orden = Array.from(mapa.values());
+  return orden.map((e, i) => [e, i]).sort((a, b) => b[0].n - a[0].n || a[1] - b[1]).map((x) => x[0]);
+}
+
+function _vrFuente() {
+  return _verRecEnBandeja ? (typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []) : (typeof docs !== 'undefined' ? docs : []);
+}
+
+function verificarReceptor() {
+  const bandeja = typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : [];
+  _renderVerReceptor(!!(bandeja && bandeja.length > 0));
+}
+
+function _vrAlerta(clase, partes) {
+  const a = _vEl('div', { class: 'alert ' + clase, style: 'margin:8px 0' });
+  for (const p of partes) a.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
+  return a;
+}
+
+function _vrBadgeCuenta(n, parte) {
+  return _vEl('span', { class: 'badge', style: 'background:#eef;color:#333;margin-left:6px' }, n + ' docs (' + parte + '%)');
+}
+
+function _renderVerReceptor(enBandeja) {
+  _verRecEnBandeja = !!enBandeja;
+  const lista = _vrFuente();
+  const grupos = _vrContar(lista, _recNorm);
+  _verRecLista = grupos.map((g) => g.nombre);
+  const modal = _vId('valModal');
+  const cont = _vId('valContent');
+  if (!modal) return;
+  if (grupos.length === 0) {
+    modal.style.display = 'none';
+    _vNotificar(enBandeja ? 'La bandeja quedó sin documentos con receptor.' : 'No hay documentos con datos de receptor.');
+    return;
+  }
+  modal.style.display = 'flex';
+  if (!cont) return;
+  _vVaciar(cont);
+  const total = grupos.reduce((s, g) => s + g.n, 0);
+  const origen = enBandeja ? 'la Bandeja de Entrada' : 'Compras';
+  cont.appendChild(_vEl('b', null, 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':'));
+  if (grupos.length === 1) {
+    cont.appendChild(_vrAlerta('alert-success as', ['Todos los documentos tienen el mismo receptor:', document.createElement('br'),
+      _vEl('b', null, grupos[0].nombre), ' (' + grupos[0].n + ' documentos)']));
+  } else {
+    cont.appendChild(_vrAlerta('alert-warning', [_vEl('b', null, grupos.length + ' receptores diferentes encontrados'),
+      ' — verifique que todos correspondan a la empresa que está trabajando.']));
+  }
+  const nota = _vEl('div', { style: 'font-size:12px;margin:6px 0' });
+  _vTextoRico(nota, [['', 'Cada receptor está desglosado '], ['b', 'por tipo de documento'],
+    ['', '. Puede eliminar todo un receptor, o solo un tipo suyo (por ejemplo, solo sus comprobantes de retención).']]);
+  cont.appendChild(nota);
+  const area = _vEl('div', { style: 'max-height:min(38vh,460px);overflow:auto' });
+  grupos.forEach((g, ri) => {
+    const parte = _vrParte(g.n, total);
+    const tarjeta = _vEl('div', { class: 'card', style: 'border:1px solid #ddd;border-radius:6px;padding:6px;margin:6px 0' });
+    const cab = _vEl('div', { style: 'display:flex;align-items:center;gap:6px;flex-wrap:wrap' });
+    cab.appendChild(_vEl('b', { style: 'color:' + _vrColor(parte) }, g.nombre));
+    cab.appendChild(_vrBadgeCuenta(g.n, parte));
+    const btn = _vEl('button', { class: 'btn btn-sm btn-danger', title: 'Eliminar TODOS los documentos de este receptor',
+      'data-ri': String(ri), onclick: () => eliminarPorReceptor(ri) }, 'Eliminar todo');
+    cab.appendChild(btn);
+    tarjeta.appendChild(cab);
+    const tipos = Array.from(g.tipos.keys()).sort();
+    for (const t of tipos) {
+      const n = g.tipos.get(t);
+      const [color, fondo, destino] = _VR_TIPOS[t] || ['#555', '#f0f5ff', ''];
+      const fila = _vEl('div', { style: 'display:flex;align-items:center;gap:6px;margin:3px 0 0 12px;font-size:12px' });
+      fila.appendChild(_vEl('span', { class: 'badge', style: 'color:' + color + ';background:' + fondo }, t + ' ' + mapT(t === '--' ? '' : t)));
+      if (destino) fila.appendChild(_vEl('span', null, destino));
+      fila.appendChild(_vEl('span', { class: 'badge', style: 'background:#eee;color:#333' }, n + (n > 1 ? ' docs' : ' doc')));
+      fila.appendChild(_vEl('button', { class: 'btn btn-sm', title: 'Eliminar solo los documentos tipo ' + t + ' de este receptor',
+        'data-ri': String(ri), 'data-tipo': t, onclick: () => eliminarPorReceptorTipo(ri, t) }, 'Eliminar'));
+      tarjeta.appendChild(fila);
+    }
+    area.appendChild(tarjeta);
+  });
+  cont.appendChild(area);
+}
+
+// Replaces the dialog's source list by `resto` and repaints what shows it.
+function _vrQuitar(resto) {
+  if (_verRecEnBandeja) {
+    bandejaCorreo = resto;
+    _vLlamar('renderDocs');
+  } else {
+    docs = resto;
+    _vLlamar('renderCompras');
+    _vLlamar('renderDocs');
+  }
+  _vLlamar('actualizarMetricasLocal');
+  _renderVerReceptor(_verRecEnBandeja);
+}
+
+function eliminarPorReceptorTipo(ri, tipo) {
+  const nombre = _verRecLista[ri];
+  if (nombre === undefined) return;
+  const lista = _vrFuente();
+  const coincide = (d) => _recNorm(d) === nombre && _vrTipo(d) === tipo;
+  const n = lista.filter(coincide).length;
+  if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
+  const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; lo ya importado no se toca.)' : '\n\nEsta acción no se puede deshacer.';
+  if (!confirm('¿Eliminar los ' + n + ' documento(s) tipo ' + tipo + ' (' + mapT(tipo === '--' ? '' : tipo) + ') del receptor:\n\n' + nombre + '?' + nota)) return;
+  _vrQuitar(lista.filter((d) => !coincide(d)));
+}
+
+function eliminarPorReceptor(ri) {
+  const nombre = _verRecLista[ri];
+  if (nombre === undefined) return;
+  const lista = _vrFuente();
+  const coincide = (d) => _recNorm(d) === nombre;
+  const n = lista.filter(coincide).length;
+  if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
+  const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; las Compras ya importadas no se tocan.)' : '\n\nEsta acción no se puede deshacer.';
+  if (!confirm('¿Eliminar los ' + n + ' documento(s) del receptor:\n\n' + nombre + '?' + nota)) return;
+  _vrQuitar(lista.filter((d) => !coincide(d)));
+}
+
+function verificarEmisor() {
+  const grupos = _vrContar(ventasDocs, _emiNorm);
+  if (grupos.length === 0) { _vNotificar('No hay ventas con datos de emisor. Cargue JSONs de ventas primero.'); return; }
+  const modal = _vId('valModal');
+  const cont = _vId('valContent');
+  if (!modal) return;
+  modal.style.display = 'flex';
+  if (!cont) return;
+  _vVaciar(cont);
+  const total = ventasDocs.length;
+  cont.appendChild(_vEl('b', null, 'Emisores encontrados en ' + total + ' ventas:'));
+  if (grupos.length === 1) {
+    cont.appendChild(_vrAlerta('alert-success as', ['Todas las ventas tienen el mismo emisor (su empresa):', document.createElement('br'),
+      _vEl('b', null, grupos[0].nombre), ' (' + grupos[0].n + ' documentos)']));
+    return;
+  }
+  cont.appendChild(_vrAlerta('alert-warning', [_vEl('b', null, grupos.length + ' emisores diferentes'),
+    ' — en ventas el emisor debe ser siempre su empresa. Revise si hay documentos que no le corresponden.']));
+  const area = _vEl('div', { style: 'max-height:min(33vh,420px);overflow:auto' });
+  for (const g of grupos) {
+    const parte = _vrParte(g.n, total);
+    const fila = _vEl('div', { style: 'margin:4px 0' });
+    fila.appendChild(_vEl('b', { style: 'color:' + _vrColor(parte) }, g.nombre));
+    fila.appendChild(_vrBadgeCuenta(g.n, parte));
+    area.appendChild(fila);
+  }
+  cont.appendChild(area);
+}

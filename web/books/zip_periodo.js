@@ -1,0 +1,258 @@
+// The settlement-period ZIP: the three books as workbooks, the seven annex files and the
+// three books as PDF, collected from the very exporters the panels use (their files go
+// into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
+// ones each panel downloads.
+
+const _ZIP_EXPORTADORES = [
+  ['dlLibroExcel', 'Libros'],
+  ['dlLibroVentasCsfExcel', 'Libros'],
+  ['dlLibroVentasCcfExcel', 'Libros'],
+  ['dlA3CSV', 'Anexos'],
+  ['dlA5CSV', 'Anexos'],
+  ['dlPercepCSV', 'Anexos'],
+  ['dlRetCSV', 'Anexos'],
+  ['dlAntCSV', 'Anexos'],
+  ['dlAnexoCsfCSV', 'Anexos'],
+  ['dlAnexoCcfCSV', 'Anexos'],
+];
+
+// Printed books: container, title, PDF name, and the workbook exporter of the same rows
+// (a book whose workbook has nothing to write has no rows, and is not printed).
+const _ZIP_LIBROS = [
+  ['libroPrintable', 'Libro de Compras', 'LIBRO_Compras.pdf', 'dlLibroExcel', 'genLibro'],
+  ['libVcsfPrintable', 'Libro Ventas Consumidor Final', 'LIBRO_Ventas_Consumidor_Final.pdf', 'dlLibroVentasCsfExcel', 'genLibroVentasCsf'],
+  ['libVccfPrintable', 'Libro Ventas Contribuyentes', 'LIBRO_Ventas_Contribuyentes.pdf', 'dlLibroVentasCcfExcel', 'genLibroVentasCcf'],
+];
+
+const _ZIP_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
+  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
+
+const _ZIP_LEEME = [
+  'No se pudieron generar los libros en PDF automaticamente.',
+  '',
+  'Motivo: no se encontro un navegador (Microsoft Edge o Google Chrome) que',
+  'la aplicacion pueda usar para imprimir, o la impresion no respondio.',
+  '',
+  'SOLUCION: en esta misma carpeta quedaron los libros en formato .html.',
+  'Abra cada archivo (doble clic), presione el boton "Guardar como PDF /',
+  'Imprimir" y elija "Guardar como PDF" como destino. El resultado es',
+  'identico al PDF que genera el programa.',
+].map((l) => l + '\r\n').join('');
+
+function _zipLeeme() {
+  return _ZIP_LEEME;
+}
+
+function _zipNombre(anio, mes) {
+  return 'Liquidacion_' + anio + mes + '_libros_anexos.zip';
+}
+
+function _zipFuncion(nombre) {
+  const f = window[nombre];
+  return typeof f === 'function' ? f : null;
+}
+
+// Runs with the period selectors on the settlement's month, notices silenced, the branch
+// filter on all branches (the ZIP covers the whole taxpayer) and the capture list open;
+// puts everything back afterwards. Returns {capturados: [{carpeta, nombre, content, mime}],
+// cola: [{nombre, titulo, html, contenido}]}.
+function _zipRecolectar(mes, anio) {
+  const selectores = _ZIP_SELECTORES.map(([m, a]) => [document.getElementById(m), document.getElementById(a)]);
+  const guardados = selectores.map(([m, a]) => [m ? m.value : null, a ? a.value : null]);
+  const alertaPrevia = window.alert;
+  const avisoPrevio = window.velarixNotify;
+  const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
+  const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
+  const capturados = [];
+  const cola = [];
+  const conArchivo = new Set();
+  const contenedores = _ZIP_LIBROS.map(([id]) => document.getElementById(id));
+  const contenidos = contenedores.map((c) => (c ? c.innerHTML : null));
+  try {
+    for (const [m, a] of selectores) {
+      if (m) m.value = mes;
+      if (a) a.value = anio;
+    }
+    window.alert = () => {};
+    if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
+    if (hayFiltro) _sucFiltroLibro = '';
+    for (const [nombre, carpeta] of _ZIP_EXPORTADORES) {
+      window._zipCap = [];
+      try {
+        const f = _zipFuncion(nombre);
+        if (f) f();
+      } catch (e) { /* an exporter that fails contributes nothing */ }
+      const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
+      for (const c of lista) capturados.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
+      if (lista.length) conArchivo.add(nombre);
+    }
+    window._zipCap = null;
+    try {
+      for (const [, , , , gen] of _ZIP_LIBROS) {
+        const f = _zipFuncion(gen);
+        if (f) f();
+      }
+      _ZIP_LIBROS.forEach(([id, titulo, pdf, libroExcel], i) => {
+        if (!conArchivo.has(libroExcel) || typeof _libroPrintHTML !== 'function') return;
+        const html = _libroPrintHTML(id, titulo);
+        const c = contenedores[i] || document.getElementById(id);
+        if (html) cola.push({ nombre: pdf, titulo, html, contenido: c ? c.innerHTML : '' });
+      });
+    } catch (e) { /* printing goes on with what was queued */ }
+  } finally {
+    contenedores.forEach((c, i) => { if (c && contenidos[i] != null) c.innerHTML = contenidos[i]; });
+    window._zipCap = null;
+    window.alert = alertaPrevia;
+    if (typeof avisoPrevio === 'function') window.velarixNotify = avisoPrevio;
+    if (hayFiltro) _sucFiltroLibro = filtroPrevio;
+    selectores.forEach(([m, a], i) => {
+      if (m) m.value = guardados[i][0];
+      if (a) a.value = guardados[i][1];
+    });
+  }
+  return { capturados, cola };
+}
+
+// The archive with its three folders and every captured file in its folder.
+function _zipArmar(capturados) {
+  const zip = new JSZip();
+  const carpetas = { Libros: zip.folder('Libros'), Anexos: zip.folder('Anexos'), PDFs: zip.folder('PDFs') };
+  for (const c of capturados) {
+    const destino = carpetas[c.carpeta] || zip;
+    if (typeof c.content === 'string') destino.file(c.nombre, c.content);
+    else destino.file(c.nombre, _zipBytes(c.content), { binary: true });
+  }
+  return zip;
+}
+
+// Workbook bytes as dlBRaw received them (ArrayBuffer, typed array or list of bytes),
+// copied into this page's own byte array.
+function _zipBytes(c) {
+  if (ArrayBuffer.isView(c)) return Uint8Array.from(new Uint8Array(c.buffer, c.byteOffset, c.byteLength));
+  if (Object.prototype.toString.call(c) === '[object ArrayBuffer]') return Uint8Array.from(new Uint8Array(c));
+  if (Array.isArray(c)) return Uint8Array.from(c);
+  return c;
+}
+
+function _zipBase64(b64) {
+  const bin = atob(String(b64));
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+// The printable page of a book the engine could not print: its own print button lets
+// the user save it as PDF from the browser.
+function _zipHtmlLibro(libro) {
+  const titulo = libro.nombre.replace(/\.pdf$/, '');
+  if (typeof _docImpresion === 'function') return _docImpresion(libro.contenido || libro.html, titulo, false);
+  return libro.html;
+}
+
+// Sends the books to the engine one after the other; always settles.
+async function _addLibrosPDF(zip, cola, estado) {
+  const carpeta = zip.folder('PDFs');
+  for (const libro of cola) {
+    let pdf = null;
+    try {
+      const r = await fetch('/api/libro-pdf', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ nombre: libro.nombre, html: libro.html }),
+      });
+      if (r.ok) {
+        const j = await r.json();
+        if (j && j.ok === true && j.pdf) pdf = _zipBase64(j.pdf);
+      }
+    } catch (e) {
+      pdf = null;
+    }
+    if (pdf) {
+      carpeta.file(libro.nombre, pdf, { binary: true });
+      estado.pdfs++;
+    } else {
+      estado.fallidos++;
+      carpeta.file(libro.nombre.replace(/\.pdf$/, '.html'), _zipHtmlLibro(libro));
+    }
+  }
+}
+
+function _zipDescargar(bytes, nombre) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/zip' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = nombre;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(() => { a.remove(); URL.revokeObjectURL(url); }, 1500);
+}
+
+// Writes the closing entries and downloads the ZIP, once. Returns a promise.
+function _finalizarZip(zip, rec, estado, nombre, restaurar) {
+  if (estado.hecho) return Promise.resolve();
+  estado.hecho = true;
+  if (!rec.capturados.length && !estado.pdfs) {
+    restaurar();
+    alert('No hay libros, anexos ni PDFs para este período.');
+    return Promise.resolve();
+  }
+  if (estado.fallidos) zip.folder('PDFs').file('LEEME.txt', _zipLeeme());
+  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 1 } })
+    .then((bytes) => {
+      _zipDescargar(bytes, nombre);
+      restaurar();
+      if (estado.fallidos) {
+        velarixNotify('El ZIP se descargó, pero los libros en PDF no se pudieron generar en esta computadora. ' +
+          'En la carpeta PDFs quedaron los libros en formato .html: ábralos y use "Guardar como PDF". ' +
+          'Vea el archivo LEEME.txt dentro de esa carpeta.', 'err');
+      }
+    }, (err) => {
+      restaurar();
+      alert('Error al generar el ZIP: ' + (err && err.message ? err.message : err));
+    });
+}
+
+function _zipBotonTexto(btn, icono, texto) {
+  if (!btn) return;
+  btn.replaceChildren(_anxIcono(icono), document.createTextNode(texto));
+}
+
+// The button's handler: returns at once; printing and download finish later. The
+// returned promise settles when the ZIP has been handed over (or the run stopped).
+function descargarLibrosYAnexos() {
+  if (typeof JSZip === 'undefined') {
+    alert('Falta la librería de compresión (JSZip).');
+    return Promise.resolve();
+  }
+  const m = _valorDe('liqMes');
+  const a = _valorDe('liqAnio');
+  if (!document.getElementById('liqMes') || !document.getElementById('liqAnio') || !m || !a) {
+    alert('Seleccione mes y año en la liquidación.');
+    return Promise.resolve();
+  }
+  const btn = document.getElementById('btnDescLibAnx');
+  const previo = btn ? Array.from(btn.childNodes) : [];
+  if (btn) btn.disabled = true;
+  _zipBotonTexto(btn, 'loader-2', ' Generando ZIP…');
+  const restaurar = () => {
+    if (!btn) return;
+    btn.replaceChildren(...previo);
+    btn.disabled = false;
+  };
+  let rec;
+  let zip;
+  try {
+    rec = _zipRecolectar(m, a);
+    zip = _zipArmar(rec.capturados);
+  } catch (e) {
+    restaurar();
+    alert('Error: ' + (e && e.message ? e.message : e));
+    return Promise.resolve();
+  }
+  const estado = { pdfs: 0, fallidos: 0, hecho: false };
+  const fin = () => _finalizarZip(zip, rec, estado, _zipNombre(a, m), restaurar);
+  if (!rec.cola.length) return fin();
+  _zipBotonTexto(btn, 'loader-2', ' Generando PDF de libros…');
+  return _addLibrosPDF(zip, rec.cola, estado).then(fin, fin);
+}

@@ -1,0 +1,323 @@
+/* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
+   viewer, and the ZIP builders of JSON and PDF files. */
+
+var _pdfUrlActual = null;
+
+function _dlBlob(blob, nombre) {
+  var url = URL.createObjectURL(blob);
+  var a = document.createElement('a');
+  a.href = url;
+  a.download = nombre;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(function () { a.remove(); URL.revokeObjectURL(url); }, 1000);
+}
+
+// Characters no file system takes in a name become "_" (the backslash too: it is a folder
+// separator for some extractors).
+function _nombreArchivoSeguro(s) { return String(s).replace(/[\/\\:*?"<>|]/g, '_'); }
+
+function _nombreJSON(d) {
+  var n = _nombreArchivoSeguro(d.jsonFile || d.codigoGen || d.numDTE || 'doc');
+  return /\.json$/i.test(n) ? n : n + '.json';
+}
+
+function _nombrePDF(d) {
+  var n = _nombreArchivoSeguro(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
+  return /\.pdf$/i.test(n) ? n : n + '.pdf';
+}
+
+function _b64DePdfData(src) {
+  var s = String(src);
+  var c = s.indexOf(',');
+  return c >= 0 ? s.slice(c + 1) : s;
+}
+
+function _bytesBase64(b64) {
+  var bin = atob(String(b64).replace(/\s+/g, ''));
+  var out = new Uint8Array(bin.length);
+  for (var i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+  return out;
+}
+
+function _tituloPDF(d) {
+  return (d.proveedor || 'Sin nombre') + ' | ' + (d.fecha || '') + (d.numDTE ? ' | ' + String(d.numDTE).slice(0, 22) : '');
+}
+
+function _setPdfFrame(frame, src) {
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { /* gone */ } _pdfUrlActual = null; }
+  if (!frame) return;
+  if (String(src).indexOf('data:application/pdf') === 0) {
+    try {
+      var blob = new Blob([_bytesBase64(_b64DePdfData(src))], { type: 'application/pdf' });
+      _pdfUrlActual = URL.createObjectURL(blob);
+      frame.src = _pdfUrlActual;
+      return;
+    } catch (e) { /* shown as the data URL itself */ }
+  }
+  frame.src = src;
+}
+
+function _abrirVisor(titulo) {
+  var t = document.getElementById('pdfModalTitle');
+  if (t) t.textContent = titulo;
+  var m = document.getElementById('pdfModal');
+  if (!m) return;
+  if (typeof abrirPDF === 'function') { abrirPDF(); return; }
+  m.style.display = 'flex';
+  m.classList.add('open');
+}
+
+function cerrarPDF() {
+  var f = document.getElementById('pdfFrame');
+  if (f) f.src = 'about:blank';
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { /* gone */ } _pdfUrlActual = null; }
+  var m = document.getElementById('pdfModal');
+  if (m) { m.style.display = 'none'; m.classList.remove('open'); }
+}
+
+async function _traerDelArchivo(d, ext) {
+  if (!d._archRef || typeof _archTraerDoc !== 'function') return null;
+  try { return await _archTraerDoc(d, ext); } catch (e) { return null; }
+}
+
+async function dlJSON(i) {
+  var d = docs[i];
+  if (!d) return;
+  if (!d.jsonData && !d.tieneJSON) {
+    alert('Este documento no tiene archivo JSON.\n\nLlegó como PDF y sus datos se validaron contra el Ministerio de Hacienda,\npero el archivo original sigue siendo el PDF. Use el botón de PDF para descargarlo.');
+    return;
+  }
+  var nombre = _nombreJSON(d);
+  if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
+  var p = await _posicionVigente(d);
+  if (p < 0) {
+    if (d._archRef) {
+      var b64 = await _traerDelArchivo(d, 'json');
+      if (b64) dlBRaw(_bytesBase64(b64), 'application/json', nombre);
+      else alert('Ese JSON no está guardado en el archivo de este período.');
+    } else {
+      alert('JSON no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita el archivo.');
+    }
+    return;
+  }
+  try {
+    var r = await fetch('/api/json/' + p);
+    if (r.status !== 200) throw new Error('estado ' + r.status);
+    _dlBlob(await r.blob(), nombre);
+  } catch (e) {
+    alert('JSON no disponible para descarga individual.');
+  }
+}
+
+async function verPDF(i) {
+  var d = docs[i];
+  if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
+  var frame = document.getElementById('pdfFrame');
+  if (d.pdfData && String(d.pdfData).length > 50) {
+    _setPdfFrame(frame, d.pdfData);
+  } else {
+    var p = await _posicionVigente(d);
+    if (p < 0) {
+      if (d._archRef) {
+        var b64 = await _traerDelArchivo(d, 'pdf');
+        if (!b64) { alert('Ese PDF no está guardado en el archivo de este período.'); return; }
+        _setPdfFrame(frame, 'data:application/pdf;base64,' + b64);
+      } else {
+        alert('PDF no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita verlo.');
+        return;
+      }
+    } else {
+      _setPdfFrame(frame, '/api/pdfview/' + p);
+    }
+  }
+  _abrirVisor(_tituloPDF(d));
+}
+
+async function verPDFBandeja(i) {
+  var d = bandejaCorreo[i];
+  if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
+  var frame = document.getElementById('pdfFrame');
+  if (d.pdfData && String(d.pdfData).length > 50) {
+    _setPdfFrame(frame, d.pdfData);
+  } else {
+    var p = await _posicionVigente(d);
+    if (p < 0) { alert('PDF no disponible.'); return; }
+    _setPdfFrame(frame, '/api/pdfview/' + p);
+  }
+  _abrirVisor(_tituloPDF(d));
+}
+
+async function dlJSONBandeja(i) {
+  var d = bandejaCorreo[i];
+  if (!d) return;
+  var nombre = _nombreJSON(d);
+  if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
+  var p = await _posicionVigente(d);
+  if (p < 0) { alert('JSON no disponible.'); return; }
+  try {
+    var r = await fetch('/api/json/' + p);
+    if (r.status !== 200) throw new Error('estado ' + r.status);
+    _dlBlob(await r.blob(), nombre);
+  } catch (e) {
+    alert('JSON no disponible para descarga.');
+  }
+}
+
+async function dlPDFBandeja(i) {
+  var d = bandejaCorreo[i];
+  if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
+  var nombre = String(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
+  if (!/\.pdf$/i.test(nombre)) nombre += '.pdf';
+  if (d.pdfData && String(d.pdfData).length > 50) {
+    try {
+      _dlBlob(new Blob([_bytesBase64(_b64DePdfData(d.pdfData))], { type: 'application/pdf' }), nombre);
+    } catch (e) {
+      alert('PDF no disponible.');
+    }
+    return;
+  }
+  var p = await _posicionVigente(d);
+  if (p < 0) { alert('PDF no disponible.'); return; }
+  // The engine's reply names the file.
+  var a = document.createElement('a');
+  a.href = '/api/pdf/' + p;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(function () { a.remove(); }, 1000);
+}
+
+function validarMHBandeja(i) {
+  var d = bandejaCorreo[i];
+  if (!d) return;
+  if (typeof validarMHDoc === 'function') validarMHDoc(d);
+}
+
+function _carpetaSegura(s) {
+  var t = String(s === undefined || s === null ? '' : s).replace(/[\/\\:*?"<>|]/g, '_')
+    .replace(/\s+/g, ' ').trim().slice(0, 60);
+  return t || 'SIN NOMBRE';
+}
+
+function _recCarpeta(d) {
+  var r = typeof _recNorm === 'function' ? _recNorm(d) : String(d.receptor || d.nombreRec || '').trim().toUpperCase();
+  r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()\[\]]/g, ' ').replace(/\s+/g, ' ').trim();
+  return r || '(SIN RECEPTOR)';
+}
+
+// An entry path no extractor can write outside its folder with.
+function _rutaZipSegura(ruta) {
+  var partes = String(ruta).replace(/\\/g, '_').split('/').filter(function (p) {
+    return p !== '' && p !== '.' && p !== '..';
+  });
+  return partes.length ? partes.join('/') : '_';
+}
+
+function _rutaEnZip(d, nombre, modo) {
+  var tipo = d.tipoDte ? _carpetaSegura(d.tipoDte + ' ' + mapT(d.tipoDte)) : 'Otros';
+  var partes;
+  if (modo === 'tipo') partes = [tipo, nombre];
+  else if (modo === 'receptor') partes = [_carpetaSegura(_recCarpeta(d)), tipo, nombre];
+  else partes = [nombre];
+  return _rutaZipSegura(partes.join('/'));
+}
+
+// Paths made unique in list order, ignoring case: the second "a.pdf" becomes "a (2).pdf".
+function _rutasUnicas(rutas) {
+  var usadas = {};
+  return rutas.map(function (r) {
+    var final = r;
+    if (usadas[final.toLowerCase()]) {
+      var barra = r.lastIndexOf('/');
+      var punto = r.lastIndexOf('.');
+      if (punto <= barra + 1) punto = r.length;
+      for (var k = 2; usadas[final.toLowerCase()]; k++) final = r.slice(0, punto) + ' (' + k + ')' + r.slice(punto);
+    }
+    usadas[final.toLowerCase()] = true;
+    return final;
+  });
+}
+
+// Builds and saves a ZIP of the records' files; answers whether one was saved. Every file
+// that could not be had is counted in the notice.
+async function _zipDocs(registros, nombreZip, modo, pdf) {
+  var cands = (registros || []).filter(function (d) {
+    if (pdf) return d && d.tienePDF;
+    return d && d.tieneJSON && !(d.tienePDF && d.origenMH && !d.jsonData);
+  });
+  if (!cands.length) { alert(pdf ? 'No hay PDFs disponibles.' : 'No hay JSONs disponibles.'); return false; }
+  var necesitaMotor = cands.some(function (d) { return pdf ? !(d.pdfData && String(d.pdfData).length > 50) : !d.jsonData; });
+  var lista = necesitaMotor ? await _listaServidor() : null;
+  var contenidos = await Promise.all(cands.map(async function (d) {
+    try {
+      if (pdf && d.pdfData && String(d.pdfData).length > 50) return _bytesBase64(_b64DePdfData(d.pdfData));
+      if (!pdf && d.jsonData) return JSON.stringify(d.jsonData, null, 2);
+      var p = _idxVigenteEn(d, lista);
+      if (p < 0) return null;
+      var r = await fetch((pdf ? '/api/pdf/' : '/api/json/') + p);
+      if (r.status !== 200) return null;
+      if (pdf) return new Uint8Array(await r.arrayBuffer());
+      var t = await r.text();
+      return t.charAt(0) === '{' ? t : null;
+    } catch (e) {
+      return null;
+    }
+  }));
+  var rutas = [], datos = [];
+  cands.forEach(function (d, k) {
+    if (contenidos[k] === null) return;
+    rutas.push(_rutaEnZip(d, pdf ? _nombrePDF(d) : _nombreJSON(d), modo));
+    datos.push(contenidos[k]);
+  });
+  if (!datos.length) {
+    alert(pdf
+      ? 'No se pudo obtener ningún PDF. Si los documentos venían del correo y la app se reinició, vuelva a descargar los correos.'
+      : 'No se pudo obtener ningún JSON. Si los documentos venían del correo y la app se reinició, vuelva a descargar los correos.');
+    return false;
+  }
+  var zip = new JSZip();
+  _rutasUnicas(rutas).forEach(function (r, k) { zip.file(r, datos[k]); });
+  var blob = await zip.generateAsync(pdf
+    ? { type: 'blob', compression: 'STORE' }
+    : { type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 1 } });
+  _dlBlob(blob, nombreZip);
+  var fuera = cands.length - datos.length;
+  if (fuera > 0) {
+    alert('Aviso: ' + fuera + (pdf ? ' PDF(s)' : ' JSON(s)') + ' no se pudieron incluir (ya no están en la sesión del correo).');
+  }
+  return true;
+}
+
+function _zipDocsJSON(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, false); }
+function _zipDocsPDF(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, true); }
+
+async function _dlTodo(btn, pdf) {
+  var b = btn || (typeof event !== 'undefined' && event && event.currentTarget) || null;
+  var antes = [];
+  if (b) {
+    antes = Array.prototype.slice.call(b.childNodes);
+    b.disabled = true;
+    b.textContent = '';
+    var ic = document.createElement('i');
+    ic.className = 'ti ti-loader';
+    b.appendChild(ic);
+    b.appendChild(document.createTextNode(' Generando ZIP...'));
+  }
+  try {
+    if (pdf) await _zipDocsPDF(docs, 'PDFs_DTE.zip', 'plano');
+    else await _zipDocsJSON(docs, 'JSONs_DTE.zip', 'plano');
+  } catch (e) {
+    alert('Error al generar ZIP: ' + (e && e.message ? e.message : e));
+  } finally {
+    if (b) {
+      b.textContent = '';
+      antes.forEach(function (n) { b.appendChild(n); });
+      b.disabled = false;
+    }
+  }
+}
+
+function dlTodoJSON(btn) { return _dlTodo(btn, false); }
+function dlTodoPDF(btn) { return _dlTodo(btn, true); }

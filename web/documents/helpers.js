@@ -1,0 +1,192 @@
+// Small helpers every panel uses on document records: amount and date texts, month names,
+// type labels and tests, taxed sums, downloads (or collection into _zipCap) and the merge
+// of a re-read document into the one already loaded.
+
+var MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
+  'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
+
+// While this is a list, dlB and dlBRaw collect files into it instead of downloading them.
+var _zipCap = null;
+
+// Missing, null, false, 0, NaN and '' are unset; '0', [] and {} are set.
+function _valorPuesto(v) {
+  return !(v === undefined || v === null || v === false || v === '' ||
+    (typeof v === 'number' && (v === 0 || isNaN(v))));
+}
+
+// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1).
+function _montoDe(v) {
+  if (typeof v === 'number') return isFinite(v) ? v : 0;
+  if (v === undefined || v === null || v === false || v === true) return 0;
+  var m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
+  if (!m) return 0;
+  var n = parseFloat(m[1]);
+  return isFinite(n) ? n : 0;
+}
+
+// Two decimals, an exact halfway value going away from zero (0.125 gives 0.13).
+function _dosDecimales(n) {
+  n = _montoDe(n);
+  var signo = n < 0 ? -1 : 1;
+  var a = Math.abs(n);
+  // The shortest decimal text of the number decides halfway cases, not its binary residue.
+  var r = Math.round(parseFloat((a * 100).toPrecision(15)));
+  return signo * r / 100 || 0;
+}
+
+function fmt(n) {
+  var v = _dosDecimales(n);
+  var neg = v < 0;
+  var partes = Math.abs(v).toFixed(2).split('.');
+  var entero = partes[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return (neg ? '-' : '') + entero + '.' + partes[1];
+}
+
+function ffecha(f) {
+  if (f === undefined || f === null || f === '') return '';
+  return String(f).split('-').reverse().join('/');
+}
+
+var _ETIQUETAS_TIPO = {
+  '01': 'Fact.CF', '03': 'CCF', '05': 'NC', '06': 'ND', '07': 'Ret', '08': 'Liq',
+  '09': 'Liq.TC', '11': 'F.Exp', '14': 'SE',
+};
+
+function mapT(c) {
+  if (c === undefined || c === null || c === '') return '--';
+  var k = String(c);
+  return Object.prototype.hasOwnProperty.call(_ETIQUETAS_TIPO, k) ? _ETIQUETAS_TIPO[k] : 'T' + k;
+}
+
+function _impGravVal(d) {
+  d = d || {};
+  var ig = _montoDe(d.importacionesGravadas) + _montoDe(d.comprasIntGravadas) +
+    _montoDe(d.internacionesGravadas) + _montoDe(d.importacionesServicios);
+  if (ig > 0) return _dosDecimales(ig);
+  var iva = _montoDe(d.creditoFiscal);
+  if (iva > 0) return _dosDecimales(iva / 0.13);
+  var resto = _montoDe(d.totalCompras) - iva - _montoDe(d.comprasIntExentas) - _montoDe(d.comprasIntNoSuj);
+  return _dosDecimales(Math.max(0, resto));
+}
+
+function _gravT(d) {
+  d = d || {};
+  if (d.tipoDte === '12' || d.tipoDte === '13') return _impGravVal(d);
+  return _montoDe(d.comprasIntGravadas) + _montoDe(d.internacionesGravadas) +
+    _montoDe(d.importacionesGravadas) + _montoDe(d.importacionesServicios);
+}
+
+var _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];
+var _TIPOS_COMPRAS = ['03', '05', '06', '08', '12', '13'];
+
+function esParaLibro(t) {
+  return typeof t === 'string' && _TIPOS_LIBRO.indexOf(t) >= 0;
+}
+
+function esParaCompras(t) {
+  if (t === '11') return _recibeExportaciones();
+  return typeof t === 'string' && _TIPOS_COMPRAS.indexOf(t) >= 0;
+}
+
+function estaAnulado(d) {
+  if (!d) return false;
+  if (_valorPuesto(d.anuladoMH)) return true;
+  var e = String(d.estadoMH === undefined || d.estadoMH === null ? '' : d.estadoMH).toUpperCase();
+  return e.indexOf('INVALID') >= 0 || e.indexOf('ANULAD') >= 0;
+}
+
+function docIncompleto(d) {
+  if (!d) return false;
+  if (_valorPuesto(d.esAnticipo)) return false;
+  var p = d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor);
+  return p.trim() === '';
+}
+
+function _recibeExportaciones() {
+  try {
+    var perfiles = typeof _perfiles !== 'undefined' && _perfiles ? _perfiles : {};
+    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    var p = clave ? perfiles[clave] : null;
+    if (!p) {
+      var sel = document.getElementById('perfilSelect');
+      var v = sel ? sel.value : '';
+      if (v && Object.prototype.hasOwnProperty.call(perfiles, v)) p = perfiles[v];
+    }
+    return !!(p && _valorPuesto(p.recibeExport));
+  } catch (e) {
+    return false;
+  }
+}
+
+function _ayudaZonaFranca() {
+  var activo = '(ninguno activo)';
+  try {
+    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    var p = clave && typeof _perfiles !== 'undefined' && _perfiles ? _perfiles[clave] : null;
+    if (p) activo = p.nombre || '';
+  } catch (e) { /* keep "(ninguno activo)" */ }
+  alert([
+    'Las Facturas de Exportación (tipo 11) se tratan como VENTAS, por eso se omiten aquí.',
+    '',
+    'Excepción: si el contribuyente opera en ZONA FRANCA o DPA, sus proveedores del territorio',
+    'nacional le documentan la venta con Factura de Exportación, y entonces sí es una compra suya.',
+    '',
+    'Para activarlo:',
+    '  1. Vaya a Config → Perfiles de Cliente',
+    '  2. Elija el contribuyente y presione Editar',
+    '  3. Marque «Recibe Facturas de Exportación como compras»',
+    '  4. Marque también el perfil como ACTIVO y guarde',
+    '  5. Vuelva a cargar el documento',
+    '',
+    'Contribuyente activo ahora: ' + activo,
+  ].join('\n'));
+}
+
+function _descargarArchivo(contenido, tipo, nombre) {
+  var url = URL.createObjectURL(new Blob([contenido], { type: tipo }));
+  var a = document.createElement('a');
+  a.href = url;
+  a.download = nombre;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(function () {
+    a.remove();
+    URL.revokeObjectURL(url);
+  }, 1000);
+}
+
+function dlB(c, mime, nombre) {
+  if (Array.isArray(_zipCap)) {
+    _zipCap.push({ nombre: nombre, content: c, mime: mime });
+    return;
+  }
+  _descargarArchivo(c, mime + ';charset=utf-8', nombre);
+}
+
+function dlBRaw(c, mime, nombre) {
+  if (Array.isArray(_zipCap)) {
+    _zipCap.push({ nombre: nombre, content: c, mime: mime });
+    return;
+  }
+  _descargarArchivo(c, mime, nombre);
+}
+
+function _fusionarDoc(ex, doc) {
+  var guardado = {
+    tieneJSON: _valorPuesto(ex.tieneJSON) || _valorPuesto(doc.tieneJSON),
+    tienePDF: _valorPuesto(ex.tienePDF) || _valorPuesto(doc.tienePDF),
+    jsonData: _valorPuesto(doc.jsonData) ? doc.jsonData : ex.jsonData,
+    jsonFile: _valorPuesto(doc.jsonFile) ? doc.jsonFile : ex.jsonFile,
+    pdfData: _valorPuesto(doc.pdfData) && String(doc.pdfData).length > 50 ? doc.pdfData : ex.pdfData,
+    pdfFile: _valorPuesto(doc.pdfFile) ? doc.pdfFile : ex.pdfFile,
+  };
+  var propios = {};
+  ['_archRef', '_archVenta', '_idxServidor'].forEach(function (k) {
+    if (ex[k] !== undefined && ex[k] !== null) propios[k] = ex[k];
+  });
+  Object.keys(doc).forEach(function (k) { ex[k] = doc[k]; });
+  Object.keys(guardado).forEach(function (k) { ex[k] = guardado[k]; });
+  Object.keys(propios).forEach(function (k) { ex[k] = propios[k]; });
+  return ex;
+}

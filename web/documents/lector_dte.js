@@ -1,0 +1,272 @@
+/* DTE JSON files loaded from disk: the tolerant text reader and the record builder. */
+
+// Set: not missing, null, false, 0, NaN or "" (a text "0", [] and {} are set).
+function _dteSet(v) {
+  return !(v === undefined || v === null || v === false || v === '' ||
+    (typeof v === 'number' && (v === 0 || isNaN(v))));
+}
+
+// The first set value of the list, else undefined.
+function _dteElse() {
+  for (var i = 0; i < arguments.length; i++) if (_dteSet(arguments[i])) return arguments[i];
+  return undefined;
+}
+
+// The first set value, else the empty text.
+function _dteTxt() {
+  var v = _dteElse.apply(null, arguments);
+  return v === undefined ? '' : v;
+}
+
+function _dteObj(v) { return typeof v === 'object' && v !== null; }
+
+function _dteDe(o, k) { return _dteObj(o) ? o[k] : undefined; }
+
+function _dteTiene(o, k) { return _dteObj(o) && Object.prototype.hasOwnProperty.call(o, k); }
+
+// The number a value begins with; 0 when it is not set or begins with no number.
+function _dteMonto(v) {
+  if (!_dteSet(v)) return 0;
+  if (typeof v === 'number') return v;
+  if (typeof v !== 'string') return 0;
+  var m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(v);
+  if (!m) return 0;
+  var n = Number(m[0].trim());
+  return isFinite(n) ? n : 0;
+}
+
+// Two decimals, an exact half going away from zero.
+function _dteR2(n) {
+  var s = n < 0 ? -1 : 1;
+  return s * Math.round(Math.abs(n) * 100) / 100;
+}
+
+function _jsonDTETolerante(txt) {
+  var t = (_dteSet(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
+  if (!t) throw new Error('El archivo esta vacio');
+  try { return JSON.parse(t); } catch (e) { /* damaged text: read it piece by piece */ }
+
+  // Several objects glued with commas: the DTE, the authority's answer, the seal.
+  var lista = null;
+  try { lista = JSON.parse('[' + t + ']'); } catch (e) { lista = null; }
+  if (Array.isArray(lista)) {
+    var dte = null, sello = null;
+    for (var i = 0; i < lista.length; i++) {
+      var it = lista[i];
+      if (!_dteSet(it) || !_dteObj(it)) continue;
+      if (!dte && (_dteSet(it.identificacion) || _dteSet(it.dteJson) || _dteSet(it.documento))) dte = it;
+      var s = _dteElse(it.selloRecibido, it.sello, it.selloRecepcion);
+      if (typeof s === 'string' && s.length > 5) sello = s;
+    }
+    if (dte) {
+      if (sello && !_dteSet(dte.selloRecibido)) dte.selloRecibido = sello;
+      return dte;
+    }
+  }
+
+  // The first balanced object, and a seal among the loose pairs after it.
+  var ini = t.indexOf('{');
+  if (ini >= 0) {
+    var prof = 0, enTexto = false, escape = false;
+    for (var j = ini; j < t.length; j++) {
+      var c = t[j];
+      if (enTexto) {
+        if (escape) escape = false;
+        else if (c === '\\') escape = true;
+        else if (c === '"') enTexto = false;
+        continue;
+      }
+      if (c === '"') enTexto = true;
+      else if (c === '{') prof++;
+      else if (c === '}' && --prof === 0) {
+        var obj = JSON.parse(t.slice(ini, j + 1));
+        var m = /"sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})"/.exec(t.slice(j + 1));
+        if (m && _dteSet(obj) && !_dteSet(obj.selloRecibido)) obj.selloRecibido = m[1];
+        return obj;
+      }
+    }
+  }
+  throw new Error('El archivo no tiene un JSON valido');
+}
+
+// The DTE inside the value: envelopes, lists and wrappers of issuing systems.
+function _dteSobre(obj) {
+  var w;
+  if (_dteSet(_dteDe(obj, 'dteJson')) && _dteObj(obj.dteJson)) w = obj.dteJson;
+  else if (_dteSet(_dteDe(obj, 'dte')) && _dteObj(obj.dte)) w = obj.dte;
+  else if (_dteSet(_dteDe(obj, 'documento')) && _dteObj(obj.documento)) w = obj.documento;
+  else if (_dteSet(_dteDe(obj, 'data')) && _dteObj(obj.data)) w = _dteSet(obj.data.dteJson) ? obj.data.dteJson : obj.data;
+  else if (Array.isArray(obj) && obj.length >= 1) w = obj[0];
+  else if (_dteSet(_dteDe(obj, 'identificacion'))) w = obj;
+  else if (_dteObj(obj)) {
+    var ks = Object.keys(obj);
+    for (var i = 0; i < ks.length; i++) {
+      var v = obj[ks[i]];
+      if (_dteSet(v) && _dteObj(v) && _dteSet(v.identificacion)) { w = v; break; }
+    }
+  }
+  return _dteSet(w) ? w : obj;
+}
+
+function _dteIdentificacion(w) {
+  var id = _dteSet(_dteDe(w, 'identificacion')) ? w.identificacion : {};
+  if (_dteObj(id) && Object.keys(id).length === 0) {
+    id = {};
+    if (_dteObj(w)) {
+      var ks = Object.keys(w);
+      for (var i = 0; i < ks.length; i++) {
+        var v = w[ks[i]];
+        if (_dteSet(v) && _dteObj(v) && (_dteSet(v.tipoDte) || _dteSet(v.codigoGeneracion))) { id = v; break; }
+      }
+    }
+  }
+  return id;
+}
+
+// The IVA of the tributes coded "20", else totalIva / ivaCobrado.
+function _dteIvaDoc(tot) {
+  var suma = 0;
+  var tr = _dteDe(tot, 'tributos');
+  if (Array.isArray(tr)) {
+    tr.forEach(function (x) {
+      if (_dteSet(x) && String(_dteDe(x, 'codigo')) === '20') suma += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+    });
+  }
+  if (suma === 0) suma = _dteMonto(_dteElse(_dteDe(tot, 'totalIva'), _dteDe(tot, 'ivaCobrado')));
+  return suma;
+}
+
+function _dteSello(obj, w, id) {
+  var rh = _dteElse(_dteDe(obj, 'respuestaHacienda'), _dteDe(w, 'respuestaHacienda')) || {};
+  var s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteDe(rh, 'selloRecibido'),
+    _dteDe(rh, 'selloCertificacion'), _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'),
+    _dteDe(_dteDe(w, 'respuestaHacienda'), 'selloRecibido'));
+  if (_dteSet(s)) return s;
+  if (_dteObj(obj)) {
+    var ks = Object.keys(obj);
+    for (var i = 0; i < ks.length; i++) {
+      var v = obj[ks[i]];
+      if (!_dteSet(v) || !_dteObj(v) || Array.isArray(v)) continue;
+      var c = _dteElse(v.selloRecibido, v.selloCertificacion, v.sello);
+      if (typeof c === 'string' && c.length > 10) return c;
+    }
+  }
+  return '';
+}
+
+function parseJSON(obj, fname) {
+  if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
+  var w = _dteSobre(obj);
+  var id = _dteIdentificacion(w);
+  var em = _dteSet(_dteDe(w, 'emisor')) ? w.emisor : {};
+  var rec = _dteSet(_dteDe(w, 'receptor')) ? w.receptor : {};
+  var tot = _dteElse(_dteDe(w, 'resumen'), _dteDe(w, 'totales'), _dteDe(w, 'resumenDocumento')) || {};
+  var T = function (k) { return _dteDe(tot, k); };
+
+  var gBruto;
+  if (_dteTiene(tot, 'totalGravada')) gBruto = _dteMonto(tot.totalGravada);
+  else if (_dteTiene(tot, 'comprasGravadas')) gBruto = _dteMonto(tot.comprasGravadas);
+  else gBruto = Math.max(0, _dteMonto(T('subTotalVentas')) - _dteMonto(T('totalExenta')) - _dteMonto(T('totalNoSuj')));
+
+  var descu = _dteMonto(T('descuGravada'));
+  if (descu === 0) descu = _dteMonto(_dteElse(T('totalDescu'), T('descuento')));
+
+  var ivaDoc = _dteIvaDoc(tot);
+  var g;
+  if (ivaDoc > 0 && descu > 0) {
+    var a = _dteR2(gBruto * 0.13), b = _dteR2((gBruto - descu) * 0.13);
+    g = Math.abs(ivaDoc - a) <= Math.abs(ivaDoc - b) ? gBruto : Math.max(0, gBruto - descu);
+  } else {
+    g = Math.max(0, gBruto - descu);
+  }
+  // A base that does not match the document's own IVA is rebuilt from that IVA.
+  if (ivaDoc > 0 && Math.abs(_dteR2(g * 0.13) - ivaDoc) > 0.03) {
+    var c = _dteR2(ivaDoc / 0.13);
+    if (c > 0 && c <= gBruto + 0.05) g = c;
+  }
+
+  var ex = _dteMonto(_dteElse(T('totalExenta'), T('comprasExentas')));
+  var ns = _dteMonto(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
+
+  var tr = T('tributos');
+  if (Array.isArray(tr)) {
+    tr.forEach(function (x) {
+      if (!_dteSet(x)) return;
+      var cod = _dteSet(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
+      var desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
+      if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
+        ns += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+      }
+    });
+  }
+
+  var capital = 0;
+  var cuerpo = _dteDe(w, 'cuerpoDocumento');
+  if (Array.isArray(cuerpo)) {
+    cuerpo.forEach(function (x) {
+      if (!_dteSet(x)) return;
+      var ng = _dteMonto(_dteDe(x, 'noGravado'));
+      if (ng <= 0) return;
+      var desc = String(_dteElse(_dteDe(x, 'descripcion')) || '').toUpperCase();
+      var cod = String(_dteElse(_dteDe(x, 'codigo')) || '').toUpperCase();
+      if (desc.indexOf('CAPITAL') >= 0 || cod === '3225') capital += ng;
+      else ex += ng;
+    });
+  }
+
+  var iva = _dteIvaDoc(tot);
+  if (iva === 0) iva = _dteR2(g * 0.13);
+
+  var t = _dteMonto(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
+  var total;
+  if (t !== 0 && capital > 0) total = _dteR2(t - capital);
+  else if (t !== 0) total = t;
+  else total = g + ex + ns + iva;
+
+  var tipo = String(_dteElse(_dteDe(id, 'tipoDte'), _dteDe(id, 'codigoTipoDte'), '03'));
+  while (tipo.length < 2) tipo = '0' + tipo;
+
+  // An export invoice is taxed at rate zero and carries no input tax.
+  if (tipo === '11') { ex = ex + g; g = 0; iva = 0; }
+
+  return {
+    numDTE: _dteElse(_dteDe(id, 'codigoGeneracion'), _dteDe(id, 'numeroControl'), fname),
+    codigoGen: _dteTxt(_dteDe(id, 'codigoGeneracion')),
+    numControl: _dteTxt(_dteDe(id, 'numeroControl')),
+    selloRecep: _dteSello(obj, w, id),
+    tipoDte: tipo,
+    claseDoc: '4',
+    fecha: _dteTxt(_dteDe(id, 'fecEmi'), _dteDe(id, 'fechaEmision')),
+    proveedor: _dteElse(_dteDe(em, 'nombre'), _dteDe(em, 'razonSocial'), 'Sin nombre'),
+    receptor: _dteTxt(_dteDe(rec, 'nombre'), _dteDe(rec, 'razonSocial')),
+    nitProv: _dteTxt(_dteDe(em, 'nit'), _dteDe(em, 'documento')),
+    nrcProv: _dteTxt(_dteDe(em, 'nrc')),
+    duiProv: '',
+    comprasIntGravadas: g,
+    comprasIntExentas: ex,
+    comprasIntNoSuj: ns,
+    internacionesExentas: 0,
+    importacionesExentas: 0,
+    internacionesGravadas: 0,
+    importacionesGravadas: 0,
+    importacionesServicios: 0,
+    creditoFiscal: iva,
+    totalCompras: total,
+    retencion: _dteMonto(_dteElse(T('ivaRete1'), T('totalIVAretenido'), T('reteIva'), T('montoReteRenta'))),
+    percepcion: _dteMonto(_dteElse(T('ivaPerci1'), T('percepcion'))),
+    tipoOp: '',
+    clasif: '',
+    sector: '',
+    tipoCG: '',
+    tieneJSON: true,
+    tienePDF: false,
+    jsonData: obj,
+    jsonFile: fname,
+    pdfData: null,
+    pdfFile: null,
+    esSujetoExcluido: tipo === '14',
+    estadoMH: '',
+    totalSujetoRetencion: _dteMonto(T('totalSujetoRetencion')),
+    totalIVAretenido: _dteMonto(T('totalIVAretenido')),
+  };
+}

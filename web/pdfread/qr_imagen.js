@@ -1,0 +1,59 @@
+// QR codes read by the browser's barcode detector: availability, image loading and the QR
+// of an image file the user loads. No function here throws; every promise resolves.
+
+function _qrDisponibleNavegador() {
+  return typeof window !== 'undefined' && typeof window.BarcodeDetector === 'function';
+}
+
+// The image of a data URL, or null when it does not load.
+function _cargarImagenQR(dataUrl) {
+  return new Promise(function (listo) {
+    try {
+      var img = new Image();
+      img.onload = function () { listo(img); };
+      img.onerror = function () { listo(null); };
+      img.src = dataUrl;
+    } catch (e) {
+      listo(null);
+    }
+  });
+}
+
+function _ladosImagenQR(img) {
+  return { w: img.naturalWidth || img.width || 0, h: img.naturalHeight || img.height || 0 };
+}
+
+// Small codes (receipts) need more resolution: the whole image at scales 1, 2 and 3.
+async function _leerQRImagen(dataUrl) {
+  try {
+    if (!_qrDisponibleNavegador()) return null;
+    var img = await _cargarImagenQR(dataUrl);
+    if (!img) return null;
+    var lados = _ladosImagenQR(img);
+    var escalas = [1, 2, 3];
+    for (var i = 0; i < escalas.length; i++) {
+      try {
+        var lienzo = document.createElement('canvas');
+        lienzo.width = Math.min(lados.w * escalas[i], 4000);
+        lienzo.height = Math.min(lados.h * escalas[i], 4000);
+        var ctx = lienzo.getContext('2d');
+        ctx.imageSmoothingEnabled = true;
+        ctx.drawImage(img, 0, 0, lienzo.width, lienzo.height);
+        var detector = new window.BarcodeDetector({ formats: ['qr_code'] });
+        var codigos = await detector.detect(lienzo);
+        if (codigos && codigos.length) {
+          for (var k = 0; k < codigos.length; k++) {
+            var v = codigos[k] && codigos[k].rawValue;
+            if (typeof v === 'string' && v.indexOf('codGen') >= 0) return v;
+          }
+          return (codigos[0] && codigos[0].rawValue) || null;
+        }
+      } catch (e) {
+        // the next scale
+      }
+    }
+    return null;
+  } catch (e) {
+    return null;
+  }
+}

@@ -1,0 +1,62 @@
+// QR code of a page rendered by the engine (pngPagina). The code covers a small part of the
+// sheet and the detector misses a small code in a large image, so the page is searched in
+// overlapping tiles (4 columns, 5 rows, 40 % overlap), each enlarged twice, after the whole
+// page at its own size.
+
+// The zones in search order: {x, y, w, h, f}.
+function _zonasQRPagina(W, H) {
+  var zonas = [{ x: 0, y: 0, w: W, h: H, f: 1 }];
+  var cw = Math.ceil(W / 4);
+  var ch = Math.ceil(H / 5);
+  var dx = Math.max(1, Math.round(cw * 0.6));
+  var dy = Math.max(1, Math.round(ch * 0.6));
+  for (var y = 0; y < H; y += dy) {
+    for (var x = 0; x < W; x += dx) {
+      var w = Math.min(cw, W - x);
+      var h = Math.min(ch, H - y);
+      if (w > 80 && h > 80) zonas.push({ x: x, y: y, w: w, h: h, f: 2 });
+    }
+  }
+  return zonas;
+}
+
+function _esQRDeDte(texto) {
+  return typeof texto === 'string' && (texto.indexOf('codGen') >= 0 || texto.indexOf('codigoGeneracion') >= 0);
+}
+
+async function _leerQRPagina(dataUrl) {
+  try {
+    if (!_qrDisponibleNavegador()) return null;
+    var detector;
+    try {
+      detector = new window.BarcodeDetector({ formats: ['qr_code'] });
+    } catch (e) {
+      return null;
+    }
+    var img = await _cargarImagenQR(dataUrl);
+    if (!img) return null;
+    var lados = _ladosImagenQR(img);
+    var zonas = _zonasQRPagina(lados.w, lados.h);
+    var lienzo = document.createElement('canvas');
+    var ctx = lienzo.getContext('2d');
+    for (var i = 0; i < zonas.length; i++) {
+      var z = zonas[i];
+      try {
+        lienzo.width = Math.min(Math.round(z.w * z.f), 4000);
+        lienzo.height = Math.min(Math.round(z.h * z.f), 4000);
+        ctx.fillStyle = '#ffffff';
+        ctx.fillRect(0, 0, lienzo.width, lienzo.height);
+        ctx.drawImage(img, z.x, z.y, z.w, z.h, 0, 0, lienzo.width, lienzo.height);
+        var codigos = await detector.detect(lienzo);
+        for (var k = 0; codigos && k < codigos.length; k++) {
+          if (codigos[k] && _esQRDeDte(codigos[k].rawValue)) return codigos[k].rawValue;
+        }
+      } catch (e) {
+        // the next zone
+      }
+    }
+    return null;
+  } catch (e) {
+    return null;
+  }
+}

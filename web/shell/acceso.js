@@ -1,0 +1,179 @@
+// The access lock: the password is checked in the page against a salted PBKDF2 verifier kept
+// in local storage; an older 32-bit verifier is still read and rewritten at the first unlock.
+
+var _PBKDF2_TAG = 'pbkdf2-sha256';
+var _PBKDF2_ITERACIONES = 600000;
+
+// The older 32-bit verifier of a text, as it was stored.
+function hashPass(texto) {
+  var h = 0;
+  var s = String(texto);
+  for (var i = 0; i < s.length; i++) h = (Math.imul(h, 31) + s.charCodeAt(i)) | 0;
+  return String(Math.abs(h));
+}
+
+function _aBase64(bytes) {
+  var s = '';
+  for (var i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+  return btoa(s);
+}
+
+function _deBase64(texto) {
+  var s = atob(texto);
+  var out = new Uint8Array(s.length);
+  for (var i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+  return out;
+}
+
+function _derivarClave(texto, sal, iteraciones) {
+  var subtle = window.crypto.subtle;
+  return subtle.importKey('raw', new TextEncoder().encode(String(texto)), 'PBKDF2', false, ['deriveBits'])
+    .then(function (clave) {
+      return subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sal, iterations: iteraciones }, clave, 256);
+    })
+    .then(function (bits) { return new Uint8Array(bits); });
+}
+
+// The current form of the verifier of a password, with a fresh salt.
+function _verificadorPass(texto, iteraciones) {
+  var n = iteraciones || _PBKDF2_ITERACIONES;
+  var sal = window.crypto.getRandomValues(new Uint8Array(16));
+  return _derivarClave(texto, sal, n).then(function (clave) {
+    return _PBKDF2_TAG + '$' + n + '$' + _aBase64(sal) + '$' + _aBase64(clave);
+  });
+}
+
+// Stores the current form of the password; rejects when local storage refuses the write.
+function guardarPass(texto) {
+  return _verificadorPass(texto).then(function (v) { localStorage.setItem(PASS_KEY, v); });
+}
+
+// Whether a text matches a stored verifier of the current form.
+function _coincidePbkdf2(texto, guardado) {
+  var partes = guardado.split('$');
+  if (partes.length !== 4 || partes[0] !== _PBKDF2_TAG || !/^\d+$/.test(partes[1])) return Promise.resolve(false);
+  var n = parseInt(partes[1], 10);
+  var sal, esperada;
+  try {
+    sal = _deBase64(partes[2]);
+    esperada = _deBase64(partes[3]);
+  } catch (e) {
+    return Promise.resolve(false);
+  }
+  if (n < 1 || esperada.length !== 32) return Promise.resolve(false);
+  return _derivarClave(texto, sal, n).then(function (clave) {
+    var dif = 0;
+    for (var i = 0; i < 32; i++) dif |= clave[i] ^ esperada[i];
+    return dif === 0;
+  }, function () { return false; });
+}
+
+// Answers (as a promise) whether the text opens the lock.
+function comprobarPass(texto) {
+  var guardado = null;
+  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
+  texto = texto === undefined || texto === null ? '' : String(texto);
+  if (!guardado) return Promise.resolve(texto === PASS_INICIAL);
+  if (guardado.indexOf(_PBKDF2_TAG + '$') === 0) return _coincidePbkdf2(texto, guardado);
+  if (/^\d{1,10}$/.test(guardado)) {
+    if (hashPass(texto) !== guardado) return Promise.resolve(false);
+    // A failed rewrite keeps the older form, tried again at the next unlock.
+    return guardarPass(texto).then(function () { return true; }, function () { return true; });
+  }
+  return Promise.resolve(false);
+}
+
+var _loginErrTimer = null;
+
+function showLoginErr(msg) {
+  var el = document.getElementById('loginError');
+  if (!el) return;
+  el.textContent = msg;
+  el.style.display = 'block';
+  clearTimeout(_loginErrTimer);
+  _loginErrTimer = setTimeout(function () { el.style.display = 'none'; }, 3000);
+}
+
+function verificarAcceso() {
+  var caja = document.getElementById('loginPass');
+  var texto = caja ? caja.value : '';
+  if (!texto) {
+    showLoginErr('Ingrese su contraseña');
+    return Promise.resolve(false);
+  }
+  return comprobarPass(texto).then(function (abre) {
+    if (abre) {
+      var lock = document.getElementById('loginScreen');
+      var app = document.getElementById('mainApp');
+      if (lock) lock.style.display = 'none';
+      if (app) app.style.display = 'block';
+      var err = document.getElementById('loginError');
+      if (err) err.style.display = 'none';
+    } else {
+      showLoginErr('Contraseña incorrecta');
+      if (caja) caja.value = '';
+    }
+    return abre;
+  });
+}
+
+function toggleLoginPass() {
+  var caja = document.getElementById('loginPass');
+  var ojo = document.getElementById('eyeLogin');
+  if (!caja) return;
+  var ver = caja.type === 'password';
+  caja.type = ver ? 'text' : 'password';
+  if (ojo) ojo.className = ver ? 'ti ti-eye-off' : 'ti ti-eye';
+}
+
+var _passMsgTimer = null;
+
+function _mensajePass(texto, ok) {
+  var el = document.getElementById('passMsg');
+  if (!el) return;
+  while (el.firstChild) el.removeChild(el.firstChild);
+  el.className = 'alert ' + (ok ? 'as' : 'ae');
+  var icono = document.createElement('i');
+  icono.className = ok ? 'ti ti-circle-check' : 'ti ti-alert-circle';
+  var span = document.createElement('span');
+  span.textContent = texto;
+  el.appendChild(icono);
+  el.appendChild(span);
+  el.style.display = 'flex';
+  clearTimeout(_passMsgTimer);
+  _passMsgTimer = setTimeout(function () { el.style.display = 'none'; }, 4000);
+}
+
+function _valorCaja(id) {
+  var el = document.getElementById(id);
+  return el ? el.value : '';
+}
+
+function cambiarContrasenaForm() {
+  var actual = _valorCaja('pass_actual');
+  var nueva = _valorCaja('pass_nueva');
+  var confirma = _valorCaja('pass_confirma');
+  if (!actual) { _mensajePass('Ingrese su contraseña actual', false); return Promise.resolve(false); }
+  return comprobarPass(actual).then(function (abre) {
+    if (!abre) { _mensajePass('Contraseña actual incorrecta', false); return false; }
+    if (!nueva || nueva.length < 6) { _mensajePass('La nueva contraseña debe tener al menos 6 caracteres', false); return false; }
+    if (nueva !== confirma) { _mensajePass('Las contraseñas no coinciden', false); return false; }
+    return guardarPass(nueva).then(function () {
+      _mensajePass('Contraseña cambiada correctamente', true);
+      ['pass_actual', 'pass_nueva', 'pass_confirma'].forEach(function (id) {
+        var el = document.getElementById(id);
+        if (el) el.value = '';
+      });
+      return true;
+    }, function () {
+      velarixNotify('No se pudo guardar la nueva contraseña: el navegador no permitió escribir la configuración. ' +
+        'La contraseña anterior sigue vigente.', 'err');
+      return false;
+    });
+  });
+}
+
+(function () {
+  var pista = document.getElementById('loginPassInicial');
+  if (pista) pista.textContent = PASS_INICIAL;
+})();

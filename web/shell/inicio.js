@@ -1,0 +1,60 @@
+// Start-up defaults of the page, run once when the document has been parsed (behind the lock).
+
+function _dosDigitos(n) {
+  return (n < 10 ? '0' : '') + n;
+}
+
+// "aaaa-mm-dd" of a date in the local calendar.
+function _fechaLocal(f) {
+  return f.getFullYear() + '-' + _dosDigitos(f.getMonth() + 1) + '-' + _dosDigitos(f.getDate());
+}
+
+function _llenarMeses() {
+  document.querySelectorAll('select').forEach(function (sel) {
+    if (sel.innerHTML !== 'MESES') return;
+    sel.textContent = '';
+    for (var i = 1; i <= 12; i++) {
+      var op = document.createElement('option');
+      op.value = _dosDigitos(i);
+      op.textContent = MESES[i];
+      sel.appendChild(op);
+    }
+    sel.selectedIndex = 0;
+  });
+}
+
+function _inicioPagina(hoy) {
+  hoy = hoy || new Date();
+  _paso(_llenarMeses);
+  var mes = _dosDigitos(hoy.getMonth() + 1);
+  var anio = String(hoy.getFullYear());
+  ['lMes', 'a3Mes', 'a5Mes', 'pMes'].forEach(function (id) { var el = document.getElementById(id); if (el) el.value = mes; });
+  ['lAnio', 'a3Anio', 'a5Anio', 'pAnio'].forEach(function (id) { var el = document.getElementById(id); if (el) el.value = anio; });
+  var desde = document.getElementById('correoDesde');
+  if (desde) desde.value = _fechaLocal(new Date(hoy.getFullYear(), hoy.getMonth(), 1));
+  var hasta = document.getElementById('correoHasta');
+  if (hasta) hasta.value = _fechaLocal(hoy);
+  _llamar('cargarCuentasGuardadas');
+  _llamar('renderEdit');
+  var logo = '';
+  try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; }
+  if (logo) aplicarLogo(logo);
+  var pass = document.getElementById('loginPass');
+  if (pass) pass.focus();
+}
+
+// Profiles and branches: picker, status line, header label and the branch controls.
+function _inicioPerfiles() {
+  _paso(_renderPerfilSelect);
+  _paso(_renderHeaderContribLabel);
+  _llamar('_sucRefrescarSelectores');
+  _paso(_actualizarBotonSucursales);
+}
+
+function _alCargar(f) {
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', f);
+  else f();
+}
+
+_alCargar(function () { _inicioPagina(); });
+_alCargar(_inicioPerfiles);

@@ -1,0 +1,182 @@
+// Taxpayer profiles: the stored map and the active key, the effective classification codes,
+// the header label, the choice of the active taxpayer and what a change of taxpayer clears
+// and regenerates.
+
+var _PERFILES_KEY = 'dte_perfiles';
+var _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
+
+// A stored value that is not a JSON object reads as no profiles, so the page always starts.
+function _leerPerfiles() {
+  try {
+    var v = JSON.parse(localStorage.getItem(_PERFILES_KEY) || '{}');
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+  } catch (e) {
+    return {};
+  }
+}
+
+function _leerPerfilActivo() {
+  try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; }
+}
+
+var _perfiles = _leerPerfiles();
+var _perfilActivoKey = _leerPerfilActivo();
+
+// The active profile, or null when the active key names none.
+function _perfilActivo() {
+  var k = _perfilActivoKey;
+  return k && _perfiles && Object.prototype.hasOwnProperty.call(_perfiles, k) ? _perfiles[k] : null;
+}
+
+// Writes both keys; a refused write keeps the change in memory and says so.
+function _savePerfiles() {
+  try {
+    localStorage.setItem(_PERFILES_KEY, JSON.stringify(_perfiles));
+    localStorage.setItem(_PERFIL_ACTIVO_KEY, _perfilActivoKey || '');
+    return true;
+  } catch (e) {
+    velarixNotify('No se pudieron guardar los perfiles: el navegador no permitió escribir la configuración. ' +
+      'Los cambios valen solo hasta cerrar la página.', 'err');
+    return false;
+  }
+}
+
+function getCfg() {
+  return { q: '1', r: '2', s: '2', t: '2' };
+}
+
+// A stored purchases code read by its leading digits; 0, empty or unreadable gives 1.
+function _codigoEntero(v) {
+  var m = /^\s*(\d+)/.exec(v === undefined || v === null ? '' : String(v));
+  var n = m ? parseInt(m[1], 10) : 0;
+  return n > 0 ? n : 1;
+}
+
+function _textoCodigo(v, porDefecto) {
+  return v !== undefined && v !== null && String(v) !== '' ? String(v) : porDefecto;
+}
+
+function getCfgEfectiva() {
+  var p = _perfilActivo();
+  if (!p) return getCfg();
+  return {
+    q: _codigoEntero(p.cq),
+    r: _codigoEntero(p.cr),
+    s: _codigoEntero(p.cs),
+    t: _codigoEntero(p.ct),
+    vq: _textoCodigo(p.vq, '01'),
+    vr: _textoCodigo(p.vr, '03'),
+    vt: _textoCodigo(p.vt, ''),
+    eq: _textoCodigo(p.eq, ''),
+    er: _textoCodigo(p.er, ''),
+    es: _textoCodigo(p.es, ''),
+    et: _textoCodigo(p.et, ''),
+  };
+}
+
+// The header's label for the active taxpayer.
+function _etiquetaContribuyente(perfil) {
+  if (!perfil) return 'Contribuyente';
+  var n = perfil.nombre ? String(perfil.nombre) : 'Contribuyente';
+  return n.length > 22 ? n.substring(0, 22) + '…' : n;
+}
+
+function _renderHeaderContribLabel() {
+  var el = document.getElementById('headerContribLabel');
+  if (el) el.textContent = _etiquetaContribuyente(_perfilActivo());
+}
+
+function _hayDatosCargados() {
+  var n = typeof docs !== 'undefined' && Array.isArray(docs) ? docs.length : 0;
+  return n + _ventasLista().length;
+}
+
+function _nombrePerfil(clave) {
+  var p = clave && Object.prototype.hasOwnProperty.call(_perfiles, clave) ? _perfiles[clave] : null;
+  return p ? String(p.nombre || '') : '';
+}
+
+function seleccionarContribuyente(key) {
+  var nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
+  var actual = _perfilActivo() ? _perfilActivoKey : '';
+  if (nueva === actual) { cerrarMenuContribuyente(); return; }
+  var n = _hayDatosCargados();
+  if (n > 0) {
+    var de = actual ? _nombrePerfil(actual) : 'el contribuyente anterior';
+    var a = nueva ? _nombrePerfil(nueva) : 'ninguno';
+    var ok = confirm([
+      'Va a cambiar de contribuyente.',
+      '',
+      'De:  ' + de,
+      'A:   ' + a,
+      '',
+      'Hay ' + n + ' documento(s) cargados. Se BORRARÁN, junto con los libros y',
+      'anexos que estén en pantalla, para que no se mezclen entre clientes.',
+      '',
+      'Lo que ya archivó no se toca: sigue guardado en Archivos.',
+      '',
+      '¿Continuar?',
+    ].join('\n'));
+    if (!ok) { cerrarMenuContribuyente(); return; }
+    _limpiarTodoPorCambioContribuyente();
+  }
+  _perfilActivoKey = nueva;
+  _savePerfiles();
+  cerrarMenuContribuyente();
+  _renderPerfilSelect();
+  _refrescarPorContribuyente();
+  if (n > 0) velarixNotify('Espacio limpio para ' + (nueva ? _nombrePerfil(nueva) : 'el nuevo contribuyente') + '.', 'ok');
+}
+
+function _paso(f) {
+  try { f(); } catch (e) { /* each step runs on its own */ }
+}
+
+function _limpiarTodoPorCambioContribuyente() {
+  _paso(function () { docs = []; });
+  _paso(function () { if (typeof ventasDocs !== 'undefined') ventasDocs = []; });
+  _paso(function () { bandejaCorreo = []; });
+  _paso(function () { if (typeof _serverDocsIndex !== 'undefined') _serverDocsIndex = {}; });
+  _paso(function () { _sucLimpiarMarcas(); });
+  _paso(function () { window._sucFiltroLibro = ''; });
+  _paso(function () { window._folioActual = ''; });
+  _paso(function () {
+    if (typeof editSeleccionados === 'undefined') return;
+    if (editSeleccionados && typeof editSeleccionados.clear === 'function') editSeleccionados.clear();
+    else editSeleccionados = new Set();
+  });
+  ['libroPreview', 'prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf', 'prevA3', 'prevA5', 'prevRet', 'prevAnt', 'prevPercep']
+    .forEach(function (id) {
+      _paso(function () { var el = document.getElementById(id); if (el) el.style.display = 'none'; });
+    });
+  ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable'].forEach(function (id) {
+    _paso(function () { var el = document.getElementById(id); if (el) el.innerHTML = ''; });
+  });
+  ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes'].forEach(function (id) {
+    _paso(function () { var el = document.getElementById(id); if (el) el.remove(); });
+  });
+  _llamar('limpiarVistasVentas');
+  ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
+    '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales'].forEach(function (f) { _llamar(f); });
+}
+
+// Generated outputs and their generators, regenerated for the new taxpayer when they hold content.
+var _GENERADOS = [
+  ['libroPrintable', 'genLibro'], ['libVcsfPrintable', 'genLibroVentasCsf'], ['libVccfPrintable', 'genLibroVentasCcf'],
+  ['tbA3Body', 'genA3'], ['tbA5Body', 'genA5'], ['tbPercepBody', 'genPercep'], ['tbRetBody', 'genRet'], ['tbAntBody', 'genAnt'],
+];
+
+function _refrescarPorContribuyente() {
+  _paso(_renderHeaderContribLabel);
+  _paso(function () { window._sucFiltroLibro = ''; });
+  _llamar('_sucRefrescarSelectores');
+  _llamar('_actualizarBotonSucursales');
+  _llamar('renderCompras');
+  _llamar('renderEdit');
+  _GENERADOS.forEach(function (par) {
+    var el = document.getElementById(par[0]);
+    if (el && el.innerHTML.trim().length > 20) _llamar(par[1]);
+  });
+  _llamar('renderVentas');
+  _llamar('actualizarSummVentas');
+}

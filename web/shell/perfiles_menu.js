@@ -1,0 +1,126 @@
+// The header's quick selector of the active taxpayer.
+
+function _menuAbierto() {
+  var m = document.getElementById('menuContribuyente');
+  return !!(m && m.style.display !== 'none');
+}
+
+function toggleMenuContribuyente(event) {
+  if (event && event.stopPropagation) event.stopPropagation();
+  if (_menuAbierto()) { cerrarMenuContribuyente(); return; }
+  var m = document.getElementById('menuContribuyente');
+  if (!m) return;
+  _renderMenuContribuyente();
+  m.style.display = 'flex';
+  setTimeout(function () {
+    var b = document.getElementById('mcBuscar');
+    if (b) b.focus();
+  }, 50);
+}
+
+function cerrarMenuContribuyente() {
+  var m = document.getElementById('menuContribuyente');
+  if (m) m.style.display = 'none';
+}
+
+function _el(tag, clase, texto) {
+  var e = document.createElement(tag);
+  if (clase) e.className = clase;
+  if (texto !== undefined) e.textContent = texto;
+  return e;
+}
+
+// Name, NIT and accountant in upper case without double quotes: what the search box looks in.
+function _textoBusquedaPerfil(p) {
+  return [p.nombre || '', p.nit || '', p.contador || ''].join(' ').toUpperCase().replace(/"/g, '');
+}
+
+function _renderMenuContribuyente() {
+  var m = document.getElementById('menuContribuyente');
+  if (!m) return;
+  while (m.firstChild) m.removeChild(m.firstChild);
+  var claves = Object.keys(_perfiles);
+  var activa = _perfilActivo() ? _perfilActivoKey : '';
+
+  m.appendChild(_el('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
+  if (claves.length > 6) {
+    var caja = _el('div', 'mc-buscar');
+    var input = document.createElement('input');
+    input.type = 'text';
+    input.id = 'mcBuscar';
+    input.placeholder = 'Buscar por nombre o NIT...';
+    input.addEventListener('input', _filtrarContribuyentes);
+    input.addEventListener('click', function (e) { e.stopPropagation(); });
+    caja.appendChild(input);
+    m.appendChild(caja);
+  }
+
+  var lista = _el('div', 'mc-lista');
+  lista.id = 'mcLista';
+  if (!claves.length) {
+    var vacio = _el('div', 'mc-vacio');
+    vacio.appendChild(_el('div', '', 'No hay perfiles creados.'));
+    vacio.appendChild(_el('div', '', 'Cree uno en Config → Perfiles de Cliente.'));
+    lista.appendChild(vacio);
+  }
+  claves.forEach(function (k) {
+    var p = _perfiles[k] || {};
+    var item = _el('button', 'mc-item' + (k === activa ? ' activo' : ''));
+    item.type = 'button';
+    item.dataset.busqueda = _textoBusquedaPerfil(p);
+    var nombre = _el('div', 'mc-nombre');
+    if (k === activa) nombre.appendChild(_el('i', 'ti ti-check'));
+    nombre.appendChild(_el('span', '', p.nombre ? String(p.nombre) : '(sin nombre)'));
+    item.appendChild(nombre);
+    var partes = [];
+    if (p.contador) partes.push('Contador: ' + p.contador);
+    if (p.nit) partes.push('NIT: ' + p.nit);
+    if (partes.length) item.appendChild(_el('div', 'mc-detalle', partes.join(' · ')));
+    item.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(k); });
+    lista.appendChild(item);
+  });
+  var ninguno = _el('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
+  ninguno.id = 'mcNinguno';
+  ninguno.style.display = 'none';
+  lista.appendChild(ninguno);
+  m.appendChild(lista);
+
+  var pie = _el('div', 'mc-pie');
+  if (activa) {
+    var sin = _el('button', 'btn');
+    sin.type = 'button';
+    sin.appendChild(_el('i', 'ti ti-user-off'));
+    sin.appendChild(document.createTextNode('Sin perfil'));
+    sin.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(''); });
+    pie.appendChild(sin);
+  }
+  var gestionar = _el('button', 'btn');
+  gestionar.type = 'button';
+  gestionar.appendChild(_el('i', 'ti ti-settings'));
+  gestionar.appendChild(document.createTextNode('Gestionar en Config'));
+  gestionar.addEventListener('click', function (e) { e.stopPropagation(); sp('config', null); cerrarMenuContribuyente(); });
+  pie.appendChild(gestionar);
+  m.appendChild(pie);
+}
+
+function _filtrarContribuyentes() {
+  var b = document.getElementById('mcBuscar');
+  var q = b ? b.value.trim().toUpperCase() : '';
+  var visibles = 0;
+  document.querySelectorAll('#mcLista .mc-item').forEach(function (item) {
+    var ve = (item.dataset.busqueda || '').indexOf(q) >= 0;
+    item.style.display = ve ? '' : 'none';
+    if (ve) visibles++;
+  });
+  var ninguno = document.getElementById('mcNinguno');
+  if (ninguno) ninguno.style.display = visibles ? 'none' : 'block';
+}
+
+// A click anywhere outside the drop-down and its button closes it.
+document.addEventListener('click', function (e) {
+  if (!_menuAbierto()) return;
+  var m = document.getElementById('menuContribuyente');
+  var btn = document.getElementById('headerContribBtn');
+  if ((m && m.contains(e.target)) || (btn && btn.contains(e.target))) return;
+  cerrarMenuContribuyente();
+});

@@ -1,0 +1,33 @@
+// Functions of other areas that the shell calls. They are written in other files of the page,
+// some of which may not be part of it yet, so the shell reaches each one through _llamar: a
+// missing function is skipped and a failing one is ignored, without a message.
+//
+//   books and annexes:   renderCompras, renderEdit, renderVentas, actualizarSummVentas,
+//                        limpiarVistasVentas, genLibro, genLibroVentasCsf, genLibroVentasCcf,
+//                        genA3, genA5, genPercep, genRet, genAnt, abrirLiquidacionIVA,
+//                        getClienteActivo, _sucRefrescarSelectores, _sucFiltroCambio
+//   supplier directory:  _actualizarBotonFallos, _actualizarBotonVentas
+//   mail accounts:       cargarCuentasGuardadas
+//   inbox table:         actualizarMetricasLocal, renderDocs, cerrarPDF
+//   period archive:      abrirExplorador
+//
+// Page-wide values of other areas read or reset: ventasDocs, _serverDocsIndex,
+// _sucFiltroLibro, _folioActual, editSeleccionados.
+
+function _llamar(nombre) {
+  var args = Array.prototype.slice.call(arguments, 1);
+  try {
+    var f = window[nombre];
+    if (typeof f === 'function') return f.apply(window, args);
+  } catch (e) { /* a failing redraw leaves the others to run */ }
+  return undefined;
+}
+
+function _hayFuncion(nombre) {
+  return typeof window[nombre] === 'function';
+}
+
+// The sales list, declared by the sales register; empty until it is part of the page.
+function _ventasLista() {
+  return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
+}
