@@ -14,18 +14,30 @@ bool igual_sin_caso(std::string_view a, std::string_view b) {
 
 const char* razon(int codigo) {
     switch (codigo) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 413: return "Request Entity Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Request Entity Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "";
     }
 }
 
@@ -35,7 +47,8 @@ bool _origen_local(const Peticion& p, int puerto) {
     if (!p.tiene("Host")) return false;
     const std::string host = p.cabecera("Host");
     const std::string sufijo = ":" + std::to_string(puerto);
-    if (host.size() <= sufijo.size() || host.compare(host.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
+    if (host.size() <= sufijo.size() ||
+        host.compare(host.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
         return false;
     const std::string_view nombre(host.data(), host.size() - sufijo.size());
     if (!igual_sin_caso(nombre, "127.0.0.1") && !igual_sin_caso(nombre, "localhost")) return false;
@@ -55,8 +68,8 @@ Respuesta _error_estandar(int codigo, const std::string& mensaje) {
     Respuesta r;
     r.codigo = codigo;
     r.cuerpo = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>Error " +
-               std::to_string(codigo) + "</title></head>\n<body><h1>Error " + std::to_string(codigo) + "</h1><p>" +
-               mensaje + "</p></body></html>\n";
+               std::to_string(codigo) + "</title></head>\n<body><h1>Error " +
+               std::to_string(codigo) + "</h1><p>" + mensaje + "</p></body></html>\n";
     r.cabeceras = {{"Connection", "close"},
                    {"Content-Type", "text/html; charset=utf-8"},
                    {"Content-Length", std::to_string(r.cuerpo.size())}};

@@ -64,9 +64,13 @@ void escape_u(std::string& out, unsigned v) {
 unsigned punto_de_codigo(std::string_view s, size_t i, size_t largo) {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
     switch (largo) {
-        case 2: return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-        case 3: return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-        default: return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+        case 2:
+            return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+        case 3:
+            return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+        default:
+            return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 |
+                   (b(3) & 0x3Fu);
     }
 }
 
@@ -78,16 +82,32 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
-                    if (c < 0x20 || (ascii && c == 0x7F)) escape_u(out, c);
-                    else out += static_cast<char>(c);
+                    if (c < 0x20 || (ascii && c == 0x7F))
+                        escape_u(out, c);
+                    else
+                        out += static_cast<char>(c);
             }
             ++i;
             continue;
@@ -95,8 +115,10 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
         size_t malos;
         const size_t largo = secuencia(s, i, &malos);
         if (largo == 0) {
-            if (ascii) out += "\\ufffd";
-            else out += REEMPLAZO;
+            if (ascii)
+                out += "\\ufffd";
+            else
+                out += REEMPLAZO;
             i += malos;
             continue;
         }
@@ -119,18 +141,32 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
 
 void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int nivel) {
     using t = nlohmann::json::value_t;
-    if (nivel > PROFUNDIDAD_MAXIMA) throw std::runtime_error("profundidad maxima excedida al serializar JSON");
+    if (nivel > PROFUNDIDAD_MAXIMA)
+        throw std::runtime_error("profundidad maxima excedida al serializar JSON");
     switch (v.type()) {
-        case t::null: out += "null"; return;
-        case t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-        case t::number_integer: out += std::to_string(v.get<long long>()); return;
-        case t::number_unsigned: out += std::to_string(v.get<unsigned long long>()); return;
-        case t::number_float: out += _numero_json(v.get<double>()); return;
-        case t::string: escribir_texto(out, v.get_ref<const std::string&>(), ascii); return;
+        case t::null:
+            out += "null";
+            return;
+        case t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case t::number_integer:
+            out += std::to_string(v.get<long long>());
+            return;
+        case t::number_unsigned:
+            out += std::to_string(v.get<unsigned long long>());
+            return;
+        case t::number_float:
+            out += _numero_json(v.get<double>());
+            return;
+        case t::string:
+            escribir_texto(out, v.get_ref<const std::string&>(), ascii);
+            return;
         case t::binary: {
             // A byte string travels as its text, decoded as UTF-8 with replacement.
             const auto& b = v.get_binary();
-            escribir_texto(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), ascii);
+            escribir_texto(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                           ascii);
             return;
         }
         case t::array: {
@@ -157,7 +193,8 @@ void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int
             out += '}';
             return;
         }
-        case t::discarded: break;
+        case t::discarded:
+            break;
     }
     throw std::runtime_error("valor JSON no serializable");
 }

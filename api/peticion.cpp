@@ -25,7 +25,8 @@ bool Peticion::tiene(std::string_view nombre) const {
 static size_t largo_esquema(std::string_view d) {
     if (d.empty() || !std::isalpha(static_cast<unsigned char>(d[0]))) return 0;
     size_t i = 1;
-    while (i < d.size() && (std::isalnum(static_cast<unsigned char>(d[i])) || d[i] == '+' || d[i] == '-' || d[i] == '.'))
+    while (i < d.size() && (std::isalnum(static_cast<unsigned char>(d[i])) || d[i] == '+' ||
+                            d[i] == '-' || d[i] == '.'))
         ++i;
     return i < d.size() && d[i] == ':' ? i + 1 : 0;
 }

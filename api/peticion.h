@@ -9,8 +9,8 @@
 namespace velarix {
 
 struct Peticion {
-    std::string metodo;   // as sent: "GET", "POST", ...
-    std::string destino;  // the request target
+    std::string metodo;                                          // as sent: "GET", "POST", ...
+    std::string destino;                                         // the request target
     std::vector<std::pair<std::string, std::string>> cabeceras;  // in the order received
     std::string ruta;      // path part of the target: no query, no fragment, no scheme or host
     std::string consulta;  // the query without its "?"; "" when none

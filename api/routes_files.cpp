@@ -22,15 +22,23 @@ const char* const ZIP_PDF = "PDFs_DTE.zip";
 // Present and not null, false, 0, "", [] or {}.
 bool fijado(const ordered_json& v) {
     switch (v.type()) {
-        case ordered_json::value_t::null: return false;
-        case ordered_json::value_t::boolean: return v.get<bool>();
-        case ordered_json::value_t::number_integer: return v.get<long long>() != 0;
-        case ordered_json::value_t::number_unsigned: return v.get<unsigned long long>() != 0;
-        case ordered_json::value_t::number_float: return v.get<double>() != 0.0;
-        case ordered_json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case ordered_json::value_t::null:
+            return false;
+        case ordered_json::value_t::boolean:
+            return v.get<bool>();
+        case ordered_json::value_t::number_integer:
+            return v.get<long long>() != 0;
+        case ordered_json::value_t::number_unsigned:
+            return v.get<unsigned long long>() != 0;
+        case ordered_json::value_t::number_float:
+            return v.get<double>() != 0.0;
+        case ordered_json::value_t::string:
+            return !v.get_ref<const std::string&>().empty();
         case ordered_json::value_t::array:
-        case ordered_json::value_t::object: return !v.empty();
-        default: return true;
+        case ordered_json::value_t::object:
+            return !v.empty();
+        default:
+            return true;
     }
 }
 
@@ -55,15 +63,18 @@ std::string texto_o_doc(const ordered_json& rec, const char* clave) {
 bool termina_en(const std::string& s, std::string_view fin) {
     if (s.size() < fin.size()) return false;
     for (size_t i = 0; i < fin.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - fin.size() + i])) != fin[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - fin.size() + i])) != fin[i])
+            return false;
     return true;
 }
 
 std::string reemplazar_reservados(std::string s, bool tambien_control) {
     for (auto& c : s) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (std::strchr("<>:/\\|?*\"", c) != nullptr && c != '\0') c = '_';
-        else if (tambien_control && u < 0x20) c = '_';
+        if (std::strchr("<>:/\\|?*\"", c) != nullptr && c != '\0')
+            c = '_';
+        else if (tambien_control && u < 0x20)
+            c = '_';
     }
     return s;
 }
@@ -82,7 +93,8 @@ std::string nombre_pdf_seguro(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out += (std::isalnum(c) || c == '.' || c == '_' || c == '-') ? static_cast<char>(c) : '_';
+            out +=
+                (std::isalnum(c) || c == '.' || c == '_' || c == '-') ? static_cast<char>(c) : '_';
             ++i;
         } else {
             out += '_';
@@ -114,13 +126,27 @@ void escribir_texto(std::string& out, const std::string& s) {
     for (char c : s) {
         unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (u < 0x20) {
                     out += "\\u00";
@@ -169,13 +195,26 @@ void escribir(std::string& out, const ordered_json& v, int nivel) {
             out += ']';
             return;
         }
-        case ordered_json::value_t::string: escribir_texto(out, v.get_ref<const std::string&>()); return;
-        case ordered_json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-        case ordered_json::value_t::number_integer: out += std::to_string(v.get<long long>()); return;
-        case ordered_json::value_t::number_unsigned: out += std::to_string(v.get<unsigned long long>()); return;
-        case ordered_json::value_t::number_float: out += _numero_json(v.get<double>()); return;
-        case ordered_json::value_t::null: out += "null"; return;
-        default: throw std::runtime_error("valor JSON no serializable");
+        case ordered_json::value_t::string:
+            escribir_texto(out, v.get_ref<const std::string&>());
+            return;
+        case ordered_json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case ordered_json::value_t::number_integer:
+            out += std::to_string(v.get<long long>());
+            return;
+        case ordered_json::value_t::number_unsigned:
+            out += std::to_string(v.get<unsigned long long>());
+            return;
+        case ordered_json::value_t::number_float:
+            out += _numero_json(v.get<double>());
+            return;
+        case ordered_json::value_t::null:
+            out += "null";
+            return;
+        default:
+            throw std::runtime_error("valor JSON no serializable");
     }
 }
 
@@ -214,7 +253,8 @@ Respuesta pdf_de(const std::string& ruta, bool descarga) {
         auto bytes = _bytes_pdf(texto((*rec)["pdfData"], "pdfData"));
         if (!bytes) throw std::runtime_error("el PDF no se pudo decodificar (base64 inválido)");
         if (!descarga) return archivo("application/pdf", "inline", std::move(*bytes), true);
-        return archivo("application/pdf", _disposicion_adjunto(nombre_pdf_doc(*rec)), std::move(*bytes), false);
+        return archivo("application/pdf", _disposicion_adjunto(nombre_pdf_doc(*rec)),
+                       std::move(*bytes), false);
     } catch (const std::exception& e) {
         return error_json(500, e.what());
     }
@@ -237,9 +277,11 @@ Respuesta zip_de(bool pdfs) {
                          : !(fijado(rec, "jsonData") && fijado(rec, "tieneJSON")))
                     continue;
                 ordered_json c = ordered_json::object();
-                for (const char* k : {"jsonData", "jsonFile", "codigoGen", "numDTE", "pdfData", "pdfFile"}) {
+                for (const char* k :
+                     {"jsonData", "jsonFile", "codigoGen", "numDTE", "pdfData", "pdfFile"}) {
                     // A PDF ZIP needs no JSON and back.
-                    if ((pdfs && std::string_view(k) == "jsonData") || (!pdfs && std::string_view(k) == "pdfData"))
+                    if ((pdfs && std::string_view(k) == "jsonData") ||
+                        (!pdfs && std::string_view(k) == "pdfData"))
                         continue;
                     auto it = rec.find(k);
                     if (it != rec.end()) c[k] = *it;
@@ -264,9 +306,12 @@ Respuesta zip_de(bool pdfs) {
                     if (!termina_en(nombre, ".pdf")) nombre += ".pdf";
                     contenido = std::move(*bytes);
                 } else {
-                    if (fijado(rec, "jsonFile")) nombre = texto(rec["jsonFile"], "jsonFile");
-                    else if (fijado(rec, "codigoGen")) nombre = texto(rec["codigoGen"], "codigoGen");
-                    else nombre = texto_o_doc(rec, "numDTE");
+                    if (fijado(rec, "jsonFile"))
+                        nombre = texto(rec["jsonFile"], "jsonFile");
+                    else if (fijado(rec, "codigoGen"))
+                        nombre = texto(rec["codigoGen"], "codigoGen");
+                    else
+                        nombre = texto_o_doc(rec, "numDTE");
                     if (!termina_en(nombre, ".json")) nombre += ".json";
                     nombre = reemplazar_reservados(nombre, false);
                     contenido = _json_indentado(rec["jsonData"]);
@@ -279,7 +324,8 @@ Respuesta zip_de(bool pdfs) {
         }
         nombres = _nombres_unicos(nombres);
         std::vector<std::pair<std::string, std::string>> miembros;
-        for (size_t i = 0; i < nombres.size(); ++i) miembros.emplace_back(nombres[i], std::move(contenidos[i]));
+        for (size_t i = 0; i < nombres.size(); ++i)
+            miembros.emplace_back(nombres[i], std::move(contenidos[i]));
         std::string zip = _zip_en_memoria(miembros, !pdfs);
         return archivo("application/zip",
                        std::string("attachment; filename=\"") + (pdfs ? ZIP_PDF : ZIP_JSON) + "\"",
@@ -309,7 +355,7 @@ std::optional<std::string> _b64_tolerante(std::string_view texto) {
     std::string out;
     out.reserve(texto.size() / 4 * 3);
     unsigned acumulado = 0;
-    int pos = 0;    // characters of the current group of four
+    int pos = 0;  // characters of the current group of four
     int rellenos = 0;
     for (unsigned char c : texto) {
         if (c == '=') {
@@ -463,7 +509,8 @@ std::string _zip_en_memoria(const std::vector<std::pair<std::string, std::string
             if (omitidos) ++*omitidos;
             continue;
         }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), comprimir ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx),
+                                 comprimir ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
         ++agregados;
     }
     if (agregados == 0) {
@@ -487,7 +534,8 @@ std::string _zip_en_memoria(const std::vector<std::pair<std::string, std::string
     zip_source_seek(fuente, 0, SEEK_SET);
     if (largo > 0) {
         bytes.resize(static_cast<size_t>(largo));
-        zip_int64_t leidos = zip_source_read(fuente, bytes.data(), static_cast<zip_uint64_t>(largo));
+        zip_int64_t leidos =
+            zip_source_read(fuente, bytes.data(), static_cast<zip_uint64_t>(largo));
         if (leidos != largo) {
             zip_source_close(fuente);
             zip_source_free(fuente);
@@ -505,8 +553,8 @@ Respuesta ruta_json_doc(const std::string& ruta) {
         auto rec = registro_en(idx);
         if (!rec || !fijado(*rec, "jsonData")) return error_json(404, "JSON no disponible");
         std::string cuerpo = _json_indentado((*rec)["jsonData"]);
-        return archivo("application/json; charset=utf-8", _disposicion_adjunto(nombre_json_doc(*rec)),
-                       std::move(cuerpo), true);
+        return archivo("application/json; charset=utf-8",
+                       _disposicion_adjunto(nombre_json_doc(*rec)), std::move(cuerpo), true);
     } catch (const std::exception& e) {
         return error_json(500, e.what());
     }

@@ -38,7 +38,10 @@ const std::vector<FilaGet>& tabla_get() {
         {Coincide::exacta, "/api/pdf/todos", {}, por_ruta(ruta_pdf_todos)},
         {Coincide::prefijo, "/api/pdfview/", {}, por_ruta(ruta_pdf_ver)},
         {Coincide::prefijo, "/api/pdf/", "/api/pdf/todos", por_ruta(ruta_pdf_doc)},
-        {Coincide::exacta, "/api/validar_mh", {}, [](const Peticion& p) { return ruta_validar_mh(p.cuerpo()); }},
+        {Coincide::exacta,
+         "/api/validar_mh",
+         {},
+         [](const Peticion& p) { return ruta_validar_mh(p.cuerpo()); }},
     };
     return t;
 }
@@ -82,8 +85,9 @@ Respuesta do_GET(const Peticion& p) {
 
 const std::string& _opciones_meses() {
     static const std::string t = [] {
-        static const char* const nombres[] = {"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",      "Junio",
-                                              "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+        static const char* const nombres[] = {"Enero",      "Febrero", "Marzo",     "Abril",
+                                              "Mayo",       "Junio",   "Julio",     "Agosto",
+                                              "Septiembre", "Octubre", "Noviembre", "Diciembre"};
         std::string s;
         for (int m = 1; m <= 12; ++m) {
             char v[3] = {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), 0};
@@ -152,7 +156,8 @@ Respuesta _ruta_status(const Peticion&) {
         const auto& log = STATE.descarga_log;
         const size_t desde = log.size() > 120 ? log.size() - 120 : 0;
         r["activo"] = STATE.descarga_activa;
-        r["log"] = ordered_json(std::vector<std::string>(log.begin() + static_cast<long>(desde), log.end()));
+        r["log"] = ordered_json(
+            std::vector<std::string>(log.begin() + static_cast<long>(desde), log.end()));
         r["progreso"] = STATE.descarga_progreso;
         r["total"] = STATE.descarga_total;
         r["msg"] = STATE.descarga_msg;
@@ -173,7 +178,8 @@ Respuesta _ruta_docs(const Peticion&) {
             ordered_json copia = ordered_json::object();
             if (d.is_object())
                 for (auto it = d.begin(); it != d.end(); ++it)
-                    if (it.key() != "jsonData" && it.key() != "pdfData") copia[it.key()] = it.value();
+                    if (it.key() != "jsonData" && it.key() != "pdfData")
+                        copia[it.key()] = it.value();
             lista.push_back(std::move(copia));
         }
         r["docs"] = std::move(lista);

@@ -36,17 +36,33 @@ std::optional<std::string> b64_tolerante(std::string_view t) {
         int v = valor_b64(c);
         if (v < 0) continue;
         switch (pos) {
-            case 0: acum = static_cast<unsigned>(v); pos = 1; break;
-            case 1: out.push_back(static_cast<char>((acum << 2) | (v >> 4))); acum = v & 0x0F; pos = 2; break;
-            case 2: out.push_back(static_cast<char>((acum << 4) | (v >> 2))); acum = v & 0x03; pos = 3; break;
-            default: out.push_back(static_cast<char>((acum << 6) | v)); pos = 0; break;
+            case 0:
+                acum = static_cast<unsigned>(v);
+                pos = 1;
+                break;
+            case 1:
+                out.push_back(static_cast<char>((acum << 2) | (v >> 4)));
+                acum = v & 0x0F;
+                pos = 2;
+                break;
+            case 2:
+                out.push_back(static_cast<char>((acum << 4) | (v >> 2)));
+                acum = v & 0x03;
+                pos = 3;
+                break;
+            default:
+                out.push_back(static_cast<char>((acum << 6) | v));
+                pos = 0;
+                break;
         }
     }
     if (pos != 0) return std::nullopt;
     return out;
 }
 
-std::string texto_de(const ordered_json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+std::string texto_de(const ordered_json& v) {
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
 
 ordered_json item_en_blanco(const std::string& nombre) {
     return ordered_json{{"nombre", nombre},
@@ -59,8 +75,9 @@ ordered_json item_en_blanco(const std::string& nombre) {
 ordered_json llave_de_archivo(const ordered_json& it) {
     const std::string nombre = _fijado(it, "nombre") ? texto_de(it["nombre"]) : "archivo";
     try {
-        std::optional<std::string> datos =
-            _fijado(it, "datos") ? _datos_de_archivo(it["datos"]) : std::optional<std::string>(std::string());
+        std::optional<std::string> datos = _fijado(it, "datos")
+                                               ? _datos_de_archivo(it["datos"])
+                                               : std::optional<std::string>(std::string());
         if (!datos) return item_en_blanco(nombre);
         const bool es_pdf = _extension(nombre) == ".pdf";
         LlaveDocumento llave;
@@ -87,12 +104,16 @@ ordered_json llave_de_archivo(const ordered_json& it) {
 }
 
 ordered_json llaves(const ordered_json& archivos) {
-    if (!archivos.is_array()) throw std::runtime_error("archivos debe ser una lista, no " + std::string(archivos.type_name()));
+    if (!archivos.is_array())
+        throw std::runtime_error("archivos debe ser una lista, no " +
+                                 std::string(archivos.type_name()));
     ordered_json r = ordered_json::array();
     size_t n = std::min(archivos.size(), MAX_ARCHIVOS_LLAVE);
     for (size_t i = 0; i < n; ++i) {
         const ordered_json& it = archivos[i];
-        if (!it.is_object()) throw std::runtime_error("cada archivo debe ser un objeto, no " + std::string(it.type_name()));
+        if (!it.is_object())
+            throw std::runtime_error("cada archivo debe ser un objeto, no " +
+                                     std::string(it.type_name()));
         r.push_back(llave_de_archivo(it));
     }
     return r;
@@ -126,7 +147,9 @@ std::string _extension(std::string_view nombre) {
     std::string_view comp = barra == std::string_view::npos ? nombre : nombre.substr(barra + 1);
     size_t punto = comp.rfind('.');
     if (punto == std::string_view::npos) return {};
-    if (comp.find_first_not_of('.') == std::string_view::npos || comp.find_first_not_of('.') > punto) return {};
+    if (comp.find_first_not_of('.') == std::string_view::npos ||
+        comp.find_first_not_of('.') > punto)
+        return {};
     std::string ext(comp.substr(punto));
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -137,11 +160,14 @@ Respuesta ruta_completar_mh(const std::string& cuerpo) {
     try {
         const ordered_json peticion = _cuerpo_json(cuerpo, true);
         const ordered_json& d = _objeto(peticion);
-        const ordered_json archivos = _fijado(d, "archivos") ? d["archivos"] : ordered_json::array();
+        const ordered_json archivos =
+            _fijado(d, "archivos") ? d["archivos"] : ordered_json::array();
         if (_fijado(d, "codigoGen") && _fijado(d, "fecha"))
-            throw std::runtime_error("la consulta manual a Hacienda no esta disponible en esta version");
+            throw std::runtime_error(
+                "la consulta manual a Hacienda no esta disponible en esta version");
         if (_fijado(d, "soloLlave")) return _json(ordered_json{{"llaves", llaves(archivos)}});
-        throw std::runtime_error("la recuperacion de documentos en Hacienda no esta disponible en esta version");
+        throw std::runtime_error(
+            "la recuperacion de documentos en Hacienda no esta disponible en esta version");
     } catch (const std::exception& e) {
         return _json(ordered_json{{"error", e.what()}}, 500);
     } catch (...) {

@@ -22,13 +22,15 @@ const ordered_json* set_de(const ordered_json& item, const char* k) {
 
 ordered_json resultado(const ordered_json& item) {
     if (!item.is_object())
-        throw std::runtime_error(std::string("un archivo no es un objeto JSON sino ") + item.type_name());
+        throw std::runtime_error(std::string("un archivo no es un objeto JSON sino ") +
+                                 item.type_name());
     const ordered_json* n = set_de(item, "nombre");
     const std::string nombre = n ? _texto_valor(*n) : "archivo.json";
     const ordered_json* t = set_de(item, "texto");
     ordered_json doc;
     // The text travels as UTF-8 in the request; a value that is not text reads as nothing.
-    if (!t || t->is_string()) doc = _parse_dte_json(t ? t->get_ref<const std::string&>() : "", nombre);
+    if (!t || t->is_string())
+        doc = _parse_dte_json(t ? t->get_ref<const std::string&>() : "", nombre);
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;
@@ -50,7 +52,8 @@ Respuesta ruta_rescatar_json(const std::string& cuerpo) {
         const ordered_json& o = _objeto(pedido);
         const ordered_json* archivos = set_de(o, "archivos");
         if (archivos && !archivos->is_array())
-            throw std::runtime_error(std::string("archivos no es una lista sino ") + archivos->type_name());
+            throw std::runtime_error(std::string("archivos no es una lista sino ") +
+                                     archivos->type_name());
         ordered_json resultados = ordered_json::array();
         if (archivos) {
             std::size_t n = 0;

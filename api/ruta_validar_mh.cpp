@@ -15,15 +15,23 @@ namespace {
 
 bool fijado(const ordered_json& v) {
     switch (v.type()) {
-        case ordered_json::value_t::null: return false;
-        case ordered_json::value_t::boolean: return v.get<bool>();
-        case ordered_json::value_t::number_integer: return v.get<long long>() != 0;
-        case ordered_json::value_t::number_unsigned: return v.get<unsigned long long>() != 0;
-        case ordered_json::value_t::number_float: return v.get<double>() != 0.0;
-        case ordered_json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case ordered_json::value_t::null:
+            return false;
+        case ordered_json::value_t::boolean:
+            return v.get<bool>();
+        case ordered_json::value_t::number_integer:
+            return v.get<long long>() != 0;
+        case ordered_json::value_t::number_unsigned:
+            return v.get<unsigned long long>() != 0;
+        case ordered_json::value_t::number_float:
+            return v.get<double>() != 0.0;
+        case ordered_json::value_t::string:
+            return !v.get_ref<const std::string&>().empty();
         case ordered_json::value_t::array:
-        case ordered_json::value_t::object: return !v.empty();
-        default: return true;
+        case ordered_json::value_t::object:
+            return !v.empty();
+        default:
+            return true;
     }
 }
 
@@ -84,13 +92,16 @@ std::optional<ordered_json> sello_local(const ordered_json& idx_valor) {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         if (*idx < 0 || *idx >= static_cast<long long>(STATE.docs.size())) return std::nullopt;
         const ordered_json& rec = STATE.docs[static_cast<size_t>(*idx)];
-        if (fijado(rec, "selloRecep")) sello = rec["selloRecep"];
-        else if (fijado(rec, "jsonData")) json = rec["jsonData"];
+        if (fijado(rec, "selloRecep"))
+            sello = rec["selloRecep"];
+        else if (fijado(rec, "jsonData"))
+            json = rec["jsonData"];
     }
     if (!sello.is_null()) return sello;
     if (json.is_null()) return std::nullopt;
     if (!json.is_object()) return std::nullopt;
-    ordered_json rh = fijado(json, "respuestaHacienda") ? json["respuestaHacienda"] : ordered_json::object();
+    ordered_json rh =
+        fijado(json, "respuestaHacienda") ? json["respuestaHacienda"] : ordered_json::object();
     if (!rh.is_object()) return std::nullopt;
     if (fijado(rh, "selloRecibido")) return rh["selloRecibido"];
     if (fijado(rh, "selloCertificacion")) return rh["selloCertificacion"];
@@ -112,12 +123,14 @@ std::string mayusculas(std::string s) {
     return s;
 }
 
-std::string primer_texto(const ordered_json& obj, std::initializer_list<const char*> claves, bool exigir_texto) {
+std::string primer_texto(const ordered_json& obj, std::initializer_list<const char*> claves,
+                         bool exigir_texto) {
     for (const char* k : claves) {
         if (!fijado(obj, k)) continue;
         const ordered_json& v = obj[k];
         if (v.is_string()) return v.get<std::string>();
-        if (exigir_texto) throw std::runtime_error(std::string("\"") + k + "\" del portal no es texto");
+        if (exigir_texto)
+            throw std::runtime_error(std::string("\"") + k + "\" del portal no es texto");
         return v.dump();
     }
     return "";
@@ -141,13 +154,15 @@ std::string _mh_pct(const std::string& valor, bool en_ruta) {
     return out;
 }
 
-std::string _mh_consulta_json(const std::string& codigo, const std::string& fecha, const std::string& ambiente) {
+std::string _mh_consulta_json(const std::string& codigo, const std::string& fecha,
+                              const std::string& ambiente) {
     // nlohmann with ensure_ascii writes \uXXXX (lower-case hex, surrogate pairs) and ", "/": "
     // is ours to add.
     auto t = [](const std::string& s) {
         return ordered_json(s).dump(-1, ' ', true, ordered_json::error_handler_t::replace);
     };
-    return "{\"codigoGeneracion\": " + t(codigo) + ", \"fecEmi\": " + t(fecha) + ", \"ambiente\": " + t(ambiente) + "}";
+    return "{\"codigoGeneracion\": " + t(codigo) + ", \"fecEmi\": " + t(fecha) +
+           ", \"ambiente\": " + t(ambiente) + "}";
 }
 
 Respuesta ruta_validar_mh(const std::string& cuerpo) {
@@ -157,7 +172,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
         std::string codigo = recortar(campo_texto(pet, "codigoGeneracion"));
         std::string fecha = recortar(campo_texto(pet, "fecEmi"));
         std::string ambiente = texto_ambiente(pet);
-        if (codigo.empty()) return _json(ordered_json{{"error", "Código de generación requerido"}}, 400);
+        if (codigo.empty())
+            return _json(ordered_json{{"error", "Código de generación requerido"}}, 400);
 
         const ordered_json* idx = miembro(pet, "idx");
         if (idx && !idx->is_null()) {
@@ -175,7 +191,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
         const std::string url_portal = base + "/consultaPublica?ambiente=" + _mh_pct(ambiente) +
                                        "&codigoGeneracion=" + _mh_pct(codigo);
         const std::vector<std::pair<std::string, std::string>> cabeceras = {
-            {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/124"},
+            {"User-Agent",
+             "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/124"},
             {"Content-Type", "application/json"},
             {"Accept", "application/json, text/plain, */*"},
             {"Origin", base},
@@ -190,8 +207,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
         const Pedido pedidos[] = {
             {"POST", base + "/fesvcf-api/consultadte/v1/dte"},
             {"POST", base + "/api/v1/dte/consulta"},
-            {"GET", base + "/fesvcf-api/consultadte/v1/dte/" + _mh_pct(codigo, true) + "?fecEmi=" + _mh_pct(fecha) +
-                        "&ambiente=" + _mh_pct(ambiente)},
+            {"GET", base + "/fesvcf-api/consultadte/v1/dte/" + _mh_pct(codigo, true) +
+                        "?fecEmi=" + _mh_pct(fecha) + "&ambiente=" + _mh_pct(ambiente)},
         };
         for (const auto& p : pedidos) {
             auto texto = _mh_pedir(p.metodo, p.url, cabeceras, p.metodo[0] == 'P' ? consulta : "");
@@ -201,7 +218,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
             ordered_json resp = ordered_json::parse(t, nullptr, false);
             if (resp.is_discarded() || !resp.is_object()) continue;
             bool usable = false;
-            for (const char* k : {"estado", "estadoDoc", "selloRecibido", "selloCertificacion", "codigoGeneracion"})
+            for (const char* k :
+                 {"estado", "estadoDoc", "selloRecibido", "selloCertificacion", "codigoGeneracion"})
                 usable = usable || fijado(resp, k);
             if (!usable) continue;
             std::string estado = mayusculas(primer_texto(resp, {"estado", "estadoDoc"}, true));
@@ -221,14 +239,14 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
                                       {"url", url_portal},
                                       {"fuente", "api_mh"}});
         }
-        return _json(ordered_json{
-            {"ok", false},
-            {"estado", "SIN RESPUESTA"},
-            {"selloRecibido", ""},
-            {"url", url_portal},
-            {"fuente", "sin_conexion"},
-            {"mensaje",
-             "El portal MH no responde automáticamente desde aplicaciones externas. Use el botón Abrir portal MH."}});
+        return _json(ordered_json{{"ok", false},
+                                  {"estado", "SIN RESPUESTA"},
+                                  {"selloRecibido", ""},
+                                  {"url", url_portal},
+                                  {"fuente", "sin_conexion"},
+                                  {"mensaje",
+                                   "El portal MH no responde automáticamente desde aplicaciones "
+                                   "externas. Use el botón Abrir portal MH."}});
     } catch (const std::exception& e) {
         return _json(ordered_json{{"error", std::string("validar_mh: ") + e.what()}}, 500);
     }

@@ -15,6 +15,7 @@ Respuesta ruta_validar_mh(const std::string& cuerpo);
 // full stop, so that a value placed in a URL path can never form a dot segment.
 std::string _mh_pct(const std::string& valor, bool en_ruta = false);
 // The query object on one line, every character outside ASCII as \uXXXX.
-std::string _mh_consulta_json(const std::string& codigo, const std::string& fecha, const std::string& ambiente);
+std::string _mh_consulta_json(const std::string& codigo, const std::string& fecha,
+                              const std::string& ambiente);
 
 }  // namespace velarix

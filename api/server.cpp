@@ -3,15 +3,19 @@
 // reply carries exactly the headers the route names.
 #include "api/server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -30,13 +34,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace asio = boost::asio;
 
-constexpr int ESPERA_LECTURA_MS = 60000;      // a client silent this long is dropped
-constexpr int ESPERA_DRENAJE_MS = 1000;       // reading what a client still sends after its reply
+constexpr int ESPERA_LECTURA_MS = 60000;  // a client silent this long is dropped
+constexpr int ESPERA_DRENAJE_MS = 1000;   // reading what a client still sends after its reply
 constexpr size_t LIMITE_CABECERA = 1 << 20;
 
 int tubo_parada[2] = {-1, -1};
-// Made before main runs, so that an interrupt at any moment finds it.
-const bool tubo_listo = ::pipe2(tubo_parada, O_CLOEXEC | O_NONBLOCK) == 0;
 
 bool esperar_lectura(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
@@ -54,7 +56,8 @@ struct Flujo {
     template <class Buffers>
     size_t read_some(const Buffers& buffers, beast::error_code& ec) {
         ec = {};
-        for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+        for (auto it = asio::buffer_sequence_begin(buffers);
+             it != asio::buffer_sequence_end(buffers); ++it) {
             asio::mutable_buffer b = *it;
             if (b.size() == 0) continue;
             if (!esperar_lectura(fd, ESPERA_LECTURA_MS)) {
@@ -107,20 +110,20 @@ bool leer_cuerpo(int fd, beast::flat_buffer& buf, unsigned long long n, std::str
     const size_t ya = std::min<size_t>(buf.size(), n);
     cuerpo->append(static_cast<const char*>(buf.data().data()), ya);
     buf.consume(ya);
-    cuerpo->resize(n);
+    // Memory grows with the bytes that arrive, not with the length a client declares.
+    std::vector<char> trozo(1 << 16);
     size_t hecho = ya;
     while (hecho < n) {
         if (!esperar_lectura(fd, ESPERA_LECTURA_MS)) return false;
-        ssize_t r = ::recv(fd, cuerpo->data() + hecho, n - hecho, 0);
+        const size_t pedir = std::min<unsigned long long>(n - hecho, trozo.size());
+        ssize_t r = ::recv(fd, trozo.data(), pedir, 0);
         if (r > 0) {
+            cuerpo->append(trozo.data(), static_cast<size_t>(r));
             hecho += static_cast<size_t>(r);
-        } else if (r == 0) {
-            break;
-        } else if (errno != EINTR) {
+        } else if (r == 0 || errno != EINTR) {
             break;
         }
     }
-    cuerpo->resize(hecho);
     return true;
 }
 
@@ -149,6 +152,16 @@ void responder(int fd, const Respuesta& r, bool con_cuerpo) {
     cerrar_con_cortesia(fd);
 }
 
+// The one line the engine writes about a failed request (discarded without a console).
+void informar_fallo(int fd, const char* que) {
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    char ip[INET_ADDRSTRLEN] = "?";
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+        ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    std::fprintf(stderr, "Velarix: fallo al atender a %s:%d: %s\n", ip, ntohs(a.sin_port), que);
+}
+
 }  // namespace
 
 void _atender_conexion(int fd, int puerto) {
@@ -165,7 +178,8 @@ void _atender_conexion(int fd, int puerto) {
             // Nothing sent, a silent client or a length that is no whole number: no reply.
             if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
                 ec == asio::error::eof || ec == asio::error::timed_out ||
-                ec == http::error::bad_content_length || ec == http::error::body_limit || ec.category() == boost::system::system_category()) {
+                ec == http::error::bad_content_length || ec == http::error::body_limit ||
+                ec.category() == boost::system::system_category()) {
                 ::close(fd);
             } else {
                 responder(fd, _error_estandar(400, "Petición mal formada"), true);
@@ -174,8 +188,10 @@ void _atender_conexion(int fd, int puerto) {
         }
         const auto& h = parser.get();
         std::vector<std::pair<std::string, std::string>> cabeceras;
-        for (const auto& campo : h) cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
-        Peticion p = _peticion(std::string(h.method_string()), std::string(h.target()), std::move(cabeceras));
+        for (const auto& campo : h)
+            cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
+        Peticion p = _peticion(std::string(h.method_string()), std::string(h.target()),
+                               std::move(cabeceras));
 
         const auto largo = parser.content_length();
         const bool con_largo = largo.has_value() && !parser.chunked();
@@ -188,7 +204,8 @@ void _atender_conexion(int fd, int puerto) {
         auto leer = [&]() -> std::string {
             if (!cuerpo_leido) {
                 cuerpo_leido = true;
-                if (con_largo && *largo > 0) cuerpo_completo = leer_cuerpo(fd, buf, *largo, &cuerpo);
+                if (con_largo && *largo > 0)
+                    cuerpo_completo = leer_cuerpo(fd, buf, *largo, &cuerpo);
             }
             return cuerpo;
         };
@@ -204,14 +221,18 @@ void _atender_conexion(int fd, int puerto) {
             r = do_POST(p, cuerpo);
         }
         responder(fd, *r, p.metodo != "HEAD");
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A route's unhandled failure ends its request without a reply; the server goes on.
+        informar_fallo(fd, e.what());
+        ::close(fd);
+    } catch (...) {
+        informar_fallo(fd, "error desconocido");
         ::close(fd);
     }
 }
 
 void _servir(int escucha, int puerto) {
-    if (!tubo_listo) return;
+    if (!_preparar_parada()) return;
     while (true) {
         pollfd p[2] = {{escucha, POLLIN, 0}, {tubo_parada[0], POLLIN, 0}};
         int r = ::poll(p, 2, -1);
@@ -229,6 +250,10 @@ void _servir(int escucha, int puerto) {
             ::close(fd);
         }
     }
+}
+
+bool _preparar_parada() {
+    return tubo_parada[0] >= 0 || ::pipe2(tubo_parada, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 void _detener_servidor() {

@@ -49,9 +49,9 @@ std::string _mh_host() {
     return (h && *h) ? h : MH_HOST;
 }
 
-std::optional<std::string> _mh_pedir(const std::string& metodo, const std::string& url,
-                                     const std::vector<std::pair<std::string, std::string>>& cabeceras,
-                                     const std::string& cuerpo) {
+std::optional<std::string> _mh_pedir(
+    const std::string& metodo, const std::string& url,
+    const std::vector<std::pair<std::string, std::string>>& cabeceras, const std::string& cuerpo) {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);

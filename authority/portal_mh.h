@@ -14,8 +14,8 @@ std::string _mh_host();
 // roots plus the CA file named by VELARIX_CA_FILE, 10 s to connect and at most 10 s without
 // data while reading, redirects followed. Answers the body of a final 2xx reply, nothing on
 // any failure.
-std::optional<std::string> _mh_pedir(const std::string& metodo, const std::string& url,
-                                     const std::vector<std::pair<std::string, std::string>>& cabeceras,
-                                     const std::string& cuerpo);
+std::optional<std::string> _mh_pedir(
+    const std::string& metodo, const std::string& url,
+    const std::vector<std::pair<std::string, std::string>>& cabeceras, const std::string& cuerpo);
 
 }  // namespace velarix

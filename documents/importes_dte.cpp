@@ -37,7 +37,9 @@ std::string texto_de(const ordered_json* v, std::string_view falta) {
 // Text form of a set value, else the empty text.
 std::string texto_si_set(const ordered_json* v) { return _es_set(v) ? _texto_valor(*v) : ""; }
 
-bool contiene(std::string_view t, std::string_view p) { return t.find(p) != std::string_view::npos; }
+bool contiene(std::string_view t, std::string_view p) {
+    return t.find(p) != std::string_view::npos;
+}
 
 bool es_texto(const ordered_json* v, std::string_view t) {
     return v && v->is_string() && v->get_ref<const std::string&>() == t;
@@ -46,9 +48,10 @@ bool es_texto(const ordered_json* v, std::string_view t) {
 // The tribute list, walked element by element: the maps of a list; a map yields its keys and a
 // text its characters, so neither gives an element. Anything else cannot be walked.
 class Tributos {
-public:
+  public:
     Tributos(const ordered_json& wrap, const ordered_json& tot) {
-        lista_ = _es_set(_clave(wrap, "tributos")) ? _clave(wrap, "tributos") : _clave(tot, "tributos");
+        lista_ =
+            _es_set(_clave(wrap, "tributos")) ? _clave(wrap, "tributos") : _clave(tot, "tributos");
         if (!_es_set(lista_)) lista_ = nullptr;
     }
     void recorrer(const std::function<void(const ordered_json&)>& f) const {
@@ -62,7 +65,7 @@ public:
         }
     }
 
-private:
+  private:
     const ordered_json* lista_ = nullptr;
 };
 
@@ -160,7 +163,8 @@ Importes calcular(const ordered_json& obj, const ordered_json& wrap, const order
     if (tipo == "09") {
         const ordered_json vacio = ordered_json::object();
         const ordered_json* c09 = cuerpo;
-        if (c09 && c09->is_array()) c09 = (!c09->empty() && (*c09)[0].is_object()) ? &(*c09)[0] : &vacio;
+        if (c09 && c09->is_array())
+            c09 = (!c09->empty() && (*c09)[0].is_object()) ? &(*c09)[0] : &vacio;
         if (!c09 || !c09->is_object()) c09 = &vacio;
         // One chain over the body entry and then the summary: a set "0.00" in the body ends it.
         const ordered_json* v = primer_set(*c09, {"ivaPercibido", "iva", "ivaPerci1"});
@@ -203,7 +207,8 @@ Importes calcular(const ordered_json& obj, const ordered_json& wrap, const order
 
     if (tipo != "07" && tipo != "09" && iva > 0 && total > 0 &&
         _importe(_clave(tot, "totalPagar")) == 0) {
-        const double esperado = _dos_decimales(compGrav + compExen + compNoSuj + iva - capital_excluido);
+        const double esperado =
+            _dos_decimales(compGrav + compExen + compNoSuj + iva - capital_excluido);
         const double falta = _dos_decimales(esperado - total);
         if (iva - MARGEN <= falta && falta <= iva + fovial_cotrans + MARGEN) total = esperado;
     }

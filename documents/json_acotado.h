@@ -21,4 +21,12 @@ constexpr std::size_t PROFUNDIDAD_JSON_MAX = 512;
 // when given. Never throws for any text (only std::bad_alloc can escape).
 bool _parse_json(std::string_view txt, ordered_json& out, std::string* error = nullptr);
 
+enum class FormaJson { ninguna, entera, pegada };
+
+// The text as one JSON value (entera, out the value), else as the items of a list, as
+// "[" + txt + "]" would parse (pegada, out the list: documents glued with commas), else
+// ninguna with out null. The glued form reuses the first value of the failed whole parse, so a
+// glued file costs about one parse, not two.
+FormaJson _parse_entero_o_pegado(std::string_view txt, ordered_json& out);
+
 }  // namespace velarix

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include "documents/valores.h"
+#include "documents/decodificacion.h"
 #include "documents/json_acotado.h"
 #include "documents/texto_valor.h"
 
@@ -14,7 +15,7 @@ namespace {
 // A seal written as a pair anywhere in the text: "sello", "selloRecibido" or
 // "selloRecepcion" with a text of at least six characters.
 class PatronSello {
-public:
+  public:
     PatronSello() {
         int err = 0;
         PCRE2_SIZE pos = 0;
@@ -30,7 +31,9 @@ public:
     PatronSello& operator=(const PatronSello&) = delete;
 
     std::optional<std::string> buscar(std::string_view txt) const {
-        if (!codigo_ || txt.empty()) return std::nullopt;
+        // The JIT matcher trusts its subject to be UTF-8; a caller's text that is not gives no
+        // seal.
+        if (!codigo_ || txt.empty() || !_utf8_valido(txt)) return std::nullopt;
         pcre2_match_data* md = pcre2_match_data_create_from_pattern(codigo_, nullptr);
         if (!md) return std::nullopt;
         const auto* s = reinterpret_cast<PCRE2_SPTR>(txt.data());
@@ -45,7 +48,7 @@ public:
         return r;
     }
 
-private:
+  private:
     pcre2_code* codigo_ = nullptr;
     bool jit_ = false;
 };
@@ -119,21 +122,18 @@ LecturaTolerante _json_dte_tolerante(std::string_view txt) {
         if (t.empty()) return {};
 
         LecturaTolerante r;
-        if (_parse_json(t, r.valor)) return r;
-
-        // Glued objects: the text as the items of one list.
-        std::string lista;
-        lista.reserve(t.size() + 2);
-        lista += '[';
-        lista += t;
-        lista += ']';
-        ordered_json items;
-        if (_parse_json(lista, items)) {
-            lista.clear();
-            lista.shrink_to_fit();
+        ordered_json leido;
+        const FormaJson forma = _parse_entero_o_pegado(t, leido);
+        if (forma == FormaJson::entera) {
+            r.valor = std::move(leido);
+            return r;
+        }
+        if (forma == FormaJson::pegada) {
+            // Glued objects: the DTE is the first item that carries one, the seal the last
+            // one among all the items.
             ordered_json* dte = nullptr;
             const ordered_json* sello = nullptr;
-            for (auto& item : items) {
+            for (auto& item : leido) {
                 if (!item.is_object()) continue;
                 if (!dte && (clave(item, "identificacion") || clave(item, "dteJson") ||
                              clave(item, "documento")))

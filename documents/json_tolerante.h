@@ -13,7 +13,7 @@ namespace velarix {
 using ordered_json = nlohmann::ordered_json;
 
 struct LecturaTolerante {
-    ordered_json valor;                 // the value read, or null
+    ordered_json valor;                // the value read, or null
     std::optional<std::string> sello;  // a reception seal found beside it
 };
 

@@ -32,8 +32,8 @@ std::string nombre_tipo(const ordered_json& v) { return v.type_name(); }
 const ordered_json* campo(const ordered_json& nodo, std::string_view k, const char* que) {
     if (nodo.is_object()) return _clave(nodo, k);
     if (!_es_set(&nodo)) return nullptr;
-    throw ErrorLectura("TypeError", std::string("el nodo ") + que + " no es un objeto sino " +
-                                        nombre_tipo(nodo));
+    throw ErrorLectura(
+        "TypeError", std::string("el nodo ") + que + " no es un objeto sino " + nombre_tipo(nodo));
 }
 
 // The first set among the keys of a node read as a map.
@@ -50,13 +50,13 @@ ordered_json valor_o(const ordered_json* v, ordered_json otro) { return _es_set(
 
 // The two digits of a control number "DTE-NN-...", at the start of the text.
 class PatronControl {
-public:
+  public:
     PatronControl() {
         int err = 0;
         PCRE2_SIZE pos = 0;
-        codigo_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(R"(\s*DTE-(\d{2})-)"),
-                                PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP | PCRE2_ANCHORED, &err,
-                                &pos, nullptr);
+        codigo_ =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(R"(\s*DTE-(\d{2})-)"), PCRE2_ZERO_TERMINATED,
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_ANCHORED, &err, &pos, nullptr);
     }
     ~PatronControl() {
         if (codigo_) pcre2_code_free(codigo_);
@@ -78,7 +78,7 @@ public:
         return r;
     }
 
-private:
+  private:
     pcre2_code* codigo_ = nullptr;
 };
 
@@ -94,7 +94,7 @@ std::string con_nombre(std::string_view a, std::string_view fname, std::string_v
     return s;
 }
 
-// Step one: the first encoding whose text yields a value. Strict UTF-8 (a leading mark
+// The first encoding whose text yields a value. Strict UTF-8 (a leading mark
 // dropped) first; plain UTF-8 would give the same text with the mark, which the tolerant
 // reader drops itself. Then strict Windows-1252, so that a Windows file keeps its euro signs,
 // curly quotes and dashes, and last Latin-1, which takes any bytes (and gives the same text as
@@ -133,8 +133,9 @@ const ordered_json* sobre(const ordered_json& raiz, ordered_json& plano) {
         if (_es_set(_clave(raiz, k))) plana = true;
     if (!plana) return nullptr;
 
-    static const std::initializer_list<std::string_view> IDF = {
-        "tipoDte", "codigoGeneracion", "numeroControl", "fecEmi", "selloRecibido", "selloRecepcion"};
+    static const std::initializer_list<std::string_view> IDF = {"tipoDte",       "codigoGeneracion",
+                                                                "numeroControl", "fecEmi",
+                                                                "selloRecibido", "selloRecepcion"};
     static const std::initializer_list<std::string_view> EMISOR = {"nombre", "razonSocial", "nit",
                                                                    "nrc", "nombreComercial"};
     static const std::initializer_list<std::string_view> RESUMEN = {
@@ -144,32 +145,44 @@ const ordered_json* sobre(const ordered_json& raiz, ordered_json& plano) {
             if (x == k) return true;
         return false;
     };
+    // The root's keys are unique, so pairs are appended without a search (a flat file with a
+    // huge map stays linear).
     ordered_json idf = ordered_json::object(), em = ordered_json::object(),
                  tot = ordered_json::object();
-    for (const auto& [k, v] : raiz.get_ref<const ordered_json::object_t&>()) {
+    const auto& pares = raiz.get_ref<const ordered_json::object_t&>();
+    for (const auto& [k, v] : pares) {
         if (en(k, IDF))
-            idf[k] = v;
+            idf.get_ref<ordered_json::object_t&>().emplace_back(k, v);
         else if (en(k, EMISOR))
-            em[k] = v;
+            em.get_ref<ordered_json::object_t&>().emplace_back(k, v);
         else if (en(k, RESUMEN))
-            tot[k] = v;
+            tot.get_ref<ordered_json::object_t&>().emplace_back(k, v);
     }
     plano = ordered_json::object();
-    plano["identificacion"] = std::move(idf);
-    plano["emisor"] = std::move(em);
-    plano["resumen"] = std::move(tot);
-    for (const auto& [k, v] : raiz.get_ref<const ordered_json::object_t&>()) plano[k] = v;
+    auto& p = plano.get_ref<ordered_json::object_t&>();
+    p.reserve(pares.size() + 3);
+    p.emplace_back("identificacion", std::move(idf));
+    p.emplace_back("emisor", std::move(em));
+    p.emplace_back("resumen", std::move(tot));
+    for (const auto& [k, v] : pares) {
+        if (k == "emisor")
+            (p.begin() + 1)->second = v;
+        else if (k == "resumen")
+            (p.begin() + 2)->second = v;
+        else
+            p.emplace_back(k, v);
+    }
     return &plano;
 }
 
-// Steps 9.1 to 9.3: the identification node when the envelope has none; nullptr ends the
+// The identification node when the envelope has none, by the fall-backs in order; nullptr ends the
 // reading (its lines are logged).
 const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered_json& propio,
                                                std::string_view fname) {
     for (const auto& par : wrap.get_ref<const ordered_json::object_t&>()) {
         const ordered_json& v = par.second;
-        if (v.is_object() && (_clave(v, "tipoDte") || _clave(v, "codigoGeneracion") ||
-                              _clave(v, "numeroControl")))
+        if (v.is_object() &&
+            (_clave(v, "tipoDte") || _clave(v, "codigoGeneracion") || _clave(v, "numeroControl")))
             return &v;
     }
     const ordered_json* hallado = _buscar_campo(wrap, "identificacion");
@@ -178,7 +191,8 @@ const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered
     _log(con_nombre("  ⚠ JSON sin campo identificacion: ", fname));
     _log("    Claves wrap: " + _lista_claves(wrap));
     const bool codigo = _es_set(_clave(wrap, "codigoGeneracion")) || _es_set(_clave(wrap, "uuid"));
-    const bool control = _es_set(_clave(wrap, "numeroControl")) || _es_set(_clave(wrap, "numControl"));
+    const bool control =
+        _es_set(_clave(wrap, "numeroControl")) || _es_set(_clave(wrap, "numControl"));
     if (!codigo && !control) {
         std::string linea = "    No se encontraron campos DTE. Primeros 200 chars: ";
         _escribir_valor(wrap, linea, 200);
@@ -186,7 +200,8 @@ const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered
         return nullptr;
     }
     propio = ordered_json::object();
-    for (const char* k : {"tipoDte", "codigoGeneracion", "numeroControl", "fecEmi", "selloRecibido"}) {
+    for (const char* k :
+         {"tipoDte", "codigoGeneracion", "numeroControl", "fecEmi", "selloRecibido"}) {
         const ordered_json* v = _clave(wrap, k);
         if (_es_set(v)) propio[k] = *v;
     }
@@ -199,7 +214,8 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
     for (const char* k : {"selloRecibido", "selloCertificacion"})
         if (const ordered_json* v = campo(idf, k, "identificacion"); _es_set(v)) return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = campo(rh, k, "de la respuesta de Hacienda"); _es_set(v)) return *v;
+        if (const ordered_json* v = campo(rh, k, "de la respuesta de Hacienda"); _es_set(v))
+            return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion"})
         if (const ordered_json* v = campo(dte_idf, k, "identificacion de dteJson"); _es_set(v))
             return *v;
@@ -209,12 +225,9 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
         if (const ordered_json* v = _clave(wrap, k); _es_set(v)) return *v;
     if (raiz.is_object()) {
         for (const auto& [k, v] : raiz.get_ref<const ordered_json::object_t&>()) {
-            const std::string kl = [&] {
-                std::string s(k);
-                for (char& c : s)
-                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                return s;
-            }();
+            std::string kl(k);
+            for (char& c : kl)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             if ((kl.find("sello") != std::string::npos || kl.find("certif") != std::string::npos) &&
                 v.is_string() && _n_caracteres(v.get_ref<const std::string&>()) > 15)
                 return v;
@@ -244,9 +257,11 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     }
     ordered_json obj = std::move(lt.valor);
 
-    if (lt.sello && !lt.sello->empty() && obj.is_object() && !_es_set(_clave(obj, "selloRecibido"))) {
+    if (lt.sello && !lt.sello->empty() && obj.is_object() &&
+        !_es_set(_clave(obj, "selloRecibido"))) {
         obj["selloRecibido"] = *lt.sello;
-        _log(con_nombre("  ⓘ ", fname, ": archivo con formato irregular — recuperado correctamente"));
+        _log(con_nombre("  ⓘ ", fname,
+                        ": archivo con formato irregular — recuperado correctamente"));
     }
 
     if (obj.is_string()) {
@@ -257,7 +272,8 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
         obj = std::move(interior);
     }
     if (!obj.is_object() && !obj.is_array())
-        throw ErrorLectura("TypeError", "la raiz del JSON no es un objeto sino " + nombre_tipo(obj));
+        throw ErrorLectura("TypeError",
+                           "la raiz del JSON no es un objeto sino " + nombre_tipo(obj));
 
     ordered_json plano;
     const ordered_json* wrap = sobre(obj, plano);

@@ -11,7 +11,11 @@ namespace {
 // counts as one character of its own.
 std::uint32_t leer_cp(std::string_view s, std::size_t i, std::size_t& largo) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = b < 0x80           ? 1
+                    : (b >> 5) == 0x6  ? 2
+                    : (b >> 4) == 0xE  ? 3
+                    : (b >> 3) == 0x1E ? 4
+                                       : 0;
     if (n == 0 || i + n > s.size()) {
         largo = 1;
         return b;
@@ -63,7 +67,8 @@ void escapar_cp(std::uint32_t c, std::string& out) {
 }
 
 void escribir_texto(std::string_view s, std::string& out) {
-    const bool dobles = s.find('\'') != std::string_view::npos && s.find('"') == std::string_view::npos;
+    const bool dobles =
+        s.find('\'') != std::string_view::npos && s.find('"') == std::string_view::npos;
     const char comilla = dobles ? '"' : '\'';
     out += comilla;
     for (std::size_t i = 0; i < s.size();) {

@@ -12,12 +12,12 @@ using ordered_json = nlohmann::ordered_json;
 
 // A failure that ends the reading of one document: its kind and its message go to the log.
 class ErrorLectura : public std::runtime_error {
-public:
+  public:
     ErrorLectura(std::string tipo, const std::string& mensaje)
         : std::runtime_error(mensaje), tipo_(std::move(tipo)) {}
     const std::string& tipo() const { return tipo_; }
 
-private:
+  private:
     std::string tipo_;
 };
 

@@ -4,7 +4,8 @@
 
 namespace velarix {
 
-static constexpr char ALFABETO[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+static constexpr char ALFABETO[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string _b64_codificar(std::string_view in) {
     std::string out;

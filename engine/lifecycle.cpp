@@ -16,6 +16,7 @@
 #include "api/server.h"
 #include "engine/pagina.h"
 #include "engine/puertos.h"
+#include "engine/salida.h"
 #include "engine/state.h"
 #include "engine/ventana.h"
 #include "engine/watchdog.h"
@@ -27,9 +28,9 @@ namespace velarix {
 
 namespace {
 
-constexpr double ESPERA_QUIT = 2.0;        // the hand-over request's time-out
-constexpr double PAUSA_RELEVO = 1.2;       // lets the old engine answer and exit
-constexpr double GRACIA_ARRANQUE = 30.0;   // before the page's first ping
+constexpr double ESPERA_QUIT = 2.0;       // the hand-over request's time-out
+constexpr double PAUSA_RELEVO = 1.2;      // lets the old engine answer and exit
+constexpr double GRACIA_ARRANQUE = 30.0;  // before the page's first ping
 constexpr double ESPERA_VENTANA = 1.0;
 
 void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -46,7 +47,8 @@ void cargar_documentos_de_prueba() {
     s << f.rdbuf();
     ordered_json v = ordered_json::parse(s.str(), nullptr, false);
     if (!v.is_array()) {
-        std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n", archivo.c_str());
+        std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n",
+                     archivo.c_str());
         return;
     }
     std::lock_guard<std::mutex> g(STATE_LOCK);
@@ -71,8 +73,8 @@ int main_engine() {
     int puerto = find_free_port(base);
     int escucha = _socket_enlazado(HOST_LOCAL, puerto, true);
     if (escucha < 0) {
-        std::fprintf(stderr, "Velarix: no se pudo abrir el puerto %d en %s: %s\n", puerto, HOST_LOCAL,
-                     std::strerror(errno));
+        std::fprintf(stderr, "Velarix: no se pudo abrir el puerto %d en %s: %s\n", puerto,
+                     HOST_LOCAL, std::strerror(errno));
         return 1;
     }
     {
@@ -92,13 +94,17 @@ int main_engine() {
         }).detach();
     }
 
+    _preparar_parada();
     struct sigaction sa {};
     sa.sa_handler = al_interrumpir;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     _servir(escucha, puerto);
     ::close(escucha);
-    return 0;
+    // Request threads and the watchdog may still be running: end without running the static
+    // destructors under them.
+    std::fflush(nullptr);
+    _terminar_proceso(0);
 }
 
 }  // namespace velarix

@@ -9,9 +9,9 @@ namespace velarix {
 // Where the search looks, so that a test can say it.
 struct BusquedaNavegador {
     std::function<std::string(const char*)> entorno;  // an environment variable, "" when unset
-    std::vector<std::string> rutas_sistema;            // the system's usual locations, in order
-    std::vector<std::string> nombres_path;             // names looked up on the search path
-    std::string ruta_busqueda;                         // the PATH value
+    std::vector<std::string> rutas_sistema;           // the system's usual locations, in order
+    std::vector<std::string> nombres_path;            // names looked up on the search path
+    std::string ruta_busqueda;                        // the PATH value
 };
 
 // The search as this system does it.

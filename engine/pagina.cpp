@@ -19,7 +19,8 @@ std::string _reemplazar_todo(std::string texto, std::string_view de, std::string
 }
 
 std::string _preparar_html(std::string html, std::string_view logo, std::string_view mapa) {
-    return _reemplazar_todo(_reemplazar_todo(std::move(html), "__IMG_LOGO__", logo), "__IMG_MAP__", mapa);
+    return _reemplazar_todo(_reemplazar_todo(std::move(html), "__IMG_LOGO__", logo), "__IMG_MAP__",
+                            mapa);
 }
 
 }  // namespace velarix

@@ -34,7 +34,8 @@ bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {
         const fs::path dir = fs::path(perfil) / "Default";
         fs::create_directories(dir);
         const fs::path archivo = dir / "Preferences";
-        ordered_json prefs = _existe(archivo.string()) ? leer_preferencias(archivo) : ordered_json::object();
+        ordered_json prefs =
+            _existe(archivo.string()) ? leer_preferencias(archivo) : ordered_json::object();
         if (!prefs.is_object()) return false;
         if (!prefs.contains("download")) prefs["download"] = ordered_json::object();
         ordered_json& d = prefs["download"];
@@ -56,8 +57,10 @@ bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {
 }
 
 std::vector<std::string> _argumentos_ventana(const std::string& url, const std::string& perfil) {
-    return {"--app=" + url, "--user-data-dir=" + perfil, "--no-first-run", "--no-default-browser-check",
-            "--window-size=1280,840"};
+    std::vector<std::string> a = {"--app=" + url, "--user-data-dir=" + perfil, "--no-first-run",
+                                  "--no-default-browser-check", "--window-size=1280,840"};
+    for (auto& extra : _argumentos_navegador_sistema()) a.push_back(extra);
+    return a;
 }
 
 void _abrir_ventana_app(const std::string& url) {

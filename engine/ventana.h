@@ -13,7 +13,8 @@ std::string _carpeta_descargas(const std::string& home);
 // "download" member is not an object is left as it is (false). False on any failure.
 bool _preparar_perfil(const std::string& perfil, const std::string& descargas);
 
-// The arguments the browser is started with.
+// The arguments the browser is started with (plus what this system needs, see
+// _argumentos_navegador_sistema).
 std::vector<std::string> _argumentos_ventana(const std::string& url, const std::string& perfil);
 
 // Prepares the profile in the home folder and opens url in the application window, or in the

@@ -16,8 +16,10 @@ bool _vigia_tick(double ahora, double& last_tick, double& last_ping, double& cie
     if (ped != 0) {
         double lp = last_ping;
         if (lp > ahora) lp = 0;  // the start-up grace is no sign of life
-        if (lp > ped + VIGIA_MARGEN_PING) cierre_pedido = 0;
-        else if (ahora - ped > GRACIA) return true;
+        if (lp > ped + VIGIA_MARGEN_PING)
+            cierre_pedido = 0;
+        else if (ahora - ped > GRACIA)
+            return true;
     }
     return ahora - last_ping > VIGIA_INACTIVIDAD;
 }
@@ -43,8 +45,9 @@ void _watchdog_con(const std::function<double()>& reloj, const std::function<voi
 }
 
 void _watchdog() {
-    _watchdog_con(ahora, [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
-                  [](int c) { _terminar_proceso(c); });
+    _watchdog_con(
+        ahora, [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); },
+        [](int c) { _terminar_proceso(c); });
     _terminar_proceso(0);
 }
 

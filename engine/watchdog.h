@@ -4,10 +4,10 @@
 
 namespace velarix {
 
-constexpr double VIGIA_TICK = 3;          // seconds between two wakes
-constexpr double VIGIA_SUSPENSION = 30;   // a longer gap between wakes means the machine slept
-constexpr double GRACIA = 12;             // after a close notice
-constexpr double VIGIA_MARGEN_PING = 1;   // a ping this long after the notice means a reload
+constexpr double VIGIA_TICK = 3;         // seconds between two wakes
+constexpr double VIGIA_SUSPENSION = 30;  // a longer gap between wakes means the machine slept
+constexpr double GRACIA = 12;            // after a close notice
+constexpr double VIGIA_MARGEN_PING = 1;  // a ping this long after the notice means a reload
 constexpr double VIGIA_INACTIVIDAD = 28800;
 
 // One wake at time ahora. last_tick is the previous wake (updated here); last_ping and

@@ -6,7 +6,8 @@ namespace velarix {
 
 const Patron& _re_identificacion() {
     static const Patron p = _compilar(
-        "(?:NIT|N\\.I\\.T|DUI|D\\.U\\.I|Documento)\\s*\\.?\\s*:?\\s*([0-9]{4}-[0-9]{6}-[0-9]{3}-[0-9]|[0-9]{14}|"
+        "(?:NIT|N\\.I\\.T|DUI|D\\.U\\.I|Documento)\\s*\\.?\\s*:?\\s*([0-9]{4}-[0-9]{6}-[0-9]{3}-[0-"
+        "9]|[0-9]{14}|"
         "[0-9]{8}-[0-9]|[0-9]{9})",
         PATRON_SIN_CASO);
     return p;
@@ -29,9 +30,11 @@ std::string _mayusculas(std::string_view v) {
             c -= 0x20;
         } else if (c == 0xFF) {
             c = 0x178;
-        } else if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        } else if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 &&
+                   c != 0x17F) {
             // Latin Extended-A pairs capital/small, the small one odd (two runs are even).
-            bool impar = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) ? (c % 2 == 0) : (c % 2 == 1);
+            bool impar = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) ? (c % 2 == 0)
+                                                                                  : (c % 2 == 1);
             if (impar) c -= 1;
         } else if (c == 0x131) {
             c = 'I';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <array>
 #include <vector>
 
 #include "pdfread/emisor.h"
@@ -16,7 +17,8 @@ namespace {
 
 const Patron& _RE_ETIQ() {
     static const Patron p = _compilar(
-        "^(?:Nombre|NIT|NRC|Direcci|Tel[eé]fono|Correo|Actividad|DUI|Documento|Giro|Apartado)", PATRON_SIN_CASO);
+        "^(?:Nombre|NIT|NRC|Direcci|Tel[eé]fono|Correo|Actividad|DUI|Documento|Giro|Apartado)",
+        PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_linea_nombre() {
@@ -25,11 +27,13 @@ const Patron& re_linea_nombre() {
 }
 const Patron& re_etiqueta_receptor() {
     static const Patron p = _compilar(
-        "^.*?(?:Nombre\\s*(?:[/y]?\\s*(?:o\\s*)?raz[oó]n\\s*social)?|Raz[oó]n\\s*social)\\s*:?\\s*", PATRON_SIN_CASO);
+        "^.*?(?:Nombre\\s*(?:[/y]?\\s*(?:o\\s*)?raz[oó]n\\s*social)?|Raz[oó]n\\s*social)\\s*:?\\s*",
+        PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_fin_receptor() {
-    static const Patron p = _compilar("\\s+(?:NIT|NRC|DUI|Actividad|Direcci|Tel|Correo)\\b", PATRON_SIN_CASO);
+    static const Patron p =
+        _compilar("\\s+(?:NIT|NRC|DUI|Actividad|Direcci|Tel|Correo)\\b", PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_rechazo_receptor() {
@@ -38,14 +42,16 @@ const Patron& re_rechazo_receptor() {
 }
 const Patron& RUIDO() {
     static const Patron p = _compilar(
-        "DOCUMENTO|TRIBUTARIO|COMPROBANTE|FACTURA|CR[EÉ]DITO|FISCAL|ELECTR[OÓ]NIC|TRANSMISI|FACTURACI|MODELO|"
+        "DOCUMENTO|TRIBUTARIO|COMPROBANTE|FACTURA|CR[EÉ]DITO|FISCAL|ELECTR[OÓ]NIC|TRANSMISI|"
+        "FACTURACI|MODELO|"
         "VERSI[OÓ]N|NOTA\\s+DE|SUJETO\\s+EXCLU|EXPORTACI[OÓ]N|CONTINGENCIA|NORMAL|PREVIO|Ver\\.",
         PATRON_SIN_CASO);
     return p;
 }
 const Patron& SUF() {
     static const Patron p = _compilar(
-        "^(.{3,70}?\\b(?:S\\.?\\s?A\\.?\\s+DE\\s+C\\.?\\s?V\\.?|SOCIEDAD\\s+AN[OÓ]NIMA|SOCIEDAD\\s+POR\\s+ACCIONES|"
+        "^(.{3,70}?\\b(?:S\\.?\\s?A\\.?\\s+DE\\s+C\\.?\\s?V\\.?|SOCIEDAD\\s+AN[OÓ]NIMA|SOCIEDAD\\s+"
+        "POR\\s+ACCIONES|"
         "S\\.?A\\.?S\\.?|LTDA|LIMITADA|Y\\s+CIA)\\b)",
         PATRON_SIN_CASO);
     return p;
@@ -56,7 +62,8 @@ const Patron& re_inicio_numero() {
 }
 const Patron& re_continuacion() {
     static const Patron p = _compilar(
-        "^(?:SOCIEDAD|S\\.?\\s?A\\.?\\s*(?:S|DE)\\b|DE\\s+C\\.?\\s?V|Y\\s+C[IÍ]A|LTDA|LIMITADA)", PATRON_SIN_CASO);
+        "^(?:SOCIEDAD|S\\.?\\s?A\\.?\\s*(?:S|DE)\\b|DE\\s+C\\.?\\s?V|Y\\s+C[IÍ]A|LTDA|LIMITADA)",
+        PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_nombre_comercial() {
@@ -65,19 +72,25 @@ const Patron& re_nombre_comercial() {
 }
 const Patron& re_etiquetas_limpia() {
     static const Patron p = _compilar(
-        "^(?:Nombre\\s*[/y]\\s*raz[oó]n\\s*social|Nombre(?:\\s*Comercial)?|Raz[oó]n\\s*social|o\\s*raz[oó]n(?:\\s*"
-        "social)?|social|EMISOR|EXPORTADOR|Direcci[oó]n|Tel[eé]fono|Correo(?:\\s*electr[oó]nico)?|Actividad(?:\\s*"
+        "^(?:Nombre\\s*[/"
+        "y]\\s*raz[oó]n\\s*social|Nombre(?:\\s*Comercial)?|Raz[oó]n\\s*social|o\\s*raz[oó]n(?:\\s*"
+        "social)?|social|EMISOR|EXPORTADOR|Direcci[oó]n|Tel[eé]fono|Correo(?:\\s*electr[oó]nico)?|"
+        "Actividad(?:\\s*"
         "econ[oó]mica)?|Giro|Apartado(?:\\s*postal)?)\\s*:?\\s*",
         PATRON_SIN_CASO);
     return p;
 }
-const std::vector<Patron>& cortes() {
-    static const std::vector<Patron> c = [] {
-        std::vector<Patron> v;
-        for (const char* s : {"\\s+Nombre\\s*(?:o\\s*raz[oó]n)?\\s*:?\\s", "\\s+RECEPTOR", "\\s+NIT\\b", "\\s+NRC\\b",
-                              "\\s+DUI\\b", "\\s+Actividad", "\\s+Direcci[oó]n", "\\s+Tel[eé]fono", "\\s+Correo",
-                              "\\s+Giro\\b", "\\s+Apartado", "\\s+C[oó]d\\b", "\\s{3,}"})
-            v.push_back(_compilar(s, PATRON_SIN_CASO));
+// Kept in a fixed array rather than a heap container: the leak checker then sees the
+// compiled patterns from the program's static data.
+const std::array<Patron, 13>& cortes() {
+    static const std::array<Patron, 13> c = [] {
+        std::array<Patron, 13> v;
+        size_t i = 0;
+        for (const char* s :
+             {"\\s+Nombre\\s*(?:o\\s*raz[oó]n)?\\s*:?\\s", "\\s+RECEPTOR", "\\s+NIT\\b",
+              "\\s+NRC\\b", "\\s+DUI\\b", "\\s+Actividad", "\\s+Direcci[oó]n", "\\s+Tel[eé]fono",
+              "\\s+Correo", "\\s+Giro\\b", "\\s+Apartado", "\\s+C[oó]d\\b", "\\s{3,}"})
+            v[i++] = _compilar(s, PATRON_SIN_CASO);
         return v;
     }();
     return c;
@@ -103,7 +116,8 @@ std::string clave_encabezado(std::string_view texto) {
     size_t i = 0;
     while (i < u.size()) {
         char32_t c = _siguiente_cp(u, i);
-        if ((c >= 'A' && c <= 'Z') || c == U'Á' || c == U'É' || c == U'Í' || c == U'Ó' || c == U'Ú' || c == U'Ñ')
+        if ((c >= 'A' && c <= 'Z') || c == U'Á' || c == U'É' || c == U'Í' || c == U'Ó' ||
+            c == U'Ú' || c == U'Ñ')
             _anexar_cp(r, c);
     }
     return r;
@@ -115,7 +129,8 @@ std::vector<std::string> filas(const std::vector<const PalabraPdf*>& ws) {
     for (const PalabraPdf* w : ws) por_fila[std::lrint(w->top / 4.0)].push_back(w);
     std::vector<std::string> lineas;
     for (auto& [clave, fila] : por_fila) {
-        std::stable_sort(fila.begin(), fila.end(), [](const PalabraPdf* a, const PalabraPdf* b) { return a->x0 < b->x0; });
+        std::stable_sort(fila.begin(), fila.end(),
+                         [](const PalabraPdf* a, const PalabraPdf* b) { return a->x0 < b->x0; });
         std::string l;
         for (const PalabraPdf* w : fila) {
             if (!l.empty()) l.push_back(' ');
@@ -167,7 +182,8 @@ struct Lectura {
     }
 };
 
-std::string receptor_de(const std::vector<PalabraPdf>& palabras, const PalabraPdf& rec, double xlim) {
+std::string receptor_de(const std::vector<PalabraPdf>& palabras, const PalabraPdf& rec,
+                        double xlim) {
     std::vector<const PalabraPdf*> zr;
     for (const PalabraPdf& w : palabras)
         if (rec.top <= w.top && w.top < rec.top + 130 && w.x0 >= xlim - 2) zr.push_back(&w);
@@ -178,7 +194,8 @@ std::string receptor_de(const std::vector<PalabraPdf>& palabras, const PalabraPd
         if (auto m = _buscar(re_etiqueta_receptor(), t)) t = t.substr(m->fin);
         t = _antes_de(re_fin_receptor(), t);
         t = _recortar_de(t, " :.-");
-        if (_largo(t) > 4 && _nombre_valido(t) && !_hay(re_rechazo_receptor(), t)) return std::string(t);
+        if (_largo(t) > 4 && _nombre_valido(t) && !_hay(re_rechazo_receptor(), t))
+            return std::string(t);
     }
     return {};
 }
@@ -216,7 +233,8 @@ EmisorLeido _emisor_de_palabras(const PalabrasPagina& pagina, std::string_view d
         if (rec && std::fabs(rec->top - emi->top) < 25 && rec->x0 > emi->x0 + 60) {
             std::optional<double> menor;
             for (const PalabraPdf& w : palabras)
-                if (y0 <= w.top && w.top < y1 && w.x0 > ancho * 0.5 && _hay(_RE_ETIQ(), _recortar(w.text)))
+                if (y0 <= w.top && w.top < y1 && w.x0 > ancho * 0.5 &&
+                    _hay(_RE_ETIQ(), _recortar(w.text)))
                     if (!menor || w.x0 < *menor) menor = w.x0;
             L.xlim = menor ? *menor - 4 : rec->x0 - 6;
         } else {
@@ -275,7 +293,8 @@ EmisorLeido _emisor_de_palabras(const PalabrasPagina& pagina, std::string_view d
         }
         for (size_t k = 0; k < L.lineas.size() && k < 8 && !hallado; ++k) {
             std::string c = _limpia(L.lineas[k]);
-            if (_largo(c) > 8 && Lectura::aceptable(c) && !_hay(re_inicio_numero(), c)) hallado = aceptar(std::move(c), k);
+            if (_largo(c) > 8 && Lectura::aceptable(c) && !_hay(re_inicio_numero(), c))
+                hallado = aceptar(std::move(c), k);
         }
         return r;
     } catch (...) {

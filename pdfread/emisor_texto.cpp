@@ -1,5 +1,6 @@
 // The issuer from the PDF's plain text, line by line, keeping away everything that
 // belongs to the receptor (the user's own taxpayer).
+#include <array>
 #include <vector>
 
 #include "pdfread/emisor.h"
@@ -20,7 +21,8 @@ const Patron& re_emisor() {
 }
 const Patron& re_etiqueta_nombre() {
     static const Patron p =
-        _compilar("(?:Nombre\\s*(?:o\\s*raz[oó]n\\s*social)?|Raz[oó]n\\s*social)\\s*:\\s*(.+)$", PATRON_SIN_CASO);
+        _compilar("(?:Nombre\\s*(?:o\\s*raz[oó]n\\s*social)?|Raz[oó]n\\s*social)\\s*:\\s*(.+)$",
+                  PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_etiqueta_nombre_sin_dos_puntos() {
@@ -29,14 +31,16 @@ const Patron& re_etiqueta_nombre_sin_dos_puntos() {
 }
 const Patron& re_suf() {
     static const Patron p = _compilar(
-        "^(.{3,70}?\\b(?:S\\.?\\s?A\\.?\\s+DE\\s+C\\.?\\s?V\\.?|SOCIEDAD\\s+AN[OÓ]NIMA|SOCIEDAD\\s+POR\\s+ACCIONES|"
+        "^(.{3,70}?\\b(?:S\\.?\\s?A\\.?\\s+DE\\s+C\\.?\\s?V\\.?|SOCIEDAD\\s+AN[OÓ]NIMA|SOCIEDAD\\s+"
+        "POR\\s+ACCIONES|"
         "S\\.?A\\.?S\\.?|LTDA|LIMITADA|Y\\s+CIA|E\\.?I\\.?R\\.?L)\\b)",
         PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_etiqueta_suf() {
-    static const Patron p = _compilar(
-        "^(?:Nombre\\s*(?:o\\s*raz[oó]n\\s*social)?|Raz[oó]n\\s*social|EMISOR)\\s*:?\\s*", PATRON_SIN_CASO);
+    static const Patron p =
+        _compilar("^(?:Nombre\\s*(?:o\\s*raz[oó]n\\s*social)?|Raz[oó]n\\s*social|EMISOR)\\s*:?\\s*",
+                  PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_encabezado_emisor() {
@@ -49,7 +53,8 @@ const Patron& re_etiqueta_encabezado() {
 }
 const Patron& re_titulo() {
     static const Patron p = _compilar(
-        "DOCUMENTO|COMPROBANTE|FACTURA|TRIBUTARIO|ELECTR[OÓ]NICO|CR[EÉ]DITO|FISCAL|NOTA\\s+DE|SUJETO|EXPORTACI|VENTA",
+        "DOCUMENTO|COMPROBANTE|FACTURA|TRIBUTARIO|ELECTR[OÓ]NICO|CR[EÉ]DITO|FISCAL|NOTA\\s+DE|"
+        "SUJETO|EXPORTACI|VENTA",
         PATRON_SIN_CASO);
     return p;
 }
@@ -62,14 +67,17 @@ const Patron& re_no_normal() {
     return p;
 }
 
-const std::vector<Patron>& cortes() {
-    static const std::vector<Patron> c = [] {
-        std::vector<Patron> v;
-        for (const char* s : {"\\s+Nombre\\s*(?:o\\s*raz[oó]n)?\\s*:?\\s", "\\s+RECEPTOR", "\\s+NIT\\s*:",
-                              "\\s+NRC\\.?\\s*:", "\\s+DUI\\s*:", "\\s+Actividad", "\\s+Direcci[oó]n",
-                              "\\s+Apartado\\s", "\\s+C[oó]d\\.?\\s*Generaci", "\\s+Tel[ée]fono", "\\s+Correo",
-                              "\\s+Giro\\s*:", "\\s{3,}"})
-            v.push_back(_compilar(s, PATRON_SIN_CASO));
+// Kept in a fixed array rather than a heap container: the leak checker then sees the
+// compiled patterns from the program's static data.
+const std::array<Patron, 13>& cortes() {
+    static const std::array<Patron, 13> c = [] {
+        std::array<Patron, 13> v;
+        size_t i = 0;
+        for (const char* s : {"\\s+Nombre\\s*(?:o\\s*raz[oó]n)?\\s*:?\\s", "\\s+RECEPTOR",
+                              "\\s+NIT\\s*:", "\\s+NRC\\.?\\s*:", "\\s+DUI\\s*:", "\\s+Actividad",
+                              "\\s+Direcci[oó]n", "\\s+Apartado\\s", "\\s+C[oó]d\\.?\\s*Generaci",
+                              "\\s+Tel[ée]fono", "\\s+Correo", "\\s+Giro\\s*:", "\\s{3,}"})
+            v[i++] = _compilar(s, PATRON_SIN_CASO);
         return v;
     }();
     return c;
@@ -151,7 +159,8 @@ bool buscar_nombre(Lectura& L, const std::vector<std::string_view>& zona) {
     }
     for (std::string_view linea : zona) {
         auto m = _buscar(re_suf(), linea);
-        if (m && L._valida_y_guarda(sin_prefijo(re_etiqueta_suf(), m->grupo(linea, 1)))) return true;
+        if (m && L._valida_y_guarda(sin_prefijo(re_etiqueta_suf(), m->grupo(linea, 1))))
+            return true;
     }
     for (size_t k = 0; k < zona.size(); ++k) {
         if (!_completo(re_encabezado_emisor(), _recortar(zona[k]))) continue;
@@ -160,7 +169,8 @@ bool buscar_nombre(Lectura& L, const std::vector<std::string_view>& zona) {
     }
     for (size_t k = 0; k < zona.size() && k < 6; ++k) {
         std::string_view t = _recortar(zona[k]);
-        if (_largo(t) > 10 && !_hay(re_minuscula(), t) && !_hay(re_titulo(), t) && L._valida_y_guarda(t))
+        if (_largo(t) > 10 && !_hay(re_minuscula(), t) && !_hay(re_titulo(), t) &&
+            L._valida_y_guarda(t))
             return true;
     }
     return false;

@@ -8,13 +8,15 @@ namespace velarix {
 namespace {
 
 const Patron& re_iso_etiquetada() {
-    static const Patron p = _compilar(
-        "(?:GENERACI[OÓ]N|EMISI[OÓ]N|EMITIDO|FECHA)[\\s\\S]{0,45}?(\\d{4}-\\d{2}-\\d{2})", PATRON_SIN_CASO);
+    static const Patron p =
+        _compilar("(?:GENERACI[OÓ]N|EMISI[OÓ]N|EMITIDO|FECHA)[\\s\\S]{0,45}?(\\d{4}-\\d{2}-\\d{2})",
+                  PATRON_SIN_CASO);
     return p;
 }
 const Patron& re_dmy_etiquetada() {
     static const Patron p = _compilar(
-        "(?:GENERACI[OÓ]N|EMISI[OÓ]N|EMITIDO|FECHA)[\\s\\S]{0,45}?(\\d{1,2})[/-](\\d{1,2})[/-](\\d{4})",
+        "(?:GENERACI[OÓ]N|EMISI[OÓ]N|EMITIDO|FECHA)[\\s\\S]{0,45}?(\\d{1,2})[/-](\\d{1,2})[/"
+        "-](\\d{4})",
         PATRON_SIN_CASO);
     return p;
 }
@@ -95,9 +97,12 @@ std::vector<std::string> _fechas_candidatas(std::string_view texto) {
         }
     };
     auto tomar_iso = [&](const Coincidencia& m) { add(std::string(m.grupo(texto, 1))); };
-    auto tomar_entera = [&](const Coincidencia& m) { add(std::string(texto.substr(m.inicio, m.fin - m.inicio))); };
+    auto tomar_entera = [&](const Coincidencia& m) {
+        add(std::string(texto.substr(m.inicio, m.fin - m.inicio)));
+    };
     auto tomar_dmy = [&](const Coincidencia& m) {
-        for (auto& f : dmy(m.grupo(texto, 1), m.grupo(texto, 2), m.grupo(texto, 3))) add(std::move(f));
+        for (auto& f : dmy(m.grupo(texto, 1), m.grupo(texto, 2), m.grupo(texto, 3)))
+            add(std::move(f));
     };
     try {
         recorrer(re_iso_etiquetada(), tomar_iso);

@@ -69,7 +69,8 @@ std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos) {
     if (datos.size() < 3 || datos.size() > (1ull << 31)) return std::nullopt;
     unsigned char* pix = nullptr;
     int w = 0, h = 0;
-    if (decodificar(reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), &pix, &w, &h) != 0)
+    if (decodificar(reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), &pix, &w,
+                    &h) != 0)
         return std::nullopt;
     std::optional<ImagenGris> g;
     try {

@@ -8,7 +8,8 @@ namespace velarix {
 
 const Patron& _RE_CODGEN() {
     static const Patron p = _compilar(
-        "(?<![0-9A-Fa-f])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}(?![0-9A-Fa-f])");
+        "(?<![0-9A-Fa-f])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{"
+        "12}(?![0-9A-Fa-f])");
     return p;
 }
 
@@ -21,7 +22,8 @@ namespace {
 
 const Patron& re_etiqueta_codigo() {
     static const Patron p = _compilar(
-        "(?:C[OÓ]DIGO\\s*DE\\s*GENERACI[OÓ]N)[^0-9]{0,80}([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
+        "(?:C[OÓ]DIGO\\s*DE\\s*GENERACI[OÓ]N)[^0-9]{0,80}([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]"
+        "{4}-[0-9A-Fa-f]{4}-"
         "[0-9A-Fa-f]{12})",
         PATRON_SIN_CASO);
     return p;
@@ -137,8 +139,8 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
         std::string trabajo = r.texto;
         try {
             if (auto m = _buscar(re_linea_fecha(), datos))
-                trabajo += "\n" + std::string(m->grupo(datos, 1)) + "-" + std::string(m->grupo(datos, 2)) + "-" +
-                           std::string(m->grupo(datos, 3));
+                trabajo += "\n" + std::string(m->grupo(datos, 1)) + "-" +
+                           std::string(m->grupo(datos, 2)) + "-" + std::string(m->grupo(datos, 3));
         } catch (...) {
         }
         try {

@@ -17,9 +17,12 @@ const Patron& re_operadores() {
 }
 const Patron& re_etiquetas() {
     static const Patron p = _compilar(
-        "RESPONSABLE|N[UÚ]MERO\\s+DE\\s+DOCUMENTO|VALOR\\s+EN\\s+LETRAS|CONDICI[OÓ]N\\s+DE|OBSERVACION|FIRMA|SELLO|"
-        "P[AÁ]GINA|TOTAL\\s|DESCRIPCI[OÓ]N|CANTIDAD|PRECIO|DOCUMENTOS?\\s+(?:RELACIONAD|ASOCIAD)|VENTA\\s+POR\\s+"
-        "CUENTA|TIPO\\s+DE\\s+DOCUMENTO|APARTADO\\s+POSTAL|MODELO\\s+DE|TRANSMISI[OÓ]N|AMBIENTE|EMISOR\\b|"
+        "RESPONSABLE|N[UÚ]MERO\\s+DE\\s+DOCUMENTO|VALOR\\s+EN\\s+LETRAS|CONDICI[OÓ]N\\s+DE|"
+        "OBSERVACION|FIRMA|SELLO|"
+        "P[AÁ]GINA|TOTAL\\s|DESCRIPCI[OÓ]N|CANTIDAD|PRECIO|DOCUMENTOS?\\s+(?:RELACIONAD|ASOCIAD)|"
+        "VENTA\\s+POR\\s+"
+        "CUENTA|TIPO\\s+DE\\s+DOCUMENTO|APARTADO\\s+POSTAL|MODELO\\s+DE|TRANSMISI[OÓ]N|AMBIENTE|"
+        "EMISOR\\b|"
         "RECEPTOR\\b",
         PATRON_SIN_CASO);
     return p;

@@ -14,6 +14,10 @@ namespace velarix {
 // pixels) is a real invoice, a page many times larger is not worth the memory.
 inline constexpr uint64_t PDF_MAX_PIXELES = 36'000'000;
 
+// The cap in force: PDF_MAX_PIXELES, or the environment's VELARIX_PDF_MAX_PIXELES (a test
+// setting: fuzzing runs lower it so that no single input renders for seconds).
+uint64_t _pdf_max_pixeles();
+
 struct PdfAbierto;
 struct CerrarPdf {
     void operator()(PdfAbierto* p) const;
@@ -39,7 +43,7 @@ struct PalabraPdf {
 };
 
 struct PalabrasPagina {
-    double ancho = 0;  // page width in points
+    double ancho = 0;                  // page width in points
     std::vector<PalabraPdf> palabras;  // lines top to bottom, words of a line left to right
 };
 
@@ -62,7 +66,7 @@ struct ImagenGris {
 };
 
 // Renders one page at `escala` pixels per point as 8-bit gray. None when the page does not
-// exist, the render fails, or it would exceed PDF_MAX_PIXELES.
+// exist, the render fails, or it would exceed the pixel cap.
 std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, double escala);
 
 }  // namespace velarix

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -48,6 +49,17 @@ bool es_blanco(char32_t c) {
 }
 
 }  // namespace
+
+uint64_t _pdf_max_pixeles() {
+    static const uint64_t tope = [] {
+        const char* v = std::getenv("VELARIX_PDF_MAX_PIXELES");
+        if (!v || !*v) return PDF_MAX_PIXELES;
+        char* fin = nullptr;
+        unsigned long long n = std::strtoull(v, &fin, 10);
+        return (fin && *fin == '\0' && n > 0) ? static_cast<uint64_t>(n) : PDF_MAX_PIXELES;
+    }();
+    return tope;
+}
 
 Pdf _pdf_abrir(std::string_view datos) {
     try {
@@ -94,7 +106,8 @@ std::vector<PalabraPdf> _palabras_de_caracteres(std::vector<CaracterPdf> cs) {
             previo = nullptr;
             continue;
         }
-        bool junta = previo && std::fabs(c.x0 - previo->x1) <= 3.0 && std::fabs(c.top - previo->top) <= 3.0;
+        bool junta =
+            previo && std::fabs(c.x0 - previo->x1) <= 3.0 && std::fabs(c.top - previo->top) <= 3.0;
         if (!junta) palabras.push_back(PalabraPdf{"", c.x0, c.top});
         PalabraPdf& w = palabras.back();
         _anexar_cp(w.text, c.cp);
@@ -113,7 +126,8 @@ std::vector<PalabraPdf> _palabras_de_caracteres(std::vector<CaracterPdf> cs) {
     size_t ini = 0;
     while (ini < orden.size()) {
         size_t fin = ini + 1;
-        while (fin < orden.size() && palabras[orden[fin]].top - palabras[orden[fin - 1]].top <= 3.0) ++fin;
+        while (fin < orden.size() && palabras[orden[fin]].top - palabras[orden[fin - 1]].top <= 3.0)
+            ++fin;
         std::stable_sort(orden.begin() + ini, orden.begin() + fin,
                          [&](size_t a, size_t b) { return palabras[a].x0 < palabras[b].x0; });
         for (size_t k = ini; k < fin; ++k) r.push_back(std::move(palabras[orden[k]]));
@@ -158,8 +172,10 @@ std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, do
         auto p = abrir_pagina(pdf, pagina);
         if (!p) return std::nullopt;
         poppler::rectf caja = p->page_rect(poppler::crop_box);
-        double w = std::ceil(std::fabs(caja.width()) * escala), h = std::ceil(std::fabs(caja.height()) * escala);
-        if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(PDF_MAX_PIXELES)) return std::nullopt;
+        double w = std::ceil(std::fabs(caja.width()) * escala),
+               h = std::ceil(std::fabs(caja.height()) * escala);
+        const uint64_t tope = _pdf_max_pixeles();
+        if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(tope)) return std::nullopt;
         poppler::page_renderer r;
         r.set_image_format(poppler::image::format_gray8);
         r.set_render_hint(poppler::page_renderer::antialiasing, true);
@@ -170,13 +186,14 @@ std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, do
         g.ancho = img.width();
         g.alto = img.height();
         if (g.ancho <= 0 || g.alto <= 0) return std::nullopt;
-        if (static_cast<uint64_t>(g.ancho) * static_cast<uint64_t>(g.alto) > PDF_MAX_PIXELES) return std::nullopt;
+        if (static_cast<uint64_t>(g.ancho) * static_cast<uint64_t>(g.alto) > tope)
+            return std::nullopt;
         g.pixeles.resize(static_cast<size_t>(g.ancho) * g.alto);
         const char* src = img.const_data();
         int fila = img.bytes_per_row();
         for (int y = 0; y < g.alto; ++y)
-            std::memcpy(g.pixeles.data() + static_cast<size_t>(y) * g.ancho, src + static_cast<size_t>(y) * fila,
-                        g.ancho);
+            std::memcpy(g.pixeles.data() + static_cast<size_t>(y) * g.ancho,
+                        src + static_cast<size_t>(y) * fila, g.ancho);
         return g;
     } catch (...) {
         return std::nullopt;

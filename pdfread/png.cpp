@@ -55,10 +55,12 @@ int codificar(const unsigned char* pix, int w, int h, BufferC* salida) {
     png_set_write_fn(png, salida, escribir, vaciar);
     png_set_compression_level(png, 9);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(pix + static_cast<size_t>(y) * w));
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(pix + static_cast<size_t>(y) * w));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return salida->fallo;

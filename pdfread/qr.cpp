@@ -10,15 +10,18 @@ namespace velarix {
 
 std::optional<ImagenGris> _decodificar_png(std::string_view datos);
 std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos);
+std::optional<ImagenGris> _decodificar_bmp(std::string_view datos);
 
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img) {
     try {
         if (img.ancho <= 0 || img.alto <= 0 ||
             img.pixeles.size() < static_cast<size_t>(img.ancho) * static_cast<size_t>(img.alto))
             return std::nullopt;
-        ZXing::ImageView vista(img.pixeles.data(), img.ancho, img.alto, ZXing::ImageFormat::Lum, img.ancho);
+        ZXing::ImageView vista(img.pixeles.data(), img.ancho, img.alto, ZXing::ImageFormat::Lum,
+                               img.ancho);
         // QR finder patterns are found in any orientation: rotating the image only costs time.
-        auto hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryRotate(false);
+        auto hints =
+            ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryRotate(false);
         std::optional<std::string> primero;
         for (const auto& r : ZXing::ReadBarcodes(vista, hints)) {
             if (!r.isValid()) continue;
@@ -38,6 +41,7 @@ std::optional<ImagenGris> _decodificar_gris(std::string_view datos) {
             return _decodificar_png(datos);
         if (datos.size() >= 3 && datos.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3))
             return _decodificar_jpeg(datos);
+        if (datos.size() >= 2 && datos.substr(0, 2) == "BM") return _decodificar_bmp(datos);
     } catch (...) {
     }
     return std::nullopt;
@@ -99,7 +103,8 @@ ImagenGris _ampliar_bicubica(const ImagenGris& img, int ancho, int alto) {
         uint8_t* out = r.pixeles.data() + static_cast<size_t>(y) * ancho;
         for (int x = 0; x < ancho; ++x) {
             double v = 0;
-            for (int k = 0; k < 4; ++k) v += py.w[y * 4 + k] * medio[static_cast<size_t>(py.ind[y * 4 + k]) * ancho + x];
+            for (int k = 0; k < 4; ++k)
+                v += py.w[y * 4 + k] * medio[static_cast<size_t>(py.ind[y * 4 + k]) * ancho + x];
             out[x] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
         }
     }

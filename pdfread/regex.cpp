@@ -28,8 +28,8 @@ Patron _compilar(std::string_view patron, uint32_t opciones) {
     pcre2_set_newline(ctx, PCRE2_NEWLINE_LF);
     int err = 0;
     PCRE2_SIZE pos = 0;
-    pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patron.data()), patron.size(), flags, &err,
-                                  &pos, ctx);
+    pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(patron.data()), patron.size(), flags,
+                                  &err, &pos, ctx);
     pcre2_compile_context_free(ctx);
     if (!c) {
         PCRE2_UCHAR msg[256];
@@ -56,8 +56,8 @@ std::optional<Coincidencia> _buscar(const Patron& p, std::string_view texto, siz
     std::unique_ptr<pcre2_match_data, LiberarDatos> datos(
         pcre2_match_data_create_from_pattern(codigo(p), nullptr));
     if (!datos) return std::nullopt;
-    int rc = pcre2_match(codigo(p), reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(), desde, 0,
-                         datos.get(), nullptr);
+    int rc = pcre2_match(codigo(p), reinterpret_cast<PCRE2_SPTR>(texto.data()), texto.size(), desde,
+                         0, datos.get(), nullptr);
     if (rc <= 0) return std::nullopt;
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer(datos.get());
     uint32_t n = pcre2_get_ovector_count(datos.get());
@@ -83,7 +83,9 @@ std::vector<Coincidencia> _todas(const Patron& p, std::string_view texto) {
         if (m->fin == m->inicio) {
             // An empty match moves on by one character, not one byte.
             ++desde;
-            while (desde < texto.size() && (static_cast<unsigned char>(texto[desde]) & 0xC0) == 0x80) ++desde;
+            while (desde < texto.size() &&
+                   (static_cast<unsigned char>(texto[desde]) & 0xC0) == 0x80)
+                ++desde;
         }
         r.push_back(std::move(*m));
     }

@@ -12,9 +12,9 @@
 namespace velarix {
 
 enum OpcionPatron : uint32_t {
-    PATRON_UNICODE = 0,    // UTF-8 text, Unicode classes and word boundaries
-    PATRON_SIN_CASO = 1,   // case-insensitive with Unicode simple folding
-    PATRON_BYTES = 2,      // raw bytes, ASCII classes (file-level byte patterns)
+    PATRON_UNICODE = 0,   // UTF-8 text, Unicode classes and word boundaries
+    PATRON_SIN_CASO = 1,  // case-insensitive with Unicode simple folding
+    PATRON_BYTES = 2,     // raw bytes, ASCII classes (file-level byte patterns)
 };
 
 // A compiled pattern. Compiled patterns live for the whole process.

@@ -20,6 +20,10 @@ std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_b
 // the background. False when it could not be started.
 bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& argumentos);
 
+// Switches this system needs for a browser to start at all: Chromium refuses to run as root
+// unless its sandbox is turned off.
+std::vector<std::string> _argumentos_navegador_sistema();
+
 // Opens the address in the user's default browser; false when that could not be started.
 bool _abrir_url_por_defecto(const std::string& url);
 

@@ -14,22 +14,25 @@ namespace velarix {
 
 const std::vector<std::string>& _rutas_navegador_sistema() {
     static const std::vector<std::string> v = {
-        "/usr/bin/microsoft-edge",  "/usr/bin/microsoft-edge-stable", "/usr/bin/google-chrome",
-        "/usr/bin/google-chrome-stable", "/usr/bin/brave-browser", "/usr/bin/vivaldi",
-        "/usr/bin/vivaldi-stable",  "/usr/bin/chromium", "/usr/bin/chromium-browser",
-        "/snap/bin/chromium",
+        "/usr/bin/microsoft-edge",   "/usr/bin/microsoft-edge-stable",
+        "/usr/bin/google-chrome",    "/usr/bin/google-chrome-stable",
+        "/usr/bin/brave-browser",    "/usr/bin/vivaldi",
+        "/usr/bin/vivaldi-stable",   "/usr/bin/chromium",
+        "/usr/bin/chromium-browser", "/snap/bin/chromium",
     };
     return v;
 }
 
 const std::vector<std::string>& _nombres_navegador_path() {
-    static const std::vector<std::string> v = {"microsoft-edge", "google-chrome", "chromium", "chromium-browser"};
+    static const std::vector<std::string> v = {"microsoft-edge", "google-chrome", "chromium",
+                                               "chromium-browser"};
     return v;
 }
 
 static bool ejecutable(const std::string& ruta) {
     struct stat st {};
-    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ruta.c_str(), X_OK) == 0;
+    return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(ruta.c_str(), X_OK) == 0;
 }
 
 std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_busqueda) {
@@ -48,7 +51,8 @@ std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_b
     return "";
 }
 
-static bool lanzar(const std::string& exe, const std::vector<std::string>& argumentos, bool buscar) {
+static bool lanzar(const std::string& exe, const std::vector<std::string>& argumentos,
+                   bool buscar) {
     std::vector<std::string> todos;
     todos.push_back(exe);
     todos.insert(todos.end(), argumentos.begin(), argumentos.end());
@@ -70,6 +74,11 @@ static bool lanzar(const std::string& exe, const std::vector<std::string>& argum
 
 bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& argumentos) {
     return lanzar(exe, argumentos, false);
+}
+
+std::vector<std::string> _argumentos_navegador_sistema() {
+    if (::geteuid() == 0) return {"--no-sandbox"};
+    return {};
 }
 
 bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }

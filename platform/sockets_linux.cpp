@@ -22,7 +22,9 @@ bool direccion(const std::string& host, int puerto, sockaddr_in* a) {
 }
 
 long restante_ms(std::chrono::steady_clock::time_point fin) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  fin - std::chrono::steady_clock::now())
+                  .count();
     return ms < 0 ? 0 : ms;
 }
 
@@ -38,7 +40,8 @@ int _socket_enlazado(const std::string& host, int puerto, bool escuchar) {
     if (s < 0) return -1;
     int uno = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (escuchar && ::listen(s, 128) != 0)) {
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (escuchar && ::listen(s, 128) != 0)) {
         int e = errno;
         ::close(s);
         errno = e;
@@ -57,7 +60,8 @@ bool _puerto_enlazable(const std::string& host, int puerto) {
 bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, double segundos) {
     sockaddr_in a;
     if (!direccion(host, puerto, &a)) return false;
-    auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(segundos * 1000));
+    auto fin = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long>(segundos * 1000));
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) return false;
     bool ok = false;
@@ -70,8 +74,8 @@ bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, d
             socklen_t l = sizeof err;
             if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &l) != 0 || err != 0) break;
         }
-        std::string pedido = "POST " + ruta + " HTTP/1.0\r\nHost: " + host + ":" + std::to_string(puerto) +
-                             "\r\nContent-Length: 0\r\n\r\n";
+        std::string pedido = "POST " + ruta + " HTTP/1.0\r\nHost: " + host + ":" +
+                             std::to_string(puerto) + "\r\nContent-Length: 0\r\n\r\n";
         size_t enviado = 0;
         while (enviado < pedido.size()) {
             ssize_t n = ::send(s, pedido.data() + enviado, pedido.size() - enviado, MSG_NOSIGNAL);

@@ -4,7 +4,8 @@
 //
 //   node tools/imagenes_pagina.js
 //
-// The files are committed; the build only embeds them. Run this again after changing a drawing.
+// The files are committed; the build only embeds them. Run this again after changing a drawing
+// (it needs Debian's chromium and the URW Gothic and Nimbus Sans faces of fonts-urw-base35).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');

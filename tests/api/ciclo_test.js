@@ -138,3 +138,27 @@ test('un aviso de cierre seguido de pings no termina el motor', { timeout: 30000
     await motor.parar();
   }
 });
+
+test('sin consola el motor arranca y sirve; una interrupción termina el servicio con 0', async () => {
+  const base = await puertoLibre();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+  // Standard output and standard error closed, as for a program started without a console.
+  const proceso = spawn('/bin/sh', ['-c', 'exec "$0" >&- 2>&-', BIN], {
+    env: { ...process.env, VELARIX_SIN_VENTANA: '1', VELARIX_PUERTO: String(base), VELARIX_HOME: home },
+    stdio: 'ignore',
+  });
+  const fin = new Promise((r) => proceso.once('exit', (c, s) => r(c === null ? s : c)));
+  try {
+    let r = null;
+    for (let i = 0; i < 100 && !r; i++) {
+      await new Promise((res) => setTimeout(res, 50));
+      r = await pedir(base, 'GET', '/api/ping').catch(() => null);
+    }
+    assert.ok(r, 'el motor no sirvió');
+    assert.strictEqual(r.status, 200);
+    process.kill(proceso.pid, 'SIGINT');
+    assert.strictEqual(await fin, 0);
+  } finally {
+    if (proceso.exitCode === null && proceso.signalCode === null) process.kill(proceso.pid, 'SIGKILL');
+  }
+});

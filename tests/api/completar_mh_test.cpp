@@ -11,7 +11,8 @@ namespace velarix {
 namespace {
 
 std::string fixture(const std::string& nombre) {
-    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre,
+                    std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -23,7 +24,9 @@ TEST(CompletarMhLlave, PdfImagenYArchivoSinDatos) {
     ordered_json pedido = {
         {"soloLlave", true},
         {"archivos",
-         {{{"nombre", "factura.PDF"}, {"datos", "data:application/pdf;base64," + _b64_codificar(fixture("llave_etiquetada.pdf"))}},
+         {{{"nombre", "factura.PDF"},
+           {"datos",
+            "data:application/pdf;base64," + _b64_codificar(fixture("llave_etiquetada.pdf"))}},
           {{"nombre", "foto.jpg"}, {"datos", _b64_codificar(fixture("qr_foto.jpg"))}},
           {{"nombre", "c/DTE-0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D.pdf"}},
           {{"nombre", "x.pdf"}, {"datos", "QUJD\nQQ"}},
@@ -35,7 +38,8 @@ TEST(CompletarMhLlave, PdfImagenYArchivoSinDatos) {
     const ordered_json& pdf = ll[0];
     std::vector<std::string> claves;
     for (auto it = pdf.begin(); it != pdf.end(); ++it) claves.push_back(it.key());
-    EXPECT_EQ(claves, (std::vector<std::string>{"nombre", "codigoGen", "numControl", "fechas", "via", "pngPagina"}));
+    EXPECT_EQ(claves, (std::vector<std::string>{"nombre", "codigoGen", "numControl", "fechas",
+                                                "via", "pngPagina"}));
     EXPECT_EQ(pdf["codigoGen"], "7037A33B-C3B4-4856-8A4F-60CE67073904");
     EXPECT_EQ(pdf["numControl"], "DTE-01-M001P001-000000000000123");
     EXPECT_EQ(pdf["via"], "texto");
@@ -56,7 +60,11 @@ TEST(CompletarMhLlave, PdfImagenYArchivoSinDatos) {
     EXPECT_EQ(ll[2]["via"], "nombre");
     EXPECT_FALSE(ll[2].contains("pngPagina")) << "no data, no page";
 
-    ordered_json blanco = {{"nombre", "x.pdf"}, {"codigoGen", ""}, {"numControl", ""}, {"fechas", ordered_json::array()}, {"via", ""}};
+    ordered_json blanco = {{"nombre", "x.pdf"},
+                           {"codigoGen", ""},
+                           {"numControl", ""},
+                           {"fechas", ordered_json::array()},
+                           {"via", ""}};
     EXPECT_EQ(ll[3], blanco) << "text that does not decode as base64";
     blanco["nombre"] = "archivo";
     EXPECT_EQ(ll[4], blanco);
@@ -64,14 +72,16 @@ TEST(CompletarMhLlave, PdfImagenYArchivoSinDatos) {
 
 TEST(CompletarMhLlave, SoloLosPrimeros200) {
     ordered_json archivos = ordered_json::array();
-    for (int i = 0; i < 201; ++i) archivos.push_back({{"nombre", "f" + std::to_string(i) + ".png"}});
+    for (int i = 0; i < 201; ++i)
+        archivos.push_back({{"nombre", "f" + std::to_string(i) + ".png"}});
     Respuesta r = ruta_completar_mh(ordered_json{{"soloLlave", 1}, {"archivos", archivos}}.dump());
     EXPECT_EQ(cuerpo(r)["llaves"].size(), 200u);
 }
 
 TEST(CompletarMhLlave, FallosDeLaPeticionEntera) {
     for (const char* c : {"no json", "[]", "{\"soloLlave\": true, \"archivos\": \"x\"}",
-                          "{\"soloLlave\": true, \"archivos\": [1]}", "", "{\"codigoGen\": \"x\", \"fecha\": \"y\"}",
+                          "{\"soloLlave\": true, \"archivos\": [1]}", "",
+                          "{\"codigoGen\": \"x\", \"fecha\": \"y\"}",
                           "{\"archivos\": [{\"nombre\": \"a.pdf\"}]}"}) {
         Respuesta r = ruta_completar_mh(c);
         EXPECT_EQ(r.codigo, 500) << c;
@@ -80,8 +90,15 @@ TEST(CompletarMhLlave, FallosDeLaPeticionEntera) {
 }
 
 TEST(CompletarMhLlave, Ayudantes) {
-    ordered_json o = {{"a", 0}, {"b", ""}, {"c", ordered_json::array()}, {"d", ordered_json::object()},
-                      {"e", false}, {"f", nullptr}, {"g", "x"}, {"h", 0.5}, {"i", {1}}};
+    ordered_json o = {{"a", 0},
+                      {"b", ""},
+                      {"c", ordered_json::array()},
+                      {"d", ordered_json::object()},
+                      {"e", false},
+                      {"f", nullptr},
+                      {"g", "x"},
+                      {"h", 0.5},
+                      {"i", {1}}};
     for (const char* k : {"a", "b", "c", "d", "e", "f", "z"}) EXPECT_FALSE(_fijado(o, k)) << k;
     for (const char* k : {"g", "h", "i"}) EXPECT_TRUE(_fijado(o, k)) << k;
     EXPECT_EQ(_extension("C:\\docs\\Factura.PDF"), ".pdf");
@@ -94,10 +111,10 @@ TEST(CompletarMhLlave, Ayudantes) {
         std::string t;
         std::optional<std::string> bytes;
     };
-    for (const Caso& c : {Caso{"QQ==", "A"}, Caso{"QQ", std::nullopt}, Caso{"Q", std::nullopt}, Caso{"QUJD", "ABC"},
-                          Caso{"QQ==QUJD", "A"}, Caso{"Q=Q=", std::nullopt}, Caso{"QU=JD", "ABC"},
-                          Caso{"QUJ=D", "AB"}, Caso{"Q U\n*J D", "ABC"}, Caso{"", ""},
-                          Caso{"data:x;base64,QUJD", "ABC"}, Caso{"a,b,QQ==", "A"}})
+    for (const Caso& c : {Caso{"QQ==", "A"}, Caso{"QQ", std::nullopt}, Caso{"Q", std::nullopt},
+                          Caso{"QUJD", "ABC"}, Caso{"QQ==QUJD", "A"}, Caso{"Q=Q=", std::nullopt},
+                          Caso{"QU=JD", "ABC"}, Caso{"QUJ=D", "AB"}, Caso{"Q U\n*J D", "ABC"},
+                          Caso{"", ""}, Caso{"data:x;base64,QUJD", "ABC"}, Caso{"a,b,QQ==", "A"}})
         EXPECT_EQ(_datos_de_archivo(c.t), c.bytes) << c.t;
     EXPECT_FALSE(_datos_de_archivo(5));
 }

@@ -51,7 +51,8 @@ TEST(JsonTexto, OrdenDeInsercionYSeparadores) {
     v["alfa"] = ordered_json::array({1, "dos", nullptr, false});
     v["medio"] = ordered_json::object();
     v["vacia"] = ordered_json::array();
-    EXPECT_EQ(_texto_json(v), "{\"zeta\": 1, \"alfa\": [1, \"dos\", null, false], \"medio\": {}, \"vacia\": []}");
+    EXPECT_EQ(_texto_json(v),
+              "{\"zeta\": 1, \"alfa\": [1, \"dos\", null, false], \"medio\": {}, \"vacia\": []}");
 }
 
 struct CasoNumero {
@@ -69,11 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, JsonNumeros,
     testing::Values(CasoNumero{26.0, "26.0"}, CasoNumero{0.1, "0.1"}, CasoNumero{35.23, "35.23"},
                     CasoNumero{0.0, "0.0"}, CasoNumero{-0.0, "-0.0"}, CasoNumero{-4.5, "-4.5"},
-                    CasoNumero{1.0 / 3, "0.3333333333333333"}, CasoNumero{0.1 + 0.2, "0.30000000000000004"},
+                    CasoNumero{1.0 / 3, "0.3333333333333333"},
+                    CasoNumero{0.1 + 0.2, "0.30000000000000004"},
                     CasoNumero{1e15, "1000000000000000.0"}, CasoNumero{1e16, "1e+16"},
-                    CasoNumero{1.5e16, "1.5e+16"}, CasoNumero{0.0001, "0.0001"}, CasoNumero{0.00001, "1e-05"},
-                    CasoNumero{2.5e-7, "2.5e-07"}, CasoNumero{123456.789, "123456.789"},
-                    CasoNumero{5e-324, "5e-324"}, CasoNumero{1.7976931348623157e308, "1.7976931348623157e+308"},
+                    CasoNumero{1.5e16, "1.5e+16"}, CasoNumero{0.0001, "0.0001"},
+                    CasoNumero{0.00001, "1e-05"}, CasoNumero{2.5e-7, "2.5e-07"},
+                    CasoNumero{123456.789, "123456.789"}, CasoNumero{5e-324, "5e-324"},
+                    CasoNumero{1.7976931348623157e308, "1.7976931348623157e+308"},
                     CasoNumero{std::numeric_limits<double>::infinity(), "Infinity"},
                     CasoNumero{std::numeric_limits<double>::quiet_NaN(), "NaN"}));
 
@@ -84,9 +87,11 @@ TEST(JsonTexto, EnterosComoEnteros) {
 
 TEST(JsonTexto, LetrasUtf8ComoTalesYEscapesDeControl) {
     ordered_json v = {{"estado", "Autorización"}, {"ctl", std::string("a\"b\\c\n\t\x01\x7f/")}};
-    EXPECT_EQ(_texto_json(v), "{\"estado\": \"Autorización\", \"ctl\": \"a\\\"b\\\\c\\n\\t\\u0001\x7f/\"}");
-    EXPECT_EQ(_texto_json(v, true),
-              "{\"estado\": \"Autorizaci\\u00f3n\", \"ctl\": \"a\\\"b\\\\c\\n\\t\\u0001\\u007f/\"}");
+    EXPECT_EQ(_texto_json(v),
+              "{\"estado\": \"Autorización\", \"ctl\": \"a\\\"b\\\\c\\n\\t\\u0001\x7f/\"}");
+    EXPECT_EQ(
+        _texto_json(v, true),
+        "{\"estado\": \"Autorizaci\\u00f3n\", \"ctl\": \"a\\\"b\\\\c\\n\\t\\u0001\\u007f/\"}");
     EXPECT_EQ(_texto_json("\xF0\x9F\x98\x80", true), "\"\\ud83d\\ude00\"");
 }
 
@@ -103,13 +108,14 @@ TEST_P(Utf8Seguro, CadaParteInvalidaEsUnReemplazo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Utf8Seguro,
-    testing::Values(CasoUtf8{"Autorizaci\xF3n", "Autorizaci\xEF\xBF\xBDn"},          // Latin-1 byte
-                    CasoUtf8{"a\xC3", "a\xEF\xBF\xBD"},                              // cut at the end
-                    CasoUtf8{"\xE2\x82", "\xEF\xBF\xBD"},                            // one part, one mark
+    testing::Values(CasoUtf8{"Autorizaci\xF3n", "Autorizaci\xEF\xBF\xBDn"},  // Latin-1 byte
+                    CasoUtf8{"a\xC3", "a\xEF\xBF\xBD"},                      // cut at the end
+                    CasoUtf8{"\xE2\x82", "\xEF\xBF\xBD"},                    // one part, one mark
                     CasoUtf8{"\xE2\x82x", "\xEF\xBF\xBDx"},
-                    CasoUtf8{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong
+                    CasoUtf8{"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
                     CasoUtf8{"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-                    CasoUtf8{"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    CasoUtf8{"\xF4\x90\x80\x80",
+                             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
                     CasoUtf8{"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"}));
 
 TEST(JsonRespuesta, TextoYBytesInvalidosSalenConReemplazo) {
@@ -118,7 +124,9 @@ TEST(JsonRespuesta, TextoYBytesInvalidosSalenConReemplazo) {
     v["bytes"] = ordered_json::binary({'a', 0xE9, 'b'});
     Respuesta r = _json(v);
     EXPECT_EQ(r.codigo, 200);
-    EXPECT_EQ(r.cuerpo, "{\"texto\": \"x\xEF\xBF\xBDy\", \"bytes\": \"a\xEF\xBF\xBD" "b\"}");
+    EXPECT_EQ(r.cuerpo,
+              "{\"texto\": \"x\xEF\xBF\xBDy\", \"bytes\": \"a\xEF\xBF\xBD"
+              "b\"}");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ const path = require('node:path');
 const { iniciarMotor, pedir, crudo, leerRespuesta, RAIZ } = require('./motor');
 
 let motor;
+let latido;
 const DOCS = [
   { codigoGeneracion: 'A', tieneJSON: true, tienePDF: false, retencion: 0, jsonData: { x: 1 }, pdfData: 'data:', emailAsunto: 'Factura' },
   { codigoGeneracion: 'B', tieneJSON: false, tienePDF: true, retencion: 0.01, pdfData: 'x', _pdfHash: 'h' },
@@ -18,8 +19,10 @@ test.before(async () => {
   const archivo = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-docs-')), 'docs.json');
   fs.writeFileSync(archivo, JSON.stringify(DOCS));
   motor = await iniciarMotor({ env: { VELARIX_PRUEBA_DOCS: archivo } });
+  // Several cases send close notices: keep pinging as the page would, so the engine stays.
+  latido = setInterval(() => pedir(motor.puerto, 'GET', '/api/ping').catch(() => {}), 2000);
 });
-test.after(async () => { await motor.parar(); });
+test.after(async () => { clearInterval(latido); await motor.parar(); });
 
 const nombres = (r) => r.cabeceras.map(([k]) => k);
 const valor = (r, k) => (r.cabeceras.find(([n]) => n.toLowerCase() === k.toLowerCase()) || [])[1];
@@ -151,7 +154,7 @@ test('la página: "/" y "/index.html" iguales, con consulta también, y sus cabe
   ]);
 });
 
-test('">MESES<" reemplazado en los nueve selectores de mes', async () => {
+test('">MESES<" reemplazado en los selectores de mes (al menos los nueve de libros y anexos)', async () => {
   const html = (await pedir(motor.puerto, 'GET', '/')).cuerpo.toString('utf8');
   assert.ok(!html.includes('>MESES<'));
   assert.ok(!html.includes('__IMG_LOGO__') && !html.includes('__IMG_MAP__'));
@@ -159,8 +162,11 @@ test('">MESES<" reemplazado en los nueve selectores de mes', async () => {
     'Octubre', 'Noviembre', 'Diciembre'];
   const opciones = meses.map((m, i) => `<option value="${String(i + 1).padStart(2, '0')}">${m}</option>`).join('');
   const selects = html.match(/<select[^>]*>([\s\S]*?)<\/select>/g) || [];
-  const conMeses = selects.filter((s) => s.includes('>' + opciones + '<'));
-  assert.strictEqual(conMeses.length, 9);
+  const conMeses = selects.filter((s) => s.includes('<option value="01">Enero</option>'));
+  assert.ok(conMeses.length >= 9, `${conMeses.length} selectores con meses`);
+  for (const s of conMeses) assert.ok(s.includes('>' + opciones + '</select>'), s.slice(0, 80));
+  const otra = (await pedir(motor.puerto, 'GET', '/')).cuerpo.toString('utf8');
+  assert.strictEqual(otra, html);
 });
 
 test('las librerías: JavaScript con caché de un año; la fuente de iconos bajo /lib/', async () => {
@@ -197,4 +203,29 @@ test('/api/status y /api/docs: cuentas, orden y documentos sin sus archivos', as
   assert.deepStrictEqual(Object.keys(d.docs[0]), ['codigoGeneracion', 'tieneJSON', 'tienePDF', 'retencion', 'emailAsunto']);
   assert.deepStrictEqual(Object.keys(d.docs[1]), ['codigoGeneracion', 'tieneJSON', 'tienePDF', 'retencion', '_pdfHash']);
   assert.ok(texto.includes('"retencion": 0.01'));
+});
+
+test('un cliente que se va a media respuesta no tumba al motor', async () => {
+  const net = require('node:net');
+  for (let i = 0; i < 5; i++) {
+    await new Promise((listo) => {
+      const s = net.connect(motor.puerto, '127.0.0.1', () => {
+        s.write(`GET /lib/xlsx-js-style.js HTTP/1.1\r\nHost: 127.0.0.1:${motor.puerto}\r\n\r\n`);
+        s.once('data', () => { s.resetAndDestroy(); listo(); });
+      });
+      s.on('error', () => listo());
+    });
+  }
+  await new Promise((r) => setTimeout(r, 200));
+  assert.strictEqual(motor.proceso.exitCode, null);
+  assert.strictEqual((await pedir(motor.puerto, 'GET', '/api/ping')).status, 200);
+});
+
+test('un cuerpo grande se lee entero antes de elegir la ruta', async () => {
+  const cuerpo = Buffer.alloc(8 * 1024 * 1024, 0x61);
+  const r = await pedir(motor.puerto, 'POST', '/api/cerrar-ventana', { cuerpo });
+  assert.strictEqual(r.status, 200);
+  const n = await pedir(motor.puerto, 'POST', '/no/existe', { cuerpo });
+  assert.strictEqual(n.status, 404);
+  await pedir(motor.puerto, 'GET', '/api/ping');
 });

@@ -48,7 +48,7 @@ const std::string PDF = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj<<>>endobj\n%%EOF\n
 const std::string PDF_B64 = "JVBERi0xLjQKJeLjz9MKMSAwIG9iajw8Pj5lbmRvYmoKJSVFT0YK";
 
 class RutasArchivos : public ::testing::Test {
-protected:
+  protected:
     void poner(std::vector<ordered_json> docs) {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.docs = std::move(docs);
@@ -57,9 +57,14 @@ protected:
 };
 
 ordered_json doc(ordered_json extra) {
-    ordered_json d = {{"numDTE", "N1"},           {"codigoGen", "ABC"},  {"tieneJSON", true},
-                      {"tienePDF", true},         {"jsonData", {{"a", 1}}}, {"jsonFile", "a.json"},
-                      {"pdfData", "data:application/pdf;base64," + PDF_B64}, {"pdfFile", "a.pdf"}};
+    ordered_json d = {{"numDTE", "N1"},
+                      {"codigoGen", "ABC"},
+                      {"tieneJSON", true},
+                      {"tienePDF", true},
+                      {"jsonData", {{"a", 1}}},
+                      {"jsonFile", "a.json"},
+                      {"pdfData", "data:application/pdf;base64," + PDF_B64},
+                      {"pdfFile", "a.pdf"}};
     for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = it.value();
     return d;
 }
@@ -67,12 +72,15 @@ ordered_json doc(ordered_json extra) {
 }  // namespace
 
 TEST(JsonIndentado, EscribeComoElArchivoOriginal) {
-    auto v = ordered_json::parse(R"({"z": 1, "a": [1.50, 1E2, 0.00001, -0.0, 1e16, 123456789012345678, 0.0001],
+    auto v = ordered_json::parse(
+        R"({"z": 1, "a": [1.50, 1E2, 0.00001, -0.0, 1e16, 123456789012345678, 0.0001],
         "t": "é\"\\\n\u0001", "o": {}, "l": [], "n": null, "b": false})");
-    EXPECT_EQ(_json_indentado(v),
-              "{\n  \"z\": 1,\n  \"a\": [\n    1.5,\n    100.0,\n    1e-05,\n    -0.0,\n    1e+16,\n"
-              "    123456789012345678,\n    0.0001\n  ],\n  \"t\": \"é\\\"\\\\\\n\\u0001\",\n  \"o\": {},\n"
-              "  \"l\": [],\n  \"n\": null,\n  \"b\": false\n}");
+    EXPECT_EQ(
+        _json_indentado(v),
+        "{\n  \"z\": 1,\n  \"a\": [\n    1.5,\n    100.0,\n    1e-05,\n    -0.0,\n    1e+16,\n"
+        "    123456789012345678,\n    0.0001\n  ],\n  \"t\": \"é\\\"\\\\\\n\\u0001\",\n  \"o\": "
+        "{},\n"
+        "  \"l\": [],\n  \"n\": null,\n  \"b\": false\n}");
     EXPECT_EQ(_json_indentado(ordered_json::parse("[9999999999999998.0, 35.23, 0.1]")),
               "[\n  9999999999999998.0,\n  35.23,\n  0.1\n]");
 }
@@ -82,9 +90,18 @@ TEST(Base64Tolerante, Casos) {
         std::string entrada;
         std::optional<std::string> salida;
     } casos[] = {
-        {"QUJD", "ABC"},         {"QUI=", "AB"},          {"QQ==", "A"},       {"QU\nJD\r\n", "ABC"},
-        {" Q U J D ", "ABC"},    {"QUJ", std::nullopt},   {"Q", std::nullopt}, {"", ""},
-        {"QQ==QUJD", "A"},       {"Q=QJD", std::string("A\x02" "C")}, {"QU*JD", "ABC"},
+        {"QUJD", "ABC"},
+        {"QUI=", "AB"},
+        {"QQ==", "A"},
+        {"QU\nJD\r\n", "ABC"},
+        {" Q U J D ", "ABC"},
+        {"QUJ", std::nullopt},
+        {"Q", std::nullopt},
+        {"", ""},
+        {"QQ==QUJD", "A"},
+        {"Q=QJD", std::string("A\x02"
+                              "C")},
+        {"QU*JD", "ABC"},
     };
     for (const auto& c : casos) EXPECT_EQ(_b64_tolerante(c.entrada), c.salida) << c.entrada;
     EXPECT_EQ(_bytes_pdf("data:application/pdf;base64," + PDF_B64), PDF);
@@ -98,14 +115,16 @@ TEST(IndiceRuta, Casos) {
     EXPECT_EQ(_indice_ruta("/api/json/01"), 1);
     EXPECT_EQ(_indice_ruta("/api/json/-1"), -1);
     EXPECT_GT(_indice_ruta("/api/json/99999999999999999999999"), 1000000);
-    for (const char* malo : {"/api/json/", "/api/json/abc", "/api/pdf/3/", "/api/json/1.0", "/api/json/+", "/api/json/1a"})
+    for (const char* malo : {"/api/json/", "/api/json/abc", "/api/pdf/3/", "/api/json/1.0",
+                             "/api/json/+", "/api/json/1a"})
         EXPECT_THROW(_indice_ruta(malo), std::invalid_argument) << malo;
 }
 
 TEST(NombresUnicos, EnOrdenDeLista) {
-    EXPECT_EQ(_nombres_unicos({"a.pdf", "A.PDF", "a.pdf", "a (2).pdf", "x", "x", "d/f.json", "d/f.json", ".x", ".x"}),
-              (std::vector<std::string>{"a.pdf", "A (2).PDF", "a (3).pdf", "a (2) (2).pdf", "x", "x (2)", "d/f.json",
-                                        "d/f (2).json", ".x", ".x (2)"}));
+    EXPECT_EQ(_nombres_unicos({"a.pdf", "A.PDF", "a.pdf", "a (2).pdf", "x", "x", "d/f.json",
+                               "d/f.json", ".x", ".x"}),
+              (std::vector<std::string>{"a.pdf", "A (2).PDF", "a (3).pdf", "a (2) (2).pdf", "x",
+                                        "x (2)", "d/f.json", "d/f (2).json", ".x", ".x (2)"}));
 }
 
 TEST(RutaZipSegura, SinSalirDeLaCarpeta) {
@@ -121,7 +140,8 @@ TEST(Disposicion, RespaldoAsciiYUtf8) {
     EXPECT_EQ(_disposicion_adjunto("Factura — 5 €.json"),
               "attachment; filename=\"Factura _ 5 _.json\"; "
               "filename*=UTF-8''Factura%20%E2%80%94%205%20%E2%82%AC.json");
-    EXPECT_EQ(_disposicion_adjunto("año.json"), "attachment; filename=\"a_o.json\"; filename*=UTF-8''a%C3%B1o.json");
+    EXPECT_EQ(_disposicion_adjunto("año.json"),
+              "attachment; filename=\"a_o.json\"; filename*=UTF-8''a%C3%B1o.json");
 }
 
 TEST(ZipEnMemoria, VacioEsElRegistroFinal) {
@@ -134,7 +154,8 @@ TEST(ZipEnMemoria, VacioEsElRegistroFinal) {
 }
 
 TEST_F(RutasArchivos, JsonDeUnDocumento) {
-    poner({doc({{"jsonData", ordered_json::parse(R"({"b": 10.50, "a": "é"})")}, {"jsonFile", "a:b?.json"}}),
+    poner({doc({{"jsonData", ordered_json::parse(R"({"b": 10.50, "a": "é"})")},
+                {"jsonFile", "a:b?.json"}}),
            doc({{"jsonData", nullptr}}), doc({{"jsonFile", nullptr}, {"codigoGen", ""}}),
            doc({{"jsonFile", "línea\nrota.json"}}), doc({{"jsonFile", 5}})});
     Respuesta r = ruta_json_doc("/api/json/0");
@@ -146,7 +167,8 @@ TEST_F(RutasArchivos, JsonDeUnDocumento) {
                                {"Content-Length", std::to_string(r.cuerpo.size())},
                                {"Cache-Control", "no-cache"}}));
     EXPECT_EQ(ruta_json_doc("/api/json/1").codigo, 404);
-    EXPECT_EQ(cabecera(ruta_json_doc("/api/json/2"), "Content-Disposition"), "attachment; filename=\".json\"");
+    EXPECT_EQ(cabecera(ruta_json_doc("/api/json/2"), "Content-Disposition"),
+              "attachment; filename=\".json\"");
     EXPECT_EQ(cabecera(ruta_json_doc("/api/json/3"), "Content-Disposition"),
               "attachment; filename=\"l_nea_rota.json\"; filename*=UTF-8''l%C3%ADnea_rota.json");
     EXPECT_EQ(ruta_json_doc("/api/json/4").codigo, 500);
@@ -156,7 +178,8 @@ TEST_F(RutasArchivos, JsonDeUnDocumento) {
 }
 
 TEST_F(RutasArchivos, PdfVerYDescargar) {
-    poner({doc({{"pdfFile", "Factura Nº 12.pdf"}}), doc({{"pdfData", PDF_B64}, {"pdfFile", nullptr}, {"numDTE", "X Y"}}),
+    poner({doc({{"pdfFile", "Factura Nº 12.pdf"}}),
+           doc({{"pdfData", PDF_B64}, {"pdfFile", nullptr}, {"numDTE", "X Y"}}),
            doc({{"pdfData", nullptr}}), doc({{"pdfData", "QUJ"}})});
     Respuesta v = ruta_pdf_ver("/api/pdfview/0");
     EXPECT_EQ(v.codigo, 200);
@@ -171,7 +194,8 @@ TEST_F(RutasArchivos, PdfVerYDescargar) {
     EXPECT_EQ(d.cabeceras.size(), 3u);
     EXPECT_EQ(cabecera(d, "Content-Disposition"), "attachment; filename=\"Factura_N__12.pdf\"");
     EXPECT_EQ(ruta_pdf_doc("/api/pdf/1").cuerpo, PDF);
-    EXPECT_EQ(cabecera(ruta_pdf_doc("/api/pdf/1"), "Content-Disposition"), "attachment; filename=\"X_Y.pdf\"");
+    EXPECT_EQ(cabecera(ruta_pdf_doc("/api/pdf/1"), "Content-Disposition"),
+              "attachment; filename=\"X_Y.pdf\"");
     EXPECT_EQ(ruta_pdf_doc("/api/pdf/2").codigo, 404);
     EXPECT_EQ(ruta_pdf_ver("/api/pdfview/3").codigo, 500);
     EXPECT_EQ(ruta_pdf_ver("/api/pdfview/4").codigo, 500);

@@ -9,7 +9,8 @@
 namespace velarix {
 namespace {
 
-const std::string DTE = R"({"identificacion": {"tipoDte": "03", "codigoGeneracion": "C0DE0000-0000-0000-0000-000000000001"}, "resumen": {"totalPagar": 11.3}})";
+const std::string DTE =
+    R"({"identificacion": {"tipoDte": "03", "codigoGeneracion": "C0DE0000-0000-0000-0000-000000000001"}, "resumen": {"totalPagar": 11.3}})";
 
 ordered_json cuerpo_de(const Respuesta& r) {
     EXPECT_EQ(r.codigo, 200);
@@ -17,11 +18,12 @@ ordered_json cuerpo_de(const Respuesta& r) {
 }
 
 TEST(RescatarJson, UnResultadoPorArchivoEnOrden) {
-    ordered_json pedido = {{"archivos",
-                            {{{"nombre", "bueno.json"}, {"texto", DTE + ",{\"selloRecibido\":\"SELLO-PEGADO-1\"}"}},
-                             {{"nombre", "malo.json"}, {"texto", "no es json"}},
-                             {{"texto", ""}},
-                             {{"nombre", ""}, {"texto", nullptr}}}}};
+    ordered_json pedido = {
+        {"archivos",
+         {{{"nombre", "bueno.json"}, {"texto", DTE + ",{\"selloRecibido\":\"SELLO-PEGADO-1\"}"}},
+          {{"nombre", "malo.json"}, {"texto", "no es json"}},
+          {{"texto", ""}},
+          {{"nombre", ""}, {"texto", nullptr}}}}};
     auto r = cuerpo_de(ruta_rescatar_json(pedido.dump()));
     ASSERT_EQ(r["resultados"].size(), 4u);
     const auto& ok = r["resultados"][0];
@@ -31,7 +33,8 @@ TEST(RescatarJson, UnResultadoPorArchivoEnOrden) {
     EXPECT_EQ(ok["doc"]["jsonFile"], "bueno.json");
     EXPECT_EQ(ok["doc"]["selloRecep"], "SELLO-PEGADO-1");
     EXPECT_EQ(ok["doc"]["jsonData"]["selloRecibido"], "SELLO-PEGADO-1");
-    const ordered_json fallo = {{"ok", false}, {"archivo", "malo.json"},
+    const ordered_json fallo = {{"ok", false},
+                                {"archivo", "malo.json"},
                                 {"mensaje", "El archivo no tiene una estructura DTE reconocible."}};
     EXPECT_EQ(r["resultados"][1], fallo);
     EXPECT_EQ(r["resultados"][1].dump(), fallo.dump());
@@ -42,22 +45,25 @@ TEST(RescatarJson, UnResultadoPorArchivoEnOrden) {
 
 TEST(RescatarJson, LeeSoloLosPrimeros400) {
     ordered_json archivos = ordered_json::array();
-    for (int i = 0; i < 401; ++i) archivos.push_back({{"nombre", std::to_string(i)}, {"texto", DTE}});
+    for (int i = 0; i < 401; ++i)
+        archivos.push_back({{"nombre", std::to_string(i)}, {"texto", DTE}});
     auto r = cuerpo_de(ruta_rescatar_json(ordered_json({{"archivos", archivos}}).dump()));
     ASSERT_EQ(r["resultados"].size(), 400u);
     EXPECT_EQ(r["resultados"][399]["archivo"], "399");
 }
 
 TEST(RescatarJson, CuerpoVacioYArchivosVacios) {
-    for (const char* c : {"", "{}", R"({"archivos": null})", R"({"archivos": []})", R"({"otra": 1})"}) {
+    for (const char* c :
+         {"", "{}", R"({"archivos": null})", R"({"archivos": []})", R"({"otra": 1})"}) {
         auto r = cuerpo_de(ruta_rescatar_json(c));
         EXPECT_EQ(r, ordered_json::parse(R"({"resultados": []})")) << c;
     }
 }
 
 TEST(RescatarJson, FalloDelPedidoEntero) {
-    for (const char* c : {"no es json", "[]", "5", R"({"archivos": "texto"})", R"({"archivos": {"a": 1}})",
-                          R"({"archivos": [{"nombre": "a", "texto": "{}"}, 3]})"}) {
+    for (const char* c :
+         {"no es json", "[]", "5", R"({"archivos": "texto"})", R"({"archivos": {"a": 1}})",
+          R"({"archivos": [{"nombre": "a", "texto": "{}"}, 3]})"}) {
         auto r = cuerpo_de(ruta_rescatar_json(c));
         EXPECT_EQ(r["resultados"], ordered_json::array()) << c;
         ASSERT_TRUE(r["error"].is_string()) << c;
@@ -75,7 +81,8 @@ TEST(RescatarJson, ElLectorEscribeSuLog) {
     ruta_rescatar_json(R"({"archivos": [{"nombre": "x.json", "texto": "[]"}]})");
     std::lock_guard<std::mutex> g(STATE_LOCK);
     ASSERT_EQ(STATE.descarga_log.size(), 2u);
-    EXPECT_NE(STATE.descarga_log[0].find("  ⚠ JSON sin estructura DTE reconocible: x.json"), std::string::npos);
+    EXPECT_NE(STATE.descarga_log[0].find("  ⚠ JSON sin estructura DTE reconocible: x.json"),
+              std::string::npos);
 }
 
 }  // namespace

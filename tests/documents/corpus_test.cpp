@@ -31,17 +31,22 @@ struct Totales {
 
 const std::map<std::string, Totales>& esperados() {
     static const std::map<std::string, Totales> t = {
-        {"calfarosv_dte01_fc_envelope.json", {35.13, 4.05, 31.15, "2023E7C54C101E784BB6A45568E1F53C25154321"}},
+        {"calfarosv_dte01_fc_envelope.json",
+         {35.13, 4.05, 31.15, "2023E7C54C101E784BB6A45568E1F53C25154321"}},
         {"calfarosv_dte01_fc_jws_payload.json", {35.13, 4.05, 31.15, ""}},
-        {"calfarosv_dte03_ccf_envelope.json", {26.54, 3.05, 23.49, "20239E4C3C42E9BD41B8B5CCB24DF3A66C32GHHE"}},
+        {"calfarosv_dte03_ccf_envelope.json",
+         {26.54, 3.05, 23.49, "20239E4C3C42E9BD41B8B5CCB24DF3A66C32GHHE"}},
         {"calfarosv_dte03_ccf_jws_payload.json", {26.54, 3.05, 23.49, ""}},
-        {"calfarosv_dte05_nc_envelope.json", {1349.66, 155.27, 1194.39, "2023E7C54C101E784BB6A45568E1F53C25183Z9W"}},
+        {"calfarosv_dte05_nc_envelope.json",
+         {1349.66, 155.27, 1194.39, "2023E7C54C101E784BB6A45568E1F53C25183Z9W"}},
         {"calfarosv_dte05_nc_jws_payload.json", {1349.66, 155.27, 1194.39, ""}},
         {"calfarosv_dte06_nd_envelope.json", {339.0, 39.0, 300.0, ""}},
-        {"calfarosv_dte07_cr_envelope.json", {444.44, 0.0, 444.44, "2023E7C54C101E784BB6A45568E1F53C25183123"}},
+        {"calfarosv_dte07_cr_envelope.json",
+         {444.44, 0.0, 444.44, "2023E7C54C101E784BB6A45568E1F53C25183123"}},
         {"calfarosv_dte07_cr_jws_payload.json", {444.44, 0.0, 444.44, ""}},
         {"calfarosv_dte11_fex_envelope.json", {500.0, 0.0, 500.0, ""}},
-        {"calfarosv_dte14_fse_envelope.json", {252.0, 0.0, 0.0, "2023B4B857EED11848628222E45D720E70CDBRTA"}},
+        {"calfarosv_dte14_fse_envelope.json",
+         {252.0, 0.0, 0.0, "2023B4B857EED11848628222E45D720E70CDBRTA"}},
         {"calfarosv_dte15_cd_envelope.json", {0.0, 0.0, 0.0, ""}},
         {"freund_ccf_v3_with_responseMH.json", {113.0, 13.0, 100.0, nullptr}},
     };

@@ -10,9 +10,10 @@ namespace {
 const char* DTE = R"({"identificacion": {"codigoGeneracion": "A"}, "resumen": {"totalPagar": 1}})";
 
 TEST(JsonTolerante, NadaLegibleDaNulo) {
-    for (std::string t : {std::string(""), std::string("  \n\t "), std::string("\xEF\xBB\xBF\xEF\xBB\xBF  "),
-                          std::string("null"), std::string("\xEF\xBB\xBF null "),
-                          std::string("{\"a\": 1"), std::string("sin llaves")}) {
+    for (std::string t :
+         {std::string(""), std::string("  \n\t "), std::string("\xEF\xBB\xBF\xEF\xBB\xBF  "),
+          std::string("null"), std::string("\xEF\xBB\xBF null "), std::string("{\"a\": 1"),
+          std::string("sin llaves")}) {
         auto r = _json_dte_tolerante(t);
         EXPECT_TRUE(r.valor.is_null()) << t;
         EXPECT_FALSE(r.sello) << t;
@@ -30,7 +31,8 @@ TEST(JsonTolerante, TextoJsonEnteroGanaSeaCualSeaSuClase) {
 
 TEST(JsonTolerante, ObjetosPegadosDanElDteYElUltimoSello) {
     const std::string s20 = "2024ABCDEF0123456789";
-    auto r = _json_dte_tolerante(std::string(DTE) + ",\n{\"status\":\"OK\"},\n{\"selloRecibido\":\"" + s20 + "\"}");
+    auto r = _json_dte_tolerante(std::string(DTE) +
+                                 ",\n{\"status\":\"OK\"},\n{\"selloRecibido\":\"" + s20 + "\"}");
     ASSERT_TRUE(r.valor.is_object());
     EXPECT_TRUE(r.valor.contains("identificacion"));
     EXPECT_FALSE(r.valor.contains("selloRecibido"));  // the caller decides where the seal goes
@@ -40,20 +42,24 @@ TEST(JsonTolerante, ObjetosPegadosDanElDteYElUltimoSello) {
     EXPECT_TRUE(r.valor.contains("identificacion"));
     EXPECT_FALSE(r.sello);
 
-    r = _json_dte_tolerante(std::string(DTE) + ",{\"sello\":\"PRIMERO-123\"},{\"selloRecepcion\":\"SEGUNDO-456\"}");
+    r = _json_dte_tolerante(std::string(DTE) +
+                            ",{\"sello\":\"PRIMERO-123\"},{\"selloRecepcion\":\"SEGUNDO-456\"}");
     EXPECT_EQ(r.sello, "SEGUNDO-456");
 
     // A set seal value that is not a text gives no seal, even with a text in a later key.
-    r = _json_dte_tolerante(std::string(DTE) + ",{\"selloRecibido\": 123456789, \"sello\": \"TEXTO-LARGO\"}");
+    r = _json_dte_tolerante(std::string(DTE) +
+                            ",{\"selloRecibido\": 123456789, \"sello\": \"TEXTO-LARGO\"}");
     EXPECT_FALSE(r.sello);
 
     // The DTE is the first item with one of the three keys, whatever its value.
-    r = _json_dte_tolerante(R"({"status": "OK"}, {"documento": null, "n": 1}, {"identificacion": {}})");
+    r = _json_dte_tolerante(
+        R"({"status": "OK"}, {"documento": null, "n": 1}, {"identificacion": {}})");
     EXPECT_EQ(r.valor.value("n", 0), 1);
 }
 
 TEST(JsonTolerante, ParesSueltosDespuesDelObjetoDanElSelloPorPatron) {
-    auto r = _json_dte_tolerante(std::string(DTE) + ",\n\"firma\": \"eyJhbGci\",\n\"sello\" : \"ABC123\"");
+    auto r = _json_dte_tolerante(std::string(DTE) +
+                                 ",\n\"firma\": \"eyJhbGci\",\n\"sello\" : \"ABC123\"");
     ASSERT_TRUE(r.valor.is_object());
     EXPECT_TRUE(r.valor.contains("identificacion"));
     EXPECT_EQ(r.sello, "ABC123");
@@ -73,7 +79,8 @@ TEST(JsonTolerante, SinDteDaElPrimerObjetoDelTexto) {
 
 TEST(PrimerObjeto, LlavesYComillasDentroDeTextosNoCuentan) {
     const std::string obj = R"({"t": "a } b { c \" d \\", "n": {"m": 1}})";
-    auto [o, resto] = _primer_objeto_json("xx " + obj + " cola");
+    const std::string texto = "xx " + obj + " cola";  // the rest is a view into it
+    auto [o, resto] = _primer_objeto_json(texto);
     ASSERT_TRUE(o.is_object());
     EXPECT_EQ(o["t"], "a } b { c \" d \\");
     EXPECT_EQ(resto, " cola");
@@ -84,7 +91,8 @@ TEST(PrimerObjeto, SinCerrarOInvalidoDaNulo) {
     auto [o, resto] = _primer_objeto_json(R"({a: 1} {"b": 2})");
     EXPECT_TRUE(o.is_null());
     EXPECT_TRUE(resto.empty());
-    EXPECT_TRUE(_json_dte_tolerante(R"({a: 1} {"identificacion": {"tipoDte": "03"}})").valor.is_null());
+    EXPECT_TRUE(
+        _json_dte_tolerante(R"({a: 1} {"identificacion": {"tipoDte": "03"}})").valor.is_null());
     EXPECT_TRUE(_primer_objeto_json("sin objeto").first.is_null());
 }
 
@@ -112,11 +120,14 @@ TEST(BuscarIdentificacion, PasaPorNodosVaciosYPorListasDeUnNivel) {
             "x": {"y": {"identificacion": {"codigoGeneracion": "C"}, "n": 1}}})");
     ASSERT_NE(_buscar_identificacion(a), nullptr);
     EXPECT_EQ(_buscar_identificacion(a)->at("n"), 1);
-    EXPECT_EQ(_buscar_identificacion(ordered_json::parse(R"([{"identificacion": {"tipoDte": "03"}}])")),
-              nullptr);
-    auto en_lista = ordered_json::parse(R"({"docs": [1, {"identificacion": {"numeroControl": "N"}}]})");
+    EXPECT_EQ(
+        _buscar_identificacion(ordered_json::parse(R"([{"identificacion": {"tipoDte": "03"}}])")),
+        nullptr);
+    auto en_lista =
+        ordered_json::parse(R"({"docs": [1, {"identificacion": {"numeroControl": "N"}}]})");
     EXPECT_NE(_buscar_identificacion(en_lista), nullptr);
-    auto lista_en_lista = ordered_json::parse(R"({"docs": [[{"identificacion": {"numeroControl": "N"}}]]})");
+    auto lista_en_lista =
+        ordered_json::parse(R"({"docs": [[{"identificacion": {"numeroControl": "N"}}]]})");
     EXPECT_EQ(_buscar_identificacion(lista_en_lista), nullptr);
     auto sexto = ordered_json::parse(
         R"({"a":{"b":{"c":{"d":{"e":{"f":{"identificacion":{"tipoDte":"03"}}}}}}}})");

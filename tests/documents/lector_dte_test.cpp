@@ -26,15 +26,47 @@ std::string dte_basico(const std::string& extra_idf = "") {
 TEST(LectorDte, RegistroCon41ClavesEnSuOrden) {
     auto r = leer(dte_basico());
     ASSERT_TRUE(r.doc.is_object());
-    const V claves = {"numDTE", "numControl", "selloRecep", "codigoGen", "tipoDte", "claseDoc", "fecha",
-                      "receptor", "nitReceptor", "proveedor", "nitProv", "nrcProv", "duiProv",
-                      "comprasIntGravadas", "comprasIntExentas", "comprasIntNoSuj",
-                      "internacionesExentas", "importacionesExentas", "internacionesGravadas",
-                      "importacionesGravadas", "importacionesServicios", "creditoFiscal",
-                      "totalCompras", "retencion", "percepcion", "anticipoAcc",
-                      "montoSujetoAnticipo", "esAnticipo", "totalIVAretenido",
-                      "totalSujetoRetencion", "tipoOp", "clasif", "sector", "tipoCG", "tieneJSON",
-                      "tienePDF", "jsonData", "jsonFile", "pdfData", "pdfFile", "esSujetoExcluido"};
+    const V claves = {"numDTE",
+                      "numControl",
+                      "selloRecep",
+                      "codigoGen",
+                      "tipoDte",
+                      "claseDoc",
+                      "fecha",
+                      "receptor",
+                      "nitReceptor",
+                      "proveedor",
+                      "nitProv",
+                      "nrcProv",
+                      "duiProv",
+                      "comprasIntGravadas",
+                      "comprasIntExentas",
+                      "comprasIntNoSuj",
+                      "internacionesExentas",
+                      "importacionesExentas",
+                      "internacionesGravadas",
+                      "importacionesGravadas",
+                      "importacionesServicios",
+                      "creditoFiscal",
+                      "totalCompras",
+                      "retencion",
+                      "percepcion",
+                      "anticipoAcc",
+                      "montoSujetoAnticipo",
+                      "esAnticipo",
+                      "totalIVAretenido",
+                      "totalSujetoRetencion",
+                      "tipoOp",
+                      "clasif",
+                      "sector",
+                      "tipoCG",
+                      "tieneJSON",
+                      "tienePDF",
+                      "jsonData",
+                      "jsonFile",
+                      "pdfData",
+                      "pdfFile",
+                      "esSujetoExcluido"};
     V vistas;
     for (auto it = r.doc.begin(); it != r.doc.end(); ++it) vistas.push_back(it.key());
     EXPECT_EQ(vistas, claves);
@@ -64,11 +96,16 @@ TEST(LectorDte, Codificaciones) {
     auto r = leer("\xEF\xBB\xBF" + dte_basico());
     EXPECT_EQ(r.doc["codigoGen"], CG);
     std::string latin = dte_basico();
-    latin.replace(latin.find("FERRETERÍA"), 11, "FERRETER\xCD" "A");
+    latin.replace(latin.find("FERRETERÍA"), 11,
+                  "FERRETER\xCD"
+                  "A");
     r = leer(latin);
     EXPECT_EQ(r.doc["proveedor"], "FERRETERÍA EL MARTILLO, S.A.");
     std::string win = dte_basico();
-    win.replace(win.find("FERRETERÍA"), 11, "\x93" "Caf\xE9 \x80" "\x94");
+    win.replace(win.find("FERRETERÍA"), 11,
+                "\x93"
+                "Caf\xE9 \x80"
+                "\x94");
     r = leer(win);
     EXPECT_EQ(r.doc["proveedor"], "“Café €” EL MARTILLO, S.A.");
     // 0x81 has no Windows-1252 character: the file is read as Latin-1.
@@ -81,13 +118,17 @@ TEST(LectorDte, Codificaciones) {
 
 TEST(LectorDte, SelloPegadoSeGuardaEnLaRaiz) {
     const std::string sello = "2024AAAABBBBCCCCDDDDEEEEFFFF000011112222";
-    auto r = leer(dte_basico() + ",{\"estado\":\"PROCESADO\"},{\"selloRecibido\":\"" + sello + "\"}", "pegado.json");
+    auto r =
+        leer(dte_basico() + ",{\"estado\":\"PROCESADO\"},{\"selloRecibido\":\"" + sello + "\"}",
+             "pegado.json");
     ASSERT_TRUE(r.doc.is_object());
     EXPECT_EQ(r.doc["selloRecep"], sello);
     EXPECT_EQ(r.doc["jsonData"]["selloRecibido"], sello);
-    EXPECT_EQ(r.log, V{"  ⓘ pegado.json: archivo con formato irregular — recuperado correctamente"});
+    EXPECT_EQ(r.log,
+              V{"  ⓘ pegado.json: archivo con formato irregular — recuperado correctamente"});
     // A seal in the identification comes first; the root keeps its own seal.
-    r = leer(dte_basico(R"(, "selloRecibido": "SELLO-DE-LA-IDENTIFICACION")") + ",{\"selloRecibido\":\"" + sello + "\"}");
+    r = leer(dte_basico(R"(, "selloRecibido": "SELLO-DE-LA-IDENTIFICACION")") +
+             ",{\"selloRecibido\":\"" + sello + "\"}");
     EXPECT_EQ(r.doc["selloRecep"], "SELLO-DE-LA-IDENTIFICACION");
     EXPECT_EQ(r.doc["jsonData"]["selloRecibido"], sello);
     std::string con_sello = dte_basico();
@@ -102,8 +143,9 @@ TEST(LectorDte, RaizDeTextoYSobres) {
     EXPECT_EQ(r.doc["codigoGen"], CG);
     EXPECT_TRUE(r.doc["jsonData"].is_object());
 
-    r = leer(R"({"dteJson": )" + dte_basico() +
-             R"(, "responseMH": {"estado": "PROCESADO", "selloRecibido": "SELLO-DE-HACIENDA-1234"}})");
+    r = leer(
+        R"({"dteJson": )" + dte_basico() +
+        R"(, "responseMH": {"estado": "PROCESADO", "selloRecibido": "SELLO-DE-HACIENDA-1234"}})");
     EXPECT_EQ(r.doc["codigoGen"], CG);
     EXPECT_EQ(r.doc["selloRecep"], "SELLO-DE-HACIENDA-1234");
     EXPECT_EQ(r.doc["jsonData"]["responseMH"]["estado"], "PROCESADO");
@@ -126,22 +168,27 @@ TEST(LectorDte, RaizDeTextoYSobres) {
 TEST(LectorDte, DataConDteJsonNuloBuscaEnProfundidad) {
     auto r = leer(R"({"data": {"dteJson": null, "otro": )" + dte_basico() + "}}", "d.json");
     EXPECT_EQ(r.doc["codigoGen"], CG);
-    EXPECT_EQ(r.log, (V{"  ⚠ JSON sin estructura DTE reconocible: d.json", "    Claves raíz: ['data']"}));
+    EXPECT_EQ(r.log,
+              (V{"  ⚠ JSON sin estructura DTE reconocible: d.json", "    Claves raíz: ['data']"}));
     r = leer(R"({"data": {"dteJson": null}, "x": 1})", "d.json");
     EXPECT_TRUE(r.doc.is_null());
-    EXPECT_EQ(r.log, (V{"  ⚠ JSON sin estructura DTE reconocible: d.json", "    Claves raíz: ['data', 'x']"}));
+    EXPECT_EQ(r.log, (V{"  ⚠ JSON sin estructura DTE reconocible: d.json",
+                        "    Claves raíz: ['data', 'x']"}));
 }
 
 TEST(LectorDte, ListasRaizVaciasOSinMapa) {
     for (const char* t : {"[]", "[1, 2]", "[null]"}) {
         auto r = leer(t, "l.json");
         EXPECT_TRUE(r.doc.is_null()) << t;
-        EXPECT_EQ(r.log, (V{"  ⚠ JSON sin estructura DTE reconocible: l.json", "    Claves raíz: []"})) << t;
+        EXPECT_EQ(r.log,
+                  (V{"  ⚠ JSON sin estructura DTE reconocible: l.json", "    Claves raíz: []"}))
+            << t;
     }
 }
 
 TEST(LectorDte, RaizPlana) {
-    auto r = leer(R"({"tipoDte": "01", "codigoGeneracion": "PLANO-1", "nombre": "Tienda", "totalPagar": 5.5, "otra": 1})");
+    auto r = leer(
+        R"({"tipoDte": "01", "codigoGeneracion": "PLANO-1", "nombre": "Tienda", "totalPagar": 5.5, "otra": 1})");
     ASSERT_TRUE(r.doc.is_object());
     EXPECT_EQ(r.doc["codigoGen"], "PLANO-1");
     EXPECT_EQ(r.doc["tipoDte"], "01");
@@ -151,7 +198,8 @@ TEST(LectorDte, RaizPlana) {
 }
 
 TEST(LectorDte, IdentificacionDeRespaldo) {
-    auto r = leer(R"({"identificacion": null, "emisor": {"nombre": "E"}, "ident2": {"codigoGeneracion": "HIJO", "tipoDte": "05"}})");
+    auto r = leer(
+        R"({"identificacion": null, "emisor": {"nombre": "E"}, "ident2": {"codigoGeneracion": "HIJO", "tipoDte": "05"}})");
     EXPECT_EQ(r.doc["codigoGen"], "HIJO");
     EXPECT_EQ(r.doc["tipoDte"], "05");
     EXPECT_TRUE(r.log.empty());
@@ -159,12 +207,15 @@ TEST(LectorDte, IdentificacionDeRespaldo) {
     r = leer(R"({"dte": {"x": {"y": {"identificacion": {"numeroControl": "N-HONDO"}}}}})");
     EXPECT_EQ(r.doc["numControl"], "N-HONDO");
 
-    r = leer(R"({"dte": {"codigoGeneracion": "NIVEL", "fecEmi": "2024-01-02", "selloRecibido": "S-DEL-SOBRE-123", "resumen": {"totalPagar": 7}}})", "w.json");
+    r = leer(
+        R"({"dte": {"codigoGeneracion": "NIVEL", "fecEmi": "2024-01-02", "selloRecibido": "S-DEL-SOBRE-123", "resumen": {"totalPagar": 7}}})",
+        "w.json");
     EXPECT_EQ(r.doc["codigoGen"], "NIVEL");
     EXPECT_EQ(r.doc["fecha"], "2024-01-02");
     EXPECT_EQ(r.doc["selloRecep"], "S-DEL-SOBRE-123");
-    EXPECT_EQ(r.log, (V{"  ⚠ JSON sin campo identificacion: w.json",
-                        "    Claves wrap: ['codigoGeneracion', 'fecEmi', 'selloRecibido', 'resumen']"}));
+    EXPECT_EQ(r.log,
+              (V{"  ⚠ JSON sin campo identificacion: w.json",
+                 "    Claves wrap: ['codigoGeneracion', 'fecEmi', 'selloRecibido', 'resumen']"}));
 
     r = leer(R"({"dte": {"uuid": "U-1", "numControl": "NC-VIEJO"}})", "u.json");
     EXPECT_EQ(r.doc["codigoGen"], "");
@@ -174,8 +225,10 @@ TEST(LectorDte, IdentificacionDeRespaldo) {
 
     r = leer(R"({"dte": {"cliente": "Ana's", "n": [1, 2.5, null, true]}})", "n.json");
     EXPECT_TRUE(r.doc.is_null());
-    EXPECT_EQ(r.log, (V{"  ⚠ JSON sin campo identificacion: n.json", "    Claves wrap: ['cliente', 'n']",
-                        "    No se encontraron campos DTE. Primeros 200 chars: {'cliente': \"Ana's\", 'n': [1, 2.5, None, True]}"}));
+    EXPECT_EQ(r.log,
+              (V{"  ⚠ JSON sin campo identificacion: n.json", "    Claves wrap: ['cliente', 'n']",
+                 "    No se encontraron campos DTE. Primeros 200 chars: {'cliente': \"Ana's\", "
+                 "'n': [1, 2.5, None, True]}"}));
 }
 
 TEST(LectorDte, PrimerosDoscientosCaracteres) {
@@ -188,15 +241,21 @@ TEST(LectorDte, PrimerosDoscientosCaracteres) {
 
 TEST(LectorDte, LugaresDelSello) {
     const std::string base = R"("identificacion": {"codigoGeneracion": "C"})";
-    struct Caso { std::string raiz; ordered_json sello; };
+    struct Caso {
+        std::string raiz;
+        ordered_json sello;
+    };
     const std::vector<Caso> casos = {
         {"{" + base + R"(, "firmaSelloMH": "0123456789ABCDEF"})", "0123456789ABCDEF"},
         {"{" + base + R"(, "SELLOmh": "0123456789ABCDE"})", ""},
         {"{" + base + R"(, "xCertificado": "0123456789ABCDEF"})", "0123456789ABCDEF"},
         {"{" + base + R"(, "sello": 42})", 42},
-        {R"({"identificacion": {"codigoGeneracion": "C", "selloCertificacion": "DE-LA-IDF"}, "responseMH": {"selloRecibido": "DE-HACIENDA"}})", "DE-LA-IDF"},
-        {R"({"identificacion": {"codigoGeneracion": "C"}, "respuestaHacienda": {"selloCertificacion": "RH"}, "selloRecibido": "RAIZ"})", "RH"},
-        {R"({"dteJson": {"identificacion": {"codigoGeneracion": "C", "selloRecibido": "DTEJSON"}}, "selloRecibido": "RAIZ"})", "DTEJSON"},
+        {R"({"identificacion": {"codigoGeneracion": "C", "selloCertificacion": "DE-LA-IDF"}, "responseMH": {"selloRecibido": "DE-HACIENDA"}})",
+         "DE-LA-IDF"},
+        {R"({"identificacion": {"codigoGeneracion": "C"}, "respuestaHacienda": {"selloCertificacion": "RH"}, "selloRecibido": "RAIZ"})",
+         "RH"},
+        {R"({"dteJson": {"identificacion": {"codigoGeneracion": "C", "selloRecibido": "DTEJSON"}}, "selloRecibido": "RAIZ"})",
+         "DTEJSON"},
     };
     for (const auto& c : casos) {
         auto r = leer(c.raiz);
@@ -206,7 +265,10 @@ TEST(LectorDte, LugaresDelSello) {
 }
 
 TEST(LectorDte, TipoYPartes) {
-    struct Caso { std::string idf; std::string tipo; };
+    struct Caso {
+        std::string idf;
+        std::string tipo;
+    };
     const std::vector<Caso> casos = {
         {R"("tipoDte": 3)", "03"},
         {R"("tipoDte": " 14 ")", "14"},
@@ -221,11 +283,13 @@ TEST(LectorDte, TipoYPartes) {
         auto r = leer(R"({"identificacion": {"codigoGeneracion": "C", )" + c.idf + "}}");
         EXPECT_EQ(r.doc["tipoDte"], c.tipo) << c.idf;
     }
-    auto r = leer(R"({"identificacion": {"codigoGeneracion": "C"}, "emisor": {"nombreComercial": "N"}, "receptor": null})");
+    auto r = leer(
+        R"({"identificacion": {"codigoGeneracion": "C"}, "emisor": {"nombreComercial": "N"}, "receptor": null})");
     EXPECT_EQ(r.doc["proveedor"], "Sin nombre");
     EXPECT_EQ(r.doc["receptor"], "");
     EXPECT_EQ(r.doc["nitReceptor"], "");
-    r = leer(R"({"identificacion": {"numeroControl": "DTE-14-1", "fechaEmision": "2024-02-03"}, "emisor": {"razonSocial": "R", "documento": "DUI-1"}, "receptor": {"razonSocial": "RS", "nrc": "77"}})");
+    r = leer(
+        R"({"identificacion": {"numeroControl": "DTE-14-1", "fechaEmision": "2024-02-03"}, "emisor": {"razonSocial": "R", "documento": "DUI-1"}, "receptor": {"razonSocial": "RS", "nrc": "77"}})");
     EXPECT_EQ(r.doc["numDTE"], "DTE-14-1");
     EXPECT_EQ(r.doc["fecha"], "2024-02-03");
     EXPECT_EQ(r.doc["proveedor"], "R");
@@ -239,7 +303,10 @@ TEST(LectorDte, TipoYPartes) {
 }
 
 TEST(LectorDte, FallosDelTodoDanNuloConSuLinea) {
-    struct Caso { std::string texto; std::string inicio; };
+    struct Caso {
+        std::string texto;
+        std::string inicio;
+    };
     const std::vector<Caso> casos = {
         {"null", "  ⚠ No se pudo decodificar JSON: x.json"},
         {"\x01\x02\xFF", "  ⚠ No se pudo decodificar JSON: x.json"},
@@ -250,8 +317,10 @@ TEST(LectorDte, FallosDelTodoDanNuloConSuLinea) {
         {R"("\"otra vez texto\"")", "  ⚠ Error parseando x.json: TypeError: "},
         {R"({"identificacion": "texto"})", "  ⚠ Error parseando x.json: TypeError: "},
         {R"({"identificacion": [1]})", "  ⚠ Error parseando x.json: TypeError: "},
-        {R"({"identificacion": {"codigoGeneracion": "C"}, "responseMH": "PROCESADO"})", "  ⚠ Error parseando x.json: TypeError: "},
-        {R"({"identificacion": {"codigoGeneracion": "C"}, "resumen": {"totalPagar": "1,234.56"}})", "  ⚠ Error parseando x.json: ValueError: "},
+        {R"({"identificacion": {"codigoGeneracion": "C"}, "responseMH": "PROCESADO"})",
+         "  ⚠ Error parseando x.json: TypeError: "},
+        {R"({"identificacion": {"codigoGeneracion": "C"}, "resumen": {"totalPagar": "1,234.56"}})",
+         "  ⚠ Error parseando x.json: ValueError: "},
     };
     for (const auto& c : casos) {
         auto r = leer(c.texto, "x.json");
@@ -260,7 +329,8 @@ TEST(LectorDte, FallosDelTodoDanNuloConSuLinea) {
         EXPECT_EQ(r.log[0].substr(0, c.inicio.size()), c.inicio) << c.texto << " -> " << r.log[0];
     }
     // The authority answer is read only when the seal is sought there.
-    auto r = leer(R"({"identificacion": {"codigoGeneracion": "C", "selloRecibido": "S"}, "responseMH": "x"})");
+    auto r = leer(
+        R"({"identificacion": {"codigoGeneracion": "C", "selloRecibido": "S"}, "responseMH": "x"})");
     EXPECT_EQ(r.doc["selloRecep"], "S");
 }
 

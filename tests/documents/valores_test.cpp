@@ -11,16 +11,27 @@ namespace {
 
 TEST(Importe, TextosQueSonNumeros) {
     const std::vector<std::pair<std::string, double>> buenos = {
-        {"12", 12},      {" 12.50 ", 12.5}, {"-3", -3},        {"+.5", 0.5},     {"5.", 5},
-        {"1e3", 1000},   {"1E-2", 0.01},    {"1_000", 1000},   {"1_0.2_5", 10.25}, {"0.00", 0},
-        {"\xC2\xA0" "7\t", 7}, {"1e-999", 0},
+        {"12", 12},
+        {" 12.50 ", 12.5},
+        {"-3", -3},
+        {"+.5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"1E-2", 0.01},
+        {"1_000", 1000},
+        {"1_0.2_5", 10.25},
+        {"0.00", 0},
+        {"\xC2\xA0"
+         "7\t",
+         7},
+        {"1e-999", 0},
     };
     for (const auto& [t, v] : buenos) {
         ordered_json j = t;
         EXPECT_DOUBLE_EQ(_importe(&j), v) << t;
     }
-    for (const char* t : {"1,234.56", "$10.00", "N/A", "   ", "1__0", "_1", "1_", ".", "e5", "1e", "12abc",
-                          "nan", "NaN", "inf", "-Infinity", "1e999", "0x10", "١٢"}) {
+    for (const char* t : {"1,234.56", "$10.00", "N/A", "   ", "1__0", "_1", "1_", ".", "e5", "1e",
+                          "12abc", "nan", "NaN", "inf", "-Infinity", "1e999", "0x10", "١٢"}) {
         ordered_json j = t;
         EXPECT_THROW(_importe(&j), ErrorLectura) << t;
     }

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
 
+#include "documents/json_acotado.h"
 #include "documents/json_tolerante.h"
 #include "documents/lector_dte.h"
 #include "engine/state.h"
@@ -21,6 +23,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)doc.dump(-1, ' ', false, velarix::ordered_json::error_handler_t::replace);
     }
     velarix::_json_dte_tolerante(bytes);
+
+    // The reader's own tree builder must give exactly nlohmann's tree (same members, same
+    // order, a repeated key in its first place with its last value), refusing only what
+    // nests too deep or starts with a byte-order mark.
+    velarix::ordered_json mio;
+    std::string error;
+    const bool ok = velarix::_parse_json(bytes, mio, &error);
+    bool suyo_ok = true;
+    velarix::ordered_json suyo;
+    try {
+        suyo = velarix::ordered_json::parse(bytes);
+    } catch (const std::exception&) {
+        suyo_ok = false;
+    }
+    if (ok && !suyo_ok) std::abort();
+    if (!ok && suyo_ok && error.rfind("anidamiento", 0) != 0 && bytes.rfind("\xEF\xBB\xBF", 0) != 0)
+        std::abort();
+    // The glued reading gives what parsing "[" + text + "]" gives.
+    velarix::ordered_json pegado;
+    const auto forma = velarix::_parse_entero_o_pegado(bytes, pegado);
+    velarix::ordered_json lista;
+    const bool lista_ok = !ok && velarix::_parse_json("[" + std::string(bytes) + "]", lista);
+    const auto esperada = ok         ? velarix::FormaJson::entera
+                          : lista_ok ? velarix::FormaJson::pegada
+                                     : velarix::FormaJson::ninguna;
+    if (forma != esperada) std::abort();
+    if (forma == velarix::FormaJson::pegada && pegado != lista) std::abort();
+    if (ok && mio.dump(-1, ' ', false, velarix::ordered_json::error_handler_t::replace) !=
+                  suyo.dump(-1, ' ', false, velarix::ordered_json::error_handler_t::replace))
+        std::abort();
     {
         std::lock_guard<std::mutex> g(velarix::STATE_LOCK);
         velarix::STATE.descarga_log.clear();

@@ -2,10 +2,21 @@
 // the same page's words.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "pdfread/emisor.h"
 #include "pdfread/imagen.h"
+
+// fontconfig, loaded by the renderer, keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+// A lower pixel cap keeps every input to a fraction of a second; pages over it take the
+// failed-render path, which is fuzzed too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("VELARIX_PDF_MAX_PIXELES", "2000000", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view datos(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,8 @@
 namespace velarix::prueba {
 
 inline std::string fixture(const std::string& nombre) {
-    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre,
+                    std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();

@@ -8,7 +8,9 @@ namespace {
 
 using prueba::fixture;
 
-PalabrasPagina pagina(std::vector<PalabraPdf> ws, double ancho = 612) { return PalabrasPagina{ancho, std::move(ws)}; }
+PalabrasPagina pagina(std::vector<PalabraPdf> ws, double ancho = 612) {
+    return PalabrasPagina{ancho, std::move(ws)};
+}
 
 // Words of one line, each placed after the previous one.
 void linea(std::vector<PalabraPdf>& ws, double x, double top, const std::string& texto) {
@@ -36,7 +38,8 @@ TEST(EmisorPorPosicion, LimiteDerecho) {
     // 25 points lower: not side by side, the limit is 0.55 x 612.
     EmisorLeido e = _emisor_por_posicion(fixture("emisor_receptor_25_abajo.pdf"));
     EXPECT_EQ(e.nrc, "1234567");
-    EXPECT_EQ(e.nombre, "DISTRIBUIDORA EJEMPLO,") << "the RECEPTOR word now stands in the zone, under the name";
+    EXPECT_EQ(e.nombre, "DISTRIBUIDORA EJEMPLO,")
+        << "the RECEPTOR word now stands in the zone, under the name";
 }
 
 TEST(EmisorPorPosicion, SinEncabezadoDelEmisor) {
@@ -56,12 +59,14 @@ TEST(EmisorPorPosicion, Encabezados) {
         std::string palabra;
         bool es;
     };
-    for (Caso c : {Caso{"Emisor:", true}, Caso{"EMISOR.", true}, Caso{"emisor", true}, Caso{"EXPORTADOR", true},
-                   Caso{"EMISORA", false}, Caso{"EMISOR/EXPORTADOR", false}}) {
+    for (Caso c :
+         {Caso{"Emisor:", true}, Caso{"EMISOR.", true}, Caso{"emisor", true},
+          Caso{"EXPORTADOR", true}, Caso{"EMISORA", false}, Caso{"EMISOR/EXPORTADOR", false}}) {
         std::vector<PalabraPdf> ws;
         ws.push_back({c.palabra, 30, 100});
         linea(ws, 30, 116, "Nombre: FERRETERIA CENTRAL");
-        EXPECT_EQ(_emisor_de_palabras(pagina(ws)).nombre == "FERRETERIA CENTRAL", c.es) << c.palabra;
+        EXPECT_EQ(_emisor_de_palabras(pagina(ws)).nombre == "FERRETERIA CENTRAL", c.es)
+            << c.palabra;
     }
 }
 

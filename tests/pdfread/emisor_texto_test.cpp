@@ -21,7 +21,8 @@ TEST(EmisorDesdeTexto, TextoVacio) {
 }
 
 TEST(EmisorDesdeTexto, EtiquetaConFormaDeSociedad) {
-    EmisorLeido e = _emisor_desde_texto("Nombre o razón social: EJEMPLO, S.A. DE C.V.\nNIT: 0614-010190-101-3");
+    EmisorLeido e =
+        _emisor_desde_texto("Nombre o razón social: EJEMPLO, S.A. DE C.V.\nNIT: 0614-010190-101-3");
     EXPECT_EQ(e.nombre, "EJEMPLO, S.A. DE C.V");
     EXPECT_EQ(e.nit, "0614-010190-101-3");
 }
@@ -33,12 +34,14 @@ TEST(EmisorDesdeTexto, EtiquetaSeguidaDeMasCampos) {
 }
 
 TEST(EmisorDesdeTexto, EtiquetaGanaALaFormaDeSociedadDeArriba) {
-    EmisorLeido e = _emisor_desde_texto(unir({"OTRA EMPRESA S.A. DE C.V.", "linea", "Razon social: LA BUENA"}));
+    EmisorLeido e =
+        _emisor_desde_texto(unir({"OTRA EMPRESA S.A. DE C.V.", "linea", "Razon social: LA BUENA"}));
     EXPECT_EQ(e.nombre, "LA BUENA");
 }
 
 TEST(EmisorDesdeTexto, NitDelReceptorSeSalta) {
-    std::string t = unir({"NIT: 06142505881021 NIT: 0614-010190-101-3", "NRC: 1234-5", "Nombre: TIENDA UNO"});
+    std::string t =
+        unir({"NIT: 06142505881021 NIT: 0614-010190-101-3", "NRC: 1234-5", "Nombre: TIENDA UNO"});
     for (const char* rec : {"0614-250588-102-1", "06142505881021"}) {
         EmisorLeido e = _emisor_desde_texto(t, rec);
         EXPECT_EQ(e.nit, "0614-010190-101-3") << rec;
@@ -70,13 +73,15 @@ TEST(EmisorDesdeTexto, FinDeLaZona) {
     EXPECT_EQ(_emisor_desde_texto(en2).nombre, "LA TIENDA");
     EXPECT_EQ(_emisor_desde_texto(en4).nombre, "");
     EXPECT_EQ(_emisor_desde_texto(ambos).nombre, "LA TIENDA");
-    std::string digitos = unir({"a", "b", "c", "d", "Cliente 0614-250588-102-1", "Nombre: LA TIENDA"});
+    std::string digitos =
+        unir({"a", "b", "c", "d", "Cliente 0614-250588-102-1", "Nombre: LA TIENDA"});
     EXPECT_EQ(_emisor_desde_texto(digitos, "06142505881021").nombre, "");
 }
 
 TEST(EmisorDesdeTexto, NombreDelReceptorNoSeAcepta) {
     std::string t = unir({"Nombre: DISTRIBUIDORA EJEMPLO", "Razon social: OTRA TIENDA"});
-    EXPECT_EQ(_emisor_desde_texto(t, "", "DISTRIBUIDORA EJEMPLO, S.A. DE C.V.").nombre, "OTRA TIENDA");
+    EXPECT_EQ(_emisor_desde_texto(t, "", "DISTRIBUIDORA EJEMPLO, S.A. DE C.V.").nombre,
+              "OTRA TIENDA");
     // Shorter than 12 normalised characters: refused only when equal.
     std::string corto = unir({"Nombre: CASA SOL", "Razon social: OTRA TIENDA"});
     EXPECT_EQ(_emisor_desde_texto(corto, "", "CASA SOL S.A.").nombre, "CASA SOL");
@@ -87,9 +92,12 @@ TEST(EmisorDesdeTexto, PasesDeEncabezadoYMayusculas) {
     // "Nombre comercial:" matches neither label pattern.
     EXPECT_EQ(_emisor_desde_texto("Nombre comercial: TIENDITA\nxx").nombre, "");
     // The capitals pass skips a title line; after an EMISOR heading it is a candidate.
-    EXPECT_EQ(_emisor_desde_texto("FACTURA ELECTRONICA\nFERRETERIA CENTRAL").nombre, "FERRETERIA CENTRAL");
-    EXPECT_EQ(_emisor_desde_texto("EMISOR (datos)\nFACTURA ELECTRONICA").nombre, "FACTURA ELECTRONICA");
-    EXPECT_EQ(_emisor_desde_texto("ABCDEFGHIJ\nxx").nombre, "") << "exactly 10 characters is not enough";
+    EXPECT_EQ(_emisor_desde_texto("FACTURA ELECTRONICA\nFERRETERIA CENTRAL").nombre,
+              "FERRETERIA CENTRAL");
+    EXPECT_EQ(_emisor_desde_texto("EMISOR (datos)\nFACTURA ELECTRONICA").nombre,
+              "FACTURA ELECTRONICA");
+    EXPECT_EQ(_emisor_desde_texto("ABCDEFGHIJ\nxx").nombre, "")
+        << "exactly 10 characters is not enough";
     EXPECT_EQ(_emisor_desde_texto("ABCDEFGHIJK\nxx").nombre, "ABCDEFGHIJK");
 }
 

@@ -23,7 +23,8 @@ TEST(FechasCandidatas, Tabla) {
         {"", {}},
         {"sin fechas", {}},
         // Labelled first, whatever the order in the text.
-        {"2024-01-09 al inicio" + std::string(100, ' ') + "Fecha: 7/8/2024", {"2024-08-07", "2024-07-08", "2024-01-09"}},
+        {"2024-01-09 al inicio" + std::string(100, ' ') + "Fecha: 7/8/2024",
+         {"2024-08-07", "2024-07-08", "2024-01-09"}},
         {"FECHA DE EMISIÓN 2024-02-02, emitido 2024-03-03", {"2024-02-02", "2024-03-03"}},
         {"Generacion" + std::string(46, '.') + "2024-02-02", {"2024-02-02"}},
         // Not whole words: inside a longer digit run.

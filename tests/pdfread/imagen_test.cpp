@@ -81,14 +81,50 @@ TEST(LlaveDesdeImagen, SinCodigoOIlegible) {
     auto img = _decodificar_gris(fixture("qr_sin_codgen.png"));
     ASSERT_TRUE(img);
     EXPECT_EQ(_qr_leer_imagen(*img), "https://ejemplo.sv/promocion");
-    for (const std::string& d : {fixture("qr_sin_codgen.png"), std::string("no es imagen"), std::string(),
-                                 fixture("carta.pdf"), fixture("qr_foto.jpg").substr(0, 5000)}) {
+    for (const std::string& d :
+         {fixture("qr_sin_codgen.png"), std::string("no es imagen"), std::string(),
+          fixture("carta.pdf"), fixture("qr_foto.jpg").substr(0, 5000)}) {
         LlaveDocumento k = _llave_desde_imagen(d);
         EXPECT_FALSE(k.codigo);
         EXPECT_TRUE(k.fechas.empty());
         EXPECT_EQ(k.ambiente, "01");
         EXPECT_EQ(k.via, "");
     }
+}
+
+// A 24-bit bottom-up BMP of a gray image, rows padded to four bytes.
+std::string bmp_de(const ImagenGris& g) {
+    const uint32_t fila = (static_cast<uint32_t>(g.ancho) * 3 + 3) / 4 * 4, datos = fila * g.alto;
+    std::string b(54 + datos, '\0');
+    auto pon32 = [&](size_t i, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[i + k] = static_cast<char>(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    pon32(2, static_cast<uint32_t>(b.size()));
+    pon32(10, 54);
+    pon32(14, 40);
+    pon32(18, static_cast<uint32_t>(g.ancho));
+    pon32(22, static_cast<uint32_t>(g.alto));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < g.alto; ++y)
+        for (int x = 0; x < g.ancho; ++x)
+            for (int c = 0; c < 3; ++c)
+                b[54 + (g.alto - 1 - y) * fila + x * 3 + c] =
+                    static_cast<char>(g.pixeles[y * g.ancho + x]);
+    return b;
+}
+
+TEST(LlaveDesdeImagen, Bmp) {
+    auto img = _decodificar_gris(fixture("qr_recibo.png"));
+    ASSERT_TRUE(img);
+    std::string bmp = bmp_de(*img);
+    auto vuelta = _decodificar_gris(bmp);
+    ASSERT_TRUE(vuelta);
+    EXPECT_EQ(vuelta->pixeles, img->pixeles);
+    EXPECT_EQ(_llave_desde_imagen(bmp).codigo, COD_QR);
+    EXPECT_FALSE(_decodificar_gris(bmp.substr(0, bmp.size() - 1))) << "pixel rows cut short";
 }
 
 TEST(QrLeerImagen, ImagenVacia) {

@@ -12,6 +12,11 @@ const path = require('node:path');
 const { webcrypto } = require('node:crypto');
 const { TextEncoder, TextDecoder } = require('node:util');
 const { JSDOM, ResourceLoader, VirtualConsole } = require('jsdom');
+const { after } = require('node:test');
+
+// Open pages keep their keep-alive timers running; close them all when the file's tests end.
+const abiertas = [];
+after(() => { for (const w of abiertas.splice(0)) w.close(); });
 
 const RAIZ = path.resolve(__dirname, '..', '..');
 const PAGINA = process.env.VELARIX_PAGINA || path.join(RAIZ, 'build', 'generated', 'pagina.html');
@@ -60,6 +65,7 @@ async function cargarPagina(opciones = {}) {
       if (opciones.antes) opciones.antes(window);
     },
   });
+  abiertas.push(dom.window);
   await new Promise((listo) => {
     if (dom.window.document.readyState === 'complete') listo();
     else dom.window.addEventListener('load', () => listo());

@@ -57,16 +57,11 @@ function _impBandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
-function _impReceptor(d) {
-  if (typeof _recNorm === 'function') return _recNorm(d);
-  return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
-}
-
 // Candidates grouped by receiver, largest group first, ties in order of first appearance.
 function _impAgrupar(candidatos) {
   const grupos = new Map();
   for (const d of candidatos) {
-    const r = _impReceptor(d) || '(SIN NOMBRE DE RECEPTOR)';
+    const r = _recNorm(d) || '(SIN NOMBRE DE RECEPTOR)';
     if (!grupos.has(r)) grupos.set(r, []);
     grupos.get(r).push(d);
   }

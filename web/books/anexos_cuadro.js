@@ -258,8 +258,7 @@ function _anxRegistroBase(tipo) {
 function _anxGuardar(pos, rec) {
   const lista = _docsCompras();
   if (pos >= 0 && lista[pos]) {
-    if (typeof _fusionarDoc === 'function') _fusionarDoc(lista[pos], rec);
-    else Object.assign(lista[pos], rec);
+    _fusionarDoc(lista[pos], rec);
   } else {
     lista.push(rec);
   }

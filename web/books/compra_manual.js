@@ -144,17 +144,18 @@ function renderEdit() {
   if (cuenta) cuenta.textContent = visibles.length + '/' + lista.length + ' docs';
   var cuerpo = _porId('tbEdit');
   if (!cuerpo) return;
-  var frag = document.createDocumentFragment();
+  _vaciar(cuerpo);
   if (!visibles.length) {
-    frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 16, style: 'text-align:center' }, [_nodo('i', { className: 'ti ti-inbox' }), ' Sin documentos'])]));
+    cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
+    cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 16, style: 'text-align:center' }, [_nodo('i', { className: 'ti ti-inbox' }), ' Sin documentos'])]));
   }
-  visibles.forEach(function (d) {
+  _dibujarPorPartes(cuerpo, visibles, function (d) {
     var idx = function () { return _docsCompras().indexOf(d); };
     var sel = editSeleccionados.has(d);
     var codigo = String(d.codigoGen || d.numDTE || '');
     var receptor = String(d.receptor || d.nombreRec || '');
     var chk = _nodo('input', { type: 'checkbox', className: 'editSel', checked: sel, onchange: function () { toggleSelEdit(idx(), chk.checked); } });
-    frag.appendChild(_nodo('tr', { style: sel ? 'background:#fffbe6' : null }, [
+    return _nodo('tr', { style: sel ? 'background:#fffbe6' : null }, [
       _nodo('td', null, [chk]),
       _nodo('td', { text: d.fecha || '—' }),
       _nodo('td', null, [_insignia(mapT(d.tipoDte), 'b-info')]),
@@ -174,9 +175,8 @@ function renderEdit() {
         _botonIcono('ti-edit', 'Editar', function () { editarDoc(idx()); }),
         _botonIcono('ti-trash', 'Eliminar', function () { eliminarUno(idx()); }, 'btn-danger'),
       ]),
-    ]));
+    ]);
   });
-  _vaciar(cuerpo).appendChild(frag);
   var todos = _porId('chkTodos');
   if (todos) todos.checked = visibles.length > 0 && visibles.every(function (d) { return editSeleccionados.has(d); });
 }
@@ -212,6 +212,7 @@ function toggleTodosEdit(checked) {
 
 function _refrescarTrasEdicion() {
   renderEdit();
+  renderCompras();
   _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   _llamarSiExiste('actualizarMetricasLocal');
 }
@@ -266,9 +267,9 @@ function _selectEdicion(id, valor) {
   });
   if (!esta) {
     var extra = _nodo('option', { value: actual, text: actual === '' ? '(sin valor)' : actual + ' (valor actual)' });
-    extra.selected = true;
     sel.insertBefore(extra, sel.firstChild);
   }
+  sel.value = actual;
   return sel;
 }
 

@@ -54,7 +54,7 @@ function importarDesdeCorreo() {
   var bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
-      _llamarSiExiste('sp', 'correo', document.querySelector('nav button, .nav button, .nav-btn'));
+      _llamarSiExiste('sp', 'correo', document.querySelector('.nb'));
     }
     return;
   }
@@ -212,9 +212,10 @@ function _esDocumentoRegular(obj) {
   });
 }
 
+// The invalidation-event rules of the sales register, used when that file is not loaded.
 function _reglasEventoInvalidacion(obj, nombre) {
   var n = String(nombre || '').toLowerCase();
-  if (/invalidaci[oó]n|anulaci[oó]n/.test(n)) return true;
+  if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_esDocumentoRegular(obj)) return true;
   if (!obj || typeof obj !== 'object') return false;
   if (obj.codigoDteInvalidado || obj.codigoGeneracionInvalidado) return true;
   if (obj.motivo && typeof obj.motivo === 'object' && ('tipoAnulacion' in obj.motivo || 'motivoAnulacion' in obj.motivo)) return true;
@@ -224,12 +225,15 @@ function _reglasEventoInvalidacion(obj, nombre) {
   return !!(obj.emisor && obj.documento && sinCuerpo);
 }
 
-// An invalidation event. A file whose name speaks of an annulment but whose content is a
-// regular document (it has a body or a summary) is that document, not an event.
+// An invalidation event. A file whose name speaks of an annulment ("anulacion",
+// "invalidacion") but whose content is a regular document (it has a body or a summary) is
+// that document, not an event.
 function _esEventoInvalidacionCompras(obj, nombre) {
   try {
-    if (_esDocumentoRegular(obj)) return false;
-    if (_existe('esEventoInvalidacion')) return !!window.esEventoInvalidacion(obj, nombre);
+    if (_existe('esEventoInvalidacion')) {
+      var porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
+      return !!window.esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
+    }
     return _reglasEventoInvalidacion(obj, nombre);
   } catch (e) {
     return false;
@@ -280,6 +284,20 @@ function _guardarCompra(carga, doc, igual) {
   else { lista.push(doc); carga.agregados++; }
 }
 
+// The record of `docs` with that DTE number, through an index of the load (checked against
+// the list, which other actions may change between two files).
+function _compraPorNumero(carga, n) {
+  var lista = _docsCompras();
+  if (!carga.indice || carga.indiceLargo !== lista.length || carga.indiceLista !== lista) {
+    carga.indice = new Map();
+    lista.forEach(function (d) { var k = String(d.numDTE || ''); if (k && !carga.indice.has(k)) carga.indice.set(k, d); });
+    carga.indiceLista = lista;
+  }
+  var d = carga.indice.get(n);
+  carga.indiceLargo = lista.length;
+  return d && String(d.numDTE || '') === n && lista.indexOf(d) >= 0 ? d : null;
+}
+
 function _leerJSONCompra(carga, nombre, texto) {
   var obj = _jsonDTETolerante(texto);
   if (obj === null || obj === undefined) throw new Error('estructura no reconocida');
@@ -297,7 +315,13 @@ function _leerJSONCompra(carga, nombre, texto) {
     return;
   }
   var n = String(doc.numDTE || '');
-  _guardarCompra(carga, doc, function (d) { return n !== '' && String(d.numDTE || '') === n; });
+  var ex = n ? _compraPorNumero(carga, n) : null;
+  if (ex) _fusionarDoc(ex, doc);
+  else {
+    _docsCompras().push(doc);
+    carga.agregados++;
+    if (n && carga.indice) { carga.indice.set(n, doc); carga.indiceLargo = _docsCompras().length; }
+  }
   _recordarClaves(carga, nombre, doc);
 }
 
@@ -309,6 +333,30 @@ function _leerTexto(file) {
     r.onerror = function () { mal(r.error); };
     r.readAsText(file, 'utf-8');
   });
+}
+
+// The texts of several files (null entries skipped) as [{t} or {e}], read as one blob; when
+// that read fails each file is read on its own, so one unreadable file fails alone.
+function _leerTextosJuntos(archivos) {
+  var presentes = archivos.filter(Boolean);
+  var unoPorUno = function () {
+    return Promise.all(archivos.map(function (f) {
+      return f ? _leerTexto(f).then(function (t) { return { t: t }; }, function (e) { return { e: e }; }) : null;
+    }));
+  };
+  if (!presentes.length || typeof Blob === 'undefined' || typeof TextDecoder === 'undefined') return unoPorUno();
+  var junto = new Blob(presentes);
+  if (typeof junto.arrayBuffer !== 'function') return unoPorUno();
+  return junto.arrayBuffer().then(function (buf) {
+    var bytes = new Uint8Array(buf);
+    var pos = 0;
+    return archivos.map(function (f) {
+      if (!f) return null;
+      var t = new TextDecoder('utf-8').decode(bytes.subarray(pos, pos + f.size));
+      pos += f.size;
+      return { t: t };
+    });
+  }, unoPorUno);
 }
 
 function _leerDataURL(file) {
@@ -406,17 +454,34 @@ async function handleFilesCompras(input) {
   var carga = _nuevaCarga();
   _ultimaCarga = carga;
   _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
+  var extension = function (f) {
+    var p = f.name.lastIndexOf('.');
+    return p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
+  };
+  // JSON texts are read ahead in groups, each group as one blob (one wait on the browser
+  // instead of one per file); they are still handled strictly one after the other, in order.
+  var lecturas = [];
+  var leerHasta = function (n) {
+    while (lecturas.length < Math.min(n, archivos.length)) {
+      var desde = lecturas.length;
+      var grupo = [];
+      for (var k = desde; k < Math.min(desde + 64, archivos.length); k++) grupo.push(extension(archivos[k]) === 'json' ? archivos[k] : null);
+      var textos = _leerTextosJuntos(grupo);
+      grupo.forEach(function (f, j) { lecturas.push(f ? textos.then(function (t) { return t[j]; }) : null); });
+    }
+  };
   for (var i = 0; i < archivos.length; i++) {
     var f = archivos[i];
-    var p = f.name.lastIndexOf('.');
-    var ext = p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
+    var ext = extension(f);
+    leerHasta(i + 64);
     if (ext === 'json') {
-      var texto = null;
+      var leido = await lecturas[i];
+      lecturas[i] = null;
       try {
-        texto = await _leerTexto(f);
-        _leerJSONCompra(carga, f.name, texto);
+        if (leido.e) throw leido.e;
+        _leerJSONCompra(carga, f.name, leido.t);
       } catch (e) {
-        carga.fallidos.push({ nombre: f.name, texto: texto === null ? '' : texto });
+        carga.fallidos.push({ nombre: f.name, texto: leido.t === undefined ? '' : leido.t });
       }
     } else if (['pdf', 'jpg', 'jpeg', 'png', 'webp'].indexOf(ext) >= 0) {
       await _encolarArchivo(carga, f, ext);

@@ -1,31 +1,42 @@
 // Building page elements for the purchases panels. Every text goes in as a text node, so a
 // name or code taken from a document can never become markup.
 
-// _nodo('td', {className: 'num', title: t, style: 'color:red', onclick: fn}, ['texto', otroNodo])
+// _nodo('td', {className: 'num', title: t, style: 'color:red', onclick: fn, text: 'texto'}, [hijos])
 function _nodo(tag, props, hijos) {
   var el = document.createElement(tag);
   if (props) {
-    Object.keys(props).forEach(function (k) {
+    for (var k in props) {
       var v = props[k];
-      if (v === undefined || v === null) return;
-      if (k === 'style') el.setAttribute('style', v);
+      if (v === undefined || v === null) continue;
+      if (k === 'text') el.textContent = v;
       else if (k === 'className') el.className = v;
-      else if (k.indexOf('on') === 0 && typeof v === 'function') el.addEventListener(k.substring(2), v);
-      else if (k === 'text') el.textContent = v;
-      else if (k in el && k !== 'list' && k !== 'form') el[k] = v;
-      else el.setAttribute(k, v);
-    });
+      else if (k === 'style') el.setAttribute('style', v);
+      else if (k.charCodeAt(0) === 111 && k.charCodeAt(1) === 110 && typeof v === 'function') el.addEventListener(k.substring(2), v);
+      else if (k.indexOf('-') >= 0) el.setAttribute(k, v);
+      else el[k] = v;
+    }
   }
-  (hijos || []).forEach(function (h) {
-    if (h === null || h === undefined || h === false) return;
-    el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h)));
-  });
+  if (hijos) {
+    for (var i = 0; i < hijos.length; i++) {
+      var h = hijos[i];
+      if (h === null || h === undefined || h === false) continue;
+      el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h)));
+    }
+  }
   return el;
+}
+
+// A table cell with a text (and an optional class).
+function _celda(texto, clase) {
+  var td = document.createElement('td');
+  if (clase) td.className = clase;
+  td.textContent = texto;
+  return td;
 }
 
 function _vaciar(el) {
   if (!el) return el;
-  while (el.firstChild) el.removeChild(el.firstChild);
+  el.textContent = '';
   return el;
 }
 

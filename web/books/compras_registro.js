@@ -64,28 +64,55 @@ function _pasaFiltrosCompras(d, f) {
 }
 
 function _insignia(texto, clase, titulo) {
-  return _nodo('span', { className: 'badge ' + (clase || ''), title: titulo || null, text: texto });
+  var el = document.createElement('span');
+  el.className = 'badge ' + (clase || '');
+  if (titulo) el.title = titulo;
+  el.textContent = texto;
+  return el;
 }
 
 function _botonIcono(icono, titulo, accion, clase) {
   return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, onclick: accion }, [_nodo('i', { className: 'ti ' + icono })]);
 }
 
-function _selQRSTCompras(idx, d) {
-  var cfg = _cfgEfectiva();
+// A code select of a row holds only its current option until the user reaches it: thousands
+// of full selects cost seconds to draw, one option each costs a fraction of that.
+function _selectQRST(k, actual) {
+  var op = _QRST_OPCIONES[k];
+  var sel = document.createElement('select');
+  sel.className = 'qrst-sel';
+  sel.style.width = '64px';
+  sel.title = op.titulo;
+  sel.setAttribute('data-campo', k);
+  var o = document.createElement('option');
+  o.value = actual;
+  o.textContent = _QRST_ETIQUETAS[k][actual] ? actual + ' — ' + _QRST_ETIQUETAS[k][actual] : actual;
+  sel.appendChild(o);
+  return sel;
+}
+
+// Fills a code select with every option of its code, keeping the current choice.
+function _completarSelectQRST(sel) {
+  if (!sel || sel._completo) return;
+  sel._completo = true;
+  var k = sel.getAttribute('data-campo');
+  var actual = sel.value;
+  sel.textContent = '';
+  _QRST_OPCIONES[k].codigos.forEach(function (c) {
+    var o = document.createElement('option');
+    o.value = c;
+    o.textContent = c + ' — ' + _QRST_ETIQUETAS[k][c];
+    sel.appendChild(o);
+  });
+  sel.value = actual;
+}
+
+function _selQRSTCompras(idx, d, cfg) {
+  cfg = cfg || _cfgEfectiva();
   return ['q', 'r', 's', 't'].map(function (k) {
-    var op = _QRST_OPCIONES[k];
-    var actual = String(d[op.campo] || cfg[k] || '1');
-    var sel = _nodo('select', {
-      className: 'qrst-sel', style: 'width:64px', title: op.titulo,
-      onchange: function () { setQRSTCompra(_docsCompras().indexOf(d), k, sel.value); },
-    });
-    op.codigos.forEach(function (c) {
-      var o = _nodo('option', { value: c, text: c + ' — ' + _QRST_ETIQUETAS[k][c] });
-      if (c === actual) o.selected = true;
-      sel.appendChild(o);
-    });
-    return _nodo('td', null, [sel]);
+    var td = document.createElement('td');
+    td.appendChild(_selectQRST(k, String(d[_QRST_OPCIONES[k].campo] || cfg[k] || '1')));
+    return td;
   });
 }
 
@@ -95,11 +122,49 @@ function setQRSTCompra(idx, campo, val) {
   d[_QRST_OPCIONES[campo].campo] = String(val);
 }
 
-function _filaCompra(d, pos) {
-  // Handlers look the record up when clicked, so they reach it even after the list shifted.
-  var idx = function () { return _docsCompras().indexOf(d); };
+var _ACCIONES_COMPRA = {
+  editar: function (i) { editarDoc(i); },
+  json: function (i) { dlJSON(i); },
+  pdf: function (i) { verPDF(i); },
+  eliminar: function (i) { eliminarDoc(i); },
+};
+
+function _plantillaBoton(accion, icono, titulo, clase) {
+  return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, 'data-acc': accion }, [_nodo('i', { className: 'ti ' + icono })]);
+}
+
+// One handler per table: a row's controls find their record through the row, looked up in
+// `docs` when used, so they reach it even after the list shifted.
+function _enlazarTablaCompras(cuerpo) {
+  if (cuerpo._enlazado) return;
+  cuerpo._enlazado = true;
+  var registro = function (el) {
+    while (el && el !== cuerpo && !el._doc) el = el.parentNode;
+    return el && el._doc ? el._doc : null;
+  };
+  cuerpo.addEventListener('click', function (ev) {
+    var b = ev.target && ev.target.closest ? ev.target.closest('button[data-acc]') : null;
+    var d = b ? registro(b) : null;
+    if (d && _ACCIONES_COMPRA[b.getAttribute('data-acc')]) _ACCIONES_COMPRA[b.getAttribute('data-acc')](_docsCompras().indexOf(d));
+  });
+  ['pointerdown', 'mousedown', 'focusin', 'keydown'].forEach(function (tipo) {
+    cuerpo.addEventListener(tipo, function (ev) {
+      var t = ev.target;
+      if (t && t.classList && t.classList.contains('qrst-sel')) _completarSelectQRST(t);
+    });
+  });
+  cuerpo.addEventListener('change', function (ev) {
+    var sel = ev.target;
+    if (!sel || !sel.classList || !sel.classList.contains('qrst-sel')) return;
+    var d = registro(sel);
+    if (d) setQRSTCompra(_docsCompras().indexOf(d), sel.getAttribute('data-campo'), sel.value);
+  });
+}
+
+function _filaCompra(d, pos, idx, ctx) {
   var clave = String(d.codigoGen || d.numControl || d.numDTE || '');
-  var celdaDte = _nodo('td', null, [_nodo('span', { style: 'font-family:monospace;font-size:11px', title: clave, text: clave })]);
+  var celdaDte = document.createElement('td');
+  celdaDte.appendChild(_nodo('span', { style: 'font-family:monospace;font-size:11px', title: clave, text: clave }));
   if (d.provPendiente || d.provDesdePDF) {
     celdaDte.appendChild(_insignia('rev', 'b-warn', 'El nombre del proveedor no lo entrega Hacienda: revíselo. Al escribirlo una vez, se recordará para todos los documentos con el mismo NIT.'));
   }
@@ -107,36 +172,78 @@ function _filaCompra(d, pos) {
     celdaDte.appendChild(_insignia('¿venta?', 'b-err', 'El emisor de este documento es usted mismo, no un proveedor. Es decir, este documento es una VENTA suya y no debería estar en Compras.'));
   }
   var receptor = String(d.receptor || d.nombreRec || '');
-  var tr = _nodo('tr', null, [
-    _nodo('td', { text: String(pos) }),
-    _nodo('td', { text: ffecha(d.fecha) }),
-    _nodo('td', null, [_nodo('code', { text: mapT(d.tipoDte) })]),
-    celdaDte,
-    _nodo('td', { text: _quitarGuiones(d.nitProv || '') }),
-    _nodo('td', { text: String(d.nrcProv || '') }),
-    _nodo('td', { title: String(d.proveedor || ''), text: String(d.proveedor || '').substring(0, 28) }),
-    _nodo('td', { className: 'num', text: fmt(_gravT(d)) }),
-    _nodo('td', { className: 'num', text: fmt(d.comprasIntExentas) }),
-    _nodo('td', { className: 'num', text: fmt(d.creditoFiscal) }),
-    _nodo('td', { className: 'num', style: 'font-weight:bold', text: fmt(d.totalCompras) }),
-    _nodo('td', { title: receptor, text: receptor ? receptor.substring(0, 18) : '—' }),
-  ]);
-  var suc = _llamarSiExiste('_celdaSucursal', d, idx());
-  if (suc && suc.nodeType) tr.appendChild(suc);
-  _selQRSTCompras(idx(), d).forEach(function (td) { tr.appendChild(td); });
-  var archivos = _nodo('td');
+  var proveedor = String(d.proveedor || '');
+  var tr = document.createElement('tr');
+  tr._doc = d;
+  tr.appendChild(_celda(String(pos)));
+  tr.appendChild(_celda(ffecha(d.fecha)));
+  var tipo = document.createElement('td');
+  tipo.appendChild(_nodo('code', { text: mapT(d.tipoDte) }));
+  tr.appendChild(tipo);
+  tr.appendChild(celdaDte);
+  tr.appendChild(_celda(_quitarGuiones(d.nitProv || '')));
+  tr.appendChild(_celda(String(d.nrcProv || '')));
+  var prov = _celda(proveedor.substring(0, 28));
+  prov.title = proveedor;
+  tr.appendChild(prov);
+  tr.appendChild(_celda(fmt(_gravT(d)), 'num'));
+  tr.appendChild(_celda(fmt(d.comprasIntExentas), 'num'));
+  tr.appendChild(_celda(fmt(d.creditoFiscal), 'num'));
+  var total = _celda(fmt(d.totalCompras), 'num');
+  total.style.fontWeight = 'bold';
+  tr.appendChild(total);
+  var rec = _celda(receptor ? receptor.substring(0, 18) : '—');
+  rec.title = receptor;
+  tr.appendChild(rec);
+  if (ctx.sucursales) {
+    var suc = _llamarSiExiste('_celdaSucursal', d, idx);
+    if (suc && suc.nodeType) tr.appendChild(suc);
+  }
+  _selQRSTCompras(idx, d, ctx.cfg).forEach(function (td) { tr.appendChild(td); });
+  var archivos = document.createElement('td');
   if (d.tieneJSON) archivos.appendChild(_insignia('JSON', 'b-json'));
   if (d.tienePDF) archivos.appendChild(_insignia('PDF', 'b-pdf'));
   if (d.origenMH && !d.tieneJSON) archivos.appendChild(_insignia('✓ Validado en Hacienda', 'b-ok', 'El archivo es un PDF. Los datos se verificaron contra el Ministerio de Hacienda.'));
   if (d.tieneJSON && !_sellado(d)) archivos.appendChild(_insignia('SIN SELLO', 'b-warn', 'Importado sin sello de recepción de Hacienda. Verifique su estado real con Validar MH antes de declararlo.'));
   tr.appendChild(archivos);
-  tr.appendChild(_nodo('td', null, [d.fromCorreo ? _insignia('Correo', 'b-mail') : d.esManual ? _insignia('Manual', 'b-man') : _insignia('Local', 'b-loc')]));
-  var acc = _nodo('td', { style: 'white-space:nowrap' }, [_botonIcono('ti-edit', 'Editar', function () { editarDoc(idx()); })]);
-  if (d.tieneJSON) acc.appendChild(_botonIcono('ti-file-download', 'Descargar JSON', function () { dlJSON(idx()); }));
-  if (d.tienePDF) acc.appendChild(_botonIcono('ti-file-type-pdf', 'Ver PDF', function () { verPDF(idx()); }));
-  acc.appendChild(_botonIcono('ti-trash', 'Eliminar', function () { eliminarDoc(idx()); }, 'btn-danger'));
+  var origen = document.createElement('td');
+  origen.appendChild(d.fromCorreo ? _insignia('Correo', 'b-mail') : d.esManual ? _insignia('Manual', 'b-man') : _insignia('Local', 'b-loc'));
+  tr.appendChild(origen);
+  var acc = document.createElement('td');
+  acc.style.whiteSpace = 'nowrap';
+  acc.appendChild(ctx.botones.editar.cloneNode(true));
+  if (d.tieneJSON) acc.appendChild(ctx.botones.json.cloneNode(true));
+  if (d.tienePDF) acc.appendChild(ctx.botones.pdf.cloneNode(true));
+  acc.appendChild(ctx.botones.eliminar.cloneNode(true));
   tr.appendChild(acc);
   return tr;
+}
+
+// Draws the rows of a long list in parts: the first ones at once, the rest in the following
+// turns of the page, so the table shows without waiting for thousands of rows. A newer drawing
+// of the same table stops an older one. Returns a promise that settles when all rows are in.
+var _DIBUJO_PRIMERAS = 150, _DIBUJO_PARTE = 400;
+
+function _dibujarPorPartes(cuerpo, lista, hacerFila) {
+  var turno = (cuerpo._turnoDibujo || 0) + 1;
+  cuerpo._turnoDibujo = turno;
+  var i = 0;
+  var parte = function (n) {
+    var frag = document.createDocumentFragment();
+    for (var fin = Math.min(lista.length, i + n); i < fin; i++) frag.appendChild(hacerFila(lista[i], i));
+    cuerpo.appendChild(frag);
+  };
+  parte(_DIBUJO_PRIMERAS);
+  cuerpo._dibujado = new Promise(function (listo) {
+    var seguir = function () {
+      if (cuerpo._turnoDibujo !== turno) { listo(false); return; }
+      if (i >= lista.length) { listo(true); return; }
+      parte(_DIBUJO_PARTE);
+      setTimeout(seguir, 0);
+    };
+    seguir();
+  });
+  return cuerpo._dibujado;
 }
 
 function renderCompras() {
@@ -152,12 +259,32 @@ function renderCompras() {
     var visibles = poblacion.filter(function (d) { return _pasaFiltrosCompras(d, f); });
     var frag = document.createDocumentFragment();
     if (!visibles.length) {
+      cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
       frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
         [_nodo('i', { className: 'ti ti-inbox' }), ' Sin compras para mostrar'])]));
     } else {
-      visibles.forEach(function (d, i) { frag.appendChild(_filaCompra(d, i + 1)); });
+      var lista = _docsCompras();
+      var posicion = new Map();
+      lista.forEach(function (d, i) { posicion.set(d, i); });
+      var ctx = {
+        cfg: _cfgEfectiva(), sucursales: _sucursalesDelPerfil().length > 0,
+        botones: {
+          editar: _plantillaBoton('editar', 'ti-edit', 'Editar'),
+          json: _plantillaBoton('json', 'ti-file-download', 'Descargar JSON'),
+          pdf: _plantillaBoton('pdf', 'ti-file-type-pdf', 'Ver PDF'),
+          eliminar: _plantillaBoton('eliminar', 'ti-trash', 'Eliminar', 'btn-danger'),
+        },
+      };
     }
+    _enlazarTablaCompras(cuerpo);
     _vaciar(cuerpo).appendChild(frag);
+    if (visibles.length) {
+      var todo = _dibujarPorPartes(cuerpo, visibles, function (d, i) { return _filaCompra(d, i + 1, posicion.get(d), ctx); });
+      // The branch cells of rows drawn later are shown like the first ones.
+      if (ctx.sucursales && visibles.length > _DIBUJO_PRIMERAS) {
+        todo.then(function (completo) { if (completo) _llamarSiExiste('_actualizarBotonSucursales'); });
+      }
+    }
   }
   var cambio = false;
   try { cambio = !!_llamarSiExiste('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }

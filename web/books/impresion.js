@@ -70,6 +70,7 @@ function _estiloImpresion(folio) {
     '.folioCorrido{display:none}',
     'table.marco-impresion,table.marco-impresion>thead>tr>td,table.marco-impresion>tbody>tr>td{border:none;padding:0}',
     '@media print{',
+    'body{padding:0}',
     '.soloPantalla{display:none}',
     'button,.barra-impresion{display:none!important}',
     'thead{display:table-header-group}',

@@ -168,12 +168,12 @@ function genLibroVentasCcf() {
     tr.appendChild(_vTd('4'));
     tr.appendChild(_vTd(l[3]));
     for (const k of [4, 5]) {
-      const td = _vTd(_vTxt(l[k]).slice(0, 20), null, 'font-family:monospace;font-size:10px');
+      const td = _vTd(_vTxt(l[k]).slice(0, 20), 'vt-mono');
       td.title = _vTxt(l[k]);
       tr.appendChild(td);
     }
     const sello = _vTxt(l[6]);
-    const ts = _vTd(sello ? sello.slice(0, 16) : '—', null, 'font-family:monospace;font-size:10px;color:' + (sello ? '#155724' : '#c0392b'));
+    const ts = _vTd(sello ? sello.slice(0, 16) : '—', sello ? 'vt-mono vt-ok' : 'vt-mono vt-mal');
     if (sello) ts.title = sello;
     tr.appendChild(ts);
     tr.appendChild(_vTd(l[7]));
@@ -182,7 +182,7 @@ function genLibroVentasCcf() {
     tr.appendChild(cli);
     [9, 10, 11, 12, 13].forEach((k, i) => {
       sum[i] += _vNum(l[k]);
-      tr.appendChild(_vTd(fmt(l[k]), 'num', 'text-align:right'));
+      tr.appendChild(_vTd(fmt(l[k]), 'num'));
     });
     for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
     frag.appendChild(tr);

@@ -122,6 +122,8 @@ function _estiloLibroImpreso() {
     '#libroCompTabla th,#libroCompTabla td{border:1px solid #333;padding:1px 2px}' +
     '#libroCompTabla th{background:#e8e8e8;text-align:center;font-weight:bold;font-size:6.8px;white-space:normal}' +
     '#libroCompTabla td.num{text-align:right;white-space:nowrap}' +
+    '#libroCompTabla td.ltot{font-weight:bold}' +
+    '#libroCompTabla td.lcod{font-family:monospace;font-size:6px;word-break:break-all}' +
     '#libroCompTabla .libro-colf th{background:#eaf3fb}' +
     '#libroCompTabla .lcolf{width:100%;box-sizing:border-box;font-size:7px}' +
     '@media print{#libroCompTabla .libro-colf{display:none}}';
@@ -152,17 +154,20 @@ function genLibroPrintable(rows, p) {
   var cuerpo = _nodo('tbody');
   var montos = rows.map(_montosImpresos);
   rows.forEach(function (f, i) {
-    var tr = _nodo('tr', null, [
-      _nodo('td', { style: 'text-align:center', text: String(f[0]) }),
-      _nodo('td', { text: f[1] }),
-      _nodo('td', { style: 'font-family:monospace;font-size:6px;word-break:break-all', text: f[4] }),
-      _nodo('td', { text: f[26] }),
-      _nodo('td', { text: f[27] || f[19] }),
-      _nodo('td', { text: f[8] }),
-    ]);
-    montos[i].forEach(function (v, k) {
-      tr.appendChild(_nodo('td', { className: 'num', style: k === 10 ? 'font-weight:bold' : null, text: _fmtLibro(v) }));
-    });
+    var tr = document.createElement('tr');
+    var corr = _celda(String(f[0]));
+    corr.style.textAlign = 'center';
+    tr.appendChild(corr);
+    tr.appendChild(_celda(f[1]));
+    var cod = _celda(f[4]);
+    cod.className = 'lcod';
+    tr.appendChild(cod);
+    tr.appendChild(_celda(f[26]));
+    tr.appendChild(_celda(f[27] || f[19]));
+    tr.appendChild(_celda(f[8]));
+    var m = montos[i];
+    for (var k = 0; k < 10; k++) tr.appendChild(_celda(_fmtLibro(m[k]), 'num'));
+    tr.appendChild(_celda(_fmtLibro(m[10]), 'num ltot'));
     cuerpo.appendChild(tr);
   });
   var tot = _sumarColumnas(montos, 11);
@@ -200,40 +205,63 @@ function _estiloColumnaTecnica(i) {
   return null;
 }
 
-function _tablaTecnica(a3, p) {
+function _cabeceraTecnica() {
   var tabla = _porId('tbLibro');
-  if (tabla && tabla.tHead && !tabla.tHead.rows.length) {
-    tabla.tHead.appendChild(_nodo('tr', null, _TECNICA_CABECERAS.map(function (h, i) {
-      var st = i === 13 ? 'background:#1e7e34;color:#fff' : i === 14 ? 'background:#1f3a68;color:#fff' : null;
-      return _nodo('th', { title: h[1], style: st, text: h[0] });
-    })));
+  if (!tabla || !tabla.tHead || tabla.tHead.rows.length) return;
+  tabla.tHead.appendChild(_nodo('tr', null, _TECNICA_CABECERAS.map(function (h, i) {
+    var st = i === 13 ? 'background:#1e7e34;color:#fff' : i === 14 ? 'background:#1f3a68;color:#fff' : null;
+    return _nodo('th', { title: h[1], style: st, text: h[0] });
+  })));
+}
+
+function _filaTecnica(f) {
+  var tr = document.createElement('tr');
+  if (String(f[2]) === '05') tr.style.color = '#c0392b';
+  for (var i = 0; i < f.length; i++) {
+    var texto = String(f[i]);
+    var td;
+    if (i >= 6 && i <= 14) {
+      td = _celda(fmt(f[i]), 'num');
+      var st = _estiloColumnaTecnica(i);
+      if (st) td.setAttribute('style', st);
+    } else if (i === 3) {
+      td = _celda(texto);
+      td.title = texto;
+      td.setAttribute('style', 'font-family:monospace;font-size:10px');
+    } else if (i === 5) {
+      td = _celda(texto.substring(0, 22));
+      td.title = texto;
+    } else if (i >= 16 && i <= 19) {
+      td = document.createElement('td');
+      td.appendChild(_nodo('code', { text: texto }));
+    } else {
+      td = _celda(texto);
+    }
+    tr.appendChild(td);
   }
+  return tr;
+}
+
+// The technical table's rows are drawn when its collapsed section is open (at once when it
+// already is, else when the user opens it); its totals and summary always are.
+function _tablaTecnica(a3, p) {
+  _cabeceraTecnica();
   var cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
   if (!cuerpo) return;
   if (!a3.rows.length) {
+    cuerpo._filasPendientes = null;
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));
     return;
   }
   var tot = new Array(9).fill(0);
-  a3.rows.forEach(function (f) {
-    var tr = _nodo('tr', { style: String(f[2]) === '05' ? 'color:#c0392b' : null });
-    f.forEach(function (v, i) {
-      var texto = String(v);
-      if (i >= 6 && i <= 14) {
-        tot[i - 6] += _montoDe(v);
-        tr.appendChild(_nodo('td', { className: 'num', style: _estiloColumnaTecnica(i), text: fmt(v) }));
-      } else if (i === 3) {
-        tr.appendChild(_nodo('td', { title: texto, style: 'font-family:monospace;font-size:10px', text: texto }));
-      } else if (i === 5) {
-        tr.appendChild(_nodo('td', { title: texto, text: texto.substring(0, 22) }));
-      } else if (i >= 16 && i <= 19) {
-        tr.appendChild(_nodo('td', null, [_nodo('code', { text: texto })]));
-      } else {
-        tr.appendChild(_nodo('td', { text: texto }));
-      }
-    });
-    cuerpo.appendChild(tr);
-  });
+  a3.rows.forEach(function (f) { for (var i = 6; i <= 14; i++) tot[i - 6] += _montoDe(f[i]); });
+  cuerpo._filasPendientes = a3.rows;
+  var seccion = cuerpo.closest ? cuerpo.closest('details') : null;
+  if (seccion && !seccion._tecnicaEnlazada) {
+    seccion._tecnicaEnlazada = true;
+    seccion.addEventListener('toggle', function () { if (seccion.open) _dibujarTecnica(); });
+  }
+  if (!seccion || seccion.open) _dibujarTecnica();
   if (pie) {
     var incl = _porId('lIncluirAnt');
     var filaPie = _nodo('tr', { style: 'font-weight:bold' }, [_nodo('td', {
@@ -248,6 +276,15 @@ function _tablaTecnica(a3, p) {
     summ.textContent = 'Registros (anexo): ' + a3.rows.length + ' | Total: $' + fmt(tot[8]) +
       ' | IVA CF: $' + fmt(tot[7]) + ' | Gravadas: $' + fmt(tot[3] + tot[4] + tot[5] + tot[6]);
   }
+}
+
+function _dibujarTecnica() {
+  var cuerpo = _porId('tbLibroBody');
+  if (!cuerpo || !cuerpo._filasPendientes) return;
+  var filas = cuerpo._filasPendientes;
+  cuerpo._filasPendientes = null;
+  _vaciar(cuerpo);
+  _dibujarPorPartes(cuerpo, filas, _filaTecnica);
 }
 
 function genLibro() {
@@ -301,7 +338,7 @@ function _avisoExcluidos(idContenedor) {
 function _libroHoja(rows, p) {
   var cli = getClienteActivo();
   var aoa = [
-    [cli.nombre], ['DIRECCION: ' + (cli.direccion || '')], ['LIBRO DE COMPRAS'],
+    [cli.nombre], [cli.direccion ? 'DIRECCION: ' + cli.direccion : ''], ['LIBRO DE COMPRAS'],
     ['N.I.T. : ' + (cli.nit || '________') + '    N.R.C. : ' + (cli.nrc || '________')],
     ['MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
     ['(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'],

@@ -2,169 +2,6 @@
 // technical table, the printable book with its summary, a workbook and the AnexoCSF file.
 'use strict';
 
-// ---- shared by both sales books ----
-
-// Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals.
-function _vMontoLibro(x) {
-  const n = _vNum(x);
-  return n === 0 ? '-' : fmt(n);
-}
-
-// A text field of a sales annex: the portal's files have no quoting, so a ";" or a line break
-// inside a name or a seal is written as a blank. Only the file text is cleaned, never the record.
-function _vCampoAnexo(texto) {
-  const t = _vTxt(texto);
-  if (typeof _limpiarCampoAnexo === 'function') return _limpiarCampoAnexo(t, true);
-  return t.replace(/[\r\n;]/g, ' ');
-}
-
-function _vQrst(d, cfg, anio, mes) {
-  if (typeof qrst_ventas === 'function') return qrst_ventas(d, cfg, anio, mes);
-  return { q: '', r: '', s: '', t: '' };
-}
-
-function _vPasaSucursal(d) {
-  return typeof pasaFiltroSucursal === 'function' ? pasaFiltroSucursal(d, true) : true;
-}
-
-function _vClaseExport(d) {
-  return typeof clasificarExport === 'function' ? String(clasificarExport(d)) : '1';
-}
-
-function _vSucursalLibro() {
-  return typeof _sucFiltroLibro !== 'undefined' && _sucFiltroLibro ? String(_sucFiltroLibro) : '';
-}
-
-function _vCliente() {
-  try {
-    if (typeof getClienteActivo === 'function') return getClienteActivo();
-  } catch (e) { /* no profile */ }
-  return { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
-}
-
-function _vIncluirAnt(id) {
-  const c = _vId(id);
-  return !!(c && c.checked);
-}
-
-function _vArchivar(idMes, idAnio) {
-  setTimeout(() => { _vLlamar('_archBotonEn', idMes, idAnio); }, 60);
-}
-
-// The style block, the header (markup built from the profile by the header function) and what
-// follows; the book's table must be the first table of the content.
-function _vInicioPrintable(cont, alcance, titulo, p) {
-  _vVaciar(cont);
-  const estilo = document.createElement('style');
-  estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
-    '#' + alcance + ' th,#' + alcance + ' td{border:1px solid #333;padding:2px 4px}' +
-    '#' + alcance + ' th{background:#e8e8e8;text-align:center;font-size:8px}' +
-    '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
-  cont.appendChild(estilo);
-  const cab = document.createElement('div');
-  if (typeof encabezadoLibro === 'function') {
-    cab.innerHTML = encabezadoLibro(_vCliente(), titulo, _vMesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro());
-  } else {
-    cab.appendChild(_vEl('div', { style: 'text-align:center;font-weight:bold' }, titulo + ' — ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio));
-  }
-  cont.appendChild(cab);
-}
-
-function _vTh(texto, filas, columnas, estilo) {
-  const th = _vEl('th', estilo ? { style: estilo } : null, texto);
-  if (filas > 1) th.rowSpan = filas;
-  if (columnas > 1) th.colSpan = columnas;
-  return th;
-}
-
-function _vTd(texto, clase, estilo) {
-  const td = document.createElement('td');
-  if (clase) td.className = clase;
-  if (estilo) td.style.cssText = estilo;
-  td.textContent = texto === undefined || texto === null ? '' : String(texto);
-  return td;
-}
-
-function _vFilaFiltros(idTabla, columnas, marcadores) {
-  const tr = _vEl('tr', { class: 'libro-colf' });
-  tr.appendChild(document.createElement('th'));
-  for (let c = 1; c <= columnas; c++) {
-    const th = document.createElement('th');
-    const i = _vEl('input', { class: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
-    if (marcadores[c]) i.placeholder = marcadores[c];
-    i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
-    th.appendChild(i);
-    tr.appendChild(th);
-  }
-  return tr;
-}
-
-function _vFirma(cont, cli) {
-  const f = _vEl('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
-  const linea = _vEl('div');
-  linea.appendChild(document.createTextNode('F: '));
-  linea.appendChild(_vEl('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' }));
-  f.appendChild(linea);
-  if (_vTieneTexto(cli.contador)) f.appendChild(_vEl('div', { style: 'font-weight:bold' }, cli.contador));
-  f.appendChild(_vEl('div', { style: 'font-size:9px' }, 'Nombre y firma del contribuyente o contador'));
-  cont.appendChild(f);
-}
-
-// The six header rows of both workbooks.
-function _vCabeceraExcel(cli, titulo, p, ancho) {
-  const fila = (t) => { const r = new Array(ancho).fill(''); r[0] = t; return r; };
-  return [
-    fila(_vTxt(cli.nombre)),
-    fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
-    fila(titulo),
-    fila('N.I.T. : ' + (_vTieneTexto(cli.nit) ? cli.nit : '________') + '    N.R.C. : ' + (_vTieneTexto(cli.nrc) ? cli.nrc : '________')),
-    fila('MES: ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio),
-    fila('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'),
-  ];
-}
-
-function _vFilaVacia(ancho) {
-  return new Array(ancho).fill('');
-}
-
-function _vMerge(r1, c1, r2, c2) {
-  return { s: { r: r1, c: c1 }, e: { r: r2, c: c2 } };
-}
-
-const _V_ESTILO_FIRMA_NOMBRE = { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } };
-
-function _vEstiloTitulos(ws, ultimaCol) {
-  [_XSTY.titleB, _XSTY.title, _XSTY.titleB, _XSTY.title, _XSTY.title, _XSTY.titleB].forEach((st, r) => {
-    _xstyleRange(ws, r, 0, r, ultimaCol, st);
-  });
-}
-
-function _vEstiloFirmas(ws, r0) {
-  _xstyleRange(ws, r0, 0, r0, 5, _XSTY.firma);
-  _xstyleRange(ws, r0 + 1, 0, r0 + 1, 5, _V_ESTILO_FIRMA_NOMBRE);
-  _xstyleRange(ws, r0 + 2, 0, r0 + 2, 5, _XSTY.firma);
-}
-
-function _vFirmasExcel(cli, ancho) {
-  const f = (t) => { const r = _vFilaVacia(ancho); r[0] = t; return r; };
-  return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
-}
-
-function _vEscribirLibro(ws, hoja, nombre) {
-  const wb = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(wb, ws, hoja);
-  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
-  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
-}
-
-function imprimirLibroGen(contId, titulo) {
-  const cont = _vId(contId);
-  if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
-  const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
-  const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
-  _conFolio(regenerar, () => _abrirImpresion(_vId(contId).innerHTML, titulo), libro);
-}
-
 // ---- consumer book rows ----
 
 // The total of a consumer or export sale; a record saved without one (0 or absent) takes the sum
@@ -288,18 +125,17 @@ function genLibroVentasCsf() {
   }
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
   const frag = document.createDocumentFragment();
-  const mono = 'font-family:monospace;font-size:10px';
   for (const e of disp) {
     const tr = document.createElement('tr');
     tr.appendChild(_vTd(e.fecha));
     tr.appendChild(_vTd('4'));
     tr.appendChild(_vTd(e.tipo));
     for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) {
-      const td = _vTd(c, null, mono);
+      const td = _vTd(c, 'vt-mono');
       td.title = _vTxt(c);
       tr.appendChild(td);
     }
-    for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right'));
+    for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num'));
     for (const v of [e.q, e.r, e.s, e.t]) tr.appendChild(_vTd(v));
     frag.appendChild(tr);
     tot.ex += e.ex; tot.gr += e.grNeto + e.df; tot.exp += e.exp; tot.tot += e.tot;

@@ -9,17 +9,13 @@ function _liqEnMeses(d, meses) {
   return !!f && meses.some((p) => f.startsWith(p));
 }
 
-function _liqAnulado(d) {
-  return typeof estaAnulado === 'function' && estaAnulado(d);
-}
-
 // Purchase side: taxed base G, credit C, perceptions PE, retentions R, 2% advance A and
 // the informative excluded-subject total SE over the months given.
 function _liqCompras(lista, meses, recibeExport) {
   const n = _montoDe;
   const t = { G: 0, C: 0, PE: 0, R: 0, A: 0, SE: 0 };
   for (const d of lista || []) {
-    if (!d || !_liqEnMeses(d, meses) || _liqAnulado(d)) continue;
+    if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '09') {
       if (d.esAnticipo || n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
@@ -35,7 +31,7 @@ function _liqCompras(lista, meses, recibeExport) {
       let c;
       let s = 1;
       if (tipo === '12' || tipo === '13') {
-        g = typeof _impGravVal === 'function' ? _impGravVal(d) : 0;
+        g = _impGravVal(d);
         c = n(d.creditoFiscal);
       } else if (tipo === '11' ||
         (tipo === '03' && n(d.comprasIntGravadas) > 0 && n(d.creditoFiscal) === 0 && recibeExport)) {
@@ -60,7 +56,7 @@ function _liqVentas(lista, meses) {
   const n = _montoDe;
   const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
   for (const d of lista || []) {
-    if (!d || !_liqEnMeses(d, meses) || _liqAnulado(d)) continue;
+    if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
       v.Gc += n(d.totalGravadas);
@@ -152,9 +148,10 @@ function calcularLiquidacion() {
   _liqCore(_valorDe('liqMes'), _valorDe('liqAnio'), 'liqResultado', 'liq');
 }
 
+// The number in a box; 0 when the box is missing, empty or not a number.
 function _liqNumCaja(id) {
   const el = document.getElementById(id);
-  if (!el) return null;
+  if (!el) return 0;
   const v = parseFloat(el.value);
   return isFinite(v) ? v : 0;
 }
@@ -163,24 +160,22 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   const px = inputPrefix || 'liq';
   const res = document.getElementById(resultadoId);
   if (!res) return;
-  const tasaCaja = _liqNumCaja(px + 'TasaPC');
+  const caja = (sufijo) => _liqNumCaja(px + sufijo) || 0;
+  const adj = caja('Proporc');
+  const rem = caja('Remanente');
+  const exc = caja('Excedente');
   let recibe = false;
-  try { recibe = typeof _recibeExportaciones === 'function' && !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const r = _liqCalcular({
     docs: typeof docs !== 'undefined' ? docs : [],
     ventas: typeof ventasDocs !== 'undefined' ? ventasDocs : [],
     mes, anio,
     incluirAnt: _anxMarcado('lIncluirAnt'),
     recibeExport: recibe,
-    adj: _liqNumCaja(px + 'Proporc') || 0,
-    rem: _liqNumCaja(px + 'Remanente') || 0,
-    exc: _liqNumCaja(px + 'Excedente') || 0,
-    ir: _liqNumCaja(px + 'IVARet') || 0,
-    tasa: tasaCaja || 0,
+    adj, rem, exc,
+    ir: caja('IVARet'),
+    tasa: caja('TasaPC'),
   });
-  const adj = _liqNumCaja(px + 'Proporc') || 0;
-  const rem = _liqNumCaja(px + 'Remanente') || 0;
-  const exc = _liqNumCaja(px + 'Excedente') || 0;
   const alCambiar = () => _liqRecalc(resultadoId, px, mes, anio);
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
 }

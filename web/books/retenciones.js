@@ -183,8 +183,10 @@ function abrirAgregarRetencion(idxEditar) {
   _anxCampoDialogo(fila, 'NIT agente', 'ar_nitProv', 'text', d.nitProv || '', { placeholder: 'NIT sin guiones' });
   _anxCampoDialogo(fila, 'NRC', 'ar_nrcProv', 'text', d.nrcProv || '', { placeholder: 'NRC' });
   fila = _anxSeccion(dlg, 'Montos de la Retención');
+  // The subject amount opens as the annex writes it, so that saving an edit does not
+  // change the line of a receipt whose amount came from its taxed base.
   const suj = _anxCampoDialogo(fila, 'Monto Sujeto a Retención', 'ar_totalSujetoRetencion', 'number',
-    _monto2(edita ? d.totalSujetoRetencion : 0), { step: '0.01' });
+    _monto2(edita ? _retSujeto(d) : 0), { step: '0.01' });
   const ret = _anxCampoDialogo(fila, 'IVA Retenido 1% (auto)', 'ar_totalIVAretenido', 'number',
     _monto2(edita ? _retRetenido(d) : 0), { step: '0.01' });
   suj.addEventListener('input', () => { ret.value = (_montoDe(suj.value) * 0.01).toFixed(2); });

@@ -131,11 +131,8 @@ function _vGravadasAlAbrir(d) {
 }
 
 function _vEtiquetaAutomatica(d) {
-  let clase = '';
-  try {
-    clase = typeof clasificarExport === 'function' ? clasificarExport(Object.assign({}, d, { expDestino: '' })) : '';
-  } catch (e) { clase = ''; }
-  let t = 'Automática — detectada: ' + (typeof nombreDestinoExport === 'function' ? nombreDestinoExport(clase) : clase);
+  const clase = clasificarExport(Object.assign({}, d, { expDestino: '' }));
+  let t = 'Automática — detectada: ' + nombreDestinoExport(clase);
   if (_vTieneTexto(d.expPais)) t += ' (país: ' + d.expPais + ')';
   if (d.expServicio) t += ' (servicios)';
   return t;

@@ -9,106 +9,7 @@ var _eventosInval = 0;
 var _invalAplicados = 0;
 var _invalPendientes = [];
 
-// ---- values ----
-
-// The number a value begins with: a number stays itself; a text is read from its leading digits;
-// anything else, or a text with no leading number, is 0 (never NaN in a book or an annex).
-function _vNum(v) {
-  if (typeof v === 'number') return isFinite(v) ? v : 0;
-  if (v === null || v === undefined || typeof v === 'boolean' || typeof v === 'object') return 0;
-  const m = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/.exec(String(v));
-  return m ? parseFloat(m[0]) : 0;
-}
-
-// Two-decimal rounding of the exact double, halves away from zero, read back as a number.
-function _vR2(x) {
-  return Number(_vNum(x).toFixed(2));
-}
-
-// An amount written for a file: two decimals, point, no thousands separator.
-function _v2d(x) {
-  return _vNum(x).toFixed(2);
-}
-
-function _vPresente(v) {
-  return !(v === undefined || v === null || v === false || v === 0 || v === '' || (typeof v === 'number' && isNaN(v)));
-}
-
-// The value of the first key of `claves` that is present in `o`, else undefined.
-function _vPrimero(o, claves) {
-  if (!o || typeof o !== 'object') return undefined;
-  for (const k of claves) if (_vPresente(o[k])) return o[k];
-  return undefined;
-}
-
-function _vTxt(v) {
-  return v === undefined || v === null ? '' : String(v);
-}
-
-function _vSinGuion(v) {
-  return _vTxt(v).replace(/-/g, '');
-}
-
-function _vObj(v) {
-  return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
-}
-
-// The generation code as sales compare it: upper case, without hyphens.
-function _vCodigo(v) {
-  return _vTxt(v).toUpperCase().replace(/-/g, '');
-}
-
-// ---- small DOM helpers of the sales panels (text always as text) ----
-
-function _vEl(tag, props, texto) {
-  const e = document.createElement(tag);
-  if (props) {
-    for (const k of Object.keys(props)) {
-      if (k === 'style') e.style.cssText = props.style;
-      else if (k === 'class') e.className = props['class'];
-      else if (k === 'title') e.title = props.title;
-      else if (k.slice(0, 2) === 'on') e[k] = props[k];
-      else e.setAttribute(k, props[k]);
-    }
-  }
-  if (texto !== undefined && texto !== null) e.textContent = String(texto);
-  return e;
-}
-
-function _vId(id) {
-  return document.getElementById(id);
-}
-
-function _vValor(id, porDefecto) {
-  const e = _vId(id);
-  const v = e ? e.value : '';
-  return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
-}
-
-function _vVaciar(e) {
-  if (e) while (e.firstChild) e.removeChild(e.firstChild);
-}
-
-function _vNotificar(msg) {
-  if (typeof alert === 'function') alert(msg);
-}
-
-function _vLlamar(nombre, ...args) {
-  const f = typeof window !== 'undefined' ? window[nombre] : undefined;
-  if (typeof f !== 'function') return undefined;
-  try { return f(...args); } catch (e) { return undefined; }
-}
-
-function _vMesNombre(mes) {
-  const n = parseInt(mes, 10);
-  return typeof MESES !== 'undefined' && n >= 1 && n <= 12 ? MESES[n] : '';
-}
-
 // ---- invalidation events ----
-
-function _vTieneTexto(v) {
-  return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
-}
 
 // Content shaped like an invalidation event (every rule but the file name's).
 function _vContenidoEvento(obj) {
@@ -307,8 +208,9 @@ function _vMarcarInvalidadas(codigo) {
   return n;
 }
 
-// One file of a batch: 'evento', 'ok', 'dup' or 'err'.
-function _vIngresarTexto(texto, nombre) {
+// One file of a batch: 'evento', 'ok', 'dup' or 'err'. `indice` maps the codes of the list to
+// their records, so a batch of thousands of files does not scan the list for each one.
+function _vIngresarTexto(texto, nombre, indice) {
   const obj = _jsonDTETolerante(texto);
   if (esEventoInvalidacion(obj, nombre)) {
     _eventosInval++;
@@ -322,7 +224,7 @@ function _vIngresarTexto(texto, nombre) {
   const rec = _parseVentaJSON(obj, nombre);
   if (!rec) return 'err';
   if (rec.codigoGen) {
-    const ex = ventasDocs.find((v) => v && v.codigoGen === rec.codigoGen);
+    const ex = indice ? indice.get(rec.codigoGen) : ventasDocs.find((v) => v && v.codigoGen === rec.codigoGen);
     if (ex) {
       _vFusionarVenta(ex, rec);
       return 'dup';
@@ -333,34 +235,46 @@ function _vIngresarTexto(texto, nombre) {
     rec.estadoMH = 'Invalidado';
   }
   ventasDocs.push(rec);
+  if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
   return 'ok';
+}
+
+function _vIndiceCodigos() {
+  const m = new Map();
+  for (const v of ventasDocs) if (v && v.codigoGen && !m.has(v.codigoGen)) m.set(v.codigoGen, v);
+  return m;
 }
 
 function _vMensajeCarga(caja, c) {
   _vVaciar(caja);
-  const alerta = _vEl('div', { class: 'alert alert-success as' });
+  const aviso = _vEl('div', { class: 'alert alert-success as' });
+  // One span, so that a flex alert box does not space the bold parts apart.
+  const texto = aviso.appendChild(document.createElement('span'));
   let txt = c.ok + ' cargados';
   if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
   if (c.err > 0) txt += ', ' + c.err + ' errores';
-  alerta.appendChild(document.createTextNode(txt + '.'));
+  texto.appendChild(document.createTextNode(txt + '.'));
   if (_eventosInval > 0) {
-    alerta.appendChild(document.createElement('br'));
-    alerta.appendChild(_vEl('b', null, _eventosInval + ' evento(s) de invalidación'));
-    alerta.appendChild(document.createTextNode(' detectados (no son ventas): '));
+    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_vEl('b', null, _eventosInval + ' evento(s) de invalidación'));
+    texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
     if (_invalAplicados > 0) {
-      alerta.appendChild(document.createTextNode('marcaron '));
-      alerta.appendChild(_vEl('b', null, _invalAplicados + ' documento(s) como ANULADOS'));
-      alerta.appendChild(document.createTextNode('.'));
+      texto.appendChild(document.createTextNode('marcaron '));
+      texto.appendChild(_vEl('b', null, _invalAplicados + ' documento(s) como ANULADOS'));
+      texto.appendChild(document.createTextNode('.'));
     } else {
-      alerta.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
+      texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
     }
   }
   if (c.fallidos.length > 0) {
-    alerta.appendChild(document.createElement('br'));
-    alerta.appendChild(document.createTextNode('No se pudieron leer: ' + c.fallidos.join(', ')));
+    texto.appendChild(document.createElement('br'));
+    const mas = c.fallidos.length > 20 ? ' y ' + (c.fallidos.length - 20) + ' más' : '';
+    texto.appendChild(document.createTextNode('No se pudieron leer: ' + c.fallidos.slice(0, 20).join(', ') + mas));
   }
-  caja.appendChild(alerta);
+  caja.appendChild(aviso);
 }
+
+const _V_LECTURAS = 512;
 
 async function cargarVentasJSON(input) {
   const lista = input && input.files ? Array.prototype.slice.call(input.files) : [];
@@ -376,22 +290,32 @@ async function cargarVentasJSON(input) {
   _eventosInval = 0;
   _invalAplicados = 0;
   try { input.value = ''; } catch (e) { /* some inputs refuse */ }
-  for (const archivo of lista) {
-    const nombre = archivo && archivo.name ? archivo.name : '';
-    let r = 'err';
-    try {
-      r = _vIngresarTexto(await _vLeerTexto(archivo), nombre);
-    } catch (e) {
-      r = 'err';
-    }
-    if (r === 'ok') c.ok++;
-    else if (r === 'dup') c.dup++;
-    else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
+  // Files are read a group at a time but entered strictly in the order they were chosen. The
+  // code index is rebuilt after each wait: the list may have changed meanwhile.
+  for (let i = 0; i < lista.length; i += _V_LECTURAS) {
+    const grupo = lista.slice(i, i + _V_LECTURAS);
+    const textos = await Promise.all(grupo.map((a) => _vLeerTexto(a).then((t) => ({ t }), () => ({ fallo: true }))));
+    const indice = _vIndiceCodigos();
+    grupo.forEach((archivo, k) => {
+      const nombre = archivo && archivo.name ? archivo.name : '';
+      let r = 'err';
+      try {
+        if (!textos[k].fallo) r = _vIngresarTexto(textos[k].t, nombre, indice);
+      } catch (e) {
+        r = 'err';
+      }
+      if (r === 'ok') c.ok++;
+      else if (r === 'dup') c.dup++;
+      else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
+    });
   }
   if (caja) _vMensajeCarga(caja, c);
-  renderVentas();
   actualizarSummVentas();
-  _vLlamar('_autoSetPeriodo');
+  // Moving the period selectors fires their change handlers, each of which would repaint the
+  // register; it is painted once, for the period they end on.
+  _vRenderSuspendido = true;
+  try { _vLlamar('_autoSetPeriodo'); } finally { _vRenderSuspendido = false; }
+  renderVentas();
   const huboEventos = _eventosInval > 0;
   if (caja) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);
   return c;
@@ -479,40 +403,90 @@ const _V_OPC_Q = [['01', 'Gravada'], ['02', 'No gravada/exenta'], ['03', 'Exclui
 const _V_OPC_R = [['01', 'Profesiones/Artes/Oficios'], ['02', 'Servicios'], ['03', 'Comerciales'],
   ['04', 'Industriales'], ['05', 'Agropecuarias'], ['06', 'Utilidades/Dividendos'], ['07', 'Exportaciones'],
   ['08', 'Servicios Exterior'], ['10', 'Otras rentas'], ['12', 'Retención F910'], ['13', 'Excluidos ISR']];
-let _vSelModelo = null;
 
-function _vModeloSelects() {
-  if (_vSelModelo && _vSelModelo.doc === document) return _vSelModelo;
-  const hacer = (opciones, titulo) => {
-    const s = _vEl('select', { class: 'qr-sel', title: titulo, style: 'font-size:11px;max-width:90px' });
-    for (const [v, t] of opciones) s.appendChild(_vEl('option', { value: v }, v + ' — ' + t));
-    return s;
-  };
-  _vSelModelo = { doc: document, q: hacer(_V_OPC_Q, 'Q - Tipo de Operación'), r: hacer(_V_OPC_R, 'R - Tipo de Ingreso') };
-  return _vSelModelo;
+// A row's select carries only its chosen option until the user opens it: five thousand rows of
+// full lists would be most of the register's drawing time. Each (field, value) select is built
+// once and cloned.
+let _vModelosQR = null;
+
+function _vSelectQR(campo, val) {
+  if (!_vModelosQR || _vModelosQR.doc !== document) _vModelosQR = { doc: document, m: new Map() };
+  const clave = campo + '|' + val;
+  let modelo = _vModelosQR.m.get(clave);
+  if (!modelo) {
+    const opciones = campo === 'q' ? _V_OPC_Q : _V_OPC_R;
+    modelo = document.createElement('select');
+    modelo.className = 'qr-sel';
+    modelo.style.cssText = 'font-size:11px;max-width:90px';
+    modelo.title = campo === 'q' ? 'Q - Tipo de Operación' : 'R - Tipo de Ingreso';
+    modelo.setAttribute('data-campo', campo);
+    const elegida = opciones.find(([v]) => v === val);
+    if (elegida) modelo.appendChild(_vEl('option', { value: elegida[0], selected: 'selected' }, elegida[0] + ' — ' + elegida[1]));
+    _vModelosQR.m.set(clave, modelo);
+  }
+  const s = modelo.cloneNode(true);
+  if (!s.options.length) s.selectedIndex = -1;
+  return s;
 }
 
-function _vCfgEfectiva() {
-  try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
+function _vCompletarSelectQR(s) {
+  if (!s || s.dataset.completo) return;
+  s.dataset.completo = '1';
+  const opciones = s.getAttribute('data-campo') === 'q' ? _V_OPC_Q : _V_OPC_R;
+  const actual = s.selectedIndex >= 0 ? s.value : null;
+  _vVaciar(s);
+  for (const [v, t] of opciones) s.appendChild(_vEl('option', { value: v }, v + ' — ' + t));
+  if (actual === null) s.selectedIndex = -1;
+  else s.value = actual;
 }
 
-// The two cells of a row's Q and R selects, as nodes (a fragment of two cells).
-function _selQRVentas(idx, d, cfg) {
+function _vValoresQR(d, cfg) {
   const c = cfg || _vCfgEfectiva();
-  const q = _vTieneTexto(d.tipoOp) ? String(d.tipoOp) : (_vTieneTexto(c.vq) ? String(c.vq) : '01');
-  const r = _vTieneTexto(d.clasif) ? String(d.clasif) : (_vTieneTexto(c.vr) ? String(c.vr) : '03');
-  const modelo = _vModeloSelects();
+  return [
+    _vTieneTexto(d.tipoOp) ? String(d.tipoOp) : (_vTieneTexto(c.vq) ? String(c.vq) : '01'),
+    _vTieneTexto(d.clasif) ? String(d.clasif) : (_vTieneTexto(c.vr) ? String(c.vr) : '03'),
+  ];
+}
+
+// The two cells of a row's Q and R selects (a fragment of two cells); the register's body
+// handles their changes for every row, by the row's index.
+function _selQRVentas(idx, d, cfg) {
+  const [q, r] = _vValoresQR(d, cfg);
   const frag = document.createDocumentFragment();
-  for (const [campo, sel, val] of [['q', modelo.q, q], ['r', modelo.r, r]]) {
-    const s = sel.cloneNode(true);
-    s.selectedIndex = -1;
-    for (let i = 0; i < s.options.length; i++) if (s.options[i].value === val) s.selectedIndex = i;
-    s.onchange = () => setQRVenta(idx, campo, s.value);
+  for (const [campo, val] of [['q', q], ['r', r]]) {
+    const s = _vSelectQR(campo, val);
+    s.setAttribute('data-idx', String(idx));
     const td = document.createElement('td');
     td.appendChild(s);
     frag.appendChild(td);
   }
   return frag;
+}
+
+function _vIdxFila(e) {
+  const el = e.closest ? e.closest('[data-idx]') : null;
+  return el ? parseInt(el.getAttribute('data-idx'), 10) : -1;
+}
+
+// Changes, clicks and openings of the register's rows, for the whole body at once.
+function _vEventosRegistro(cuerpo) {
+  if (!cuerpo || cuerpo._vEventos) return;
+  cuerpo._vEventos = true;
+  const abrir = (e) => { if (e.target && e.target.tagName === 'SELECT') _vCompletarSelectQR(e.target); };
+  cuerpo.addEventListener('mousedown', abrir);
+  cuerpo.addEventListener('focusin', abrir);
+  cuerpo.addEventListener('keydown', abrir);
+  cuerpo.addEventListener('change', (e) => {
+    const s = e.target;
+    if (s && s.tagName === 'SELECT' && s.getAttribute('data-campo')) setQRVenta(_vIdxFila(s), s.getAttribute('data-campo'), s.value);
+  });
+  cuerpo.addEventListener('click', (e) => {
+    const b = e.target && e.target.closest ? e.target.closest('button[data-acc]') : null;
+    if (!b) return;
+    const idx = _vIdxFila(b);
+    if (b.getAttribute('data-acc') === 'editar') editarVenta(idx);
+    else if (b.getAttribute('data-acc') === 'eliminar') eliminarVenta(idx);
+  });
 }
 
 function setQRVenta(idx, campo, val) {
@@ -536,36 +510,59 @@ function _vBadge(texto, estilo, titulo) {
   return b;
 }
 
-function _vFilaRegistro(d, pos, idx, cfg) {
+// The register's row, cloned from one model row: cloning is several times faster than building
+// each of the five thousand rows of a busy month cell by cell.
+let _vModeloFila = null;
+
+function _vFilaModelo() {
+  if (_vModeloFila && _vModeloFila.ownerDocument === document) return _vModeloFila;
   const tr = document.createElement('tr');
-  if (d.tipoDte === '05') tr.style.color = '#c0392b';
-  const mono = 'font-family:monospace;font-size:10px';
-  tr.appendChild(_vCelda(pos));
-  tr.appendChild(_vCelda(ffecha(d.fecha || '')));
-  tr.appendChild(_vCelda(d.tipoDte));
-  tr.appendChild(_vCelda(d.numControl, mono, _vTxt(d.numControl)));
-  tr.appendChild(_vCelda(d.codigoGen, mono, _vTxt(d.codigoGen)));
-  tr.appendChild(_vCelda(_vTieneTexto(d.nitRec) ? d.nitRec : _vTxt(d.nrcRec)));
-  tr.appendChild(_vCelda(_vTxt(d.nombreRec).slice(0, 22), null, _vTxt(d.nombreRec)));
-  for (const [, campo] of _V_FILTROS_MONTO) tr.appendChild(_vCelda(fmt(d[campo]), 'text-align:right'));
-  tr.appendChild(_selQRVentas(idx, d, cfg));
-  const arch = document.createElement('td');
-  if (d.tieneJSON) arch.appendChild(_vBadge('JSON', 'background:#e8f0ff;color:#0c447c'));
-  tr.appendChild(arch);
-  const acc = _vEl('td', { style: 'white-space:nowrap' });
-  if (estaAnulado(d)) {
-    acc.appendChild(_vBadge('⚠ ANULADO', 'background:#f8d7da;color:#721c24',
-      'Documento ANULADO en el Ministerio de Hacienda: no viaja al libro ni a los anexos'));
-  } else if (_vTieneTexto(d.estadoMH)) {
-    acc.appendChild(_vBadge('✓ MH', 'background:#d4edda;color:#155724', 'Verificado en el Ministerio de Hacienda'));
+  for (let i = 0; i < 17; i++) {
+    const td = document.createElement('td');
+    if (i === 3 || i === 4) td.className = 'vt-mono';
+    else if (i >= 7 && i <= 12) td.className = 'vt-num';
+    else if (i === 16) td.className = 'vt-acc';
+    tr.appendChild(td);
   }
-  acc.appendChild(_vEl('button', { class: 'btn btn-sm', title: 'Editar', onclick: () => editarVenta(idx) }, '✎'));
-  acc.appendChild(_vEl('button', { class: 'btn btn-sm btn-danger', title: 'Eliminar', onclick: () => eliminarVenta(idx) }, '🗑'));
-  tr.appendChild(acc);
+  tr.cells[16].appendChild(_vEl('button', { class: 'btn btn-sm', title: 'Editar', 'data-acc': 'editar' }, '✎'));
+  tr.cells[16].appendChild(_vEl('button', { class: 'btn btn-sm btn-danger', title: 'Eliminar', 'data-acc': 'eliminar' }, '🗑'));
+  _vModeloFila = tr;
   return tr;
 }
 
+function _vFilaRegistro(d, pos, idx, cfg) {
+  const tr = _vFilaModelo().cloneNode(true);
+  const c = tr.cells;
+  if (d.tipoDte === '05') tr.style.color = '#c0392b';
+  c[0].textContent = String(pos);
+  c[1].textContent = ffecha(d.fecha || '');
+  c[2].textContent = _vTxt(d.tipoDte);
+  c[3].textContent = c[3].title = _vTxt(d.numControl);
+  c[4].textContent = c[4].title = _vTxt(d.codigoGen);
+  c[5].textContent = _vTieneTexto(d.nitRec) ? String(d.nitRec) : _vTxt(d.nrcRec);
+  const nombre = _vTxt(d.nombreRec);
+  c[6].textContent = nombre.slice(0, 22);
+  c[6].title = nombre;
+  for (let k = 0; k < 6; k++) c[7 + k].textContent = fmt(d[_V_FILTROS_MONTO[k][1]]);
+  tr.setAttribute('data-idx', String(idx));
+  const [q, r] = _vValoresQR(d, cfg);
+  c[13].appendChild(_vSelectQR('q', q));
+  c[14].appendChild(_vSelectQR('r', r));
+  if (d.tieneJSON) c[15].appendChild(_vBadge('JSON', 'background:#e8f0ff;color:#0c447c'));
+  const acc = c[16];
+  if (estaAnulado(d)) {
+    acc.insertBefore(_vBadge('⚠ ANULADO', 'background:#f8d7da;color:#721c24',
+      'Documento ANULADO en el Ministerio de Hacienda: no viaja al libro ni a los anexos'), acc.firstChild);
+  } else if (_vTieneTexto(d.estadoMH)) {
+    acc.insertBefore(_vBadge('✓ MH', 'background:#d4edda;color:#155724', 'Verificado en el Ministerio de Hacienda'), acc.firstChild);
+  }
+  return tr;
+}
+
+let _vRenderSuspendido = false;
+
 function renderVentas() {
+  if (_vRenderSuspendido) return;
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
   const chk = _vId('vIncluirAnt');
@@ -592,7 +589,8 @@ function renderVentas() {
     _V_FILTROS_MONTO.forEach(([, campo], k) => { sumas[k] += _vNum(d[campo]); });
   });
   if (cuerpo) {
-    _vVaciar(cuerpo);
+    _vEventosRegistro(cuerpo);
+    cuerpo.textContent = '';
     cuerpo.appendChild(frag);
   }
   if (pie) {

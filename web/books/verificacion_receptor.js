@@ -70,7 +70,8 @@ function verificarReceptor() {
 
 function _vrAlerta(clase, partes) {
   const a = _vEl('div', { class: 'alert ' + clase, style: 'margin:8px 0' });
-  for (const p of partes) a.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
+  const texto = a.appendChild(document.createElement('span'));
+  for (const p of partes) texto.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
   return a;
 }
 

@@ -27,11 +27,9 @@ function _montoDe(v) {
 // Two decimals, an exact halfway value going away from zero (0.125 gives 0.13).
 function _dosDecimales(n) {
   n = _montoDe(n);
-  var signo = n < 0 ? -1 : 1;
-  var a = Math.abs(n);
-  // The shortest decimal text of the number decides halfway cases, not its binary residue.
-  var r = Math.round(parseFloat((a * 100).toPrecision(15)));
-  return signo * r / 100 || 0;
+  // Written with two decimals and read back: the exact double goes to the nearest hundredth,
+  // an exact half away from zero, the same rule the books and annex files use.
+  return Number(n.toFixed(2)) || 0;
 }
 
 function fmt(n) {

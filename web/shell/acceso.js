@@ -166,6 +166,7 @@ function cambiarContrasenaForm() {
       });
       return true;
     }, function () {
+      _mensajePass('No se pudo guardar la nueva contraseña', false);
       velarixNotify('No se pudo guardar la nueva contraseña: el navegador no permitió escribir la configuración. ' +
         'La contraseña anterior sigue vigente.', 'err');
       return false;

@@ -23,7 +23,7 @@ function cerrarMenuContribuyente() {
   if (m) m.style.display = 'none';
 }
 
-function _el(tag, clase, texto) {
+function _mcEl(tag, clase, texto) {
   var e = document.createElement(tag);
   if (clase) e.className = clase;
   if (texto !== undefined) e.textContent = texto;
@@ -42,9 +42,9 @@ function _renderMenuContribuyente() {
   var claves = Object.keys(_perfiles);
   var activa = _perfilActivo() ? _perfilActivoKey : '';
 
-  m.appendChild(_el('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
+  m.appendChild(_mcEl('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
   if (claves.length > 6) {
-    var caja = _el('div', 'mc-buscar');
+    var caja = _mcEl('div', 'mc-buscar');
     var input = document.createElement('input');
     input.type = 'text';
     input.id = 'mcBuscar';
@@ -55,48 +55,48 @@ function _renderMenuContribuyente() {
     m.appendChild(caja);
   }
 
-  var lista = _el('div', 'mc-lista');
+  var lista = _mcEl('div', 'mc-lista');
   lista.id = 'mcLista';
   if (!claves.length) {
-    var vacio = _el('div', 'mc-vacio');
-    vacio.appendChild(_el('div', '', 'No hay perfiles creados.'));
-    vacio.appendChild(_el('div', '', 'Cree uno en Config → Perfiles de Cliente.'));
+    var vacio = _mcEl('div', 'mc-vacio');
+    vacio.appendChild(_mcEl('div', '', 'No hay perfiles creados.'));
+    vacio.appendChild(_mcEl('div', '', 'Cree uno en Config → Perfiles de Cliente.'));
     lista.appendChild(vacio);
   }
   claves.forEach(function (k) {
     var p = _perfiles[k] || {};
-    var item = _el('button', 'mc-item' + (k === activa ? ' activo' : ''));
+    var item = _mcEl('button', 'mc-item' + (k === activa ? ' activo' : ''));
     item.type = 'button';
     item.dataset.busqueda = _textoBusquedaPerfil(p);
-    var nombre = _el('div', 'mc-nombre');
-    if (k === activa) nombre.appendChild(_el('i', 'ti ti-check'));
-    nombre.appendChild(_el('span', '', p.nombre ? String(p.nombre) : '(sin nombre)'));
+    var nombre = _mcEl('div', 'mc-nombre');
+    if (k === activa) nombre.appendChild(_mcEl('i', 'ti ti-check'));
+    nombre.appendChild(_mcEl('span', '', p.nombre ? String(p.nombre) : '(sin nombre)'));
     item.appendChild(nombre);
     var partes = [];
     if (p.contador) partes.push('Contador: ' + p.contador);
     if (p.nit) partes.push('NIT: ' + p.nit);
-    if (partes.length) item.appendChild(_el('div', 'mc-detalle', partes.join(' · ')));
+    if (partes.length) item.appendChild(_mcEl('div', 'mc-detalle', partes.join(' · ')));
     item.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(k); });
     lista.appendChild(item);
   });
-  var ninguno = _el('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
+  var ninguno = _mcEl('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
   ninguno.id = 'mcNinguno';
   ninguno.style.display = 'none';
   lista.appendChild(ninguno);
   m.appendChild(lista);
 
-  var pie = _el('div', 'mc-pie');
+  var pie = _mcEl('div', 'mc-pie');
   if (activa) {
-    var sin = _el('button', 'btn');
+    var sin = _mcEl('button', 'btn');
     sin.type = 'button';
-    sin.appendChild(_el('i', 'ti ti-user-off'));
+    sin.appendChild(_mcEl('i', 'ti ti-user-off'));
     sin.appendChild(document.createTextNode('Sin perfil'));
     sin.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(''); });
     pie.appendChild(sin);
   }
-  var gestionar = _el('button', 'btn');
+  var gestionar = _mcEl('button', 'btn');
   gestionar.type = 'button';
-  gestionar.appendChild(_el('i', 'ti ti-settings'));
+  gestionar.appendChild(_mcEl('i', 'ti ti-settings'));
   gestionar.appendChild(document.createTextNode('Gestionar en Config'));
   gestionar.addEventListener('click', function (e) { e.stopPropagation(); sp('config', null); cerrarMenuContribuyente(); });
   pie.appendChild(gestionar);

@@ -7,6 +7,7 @@ const { cargarLiquidacion, ponerListas, ponerBandeja, leer, periodo, capturar } 
 
 let pagina;
 test.before(async () => { pagina = await cargarLiquidacion(); });
+test.after(() => pagina.window.close());
 
 const PARES = [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio']];
 
@@ -105,6 +106,18 @@ test('retención manual: el 1% se propone, se agrega con tipo 07 y su período',
   assert.equal(document.getElementById('retMes').value, '03');
   assert.equal(document.getElementById('retAnio').value, '2025');
   assert.equal(capturar(window, 'dlRetCSV')[0].content, '0614;09/03/2025;07;;RETCODE;1000.00;10.00;;7');
+
+  // A receipt read from JSON whose subject amount is its taxed base keeps its line and its
+  // JSON when edited.
+  const jsonData = { leido: true };
+  ponerListas(window, [{ fecha: '2025-03-04', tipoDte: '07', proveedor: 'AG', nitProv: '1', codigoGen: 'J1', numDTE: 'J1',
+    retencion: 4, comprasIntGravadas: 380, tieneJSON: true, jsonData }]);
+  window.abrirAgregarRetencion(0);
+  assert.equal(document.getElementById('ar_totalSujetoRetencion').value, '380.00');
+  assert.equal(document.getElementById('ar_totalIVAretenido').value, '4.00');
+  guardarDialogo(document, 'modalAddRet');
+  assert.equal(capturar(window, 'dlRetCSV')[0].content, '1;04/03/2025;07;;J1;380.00;4.00;;7');
+  assert.equal(leer(window, 'docs')[0].jsonData, jsonData);
 });
 
 test('sujeto excluido: el 10% de renta se propone y el JSON tipo 14 se lee', async () => {

@@ -9,6 +9,7 @@ const { cargarLiquidacion, ponerListas, periodo, capturar, leer } = require('./l
 
 let pagina;
 test.before(async () => { pagina = await cargarLiquidacion(); });
+test.after(() => pagina.window.close());
 
 const PARES = [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio']];
 

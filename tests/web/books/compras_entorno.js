@@ -84,14 +84,26 @@ async function paginaConstruida(opciones) {
   for (const [k, v] of Object.entries(opciones.localStorage || {})) w.localStorage.setItem(k, v);
   if (opciones.antes) opciones.antes(w);
   ejecutar(w, path.join(RAIZ, 'node_modules/xlsx-js-style/dist/xlsx.min.js'));
-  const ayudas = path.join(WEB, 'documents', 'helpers.js');
-  if (fs.existsSync(ayudas)) ejecutar(w, ayudas);
+  for (const ayuda of ['helpers.js', 'lector_dte.js']) {
+    const archivo = path.join(WEB, 'documents', ayuda);
+    if (fs.existsSync(archivo)) ejecutar(w, archivo);
+  }
   w.eval(SUSTITUTOS);
   for (const s of SCRIPTS) ejecutar(w, path.join(WEB, s));
   return { dom, window: w, document: w.document, errores };
 }
 
+// Windows opened by a test file, closed when its tests end (their timers would keep it alive).
+const abiertas = [];
+require('node:test').after(() => { for (const w of abiertas) w.close(); });
+
 async function cargarCompras(opciones = {}) {
+  const pag = await abrirPagina(opciones);
+  abiertas.push(pag.window);
+  return pag;
+}
+
+async function abrirPagina(opciones) {
   const pagina = process.env.VELARIX_PAGINA || path.join(RAIZ, 'build', 'generated', 'pagina.html');
   if (fs.existsSync(pagina) && fs.readFileSync(pagina, 'utf8').includes('id="tbComprasBody"')) {
     const { cargarPagina } = require('../pagina');

@@ -121,7 +121,14 @@ test('libro impreso: columnas, ceros como "-", totales y firma', async () => {
 
 test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales', async () => {
   const { window: w, document: d } = await paginaMarzo();
+  const seccion = d.getElementById('tbLibroBody').closest('details');
+  seccion.open = false;
   w.genLibro();
+  // Its rows wait until the collapsed section is opened; the totals do not.
+  assert.equal(d.getElementById('tbLibroBody').rows.length, 0);
+  assert.match(d.getElementById('libroSumm').textContent, /^Registros \(anexo\): 6/);
+  seccion.open = true;
+  await new Promise((r) => setTimeout(r, 20));
   const filas = Array.from(d.getElementById('tbLibroBody').rows);
   assert.equal(filas.length, 6);
   assert.equal(filas[1].style.color, 'rgb(192, 57, 43)');
@@ -165,4 +172,22 @@ test('libro en Excel: encabezado, filas como números, totales, firma y estilos'
   ponerPeriodo(w, 'lMes', 'lAnio', '05', '2025');
   assert.equal(capturar(w, () => w.dlLibroExcel()).length, 0);
   assert.deepEqual(alertas, ['Sin documentos en este periodo']);
+});
+
+test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', async () => {
+  const { window: w, document: d } = await paginaMarzo();
+  ponerPerfil(w, 'p', { nombre: 'ACME', sucursales: [{ nombre: 'Centro' }, { nombre: 'Norte' }] });
+  const docs = w.eval('docs');
+  docs[0].sucursal = 'Centro';
+  docs[1].sucursal = 'Norte';
+  w._sucFiltroCambio('Centro', w.genLibro);
+  assert.equal(d.getElementById('sucSel_lAnio').value, 'Centro');
+  assert.deepEqual(Array.from(w.getLibroRows(), (f) => f[8]), ['DISTRIBUIDORA, S.A.']);
+  assert.equal(d.getElementById('libroCompTabla').tBodies[0].rows.length, 2);
+  assert.match(d.getElementById('libroPrintable').textContent, /SUCURSAL: Centro/);
+  // Every row, whatever the branch; a profile without codes gives 1 for R, S and T.
+  const [f] = capturar(w, () => w.dlAnexo3ComprasCSV());
+  assert.equal(f.content, ANEXO3_LIBRO.replace(/;2;2;2;3(\n|$)/g, ';1;1;1;3$1'));
+  w._sucFiltroCambio('');
+  assert.equal(w.getLibroRows().length, 8);
 });

@@ -8,6 +8,7 @@ const { cargarLiquidacion, ponerListas } = require('./liquidacion_pagina');
 
 let pagina;
 test.before(async () => { pagina = await cargarLiquidacion(); });
+test.after(() => pagina.window.close());
 
 const compra = (fecha, base, extra) => ({ fecha, tipoDte: '03', proveedor: 'P', comprasIntGravadas: base, ...extra });
 const venta = (fecha, tipo, base, iva, extra) => ({ fecha, tipoDte: tipo, totalGravadas: base, debitoFiscal: iva, ...extra });

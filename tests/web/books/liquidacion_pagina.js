@@ -18,6 +18,7 @@ const SCRIPTS = [
   ['books/anexos_comun.js', '_limpiarCampoAnexo'],
   ['books/periodo.js', 'getPeriodo'],
   ['books/impresion.js', '_docImpresion'],
+  ['books/verificacion_receptor.js', '_recNorm'],
   ['books/anexos_cuadro.js', '_anxPeriodo'],
   ['books/percepciones.js', 'genPercep'],
   ['books/retenciones.js', 'genRet'],

@@ -28,9 +28,9 @@ function librosDePrueba(window) {
     if (!document.getElementById(id)) {
       const d = document.createElement('div');
       d.id = id;
-      d.innerHTML = '<p>vista anterior</p>';
       document.body.appendChild(d);
     }
+    document.getElementById(id).innerHTML = '<p>vista anterior</p>';
   }
   const hayCompras = () => leer(window, 'docs').some((d) => String(d.fecha).startsWith(window.document.getElementById('lAnio').value + '-' + window.document.getElementById('lMes').value) && d.tipoDte === '03');
   window.dlLibroExcel = () => {
@@ -50,6 +50,7 @@ test.before(async () => {
   pagina = await cargarLiquidacion();
   librosDePrueba(pagina.window);
 });
+test.after(() => pagina.window.close());
 
 function mes(document) {
   periodo(document, [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio'],

@@ -1,6 +1,6 @@
 // Reading sales documents: the VAT rules per type, invalidation events and the intake batch.
 'use strict';
-const { test, before } = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarVentas } = require('./ventas_pagina');
 
@@ -10,6 +10,7 @@ before(async () => {
   pg = await cargarVentas();
   w = pg.window;
 });
+after(() => w.close());
 
 function dte(tipo, resumen, extra = {}) {
   return {
@@ -221,7 +222,55 @@ test('register table: period, filters, badges, totals and text kept as text', ()
   assert.equal(conFiltro('vFFecha', '2025-03-0'), 3);
 
   const sel = filas()[1].cells[14].querySelector('select');
+  assert.equal(sel.options.length, 1, 'options are added when the select is opened');
+  sel.dispatchEvent(new w.Event('mousedown', { bubbles: true }));
+  assert.equal(sel.options.length, 11);
+  assert.equal(sel.value, '03');
   sel.value = '07';
-  sel.dispatchEvent(new w.Event('change'));
+  sel.dispatchEvent(new w.Event('change', { bubbles: true }));
   assert.equal(w.ventasDocs[2].clasif, '07');
+  const sinOpcion = filas()[0].cells[14].querySelector('select');
+  w.ventasDocs[1].clasif = '99';
+  w.renderVentas();
+  const s99 = filas()[0].cells[14].querySelector('select');
+  assert.equal(s99.selectedIndex, -1, 'a value that matches no option selects none');
+  s99.dispatchEvent(new w.Event('focusin', { bubbles: true }));
+  assert.equal(s99.selectedIndex, -1);
+  assert.ok(sinOpcion);
+
+  const confirmar = w.confirm;
+  w.confirm = () => true;
+  filas()[2].querySelector('button[data-acc="eliminar"]').click();
+  w.confirm = confirmar;
+  assert.equal(w.ventasDocs.length, 3);
+  assert.equal(filas().length, 2);
+});
+
+test('sample documents of issuing systems yield sales records with their amounts', (t) => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const carpeta = '/work/shared/corpus/dte-samples';
+  if (!fs.existsSync(carpeta)) { t.skip('no sample folder'); return; }
+  const vistos = {};
+  for (const nombre of fs.readdirSync(carpeta).filter((n) => n.endsWith('.json'))) {
+    const obj = w._jsonDTETolerante(fs.readFileSync(path.join(carpeta, nombre), 'utf8'));
+    assert.equal(w.esEventoInvalidacion(obj, nombre), false, nombre);
+    const r = w._parseVentaJSON(obj, nombre);
+    assert.ok(r, nombre);
+    for (const k of ['totalGravadas', 'totalExentas', 'totalNoSuj', 'totalExport', 'debitoFiscal', 'totalVenta']) {
+      assert.equal(typeof r[k], 'number', nombre + ' ' + k);
+      assert.ok(Number.isFinite(r[k]), nombre + ' ' + k);
+    }
+    assert.match(r.codigoGen, /^[0-9A-F]{32}$/, nombre);
+    vistos[nombre] = r;
+  }
+  // The consumer invoice states 35.13 to pay: its VAT is taken from that total.
+  const fc = vistos['calfarosv_dte01_fc_envelope.json'];
+  assert.deepEqual([fc.totalVenta, fc.totalGravadas, fc.debitoFiscal], [35.13, 31.09, 4.04]);
+  const ccf = vistos['calfarosv_dte03_ccf_envelope.json'];
+  assert.deepEqual([ccf.totalGravadas, ccf.debitoFiscal, ccf.totalVenta], [23.49, 3.05, 26.54]);
+  const freund = vistos['freund_ccf_v3_with_responseMH.json'];
+  assert.deepEqual([freund.totalGravadas, freund.debitoFiscal, freund.totalVenta], [100, 13, 113]);
+  const fex = vistos['calfarosv_dte11_fex_envelope.json'];
+  assert.deepEqual([fex.totalExport, fex.totalGravadas, fex.debitoFiscal, fex.expPais], [500, 0, 0, '9300']);
 });

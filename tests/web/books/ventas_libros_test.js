@@ -1,10 +1,10 @@
 // The two sales books of one small month: annex bytes, summaries, export classes, workbooks.
 'use strict';
-const { test, before, beforeEach } = require('node:test');
+const { test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
 const { cargarVentas, capturar, poner } = require('./ventas_pagina');
-const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
+const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO } = require('./ventas_fixtures');
 
 let pg;
 let w;
@@ -12,6 +12,7 @@ before(async () => {
   pg = await cargarVentas();
   w = pg.window;
 });
+after(() => w.close());
 
 async function cargarMes() {
   w.eval('ventasDocs.length = 0; docs.length = 0; _sucFiltroLibro = ""');
@@ -29,27 +30,13 @@ beforeEach(async () => {
   await cargarMes();
 });
 
-const C = {
-  a: '11111111111111111111111111111111', b: '22222222222222222222222222222222', gt: '33333333333333333333333333333333',
-  us: '44444444444444444444444444444444', sv: '55555555555555555555555555555555', ccf: '66666666666666666666666666666666',
-  nc: '77777777777777777777777777777777', nd: '88888888888888888888888888888888',
-};
+const C = { a: '1'.repeat(32), b: '2'.repeat(32), gt: '3'.repeat(32), sv: '5'.repeat(32) };
 
 test('AnexoCSF of the month, per document: exact bytes', () => {
   const [f] = capturar(w, 'dlAnexoCsfCSV');
   assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
-  const esperado = [
-    `5/3/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.a};;0.00;0.00;10.00;56.50;0.00;0.00;0.00;0.00;0.00;66.50;01;02;2`,
-    `5/3/2025;4;01;N/A;N/A;N/A;N/A;${C.b};${C.b};;0.00;0.00;0.00;113.00;0.00;0.00;0.00;0.00;0.00;113.00;01;02;2`,
-    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.gt};;0.00;0.00;0.00;0.00;500.00;0.00;0.00;0.00;0.00;500.00;01;02;2`,
-    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.us};${C.us};;0.00;0.00;0.00;0.00;0.00;300.00;0.00;0.00;0.00;300.00;01;02;2`,
-    `7/3/2025;4;11;N/A;N/A;N/A;N/A;${C.sv};${C.sv};;0.00;0.00;0.00;0.00;0.00;0.00;200.00;0.00;0.00;200.00;01;02;2`,
-    '10/3/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;02;2',
-    '25/3/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;02;2',
-  ].join('\n');
-  assert.equal(f.content, esperado);
-  assert.equal(Buffer.from(f.content, 'utf8').subarray(0, 3).toString('hex') === 'efbbbf', false);
+  assert.equal(f.content, ANEXO_CSF_MARZO);
 });
 
 test('AnexoCSF per day: one line per date and type, first and last code after sorting', () => {
@@ -66,11 +53,7 @@ test('AnexoCSF per day: one line per date and type, first and last code after so
 test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left out, text fields cleaned', () => {
   const [f] = capturar(w, 'dlAnexoCcfCSV');
   assert.equal(f.nombre, 'AnexoCCF_F07_202503.csv');
-  assert.equal(f.content, [
-    `12/03/2025;4;03;DTE03M001P001000000000000001;2025ABCDEF;${C.ccf};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;1000.00;130.00;0.00;0.00;1130.00;;01;02;1`,
-    `15/03/2025;4;05;DTE05M001P001000000000000001;;${C.nc};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;50.00;6.50;0.00;0.00;56.50;;01;02;1`,
-    `20/03/2025;4;06;DTE06M001P001000000000000001;;${C.nd};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;20.00;2.60;0.00;0.00;22.60;;01;02;1`,
-  ].join('\n'));
+  assert.equal(f.content, ANEXO_CCF_MARZO);
   const ccf = w.ventasDocs.find((d) => d.tipoDte === '03' && !d.anuladoMH);
   assert.equal(ccf.nombreRec, 'Cliente; S.A.\nDe C.V.', 'the record keeps its text');
 });
@@ -239,4 +222,26 @@ test('all-sales workbook', () => {
   assert.equal(filas.length, w.ventasDocs.length + 2);
   assert.equal(filas[filas.length - 1][7], 'TOTAL');
   assert.equal(ws['!cols'][5].wch, 42);
+});
+
+test('printing a sales book asks the folio of that book, regenerates it and opens the print window', () => {
+  w.eval('limpiarLibroVentasCsf()');
+  w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
+  assert.deepEqual(Array.from(pg.avisos), ['Genere el libro primero.']);
+  w.genLibroVentasCsf();
+  const escrito = [];
+  const abrir = w.open;
+  w.open = () => ({ document: { open() {}, write: (t) => escrito.push(t), close() {} }, focus() {} });
+  w.prompt = () => '15';
+  try {
+    w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
+  } finally {
+    w.open = abrir;
+  }
+  assert.equal(escrito.length, 1);
+  assert.match(escrito[0], /<title>Libro Ventas Consumidor Final<\/title>/);
+  assert.match(escrito[0], /LIBRO DE VENTAS A CONSUMIDORES/);
+  assert.match(escrito[0], /class="soloPantalla">15</);
+  assert.equal(w.localStorage.getItem('dte_folio_global_vcsf'), '15');
+  assert.equal(w.eval('_folioActual'), '');
 });

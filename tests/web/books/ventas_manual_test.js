@@ -1,6 +1,6 @@
 // Manual sale dialog: output VAT per type, cent rounding, range mode, codes kept.
 'use strict';
-const { test, before, beforeEach } = require('node:test');
+const { test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarVentas } = require('./ventas_pagina');
 
@@ -10,6 +10,7 @@ before(async () => {
   pg = await cargarVentas();
   w = pg.window;
 });
+after(() => w.close());
 beforeEach(() => {
   w.eval('ventasDocs.length = 0');
   pg.avisos.length = 0;
@@ -164,4 +165,14 @@ test('non-subject proportionality only on consumer invoices', () => {
   elegir('ev_tipoDte', '03');
   $('ev_guardar').click();
   assert.equal(w.ventasDocs[0].noSujProporc, false);
+});
+
+test('the export box names the class detected for the sale', () => {
+  w.ventasDocs.push({ fecha: '2025-03-07', tipoDte: '11', totalExport: 300, totalVenta: 300, expPais: 'US', expServicio: true, expDestino: '2' });
+  w.editarVenta(0);
+  assert.equal($('ev_expDestino').options[0].textContent, 'Automática — detectada: Exportación de Servicios (país: US) (servicios)');
+  assert.equal($('ev_expDestino').value, '2');
+  assert.equal($('ev_totalGravadas').value, '0.00');
+  $('ev_guardar').click();
+  assert.deepEqual([w.ventasDocs[0].totalExport, w.ventasDocs[0].expDestino], [300, '2']);
 });

@@ -1,6 +1,6 @@
 // Receiver check (inbox or purchases) and issuer check (sales).
 'use strict';
-const { test, before, beforeEach } = require('node:test');
+const { test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarVentas } = require('./ventas_pagina');
 
@@ -10,6 +10,7 @@ before(async () => {
   pg = await cargarVentas();
   w = pg.window;
 });
+after(() => w.close());
 beforeEach(() => {
   pg.avisos.length = 0;
   w.eval('bandejaCorreo = []; docs = []; ventasDocs.length = 0');

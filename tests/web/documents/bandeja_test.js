@@ -36,6 +36,8 @@ const reg = (extra) => ({
 beforeEach(async () => {
   pedidos = []; alertas = []; motorDocs = []; respuestas = {}; blobs = [];
   ({ window: w, document: d } = await cargarPagina({ fetch: fetchFalso, antes(win) {
+    // JSZip schedules its work with setImmediate where a page has no MessageChannel (jsdom).
+    win.setImmediate = setImmediate;
     win.URL.createObjectURL = (b) => { blobs.push(b); return 'blob:prueba/' + blobs.length; };
     win.URL.revokeObjectURL = (u) => { win._revocadas = (win._revocadas || []).concat(u); };
   } }));
@@ -47,7 +49,7 @@ afterEach(() => w.close());
 const filas = () => [...d.querySelectorAll('#tbDocs tr')];
 const celdas = (tr) => [...tr.children].map((c) => c.textContent.trim());
 const poner = (lista) => { w.eval('bandejaCorreo').splice(0, Infinity, ...lista); w.renderDocs(); };
-const filtrar = (id, valor) => { d.getElementById(id).value = valor; w.buscarDocs(); return filas().length; };
+const filtrar = (id, valor) => { d.getElementById(id).value = valor; w.buscarDocs(); return filas().filter((tr) => !tr.querySelector('td[colspan]')).length; };
 const espera = () => new Promise((r) => setTimeout(r, 20));
 
 test('bandeja vacía y fila completa', () => {
@@ -80,9 +82,9 @@ test('insignias de estado en su orden', () => {
   const estados = filas().map((tr) => [...tr.children[12].querySelectorAll('.badge')].map((b) => b.textContent.trim()));
   assert.deepEqual(estados, [['JSON'], ['JSON', 'DUPLIC.'], ['JSON', 'DUPLIC.'], ['PDF', 'SOLO PDF'],
     ['JSON', '⚠ ANULADO EN MH'], ['JSON', '→ Retenciones'], ['JSON', 'SIN SELLO'], ['JSON', 'No-Libro']]);
-  assert.equal(filas()[1].querySelector('.badge:last-child').title, 'Duplicado del correo #1 en la bandeja');
-  assert.equal(filas()[7].querySelectorAll('.badge')[1].title, 'Tipo 01 no entra al Libro de Compras');
-  filas()[3].querySelectorAll('.badge')[1].click();
+  assert.equal(filas()[1].children[12].lastChild.title, 'Duplicado del correo #1 en la bandeja');
+  assert.equal(filas()[7].children[12].querySelectorAll('.badge')[1].title, 'Tipo 01 no entra al Libro de Compras');
+  filas()[3].children[12].querySelectorAll('.badge')[1].click();
   const caja = d.getElementById('valContent').textContent;
   assert.match(caja, /Este documento no pasa al Libro de Compras/);
   assert.match(caja, /Documento: Asunto del PDF suelto/);
@@ -94,9 +96,9 @@ test('insignias de estado en su orden', () => {
 
 test('filtros', () => {
   poner([reg(), reg({ codigoGen: G }), reg({ codigoGen: 'X1', tipoDte: '01', fecha: '2024-06-01', nitProv: '06140101011011', tienePDF: true }),
-    reg({ codigoGen: 'X2', fecha: '', proveedor: 'otro', totalCompras: 5 })]);
-  assert.equal(filtrar('dFTot', '1,395'), 2);
-  assert.equal(filtrar('dFTot', '1395.0'), 2);
+    reg({ codigoGen: 'X2', fecha: '', proveedor: 'otro', totalCompras: 5, comprasIntGravadas: 10 })]);
+  assert.equal(filtrar('dFTot', '1,395'), 3);
+  assert.equal(filtrar('dFTot', '1395.0'), 3);
   filtrar('dFTot', '');
   assert.equal(filtrar('dFGr', '1234.5'), 3);
   assert.equal(filtrar('dFGr', '   '), 4, 'solo blancos: toda la bandeja');
@@ -108,7 +110,9 @@ test('filtros', () => {
   assert.equal(filtrar('dFOrigen', 'pdf'), 1);
   filtrar('dFOrigen', '');
   assert.equal(filtrar('dFFecha', '2024-06'), 1);
-  assert.equal(filtrar('dFProv', 'OTRO'), 0);
+  filtrar('dFFecha', '');
+  assert.equal(filtrar('dFProv', 'OTRO'), 1);
+  assert.equal(filtrar('dFProv', 'ZZZ'), 0);
   assert.match(filas()[0].textContent, /Ningún documento coincide con el filtro/);
   w.limpiarFiltrosDocs();
   assert.equal(filas().length, 4);
@@ -121,7 +125,7 @@ test('se llena desde el motor con sus posiciones; eliminar y vaciar', async () =
   w.eval('docs').push({ numDTE: 'viejo', _idxServidor: 7 });
   assert.equal(await w._cargarBandejaServidor(), 2);
   const bandeja = w.eval('bandejaCorreo');
-  assert.deepEqual(bandeja.map((x) => x._idxServidor), [0, 1]);
+  assert.deepEqual(Array.from(bandeja, (x) => x._idxServidor), [0, 1]);
   assert.equal(w.eval('docs')[0]._idxServidor, undefined, 'una lista nueva borra las posiciones viejas');
   assert.equal(d.getElementById('mTotal').textContent, '2');
   assert.equal(d.getElementById('mJson').textContent, '2');
@@ -169,7 +173,7 @@ test('visor: cada PDF nuevo libera el anterior', async () => {
 
 async function zipGuardado() {
   const b = blobs[blobs.length - 1];
-  const zip = await w.JSZip.loadAsync(await b.arrayBuffer());
+  const zip = await w.JSZip.loadAsync(b);
   const out = {};
   for (const n of Object.keys(zip.files)) if (!zip.files[n].dir) out[n] = await zip.files[n].async('string');
   return out;
@@ -191,9 +195,9 @@ test('ZIP de JSON: nombres únicos, carpetas seguras y aviso con cada archivo qu
   assert.equal(await w._zipDocsJSON(lista, 'JSONs_Bandeja.zip', 'receptor'), true);
   const z = await zipGuardado();
   assert.deepEqual(Object.keys(z).sort(), [
-    '(SIN RECEPTOR)/03 CCF/.._.._x.json', 'MI EMPRESA S A/03 CCF/e0.json', 'MI EMPRESA S A/03 CCF/f (2).json',
-    'MI EMPRESA S A/03 CCF/f.json']);
-  assert.equal(z['MI EMPRESA S A/03 CCF/f (2).json'], '{\n  "a": 2\n}');
+    '(SIN RECEPTOR)/03 CCF/.._.._x.json', 'MI EMPRESA SA/03 CCF/e0.json', 'MI EMPRESA SA/03 CCF/f (2).json',
+    'MI EMPRESA SA/03 CCF/f.json']);
+  assert.equal(z['MI EMPRESA SA/03 CCF/f (2).json'], '{\n  "a": 2\n}');
   assert.deepEqual(alertas, ['Aviso: 2 JSON(s) no se pudieron incluir (ya no están en la sesión del correo).']);
   assert.ok(!pedidos.includes('/api/json/2'), 'la posición vieja no se pide');
   alertas.length = 0;
@@ -212,4 +216,29 @@ test('ZIP de PDF por tipo, guardado sin compresión', async () => {
   assert.deepEqual(Object.keys(z).sort(), ['03 CCF/A (2).PDF', '03 CCF/a.pdf', 'Otros/P0.pdf']);
   assert.equal(z['Otros/P0.pdf'], '%PDF motor');
   assert.deepEqual(alertas, []);
+});
+
+test('compras: JSON y PDF de un documento desde el registro, el motor o el archivo', async () => {
+  const compras = w.eval('docs');
+  compras.push(reg({ jsonData: { a: 1 }, jsonFile: 'c:\\x?.JSON' }), reg({ tieneJSON: false, jsonData: null }),
+    reg({ codigoGen: 'SIN-SESION' }), reg({ codigoGen: 'ARCH', _archRef: { contribuyente: 'X', anio: 2024, mes: 5 }, tienePDF: true }),
+    reg({ codigoGen: 'M0', tienePDF: true }));
+  await w.dlJSON(0);
+  assert.equal(blobs.length, 1);
+  assert.equal(await new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(f.result); f.readAsText(blobs[0]); }), '{\n  "a": 1\n}');
+  await w.dlJSON(1);
+  await w.dlJSON(2);
+  assert.match(alertas[0], /^Este documento no tiene archivo JSON\.\n\nLlegó como PDF/);
+  assert.equal(alertas[1], 'JSON no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita el archivo.');
+  w._archTraerDoc = async (d, ext) => (ext === 'json' ? Buffer.from('{"arch": 1}').toString('base64') : null);
+  await w.dlJSON(3);
+  assert.equal(blobs.length, 2);
+  await w.verPDF(3);
+  assert.equal(alertas[2], 'Ese PDF no está guardado en el archivo de este período.');
+  motorDocs = [reg({ codigoGen: 'M0' })];
+  w._serverDocsIndex = { M0: 0 };
+  await w.verPDF(4);
+  assert.equal(d.getElementById('pdfFrame').getAttribute('src'), '/api/pdfview/0');
+  await w.verPDF(1);
+  assert.equal(alertas[3], 'No hay PDF.');
 });

@@ -163,3 +163,13 @@ test('_llaveDeQR', () => {
   assert.strictEqual(w._llaveDeQR(null), null);
   assert.strictEqual(w._llaveDeQR('https://ejemplo.sv/promo'), null);
 });
+
+test('la pagina armada trae las funciones de lectura QR', async (t) => {
+  const { cargarPagina } = require('../pagina');
+  const { window } = await cargarPagina({ librerias: false, localStorage: {} });
+  t.after(() => window.close());
+  for (const f of ['_qrDisponibleNavegador', '_leerQRImagen', '_leerQRPagina', '_llaveDeQR']) {
+    assert.strictEqual(typeof window[f], 'function', f);
+  }
+  assert.strictEqual(window._llaveDeQR('codGen=7037a33b-c3b4-4856-8a4f-60ce67073904').ambiente, '01');
+});

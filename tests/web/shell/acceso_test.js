@@ -14,8 +14,11 @@ function hash32(s) {
   return String(Math.abs(h));
 }
 
-async function abrir(almacen) {
-  return cargarPagina({ librerias: false, localStorage: almacen || {} });
+// Each page is closed when its test ends, passed or failed, so its timers do not outlive it.
+async function abrir(t, almacen) {
+  const p = await cargarPagina({ librerias: false, localStorage: almacen || {} });
+  t.after(() => p.window.close());
+  return p;
 }
 
 async function intentar(w, texto) {
@@ -24,16 +27,15 @@ async function intentar(w, texto) {
   return { abre, error: w.document.getElementById('loginError').textContent, app: w.document.getElementById('mainApp').style.display };
 }
 
-test('hashPass: the older 32-bit verifier', async () => {
-  const { window: w } = await abrir();
+test('hashPass: the older 32-bit verifier', async (t) => {
+  const { window: w } = await abrir(t);
   for (const t of ['', 'a', 'iva2025', 'contraseña', 'x'.repeat(200)]) assert.equal(w.hashPass(t), hash32(t), t);
   // "Aa" and "BB" share a verifier, as do longer texts built from them.
   assert.equal(w.hashPass('Aa'), w.hashPass('BB'));
-  w.close();
 });
 
-test('nothing stored: the first-use password opens and nothing is written', async () => {
-  const { window: w } = await abrir();
+test('nothing stored: the first-use password opens and nothing is written', async (t) => {
+  const { window: w } = await abrir(t);
   assert.equal(w.document.getElementById('mainApp').style.display, 'none');
   assert.equal(w.document.getElementById('loginPassInicial').textContent, w.PASS_INICIAL);
   assert.match(w.PASS_INICIAL, /^[a-z]{3}\d{4}$/);
@@ -48,11 +50,10 @@ test('nothing stored: the first-use password opens and nothing is written', asyn
   assert.equal(r.app, 'block');
   assert.equal(w.document.getElementById('loginScreen').style.display, 'none');
   assert.equal(w.localStorage.getItem(PASS_KEY), null);
-  w.close();
 });
 
-test('the stored PBKDF2 verifier is the standard derivation with its own salt and count', async () => {
-  const { window: w } = await abrir();
+test('the stored PBKDF2 verifier is the standard derivation with its own salt and count', async (t) => {
+  const { window: w } = await abrir(t);
   await w.guardarPass('secreto-1');
   const v = w.localStorage.getItem(PASS_KEY);
   const [tag, n, sal, clave] = v.split('$');
@@ -74,11 +75,10 @@ test('the stored PBKDF2 verifier is the standard derivation with its own salt an
     assert.equal(await w.comprobarPass(''), false, malo);
     assert.equal(await w.comprobarPass(w.PASS_INICIAL), false, malo);
   }
-  w.close();
 });
 
-test('older verifier: the right password opens once and is rewritten; a twin no longer opens after', async () => {
-  const { window: w } = await abrir({ [PASS_KEY]: hash32('Aa') });
+test('older verifier: the right password opens once and is rewritten; a twin no longer opens after', async (t) => {
+  const { window: w } = await abrir(t, { [PASS_KEY]: hash32('Aa') });
   let r = await intentar(w, 'zz');
   assert.equal(r.abre, false);
   assert.equal(w.localStorage.getItem(PASS_KEY), hash32('Aa'));
@@ -87,11 +87,10 @@ test('older verifier: the right password opens once and is rewritten; a twin no 
   assert.match(w.localStorage.getItem(PASS_KEY), /^pbkdf2-sha256\$600000\$/);
   assert.equal(await w.comprobarPass('BB'), true);
   assert.equal(await w.comprobarPass('Aa'), false);
-  w.close();
 });
 
-test('older verifier whose rewrite fails still opens and stays in the older form', async () => {
-  const { window: w } = await abrir({ [PASS_KEY]: hash32('clave1') });
+test('older verifier whose rewrite fails still opens and stays in the older form', async (t) => {
+  const { window: w } = await abrir(t, { [PASS_KEY]: hash32('clave1') });
   const original = w.Storage.prototype.setItem;
   w.Storage.prototype.setItem = function () { throw new Error('QuotaExceededError'); };
   try {
@@ -100,11 +99,10 @@ test('older verifier whose rewrite fails still opens and stays in the older form
     w.Storage.prototype.setItem = original;
   }
   assert.equal(w.localStorage.getItem(PASS_KEY), hash32('clave1'));
-  w.close();
 });
 
-test('change of password: checks in order, new salt each time, refused write shows an error notice', async () => {
-  const { window: w } = await abrir();
+test('change of password: checks in order, new salt each time, refused write shows an error notice', async (t) => {
+  const { window: w } = await abrir(t);
   const d = w.document;
   const poner = (a, n, c) => {
     d.getElementById('pass_actual').value = a;
@@ -153,11 +151,10 @@ test('change of password: checks in order, new salt each time, refused write sho
   assert.equal(avisos.length, 1);
   assert.equal(avisos[0].dataset.tipo, 'err');
   assert.match(avisos[0].textContent, /No se pudo guardar la nueva contraseña/);
-  w.close();
 });
 
-test('Salir puts the lock back and keeps the loaded work', async () => {
-  const { window: w } = await abrir();
+test('Salir puts the lock back and keeps the loaded work', async (t) => {
+  const { window: w } = await abrir(t);
   await intentar(w, w.PASS_INICIAL);
   w.eval("docs.push({ numDTE: 'A', fecha: '2025-01-01' }); sp('config', null);");
   w.cerrarSesion();
@@ -167,5 +164,4 @@ test('Salir puts the lock back and keeps the loaded work', async () => {
   await intentar(w, w.PASS_INICIAL);
   assert.equal(w.eval('docs.length'), 1);
   assert.ok(w.document.getElementById('panel-config').classList.contains('active'));
-  w.close();
 });

@@ -1,0 +1,91 @@
+// 5,000 purchase documents in the real page, in headless Chromium against the engine: the JSON
+// intake through the Compras file loop, the register drawn, the purchases book generated, the
+// Anexo 3 and the book's workbook written. Prints the time of each step (median of the rounds)
+// and the page's JavaScript heap after each round; it never fails on a figure.
+//
+//   VELARIX_BIN=build/velarix node bench/compras_page.js [compras] [rondas]
+'use strict';
+const { iniciarMotor } = require('../tests/api/motor');
+const { abrirNavegador } = require('../tests/e2e/navegador');
+
+const N = parseInt(process.argv[2] || '5000', 10);
+const RONDAS = parseInt(process.argv[3] || '5', 10);
+
+// Builds the month's JSON files inside the page and times every step there.
+async function medir(pagina, n) {
+  return pagina.evaluate(async (n) => {
+    const tipos = ['03', '03', '03', '03', '05', '06', '03', '03'];
+    const archivos = [];
+    for (let i = 0; i < n; i++) {
+      const t = tipos[i % tipos.length];
+      const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
+      const neto = Number((10 + (i % 997) * 1.37).toFixed(2));
+      const doc = {
+        identificacion: { tipoDte: t, codigoGeneracion: `0A1B2C3D-2345-4789-8BCD-${hex}`, numeroControl: `DTE-${t}-M001P001-${String(i).padStart(15, '0')}`,
+          fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
+        emisor: { nit: '0614' + String(100000 + (i % 400)) + '1011', nrc: String(1000 + (i % 400)), nombre: 'PROVEEDOR ' + (i % 400) + ', S.A. DE C.V.' },
+        receptor: { nit: '06149999999999', nrc: '9999', nombre: 'CONTRIBUYENTE RECEPTOR S.A.' },
+        cuerpoDocumento: [{ numItem: 1, tipoItem: 1, ventaGravada: neto }],
+        resumen: { totalGravada: neto, totalExenta: i % 5 === 0 ? 3.5 : 0, tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }],
+          ivaPerci1: i % 9 === 0 ? Number((neto * 0.01).toFixed(2)) : 0, totalPagar: Number((neto * 1.13).toFixed(2)) },
+        selloRecibido: '2025' + hex + 'ABCDEF0123456789ABCDEF',
+      };
+      archivos.push(new File([JSON.stringify(doc)], 'c' + i + '.json'));
+    }
+    docs.length = 0;
+    window.alert = () => {};
+    for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
+    const t = {};
+    const reloj = async (nombre, f) => { const a = performance.now(); await f(); t[nombre] = performance.now() - a; };
+    const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    sp('compras');
+    await reloj('ingreso JSON (handleFilesCompras)', () => handleFilesCompras({ files: archivos, value: '' }));
+    const cuerpo = document.getElementById('tbComprasBody');
+    await cuerpo._dibujado;
+    await reloj('registro: primeras filas + layout (renderCompras)', () => { renderCompras(); return document.body.offsetHeight; });
+    await reloj('registro: todas las filas dibujadas', async () => { await cuerpo._dibujado; return document.body.offsetHeight; });
+    sp('libro');
+    await reloj('libro generado + layout (genLibro)', () => { genLibro(); return document.body.offsetHeight; });
+    await reloj('Anexo 3 (dlAnexo3ComprasCSV)', capturando(dlAnexo3ComprasCSV));
+    await reloj('libro xlsx (dlLibroExcel)', capturando(dlLibroExcel));
+    await reloj('documento de impresión (_libroPrintHTML)', () => _libroPrintHTML('libroPrintable', 'Libro de Compras'));
+    t.registros = docs.length;
+    t.filasLibro = getLibroRows().length;
+    return t;
+  }, n);
+}
+
+(async () => {
+  const motor = await iniciarMotor();
+  const navegador = await abrirNavegador();
+  try {
+    const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
+    await pagina.goto(motor.url + '/');
+    await pagina.waitForFunction(() => typeof window.handleFilesCompras === 'function');
+    const cdp = await pagina.context().newCDPSession(pagina);
+    await cdp.send('Performance.enable');
+    const montículo = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      const m = (await cdp.send('Performance.getMetrics')).metrics;
+      const dato = (n) => m.find((x) => x.name === n).value;
+      return { mb: dato('JSHeapUsedSize') / 1048576, nodos: dato('Nodes') };
+    };
+    const inicial = await montículo();
+    const rondas = [];
+    const memoria = [];
+    for (let r = 0; r < RONDAS; r++) {
+      rondas.push(await medir(pagina, N));
+      memoria.push(await montículo());
+    }
+    console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
+    for (const k of Object.keys(rondas[0]).filter((k) => k !== 'registros' && k !== 'filasLibro')) {
+      const v = rondas.map((x) => x[k]).sort((a, b) => a - b);
+      console.log(`  ${k.padEnd(42)} ${v[Math.floor(v.length / 2)].toFixed(0).padStart(7)}  (min ${v[0].toFixed(0)}, max ${v[v.length - 1].toFixed(0)})`);
+    }
+    console.log(`  montículo JS: ${inicial.mb.toFixed(1)} MB al abrir, ${memoria.map((m) => m.mb.toFixed(1)).join(' / ')} MB tras cada ronda (con los ${N} registros cargados)`);
+    console.log(`  nodos DOM: ${inicial.nodos} al abrir, ${memoria.map((m) => m.nodos).join(' / ')} tras cada ronda`);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+  }
+})().catch((e) => { console.error(e); process.exitCode = 1; });

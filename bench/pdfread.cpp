@@ -1,0 +1,178 @@
+// PDF reading throughput: key reader (QR level included), issuer by position, page image at
+// scale 2, on one core and on all cores; the time of each level; the peak memory of one
+// render. Figures only.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdfread/emisor.h"
+#include "pdfread/imagen.h"
+#include "pdfread/llave.h"
+#include "pdfread/pdf.h"
+
+using namespace velarix;
+using reloj = std::chrono::steady_clock;
+
+namespace {
+
+// The test fixtures, found from this source file's place in the tree.
+std::string leer(const std::string& nombre) {
+    std::string aqui = __FILE__;
+    std::string raiz = aqui.substr(0, aqui.rfind("/bench/"));
+    std::ifstream f(raiz + "/tests/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+double ms_desde(reloj::time_point t0) {
+    return std::chrono::duration<double, std::milli>(reloj::now() - t0).count();
+}
+
+// Mean milliseconds of one call over at least `min_ms` of work (after one warm-up call).
+double medir(const std::function<void()>& f, double min_ms = 1500, int min_veces = 3) {
+    f();
+    int n = 0;
+    auto t0 = reloj::now();
+    while (n < min_veces || ms_desde(t0) < min_ms) {
+        f();
+        ++n;
+    }
+    return ms_desde(t0) / n;
+}
+
+// Calls per second with every core working on its own copy of the file.
+double por_segundo_todos(const std::function<void()>& f, unsigned hilos, double segundos = 4) {
+    std::atomic<long> hechos{0};
+    std::atomic<bool> fin{false};
+    std::vector<std::thread> ts;
+    auto t0 = reloj::now();
+    for (unsigned i = 0; i < hilos; ++i)
+        ts.emplace_back([&] {
+            while (!fin.load()) {
+                f();
+                hechos.fetch_add(1);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(segundos));
+    fin = true;
+    for (auto& t : ts) t.join();
+    return hechos.load() / (ms_desde(t0) / 1000.0);
+}
+
+long vm_hwm_kb() {
+    std::ifstream f("/proc/self/status");
+    std::string l;
+    while (std::getline(f, l))
+        if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
+    return -1;
+}
+
+// Peak resident memory added by one call, measured in a fresh child process.
+long pico_kb(const std::function<void()>& f) {
+    int tubo[2];
+    if (pipe(tubo) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        long antes = vm_hwm_kb();
+        f();
+        long delta = vm_hwm_kb() - antes;
+        if (write(tubo[1], &delta, sizeof delta) != sizeof delta) _exit(1);
+        _exit(0);
+    }
+    long delta = -1;
+    if (read(tubo[0], &delta, sizeof delta) != sizeof delta) delta = -1;
+    waitpid(pid, nullptr, 0);
+    close(tubo[0]);
+    close(tubo[1]);
+    return delta;
+}
+
+}  // namespace
+
+int main() {
+    const std::string factura = leer("factura_completa.pdf");  // one-page invoice with its QR
+    const std::string sin_qr = leer("llave_etiquetada.pdf");   // one page, no QR code
+    const std::string escaneo = leer("crudo_byte_extra.pdf");  // no text layer
+    const unsigned hilos = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("Factura de una pagina con QR (%zu bytes); %u nucleos\n\n", factura.size(), hilos);
+
+    std::printf("Niveles de _llave_desde_pdf, ms por llamada (un nucleo)\n");
+    std::printf("  capa de texto (3 paginas)        %8.2f\n",
+                medir([&] { _texto_paginas(factura, 3); }));
+    std::string texto = _texto_paginas(factura, 3);
+    std::printf("  texto crudo (streams inflados)   %8.2f\n",
+                medir([&] { _pdf_texto_crudo(factura); }));
+    std::printf("  fechas candidatas                %8.3f\n",
+                medir([&] { _fechas_candidatas(texto); }, 300));
+    Pdf pdf = _pdf_abrir(factura);
+    for (double z : {4.0, 5.0, 3.0, 6.0}) {
+        // As the reader does it: the document opened afresh for the render.
+        double r = medir(
+            [&] {
+                Pdf p = _pdf_abrir(factura);
+                _pdf_render_gris(*p, 0, z);
+            },
+            1000);
+        auto img = _pdf_render_gris(*pdf, 0, z);
+        double q = medir([&] { _qr_leer_imagen(*img); }, 1000);
+        std::printf("  QR zoom %.0f: render %7.2f  decodificar %7.2f  (%dx%d)\n", z, r, q,
+                    img->ancho, img->alto);
+    }
+    auto niveles_texto = [&] {
+        std::string t = _texto_paginas(factura, 3);
+        if (t.size() < 80) t += "\n" + _pdf_texto_crudo(factura);
+        _buscar(_RE_CODGEN(), t);
+        _fechas_candidatas(t);
+    };
+    double ms_texto = medir(niveles_texto);
+    std::printf("  niveles de texto solos           %8.2f  (%.0f PDF/s)\n\n", ms_texto,
+                1000 / ms_texto);
+
+    struct Caso {
+        const char* nombre;
+        std::function<void()> f;
+    };
+    std::vector<Caso> casos = {
+        {"_llave_desde_pdf, factura con QR", [&] { _llave_desde_pdf(factura, "factura.pdf"); }},
+        {"_llave_desde_pdf, PDF sin QR", [&] { _llave_desde_pdf(sin_qr, "factura.pdf"); }},
+        {"_llave_desde_pdf, escaneo sin texto", [&] { _llave_desde_pdf(escaneo, "factura.pdf"); }},
+        {"_numctrl_desde_pdf", [&] { _numctrl_desde_pdf(factura); }},
+        {"_emisor_por_posicion", [&] { _emisor_por_posicion(factura, "06142505881021"); }},
+        {"_pdf_pagina_png escala 2", [&] { _pdf_pagina_png(factura, 2, 0); }},
+    };
+    std::printf("%-38s %10s %10s %12s\n", "funcion", "ms (1)", "PDF/s (1)", "PDF/s (todos)");
+    for (const auto& c : casos) {
+        double ms = medir(c.f);
+        double todos = por_segundo_todos(c.f, hilos);
+        std::printf("%-38s %10.2f %10.1f %12.1f\n", c.nombre, ms, 1000 / ms, todos);
+    }
+    auto img2 = _pdf_render_gris(*pdf, 0, 2);
+    std::printf("\n  de ella: render escala 2 %.2f ms, PNG nivel 9 %.2f ms, %zu bytes\n",
+                medir([&] {
+                    Pdf p = _pdf_abrir(factura);
+                    _pdf_render_gris(*p, 0, 2);
+                }),
+                medir([&] { _png_gris(*img2); }), _png_gris(*img2).size());
+
+    std::printf("\nMemoria pico de un render (proceso nuevo, KiB)\n");
+    std::printf("  escala 2 (1224x1584)  %ld\n", pico_kb([&] {
+                    Pdf p = _pdf_abrir(factura);
+                    _pdf_render_gris(*p, 0, 2);
+                }));
+    std::printf("  zoom 6 (3672x4752)    %ld\n", pico_kb([&] {
+                    Pdf p = _pdf_abrir(factura);
+                    _pdf_render_gris(*p, 0, 6);
+                }));
+    std::printf("  _llave_desde_pdf      %ld\n", pico_kb([&] { _llave_desde_pdf(factura); }));
+    return 0;
+}

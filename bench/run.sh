@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every benchmark for `make bench`. Figures only: nothing here fails the build.
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+echo "=== ping y status (HTTP)"
+bash bench/ping.sh "$BUILD/velarix" || true
+echo "=== lector tolerante de DTE (documentos/s y MB/s)"
+cmake --build "$BUILD" --target bench_dte_reader > /dev/null &&
+    "$BUILD/bench_dte_reader" || true
+python3 bench/dte_reader_python.py || true
+echo "=== lectura de PDF (llave con QR, emisor por posicion, imagen de pagina)"
+cmake --build "$BUILD" --target bench_pdfread > /dev/null &&
+    "$BUILD/bench_pdfread" || true
+echo "=== ventas en la pagina (5,000 ventas: ingreso, registro, libros, anexos)"
+cmake --build "$BUILD" --target velarix > /dev/null &&
+    VELARIX_BIN="$BUILD/velarix" node bench/ventas_page.js 5000 5 || true
+echo "=== pagina: 5.000 compras (registro, libro, Anexo 3, Excel)"
+VELARIX_BIN="$BUILD/velarix" node bench/compras_page.js 5000 3 || true

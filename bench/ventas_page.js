@@ -1,0 +1,97 @@
+// 5,000 sales in the real page, in headless Chromium against the engine: the JSON intake, the
+// register drawn, both sales books generated, both annexes and both workbooks written. Prints the
+// time of each step (median of the rounds); it never fails on a figure.
+//
+//   VELARIX_BIN=build/velarix node bench/ventas_page.js [ventas] [rondas]
+'use strict';
+const { iniciarMotor } = require('../tests/api/motor');
+const { abrirNavegador } = require('../tests/e2e/navegador');
+
+const N = parseInt(process.argv[2] || '5000', 10);
+const RONDAS = parseInt(process.argv[3] || '5', 10);
+
+// Builds the month's JSON texts inside the page and times every step there.
+async function medir(pagina, n) {
+  return pagina.evaluate(async (n) => {
+    const tipos = ['01', '01', '01', '03', '03', '05', '06', '11'];
+    const paises = ['GT', 'US', 'HN', 'PA'];
+    const archivos = [];
+    for (let i = 0; i < n; i++) {
+      const t = tipos[i % tipos.length];
+      const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
+      const neto = 10 + (i % 997) * 1.37;
+      const doc = {
+        identificacion: { tipoDte: t, codigoGeneracion: `ABCDEF01-2345-6789-ABCD-${hex}`, numeroControl: `DTE-${t}-M001P001-${String(i).padStart(15, '0')}`,
+          fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
+        emisor: { nit: '06140101011011', nrc: '1001', nombre: 'MI EMPRESA, S.A.' },
+        receptor: t === '01' ? { nombre: 'Consumidor Final' } : { nit: '0614-' + i, nrc: String(1000 + i), nombre: 'Cliente ' + i, codPais: paises[i % 4] },
+        cuerpoDocumento: [{ numItem: 1, tipoItem: 1 }],
+        resumen: t === '01' ? { totalPagar: Number((neto * 1.13).toFixed(2)) }
+          : { totalGravada: Number(neto.toFixed(2)), tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }] },
+      };
+      archivos.push(new File([JSON.stringify(doc)], 'v' + i + '.json'));
+    }
+    ventasDocs.length = 0;
+    window.alert = () => {};
+    for (const [id, v] of [['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
+      document.getElementById(id).value = v;
+    }
+    const t = {};
+    const reloj = async (nombre, f) => { const a = performance.now(); await f(); t[nombre] = performance.now() - a; };
+    const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    // The browser's own reading of the same files, in the same groups, without anything else.
+    await reloj('referencia: solo leer los archivos', async () => {
+      for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
+    });
+    await reloj('ingreso JSON (cargarVentasJSON)', () => cargarVentasJSON({ files: archivos, value: '' }));
+    sp('ventas');
+    await reloj('registro dibujado (renderVentas)', () => renderVentas());
+    sp('lib-ventas-csf');
+    await reloj('libro CF (genLibroVentasCsf)', () => genLibroVentasCsf());
+    await reloj('AnexoCSF (dlAnexoCsfCSV)', capturando(dlAnexoCsfCSV));
+    await reloj('libro CF xlsx (dlLibroVentasCsfExcel)', capturando(dlLibroVentasCsfExcel));
+    sp('lib-ventas-ccf');
+    await reloj('libro CCF (genLibroVentasCcf)', () => genLibroVentasCcf());
+    await reloj('AnexoCCF (dlAnexoCcfCSV)', capturando(dlAnexoCcfCSV));
+    await reloj('libro CCF xlsx (dlLibroVentasCcfExcel)', capturando(dlLibroVentasCcfExcel));
+    // Layout is part of drawing: one forced reflow after the register is drawn again.
+    sp('ventas');
+    await reloj('registro dibujado + layout', () => { renderVentas(); return document.body.offsetHeight; });
+    // A yardstick of the machine's speed: the same number of plain text cells, drawn and laid out.
+    sp('ventas');
+    await reloj('referencia: n×17 celdas de texto + layout', () => {
+      const cuerpo = document.getElementById('tbVentasBody');
+      const f = document.createDocumentFragment();
+      for (let i = 0; i < n; i++) {
+        const tr = document.createElement('tr');
+        for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
+        f.appendChild(tr);
+      }
+      cuerpo.textContent = '';
+      cuerpo.appendChild(f);
+      return document.body.offsetHeight;
+    });
+    t.registros = ventasDocs.length;
+    return t;
+  }, n);
+}
+
+(async () => {
+  const motor = await iniciarMotor();
+  const navegador = await abrirNavegador();
+  try {
+    const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
+    await pagina.goto(motor.url + '/');
+    await pagina.waitForFunction(() => typeof window.cargarVentasJSON === 'function');
+    const rondas = [];
+    for (let r = 0; r < RONDAS; r++) rondas.push(await medir(pagina, N));
+    console.log(`ventas: ${rondas[0].registros} registros, ${RONDAS} rondas, mediana en ms`);
+    for (const k of Object.keys(rondas[0]).filter((k) => k !== 'registros')) {
+      const v = rondas.map((x) => x[k]).sort((a, b) => a - b);
+      console.log(`  ${k.padEnd(42)} ${v[Math.floor(v.length / 2)].toFixed(0).padStart(7)}  (min ${v[0].toFixed(0)}, max ${v[v.length - 1].toFixed(0)})`);
+    }
+  } finally {
+    await navegador.close();
+    await motor.parar();
+  }
+})().catch((e) => { console.error(e); process.exitCode = 1; });

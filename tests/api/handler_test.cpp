@@ -1,0 +1,148 @@
+#include "api/handler.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "api/routes_get.h"
+#include "api/routes_post.h"
+#include "engine/log.h"
+#include "engine/state.h"
+
+namespace velarix {
+namespace {
+
+Peticion con(std::string metodo, std::string destino,
+             std::vector<std::pair<std::string, std::string>> h) {
+    return _peticion(std::move(metodo), std::move(destino), std::move(h));
+}
+
+TEST(RutaDePeticion, SinConsultaNiFragmentoNiEsquema) {
+    struct {
+        const char* destino;
+        const char* ruta;
+        const char* consulta;
+    } casos[] = {
+        {"/api/status?x=1", "/api/status", "x=1"},
+        {"/index.html#arriba", "/index.html", ""},
+        {"/a?b#c", "/a", "b"},
+        {"http://127.0.0.1:18765/api/ping?q", "/api/ping", "q"},
+        {"http://127.0.0.1:18765", "", ""},
+        {"//host/x", "/x", ""},
+        {"/api/json/3", "/api/json/3", ""},
+        {"/API/Status/", "/API/Status/", ""},
+        {"/a%20b", "/a%20b", ""},
+    };
+    for (const auto& c : casos) {
+        std::string q = "?";
+        EXPECT_EQ(_ruta_de(c.destino, &q), c.ruta) << c.destino;
+        EXPECT_EQ(q, c.consulta) << c.destino;
+    }
+}
+
+TEST(OrigenLocal, HostYOrigin) {
+    const int p = 18765;
+    struct {
+        std::vector<std::pair<std::string, std::string>> h;
+        bool pasa;
+    } casos[] = {
+        {{{"Host", "127.0.0.1:18765"}}, true},
+        {{{"host", "LOCALHOST:18765"}}, true},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "http://127.0.0.1:18765"}}, true},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "http://localhost:18765"}}, true},
+        {{}, false},
+        {{{"Host", "127.0.0.1"}}, false},
+        {{{"Host", "127.0.0.1:18766"}}, false},
+        {{{"Host", "evil.com:18765"}}, false},
+        {{{"Host", "127.0.0.1.evil.com:18765"}}, false},
+        {{{"Host", ""}}, false},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "null"}}, false},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", ""}}, false},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "http://127.0.0.1:18766"}}, false},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "https://127.0.0.1:18765"}}, false},
+        {{{"Host", "127.0.0.1:18765"}, {"Origin", "http://evil.com"}}, false},
+    };
+    for (const auto& c : casos) {
+        std::string texto;
+        for (const auto& [k, v] : c.h) texto += k + "=" + v + " ";
+        EXPECT_EQ(_origen_local(con("GET", "/", c.h), p), c.pasa) << texto;
+    }
+}
+
+TEST(Respuestas, TextoConServerDateYSoloLasCabecerasDeLaRuta) {
+    Respuesta r = _json({{"ok", true}});
+    EXPECT_EQ(_texto_respuesta(r, 0),
+              "HTTP/1.0 200 OK\r\nServer: Velarix\r\nDate: Thu, 01 Jan 1970 00:00:00 GMT\r\n"
+              "Content-Type: application/json; charset=utf-8\r\nContent-Length: 12\r\n\r\n{\"ok\": "
+              "true}");
+    EXPECT_EQ(
+        _texto_respuesta(_vacia(404), 0),
+        "HTTP/1.0 404 Not Found\r\nServer: Velarix\r\nDate: Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
+}
+
+TEST(Respuestas, MetodosYReglaDeOrigenAntesDeLaRuta) {
+    const std::vector<std::pair<std::string, std::string>> local = {{"Host", "127.0.0.1:18765"}};
+    EXPECT_EQ(_responder_cabeceras(con("PUT", "/api/ping", local), 18765)->codigo, 501);
+    EXPECT_EQ(_responder_cabeceras(con("HEAD", "/", {}), 18765)->codigo, 501);
+    EXPECT_EQ(_responder_cabeceras(con("GET", "/api/ping", {}), 18765)->codigo, 403);
+    EXPECT_EQ(_responder_cabeceras(con("OPTIONS", "/x", local), 18765)->cabeceras.size(), 2u);
+    EXPECT_FALSE(_responder_cabeceras(con("POST", "/api/quit", local), 18765).has_value());
+    EXPECT_EQ(_responder_cabeceras(con("POST", "/api/quit", {{"Host", "x:18765"}}), 18765)->codigo,
+              403);
+}
+
+TEST(RouterPost, RutasExactasYEl404) {
+    const std::vector<std::pair<std::string, std::string>> local = {{"Host", "127.0.0.1:18765"}};
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.cierre_pedido = 0;
+    }
+    Respuesta r = do_POST(con("POST", "/api/cerrar-ventana?x=1", local), "1");
+    EXPECT_EQ(r.cuerpo, "{\"ok\": true}");
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_GT(STATE.cierre_pedido, 0);
+        STATE.cierre_pedido = 0;
+    }
+    for (const char* ruta : {"/api/cerrar-ventana/", "/API/QUIT", "/api/quit/", "/nada"}) {
+        Respuesta n = do_POST(con("POST", ruta, local), "0123456789");
+        EXPECT_EQ(n.codigo, 404) << ruta;
+        EXPECT_TRUE(n.cabeceras.empty());
+        EXPECT_TRUE(n.cuerpo.empty());
+    }
+    Respuesta q = do_POST(con("POST", "/api/quit", local), "");
+    EXPECT_EQ(q.cuerpo, "{\"ok\": true}");
+    EXPECT_TRUE(static_cast<bool>(q.despues));  // the exit timer starts only after the write
+}
+
+TEST(RouterGet, EstadoConLasUltimas120LineasYDocumentosSinArchivos) {
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.descarga_log.clear();
+        for (int i = 1; i <= 500; ++i) STATE.descarga_log.push_back(std::to_string(i));
+        STATE.docs = {
+            ordered_json::parse(
+                R"({"a": 1, "jsonData": {"x": 1}, "tieneJSON": true, "pdfData": "p", "retencion": 0.01})"),
+            ordered_json::parse(R"({"tienePDF": true, "retencion": 0})")};
+    }
+    const std::vector<std::pair<std::string, std::string>> local = {{"Host", "127.0.0.1:18765"}};
+    ordered_json st = ordered_json::parse(do_GET(con("GET", "/api/status", local)).cuerpo);
+    ASSERT_EQ(st["log"].size(), 120u);
+    EXPECT_EQ(st["log"][0], "381");
+    EXPECT_EQ(st["log"][119], "500");
+    EXPECT_EQ(st["docs_count"], 2);
+    EXPECT_EQ(st["json_count"], 1);
+    EXPECT_EQ(st["pdf_count"], 1);
+    EXPECT_EQ(st["ret_count"], 1);
+    Respuesta d = do_GET(con("GET", "/api/docs", local));
+    EXPECT_EQ(d.cuerpo,
+              "{\"docs\": [{\"a\": 1, \"tieneJSON\": true, \"retencion\": 0.01}, {\"tienePDF\": "
+              "true, \"retencion\": 0}], "
+              "\"total\": 2, \"json_count\": 1, \"pdf_count\": 1, \"ret_count\": 1}");
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.descarga_log.clear();
+    STATE.docs.clear();
+}
+
+}  // namespace
+}  // namespace velarix

@@ -1,0 +1,202 @@
+// One month end to end in the real page served by the real engine: purchases and sales, a
+// retention receipt, a 2% advance and an excluded-subject invoice loaded through their
+// panels give the settlement's figures on screen, and the settlement ZIP holds the very
+// files each panel downloads.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const JSZip = require('jszip');
+const XLSX = require('xlsx-js-style');
+const { iniciarMotor } = require('../api/motor');
+const { abrirNavegador, captura } = require('./navegador');
+
+const RET = '0A0A0A0A-1111-2222-3333-444444444444';
+const ANT = '0B0B0B0B-1111-2222-3333-444444444444';
+const SE = '0C0C0C0C-1111-2222-3333-444444444444';
+
+const receptor = { nit: '06140101901011', nrc: '12345', nombre: 'EMPRESA DEL MES, S.A. DE C.V.' };
+
+const ARCHIVOS = {
+  'retencion.json': {
+    identificacion: { version: 1, ambiente: '01', tipoDte: '07', numeroControl: 'DTE-07-M001P001-000000000000001', codigoGeneracion: RET, fecEmi: '2025-03-10' },
+    emisor: { nit: '06141111111111', nrc: '1', nombre: 'AGENTE RETENEDOR, S.A.' },
+    receptor,
+    cuerpoDocumento: [{ numItem: 1, tipoDte: '03', montoSujetoGrav: 1000, ivaRetenido: 10 }],
+    resumen: { totalSujetoRetencion: 1000, totalIVAretenido: 10 },
+    selloRecibido: '2025RET0000000000000000000000000001',
+  },
+  'anticipo.json': {
+    identificacion: { version: 1, ambiente: '01', tipoDte: '09', numeroControl: 'DTE-09-M001P001-000000000000001', codigoGeneracion: ANT, fecEmi: '2025-03-15' },
+    emisor: { nit: '06142222222222', nrc: '2', nombre: 'BANCO EMISOR, S.A.' },
+    receptor,
+    cuerpoDocumento: { periodoLiquidacionFechaInicio: '2025-03-01', ivaPercibido: 20, montoSujetoPercepcion: 1000 },
+    resumen: {},
+    selloRecibido: '2025ANT0000000000000000000000000001',
+  },
+  'sujeto.json': {
+    identificacion: { version: 1, ambiente: '01', tipoDte: '14', numeroControl: 'DTE-14-M001P001-000000000000001', codigoGeneracion: SE, fecEmi: '2025-03-20' },
+    emisor: receptor,
+    sujetoExcluido: { nombre: 'José Pérez; jardinero', numDocumento: '01234567-8' },
+    resumen: { totalCompra: 300, reteRenta: 30 },
+    selloRecibido: '2025SE00000000000000000000000000001',
+  },
+};
+
+// The month's purchases and sales, as their registers hold them.
+const COMPRAS = [{ numDTE: 'C1', codigoGen: 'C1', tipoDte: '03', claseDoc: '4', fecha: '2025-03-05', proveedor: 'PROVEEDOR UNO',
+  nitProv: '06143333333333', nrcProv: '3', comprasIntGravadas: 1000, creditoFiscal: 130, totalCompras: 1140, percepcion: 10 }];
+const VENTAS = [
+  { codigoGen: 'V1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 2000, debitoFiscal: 260, totalVenta: 2260 },
+  { codigoGen: 'V2', tipoDte: '03', fecha: '2025-03-08', totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130 },
+];
+
+// Where each file of the ZIP comes from: its exporter, and the panel that offers it.
+const ORIGEN = [
+  [/^Anexos\/Percepcion_Cas163_F07_/, 'dlPercepCSV', 'percepciones'],
+  [/^Anexos\/Retencion_Cas162_F07_/, 'dlRetCSV', 'retenciones'],
+  [/^Anexos\/Anticipo2_Cas161_/, 'dlAntCSV', 'anticipo-cuenta'],
+  [/^Anexos\/SujetosExcluidos_Cas66_/, 'dlA5CSV', 'anexo5'],
+  [/^Anexos\/Anexo3_F07_/, 'dlA3CSV', 'anexo3'],
+  [/^Anexos\/AnexoCSF_F07_/, 'dlAnexoCsfCSV', 'lib-ventas-csf'],
+  [/^Anexos\/AnexoCCF_F07_/, 'dlAnexoCcfCSV', 'lib-ventas-ccf'],
+  [/^Libros\/LibroCompras_/, 'dlLibroExcel', 'libro'],
+  [/^Libros\/LibVentasCF_/, 'dlLibroVentasCsfExcel', 'lib-ventas-csf'],
+  [/^Libros\/LibVentasCCF_/, 'dlLibroVentasCcfExcel', 'lib-ventas-ccf'],
+];
+
+const SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
+  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
+
+async function descarga(pagina, accion) {
+  const [d] = await Promise.all([pagina.waitForEvent('download', { timeout: 20000 }), accion()]);
+  return { nombre: d.suggestedFilename(), datos: fs.readFileSync(await d.path()) };
+}
+
+// What a workbook holds: per sheet its cells (type, value, number format), merges and
+// column widths. The style table's numbering may differ between two writings of one book.
+function hojas(datos) {
+  const wb = XLSX.read(datos, { type: 'buffer', cellNF: true });
+  return wb.SheetNames.map((n) => {
+    const ws = wb.Sheets[n];
+    const celdas = Object.keys(ws).filter((k) => k[0] !== '!').sort()
+      .map((k) => [k, ws[k].t, ws[k].v, ws[k].z || '']);
+    return { n, celdas, merges: ws['!merges'] || [], cols: (ws['!cols'] || []).map((c) => c && c.wch) };
+  });
+}
+
+test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada panel', { timeout: 120000 }, async () => {
+  const motor = await iniciarMotor();
+  const navegador = await abrirNavegador();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-liq-'));
+  try {
+    const pagina = await navegador.newPage({ acceptDownloads: true });
+    const errores = [];
+    pagina.on('pageerror', (e) => errores.push(e.message));
+    await pagina.goto(motor.url + '/');
+    await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+    await pagina.click('.login-entrar');
+    await pagina.waitForSelector('#mainApp', { state: 'visible' });
+
+    await pagina.addScriptTag({
+      content: 'if (typeof ventasDocs === "undefined") var ventasDocs = [];' +
+        'docs.push(...' + JSON.stringify(COMPRAS) + '); ventasDocs = ' + JSON.stringify(VENTAS) + ';',
+    });
+    for (const [nombre, obj] of Object.entries(ARCHIVOS)) fs.writeFileSync(path.join(dir, nombre), JSON.stringify(obj));
+
+    await pagina.click('.nb:has-text("Retenciones")');
+    await pagina.setInputFiles('#retFile', path.join(dir, 'retencion.json'));
+    await pagina.waitForSelector('#retUploadMsg:has-text("1 cargados")');
+    await pagina.click('.nb:has-text("Anticipo 2%")');
+    await pagina.setInputFiles('#antFile', path.join(dir, 'anticipo.json'));
+    await pagina.waitForSelector('#antUploadMsg:has-text("1 cargados")');
+    await pagina.click('.nb:has-text("Sujetos Excluidos")');
+    await pagina.setInputFiles('#a5File', path.join(dir, 'sujeto.json'));
+    await pagina.waitForSelector('#a5UploadMsg:has-text("1 cargados")');
+
+    // The settlement opens over the current panel and takes the period of the book shown.
+    await pagina.click('.nb:has-text("Libro Compras")');
+    await pagina.selectOption('#lMes', '03');
+    await pagina.fill('#lAnio', '2025');
+    await pagina.evaluate(() => { document.getElementById('liqMes').value = '11'; document.getElementById('liqAnio').value = '2030'; });
+    await pagina.click('.nb:has-text("Liquidación IVA")');
+    await pagina.waitForSelector('#modalLiqIVA', { state: 'visible' });
+    assert.ok(await pagina.isVisible('#panel-libro'));
+    assert.equal(await pagina.inputValue('#liqMes'), '03');
+    assert.equal(await pagina.inputValue('#liqAnio'), '2025');
+    const filas = await pagina.$$eval('#liqResultado .liq-fila, #liqResultado .liq-subtotal, #liqResultado .liq-banda',
+      (els) => els.map((e) => e.textContent));
+    for (const esperada of [
+      'Ventas Gravadas CF (base neta)$2,000.00', 'IVA Débito CCF 13%$130.00', 'Total Débito Fiscal$390.00',
+      'Crédito Fiscal 13%$130.00', 'Sujetos Excluidos Cas.66 (informativo, no resta IVA)$300.00',
+      '(−) Percepciones 1% Cas.163−$10.00', '(−) Retenciones IVA 1% Cas.162−$10.00', '(−) Anticipo 2% Cas.161−$20.00',
+      'IVA por pagar aún$220.00', 'IVA A PAGAR$220.00', 'Pago a Cuenta Renta (1.75%)$52.50',
+    ]) assert.ok(filas.includes(esperada), esperada + ' no está en: ' + filas.join(' | '));
+    await captura(pagina, 'liquidacion_mes');
+
+    const zipBajado = await descarga(pagina, () => pagina.click('#btnDescLibAnx'));
+    assert.equal(zipBajado.nombre, 'Liquidacion_202503_libros_anexos.zip');
+    const zip = await JSZip.loadAsync(zipBajado.datos);
+    const nombres = Object.keys(zip.files).filter((n) => !n.endsWith('/'));
+    for (const n of ['Anexos/Percepcion_Cas163_F07_202503.csv', 'Anexos/Retencion_Cas162_F07_202503.csv',
+      'Anexos/Anticipo2_Cas161_202503.csv', 'Anexos/SujetosExcluidos_Cas66_202503.csv']) {
+      assert.ok(nombres.includes(n), n + ' falta en el ZIP: ' + nombres.join(', '));
+    }
+    assert.equal(await zip.file('Anexos/SujetosExcluidos_Cas66_202503.csv').async('string'),
+      `2;012345678;José Pérez  jardinero;20/3/2025;2025SE00000000000000000000000000001;${SE.replace(/-/g, '')};300.00;0.00;1;1;4;5;5`);
+    assert.match(await zip.file('Anexos/Anticipo2_Cas161_202503.csv').async('string'), /;1000\.00;20\.00;;6$/);
+    // Every exporter the page has wrote its file: the month has rows for all of them.
+    const presentes = await pagina.evaluate((lista) => lista.filter((f) => typeof window[f] === 'function'), ORIGEN.map((o) => o[1]));
+    for (const f of presentes) {
+      const [re] = ORIGEN.find((o) => o[1] === f);
+      assert.ok(nombres.some((n) => re.test(n)), f + ' no aportó su archivo: ' + nombres.join(', '));
+    }
+    // The books with rows are printed by the engine, or go in as printable pages with LEEME.txt.
+    const libros = [['LIBRO_Compras', 'dlLibroExcel'], ['LIBRO_Ventas_Consumidor_Final', 'dlLibroVentasCsfExcel'],
+      ['LIBRO_Ventas_Contribuyentes', 'dlLibroVentasCcfExcel']].filter(([, f]) => presentes.includes(f));
+    for (const [libro] of libros) {
+      const pdf = zip.file('PDFs/' + libro + '.pdf');
+      if (pdf) assert.equal((await pdf.async('string')).slice(0, 4), '%PDF');
+      else {
+        assert.ok(zip.file('PDFs/' + libro + '.html'), 'ni PDF ni página imprimible de ' + libro);
+        assert.match(await zip.file('PDFs/LEEME.txt').async('string'), /^No se pudieron generar los libros en PDF automaticamente\.\r\n/);
+      }
+    }
+
+    // Each file again, downloaded from its own panel for the same month.
+    await pagina.click('#modalLiqIVA button[aria-label="Cerrar"]');
+    for (const [m, a] of SELECTORES) {
+      await pagina.evaluate(([m, a]) => {
+        const em = document.getElementById(m);
+        const ea = document.getElementById(a);
+        if (em) em.value = '03';
+        if (ea) ea.value = '2025';
+      }, [m, a]);
+    }
+    for (const n of nombres.filter((x) => !x.startsWith('PDFs/'))) {
+      const origen = ORIGEN.find(([re]) => re.test(n));
+      assert.ok(origen, 'archivo inesperado en el ZIP: ' + n);
+      const [, exportador, panel] = origen;
+      const boton = `#panel-${panel} button[onclick="${exportador}()"]`;
+      const bajado = await descarga(pagina, async () => {
+        if (await pagina.$(boton)) {
+          await pagina.evaluate((p) => sp(p, null), panel);
+          await pagina.click(boton);
+        } else {
+          await pagina.evaluate((f) => window[f](), exportador);
+        }
+      });
+      assert.equal(bajado.nombre, path.basename(n));
+      const enZip = await zip.file(n).async('nodebuffer');
+      if (n.endsWith('.xlsx')) assert.deepEqual(hojas(bajado.datos), hojas(enZip), n);
+      else assert.ok(bajado.datos.equals(enZip), n + ' difiere del que baja su panel');
+    }
+    assert.deepEqual(errores, []);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

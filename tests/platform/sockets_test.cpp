@@ -1,0 +1,91 @@
+#include "platform/sockets.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/browser.h"
+
+namespace velarix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Sockets, UnPuertoConOyenteNoSeEnlazaYSeLiberaAlCerrar) {
+    EXPECT_EQ(_socket_enlazado("127.0.0.1", 0, true), -1);
+    EXPECT_EQ(_socket_enlazado("localhost", 31000, true), -1);
+    int oyente = -1, puerto = 0;
+    for (puerto = 31000; puerto < 31100 && oyente < 0; ++puerto)
+        oyente = _socket_enlazado("127.0.0.1", puerto, true);
+    --puerto;
+    ASSERT_GE(oyente, 0);
+    EXPECT_FALSE(_puerto_enlazable("127.0.0.1", puerto));
+    ::close(oyente);
+    EXPECT_TRUE(_puerto_enlazable("127.0.0.1", puerto));
+}
+
+TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
+    int oyente = -1, puerto = 0;
+    for (puerto = 31100; puerto < 31200 && oyente < 0; ++puerto)
+        oyente = _socket_enlazado("127.0.0.1", puerto, true);
+    --puerto;
+    ASSERT_GE(oyente, 0);
+    std::thread t([&] {
+        int c = _aceptar(oyente);
+        char b[256];
+        (void)::recv(c, b, sizeof b, 0);
+        (void)::send(c, "HTTP/1.0 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
+        ::close(c);  // the server closes first: its side goes to TIME_WAIT
+    });
+    EXPECT_TRUE(_post_vacio("127.0.0.1", puerto, "/api/quit", 2.0));
+    t.join();
+    ::close(oyente);
+    int otra = _socket_enlazado("127.0.0.1", puerto, true);
+    EXPECT_GE(otra, 0) << "SO_REUSEADDR missing";
+    if (otra >= 0) ::close(otra);
+}
+
+TEST(Sockets, PostSinNadieQueEscucheFallaEnSeguida) {
+    auto inicio = std::chrono::steady_clock::now();
+    EXPECT_FALSE(_post_vacio("127.0.0.1", 1, "/api/quit", 2.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+}
+
+TEST(Sockets, UnProgramaLanzadoNoHeredaLosSockets) {
+    int oyente = -1, puerto = 0;
+    for (puerto = 31200; puerto < 31300 && oyente < 0; ++puerto)
+        oyente = _socket_enlazado("127.0.0.1", puerto, true);
+    ASSERT_GE(oyente, 0);
+    char plantilla[] = "/tmp/velarix-fd-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    const fs::path salida = fs::path(plantilla) / "fds";
+    ASSERT_TRUE(_lanzar_programa(
+        "/bin/sh", {"-c", "ls /proc/$$/fd > '" + salida.string() + ".tmp'; mv '" + salida.string() +
+                              ".tmp' '" + salida.string() + "'"}));
+    for (int i = 0; i < 100 && !fs::exists(salida); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::ifstream f(salida);
+    std::string fd;
+    bool heredado = false;
+    while (f >> fd) heredado |= fd == std::to_string(oyente);
+    EXPECT_TRUE(fs::exists(salida));
+    EXPECT_FALSE(heredado);
+    ::close(oyente);
+    fs::remove_all(plantilla);
+}
+
+TEST(Programas, BusquedaEnElPathYLanzamientoFallido) {
+    EXPECT_EQ(_buscar_en_path("sh", "/no/existe:/bin"), "/bin/sh");
+    EXPECT_EQ(_buscar_en_path("no-existe-de-verdad", "/bin:/usr/bin"), "");
+    EXPECT_EQ(_buscar_en_path("../bin/sh", "/bin"), "");
+    EXPECT_FALSE(_lanzar_programa("/no/existe/navegador", {"--app=x"}));
+}
+
+}  // namespace
+}  // namespace velarix

@@ -1,0 +1,156 @@
+// Local file loads and the inbox import into the purchases register.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarCompras, ponerLista } = require('./compras_entorno');
+const { dte, evento } = require('./compras_dte');
+
+const C1 = 'AAAAAAA1-1111-2222-3333-444444444444';
+const C2 = 'BBBBBBB2-1111-2222-3333-444444444444';
+const C3 = 'CCCCCCC3-1111-2222-3333-444444444444';
+const C4 = 'DDDDDDD4-1111-2222-3333-444444444444';
+
+function entrada(w, archivos) {
+  return { files: archivos.map(([nombre, contenido]) => new w.File([contenido], nombre)), value: 'x' };
+}
+
+async function pagina(respuestaRescate) {
+  const pedidos = [];
+  const pag = await cargarCompras({
+    fetch: async (url, op) => {
+      pedidos.push({ url, cuerpo: op && op.body ? JSON.parse(op.body) : null });
+      return { ok: true, status: 200, json: async () => respuestaRescate || { resultados: [] } };
+    },
+  });
+  pag.pedidos = pedidos;
+  return pag;
+}
+
+function textoMensaje(d) {
+  return d.getElementById('comprasUploadMsg').textContent;
+}
+
+test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos omitidos', async () => {
+  const rescatado = { numDTE: C4, codigoGen: C4, tipoDte: '03', fecha: '2025-03-12', proveedor: 'RESCATADO S.A.', tieneJSON: true,
+    comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 };
+  const { window: w, document: d, pedidos } = await pagina({
+    resultados: [{ ok: true, archivo: 'roto1.json', doc: rescatado }, { ok: false, archivo: 'roto2.json', mensaje: 'no' }],
+  });
+  // A purchase and a sale already loaded, both annulled by the event of this load.
+  ponerLista(w, 'docs', [{ numDTE: C3, codigoGen: C3.toLowerCase(), tipoDte: '03', fecha: '2025-03-01', proveedor: 'X' }]);
+  ponerLista(w, 'ventasDocs', [{ codigoGen: C3.replace(/-/g, ''), tipoDte: '03', fecha: '2025-03-02' }]);
+  const entradaArchivos = entrada(w, [
+    ['compra1.json', JSON.stringify(dte({ codigo: C1, gravada: 100, iva: 13 }))],
+    ['Compra1.PDF', '%PDF-1.4 ya viene con su JSON'],
+    ['factura_consumidor.json', JSON.stringify(dte({ tipo: '01', codigo: C2, gravada: 10 }))],
+    ['anulacion_' + C3 + '.json', JSON.stringify(evento(C3))],
+    // A regular document whose name speaks of an annulment enters as a document.
+    ['nota_de_anulacion_proveedor.json', JSON.stringify(dte({ tipo: '05', codigo: 'EEEEEEE5-1111-2222-3333-444444444444', gravada: 20, iva: 2.6 }))],
+    ['roto1.json', '{"identificacion": {"tipoDte": "03"'],
+    ['roto2.json', 'no es json'],
+    ['notas.txt', 'texto'],
+    ['solo.pdf', '%PDF-1.4 sin JSON'],
+  ]);
+  await w.handleFilesCompras(entradaArchivos);
+  assert.equal(entradaArchivos.value, '');
+  const lista = Array.from(w.eval('docs'));
+  assert.deepEqual(lista.map((x) => x.numDTE), [C3, C1, 'EEEEEEE5-1111-2222-3333-444444444444', C4]);
+  assert.equal(lista[0].anuladoMH, true);
+  assert.equal(lista[0].estadoMH, 'Invalidado');
+  assert.equal(w.eval('ventasDocs')[0].estadoMH, 'Invalidado');
+  assert.equal(lista[2].tipoDte, '05');
+  const rescates = pedidos.filter((p) => p.url === '/api/rescatar-json');
+  assert.equal(rescates.length, 1);
+  assert.deepEqual(rescates[0].cuerpo.archivos.map((a) => a.nombre), ['roto1.json', 'roto2.json']);
+  assert.equal(rescates[0].cuerpo.archivos[1].texto, 'no es json');
+  const msg = textoMensaje(d);
+  for (const parte of ['✓ 3 docs cargados', '1 JSON con formato irregular, recuperados', '1 facturas/exportaciones omitidas',
+    'PDF omitidos: ya venian con su JSON 1', '1 eventos de invalidación aplicados', '1 JSON no se pudieron leer', '1 archivo(s) omitidos',
+    '1 PDF/imagen sin consultar en Hacienda']) {
+    assert.ok(msg.includes(parte), parte + ' en ' + msg);
+  }
+  const insignias = Array.from(d.querySelectorAll('#comprasUploadMsg .badge'));
+  assert.equal(insignias.find((b) => b.textContent.includes('no se pudieron leer')).title, 'roto2.json');
+  assert.match(insignias.find((b) => b.textContent.includes('archivo(s) omitidos')).title, /notas\.txt/);
+  // The register lists the loaded purchases (the annulled one too).
+  assert.equal(d.getElementById('cResTotal').textContent, '4');
+});
+
+test('la misma compra dos veces se fusiona, y un JSON conserva el PDF de su registro', async () => {
+  const { window: w } = await pagina();
+  ponerLista(w, 'docs', [{ numDTE: C1, codigoGen: C1, tipoDte: '03', fecha: '2025-03-10', proveedor: 'P', tienePDF: true, pdfData: 'x'.repeat(80), pdfFile: 'c1.pdf' }]);
+  const json = JSON.stringify(dte({ codigo: C1, gravada: 100, iva: 13 }));
+  await w.handleFilesCompras(entrada(w, [['c1.json', json]]));
+  await w.handleFilesCompras(entrada(w, [['c1-otra-vez.json', json]]));
+  const lista = w.eval('docs');
+  assert.equal(lista.length, 1);
+  assert.equal(lista[0].tienePDF, true);
+  assert.equal(lista[0].pdfFile, 'c1.pdf');
+  assert.equal(lista[0].tieneJSON, true);
+  assert.equal(lista[0].comprasIntGravadas, 100);
+  assert.match(w.document.getElementById('comprasUploadMsg').textContent, /✓ 0 docs cargados/);
+});
+
+test('una falla del rescate no detiene la carga: los JSON enviados quedan como no legibles', async () => {
+  const pag = await cargarCompras({ fetch: async () => { throw new Error('sin motor'); } });
+  const w = pag.window;
+  ponerLista(w, 'docs', []);
+  await w.handleFilesCompras(entrada(w, [['a.json', '{'], ['b.json', JSON.stringify(dte({ codigo: C2, gravada: 5, iva: 0.65 }))]]));
+  assert.equal(w.eval('docs').length, 1);
+  assert.match(pag.document.getElementById('comprasUploadMsg').textContent, /1 JSON no se pudieron leer/);
+});
+
+test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin sello y ya cargados', async () => {
+  const { window: w, document: d } = await pagina();
+  const base = { tieneJSON: true, fecha: '2025-03-03', selloRecep: '2025SELLOSELLO', receptor: 'ACME S.A.' };
+  ponerLista(w, 'docs', [{ numDTE: 'YA-1', codigoGen: 'YA-1', tipoDte: '03', fecha: '2025-03-01', proveedor: 'P' }]);
+  ponerLista(w, 'bandejaCorreo', [
+    { ...base, numDTE: 'N1', codigoGen: 'CODIGO-000001', tipoDte: '03', proveedor: 'A' },
+    { ...base, numDTE: 'N2', codigoGen: 'CODIGO-000001', tipoDte: '03', proveedor: 'A bis' },
+    { ...base, numDTE: 'N3', codigoGen: 'CODIGO-000003', tipoDte: '07', proveedor: 'R' },
+    { ...base, numDTE: 'N4', codigoGen: 'CODIGO-000004', tipoDte: '03', proveedor: 'B', anuladoMH: true },
+    { ...base, numDTE: 'N5', codigoGen: 'CODIGO-000005', tipoDte: '05', proveedor: 'C', selloRecep: '' },
+    { numDTE: 'N6', codigoGen: 'CODIGO-000006', tipoDte: '03', proveedor: 'D', tienePDF: true },
+    { ...base, numDTE: 'YA-1', codigoGen: 'YA-1', tipoDte: '03', proveedor: 'P' },
+  ]);
+  const preguntas = [];
+  w.confirm = (m) => { preguntas.push(m); return false; };
+  w.importarDesdeCorreo();
+  assert.match(preguntas[0], /^ATENCIÓN: 1 documento\(s\) están SIN SELLO/);
+  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['YA-1', 'N1']);
+  assert.equal(w.eval('docs')[1].fromCorreo, true);
+  assert.equal(w.eval('bandejaCorreo')[0].fromCorreo, undefined);
+  const msg = d.getElementById('comprasUploadMsg').textContent;
+  for (const parte of ['✓ 1 importados', '1 ya estaban en Compras', '1 no-Libro (quedan en bandeja)', '1 duplicados omitidos',
+    '1 sin sello (quedaron en bandeja)', '1 anulados en Hacienda (no se importaron)', '1 sin JSON (omitidos)']) {
+    assert.ok(msg.includes(parte), parte + ' en ' + msg);
+  }
+  // A second import adds nothing.
+  w.importarDesdeCorreo();
+  assert.equal(w.eval('docs').length, 2);
+});
+
+test('importar con dos receptores abre la elección y solo importa los marcados', async () => {
+  const { window: w, document: d } = await pagina();
+  const base = { tieneJSON: true, fecha: '2025-03-03', selloRecep: '2025SELLOSELLO', tipoDte: '03', proveedor: 'P' };
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', [
+    { ...base, numDTE: 'M1', codigoGen: 'CODIGO-M1', receptor: 'otra empresa' },
+    { ...base, numDTE: 'M2', codigoGen: 'CODIGO-M2', receptor: ' ACME ' },
+    { ...base, numDTE: 'M3', codigoGen: 'CODIGO-M3', receptor: 'acme' },
+  ]);
+  w.importarDesdeCorreo();
+  assert.equal(d.getElementById('valModal').style.display, 'flex');
+  const marcas = Array.from(d.querySelectorAll('#valContent .impRec'));
+  assert.deepEqual(marcas.map((c) => c.parentNode.children[1].textContent), ['ACME', 'OTRA EMPRESA']);
+  assert.ok(marcas.every((c) => c.checked));
+  const alertas = [];
+  w.alert = (m) => alertas.push(m);
+  w._impToggleTodos(false);
+  w._impConfirmar();
+  assert.deepEqual(alertas, ['Marque al menos un receptor para importar.']);
+  marcas[1].checked = true;
+  w._impConfirmar();
+  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['M1']);
+  assert.equal(w.eval('bandejaCorreo').length, 3);
+});

@@ -1,0 +1,118 @@
+// Notices, the alert redirect, the error banners and the panel switch.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarPagina } = require('../pagina');
+
+async function abrir(t) {
+  const p = await cargarPagina({ librerias: false });
+  t.after(() => p.window.close());
+  return p.window;
+}
+
+const avisos = (w) => [...w.document.querySelectorAll('#velarixToasts .velarix-toast')];
+
+test('the kind of a notice is guessed from its text, "ok" words first', async (t) => {
+  const w = await abrir(t);
+  const casos = [
+    ['Contraseña actualizada.', 'ok'], ['No se pudo abrir la carpeta.', 'err'], ['No hay PDF.', 'info'],
+    ['Error al guardar, pero guardado correctamente', 'ok'], ['Falta el NIT', 'err'], ['Token VENCIDO', 'err'],
+    ['Ingrese la contraseña.', 'info'], ['', 'info'],
+  ];
+  for (const [texto, tipo] of casos) assert.equal(w._tipoAviso(texto), tipo, texto);
+});
+
+test('velarixNotify: kinds, text as written, stacking and closing', async (t) => {
+  const w = await abrir(t);
+  w.velarixNotify('sin palabras clave', 'err');
+  w.velarixNotify('A & <b>B</b>\nsegunda línea');
+  w.velarixNotify(null);
+  const lista = avisos(w);
+  assert.deepEqual(lista.map((a) => a.dataset.tipo), ['err', 'info', 'info']);
+  const cuerpo = lista[1].querySelector('.velarix-toast-msg');
+  assert.equal(cuerpo.textContent, 'A & <b>B</b>\nsegunda línea');
+  assert.equal(cuerpo.querySelector('b'), null);
+  assert.equal(cuerpo.style.whiteSpace, 'pre-wrap');
+  assert.equal(lista[0].firstChild.textContent, '!');
+  assert.equal(lista[1].firstChild.textContent, 'i');
+  const cerrar = lista[1].querySelector('button');
+  assert.equal(cerrar.getAttribute('aria-label'), 'Cerrar');
+  cerrar.click();
+  cerrar.click();
+  await new Promise((r) => setTimeout(r, 260));
+  assert.deepEqual(avisos(w).map((a) => a.dataset.tipo), ['err', 'info']);
+  // A removed container is created again on the next notice.
+  w.document.getElementById('velarixToasts').remove();
+  w.velarixNotify('otra vez');
+  assert.equal(avisos(w).length, 1);
+});
+
+test('alert becomes a notice and does not block', async (t) => {
+  const w = await abrir(t);
+  w.eval("window.__despues = false; alert('Ingrese la contraseña.'); window.__despues = true;");
+  assert.equal(w.__despues, true);
+  const lista = avisos(w);
+  assert.equal(lista.length, 1);
+  assert.equal(lista[0].dataset.tipo, 'info');
+  assert.equal(lista[0].textContent.includes('Ingrese la contraseña.'), true);
+});
+
+test('error banners: library banner once, stale-page banner shares its place, other errors stack', async (t) => {
+  const w = await abrir(t);
+  const d = w.document;
+  assert.equal(w.onerror('Uncaught ReferenceError: XLSX is not defined', '', 10, 4), true);
+  const b = d.getElementById('_cacheWarn');
+  assert.match(b.textContent, /No se pudo cargar un componente para generar Excel\/ZIP\./);
+  assert.equal(w.onerror('Uncaught ReferenceError: foo is not defined', '', 1, 1), true);
+  assert.equal(d.querySelectorAll('#_cacheWarn').length, 1);
+  assert.doesNotMatch(d.getElementById('_cacheWarn').textContent, /caché/);
+  assert.equal(w.onerror('TypeError: <x> & y', '', 12, 7), false);
+  assert.equal(w.onerror('otro', '', 3, 9), false);
+  const generales = d.querySelectorAll('.velarix-error-js');
+  assert.equal(generales.length, 2);
+  assert.equal(generales[0].textContent, 'Error JS: TypeError: <x> & yLínea: 12, Col: 7');
+});
+
+test('stale-page banner offers the reload', async (t) => {
+  const w = await abrir(t);
+  assert.equal(w.onerror('ReferenceError: renderAlgo is not defined', '', 1, 1), true);
+  const b = w.document.getElementById('_cacheWarn');
+  assert.match(b.textContent, /Versión en caché desactualizada\. Presione Ctrl\+Shift\+R para recargar correctamente\./);
+  assert.equal(b.querySelector('button').textContent, 'Recargar ahora');
+});
+
+test('sp: shows one panel, marks the entry, tints Config, redraws the purchases 50 ms later', async (t) => {
+  const w = await abrir(t);
+  const d = w.document;
+  let dibujos = 0;
+  w.renderCompras = () => { dibujos++; };
+  const activos = () => [...d.querySelectorAll('.panel.active')].map((p) => p.id);
+  assert.deepEqual(activos(), ['panel-correo']);
+  assert.equal(d.querySelectorAll('.panel').length, 14);
+  w.sp('config', null);
+  assert.deepEqual(activos(), ['panel-config']);
+  assert.equal(d.querySelectorAll('.nb.active').length, 0);
+  assert.equal(d.getElementById('headerCfgBtn').style.background, 'rgb(220, 233, 251)');
+  const entrada = [...d.querySelectorAll('.nb')].find((b) => b.textContent.trim() === 'Compras');
+  w.sp('compras', entrada);
+  assert.deepEqual(activos(), ['panel-compras']);
+  assert.ok(entrada.classList.contains('active'));
+  assert.equal(d.getElementById('headerCfgBtn').style.background, 'rgb(255, 255, 255)');
+  assert.equal(dibujos, 0);
+  await new Promise((r) => setTimeout(r, 80));
+  assert.equal(dibujos, 1);
+  w.sp('no-existe', null);
+  assert.deepEqual(activos(), []);
+});
+
+test('the settlement entry opens the dialog and leaves the panel and entry as they were', async (t) => {
+  const w = await abrir(t);
+  const d = w.document;
+  let abierto = 0;
+  w.abrirLiquidacionIVA = () => { abierto++; };
+  const entrada = [...d.querySelectorAll('.nb')].find((b) => b.textContent.trim() === 'Liquidación IVA');
+  entrada.click();
+  assert.equal(abierto, 1);
+  assert.ok(d.getElementById('panel-correo').classList.contains('active'));
+  assert.equal(d.querySelector('.nb.active').textContent.trim(), 'Correo');
+});

@@ -1,0 +1,102 @@
+// Small helpers of the sales files: how amounts, codes and texts of a sale are read, and the
+// few DOM helpers of the sales panels (text always goes in as text).
+'use strict';
+
+// The number a value begins with: a number stays itself; a text is read from its leading digits;
+// anything else, or a text with no leading number, is 0 (never NaN in a book or an annex).
+function _vNum(v) {
+  if (typeof v === 'number') return isFinite(v) ? v : 0;
+  if (v === null || v === undefined || typeof v === 'boolean' || typeof v === 'object') return 0;
+  const m = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/.exec(String(v));
+  return m ? parseFloat(m[0]) : 0;
+}
+
+// Two-decimal rounding of the exact double, halves away from zero, read back as a number.
+function _vR2(x) {
+  return Number(_vNum(x).toFixed(2));
+}
+
+// An amount written for a file: two decimals, point, no thousands separator.
+function _v2d(x) {
+  return _vNum(x).toFixed(2);
+}
+
+function _vPresente(v) {
+  return !(v === undefined || v === null || v === false || v === 0 || v === '' || (typeof v === 'number' && isNaN(v)));
+}
+
+// The value of the first key of `claves` that is present in `o`, else undefined.
+function _vPrimero(o, claves) {
+  if (!o || typeof o !== 'object') return undefined;
+  for (const k of claves) if (_vPresente(o[k])) return o[k];
+  return undefined;
+}
+
+function _vTxt(v) {
+  return v === undefined || v === null ? '' : String(v);
+}
+
+function _vSinGuion(v) {
+  return _vTxt(v).replace(/-/g, '');
+}
+
+function _vObj(v) {
+  return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
+}
+
+// The generation code as sales compare it: upper case, without hyphens.
+function _vCodigo(v) {
+  return _vTxt(v).toUpperCase().replace(/-/g, '');
+}
+
+function _vEl(tag, props, texto) {
+  const e = document.createElement(tag);
+  if (props) {
+    for (const k of Object.keys(props)) {
+      if (k === 'style') e.style.cssText = props.style;
+      else if (k === 'class') e.className = props['class'];
+      else if (k === 'title') e.title = props.title;
+      else if (k.slice(0, 2) === 'on') e[k] = props[k];
+      else e.setAttribute(k, props[k]);
+    }
+  }
+  if (texto !== undefined && texto !== null) e.textContent = String(texto);
+  return e;
+}
+
+function _vId(id) {
+  return document.getElementById(id);
+}
+
+function _vValor(id, porDefecto) {
+  const e = _vId(id);
+  const v = e ? e.value : '';
+  return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
+}
+
+function _vVaciar(e) {
+  if (e) while (e.firstChild) e.removeChild(e.firstChild);
+}
+
+function _vNotificar(msg) {
+  if (typeof alert === 'function') alert(msg);
+}
+
+function _vLlamar(nombre, ...args) {
+  const f = typeof window !== 'undefined' ? window[nombre] : undefined;
+  if (typeof f !== 'function') return undefined;
+  try { return f(...args); } catch (e) { return undefined; }
+}
+
+function _vMesNombre(mes) {
+  const n = parseInt(mes, 10);
+  return typeof MESES !== 'undefined' && n >= 1 && n <= 12 ? MESES[n] : '';
+}
+
+function _vTieneTexto(v) {
+  return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
+}
+
+function _vCfgEfectiva() {
+  try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
+}

@@ -1,0 +1,161 @@
+// What the two sales books share: the book form of amounts, the annex text fields, the
+// printable book's frame and signature, the workbooks' header and signature rows, and printing.
+'use strict';
+
+// Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals.
+function _vMontoLibro(x) {
+  const n = _vNum(x);
+  return n === 0 ? '-' : fmt(n);
+}
+
+// A text field of a sales annex: the portal's files have no quoting, so a ";" or a line break
+// inside a name or a seal is written as a blank, by the cleaning step all annexes share. Only
+// the file text is cleaned, never the record.
+function _vCampoAnexo(texto) {
+  return _limpiarCampoAnexo(_vTxt(texto), true);
+}
+
+function _vQrst(d, cfg, anio, mes) {
+  return qrst_ventas(d, cfg, anio, mes);
+}
+
+function _vPasaSucursal(d) {
+  return pasaFiltroSucursal(d, true);
+}
+
+function _vClaseExport(d) {
+  return String(clasificarExport(d));
+}
+
+function _vSucursalLibro() {
+  return typeof _sucFiltroLibro !== 'undefined' && _sucFiltroLibro ? String(_sucFiltroLibro) : '';
+}
+
+function _vCliente() {
+  return getClienteActivo();
+}
+
+function _vIncluirAnt(id) {
+  const c = _vId(id);
+  return !!(c && c.checked);
+}
+
+function _vArchivar(idMes, idAnio) {
+  setTimeout(() => { _vLlamar('_archBotonEn', idMes, idAnio); }, 60);
+}
+
+// The style block, the header (markup built from the profile by the header function) and what
+// follows; the book's table must be the first table of the content.
+function _vInicioPrintable(cont, alcance, titulo, p) {
+  _vVaciar(cont);
+  const estilo = document.createElement('style');
+  estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
+    '#' + alcance + ' th,#' + alcance + ' td{border:1px solid #333;padding:2px 4px}' +
+    '#' + alcance + ' th{background:#e8e8e8;text-align:center;font-size:8px}' +
+    '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
+  cont.appendChild(estilo);
+  const args = [_vCliente(), titulo, _vMesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
+  if (typeof _encabezadoLibroNodo === 'function') {
+    cont.appendChild(_encabezadoLibroNodo(...args));
+  } else {
+    // The header's markup holds the profile's texts already escaped by the header function.
+    const cab = document.createElement('div');
+    cab.innerHTML = encabezadoLibro(...args);
+    while (cab.firstChild) cont.appendChild(cab.firstChild);
+  }
+}
+
+function _vTh(texto, filas, columnas, estilo) {
+  const th = _vEl('th', estilo ? { style: estilo } : null, texto);
+  if (filas > 1) th.rowSpan = filas;
+  if (columnas > 1) th.colSpan = columnas;
+  return th;
+}
+
+function _vTd(texto, clase, estilo) {
+  const td = document.createElement('td');
+  if (clase) td.className = clase;
+  if (estilo) td.style.cssText = estilo;
+  td.textContent = texto === undefined || texto === null ? '' : String(texto);
+  return td;
+}
+
+function _vFilaFiltros(idTabla, columnas, marcadores) {
+  const tr = _vEl('tr', { class: 'libro-colf' });
+  tr.appendChild(document.createElement('th'));
+  for (let c = 1; c <= columnas; c++) {
+    const th = document.createElement('th');
+    const i = _vEl('input', { class: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
+    if (marcadores[c]) i.placeholder = marcadores[c];
+    i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
+    th.appendChild(i);
+    tr.appendChild(th);
+  }
+  return tr;
+}
+
+function _vFirma(cont, cli) {
+  const f = _vEl('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
+  const linea = _vEl('div');
+  linea.appendChild(document.createTextNode('F: '));
+  linea.appendChild(_vEl('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' }));
+  f.appendChild(linea);
+  if (_vTieneTexto(cli.contador)) f.appendChild(_vEl('div', { style: 'font-weight:bold' }, cli.contador));
+  f.appendChild(_vEl('div', { style: 'font-size:9px' }, 'Nombre y firma del contribuyente o contador'));
+  cont.appendChild(f);
+}
+
+// The six header rows of both workbooks.
+function _vCabeceraExcel(cli, titulo, p, ancho) {
+  const fila = (t) => { const r = new Array(ancho).fill(''); r[0] = t; return r; };
+  return [
+    fila(_vTxt(cli.nombre)),
+    fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
+    fila(titulo),
+    fila('N.I.T. : ' + (_vTieneTexto(cli.nit) ? cli.nit : '________') + '    N.R.C. : ' + (_vTieneTexto(cli.nrc) ? cli.nrc : '________')),
+    fila('MES: ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio),
+    fila('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'),
+  ];
+}
+
+function _vFilaVacia(ancho) {
+  return new Array(ancho).fill('');
+}
+
+function _vMerge(r1, c1, r2, c2) {
+  return { s: { r: r1, c: c1 }, e: { r: r2, c: c2 } };
+}
+
+const _V_ESTILO_FIRMA_NOMBRE = { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } };
+
+function _vEstiloTitulos(ws, ultimaCol) {
+  [_XSTY.titleB, _XSTY.title, _XSTY.titleB, _XSTY.title, _XSTY.title, _XSTY.titleB].forEach((st, r) => {
+    _xstyleRange(ws, r, 0, r, ultimaCol, st);
+  });
+}
+
+function _vEstiloFirmas(ws, r0) {
+  _xstyleRange(ws, r0, 0, r0, 5, _XSTY.firma);
+  _xstyleRange(ws, r0 + 1, 0, r0 + 1, 5, _V_ESTILO_FIRMA_NOMBRE);
+  _xstyleRange(ws, r0 + 2, 0, r0 + 2, 5, _XSTY.firma);
+}
+
+function _vFirmasExcel(cli, ancho) {
+  const f = (t) => { const r = _vFilaVacia(ancho); r[0] = t; return r; };
+  return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
+}
+
+function _vEscribirLibro(ws, hoja, nombre) {
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, ws, hoja);
+  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
+}
+
+function imprimirLibroGen(contId, titulo) {
+  const cont = _vId(contId);
+  if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
+  const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
+  const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
+  _conFolio(regenerar, () => _abrirImpresion(_vId(contId).innerHTML, titulo), libro);
+}
