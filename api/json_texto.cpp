@@ -81,34 +81,7 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                default:
-                    if (c < 0x20 || (ascii && c == 0x7F))
-                        escape_u(out, c);
-                    else
-                        out += static_cast<char>(c);
-            }
+            _escapar_ascii_json(out, c, ascii);
             ++i;
             continue;
         }
@@ -200,6 +173,37 @@ void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int
 }
 
 }  // namespace
+
+void _escapar_ascii_json(std::string& out, unsigned char c, bool ascii) {
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        default:
+            if (c < 0x20 || (ascii && c == 0x7F))
+                escape_u(out, c);
+            else
+                out += static_cast<char>(c);
+    }
+}
 
 std::string _numero_json(double d) {
     if (std::isnan(d)) return "NaN";

@@ -9,7 +9,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "api/fijado.h"
 #include "api/json_texto.h"
+#include "engine/base64.h"
 #include "engine/state.h"
 
 namespace velarix {
@@ -18,34 +20,6 @@ namespace {
 
 const char* const ZIP_JSON = "JSONs_DTE.zip";
 const char* const ZIP_PDF = "PDFs_DTE.zip";
-
-// Present and not null, false, 0, "", [] or {}.
-bool fijado(const ordered_json& v) {
-    switch (v.type()) {
-        case ordered_json::value_t::null:
-            return false;
-        case ordered_json::value_t::boolean:
-            return v.get<bool>();
-        case ordered_json::value_t::number_integer:
-            return v.get<long long>() != 0;
-        case ordered_json::value_t::number_unsigned:
-            return v.get<unsigned long long>() != 0;
-        case ordered_json::value_t::number_float:
-            return v.get<double>() != 0.0;
-        case ordered_json::value_t::string:
-            return !v.get_ref<const std::string&>().empty();
-        case ordered_json::value_t::array:
-        case ordered_json::value_t::object:
-            return !v.empty();
-        default:
-            return true;
-    }
-}
-
-bool fijado(const ordered_json& rec, const char* clave) {
-    auto it = rec.find(clave);
-    return it != rec.end() && fijado(*it);
-}
 
 // A name field must be text; any other kind fails the request (or the ZIP member).
 std::string texto(const ordered_json& v, const char* clave) {
@@ -120,42 +94,15 @@ Respuesta archivo(const std::string& tipo, const std::string& disposicion, std::
     return r;
 }
 
+// Bytes outside ASCII go into the file as they are.
 void escribir_texto(std::string& out, const std::string& s) {
-    static const char* hex = "0123456789abcdef";
     out += '"';
     for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (u < 0x20) {
-                    out += "\\u00";
-                    out += hex[u >> 4];
-                    out += hex[u & 15];
-                } else {
-                    out += c;
-                }
-        }
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80)
+            _escapar_ascii_json(out, u);
+        else
+            out += c;
     }
     out += '"';
 }
@@ -233,14 +180,14 @@ std::optional<ordered_json> registro_en(long long idx) {
 }
 
 std::string nombre_json_doc(const ordered_json& rec) {
-    std::string nombre = fijado(rec, "jsonFile") ? texto(rec["jsonFile"], "jsonFile")
-                                                 : texto_o_doc(rec, "codigoGen") + ".json";
+    std::string nombre = _fijado(rec, "jsonFile") ? texto(rec["jsonFile"], "jsonFile")
+                                                  : texto_o_doc(rec, "codigoGen") + ".json";
     return reemplazar_reservados(nombre, true);
 }
 
 std::string nombre_pdf_doc(const ordered_json& rec) {
-    std::string nombre = fijado(rec, "pdfFile") ? texto(rec["pdfFile"], "pdfFile")
-                                                : texto_o_doc(rec, "numDTE") + ".pdf";
+    std::string nombre = _fijado(rec, "pdfFile") ? texto(rec["pdfFile"], "pdfFile")
+                                                 : texto_o_doc(rec, "numDTE") + ".pdf";
     return nombre_pdf_seguro(nombre);
 }
 
@@ -249,7 +196,7 @@ Respuesta pdf_de(const std::string& ruta, bool descarga) {
         long long idx = _indice_ruta(ruta);
         auto rec = registro_en(idx);
         if (!rec) return error_json(500, "índice " + std::to_string(idx) + " fuera de rango");
-        if (!fijado(*rec, "pdfData")) return error_json(404, "PDF no disponible");
+        if (!_fijado(*rec, "pdfData")) return error_json(404, "PDF no disponible");
         auto bytes = _bytes_pdf(texto((*rec)["pdfData"], "pdfData"));
         if (!bytes) throw std::runtime_error("el PDF no se pudo decodificar (base64 inválido)");
         if (!descarga) return archivo("application/pdf", "inline", std::move(*bytes), true);
@@ -273,8 +220,8 @@ Respuesta zip_de(bool pdfs) {
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             for (const auto& rec : STATE.docs) {
-                if (pdfs ? !(fijado(rec, "pdfData") && fijado(rec, "tienePDF"))
-                         : !(fijado(rec, "jsonData") && fijado(rec, "tieneJSON")))
+                if (pdfs ? !(_fijado(rec, "pdfData") && _fijado(rec, "tienePDF"))
+                         : !(_fijado(rec, "jsonData") && _fijado(rec, "tieneJSON")))
                     continue;
                 ordered_json c = ordered_json::object();
                 for (const char* k :
@@ -300,15 +247,15 @@ Respuesta zip_de(bool pdfs) {
                 if (pdfs) {
                     auto bytes = _bytes_pdf(texto(rec["pdfData"], "pdfData"));
                     if (!bytes) continue;
-                    nombre = fijado(rec, "pdfFile") ? texto(rec["pdfFile"], "pdfFile")
-                                                    : texto_o_doc(rec, "numDTE") + ".pdf";
+                    nombre = _fijado(rec, "pdfFile") ? texto(rec["pdfFile"], "pdfFile")
+                                                     : texto_o_doc(rec, "numDTE") + ".pdf";
                     nombre = reemplazar_reservados(nombre, false);
                     if (!termina_en(nombre, ".pdf")) nombre += ".pdf";
                     contenido = std::move(*bytes);
                 } else {
-                    if (fijado(rec, "jsonFile"))
+                    if (_fijado(rec, "jsonFile"))
                         nombre = texto(rec["jsonFile"], "jsonFile");
-                    else if (fijado(rec, "codigoGen"))
+                    else if (_fijado(rec, "codigoGen"))
                         nombre = texto(rec["codigoGen"], "codigoGen");
                     else
                         nombre = texto_o_doc(rec, "numDTE");
@@ -340,50 +287,6 @@ Respuesta zip_de(bool pdfs) {
 std::string _json_indentado(const ordered_json& v) {
     std::string out;
     escribir(out, v, 0);
-    return out;
-}
-
-std::optional<std::string> _b64_tolerante(std::string_view texto) {
-    auto valor_de = [](unsigned char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(texto.size() / 4 * 3);
-    unsigned acumulado = 0;
-    int pos = 0;  // characters of the current group of four
-    int rellenos = 0;
-    for (unsigned char c : texto) {
-        if (c == '=') {
-            // Padding ends the data once it completes a group of four; a stray "=" is skipped.
-            if (pos >= 2 && pos + ++rellenos >= 4) {
-                if (pos == 2) {
-                    out += static_cast<char>((acumulado >> 4) & 0xFF);
-                } else {
-                    out += static_cast<char>((acumulado >> 10) & 0xFF);
-                    out += static_cast<char>((acumulado >> 2) & 0xFF);
-                }
-                return out;
-            }
-            continue;
-        }
-        int v = valor_de(c);
-        if (v < 0) continue;
-        rellenos = 0;
-        acumulado = (acumulado << 6) | static_cast<unsigned>(v);
-        if (++pos == 4) {
-            out += static_cast<char>((acumulado >> 16) & 0xFF);
-            out += static_cast<char>((acumulado >> 8) & 0xFF);
-            out += static_cast<char>(acumulado & 0xFF);
-            acumulado = 0;
-            pos = 0;
-        }
-    }
-    if (pos != 0) return std::nullopt;  // a group cut short without its padding
     return out;
 }
 
@@ -551,7 +454,7 @@ Respuesta ruta_json_doc(const std::string& ruta) {
     try {
         long long idx = _indice_ruta(ruta);
         auto rec = registro_en(idx);
-        if (!rec || !fijado(*rec, "jsonData")) return error_json(404, "JSON no disponible");
+        if (!rec || !_fijado(*rec, "jsonData")) return error_json(404, "JSON no disponible");
         std::string cuerpo = _json_indentado((*rec)["jsonData"]);
         return archivo("application/json; charset=utf-8",
                        _disposicion_adjunto(nombre_json_doc(*rec)), std::move(cuerpo), true);

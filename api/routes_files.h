@@ -28,11 +28,7 @@ Respuesta ruta_pdf_doc(const std::string& ruta);
 // as themselves, numbers as they were read.
 std::string _json_indentado(const ordered_json& v);
 
-// Base64 that skips characters outside the alphabet; nullopt when what remains does not
-// decode (wrong length or padding).
-std::optional<std::string> _b64_tolerante(std::string_view texto);
-
-// The PDF bytes of a pdfData value: a data URL or plain base64.
+// The PDF bytes of a pdfData value: a data URL or plain base64, read by _b64_tolerante.
 std::optional<std::string> _bytes_pdf(std::string_view pdf_data);
 
 // The index of a single-document route: the text after the last "/" read as a whole decimal

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/fijado.h"
 #include "engine/base64.h"
 #include "pdfread/imagen.h"
 #include "pdfread/llave.h"
@@ -11,54 +12,6 @@ namespace velarix {
 namespace {
 
 constexpr size_t MAX_ARCHIVOS_LLAVE = 200;
-
-int valor_b64(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Lenient standard base64: characters outside the alphabet are skipped; a quad completed
-// by its padding ends the data; an incomplete last quad is an error.
-std::optional<std::string> b64_tolerante(std::string_view t) {
-    std::string out;
-    out.reserve(t.size() / 4 * 3);
-    int pos = 0, rellenos = 0;
-    unsigned acum = 0;
-    for (unsigned char c : t) {
-        if (c == '=') {
-            if (pos >= 2 && pos + ++rellenos >= 4) return out;
-            continue;
-        }
-        int v = valor_b64(c);
-        if (v < 0) continue;
-        switch (pos) {
-            case 0:
-                acum = static_cast<unsigned>(v);
-                pos = 1;
-                break;
-            case 1:
-                out.push_back(static_cast<char>((acum << 2) | (v >> 4)));
-                acum = v & 0x0F;
-                pos = 2;
-                break;
-            case 2:
-                out.push_back(static_cast<char>((acum << 4) | (v >> 2)));
-                acum = v & 0x03;
-                pos = 3;
-                break;
-            default:
-                out.push_back(static_cast<char>((acum << 6) | v));
-                pos = 0;
-                break;
-        }
-    }
-    if (pos != 0) return std::nullopt;
-    return out;
-}
 
 std::string texto_de(const ordered_json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
@@ -121,25 +74,12 @@ ordered_json llaves(const ordered_json& archivos) {
 
 }  // namespace
 
-bool _fijado(const ordered_json& obj, const char* clave) {
-    auto it = obj.find(clave);
-    if (it == obj.end()) return false;
-    const ordered_json& v = *it;
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer()) return v.get<long long>() != 0;
-    if (v.is_number_unsigned()) return v.get<unsigned long long>() != 0;
-    if (v.is_number_float()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.empty();
-}
-
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
     if (!datos.is_string()) return std::nullopt;
     std::string_view t = datos.get_ref<const std::string&>();
     size_t coma = t.rfind(',');
     if (coma != std::string_view::npos) t = t.substr(coma + 1);
-    return b64_tolerante(t);
+    return _b64_tolerante(t);
 }
 
 std::string _extension(std::string_view nombre) {

@@ -13,8 +13,6 @@ namespace velarix {
 Respuesta ruta_completar_mh(const std::string& cuerpo);
 
 // Helpers open to the tests.
-// A request value counts as set unless absent, null, false, 0, "", [] or {}.
-bool _fijado(const ordered_json& obj, const char* clave);
 // File data of an item: the part after the last comma of a data URL or bare base64, decoded
 // skipping characters outside the alphabet; nothing when it does not decode.
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "api/fijado.h"
 #include "api/json_texto.h"
 #include "authority/portal_mh.h"
 #include "engine/state.h"
@@ -13,37 +14,10 @@ namespace velarix {
 
 namespace {
 
-bool fijado(const ordered_json& v) {
-    switch (v.type()) {
-        case ordered_json::value_t::null:
-            return false;
-        case ordered_json::value_t::boolean:
-            return v.get<bool>();
-        case ordered_json::value_t::number_integer:
-            return v.get<long long>() != 0;
-        case ordered_json::value_t::number_unsigned:
-            return v.get<unsigned long long>() != 0;
-        case ordered_json::value_t::number_float:
-            return v.get<double>() != 0.0;
-        case ordered_json::value_t::string:
-            return !v.get_ref<const std::string&>().empty();
-        case ordered_json::value_t::array:
-        case ordered_json::value_t::object:
-            return !v.empty();
-        default:
-            return true;
-    }
-}
-
 const ordered_json* miembro(const ordered_json& obj, const char* clave) {
     if (!obj.is_object()) return nullptr;
     auto it = obj.find(clave);
     return it == obj.end() ? nullptr : &*it;
-}
-
-bool fijado(const ordered_json& obj, const char* clave) {
-    const ordered_json* v = miembro(obj, clave);
-    return v && fijado(*v);
 }
 
 std::string recortar(const std::string& s) {
@@ -92,20 +66,20 @@ std::optional<ordered_json> sello_local(const ordered_json& idx_valor) {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         if (*idx < 0 || *idx >= static_cast<long long>(STATE.docs.size())) return std::nullopt;
         const ordered_json& rec = STATE.docs[static_cast<size_t>(*idx)];
-        if (fijado(rec, "selloRecep"))
+        if (_fijado(rec, "selloRecep"))
             sello = rec["selloRecep"];
-        else if (fijado(rec, "jsonData"))
+        else if (_fijado(rec, "jsonData"))
             json = rec["jsonData"];
     }
     if (!sello.is_null()) return sello;
     if (json.is_null()) return std::nullopt;
     if (!json.is_object()) return std::nullopt;
     ordered_json rh =
-        fijado(json, "respuestaHacienda") ? json["respuestaHacienda"] : ordered_json::object();
+        _fijado(json, "respuestaHacienda") ? json["respuestaHacienda"] : ordered_json::object();
     if (!rh.is_object()) return std::nullopt;
-    if (fijado(rh, "selloRecibido")) return rh["selloRecibido"];
-    if (fijado(rh, "selloCertificacion")) return rh["selloCertificacion"];
-    if (fijado(json, "selloRecibido")) return json["selloRecibido"];
+    if (_fijado(rh, "selloRecibido")) return rh["selloRecibido"];
+    if (_fijado(rh, "selloCertificacion")) return rh["selloCertificacion"];
+    if (_fijado(json, "selloRecibido")) return json["selloRecibido"];
     return std::nullopt;
 }
 
@@ -126,7 +100,7 @@ std::string mayusculas(std::string s) {
 std::string primer_texto(const ordered_json& obj, std::initializer_list<const char*> claves,
                          bool exigir_texto) {
     for (const char* k : claves) {
-        if (!fijado(obj, k)) continue;
+        if (!_fijado(obj, k)) continue;
         const ordered_json& v = obj[k];
         if (v.is_string()) return v.get<std::string>();
         if (exigir_texto)
@@ -220,13 +194,13 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
             bool usable = false;
             for (const char* k :
                  {"estado", "estadoDoc", "selloRecibido", "selloCertificacion", "codigoGeneracion"})
-                usable = usable || fijado(resp, k);
+                usable = usable || _fijado(resp, k);
             if (!usable) continue;
             std::string estado = mayusculas(primer_texto(resp, {"estado", "estadoDoc"}, true));
             if (estado.empty()) estado = "PROCESADO";
             ordered_json sello = "";
             for (const char* k : {"selloRecibido", "selloCertificacion"})
-                if (fijado(resp, k)) {
+                if (_fijado(resp, k)) {
                     sello = resp[k];
                     break;
                 }

@@ -29,13 +29,18 @@ std::string _b64_codificar(std::string_view in) {
     return out;
 }
 
-std::optional<std::string> _b64_decodificar(std::string_view texto) {
+// The value of a character of the alphabet, -1 for any other.
+static int valor_b64(unsigned char c) {
     static const std::array<int, 256> valor = [] {
         std::array<int, 256> t{};
         t.fill(-1);
         for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(ALFABETO[i])] = i;
         return t;
     }();
+    return valor[c];
+}
+
+std::optional<std::string> _b64_decodificar(std::string_view texto) {
     std::string out;
     out.reserve(texto.size() / 4 * 3);
     unsigned acum = 0;
@@ -48,7 +53,7 @@ std::optional<std::string> _b64_decodificar(std::string_view texto) {
             continue;
         }
         if (relleno > 0) return std::nullopt;  // data after the padding
-        int v = valor[static_cast<unsigned char>(c)];
+        int v = valor_b64(static_cast<unsigned char>(c));
         if (v < 0) return std::nullopt;
         acum = (acum << 6) | static_cast<unsigned>(v);
         bits += 6;
@@ -59,6 +64,41 @@ std::optional<std::string> _b64_decodificar(std::string_view texto) {
         }
     }
     if (cifras % 4 != 0 || relleno > 2) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> _b64_tolerante(std::string_view texto) {
+    std::string out;
+    out.reserve(texto.size() / 4 * 3);
+    unsigned acumulado = 0;
+    int pos = 0;  // characters of the current group of four
+    int rellenos = 0;
+    for (unsigned char c : texto) {
+        if (c == '=') {
+            if (pos >= 2 && pos + ++rellenos >= 4) {
+                if (pos == 2) {
+                    out += static_cast<char>((acumulado >> 4) & 0xFF);
+                } else {
+                    out += static_cast<char>((acumulado >> 10) & 0xFF);
+                    out += static_cast<char>((acumulado >> 2) & 0xFF);
+                }
+                return out;
+            }
+            continue;
+        }
+        int v = valor_b64(c);
+        if (v < 0) continue;
+        rellenos = 0;
+        acumulado = (acumulado << 6) | static_cast<unsigned>(v);
+        if (++pos == 4) {
+            out += static_cast<char>((acumulado >> 16) & 0xFF);
+            out += static_cast<char>((acumulado >> 8) & 0xFF);
+            out += static_cast<char>(acumulado & 0xFF);
+            acumulado = 0;
+            pos = 0;
+        }
+    }
+    if (pos != 0) return std::nullopt;
     return out;
 }
 

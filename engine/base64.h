@@ -12,4 +12,9 @@ std::string _b64_codificar(std::string_view bytes);
 // between groups are skipped.
 std::optional<std::string> _b64_decodificar(std::string_view texto);
 
+// The tolerant reading of base64 that arrives inside stored records and requests: characters
+// outside the alphabet are skipped, padding that completes a group of four ends the data (a
+// stray "=" is skipped), and a last group cut short without its padding gives nothing.
+std::optional<std::string> _b64_tolerante(std::string_view texto);
+
 }  // namespace velarix

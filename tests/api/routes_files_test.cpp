@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/base64.h"
 #include "engine/state.h"
 
 using namespace velarix;
@@ -102,6 +103,8 @@ TEST(Base64Tolerante, Casos) {
         {"Q=QJD", std::string("A\x02"
                               "C")},
         {"QU*JD", "ABC"},
+        // A stray "=" does not count towards the padding of a later group.
+        {"QU=JDQQ=", std::nullopt},
     };
     for (const auto& c : casos) EXPECT_EQ(_b64_tolerante(c.entrada), c.salida) << c.entrada;
     EXPECT_EQ(_bytes_pdf("data:application/pdf;base64," + PDF_B64), PDF);
