@@ -5,8 +5,7 @@
 //
 //   VELARIX_BIN=build/velarix node bench/compras_page.js [compras] [rondas]
 'use strict';
-const { iniciarMotor } = require('../tests/api/motor');
-const { abrirNavegador } = require('../tests/e2e/navegador');
+const { enPagina, imprimirMedianas } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
@@ -55,37 +54,24 @@ async function medir(pagina, n) {
   }, n);
 }
 
-(async () => {
-  const motor = await iniciarMotor();
-  const navegador = await abrirNavegador();
-  try {
-    const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
-    await pagina.goto(motor.url + '/');
-    await pagina.waitForFunction(() => typeof window.handleFilesCompras === 'function');
-    const cdp = await pagina.context().newCDPSession(pagina);
-    await cdp.send('Performance.enable');
-    const montículo = async () => {
-      await cdp.send('HeapProfiler.collectGarbage');
-      const m = (await cdp.send('Performance.getMetrics')).metrics;
-      const dato = (n) => m.find((x) => x.name === n).value;
-      return { mb: dato('JSHeapUsedSize') / 1048576, nodos: dato('Nodes') };
-    };
-    const inicial = await montículo();
-    const rondas = [];
-    const memoria = [];
-    for (let r = 0; r < RONDAS; r++) {
-      rondas.push(await medir(pagina, N));
-      memoria.push(await montículo());
-    }
-    console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
-    for (const k of Object.keys(rondas[0]).filter((k) => k !== 'registros' && k !== 'filasLibro')) {
-      const v = rondas.map((x) => x[k]).sort((a, b) => a - b);
-      console.log(`  ${k.padEnd(42)} ${v[Math.floor(v.length / 2)].toFixed(0).padStart(7)}  (min ${v[0].toFixed(0)}, max ${v[v.length - 1].toFixed(0)})`);
-    }
-    console.log(`  montículo JS: ${inicial.mb.toFixed(1)} MB al abrir, ${memoria.map((m) => m.mb.toFixed(1)).join(' / ')} MB tras cada ronda (con los ${N} registros cargados)`);
-    console.log(`  nodos DOM: ${inicial.nodos} al abrir, ${memoria.map((m) => m.nodos).join(' / ')} tras cada ronda`);
-  } finally {
-    await navegador.close();
-    await motor.parar();
+enPagina('handleFilesCompras', async (pagina) => {
+  const cdp = await pagina.context().newCDPSession(pagina);
+  await cdp.send('Performance.enable');
+  const montículo = async () => {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const m = (await cdp.send('Performance.getMetrics')).metrics;
+    const dato = (n) => m.find((x) => x.name === n).value;
+    return { mb: dato('JSHeapUsedSize') / 1048576, nodos: dato('Nodes') };
+  };
+  const inicial = await montículo();
+  const rondas = [];
+  const memoria = [];
+  for (let r = 0; r < RONDAS; r++) {
+    rondas.push(await medir(pagina, N));
+    memoria.push(await montículo());
   }
-})().catch((e) => { console.error(e); process.exitCode = 1; });
+  console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
+  imprimirMedianas(rondas, ['registros', 'filasLibro']);
+  console.log(`  montículo JS: ${inicial.mb.toFixed(1)} MB al abrir, ${memoria.map((m) => m.mb.toFixed(1)).join(' / ')} MB tras cada ronda (con los ${N} registros cargados)`);
+  console.log(`  nodos DOM: ${inicial.nodos} al abrir, ${memoria.map((m) => m.nodos).join(' / ')} tras cada ronda`);
+}).catch((e) => { console.error(e); process.exitCode = 1; });

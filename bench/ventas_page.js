@@ -4,8 +4,7 @@
 //
 //   VELARIX_BIN=build/velarix node bench/ventas_page.js [ventas] [rondas]
 'use strict';
-const { iniciarMotor } = require('../tests/api/motor');
-const { abrirNavegador } = require('../tests/e2e/navegador');
+const { enPagina, imprimirMedianas } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
@@ -76,22 +75,9 @@ async function medir(pagina, n) {
   }, n);
 }
 
-(async () => {
-  const motor = await iniciarMotor();
-  const navegador = await abrirNavegador();
-  try {
-    const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
-    await pagina.goto(motor.url + '/');
-    await pagina.waitForFunction(() => typeof window.cargarVentasJSON === 'function');
-    const rondas = [];
-    for (let r = 0; r < RONDAS; r++) rondas.push(await medir(pagina, N));
-    console.log(`ventas: ${rondas[0].registros} registros, ${RONDAS} rondas, mediana en ms`);
-    for (const k of Object.keys(rondas[0]).filter((k) => k !== 'registros')) {
-      const v = rondas.map((x) => x[k]).sort((a, b) => a - b);
-      console.log(`  ${k.padEnd(42)} ${v[Math.floor(v.length / 2)].toFixed(0).padStart(7)}  (min ${v[0].toFixed(0)}, max ${v[v.length - 1].toFixed(0)})`);
-    }
-  } finally {
-    await navegador.close();
-    await motor.parar();
-  }
-})().catch((e) => { console.error(e); process.exitCode = 1; });
+enPagina('cargarVentasJSON', async (pagina) => {
+  const rondas = [];
+  for (let r = 0; r < RONDAS; r++) rondas.push(await medir(pagina, N));
+  console.log(`ventas: ${rondas[0].registros} registros, ${RONDAS} rondas, mediana en ms`);
+  imprimirMedianas(rondas, ['registros']);
+}).catch((e) => { console.error(e); process.exitCode = 1; });

@@ -10,6 +10,7 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
 
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
 const C = (n) => `0A1B2C3D-000${n}-4000-8000-00000000000${n}`;
@@ -46,14 +47,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
   const motor = await iniciarMotor({ env: { VELARIX_PRUEBA_DOCS: path.join(dir, 'docs.json') } });
   const navegador = await abrirNavegador();
   try {
-    const contexto = await navegador.newContext({ acceptDownloads: true, viewport: { width: 1500, height: 900 } });
-    const pagina = await contexto.newPage();
-    const errores = [];
-    pagina.on('pageerror', (e) => errores.push(String(e)));
-    await pagina.goto(motor.url + '/');
-    await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
-    await pagina.evaluate(() => verificarAcceso());
-    await pagina.evaluate(() => sp('bandeja', null));
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1500, height: 900 }, 'bandeja');
 
     assert.equal(await pagina.evaluate(() => _cargarBandejaServidor()), 4);
     assert.equal(await pagina.locator('#tbDocs tr').count(), 4);

@@ -11,6 +11,7 @@ const { execFileSync } = require('node:child_process');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
 const { dte } = require('../web/books/compras_dte');
 
 const C1 = '0A1B2C3D-0001-4000-8000-000000000001';
@@ -52,14 +53,7 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
   const motor = await iniciarMotor();
   const navegador = await abrirNavegador();
   try {
-    const contexto = await navegador.newContext({ acceptDownloads: true, viewport: { width: 1400, height: 900 } });
-    const pagina = await contexto.newPage();
-    const errores = [];
-    pagina.on('pageerror', (e) => errores.push(String(e)));
-    await pagina.goto(motor.url + '/');
-    await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
-    await pagina.evaluate(() => verificarAcceso());
-    await pagina.evaluate(() => sp('compras', null));
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1400, height: 900 }, 'compras');
 
     await pagina.setInputFiles('#fileCompras', archivosDelMes(dir));
     await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));

@@ -4,19 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { captura } = require('./navegador');
+const { motorYNavegadorPorArchivo } = require('./sesion');
 
 let motor;
 let navegador;
-test.before(async () => {
-  motor = await iniciarMotor();
-  navegador = await abrirNavegador();
-});
-test.after(async () => {
-  if (navegador) await navegador.close();
-  if (motor) await motor.parar();
-});
+motorYNavegadorPorArchivo((m, n) => { motor = m; navegador = n; });
 
 const UNO = 'Comercial Uno, S.A. de C.V.';
 const DOS = 'Servicios Dos';

@@ -263,3 +263,76 @@ function _anxGuardar(pos, rec) {
     lista.push(rec);
   }
 }
+
+// Starts an annex preview: the panel shown, its heading badge set, body and foot emptied,
+// and the empty-period row when there are no rows. `ids` names the elements {vista, titulo,
+// cuerpo, pie}. Returns {cuerpo, pie} to fill, or null when there is nothing to fill (no
+// body in the page, or no rows).
+function _anxIniciarVista(ids, p, n, columnas, vacio) {
+  _anxMostrar(ids.vista);
+  _anxTitulo(ids.titulo, p.mes, p.anio, n);
+  const cuerpo = document.getElementById(ids.cuerpo);
+  const pie = document.getElementById(ids.pie);
+  if (!cuerpo) return null;
+  cuerpo.replaceChildren();
+  if (pie) pie.replaceChildren();
+  if (!n) {
+    _anxFilaVacia(cuerpo, columnas, vacio);
+    return null;
+  }
+  return { cuerpo, pie };
+}
+
+// The last cell of a preview row: its edit and remove buttons.
+function _anxCeldaAcciones(editar, quitar) {
+  const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
+  acc.appendChild(editar);
+  acc.appendChild(quitar);
+  return acc;
+}
+
+// A foot row of a preview: the label over `antes` columns, the totals right-aligned, and
+// `despues` empty columns.
+function _anxFilaPie(pie, texto, antes, valores, despues, estilo) {
+  const tr = _anxEl('tr', { estilo });
+  tr.appendChild(_anxEl('td', { colspan: antes }, texto));
+  for (const v of valores) tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, v));
+  tr.appendChild(_anxEl('td', { colspan: despues }));
+  pie.appendChild(tr);
+}
+
+// Reads the DTE files picked in an annex's file input, one by one, and counts what `tomar`
+// made of each: 'nuevo', 'duplicado', anything else (or a throw) an error. The panel's message
+// area says that it is working. Returns the counts, or null when no file was picked.
+async function _anxLeerArchivos(input, msgId, tomar) {
+  if (!input || !input.files || !input.files.length) return null;
+  const archivos = Array.from(input.files);
+  input.value = '';
+  _anxMensaje(msgId, 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
+  const n = { archivos: archivos.length, nuevos: 0, dup: 0, errores: 0 };
+  for (const f of archivos) {
+    let r;
+    try { r = await tomar(f); } catch (e) { r = 'error'; }
+    if (r === 'nuevo') n.nuevos++;
+    else if (r === 'duplicado') n.dup++;
+    else n.errores++;
+  }
+  return n;
+}
+
+// What a loader makes of a file's record: a new record is appended to `docs`; one whose
+// numDTE is there already is a duplicate and is dropped; none is an error.
+function _anxTomarNuevo(d) {
+  if (!d) return 'error';
+  if (_anxPosNumDTE(d.numDTE) >= 0) return 'duplicado';
+  _docsCompras().push(d);
+  return 'nuevo';
+}
+
+// After a load: the counts in the message area (with `extra` after them, hidden after `ms`),
+// the period on the loaded files and the preview rebuilt.
+function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
+  _anxMensaje(msgId, 'as', 'check', n.nuevos + ' cargados, ' + n.dup + ' duplicados, ' + n.errores + ' errores.' + extra, ms);
+  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  regenerar();
+}

@@ -51,17 +51,10 @@ function dlAntExcel() {
 
 function genAnt() {
   const { p, rows, recs } = getAntRows();
-  _anxMostrar('prevAnt');
-  _anxTitulo('antTit', p.mes, p.anio, rows.length);
-  const cuerpo = document.getElementById('tbAntBody');
-  const pie = document.getElementById('tbAntFoot');
-  if (!cuerpo) return;
-  cuerpo.replaceChildren();
-  if (pie) pie.replaceChildren();
-  if (!rows.length) {
-    _anxFilaVacia(cuerpo, 9, 'Sin anticipos 2% en este período');
-    return;
-  }
+  const vista = _anxIniciarVista({ vista: 'prevAnt', titulo: 'antTit', cuerpo: 'tbAntBody', pie: 'tbAntFoot' },
+    p, rows.length, 9, 'Sin anticipos 2% en este período');
+  if (!vista) return;
+  const { cuerpo, pie } = vista;
   const lista = _docsCompras();
   let sumE = 0;
   let sumF = 0;
@@ -79,23 +72,13 @@ function genAnt() {
     tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#155724' }, fmt(r[5])));
     tr.appendChild(_anxEl('td'));
     tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '6'));
-    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
     const ed = _anxBotonFila('edit', 'Editar este anticipo', '', () => abrirAgregarAnticipo(pos));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de anticipo', 'btn-danger', () => eliminarAnticipo(pos));
     ed.dataset.pos = qu.dataset.pos = String(pos);
-    acc.appendChild(ed);
-    acc.appendChild(qu);
-    tr.appendChild(acc);
+    tr.appendChild(_anxCeldaAcciones(ed, qu));
     cuerpo.appendChild(tr);
   });
-  if (pie) {
-    const tr = document.createElement('tr');
-    tr.appendChild(_anxEl('td', { colspan: 4 }, 'TOTALES'));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumE)));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumF)));
-    tr.appendChild(_anxEl('td', { colspan: 3 }));
-    pie.appendChild(tr);
-  }
+  if (pie) _anxFilaPie(pie, 'TOTALES', 4, [fmt(sumE), fmt(sumF)], 3);
   _anxFiltrar('tbAnt');
 }
 
@@ -122,40 +105,26 @@ function _antMontosJSON(raiz) {
 }
 
 async function cargarAnticiposJSON(input) {
-  if (!input || !input.files || !input.files.length) return;
-  const archivos = Array.from(input.files);
-  input.value = '';
-  _anxMensaje('antUploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
-  let nuevos = 0;
-  let dup = 0;
-  let errores = 0;
-  for (const f of archivos) {
-    try {
-      const raiz = _jsonDTETolerante(await _anxLeerTexto(f));
-      const d = parseJSON(raiz, f.name);
-      const { ant, suj } = _antMontosJSON(raiz);
-      if (!d || !(ant > 0)) { errores++; continue; }
-      d.anticipoAcc = ant;
-      d.montoSujetoAnticipo = suj;
-      d.esAnticipo = true;
-      if (!d.fecha) d.fecha = (raiz && raiz.identificacion && raiz.identificacion.fecEmi) || '';
-      const pos = _anxPosNumDTE(d.numDTE);
-      if (pos >= 0) {
-        Object.assign(_docsCompras()[pos], { anticipoAcc: ant, montoSujetoAnticipo: suj, esAnticipo: true });
-        dup++;
-        continue;
-      }
-      _docsCompras().push(d);
-      nuevos++;
-    } catch (e) {
-      errores++;
+  const n = await _anxLeerArchivos(input, 'antUploadMsg', async (f) => {
+    const raiz = _jsonDTETolerante(await _anxLeerTexto(f));
+    const d = parseJSON(raiz, f.name);
+    const { ant, suj } = _antMontosJSON(raiz);
+    if (!d || !(ant > 0)) return 'error';
+    d.anticipoAcc = ant;
+    d.montoSujetoAnticipo = suj;
+    d.esAnticipo = true;
+    if (!d.fecha) d.fecha = (raiz && raiz.identificacion && raiz.identificacion.fecEmi) || '';
+    const pos = _anxPosNumDTE(d.numDTE);
+    if (pos >= 0) {
+      Object.assign(_docsCompras()[pos], { anticipoAcc: ant, montoSujetoAnticipo: suj, esAnticipo: true });
+      return 'duplicado';
     }
-  }
-  _anxMensaje('antUploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores +
-    ' errores. Sin anticipo: ' + (archivos.length - nuevos - dup) +
-    ' (el JSON debe tener ivaPerci1 o anticipoCuenta > 0).', 6000);
-  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
-  genAnt();
+    _docsCompras().push(d);
+    return 'nuevo';
+  });
+  if (!n) return;
+  _anxTrasCarga('antUploadMsg', n, ' Sin anticipo: ' + (n.archivos - n.nuevos - n.dup) +
+    ' (el JSON debe tener ivaPerci1 o anticipoCuenta > 0).', 6000, genAnt);
 }
 
 // Keys an advance edit may change on a purchase that carries an advance: its type,

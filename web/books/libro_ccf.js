@@ -131,10 +131,7 @@ function _vFilasResumenCcfExcel(r) {
 function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
-  const prev = _vId('prevLibVentasCcf');
-  if (prev) prev.style.display = '';
-  const tit = _vId('libVccfTit');
-  if (tit) tit.textContent = _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
+  _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _vId('tbLibVentasCcfBody');
   const pie = _vId('tbLibVentasCcfFoot');
   const summ = _vId('libVccfSumm');
@@ -142,19 +139,9 @@ function genLibroVentasCcf() {
   _vVaciar(cuerpo);
   _vVaciar(pie);
   if (rows.length === 0) {
-    if (cuerpo) {
-      const tr = document.createElement('tr');
-      const td = _vTd('Sin ventas a contribuyentes en este período', null, 'text-align:center;color:#888');
-      td.colSpan = 18;
-      tr.appendChild(td);
-      cuerpo.appendChild(tr);
-    }
+    _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
-    else if (cont) {
-      _vVaciar(cont);
-      cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' },
-        'Sin ventas a Contribuyentes en ' + _vMesNombre(p.mes) + ' ' + p.anio));
-    }
+    else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _vMesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }
@@ -188,15 +175,7 @@ function genLibroVentasCcf() {
     frag.appendChild(tr);
   }
   if (cuerpo) cuerpo.appendChild(frag);
-  if (pie) {
-    const tr = document.createElement('tr');
-    const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
-    t.colSpan = 9;
-    tr.appendChild(t);
-    for (const v of sum) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
-    for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
-    pie.appendChild(tr);
-  }
+  if (pie) _vFilaTotales(pie, 9, sum);
   if (summ) {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
@@ -330,9 +309,7 @@ function dlLibroVentasCcfExcel() {
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
   }
-  const rTot = aoa.length;
-  aoa.push(['', '', '', '', '', 'TOTAL'].concat(s));
-  aoa.push(_vFilaVacia(A));
+  const rTot = _vTotalesExcel(aoa, s, A);
   const rRes = aoa.length;
   const rh1 = _vFilaVacia(A);
   rh1[5] = 'RESUMEN DE OPERACIONES'; rh1[6] = 'PROPIAS'; rh1[10] = 'A CUENTAS DE TERCEROS';
@@ -348,9 +325,7 @@ function dlLibroVentasCcfExcel() {
     f[15] = _vR2(v[0] + v[1] + v[2] + v[3] + v[4] + v[5]);
     aoa.push(f);
   }
-  aoa.push(_vFilaVacia(A), _vFilaVacia(A));
-  const rFirma = aoa.length;
-  aoa.push(..._vFirmasExcel(cli, A));
+  const rFirma = _vFirmasAlPie(aoa, cli, A);
 
   const ws = XLSX.utils.aoa_to_sheet(aoa);
   const merges = [];
@@ -366,8 +341,7 @@ function dlLibroVentasCcfExcel() {
   _vEstiloTitulos(ws, 15);
   _xstyleRange(ws, 7, 0, 9, 15, _XSTY.hdr);
   if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
-  _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
-  _xstyleRange(ws, rTot, 6, rTot, 15, _XSTY.totN);
+  _vEstiloTotales(ws, rTot, 15);
   _xstyleRange(ws, rRes, 5, rRes + 1, 15, _XSTY.hdr);
   filasRes.forEach((f, i) => {
     const r = rRes + 2 + i;

@@ -97,10 +97,8 @@ function genLibroVentasCsf() {
   const { p, rows } = getVentasCsfRows();
   const modo = _vValor('vcsfAgrup', 'doc');
   const disp = _vDisplayCsf(rows, modo);
-  const prev = _vId('prevLibVentasCsf');
-  if (prev) prev.style.display = '';
-  const tit = _vId('libVcsfTit');
-  if (tit) tit.textContent = _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : '');
+  _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
+    _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
   const cuerpo = _vId('tbLibVentasCsfBody');
   const pie = _vId('tbLibVentasCsfFoot');
   const summ = _vId('libVcsfSumm');
@@ -108,18 +106,8 @@ function genLibroVentasCsf() {
   _vVaciar(cuerpo);
   _vVaciar(pie);
   if (disp.length === 0) {
-    if (cuerpo) {
-      const tr = document.createElement('tr');
-      const td = _vTd('Sin ventas CF en este período', null, 'text-align:center;color:#888');
-      td.colSpan = 16;
-      tr.appendChild(td);
-      cuerpo.appendChild(tr);
-    }
-    if (cont) {
-      _vVaciar(cont);
-      cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' },
-        'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio));
-    }
+    _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
+    if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }
@@ -141,15 +129,7 @@ function genLibroVentasCsf() {
     tot.ex += e.ex; tot.gr += e.grNeto + e.df; tot.exp += e.exp; tot.tot += e.tot;
   }
   if (cuerpo) cuerpo.appendChild(frag);
-  if (pie) {
-    const tr = document.createElement('tr');
-    const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
-    t.colSpan = 7;
-    tr.appendChild(t);
-    for (const v of [tot.ex, tot.gr, tot.exp, 0, tot.tot]) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
-    for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
-    pie.appendChild(tr);
-  }
+  if (pie) _vFilaTotales(pie, 7, [tot.ex, tot.gr, tot.exp, 0, tot.tot]);
   if (summ) {
     summ.textContent = 'Registros: ' + disp.length + ' | Total: $' + fmt(tot.tot) + ' | Gravadas: $' + fmt(tot.gr) + ' | Exentas: $' + fmt(tot.ex);
   }
@@ -301,9 +281,7 @@ function dlLibroVentasCsfExcel() {
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([e.dia, e.fecha, _vTxt(e.codIni), _vTxt(e.codFin), _vTxt(e.ctrlIni), _vTxt(e.ctrlFin)].concat(m));
   }
-  const rTot = aoa.length;
-  aoa.push(['', '', '', '', '', 'TOTAL'].concat(s));
-  aoa.push(_vFilaVacia(A));
+  const rTot = _vTotalesExcel(aoa, s, A);
   const rRes = aoa.length;
   const cabRes = _vFilaVacia(A);
   cabRes[0] = 'RESUMEN DE OPERACIONES'; cabRes[3] = 'VENTA GRAVADA (NETA)'; cabRes[5] = 'IVA (DÉBITO FISCAL)';
@@ -314,9 +292,7 @@ function dlLibroVentasCsfExcel() {
     f[0] = concepto; f[3] = _vR2(net); f[5] = iva === null ? 0 : _vR2(iva);
     aoa.push(f);
   }
-  aoa.push(_vFilaVacia(A), _vFilaVacia(A));
-  const rFirma = aoa.length;
-  aoa.push(..._vFirmasExcel(cli, A));
+  const rFirma = _vFirmasAlPie(aoa, cli, A);
 
   const ws = XLSX.utils.aoa_to_sheet(aoa);
   const merges = [];
@@ -329,8 +305,7 @@ function dlLibroVentasCsfExcel() {
   _vEstiloTitulos(ws, 11);
   _xstyleRange(ws, 7, 0, 7, 11, _XSTY.hdr);
   if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
-  _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
-  _xstyleRange(ws, rTot, 6, rTot, 11, _XSTY.totN);
+  _vEstiloTotales(ws, rTot, 11);
   _xstyleRange(ws, rRes, 0, rRes, 6, _XSTY.hdr);
   for (let i = 0; i < lineas.length; i++) {
     const r = rRes + 1 + i;

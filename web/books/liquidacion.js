@@ -224,16 +224,19 @@ function _liqFila(sec, etiqueta, valor, opciones) {
   return fila;
 }
 
-function _liqSubtotal(sec, etiqueta, valor, color) {
-  const fila = _anxEl('div', {
-    clase: 'liq-subtotal',
-    estilo: 'display:flex;justify-content:space-between;padding:5px 0 2px;margin-top:4px;border-top:1px solid #e3e8f0;' +
-      'font-size:13px;font-weight:700;color:' + color,
-  });
+// A label and its amount on one line, appended to `raiz`.
+function _liqParMonto(raiz, clase, estilo, etiqueta, valor) {
+  const fila = _anxEl('div', { clase, estilo });
   fila.appendChild(_anxEl('span', null, etiqueta));
   fila.appendChild(_anxEl('span', { clase: 'liq-valor' }, _liqMonto(valor, false)));
-  sec.appendChild(fila);
+  raiz.appendChild(fila);
   return fila;
+}
+
+function _liqSubtotal(sec, etiqueta, valor, color) {
+  return _liqParMonto(sec, 'liq-subtotal',
+    'display:flex;justify-content:space-between;padding:5px 0 2px;margin-top:4px;border-top:1px solid #e3e8f0;' +
+      'font-size:13px;font-weight:700;color:' + color, etiqueta, valor);
 }
 
 function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
@@ -254,15 +257,9 @@ function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
 }
 
 function _liqBanda(raiz, etiqueta, valor, fondo) {
-  const b = _anxEl('div', {
-    clase: 'liq-banda',
-    estilo: 'display:flex;justify-content:space-between;align-items:center;padding:10px 14px;margin-top:6px;' +
-      'border-radius:8px;color:#fff;font-weight:800;font-size:15px;background:' + fondo,
-  });
-  b.appendChild(_anxEl('span', null, etiqueta));
-  b.appendChild(_anxEl('span', { clase: 'liq-valor' }, _liqMonto(valor, false)));
-  raiz.appendChild(b);
-  return b;
+  return _liqParMonto(raiz, 'liq-banda',
+    'display:flex;justify-content:space-between;align-items:center;padding:10px 14px;margin-top:6px;' +
+      'border-radius:8px;color:#fff;font-weight:800;font-size:15px;background:' + fondo, etiqueta, valor);
 }
 
 function _liqVista(r, o) {

@@ -48,17 +48,10 @@ function dlPercepExcel() {
 
 function genPercep() {
   const { p, rows } = getPercepRows();
-  _anxMostrar('prevPercep');
-  _anxTitulo('pTit', p.mes, p.anio, rows.length);
-  const cuerpo = document.getElementById('tbPercepBody');
-  const pie = document.getElementById('tbPercepFoot');
-  if (!cuerpo) return;
-  cuerpo.replaceChildren();
-  if (pie) pie.replaceChildren();
-  if (!rows.length) {
-    _anxFilaVacia(cuerpo, 9, 'Sin percepciones');
-    return;
-  }
+  const vista = _anxIniciarVista({ vista: 'prevPercep', titulo: 'pTit', cuerpo: 'tbPercepBody', pie: 'tbPercepFoot' },
+    p, rows.length, 9, 'Sin percepciones');
+  if (!vista) return;
+  const { cuerpo, pie } = vista;
   let sumF = 0;
   let sumG = 0;
   let notas = 0;
@@ -83,14 +76,7 @@ function genPercep() {
     cuerpo.appendChild(tr);
   }
   if (pie) {
-    const filaPie = (texto, f, g, estilo) => {
-      const tr = _anxEl('tr', { estilo });
-      tr.appendChild(_anxEl('td', { colspan: 5 }, texto));
-      tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, f));
-      tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, g));
-      tr.appendChild(_anxEl('td', { colspan: 2 }));
-      pie.appendChild(tr);
-    };
+    const filaPie = (texto, f, g, estilo) => _anxFilaPie(pie, texto, 5, [f, g], 2, estilo);
     filaPie('TOTALES Anexo 163 — CCF y NC en positivo (MH resta las NC)', fmt(sumF), fmt(sumG));
     if (notas > 0) {
       filaPie('⚠ NC incluidas en positivo (tipo 05) — MH las resta al procesar',

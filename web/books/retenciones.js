@@ -63,17 +63,10 @@ function dlRetExcel() {
 
 function genRet() {
   const { p, rows, recs } = getRetRows();
-  _anxMostrar('prevRet');
-  _anxTitulo('retTit', p.mes, p.anio, rows.length);
-  const cuerpo = document.getElementById('tbRetBody');
-  const pie = document.getElementById('tbRetFoot');
-  if (!cuerpo) return;
-  cuerpo.replaceChildren();
-  if (pie) pie.replaceChildren();
-  if (!rows.length) {
-    _anxFilaVacia(cuerpo, 10, 'Sin retenciones (tipo 07) en este período');
-    return;
-  }
+  const vista = _anxIniciarVista({ vista: 'prevRet', titulo: 'retTit', cuerpo: 'tbRetBody', pie: 'tbRetFoot' },
+    p, rows.length, 10, 'Sin retenciones (tipo 07) en este período');
+  if (!vista) return;
+  const { cuerpo, pie } = vista;
   const lista = _docsCompras();
   let sumF = 0;
   let sumG = 0;
@@ -94,23 +87,13 @@ function genRet() {
     tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#0c447c' }, fmt(r[6])));
     tr.appendChild(_anxEl('td', null, r[7]));
     tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '7'));
-    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
     const ed = _anxBotonFila('edit', 'Editar esta retención', '', () => editarRetencion(pos));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de retenciones', 'btn-danger', () => eliminarRetencion(pos));
     ed.dataset.pos = qu.dataset.pos = String(pos);
-    acc.appendChild(ed);
-    acc.appendChild(qu);
-    tr.appendChild(acc);
+    tr.appendChild(_anxCeldaAcciones(ed, qu));
     cuerpo.appendChild(tr);
   });
-  if (pie) {
-    const tr = document.createElement('tr');
-    tr.appendChild(_anxEl('td', { colspan: 5 }, 'TOTALES'));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumF)));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(sumG)));
-    tr.appendChild(_anxEl('td', { colspan: 3 }));
-    pie.appendChild(tr);
-  }
+  if (pie) _anxFilaPie(pie, 'TOTALES', 5, [fmt(sumF), fmt(sumG)], 3);
   _anxFiltrar('tbRet');
 }
 
@@ -138,27 +121,9 @@ function _retDesdeJSON(raiz, nombre) {
 }
 
 async function cargarRetencionesJSON(input) {
-  if (!input || !input.files || !input.files.length) return;
-  const archivos = Array.from(input.files);
-  input.value = '';
-  _anxMensaje('retUploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
-  let nuevos = 0;
-  let dup = 0;
-  let errores = 0;
-  for (const f of archivos) {
-    try {
-      const d = _retDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name);
-      if (!d) { errores++; continue; }
-      if (_anxPosNumDTE(d.numDTE) >= 0) { dup++; continue; }
-      _docsCompras().push(d);
-      nuevos++;
-    } catch (e) {
-      errores++;
-    }
-  }
-  _anxMensaje('retUploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores + ' errores.', 4000);
-  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
-  genRet();
+  const n = await _anxLeerArchivos(input, 'retUploadMsg',
+    async (f) => _anxTomarNuevo(_retDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
+  if (n) _anxTrasCarga('retUploadMsg', n, '', 4000, genRet);
 }
 
 function abrirAgregarRetencion(idxEditar) {

@@ -76,17 +76,10 @@ function dlA5Excel() {
 function genA5() {
   const { p, rows } = getA5Rows();
   _a5Filas = rows;
-  _anxMostrar('prevA5');
-  _anxTitulo('a5Tit', p.mes, p.anio, rows.length);
-  const cuerpo = document.getElementById('tbA5Body');
-  const pie = document.getElementById('tbA5Foot');
-  if (!cuerpo) return;
-  cuerpo.replaceChildren();
-  if (pie) pie.replaceChildren();
-  if (!rows.length) {
-    _anxFilaVacia(cuerpo, 14, 'Sin sujetos excluidos');
-    return;
-  }
+  const vista = _anxIniciarVista({ vista: 'prevA5', titulo: 'a5Tit', cuerpo: 'tbA5Body', pie: 'tbA5Foot' },
+    p, rows.length, 14, 'Sin sujetos excluidos');
+  if (!vista) return;
+  const { cuerpo, pie } = vista;
   const lista = _docsCompras();
   let suma = 0;
   rows.forEach((r, ri) => {
@@ -107,14 +100,11 @@ function genA5() {
       tr.appendChild(td);
     }
     tr.appendChild(_anxEl('td', null, String(f[12])));
-    const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
     const ed = _anxBotonFila('adjustments', 'Editar la codificación de gastos (I,J,K,L) de este documento', '', () => editarSEQrst(ri));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de sujetos excluidos', 'btn-danger', () => eliminarSujetoExcl(pos));
     ed.dataset.fila = String(ri);
     qu.dataset.pos = String(pos);
-    acc.appendChild(ed);
-    acc.appendChild(qu);
-    tr.appendChild(acc);
+    tr.appendChild(_anxCeldaAcciones(ed, qu));
     cuerpo.appendChild(tr);
   });
   if (pie) {
@@ -220,24 +210,9 @@ function _parseSujetoExcluidoJSON(raiz, nombre) {
 }
 
 async function cargarSujetosJSON(input) {
-  if (!input || !input.files || !input.files.length) return;
-  const archivos = Array.from(input.files);
-  input.value = '';
-  _anxMensaje('a5UploadMsg', 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
-  let nuevos = 0;
-  let dup = 0;
-  let errores = 0;
-  for (const f of archivos) {
-    let d = null;
-    try { d = _parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name); } catch (e) { d = null; }
-    if (!d) { errores++; continue; }
-    if (_anxPosNumDTE(d.numDTE) >= 0) { dup++; continue; }
-    _docsCompras().push(d);
-    nuevos++;
-  }
-  _anxMensaje('a5UploadMsg', 'as', 'check', nuevos + ' cargados, ' + dup + ' duplicados, ' + errores + ' errores.', 4000);
-  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
-  genA5();
+  const n = await _anxLeerArchivos(input, 'a5UploadMsg',
+    async (f) => _anxTomarNuevo(_parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
+  if (n) _anxTrasCarga('a5UploadMsg', n, '', 4000, genA5);
 }
 
 function abrirAgregarSujeto() {

@@ -145,6 +145,30 @@ function _vFirmasExcel(cli, ancho) {
   return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
 }
 
+// The totals row of a workbook (its label in the sixth column, the sums after it) and a blank
+// row; returns the totals row's index.
+function _vTotalesExcel(aoa, sumas, ancho) {
+  const r = aoa.length;
+  aoa.push(['', '', '', '', '', 'TOTAL'].concat(sumas));
+  aoa.push(_vFilaVacia(ancho));
+  return r;
+}
+
+// Two blank rows and the signature rows at the end of a workbook; returns the first
+// signature row's index.
+function _vFirmasAlPie(aoa, cli, ancho) {
+  aoa.push(_vFilaVacia(ancho), _vFilaVacia(ancho));
+  const r = aoa.length;
+  aoa.push(..._vFirmasExcel(cli, ancho));
+  return r;
+}
+
+// The totals row's style: its label cells and its amounts up to `ultimaCol`.
+function _vEstiloTotales(ws, rTot, ultimaCol) {
+  _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
+  _xstyleRange(ws, rTot, 6, rTot, ultimaCol, _XSTY.totN);
+}
+
 function _vEscribirLibro(ws, hoja, nombre) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, hoja);
@@ -158,4 +182,40 @@ function imprimirLibroGen(contId, titulo) {
   const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
   const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
   _conFolio(regenerar, () => _abrirImpresion(_vId(contId).innerHTML, titulo), libro);
+}
+
+// The on-screen preview of a book: shown, with its heading badge.
+function _vMostrarVista(prevId, titId, titulo) {
+  const prev = _vId(prevId);
+  if (prev) prev.style.display = '';
+  const tit = _vId(titId);
+  if (tit) tit.textContent = titulo;
+}
+
+// The one row of a preview table with no sales in the period.
+function _vFilaSinVentas(cuerpo, texto, columnas) {
+  if (!cuerpo) return;
+  const tr = document.createElement('tr');
+  const td = _vTd(texto, null, 'text-align:center;color:#888');
+  td.colSpan = columnas;
+  tr.appendChild(td);
+  cuerpo.appendChild(tr);
+}
+
+// The printable book of a period with no sales: only the notice.
+function _vPrintableSinVentas(cont, texto) {
+  _vVaciar(cont);
+  cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' }, texto));
+}
+
+// The totals row of a preview table: the label over `antes` columns, the amounts, and the
+// four code columns empty.
+function _vFilaTotales(pie, antes, valores) {
+  const tr = document.createElement('tr');
+  const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
+  t.colSpan = antes;
+  tr.appendChild(t);
+  for (const v of valores) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
+  for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
+  pie.appendChild(tr);
 }

@@ -178,14 +178,7 @@ async function _addLibrosPDF(zip, cola, estado) {
 }
 
 function _zipDescargar(bytes, nombre) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/zip' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = nombre;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  setTimeout(() => { a.remove(); URL.revokeObjectURL(url); }, 1500);
+  _descargarBlob(new Blob([bytes], { type: 'application/zip' }), nombre, 1500);
 }
 
 // Writes the closing entries and downloads the ZIP, once. Returns a promise.

@@ -3,17 +3,6 @@
 
 var _pdfUrlActual = null;
 
-function _dlBlob(blob, nombre) {
-  var url = URL.createObjectURL(blob);
-  var a = document.createElement('a');
-  a.href = url;
-  a.download = nombre;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  setTimeout(function () { a.remove(); URL.revokeObjectURL(url); }, 1000);
-}
-
 // Characters no file system takes in a name become "_" (the backslash too: it is a folder
 // separator for some extractors).
 function _nombreArchivoSeguro(s) { return String(s).replace(/[\/\\:*?"<>|]/g, '_'); }
@@ -82,6 +71,18 @@ async function _traerDelArchivo(d, ext) {
   try { return await _archTraerDoc(d, ext); } catch (e) { return null; }
 }
 
+// Downloads the JSON the engine holds at position p of its download session; `aviso` is the
+// notice when the engine no longer has it.
+async function _dlJSONDelMotor(p, nombre, aviso) {
+  try {
+    var r = await fetch('/api/json/' + p);
+    if (r.status !== 200) throw new Error('estado ' + r.status);
+    _descargarBlob(await r.blob(), nombre);
+  } catch (e) {
+    alert(aviso);
+  }
+}
+
 async function dlJSON(i) {
   var d = docs[i];
   if (!d) return;
@@ -102,17 +103,13 @@ async function dlJSON(i) {
     }
     return;
   }
-  try {
-    var r = await fetch('/api/json/' + p);
-    if (r.status !== 200) throw new Error('estado ' + r.status);
-    _dlBlob(await r.blob(), nombre);
-  } catch (e) {
-    alert('JSON no disponible para descarga individual.');
-  }
+  await _dlJSONDelMotor(p, nombre, 'JSON no disponible para descarga individual.');
 }
 
-async function verPDF(i) {
-  var d = docs[i];
+// Shows a document's PDF in the viewer: its own data, else the engine's copy at its current
+// position. `sinPosicion(d, frame)` deals with a document the engine no longer holds and
+// resolves to true when it has put something in the frame.
+async function _verPDFDoc(d, sinPosicion) {
   if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
   var frame = document.getElementById('pdfFrame');
   if (d.pdfData && String(d.pdfData).length > 50) {
@@ -120,14 +117,7 @@ async function verPDF(i) {
   } else {
     var p = await _posicionVigente(d);
     if (p < 0) {
-      if (d._archRef) {
-        var b64 = await _traerDelArchivo(d, 'pdf');
-        if (!b64) { alert('Ese PDF no está guardado en el archivo de este período.'); return; }
-        _setPdfFrame(frame, 'data:application/pdf;base64,' + b64);
-      } else {
-        alert('PDF no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita verlo.');
-        return;
-      }
+      if (!(await sinPosicion(d, frame))) return;
     } else {
       _setPdfFrame(frame, '/api/pdfview/' + p);
     }
@@ -135,18 +125,24 @@ async function verPDF(i) {
   _abrirVisor(_tituloPDF(d));
 }
 
+async function verPDF(i) {
+  await _verPDFDoc(docs[i], async function (d, frame) {
+    if (d._archRef) {
+      var b64 = await _traerDelArchivo(d, 'pdf');
+      if (!b64) { alert('Ese PDF no está guardado en el archivo de este período.'); return false; }
+      _setPdfFrame(frame, 'data:application/pdf;base64,' + b64);
+      return true;
+    }
+    alert('PDF no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita verlo.');
+    return false;
+  });
+}
+
 async function verPDFBandeja(i) {
-  var d = bandejaCorreo[i];
-  if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
-  var frame = document.getElementById('pdfFrame');
-  if (d.pdfData && String(d.pdfData).length > 50) {
-    _setPdfFrame(frame, d.pdfData);
-  } else {
-    var p = await _posicionVigente(d);
-    if (p < 0) { alert('PDF no disponible.'); return; }
-    _setPdfFrame(frame, '/api/pdfview/' + p);
-  }
-  _abrirVisor(_tituloPDF(d));
+  await _verPDFDoc(bandejaCorreo[i], async function () {
+    alert('PDF no disponible.');
+    return false;
+  });
 }
 
 async function dlJSONBandeja(i) {
@@ -156,13 +152,7 @@ async function dlJSONBandeja(i) {
   if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
   var p = await _posicionVigente(d);
   if (p < 0) { alert('JSON no disponible.'); return; }
-  try {
-    var r = await fetch('/api/json/' + p);
-    if (r.status !== 200) throw new Error('estado ' + r.status);
-    _dlBlob(await r.blob(), nombre);
-  } catch (e) {
-    alert('JSON no disponible para descarga.');
-  }
+  await _dlJSONDelMotor(p, nombre, 'JSON no disponible para descarga.');
 }
 
 async function dlPDFBandeja(i) {
@@ -172,7 +162,7 @@ async function dlPDFBandeja(i) {
   if (!/\.pdf$/i.test(nombre)) nombre += '.pdf';
   if (d.pdfData && String(d.pdfData).length > 50) {
     try {
-      _dlBlob(new Blob([_bytesBase64(_b64DePdfData(d.pdfData))], { type: 'application/pdf' }), nombre);
+      _descargarBlob(new Blob([_bytesBase64(_b64DePdfData(d.pdfData))], { type: 'application/pdf' }), nombre);
     } catch (e) {
       alert('PDF no disponible.');
     }
@@ -282,7 +272,7 @@ async function _zipDocs(registros, nombreZip, modo, pdf) {
   var blob = await zip.generateAsync(pdf
     ? { type: 'blob', compression: 'STORE' }
     : { type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 1 } });
-  _dlBlob(blob, nombreZip);
+  _descargarBlob(blob, nombreZip);
   var fuera = cands.length - datos.length;
   if (fuera > 0) {
     alert('Aviso: ' + fuera + (pdf ? ' PDF(s)' : ' JSON(s)') + ' no se pudieron incluir (ya no están en la sesión del correo).');

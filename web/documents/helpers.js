@@ -140,8 +140,10 @@ function _ayudaZonaFranca() {
   ].join('\n'));
 }
 
-function _descargarArchivo(contenido, tipo, nombre) {
-  var url = URL.createObjectURL(new Blob([contenido], { type: tipo }));
+// Hands a Blob to the browser as a download named `nombre`; the link and its object URL are
+// released after `espera` ms (1000 when not given), once the browser has taken the file.
+function _descargarBlob(blob, nombre, espera) {
+  var url = URL.createObjectURL(blob);
   var a = document.createElement('a');
   a.href = url;
   a.download = nombre;
@@ -151,7 +153,11 @@ function _descargarArchivo(contenido, tipo, nombre) {
   setTimeout(function () {
     a.remove();
     URL.revokeObjectURL(url);
-  }, 1000);
+  }, espera || 1000);
+}
+
+function _descargarArchivo(contenido, tipo, nombre) {
+  _descargarBlob(new Blob([contenido], { type: tipo }), nombre);
 }
 
 function dlB(c, mime, nombre) {

@@ -1,16 +1,12 @@
 // Reading sales documents: the VAT rules per type, invalidation events and the intake batch.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarVentas } = require('./ventas_pagina');
+const { ventasPorArchivo } = require('./ventas_pagina');
 
 let pg;
 let w;
-before(async () => {
-  pg = await cargarVentas();
-  w = pg.window;
-});
-after(() => w.close());
+ventasPorArchivo((p) => { pg = p; w = p.window; });
 
 function dte(tipo, resumen, extra = {}) {
   return {

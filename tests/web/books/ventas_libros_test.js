@@ -1,18 +1,14 @@
 // The two sales books of one small month: annex bytes, summaries, export classes, workbooks.
 'use strict';
-const { test, before, after, beforeEach } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
-const { cargarVentas, capturar, poner } = require('./ventas_pagina');
+const { ventasPorArchivo, capturar, poner } = require('./ventas_pagina');
 const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO } = require('./ventas_fixtures');
 
 let pg;
 let w;
-before(async () => {
-  pg = await cargarVentas();
-  w = pg.window;
-});
-after(() => w.close());
+ventasPorArchivo((p) => { pg = p; w = p.window; });
 
 async function cargarMes() {
   w.eval('ventasDocs.length = 0; docs.length = 0; _sucFiltroLibro = ""');

@@ -1,16 +1,12 @@
 // Manual sale dialog: output VAT per type, cent rounding, range mode, codes kept.
 'use strict';
-const { test, before, after, beforeEach } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarVentas } = require('./ventas_pagina');
+const { ventasPorArchivo } = require('./ventas_pagina');
 
 let pg;
 let w;
-before(async () => {
-  pg = await cargarVentas();
-  w = pg.window;
-});
-after(() => w.close());
+ventasPorArchivo((p) => { pg = p; w = p.window; });
 beforeEach(() => {
   w.eval('ventasDocs.length = 0');
   pg.avisos.length = 0;

@@ -1,5 +1,6 @@
 // The assembled page for the sales tests, with its notices and questions recorded.
 'use strict';
+const { before, after } = require('node:test');
 const { cargarPagina } = require('../pagina');
 
 // A loaded page; alerts and confirms are recorded in `avisos`, confirms answered by
@@ -14,6 +15,17 @@ async function cargarVentas(opciones = {}) {
   if (typeof w.renderVentas !== 'function') throw new Error('the page has no sales scripts');
   pg.avisos = avisos;
   return pg;
+}
+
+// One page for all the tests of a file: loaded before them, closed after them;
+// `tomar(pg)` receives it once loaded.
+function ventasPorArchivo(tomar, opciones) {
+  let pg;
+  before(async () => {
+    pg = await cargarVentas(opciones);
+    tomar(pg);
+  });
+  after(() => { if (pg) pg.window.close(); });
 }
 
 // Runs an exporter with the capture list open and answers what it delivered.
@@ -35,4 +47,4 @@ function poner(window, id, valor) {
   else e.value = valor;
 }
 
-module.exports = { cargarVentas, capturar, poner };
+module.exports = { cargarVentas, ventasPorArchivo, capturar, poner };

@@ -1,16 +1,12 @@
 // Receiver check (inbox or purchases) and issuer check (sales).
 'use strict';
-const { test, before, after, beforeEach } = require('node:test');
+const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarVentas } = require('./ventas_pagina');
+const { ventasPorArchivo } = require('./ventas_pagina');
 
 let pg;
 let w;
-before(async () => {
-  pg = await cargarVentas();
-  w = pg.window;
-});
-after(() => w.close());
+ventasPorArchivo((p) => { pg = p; w = p.window; });
 beforeEach(() => {
   pg.avisos.length = 0;
   w.eval('bandejaCorreo = []; docs = []; ventasDocs.length = 0');

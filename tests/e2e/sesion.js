@@ -1,0 +1,38 @@
+// What the end-to-end tests share: one engine and one headless browser for a whole test file,
+// and a page signed in with the first-use password.
+'use strict';
+const test = require('node:test');
+const { iniciarMotor } = require('../api/motor');
+const { abrirNavegador } = require('./navegador');
+
+// Starts the engine and the browser before the file's tests and stops both after them;
+// `tomar(motor, navegador)` receives them once they are up.
+function motorYNavegadorPorArchivo(tomar, opcionesMotor) {
+  let motor;
+  let navegador;
+  test.before(async () => {
+    motor = await iniciarMotor(opcionesMotor);
+    navegador = await abrirNavegador();
+    tomar(motor, navegador);
+  });
+  test.after(async () => {
+    if (navegador) await navegador.close();
+    if (motor) await motor.parar();
+  });
+}
+
+// A new page that takes downloads, opened on the engine, unlocked with the first-use password
+// and on `panel`; its script errors are collected in `errores`.
+async function paginaDentro(navegador, motor, viewport, panel) {
+  const contexto = await navegador.newContext({ acceptDownloads: true, viewport });
+  const pagina = await contexto.newPage();
+  const errores = [];
+  pagina.on('pageerror', (e) => errores.push(String(e)));
+  await pagina.goto(motor.url + '/');
+  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+  await pagina.evaluate(() => verificarAcceso());
+  await pagina.evaluate((p) => sp(p, null), panel);
+  return { contexto, pagina, errores };
+}
+
+module.exports = { motorYNavegadorPorArchivo, paginaDentro };
