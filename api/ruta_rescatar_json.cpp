@@ -1,6 +1,8 @@
 #include "api/ruta_rescatar_json.h"
 
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "documents/lector_dte.h"
 #include "documents/texto_valor.h"
@@ -18,6 +20,131 @@ constexpr const char* SIN_ESTRUCTURA = "El archivo no tiene una estructura DTE r
 const ordered_json* set_de(const ordered_json& item, const char* k) {
     const ordered_json* v = _clave(item, k);
     return _es_set(v) ? v : nullptr;
+}
+
+// A text may carry a lone UTF-16 surrogate escape ("\\ud800" with no partner), which the JSON
+// parser refuses. Such escapes are rewritten to a marker (the noncharacter U+10FFFE and the
+// four hex digits), used only when the body holds no U+10FFFE of its own; after parsing, the
+// marker becomes the surrogate's three-byte form in the file's text, which the reader takes
+// like any other byte it cannot read as UTF-8, and U+FFFD in a name.
+constexpr std::string_view MARCA_UTF8 = "\xF4\x8F\xBF\xBE";
+constexpr std::string_view MARCA_ESCAPE = "\\uDBFF\\uDFFE";
+
+int hex4(std::string_view s, std::size_t i) {
+    if (i + 4 > s.size()) return -1;
+    int v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+        const char c = s[k];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+bool contiene_sin_caso(std::string_view s, std::string_view p) {
+    auto baja = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i + p.size() <= s.size(); ++i) {
+        std::size_t k = 0;
+        while (k < p.size() && baja(s[i + k]) == baja(p[k])) ++k;
+        if (k == p.size()) return true;
+    }
+    return false;
+}
+
+// The body with its lone surrogate escapes marked; nothing when it has none to mark or already
+// holds the marker.
+std::optional<std::string> marcar_surrogados(std::string_view c) {
+    if (c.find(MARCA_UTF8) != std::string_view::npos || contiene_sin_caso(c, MARCA_ESCAPE))
+        return std::nullopt;
+    std::string out;
+    out.reserve(c.size() + 64);
+    bool en_texto = false, hubo = false;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const char ch = c[i];
+        if (!en_texto) {
+            if (ch == '"') en_texto = true;
+            out += ch;
+            continue;
+        }
+        if (ch == '"') {
+            en_texto = false;
+            out += ch;
+            continue;
+        }
+        if (ch != '\\' || i + 1 >= c.size()) {
+            out += ch;
+            continue;
+        }
+        const int cu = c[i + 1] == 'u' ? hex4(c, i + 2) : -1;
+        if (cu >= 0xD800 && cu <= 0xDBFF && c.substr(i + 6, 2) == "\\u") {
+            const int bajo = hex4(c, i + 8);
+            if (bajo >= 0xDC00 && bajo <= 0xDFFF) {
+                out.append(c.substr(i, 12));
+                i += 11;
+                continue;
+            }
+        }
+        if (cu >= 0xD800 && cu <= 0xDFFF) {
+            out.append(MARCA_ESCAPE);
+            out.append(c.substr(i + 2, 4));
+            hubo = true;
+            i += 5;
+            continue;
+        }
+        out.append(c.substr(i, 2));
+        ++i;
+    }
+    if (!hubo) return std::nullopt;
+    return out;
+}
+
+// Replaces each marker of a parsed text: by the surrogate's three bytes, or by U+FFFD.
+void desmarcar(ordered_json& v, bool como_bytes) {
+    if (!v.is_string()) return;
+    std::string& s = v.get_ref<std::string&>();
+    if (s.find(MARCA_UTF8) == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const int cu = s.compare(i, 4, MARCA_UTF8) == 0 ? hex4(s, i + 4) : -1;
+        if (cu < 0) {
+            out += s[i++];
+            continue;
+        }
+        if (como_bytes) {
+            out += static_cast<char>(0xE0 | (cu >> 12));
+            out += static_cast<char>(0x80 | ((cu >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cu & 0x3F));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += 8;
+    }
+    s = std::move(out);
+}
+
+// The request body; a body refused only for lone surrogate escapes is read with them marked.
+ordered_json leer_pedido(const std::string& cuerpo, bool& marcado) {
+    marcado = false;
+    try {
+        return _cuerpo_json(cuerpo, true);
+    } catch (const std::exception&) {
+        const std::exception_ptr original = std::current_exception();
+        const std::optional<std::string> otro = marcar_surrogados(cuerpo);
+        if (!otro) throw;
+        ordered_json v;
+        try {
+            v = _cuerpo_json(*otro, true);
+        } catch (const std::exception&) {
+            std::rethrow_exception(original);
+        }
+        marcado = true;
+        return v;
+    }
 }
 
 ordered_json resultado(const ordered_json& item) {
@@ -48,7 +175,15 @@ ordered_json resultado(const ordered_json& item) {
 
 Respuesta ruta_rescatar_json(const std::string& cuerpo) {
     try {
-        const ordered_json pedido = _cuerpo_json(cuerpo, true);
+        bool marcado = false;
+        ordered_json pedido = leer_pedido(cuerpo, marcado);
+        if (marcado && pedido.is_object() && pedido.contains("archivos") &&
+            pedido["archivos"].is_array())
+            for (auto& item : pedido["archivos"])
+                if (item.is_object()) {
+                    if (item.contains("texto")) desmarcar(item["texto"], true);
+                    if (item.contains("nombre")) desmarcar(item["nombre"], false);
+                }
         const ordered_json& o = _objeto(pedido);
         const ordered_json* archivos = set_de(o, "archivos");
         if (archivos && !archivos->is_array())

@@ -1,6 +1,8 @@
 #include "api/ruta_validar_mh.h"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -42,17 +44,33 @@ std::string texto_ambiente(const ordered_json& pet) {
     return v->dump();
 }
 
+// An index too large for any list: it names no record.
+constexpr long long FUERA = std::numeric_limits<long long>::max();
+
 std::optional<long long> indice(const ordered_json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        return u > static_cast<unsigned long long>(FUERA) ? FUERA : static_cast<long long>(u);
+    }
     if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_float()) return static_cast<long long>(v.get<double>());
+    if (v.is_number_float()) {
+        double d = std::trunc(v.get<double>());
+        if (!(std::abs(d) < 1e18)) return FUERA;  // a cast would be undefined
+        return static_cast<long long>(d);
+    }
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
         std::string t = recortar(v.get<std::string>());
         size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
-        if (i == t.size() || t.size() > 18) return std::nullopt;
+        const bool negativo = i == 1 && t[0] == '-';
+        if (i == t.size()) return std::nullopt;
         for (size_t j = i; j < t.size(); ++j)
             if (!std::isdigit(static_cast<unsigned char>(t[j]))) return std::nullopt;
-        return std::stoll(t);
+        // Leading zeros do not count towards the size: "0000000000000000001" is 1.
+        while (i + 1 < t.size() && t[i] == '0') ++i;
+        if (t.size() - i > 18) return FUERA;
+        long long n = std::stoll(t.substr(i));
+        return negativo ? -n : n;
     }
     return std::nullopt;
 }

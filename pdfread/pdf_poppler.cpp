@@ -141,17 +141,27 @@ std::optional<PalabrasPagina> _pdf_palabras(const PdfAbierto& pdf, int pagina) {
         auto p = abrir_pagina(pdf, pagina);
         if (!p) return std::nullopt;
         PalabrasPagina r;
-        r.ancho = p->page_rect(poppler::crop_box).width();
+        // The words come in the page as shown, so a page turned a quarter is as wide as
+        // its box is high.
+        poppler::rectf caja_pagina = p->page_rect(poppler::crop_box);
+        const auto giro = p->orientation();
+        r.ancho = giro == poppler::page::landscape || giro == poppler::page::seascape
+                      ? std::fabs(caja_pagina.height())
+                      : std::fabs(caja_pagina.width());
         std::vector<CaracterPdf> cs;
         for (const poppler::text_box& caja : p->text_list()) {
             poppler::ustring u = caja.text();
-            for (size_t i = 0; i < u.size(); ++i) {
+            // The boxes are one per character, the text is UTF-16: a character outside the
+            // basic plane takes two units of the text but one box.
+            size_t caracter = 0;
+            for (size_t i = 0; i < u.size(); ++i, ++caracter) {
                 char32_t cp = u[i];
-                if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < u.size()) {
+                if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 &&
+                    u[i + 1] <= 0xDFFF) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
                     ++i;
                 }
-                poppler::rectf b = caja.char_bbox(i);
+                poppler::rectf b = caja.char_bbox(caracter);
                 cs.push_back(CaracterPdf{cp, b.left(), b.right(), b.top()});
             }
             if (caja.has_space_after() && !cs.empty()) {

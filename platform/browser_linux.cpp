@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 extern char** environ;
@@ -59,9 +60,19 @@ static bool lanzar(const std::string& exe, const std::vector<std::string>& argum
     std::vector<char*> argv;
     for (auto& a : todos) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The engine ignores SIGPIPE, and an ignored signal stays ignored across exec: the child
+    // starts with the default action, as any program expects.
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    sigset_t por_defecto;
+    sigemptyset(&por_defecto);
+    sigaddset(&por_defecto, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &por_defecto);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int r = buscar ? posix_spawnp(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ)
-                   : posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
+    int r = buscar ? posix_spawnp(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ)
+                   : posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     if (r != 0) return false;
     // The engine never looks at the child again; this thread only keeps it from lingering.
     std::thread([pid] {

@@ -73,6 +73,25 @@ TEST(RescatarJson, FalloDelPedidoEntero) {
     }
 }
 
+TEST(RescatarJson, SurrogadoSueltoNoTumbaElPedido) {
+    // A lone surrogate escape reaches the reader as its three bytes (ED A0 80, read then as
+    // Windows-1252); in a name it becomes U+FFFD; a proper pair stays one character.
+    const std::string c =
+        R"({"archivos": [{"nombre": "s\udc00.json", "texto": "{\"identificacion\": {\"codigoGeneracion\": \"CG\"}, \"emisor\": {\"nombre\": \"A\ud800B\"}}"},)"
+        R"( {"nombre": "par.json", "texto": "{\"identificacion\": {\"codigoGeneracion\": \"\ud83d\ude00\"}}"}]})";
+    auto r = cuerpo_de(ruta_rescatar_json(c));
+    ASSERT_EQ(r["resultados"].size(), 2u) << r.dump();
+    EXPECT_EQ(r["resultados"][0]["ok"], true);
+    EXPECT_EQ(r["resultados"][0]["archivo"], "s\xEF\xBF\xBD.json");
+    EXPECT_EQ(r["resultados"][0]["doc"]["codigoGen"], "CG");
+    EXPECT_EQ(r["resultados"][0]["doc"]["proveedor"], "A\u00ED\u00A0\u20ACB");
+    EXPECT_EQ(r["resultados"][1]["doc"]["codigoGen"], "\xF0\x9F\x98\x80");
+    // A body that is broken for another reason still fails as a whole.
+    auto f = cuerpo_de(ruta_rescatar_json(R"({"archivos": [{"texto": "\ud800"}], })"));
+    EXPECT_EQ(f["resultados"], ordered_json::array());
+    EXPECT_TRUE(f["error"].is_string());
+}
+
 TEST(RescatarJson, ElLectorEscribeSuLog) {
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);

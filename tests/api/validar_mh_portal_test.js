@@ -84,13 +84,15 @@ test('el sello local responde sin preguntar al portal', async () => {
   const a = await validar(motor, { codigoGeneracion: 'A', idx: 0 });
   assert.deepEqual(a.json, { ok: true, estado: 'PROCESADO', selloRecibido: 'SELLO-LOCAL-0001', fuente: 'json_local',
     mensaje: 'Sello encontrado en el JSON del DTE' });
-  const b = await validar(motor, { codigoGeneracion: 'B', idx: '1' });
-  assert.equal(b.json.selloRecibido, 'CERT-123');
+  for (const idx of ['1', ' 0000000000000000001 ', 1.9]) {
+    const b = await validar(motor, { codigoGeneracion: 'B', idx });
+    assert.equal(b.json.selloRecibido, 'CERT-123', 'idx ' + idx);
+  }
   assert.equal(registro().length, antes);
 });
 
 test('sin sello local se pregunta al portal; un portal callado da SIN RESPUESTA', async () => {
-  for (const idx of [-1, 3, 'abc', 2, null]) {
+  for (const idx of [-1, 3, 'abc', 2, null, 1e300, '-99999999999999999999']) {
     const antes = registro().length;
     const r = await validar(motor, { codigoGeneracion: 'SILENCIO', fecEmi: '2024-01-31', idx });
     assert.equal(r.status, 200);

@@ -66,5 +66,31 @@ TEST(PdfExtractor, PaginaDePruebaEnPuntosDesdeArriba) {
     EXPECT_FALSE(_pdf_abrir("%PDF-1.4 roto"));
 }
 
+TEST(PdfExtractor, CaracterFueraDelPlanoBasicoConservaLasCajas) {
+    // A letter outside the basic plane takes two UTF-16 units but one box: the letters after
+    // it keep their own boxes and the word stays whole where it stands.
+    std::string datos = prueba::fixture("palabra_fuera_del_plano_basico.pdf");
+    Pdf pdf = _pdf_abrir(datos);
+    ASSERT_TRUE(pdf);
+    auto p = _pdf_palabras(*pdf, 0);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->palabras.size(), 1u);
+    EXPECT_EQ(p->palabras[0].text, "A\U0001D400B");
+    EXPECT_NEAR(p->palabras[0].x0, 40, 0.01);
+    EXPECT_GT(p->palabras[0].top, 100);
+}
+
+TEST(PdfExtractor, PaginaGiradaTieneElAnchoQueSeVe) {
+    // Words are placed on the page as shown; its width must be measured the same way.
+    std::string datos = prueba::fixture("pagina_girada.pdf");
+    Pdf pdf = _pdf_abrir(datos);
+    ASSERT_TRUE(pdf);
+    auto p = _pdf_palabras(*pdf, 0);
+    ASSERT_TRUE(p);
+    EXPECT_DOUBLE_EQ(p->ancho, 792);
+    ASSERT_FALSE(p->palabras.empty());
+    for (const auto& w : p->palabras) EXPECT_LT(w.x0, p->ancho) << w.text;
+}
+
 }  // namespace
 }  // namespace velarix

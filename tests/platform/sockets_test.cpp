@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,27 @@ TEST(Sockets, UnProgramaLanzadoNoHeredaLosSockets) {
     EXPECT_TRUE(fs::exists(salida));
     EXPECT_FALSE(heredado);
     ::close(oyente);
+    fs::remove_all(plantilla);
+}
+
+TEST(Programas, UnProgramaLanzadoNoHeredaElSigpipeIgnorado) {
+    // The engine ignores SIGPIPE; the browser and xdg-open must start with the default action.
+    auto antes = std::signal(SIGPIPE, SIG_IGN);
+    char plantilla[] = "/tmp/velarix-sig-XXXXXX";
+    ASSERT_NE(mkdtemp(plantilla), nullptr);
+    const fs::path salida = fs::path(plantilla) / "sig";
+    ASSERT_TRUE(_lanzar_programa(
+        "/bin/sh", {"-c", "grep SigIgn /proc/$$/status > '" + salida.string() + ".tmp'; mv '" +
+                              salida.string() + ".tmp' '" + salida.string() + "'"}));
+    std::signal(SIGPIPE, antes);
+    for (int i = 0; i < 100 && !fs::exists(salida); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::ifstream f(salida);
+    std::string campo, mascara;
+    f >> campo >> mascara;
+    ASSERT_EQ(campo, "SigIgn:");
+    const unsigned long long ignoradas = std::stoull(mascara, nullptr, 16);
+    EXPECT_EQ(ignoradas & (1ULL << (SIGPIPE - 1)), 0u) << mascara;
     fs::remove_all(plantilla);
 }
 

@@ -47,7 +47,8 @@ function _a3Fila(d, cfg, p) {
   var g = _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntNoSuj) + (exp ? _montoDe(d.comprasIntGravadas) : 0);
   var j = imp || exp ? 0 : _montoDe(d.comprasIntGravadas);
   var l = imp ? _impGravVal(d) : _montoDe(d.importacionesGravadas);
-  var n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : _credito13(d.comprasIntGravadas);
+  // The annex states the credit positive, whatever the sign the taxed amount is stored with.
+  var n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : Math.abs(_credito13(d.comprasIntGravadas));
   var c = qrst(d, cfg, p.anio, p.mes);
   return [
     ffecha(d.fecha),

@@ -248,6 +248,8 @@ function _tablaTecnica(a3, p) {
   _cabeceraTecnica();
   var cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
   if (!cuerpo) return;
+  // A drawing of an earlier generation still under way stops here.
+  cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
   if (!a3.rows.length) {
     cuerpo._filasPendientes = null;
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));

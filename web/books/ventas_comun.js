@@ -3,12 +3,14 @@
 'use strict';
 
 // The number a value begins with: a number stays itself; a text is read from its leading digits;
-// anything else, or a text with no leading number, is 0 (never NaN in a book or an annex).
+// anything else, a text with no leading number or one beyond the range of numbers is 0 (never
+// NaN or Infinity in a book or an annex).
 function _vNum(v) {
   if (typeof v === 'number') return isFinite(v) ? v : 0;
   if (v === null || v === undefined || typeof v === 'boolean' || typeof v === 'object') return 0;
   const m = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/.exec(String(v));
-  return m ? parseFloat(m[0]) : 0;
+  const n = m ? parseFloat(m[0]) : 0;
+  return isFinite(n) ? n : 0;
 }
 
 // Two-decimal rounding of the exact double, halves away from zero, read back as a number.
@@ -16,9 +18,12 @@ function _vR2(x) {
   return Number(_vNum(x).toFixed(2));
 }
 
-// An amount written for a file: two decimals, point, no thousands separator.
+// An amount written for a file: two decimals, point, no thousands separator. A value that
+// rounds to zero (such as the float residue of a day whose return cancels its sales) is
+// "0.00", never "-0.00".
 function _v2d(x) {
-  return _vNum(x).toFixed(2);
+  const t = _vNum(x).toFixed(2);
+  return t === '-0.00' ? '0.00' : t;
 }
 
 function _vPresente(v) {

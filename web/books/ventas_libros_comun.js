@@ -2,9 +2,10 @@
 // printable book's frame and signature, the workbooks' header and signature rows, and printing.
 'use strict';
 
-// Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals.
+// Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
+// test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
 function _vMontoLibro(x) {
-  const n = _vNum(x);
+  const n = _vR2(x);
   return n === 0 ? '-' : fmt(n);
 }
 

@@ -44,8 +44,12 @@ function _setPdfFrame(frame, src) {
       frame.src = _pdfUrlActual;
       return;
     } catch (e) { /* shown as the data URL itself */ }
+    frame.src = src;
+    return;
   }
-  frame.src = src;
+  // Only the page's own PDFs reach the frame: a damaged stored value such as "javascript:..."
+  // would otherwise run inside the page.
+  frame.src = /^(\/api\/|blob:)/.test(String(src)) ? src : 'about:blank';
 }
 
 function _abrirVisor(titulo) {

@@ -35,7 +35,9 @@ function _dosDecimales(n) {
 function fmt(n) {
   var v = _dosDecimales(n);
   var neg = v < 0;
-  var partes = Math.abs(v).toFixed(2).split('.');
+  var abs = Math.abs(v);
+  // From 1e21 on toFixed writes an exponent; a double that large is a whole number.
+  var partes = abs < 1e21 ? abs.toFixed(2).split('.') : [BigInt(abs).toString(), '00'];
   var entero = partes[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   return (neg ? '-' : '') + entero + '.' + partes[1];
 }

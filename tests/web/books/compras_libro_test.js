@@ -49,6 +49,8 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaciÃ
   ponerLista(w, 'docs', [
     { fecha: '2024-01-15', claseDoc: '4', tipoDte: '03', codigoGen: 'A-1', proveedor: 'P', comprasIntGravadas: 500, creditoFiscal: 0, totalCompras: 500, tipoOp: '4' },
     { fecha: '2023-12-15', claseDoc: '4', tipoDte: '03', numDTE: 'B 2', proveedor: 'Q', comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 },
+    // Typed negative by hand: the amounts go as stored, the credit is stated positive.
+    { fecha: '2024-01-20', claseDoc: '4', tipoDte: '05', codigoGen: 'C-3', proveedor: 'R', comprasIntGravadas: -100, creditoFiscal: -13, totalCompras: -113 },
   ]);
   ponerPeriodo(w, 'lMes', 'lAnio', '01', '2024');
   w.document.getElementById('lIncluirAnt').checked = true;
@@ -56,6 +58,7 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaciÃ
   assert.equal(f.content, [
     '15/01/2024;4;03;A1;;P;0.00;0.00;0.00;500.00;0.00;0.00;0.00;65.00;500.00;;0;0;0;0;3',
     '15/12/2023;4;03;B2;;Q;0.00;0.00;0.00;10.00;0.00;0.00;0.00;1.30;11.30;;0;0;0;0;3',
+    '20/01/2024;4;05;C3;;R;0.00;0.00;0.00;-100.00;0.00;0.00;0.00;13.00;-113.00;;0;0;0;0;3',
   ].join('\n'));
   // A free-zone taxpayer: the zero-rate CCF goes whole to the exempt column, no credit.
   ponerPerfil(w, 'zf', { nombre: 'ZF', recibeExport: true });
@@ -140,6 +143,18 @@ test('tabla tÃ©cnica: las filas del Anexo 3 del perÃ­odo del libro y sus totales
   w.genLibro();
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
   assert.equal(d.getElementById('libroCompTabla').tBodies[0].rows.length, 1);
+  // A long table still being drawn in parts stops when the book is generated again.
+  const muchos = Array.from({ length: 600 }, (_, i) => ({ fecha: '2025-03-05', claseDoc: '4', tipoDte: '03',
+    codigoGen: 'LARGO-' + i, proveedor: 'P' + i, comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 }));
+  ponerLista(w, 'docs', muchos);
+  ponerPeriodo(w, 'lMes', 'lAnio', '03', '2025');
+  w.genLibro();
+  assert.ok(d.getElementById('tbLibroBody').rows.length < 600);
+  ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
+  w.genLibro();
+  await new Promise((r) => setTimeout(r, 100));
+  assert.equal(d.getElementById('tbLibroBody').rows.length, 1);
+  assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
 });
 
 test('libro en Excel: encabezado, filas como nÃºmeros, totales, firma y estilos', async () => {

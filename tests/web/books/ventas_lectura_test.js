@@ -39,6 +39,7 @@ test('amounts of a sales document by type', () => {
     ['credit note keeps positive amounts', dte('05', { totalGravada: 50, totalIva: 6.5, totalPagar: 56.5 }), { N: 50, F: 6.5, T: 56.5 }],
     ['taxable from subtotal when no taxable key', dte('03', { subTotalVentas: 150, totalExenta: 30, totalNoSuj: 20, totalPagar: 113 }), { N: 100, F: 13, E: 30, NS: 20 }],
     ['text amounts without a number read as 0', dte('03', { totalGravada: '100.00', totalExenta: 'N/A', totalNoSuj: 'ninguno', totalPagar: '113.00', totalIva: '13' }), { N: 100, F: 13, E: 0, NS: 0, T: 113 }],
+    ['a text amount beyond the range of numbers reads as 0', dte('03', { totalGravada: 100, totalExenta: '1e999', totalPagar: 113, totalIva: 13 }), { N: 100, F: 13, E: 0, T: 113 }],
   ];
   for (const [caso, doc, esperado] of casos) {
     const r = w._parseVentaJSON(doc, 'x.json');

@@ -78,6 +78,22 @@ test('a consumer or export sale saved without a total falls back to the sum of i
   assert.equal(fila[12], '120.00');
 });
 
+test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in the summary', () => {
+  w.eval('ventasDocs.length = 0');
+  const dia = { tipoDte: '01', fecha: '2025-04-20', totalExentas: 0, totalNoSuj: 0, totalExport: 0, debitoFiscal: 0 };
+  for (const [ctrl, monto] of [['A1', 0.3], ['A2', -0.1], ['A3', -0.2]]) {
+    w.ventasDocs.push(Object.assign({}, dia, { numControl: ctrl, codigoGen: ctrl, totalGravadas: monto, totalVenta: monto }));
+  }
+  poner(w, 'vcsfMes', '04');
+  poner(w, 'vcsfAgrup', 'dia');
+  const campos = capturar(w, 'dlAnexoCsfCSV')[0].content.split(';');
+  assert.deepEqual([campos[13], campos[19]], ['0.00', '0.00']);
+  poner(w, 'vcsfAgrup', 'doc');
+  w.genLibroVentasCsf();
+  const resumen = w.document.querySelectorAll('#libVcsfPrintable table')[1];
+  assert.deepEqual(textoFilas(resumen).pop(), ['TOTAL OPERACIONES', '-', '-']);
+});
+
 test('AnexoCSF covers every branch while the book shows the chosen one', () => {
   w.eval('_sucFiltroLibro = "Sucursal que no vende"');
   assert.equal(w.getVentasCsfRows().rows.length, 0);

@@ -171,6 +171,19 @@ test('visor: cada PDF nuevo libera el anterior', async () => {
   assert.equal(d.getElementById('pdfModalTitle').textContent, 'PROVEEDOR DE PRUEBA S.A. DE C.V. | 2024-05-10 | ' + G.slice(0, 22));
 });
 
+test('visor: solo muestra PDF de la página o del motor', () => {
+  const f = d.getElementById('pdfFrame');
+  for (const [src, esperado] of [
+    ['/api/pdfview/3', '/api/pdfview/3'],
+    ['javascript:alert(1)', 'about:blank'],
+    ['data:text/html,<script>alert(1)<\/script>', 'about:blank'],
+    ['http://otro.sitio/x.pdf', 'about:blank'],
+  ]) {
+    w._setPdfFrame(f, src);
+    assert.equal(f.getAttribute('src'), esperado, src);
+  }
+});
+
 async function zipGuardado() {
   const b = blobs[blobs.length - 1];
   const zip = await w.JSZip.loadAsync(b);
