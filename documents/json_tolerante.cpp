@@ -1,7 +1,6 @@
 #include "documents/json_tolerante.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "engine/regex.h"
 
 #include "documents/valores.h"
 #include "documents/decodificacion.h"
@@ -13,49 +12,14 @@ namespace velarix {
 namespace {
 
 // A seal written as a pair anywhere in the text: "sello", "selloRecibido" or
-// "selloRecepcion" with a text of at least six characters.
-class PatronSello {
-  public:
-    PatronSello() {
-        int err = 0;
-        PCRE2_SIZE pos = 0;
-        const char* p = R"re("sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})")re";
-        codigo_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p), PCRE2_ZERO_TERMINATED,
-                                PCRE2_UTF | PCRE2_UCP, &err, &pos, nullptr);
-        if (codigo_) jit_ = pcre2_jit_compile(codigo_, PCRE2_JIT_COMPLETE) == 0;
-    }
-    ~PatronSello() {
-        if (codigo_) pcre2_code_free(codigo_);
-    }
-    PatronSello(const PatronSello&) = delete;
-    PatronSello& operator=(const PatronSello&) = delete;
-
-    std::optional<std::string> buscar(std::string_view txt) const {
-        // The JIT matcher trusts its subject to be UTF-8; a caller's text that is not gives no
-        // seal.
-        if (!codigo_ || txt.empty() || !_utf8_valido(txt)) return std::nullopt;
-        pcre2_match_data* md = pcre2_match_data_create_from_pattern(codigo_, nullptr);
-        if (!md) return std::nullopt;
-        const auto* s = reinterpret_cast<PCRE2_SPTR>(txt.data());
-        const int rc = jit_ ? pcre2_jit_match(codigo_, s, txt.size(), 0, 0, md, nullptr)
-                            : pcre2_match(codigo_, s, txt.size(), 0, 0, md, nullptr);
-        std::optional<std::string> r;
-        if (rc >= 2) {
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-            r = std::string(txt.substr(ov[2], ov[3] - ov[2]));
-        }
-        pcre2_match_data_free(md);
-        return r;
-    }
-
-  private:
-    pcre2_code* codigo_ = nullptr;
-    bool jit_ = false;
-};
-
-const PatronSello& patron_sello() {
-    static const PatronSello p;
-    return p;
+// "selloRecepcion" with a text of at least six characters. A text that is not UTF-8 gives no
+// seal.
+std::optional<std::string> buscar_sello(std::string_view txt) {
+    static const Patron p = _compilar(R"re("sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})")re");
+    if (txt.empty() || !_utf8_valido(txt)) return std::nullopt;
+    auto m = _buscar(p, txt);
+    if (!m || !m->tiene(1)) return std::nullopt;
+    return std::string(m->grupo(txt, 1));
 }
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -150,7 +114,7 @@ LecturaTolerante _json_dte_tolerante(std::string_view txt) {
         auto [obj, resto] = _primer_objeto_json(t);
         if (!obj.is_object()) return {};
         r.valor = std::move(obj);
-        r.sello = patron_sello().buscar(resto);
+        r.sello = buscar_sello(resto);
         return r;
     } catch (...) {
         return {};

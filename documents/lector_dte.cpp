@@ -4,8 +4,7 @@
 #include <new>
 #include <string>
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "engine/regex.h"
 
 #include "documents/busqueda.h"
 #include "documents/decodificacion.h"
@@ -49,42 +48,12 @@ const ordered_json* primer_set(const ordered_json& nodo, std::initializer_list<c
 ordered_json valor_o(const ordered_json* v, ordered_json otro) { return _es_set(v) ? *v : otro; }
 
 // The two digits of a control number "DTE-NN-...", at the start of the text.
-class PatronControl {
-  public:
-    PatronControl() {
-        int err = 0;
-        PCRE2_SIZE pos = 0;
-        codigo_ =
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(R"(\s*DTE-(\d{2})-)"), PCRE2_ZERO_TERMINATED,
-                          PCRE2_UTF | PCRE2_UCP | PCRE2_ANCHORED, &err, &pos, nullptr);
-    }
-    ~PatronControl() {
-        if (codigo_) pcre2_code_free(codigo_);
-    }
-    PatronControl(const PatronControl&) = delete;
-    PatronControl& operator=(const PatronControl&) = delete;
-
-    std::string tipo(std::string_view txt) const {
-        if (!codigo_) return "";
-        pcre2_match_data* md = pcre2_match_data_create_from_pattern(codigo_, nullptr);
-        if (!md) return "";
-        std::string r;
-        if (pcre2_match(codigo_, reinterpret_cast<PCRE2_SPTR>(txt.data()), txt.size(), 0, 0, md,
-                        nullptr) >= 2) {
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-            r = std::string(txt.substr(ov[2], ov[3] - ov[2]));
-        }
-        pcre2_match_data_free(md);
-        return r;
-    }
-
-  private:
-    pcre2_code* codigo_ = nullptr;
-};
-
-const PatronControl& patron_control() {
-    static const PatronControl p;
-    return p;
+std::string tipo_de_control(std::string_view txt) {
+    static const Patron p = _compilar(R"(\s*DTE-(\d{2})-)");
+    if (!_utf8_valido(txt)) return "";
+    auto m = _buscar(p, txt);
+    if (!m || m->inicio != 0 || !m->tiene(1)) return "";
+    return std::string(m->grupo(txt, 1));
 }
 
 std::string con_nombre(std::string_view a, std::string_view fname, std::string_view b = "") {
@@ -241,7 +210,7 @@ std::string tipo_de(const ordered_json& idf, const ordered_json& numControl) {
     std::string tipo(_sin_blancos(v ? _texto_valor(*v) : std::string()));
     if (tipo.empty()) {
         const std::string control = _es_set(&numControl) ? _texto_valor(numControl) : "";
-        tipo = patron_control().tipo(control);
+        tipo = tipo_de_control(control);
         if (tipo.empty()) tipo = "03";
     }
     const std::size_t n = _n_caracteres(tipo);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdfread/regex.h"
+#include "engine/regex.h"
 
 namespace velarix {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfread/regex.h"
+#include "engine/regex.h"
 
 namespace velarix {
 

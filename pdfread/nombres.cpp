@@ -1,5 +1,5 @@
 #include "pdfread/emisor.h"
-#include "pdfread/regex.h"
+#include "engine/regex.h"
 #include "pdfread/texto.h"
 
 namespace velarix {

@@ -1,4 +1,4 @@
-#include "pdfread/regex.h"
+#include "engine/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
