@@ -10,7 +10,7 @@
 #include "api/fijado.h"
 #include "api/json_texto.h"
 #include "authority/portal_mh.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 

@@ -5,9 +5,9 @@ BUILD=${BUILD:-build}
 echo "=== ping y status (HTTP)"
 bash bench/ping.sh "$BUILD/velarix" || true
 echo "=== lector tolerante de DTE (documentos/s y MB/s)"
-cmake --build "$BUILD" --target bench_dte_reader > /dev/null &&
-    "$BUILD/bench_dte_reader" || true
-python3 bench/dte_reader_python.py || true
+cmake --build "$BUILD" --target bench_lector_dte > /dev/null &&
+    "$BUILD/bench_lector_dte" || true
+python3 bench/lector_dte_python.py || true
 echo "=== lectura de PDF (llave con QR, emisor por posicion, imagen de pagina)"
 cmake --build "$BUILD" --target bench_pdfread > /dev/null &&
     "$BUILD/bench_pdfread" || true

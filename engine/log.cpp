@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 

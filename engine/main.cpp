@@ -1,3 +1,3 @@
-#include "engine/lifecycle.h"
+#include "engine/ciclo_vida.h"
 
 int main() { return velarix::main_engine(); }

@@ -1,7 +1,7 @@
 #include "engine/navegador.h"
 
-#include "platform/browser.h"
-#include "platform/folders.h"
+#include "platform/navegador.h"
+#include "platform/carpetas.h"
 
 namespace velarix {
 

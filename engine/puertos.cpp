@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/folders.h"
+#include "platform/carpetas.h"
 #include "platform/sockets.h"
 
 namespace velarix {

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/navegador.h"
-#include "platform/browser.h"
-#include "platform/folders.h"
+#include "platform/navegador.h"
+#include "platform/carpetas.h"
 
 namespace velarix {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/salida.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 

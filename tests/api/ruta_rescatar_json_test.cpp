@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 namespace {

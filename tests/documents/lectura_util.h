@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "documents/lector_dte.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix::prueba {
 

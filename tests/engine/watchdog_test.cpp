@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 namespace {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/browser.h"
+#include "platform/navegador.h"
 
 namespace velarix {
 namespace {

@@ -1,5 +1,5 @@
 // Start-up, serving and exit of the engine process.
-#include "engine/lifecycle.h"
+#include "engine/ciclo_vida.h"
 
 #include <unistd.h>
 
@@ -13,15 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "api/server.h"
+#include "api/servidor.h"
 #include "engine/pagina.h"
 #include "engine/puertos.h"
 #include "engine/salida.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 #include "engine/ventana.h"
 #include "engine/watchdog.h"
 #include "platform/consola.h"
-#include "platform/folders.h"
+#include "platform/carpetas.h"
 #include "platform/sockets.h"
 
 namespace velarix {

@@ -1,4 +1,4 @@
-#include "api/routes_post.h"
+#include "api/rutas_post.h"
 
 #include <mutex>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "api/ruta_completar_mh.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 

@@ -1,8 +1,8 @@
-#include "api/handler.h"
+#include "api/manejador.h"
 
 #include <strings.h>
 
-#include "api/routes_get.h"
+#include "api/rutas_get.h"
 
 namespace velarix {
 

@@ -1,4 +1,4 @@
-#include "platform/browser.h"
+#include "platform/navegador.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

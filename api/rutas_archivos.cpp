@@ -1,4 +1,4 @@
-#include "api/routes_files.h"
+#include "api/rutas_archivos.h"
 
 #include <zip.h>
 
@@ -12,7 +12,7 @@
 #include "api/fijado.h"
 #include "api/json_texto.h"
 #include "engine/base64.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 

@@ -1,6 +1,6 @@
 // The document file routes called directly over STATE docs: names, index rule, JSON text,
 // base64 tolerance and ZIP contents read back with libzip.
-#include "api/routes_files.h"
+#include "api/rutas_archivos.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/base64.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 using namespace velarix;
 

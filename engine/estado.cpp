@@ -1,4 +1,4 @@
-#include "engine/state.h"
+#include "engine/estado.h"
 
 #include <chrono>
 

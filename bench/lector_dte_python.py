@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""CPython's json loading the same sample files as bench_dte_reader, repeated alike."""
+"""CPython's json loading the same sample files as bench_lector_dte, repeated alike."""
 import json
 import pathlib
 import sys

@@ -1,13 +1,13 @@
-#include "api/handler.h"
+#include "api/manejador.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 
-#include "api/routes_get.h"
-#include "api/routes_post.h"
+#include "api/rutas_get.h"
+#include "api/rutas_post.h"
 #include "engine/log.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 namespace {

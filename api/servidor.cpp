@@ -1,7 +1,7 @@
 // Sockets and HTTP parsing. Boost.Beast parses the request head; the body and the reply are
 // read and written here, so that the origin rule runs before any body byte is read and the
 // reply carries exactly the headers the route names.
-#include "api/server.h"
+#include "api/servidor.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,8 +22,8 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include "api/handler.h"
-#include "api/routes_post.h"
+#include "api/manejador.h"
+#include "api/rutas_post.h"
 #include "platform/sockets.h"
 
 namespace velarix {

@@ -11,7 +11,7 @@
 #include "documents/json_acotado.h"
 #include "documents/json_tolerante.h"
 #include "documents/lector_dte.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,14 +1,14 @@
-#include "api/routes_get.h"
+#include "api/rutas_get.h"
 
 #include <mutex>
 #include <vector>
 
-#include "api/routes_files.h"
+#include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
 #include "engine/base64.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
-#include "engine/state.h"
+#include "engine/estado.h"
 
 namespace velarix {
 
