@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all install build run test test-unit test-sanitize test-fuzz test-node bench clean
+.PHONY: all install build run test test-unit test-sanitize test-fuzz test-node test-e2e bench clean
 
 all: build
 
@@ -19,6 +19,9 @@ run: build
 
 test: build
 	@bash scripts/test.sh
+
+test-unit test-sanitize test-fuzz test-node test-e2e: build
+	@bash scripts/test.sh $(patsubst test-%,%,$(subst sanitize,sanitizers,$@))
 
 bench: build
 	@bash bench/run.sh

@@ -21,13 +21,14 @@ etapa() {
 unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300; }
 
 sanitizers() {
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null &&
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null || return 1
     local objetivos=()
     for t in test_documents test_pdfread; do
         ninja -C build-asan -t targets all | grep -q "^$t:" && objetivos+=("$t")
     done
     [ ${#objetivos[@]} -eq 0 ] && return 0
-    cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" 2>&1 | tail -3 &&
+    cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
+        { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread' --timeout 600
 }
@@ -35,7 +36,8 @@ sanitizers() {
 fuzz() {
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVELARIX_FUZZ=ON > /dev/null || return 1
-    cmake --build build-fuzz -j "$JOBS" 2>&1 | tail -3 || return 1
+    cmake --build build-fuzz -j "$JOBS" > build-fuzz/compilacion.log 2>&1 ||
+        { tail -30 build-fuzz/compilacion.log; return 1; }
     local ok=0 pids=()
     for h in build-fuzz/fuzz_*; do
         [ -x "$h" ] || continue
@@ -67,11 +69,20 @@ e2e() {
     node --test --test-concurrency=2 $archivos
 }
 
-etapa "pruebas unitarias" unit
-etapa "sanitizers" sanitizers
-etapa "fuzzing" fuzz
-etapa "pruebas de la pagina y de caja negra" node_tests
-etapa "extremo a extremo" e2e
+# With no argument every stage runs; otherwise only those named (unit, sanitizers, fuzz,
+# node, e2e), in the order given.
+etapas=("$@")
+[ ${#etapas[@]} -eq 0 ] && etapas=(unit sanitizers fuzz node e2e)
+for e in "${etapas[@]}"; do
+    case "$e" in
+        unit) etapa "pruebas unitarias" unit ;;
+        sanitizers) etapa "sanitizers" sanitizers ;;
+        fuzz) etapa "fuzzing" fuzz ;;
+        node) etapa "pruebas de la pagina y de caja negra" node_tests ;;
+        e2e) etapa "extremo a extremo" e2e ;;
+        *) echo "etapa desconocida: $e"; fallos+=("$e") ;;
+    esac
+done
 
 if [ ${#fallos[@]} -gt 0 ]; then
     echo "FALLARON: ${fallos[*]}"

@@ -246,8 +246,9 @@ test('register table: period, filters, badges, totals and text kept as text', ()
 test('sample documents of issuing systems yield sales records with their amounts', (t) => {
   const fs = require('node:fs');
   const path = require('node:path');
-  const carpeta = '/work/shared/corpus/dte-samples';
-  if (!fs.existsSync(carpeta)) { t.skip('no sample folder'); return; }
+  const { RAIZ } = require('../pagina');
+  const carpeta = path.resolve(RAIZ, '..', 'shared', 'corpus', 'dte-samples');
+  if (!fs.existsSync(carpeta)) { t.skip('sin el corpus de muestras en ' + carpeta); return; }
   const vistos = {};
   for (const nombre of fs.readdirSync(carpeta).filter((n) => n.endsWith('.json'))) {
     const obj = w._jsonDTETolerante(fs.readFileSync(path.join(carpeta, nombre), 'utf8'));

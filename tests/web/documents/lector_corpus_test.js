@@ -29,7 +29,7 @@ function registrosMotor() {
   return JSON.parse(fs.readFileSync(salida, 'utf8'));
 }
 
-test('el lector de la página y el del motor dan el mismo registro', { skip: !fs.existsSync(CORPUS) || !fs.existsSync(PROGRAMA) }, async () => {
+test('el lector de la página y el del motor dan el mismo registro', { skip: !fs.existsSync(CORPUS) ? 'sin el corpus de muestras en ' + CORPUS : !fs.existsSync(PROGRAMA) ? 'sin el programa ' + PROGRAMA : false }, async () => {
   const motor = registrosMotor();
   const { window: w } = await cargarPagina({ librerias: false });
   try {
