@@ -19,4 +19,8 @@ bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, d
 // Accepts one connection on a listening socket, close-on-exec; -1 on failure.
 int _aceptar(int escucha);
 
+// A new unconnected socket, close-on-exec, for a client that checks where it connects first;
+// -1 on failure.
+int _socket_cliente(int familia, int tipo, int protocolo);
+
 }  // namespace velarix

@@ -102,4 +102,8 @@ bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, d
 
 int _aceptar(int escucha) { return ::accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC); }
 
+int _socket_cliente(int familia, int tipo, int protocolo) {
+    return ::socket(familia, tipo | SOCK_CLOEXEC, protocolo);
+}
+
 }  // namespace velarix
