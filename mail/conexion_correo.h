@@ -11,7 +11,7 @@ namespace velarix {
 // One item of a reply: the data of one untagged response (a byte string), or, where the server
 // sent a literal, a pair: the response text up to the literal, then the literal's bytes.
 // A response with literals gives one pair per literal and then its trailing text as a plain
-// item (")" after a FETCH), as IMAP clients usually hand them out.
+// item (")" after a FETCH; left out when empty), as IMAP clients usually hand them out.
 struct ItemCorreo {
     std::string texto;
     std::optional<std::string> literal;  // set: the item is a pair (texto, *literal)

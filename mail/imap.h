@@ -22,4 +22,20 @@ std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
                                               const std::string& host = HOST_IMAP_GOOGLE,
                                               const std::string& port = "993");
 
+// Time limits of one connection, in seconds: to connect (and finish the TLS handshake), and
+// for each read or write of the session.
+struct PlazosImap {
+    double conexion = 30;
+    double lectura = 120;
+};
+
+std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
+                                              const std::string& password,
+                                              const std::string& host, const std::string& port,
+                                              const PlazosImap& plazos);
+
+// The port of an account: the decimal text, 993 when it is empty or zero. Throws ErrorCorreo
+// ("invalid port number: '...'") for anything else.
+int _puerto_imap(const std::string& port);
+
 }  // namespace velarix

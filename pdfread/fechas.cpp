@@ -1,7 +1,9 @@
 #include <cstdio>
 
-#include "pdfread/llave.h"
-#include "pdfread/texto.h"
+#include "pdfread/fechas.h"
+
+#include "engine/regex.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
