@@ -7,7 +7,7 @@
 #include "mail/mime.h"
 #include "mail/partes.h"
 #include "mail/texto_correo.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

@@ -9,7 +9,7 @@
 #include "mail/invalidaciones.h"
 #include "mail/texto_correo.h"
 #include "mail/valores_json.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -87,7 +87,7 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             continue;
         }
         doc["emailMsgId"] = correo.msg_id;
-        doc["emailAsunto"] = std::string(_primeros(correo.asunto, 80));
+        doc["emailAsunto"] = std::string(_primeros_caracteres(correo.asunto, 80));
         if (refrescar_duplicado(doc)) {
             ++correo.jsons_duplicados;
             _log("  ⏭ JSON duplicado (DTE ya cargado): " + fn);

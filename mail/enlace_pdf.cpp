@@ -13,7 +13,7 @@
 #include "mail/texto_correo.h"
 #include "mail/valores_json.h"
 #include "pdfread/llave.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -66,7 +66,7 @@ std::set<std::string> posibles_de(const std::string& fn) {
         size_t hasta = tallo.find('_', desde);
         if (hasta == std::string::npos) hasta = tallo.size();
         std::string pieza = tallo.substr(desde, hasta - desde);
-        if (_largo(pieza) >= 8) p.insert(_mayusculas_unicode(pieza));
+        if (_n_caracteres(pieza) >= 8) p.insert(_mayusculas_unicode(pieza));
         desde = hasta + 1;
     }
     return p;
@@ -158,7 +158,7 @@ DocumentoDte _doc_solo_pdf(const std::string& fn, const std::string& pdf_b64,
     d["esSujetoExcluido"] = false;
     d["_pdfHash"] = hash_este ? json(*hash_este) : json(nullptr);
     d["emailMsgId"] = msg_id;
-    d["emailAsunto"] = std::string(_primeros(asunto, 80));
+    d["emailAsunto"] = std::string(_primeros_caracteres(asunto, 80));
     return d;
 }
 

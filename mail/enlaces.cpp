@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "documents/decodificacion.h"
+#include "engine/texto.h"
 #include "engine/log.h"
 #include "engine/regex.h"
 #include "mail/entidades_html.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "mail/texto_correo.h"
 #include "mail/valores_json.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -35,7 +35,7 @@ bool estructura(const json& v, int nivel) {
 std::optional<std::string> califica(const json* v) {
     if (!_presente(v)) return std::nullopt;
     std::string t = _forma_texto(*v);
-    if (_largo(t) <= 10) return std::nullopt;
+    if (_n_caracteres(t) <= 10) return std::nullopt;
     return _mayusculas_unicode(t);
 }
 
@@ -140,7 +140,7 @@ void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn, const j
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.codigos_invalidados.insert(*cod);
     }
-    const std::string corto(_primeros(*cod, 22));
+    const std::string corto(_primeros_caracteres(*cod, 22));
     _log("  \xF0\x9F\x9A\xAB Invalidaci\xC3\xB3n detectada: " + fn + " \xE2\x86\x92 invalida " + corto +
          "...");
     size_t marcados = 0;

@@ -5,6 +5,7 @@
 #include <gmime/gmime.h>
 
 #include "documents/decodificacion.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

@@ -15,7 +15,7 @@
 #include "mail/invalidaciones.h"
 #include "mail/mime.h"
 #include "mail/texto_correo.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -84,7 +84,7 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
     if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
     auto subject = _cabecera_mensaje(correo.msg.get(), "Subject");
     correo.asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
-    _log("📧 " + std::string(_primeros(correo.asunto, 55)));
+    _log("📧 " + std::string(_primeros_caracteres(correo.asunto, 55)));
     if (!incluir_enviados) {
         try {
             auto de = _cabecera_mensaje(correo.msg.get(), "From");

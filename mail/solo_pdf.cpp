@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "mail/enlace_pdf.h"
 #include "mail/texto_correo.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -30,7 +30,7 @@ void _pdf_solo(CuentaEnCurso& cuenta, const CorreoEnCurso& correo, const std::st
     }
     const std::string nb_norm = sin_guiones(_mayusculas_unicode(_tallo(fn)));
     // A short name (an empty one included) would be part of every control number.
-    const bool nombre_largo = _largo(nb_norm) >= NOMBRE_MIN_NUMCTRL;
+    const bool nombre_largo = _n_caracteres(nb_norm) >= NOMBRE_MIN_NUMCTRL;
     std::optional<PdfConocido> ya_existe;
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
@@ -39,9 +39,9 @@ void _pdf_solo(CuentaEnCurso& cuenta, const CorreoEnCurso& correo, const std::st
             std::string cg = _texto_de(d, "codigoGen");
             if (cg.empty()) cg = _texto_de(d, "numDTE");
             cg = sin_guiones(_mayusculas_unicode(cg));
-            const bool por_nc = nombre_largo && !nc.empty() && _largo(nc) >= 10 &&
+            const bool por_nc = nombre_largo && !nc.empty() && _n_caracteres(nc) >= 10 &&
                                 (nc == nb_norm || _contiene(nc, nb_norm) || _contiene(nb_norm, nc));
-            const bool por_cg = !por_nc && !cg.empty() && _largo(cg) >= 16 && _contiene(nb_norm, cg);
+            const bool por_cg = !por_nc && !cg.empty() && _n_caracteres(cg) >= 16 && _contiene(nb_norm, cg);
             if (por_nc || por_cg) {
                 PdfConocido k;
                 auto it = d.find("_pdfHash");

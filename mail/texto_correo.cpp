@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "documents/decodificacion.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
