@@ -174,7 +174,9 @@ bool _mismo_pdf(const PdfConocido& k, const std::optional<std::string>& hash_est
 
 void _primera_pasada_pdf(CorreoEnCurso& correo) {
     correo.pdfs_sin_vincular.clear();
-    for (const auto& [fn, b64] : correo.adjuntos_pdf) {
+    for (const auto& par : correo.adjuntos_pdf) {
+        const std::string& fn = par.first;
+        const std::string& b64 = par.second;
         std::optional<std::string> pdf_hash;
         bool calculado = false;
         auto hash = [&]() -> const std::optional<std::string>& {
