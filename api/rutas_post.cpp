@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_descargar.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
@@ -18,9 +19,12 @@ constexpr double ESPERA_QUIT = 0.2;
 const std::vector<FilaPost>& tabla_post() {
     static const std::vector<FilaPost> t = {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
+        {"/api/descargar", ruta_descargar},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
         {"/api/quit", _ruta_quit},
+        {"/api/stop", ruta_stop},
+        {"/api/limpiar", ruta_limpiar},
     };
     return t;
 }

@@ -33,7 +33,11 @@ std::vector<std::string> bloque(const std::vector<std::string>& l, const std::st
     std::vector<std::string> r;
     for (size_t i = 0; i < l.size(); ++i) {
         if (l[i] != "📧 " + asunto) continue;
-        for (size_t j = i + 1; j < l.size() && l[j].rfind(" ", 0) == 0; ++j) r.push_back(l[j]);
+        // The pre-filter line of an own mail belongs to the next message, which has no "📧".
+        for (size_t j = i + 1; j < l.size() && l[j].rfind(" ", 0) == 0 &&
+                               l[j] != "  ↷ enviado por el contribuyente — omitido";
+             ++j)
+            r.push_back(l[j]);
         return r;
     }
     r.push_back("(sin línea 📧 para " + asunto + ")");

@@ -1,0 +1,21 @@
+#include "mail/descarga.h"
+
+#include <memory>
+
+namespace velarix {
+
+long long descargar_cuenta(const std::string& usuario, const std::string& password,
+                           Fecha fecha_desde, Fecha fecha_hasta, bool solo_dte,
+                           bool todas_carpetas, const std::string& host, const std::string& port,
+                           const std::optional<std::string>&,
+                           const std::optional<std::string>& graph_token,
+                           bool incluir_enviados) {
+    std::unique_ptr<ConexionCorreo> conn;
+    if (graph_token && !graph_token->empty())
+        throw ErrorCorreo("el buzón de Microsoft 365 todavía no se puede leer");
+    conn = conectar_imap(usuario, password, host, port);
+    return _recorrer_buzon(*conn, usuario, fecha_desde, fecha_hasta, solo_dte, todas_carpetas,
+                           incluir_enviados);
+}
+
+}  // namespace velarix
