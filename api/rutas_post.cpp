@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
@@ -26,7 +27,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/completar-mh", ruta_completar_mh},
         // {"/api/detectar-servidor", ...},
         // {"/api/ms/start", ...},
-        // {"/api/proteger-secreto", ...},
+        {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
         // {"/api/stop", ...},
         // {"/api/limpiar", ...},
