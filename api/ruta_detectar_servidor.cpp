@@ -1,8 +1,8 @@
 #include "api/ruta_detectar_servidor.h"
 
-#include <cctype>
 #include <exception>
 
+#include "engine/texto.h"
 #include "mail/deteccion_servidor.h"
 
 namespace velarix {
@@ -17,10 +17,7 @@ Respuesta ruta_detectar_servidor(const std::string& cuerpo) {
             if (!it->is_string()) throw std::runtime_error("email no es un texto");
             email = it->get<std::string>();
         }
-        std::size_t a = 0, b = email.size();
-        while (a < b && std::isspace(static_cast<unsigned char>(email[a]))) ++a;
-        while (b > a && std::isspace(static_cast<unsigned char>(email[b - 1]))) --b;
-        return _json(_detectar_imap(email.substr(a, b - a)));
+        return _json(_detectar_imap(std::string(_recortar(email))));
     } catch (const std::exception& e) {
         return _json({{"ok", false}, {"msg", std::string("Error: ") + e.what()}}, 500);
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/texto.h"
 #include "platform/dns.h"
 
 namespace velarix {
@@ -53,13 +54,6 @@ bool contiene_alguna(const std::string& t, const std::vector<std::string>& ps) {
     return false;
 }
 
-std::string recortar(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
 std::string minusculas(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -101,7 +95,7 @@ std::vector<std::string> _mx_lookup(const std::string& dominio) {
 ordered_json _detectar_imap(const std::string& email_addr) {
     std::size_t arroba = email_addr.rfind('@');
     const std::string dom =
-        minusculas(recortar(arroba == std::string::npos ? email_addr : email_addr.substr(arroba + 1)));
+        minusculas(std::string(_recortar(arroba == std::string::npos ? email_addr : email_addr.substr(arroba + 1))));
     if (dom.empty() || dom.find('.') == std::string::npos)
         return {{"ok", false}, {"msg", "Escriba un correo válido."}};
     if (en(DOMINIOS_GOOGLE, dom))

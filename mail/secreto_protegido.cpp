@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "documents/decodificacion.h"
+#include "engine/texto.h"
 #include "engine/base64.h"
 #include "platform/secretos.h"
 
