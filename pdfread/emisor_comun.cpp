@@ -18,7 +18,7 @@ const Patron& _re_nrc() {
     return p;
 }
 
-std::string _mayusculas(std::string_view v) {
+std::string _mayusculas_nombre(std::string_view v) {
     std::string r;
     r.reserve(v.size());
     size_t i = 0;

@@ -15,6 +15,6 @@ const Patron& _re_nrc();
 
 // Upper case as a name is compared: letters of the Latin alphabets, with the few small
 // letters whose capital is a plain ASCII letter (dotless i, long s, sharp s, ligatures).
-std::string _mayusculas(std::string_view v);
+std::string _mayusculas_nombre(std::string_view v);
 
 }  // namespace velarix

@@ -112,7 +112,7 @@ std::string _limpia(std::string_view v0) {
 
 // Heading key: upper case, only A-Z and the Spanish accented capitals kept.
 std::string clave_encabezado(std::string_view texto) {
-    std::string u = _mayusculas(texto), r;
+    std::string u = _mayusculas_nombre(texto), r;
     size_t i = 0;
     while (i < u.size()) {
         char32_t c = _siguiente_cp(u, i);

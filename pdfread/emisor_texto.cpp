@@ -98,7 +98,7 @@ std::string _limpiar(std::string_view v) {
 }
 
 std::string normal(std::string_view v) {
-    std::string u = _mayusculas(v);
+    std::string u = _mayusculas_nombre(v);
     std::string r;
     size_t desde = 0;
     for (const auto& m : _todas(re_no_normal(), u)) {

@@ -17,7 +17,7 @@ inline constexpr uint64_t IMAGEN_MAX_PIXELES = 64'000'000;
 // One page of a PDF as an 8-bit gray PNG; empty bytes when there is no image.
 std::string _pdf_pagina_png(std::string_view datos, double escala = 3, int pagina = 0);
 
-// The key in the QR code of an image file (PNG, JPEG or BMP); the empty key when there is none.
+// The key in the QR code of an image file (PNG, JPEG, BMP, WebP or TIFF); the empty key when there is none.
 LlaveDocumento _llave_desde_imagen(std::string_view datos);
 
 // The text of a QR code in a gray image, preferring one that contains "codGen".

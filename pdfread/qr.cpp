@@ -11,6 +11,8 @@ namespace velarix {
 std::optional<ImagenGris> _decodificar_png(std::string_view datos);
 std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos);
 std::optional<ImagenGris> _decodificar_bmp(std::string_view datos);
+std::optional<ImagenGris> _decodificar_webp(std::string_view datos);
+std::optional<ImagenGris> _decodificar_tiff(std::string_view datos);
 
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img) {
     try {
@@ -42,6 +44,13 @@ std::optional<ImagenGris> _decodificar_gris(std::string_view datos) {
         if (datos.size() >= 3 && datos.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3))
             return _decodificar_jpeg(datos);
         if (datos.size() >= 2 && datos.substr(0, 2) == "BM") return _decodificar_bmp(datos);
+        if (datos.size() >= 12 && datos.substr(0, 4) == "RIFF" && datos.substr(8, 4) == "WEBP")
+            return _decodificar_webp(datos);
+        if (datos.size() >= 4 && (datos.substr(0, 4) == std::string_view("II*\0", 4) ||
+                                  datos.substr(0, 4) == std::string_view("MM\0*", 4) ||
+                                  datos.substr(0, 4) == std::string_view("II+\0", 4) ||
+                                  datos.substr(0, 4) == std::string_view("MM\0+", 4)))
+            return _decodificar_tiff(datos);
     } catch (...) {
     }
     return std::nullopt;
