@@ -9,8 +9,9 @@
 #include "authority/consulta_mh.h"
 #include "authority/recuperacion_mh.h"
 #include "engine/base64.h"
-#include "pdfread/imagen.h"
 #include "pdfread/llave.h"
+#include "pdfread/capacidades.h"
+#include "pdfread/qr.h"
 
 namespace velarix {
 

@@ -7,7 +7,8 @@
 #include "documents/lector_dte.h"
 #include "documents/texto_valor.h"
 #include "engine/regex.h"
-#include "pdfread/emisor.h"
+#include "pdfread/emisor_posicion.h"
+#include "pdfread/emisor_texto.h"
 
 namespace velarix {
 

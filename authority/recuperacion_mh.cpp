@@ -5,7 +5,7 @@
 #include "authority/consulta_mh.h"
 #include "authority/valores_mh.h"
 #include "documents/texto_valor.h"
-#include "pdfread/imagen.h"
+#include "pdfread/qr.h"
 #include "pdfread/llave.h"
 
 namespace velarix {

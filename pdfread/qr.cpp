@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfread/imagen.h"
+#include "pdfread/qr.h"
+
+#include "pdfread/bmp.h"
+#include "pdfread/jpeg.h"
+#include "pdfread/pdf.h"
+#include "pdfread/png.h"
+#include "pdfread/tiff.h"
+#include "pdfread/webp.h"
 
 namespace velarix {
-
-std::optional<ImagenGris> _decodificar_png(std::string_view datos);
-std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos);
-std::optional<ImagenGris> _decodificar_bmp(std::string_view datos);
-std::optional<ImagenGris> _decodificar_webp(std::string_view datos);
-std::optional<ImagenGris> _decodificar_tiff(std::string_view datos);
 
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img) {
     try {

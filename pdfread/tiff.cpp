@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "pdfread/imagen.h"
+#include "pdfread/tiff.h"
 
 namespace velarix {
 

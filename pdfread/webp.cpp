@@ -1,7 +1,7 @@
 // WebP decoding with libwebp: photos saved by phones and messaging apps.
 #include <webp/decode.h>
 
-#include "pdfread/imagen.h"
+#include "pdfread/webp.h"
 
 namespace velarix {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "comun.h"
-#include "pdfread/imagen.h"
+#include "pdfread/qr.h"
 
 namespace velarix {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "comun.h"
-#include "pdfread/imagen.h"
+#include "pdfread/qr.h"
 
 namespace velarix {
 namespace {
