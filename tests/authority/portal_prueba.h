@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 namespace velarix::prueba {
@@ -100,3 +102,15 @@ inline PortalPrueba& portal() {
 }
 
 }  // namespace velarix::prueba
+
+namespace velarix::prueba {
+
+// Started before any test of the program runs, so that no look-up ever leaves the machine.
+struct EntornoPortal : ::testing::Environment {
+    void SetUp() override { portal(); }
+};
+inline const bool ENTORNO_PORTAL =
+    (::testing::AddGlobalTestEnvironment(new EntornoPortal), true);
+
+}  // namespace velarix::prueba
+
