@@ -4,13 +4,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "api/fijado.h"
 #include "authority/armado_mh.h"
 #include "authority/consulta_mh.h"
 #include "authority/recuperacion_mh.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "engine/base64.h"
-#include "pdfread/llave.h"
 #include "pdfread/capacidades.h"
+#include "pdfread/llave.h"
 #include "pdfread/qr.h"
 
 namespace velarix {
@@ -98,17 +99,6 @@ ordered_json llaves(const ordered_json& archivos) {
 }
 
 
-// The first n characters of a UTF-8 text.
-std::string primeros(const std::string& t, size_t n) {
-    size_t i = 0, k = 0;
-    while (i < t.size() && k < n) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        ++k;
-    }
-    return t.substr(0, std::min(i, t.size()));
-}
-
 std::string mensaje_red(const FalloConsultaMH* f, const std::string& descripcion) {
     const long code = f ? f->code : 0;
     if (code == 500)
@@ -125,7 +115,7 @@ std::string mensaje_red(const FalloConsultaMH* f, const std::string& descripcion
     if (code == 429)
         return "Hacienda esta limitando las consultas por exceso de solicitudes. Espere unos "
                "minutos y vuelva a intentar.";
-    return "No se pudo conectar con Hacienda: " + primeros(descripcion, 110);
+    return "No se pudo conectar con Hacienda: " + std::string(_primeros_caracteres(descripcion, 110));
 }
 
 ordered_json consulta_manual(const ordered_json& d) {
@@ -198,7 +188,7 @@ ordered_json lote(const ordered_json& archivos) {
                 bloq = 0;
             r.push_back(std::move(res));
         } catch (const std::exception& e) {
-            r.push_back(_fallo_mh("error", nombre, primeros(e.what(), 140)));
+            r.push_back(_fallo_mh("error", nombre, std::string(_primeros_caracteres(e.what(), 140))));
         }
         pausar(bloq > 0 ? PAUSA_RECHAZO : PAUSA_LOTE);
     }
@@ -220,10 +210,7 @@ ordered_json respuesta_lote(ordered_json resultados) {
 
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
     if (!datos.is_string()) return std::nullopt;
-    std::string_view t = datos.get_ref<const std::string&>();
-    size_t coma = t.rfind(',');
-    if (coma != std::string_view::npos) t = t.substr(coma + 1);
-    return _b64_tolerante(t);
+    return _b64_data_url(datos.get_ref<const std::string&>());
 }
 
 std::string _extension(std::string_view nombre) { return _extension_archivo(nombre); }

@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "authority/valores_mh.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "documents/lector_dte.h"
-#include "documents/texto_valor.h"
 #include "engine/regex.h"
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/emisor_texto.h"
@@ -15,7 +16,7 @@ namespace velarix {
 namespace {
 
 std::string forma_comparacion(std::string_view n) {
-    std::string m = _mayusculas_mh(n), r;
+    std::string m = _mayusculas(n), r;
     for (char c : m)
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') r += c;
     size_t a = r.find_first_not_of(' ');
@@ -35,7 +36,7 @@ const Patron& re_tipo_control() {
     return p;
 }
 
-bool vacio(const ordered_json& doc, const char* clave) { return !_fijado_mh(doc, clave); }
+bool vacio(const ordered_json& doc, const char* clave) { return !_fijado(doc, clave); }
 
 const std::string MSG_PARSE = "El documento se obtuvo pero no se pudo interpretar";
 
@@ -52,7 +53,7 @@ ResultadoMH _fallo_mh(const std::string& motivo, const std::string& archivo,
 }
 
 std::string _tipo_de_respuesta(const ordered_json& resp, const ordered_json& doc) {
-    std::string t(_sin_blancos(_texto_fijado_mh(resp, "tipoDte")));
+    std::string t(_recortar(_texto_fijado_mh(resp, "tipoDte")));
     if (t.empty() && doc.is_object() && doc.contains("numControl")) {
         std::string nc = _texto_mh(doc["numControl"]);
         if (auto m = _buscar(re_tipo_control(), nc)) t = std::string(m->grupo(nc, 1));
@@ -73,7 +74,7 @@ std::string _tipo_de_respuesta(const ordered_json& resp, const ordered_json& doc
             {"DONACI", "15"},
             {"FACTURA", "01"},
         }};
-        const std::string nomb = _mayusculas_mh(_texto_fijado_mh(resp, "nombDte"));
+        const std::string nomb = _mayusculas(_texto_fijado_mh(resp, "nombDte"));
         for (const auto& [clave, codigo] : tabla)
             if (nomb.find(clave) != std::string::npos) {
                 t = codigo;
@@ -85,7 +86,7 @@ std::string _tipo_de_respuesta(const ordered_json& resp, const ordered_json& doc
 }
 
 bool _nombre_cortado(std::string_view nombre) {
-    std::string n = _mayusculas_mh(nombre);
+    std::string n = _mayusculas(nombre);
     while (!n.empty() && (n.back() == ' ' || n.back() == '.' || n.back() == '\t' ||
                           n.back() == '\n' || n.back() == '\r'))
         n.pop_back();
@@ -119,7 +120,7 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
     ordered_json doc;
     try {
         const ordered_json documento =
-            _fijado_mh(resp, "documento") ? resp["documento"] : ordered_json::object();
+            _fijado(resp, "documento") ? resp["documento"] : ordered_json::object();
         const std::string bytes =
             documento.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
         doc = _parse_dte_json(bytes, archivo_json);
@@ -131,8 +132,8 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
     if (!doc.is_object()) return _fallo_mh("parse", nombre, MSG_PARSE + ".", cod);
 
     if (!cod.empty()) {
-        doc["codigoGen"] = _mayusculas_mh(cod);
-        if (vacio(doc, "numDTE")) doc["numDTE"] = _mayusculas_mh(cod);
+        doc["codigoGen"] = _mayusculas(cod);
+        if (vacio(doc, "numDTE")) doc["numDTE"] = _mayusculas(cod);
     }
     const std::string tipo = _tipo_de_respuesta(resp, doc);
     if (!tipo.empty()) doc["tipoDte"] = tipo;
@@ -180,7 +181,7 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
     doc["estadoMH"] = estado;
     doc["docReceptorMH"] = doc_receptor;
     if (!receptor_pdf.empty() && vacio(doc, "receptor")) doc["receptor"] = receptor_pdf;
-    const bool anulado = _fijado_mh(resp, "invalidacion");
+    const bool anulado = _fijado(resp, "invalidacion");
     doc["origenMH"] = true;
     doc["viaLlave"] = via;
     doc["anuladoMH"] = anulado;

@@ -6,8 +6,9 @@
 
 #include "authority/portal_mh.h"
 #include "authority/valores_mh.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "documents/json_acotado.h"
-#include "documents/texto_valor.h"
 
 namespace velarix {
 
@@ -37,35 +38,6 @@ bool tres_numeros(std::string_view t, std::string_view& a, std::string_view& b,
             if (!es_digito(ch)) return false;
     }
     return true;
-}
-
-// Whatever the body's bytes, a text in valid UTF-8: an invalid byte becomes U+FFFD.
-std::string utf8_reemplazado(std::string_view b) {
-    std::string out;
-    out.reserve(b.size());
-    size_t i = 0;
-    while (i < b.size()) {
-        unsigned char c = static_cast<unsigned char>(b[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= b.size() && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
-        for (size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(b[i + k]) & 0xC0) == 0x80;
-        if (ok && n >= 3) {
-            unsigned char d = static_cast<unsigned char>(b[i + 1]);
-            if (c == 0xE0 && d < 0xA0) ok = false;  // overlong
-            if (c == 0xED && d >= 0xA0) ok = false;  // surrogate
-            if (c == 0xF0 && d < 0x90) ok = false;  // overlong
-            if (c == 0xF4 && d >= 0x90) ok = false;  // beyond U+10FFFF
-        }
-        if (ok) {
-            out.append(b.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
 }
 
 void dormir(double s) {
@@ -107,13 +79,13 @@ std::string _norm_codgen(std::string_view c) {
     if (hex.size() == 32)
         return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
                hex.substr(16, 4) + "-" + hex.substr(20);
-    return _mayusculas_mh(_sin_blancos(c));
+    return _mayusculas(_recortar(c));
 }
 
 std::string _norm_codgen(const ordered_json& c) { return _norm_codgen(_texto_mh(c)); }
 
 std::string _norm_fecha(std::string_view f) {
-    std::string_view t = _sin_blancos(f);
+    std::string_view t = _recortar(f);
     std::string_view a, b, c;
     if (tres_numeros(t, a, b, c)) {
         if (a.size() == 4 && b.size() <= 2 && c.size() <= 2)
@@ -156,7 +128,7 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
         } else {
             ordered_json v;
             std::string error;
-            if (_parse_json(utf8_reemplazado(r.cuerpo), v, &error)) return v;
+            if (_parse_json(_utf8_seguro(r.cuerpo), v, &error)) return v;
             ultimo = FalloConsultaMH(0, "la respuesta no es JSON: " + error);
         }
         if (ultimo.code == 400 || ultimo.code == 403 || ultimo.code == 404) break;

@@ -4,7 +4,8 @@
 
 #include "authority/consulta_mh.h"
 #include "authority/valores_mh.h"
-#include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "pdfread/qr.h"
 #include "pdfread/llave.h"
 
@@ -55,10 +56,10 @@ std::string _extension_archivo(std::string_view nombre) {
 std::vector<std::string> _fechas_de_llave(const ordered_json& llave,
                                           const std::vector<std::string>& del_archivo) {
     std::vector<std::string> r;
-    if (_fijado_mh(llave, "fecha")) r.push_back(_norm_fecha(llave["fecha"]));
+    if (_fijado(llave, "fecha")) r.push_back(_norm_fecha(llave["fecha"]));
     if (llave.is_object() && llave.contains("fechasAlt") && llave["fechasAlt"].is_array())
         for (const auto& f : llave["fechasAlt"])
-            if (_valor_fijado_mh(f)) r.push_back(_norm_fecha(f));
+            if (_fijado(f)) r.push_back(_norm_fecha(f));
     for (const auto& f : del_archivo)
         if (std::find(r.begin(), r.end(), f) == r.end()) r.push_back(f);
     if (r.size() > MAX_FECHAS_LLAVE) r.resize(MAX_FECHAS_LLAVE);
@@ -86,10 +87,10 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
     std::string ambiente = k.ambiente.empty() ? "01" : k.ambiente;
     std::string via = k.via;
     std::vector<std::string> fechas = k.fechas;
-    if (_fijado_mh(llave, "codigoGen")) {
+    if (_fijado(llave, "codigoGen")) {
         codigo = _norm_codgen(llave["codigoGen"]);
-        if (_fijado_mh(llave, "ambiente")) ambiente = _texto_mh(llave["ambiente"]);
-        via = _fijado_mh(llave, "via") ? _texto_mh(llave["via"]) : "QR";
+        if (_fijado(llave, "ambiente")) ambiente = _texto_mh(llave["ambiente"]);
+        via = _fijado(llave, "via") ? _texto_mh(llave["via"]) : "QR";
         fechas = _fechas_de_llave(llave, k.fechas);
     }
     if (!codigo || codigo->empty())
@@ -107,13 +108,13 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
             continue;
         }
         if (!resp.is_object()) continue;
-        if (_fijado_mh(resp, "documento"))
+        if (_fijado(resp, "documento"))
             return _mh_armar_doc(resp, *codigo, fecha, via, nombre, texto,
                                  es_pdf ? std::optional<std::string_view>(datos) : std::nullopt);
-        if (_fijado_mh(resp, "action")) {
-            if (_fijado_mh(resp, "descripcionEstado"))
+        if (_fijado(resp, "action")) {
+            if (_fijado(resp, "descripcionEstado"))
                 ultimo = _texto_mh(resp["descripcionEstado"]);
-            else if (_fijado_mh(resp, "estadoDoc"))
+            else if (_fijado(resp, "estadoDoc"))
                 ultimo = _texto_mh(resp["estadoDoc"]);
             else
                 ultimo = "sin documento";
