@@ -5,6 +5,8 @@
 #include "archive/almacen.h"
 #include "archive/listado.h"
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "documents/valores.h"
 
 namespace velarix {

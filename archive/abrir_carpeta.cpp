@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "platform/carpetas.h"
 #include "platform/navegador.h"
 

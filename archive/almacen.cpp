@@ -15,6 +15,8 @@
 #include "archive/cerrojo.h"
 #include "archive/nombres.h"
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "documents/valores.h"
 #include "engine/base64.h"
 #include "platform/archivos.h"
@@ -62,13 +64,13 @@ bool es_uno_de(const std::string& s, const auto& lista) {
 Destino destino_de(const ordered_json& item) {
     Destino d;
     const ordered_json* n = _clave(item, "nombre");
-    d.nombre = _es_set(n) ? _arch_limpio(*n, 120) : "archivo";
+    d.nombre = _fijado(n) ? _arch_limpio(*n, 120) : "archivo";
     if (!item.is_object()) {
         d.valido = false;
         return d;
     }
     const ordered_json* c = _clave(item, "carpeta");
-    const std::vector<std::string> p = partes(_es_set(c) ? _texto_valor(*c) : "Libros");
+    const std::vector<std::string> p = partes(_fijado(c) ? _texto_valor(*c) : "Libros");
     if (p[0] == "_raiz") return d;
     std::string sub = _arch_limpio(p[0], 40);
     if (!es_uno_de(sub, _ARCHIVO_SUBS)) sub = "Libros";
@@ -81,15 +83,12 @@ Destino destino_de(const ordered_json& item) {
     return d;
 }
 
-// The item's bytes: unset datos is an empty file; text is base64 after its last comma.
+// The item's bytes: unset datos is an empty file; a text is a data URL or bare base64.
 std::optional<std::string> bytes_de(const ordered_json& item) {
     const ordered_json* v = _clave(item, "datos");
-    if (!_es_set(v)) return std::string();
+    if (!_fijado(v)) return std::string();
     if (!v->is_string()) return std::nullopt;
-    std::string_view t = v->get_ref<const std::string&>();
-    const std::size_t coma = t.rfind(',');
-    if (coma != std::string_view::npos) t.remove_prefix(coma + 1);
-    return _b64_decodificar(t);
+    return _b64_data_url(v->get_ref<const std::string&>());
 }
 
 std::string lista_corta(const std::vector<std::string>& nombres) {
@@ -141,7 +140,7 @@ bool poner_en_su_lugar(const std::string& preparada, const std::string& mes,
 
 ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
     std::size_t total = 0;
-    if (_es_set(&archivos)) {
+    if (_fijado(archivos)) {
         if (!archivos.is_array()) throw std::runtime_error("La lista de archivos no es una lista.");
         total = archivos.size();
     }
@@ -250,7 +249,7 @@ ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
         std::ostringstream s;
         s << f.rdbuf();
         if (f.bad()) throw std::runtime_error("no se pudo leer " + std::string(SESION));
-        return {{"ok", true}, {"sesion", ordered_json::parse(_utf8_con_reemplazo(s.str()))}};
+        return {{"ok", true}, {"sesion", ordered_json::parse(_utf8_seguro(s.str()))}};
     } catch (const std::exception& e) {
         return {{"ok", false},
                 {"mensaje", "No se pudo leer el período: " +
@@ -271,7 +270,7 @@ ordered_json _arch_borrar(const ordered_json& contrib, const ordered_json& anio,
 
 ordered_json _arch_abrir(const ordered_json& ruta) {
     const std::string raiz = _arch_base();
-    std::string carpeta = _es_set(&ruta) ? _texto_valor(ruta) : raiz;
+    std::string carpeta = _fijado(ruta) ? _texto_valor(ruta) : raiz;
     std::error_code ec;
     if (!_arch_dentro(carpeta) || !fs::is_directory(carpeta, ec)) carpeta = raiz;
     return _abrir_carpeta(carpeta);

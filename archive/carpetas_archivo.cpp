@@ -9,6 +9,8 @@
 #include "archive/datos.h"
 #include "archive/nombres.h"
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
@@ -77,7 +79,7 @@ std::optional<std::string> entero(const ordered_json& v) {
         return std::to_string(static_cast<long long>(d));
     }
     if (!v.is_string()) return std::nullopt;
-    std::string_view t = _sin_blancos(v.get_ref<const std::string&>());
+    std::string_view t = _recortar(v.get_ref<const std::string&>());
     bool negativo = false;
     if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
         negativo = t[0] == '-';
@@ -93,7 +95,7 @@ std::optional<std::string> entero(const ordered_json& v) {
 
 // The month number the first two characters of mes give, 0 when they give none of 1 to 12.
 int numero_mes(const ordered_json& mes, std::string& texto) {
-    texto = std::string(_sin_blancos(mes.is_string() ? mes.get<std::string>() : _texto_valor(mes)));
+    texto = std::string(_recortar(mes.is_string() ? mes.get<std::string>() : _texto_valor(mes)));
     const auto n = entero(ordered_json(std::string(_primeros_caracteres(texto, 2))));
     if (!n || n->size() > 2) return 0;
     const int m = std::stoi(*n);
@@ -109,7 +111,7 @@ std::string carpeta_mes(const ordered_json& mes, const fs::path& dir_anio) {
         const std::string canonico = _MESES_NOM[static_cast<std::size_t>(m)];
         if (mes.is_number_integer() || _n_caracteres(texto) <= 2 || texto == canonico)
             return canonico;
-        const std::string_view resto = _sin_blancos(
+        const std::string_view resto = _recortar(
             std::string_view(texto).substr(_primeros_caracteres(texto, 2).size()));
         if (resto == std::string_view(canonico).substr(3)) return canonico;
     }

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +15,5 @@ using ordered_json = nlohmann::ordered_json;
 // space one blank; blanks and dots at both ends removed, also after the cut. "Sin nombre" when
 // nothing is left. A cleaned name cleans to itself.
 std::string _arch_limpio(const ordered_json& nombre, std::size_t maxlen = 90);
-
-// Bytes read as UTF-8 text, each byte that is no part of a valid sequence replaced by U+FFFD.
-std::string _utf8_con_reemplazo(std::string_view bytes);
 
 }  // namespace velarix
