@@ -62,10 +62,10 @@ function _vResumenCcfDe(rows, ventasMes) {
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
       const gn = _vNum(d.totalGravadas);
-      const dfv = _vPresente(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
+      const dfv = _valorPuesto(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
       const exv = _vNum(d.totalExentas);
       const nsv = _vNum(d.totalNoSuj);
-      const tv = _vPresente(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      const tv = _valorPuesto(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
       if (tv < 0) {
         r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
         r.rebD += Math.abs(dfv);
@@ -73,7 +73,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _vNum(_vPresente(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp += _vNum(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
     }
   }
   r.gNetaT = r.gCn + r.cfn;
@@ -126,18 +126,16 @@ function _vFilasResumenCcfExcel(r) {
   ];
 }
 
-// ---- generation ----
-
 function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
-  const cuerpo = _vId('tbLibVentasCcfBody');
-  const pie = _vId('tbLibVentasCcfFoot');
-  const summ = _vId('libVccfSumm');
-  const cont = _vId('libVccfPrintable');
-  _vVaciar(cuerpo);
-  _vVaciar(pie);
+  const cuerpo = _porId('tbLibVentasCcfBody');
+  const pie = _porId('tbLibVentasCcfFoot');
+  const summ = _porId('libVccfSumm');
+  const cont = _porId('libVccfPrintable');
+  _vaciar(cuerpo);
+  _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
@@ -183,10 +181,10 @@ function genLibroVentasCcf() {
 }
 
 function genLibroVentasCcfPrintable(rows, p) {
-  const cont = _vId('libVccfPrintable');
+  const cont = _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
-  const tabla = _vEl('table', { id: 'libVccfTabla', style: 'width:100%' });
+  const tabla = _nodo('table', { id: 'libVccfTabla', style: 'width:100%' });
   const thead = document.createElement('thead');
   let tr = document.createElement('tr');
   for (const t of ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE']) tr.appendChild(_vTh(t, 3));
@@ -223,7 +221,7 @@ function genLibroVentasCcfPrintable(rows, p) {
     }
     tbody.appendChild(tr);
   }
-  tr = _vEl('tr', { class: 'libro-keep' });
+  tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
   t.colSpan = 6;
   tr.appendChild(t);
@@ -234,7 +232,7 @@ function genLibroVentasCcfPrintable(rows, p) {
   tabla.appendChild(tbody);
   cont.appendChild(tabla);
 
-  const res = _vEl('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
+  const res = _nodo('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
   tr = document.createElement('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 2));
   tr.appendChild(_vTh('PROPIAS', 1, 2));
@@ -262,8 +260,6 @@ function genLibroVentasCcfPrintable(rows, p) {
   _vFirma(cont, _vCliente());
 }
 
-// ---- annex ----
-
 function _vFechaDDMMYYYY(fecha) {
   const partes = _vTxt(fecha).split('-');
   return partes.length === 3 ? partes.reverse().join('/') : '';
@@ -285,8 +281,6 @@ function dlAnexoCcfCSV() {
   if (lineas.length === 0) { _vNotificar('Sin CCF/NC/ND en este período.'); return; }
   dlB(lineas.join('\n'), 'text/csv', 'AnexoCCF_F07_' + p.anio + p.mes + '.csv');
 }
-
-// ---- workbook ----
 
 function dlLibroVentasCcfExcel() {
   const { p, rows, retRows } = getVentasCcfRows();
@@ -355,7 +349,7 @@ function dlLibroVentasCcfExcel() {
 }
 
 function limpiarLibroVentasCcf() {
-  const prev = _vId('prevLibVentasCcf');
+  const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';
-  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vVaciar(_vId(id));
+  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vaciar(_porId(id));
 }

@@ -26,14 +26,10 @@ function _v2d(x) {
   return t === '-0.00' ? '0.00' : t;
 }
 
-function _vPresente(v) {
-  return !(v === undefined || v === null || v === false || v === 0 || v === '' || (typeof v === 'number' && isNaN(v)));
-}
-
 // The value of the first key of `claves` that is present in `o`, else undefined.
 function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;
-  for (const k of claves) if (_vPresente(o[k])) return o[k];
+  for (const k of claves) if (_valorPuesto(o[k])) return o[k];
   return undefined;
 }
 
@@ -54,43 +50,14 @@ function _vCodigo(v) {
   return _vTxt(v).toUpperCase().replace(/-/g, '');
 }
 
-function _vEl(tag, props, texto) {
-  const e = document.createElement(tag);
-  if (props) {
-    for (const k of Object.keys(props)) {
-      if (k === 'style') e.style.cssText = props.style;
-      else if (k === 'class') e.className = props['class'];
-      else if (k === 'title') e.title = props.title;
-      else if (k.slice(0, 2) === 'on') e[k] = props[k];
-      else e.setAttribute(k, props[k]);
-    }
-  }
-  if (texto !== undefined && texto !== null) e.textContent = String(texto);
-  return e;
-}
-
-function _vId(id) {
-  return document.getElementById(id);
-}
-
 function _vValor(id, porDefecto) {
-  const e = _vId(id);
+  const e = _porId(id);
   const v = e ? e.value : '';
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }
 
-function _vVaciar(e) {
-  if (e) while (e.firstChild) e.removeChild(e.firstChild);
-}
-
 function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
-}
-
-function _vLlamar(nombre, ...args) {
-  const f = typeof window !== 'undefined' ? window[nombre] : undefined;
-  if (typeof f !== 'function') return undefined;
-  try { return f(...args); } catch (e) { return undefined; }
 }
 
 function _vMesNombre(mes) {
