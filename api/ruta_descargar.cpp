@@ -135,7 +135,8 @@ void _run(TrabajoDescarga t) {
 
 Respuesta ruta_descargar(const std::string& cuerpo) {
     try {
-        const ordered_json& b = _objeto(_cuerpo_json(cuerpo, false));
+        const ordered_json leido = _cuerpo_json(cuerpo, false);
+        const ordered_json& b = _objeto(leido);
         TrabajoDescarga t;
         if (b.contains("cuentas") && !b["cuentas"].is_null()) {
             if (!b["cuentas"].is_array()) throw std::runtime_error("cuentas no es una lista");

@@ -89,14 +89,14 @@ void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::stri
         if (e.carpeta) return false;
         const std::string base = base_zip(e.nombre);
         if (base.empty() || base[0] == '.') return false;
-        const std::string ext = _extension(base);
+        const std::string ext = _extension_adjunto(base);
         if (ext != ".json" && ext != ".pdf") return false;
         return e.tamano_declarado <= ZIP_MAX_ENTRADA;
     };
     auto tomar = [&](const EntradaZip& e, std::string&& datos) {
         const std::string base = base_zip(e.nombre);
         contar(correo, datos.size());
-        if (_extension(base) == ".json")
+        if (_extension_adjunto(base) == ".json")
             correo.adjuntos_json.emplace_back(base, std::move(datos));
         else
             correo.adjuntos_pdf.emplace_back(_nombre_limpio(base), _url_pdf(datos));
@@ -117,7 +117,7 @@ void _paso_adjuntos(CorreoEnCurso& correo) {
         auto nombre = _get_fn(part, correo.i, correo.num);
         if (!nombre) return;
         std::string fn = _decode_hdr(*nombre);
-        std::string ext = _extension(fn);
+        std::string ext = _extension_adjunto(fn);
         if (ext.empty() && _tipo_contenido(part) == "application/pdf") {
             ext = ".pdf";
             fn += ".pdf";

@@ -193,7 +193,7 @@ bool _es_dte(GMimeMessage* msg) {
         const std::string fn = _nombre_de_parte(parte);
         if (fn.empty()) return;
         const std::string n = _minusculas_unicode(_decode_hdr(fn));
-        if (_ext_de_interes(_extension(n))) {
+        if (_ext_de_interes(_extension_adjunto(n))) {
             hallado = true;
             return;
         }

@@ -40,7 +40,7 @@ std::string_view _nombre_base(std::string_view nombre) {
     return p == std::string_view::npos ? nombre : nombre.substr(p + 1);
 }
 
-std::string _extension(std::string_view nombre) {
+std::string _extension_adjunto(std::string_view nombre) {
     std::string_view base = _nombre_base(nombre);
     size_t punto = base.rfind('.');
     if (punto == std::string_view::npos) return {};

@@ -17,7 +17,7 @@ std::string_view _nombre_base(std::string_view nombre);
 
 // The extension of a file name in lower case with its dot: the text from the last "." of the
 // base name; empty when the base name has no "." or all its dots are leading dots.
-std::string _extension(std::string_view nombre);
+std::string _extension_adjunto(std::string_view nombre);
 
 // The nine characters a file name may not hold (< > : " / \ | ? *), each turned into "_".
 std::string _nombre_limpio(std::string_view nombre);
