@@ -160,7 +160,7 @@ function abrirAgregarAnticipo(idxEditar) {
   const ant = _anxCampoDialogo(fila, 'Anticipo 2% (auto)', 'aa_anticipoAcc', 'number', _monto2(edita ? d.anticipoAcc : 0), { step: '0.01' });
   suj.addEventListener('input', () => { ant.value = (_montoDe(suj.value) * 0.02).toFixed(2); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar' : 'Agregar anticipo', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('aa_montoSujeto'));
     const anticipo = _montoDe(v('aa_anticipoAcc')) || _redondear2(sujeto * 0.02);
     const rec = _anxRegistroBase('09');

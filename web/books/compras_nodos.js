@@ -3,10 +3,10 @@
 
 // _nodo('td', {className: 'num', title: t, style: 'color:red', onclick: fn, text: 'texto'}, [hijos])
 function _nodo(tag, props, hijos) {
-  var el = document.createElement(tag);
+  const el = document.createElement(tag);
   if (props) {
-    for (var k in props) {
-      var v = props[k];
+    for (const k in props) {
+      const v = props[k];
       if (v === undefined || v === null) continue;
       if (k === 'text') el.textContent = v;
       else if (k === 'className') el.className = v;
@@ -17,8 +17,8 @@ function _nodo(tag, props, hijos) {
     }
   }
   if (hijos) {
-    for (var i = 0; i < hijos.length; i++) {
-      var h = hijos[i];
+    for (let i = 0; i < hijos.length; i++) {
+      const h = hijos[i];
       if (h === null || h === undefined || h === false) continue;
       el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h)));
     }
@@ -28,7 +28,7 @@ function _nodo(tag, props, hijos) {
 
 // A table cell with a text (and an optional class).
 function _celda(texto, clase) {
-  var td = document.createElement('td');
+  const td = document.createElement('td');
   if (clase) td.className = clase;
   td.textContent = texto;
   return td;

@@ -21,9 +21,9 @@
 
 // Calls the page function of that name when it exists; its failures are swallowed.
 function _llamarSiExiste(nombre) {
-  var args = Array.prototype.slice.call(arguments, 1);
+  const args = Array.prototype.slice.call(arguments, 1);
   try {
-    var f = window[nombre];
+    const f = window[nombre];
     if (typeof f === 'function') return f.apply(window, args);
   } catch (e) { /* a failing neighbour must not stop the purchases panel */ }
   return undefined;

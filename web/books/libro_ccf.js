@@ -8,7 +8,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
   return lista.map((d, i) => {
     const s = d.tipoDte === '05' ? -1 : 1;
     const c = _vQrst(d, cfg, p.anio, p.mes);
-    const m = (v) => _v2d(_vNum(v) * s);
+    function m(v) { return _v2d(_vNum(v) * s); }
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),

@@ -29,7 +29,7 @@ function getVentasCsfRows() {
 }
 
 function _vDisplayCsf(rows, modo) {
-  const entrada = (r) => {
+  function entrada(r) {
     const d = r[17];
     const partes = _vTxt(d.fecha).split('-');
     return {
@@ -39,7 +39,7 @@ function _vDisplayCsf(rows, modo) {
       ex: _vNum(r[8]), nosuj: _vNum(r[18]), grNeto: _vNum(r[9]), df: _vNum(r[10]), exp: _vNum(r[11]), tot: _vNum(r[12]),
       n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
     };
-  };
+  }
   if (modo !== 'dia') return rows.map(entrada);
   const grupos = new Map();
   for (const r of rows) {

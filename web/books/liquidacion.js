@@ -127,12 +127,12 @@ function _liqCalcular(e) {
 function abrirLiquidacionIVA() {
   const modal = document.getElementById('modalLiqIVA');
   if (!modal) return;
-  const visible = (el) => !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length));
-  const copiar = (destino, ids) => {
+  function visible(el) { return !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length)); }
+  function copiar(destino, ids) {
     const el = ids.map((id) => document.getElementById(id)).find(visible);
     const dst = document.getElementById(destino);
     if (el && dst) dst.value = el.value;
-  };
+  }
   copiar('liqMes', ['lMes', 'vcsfMes', 'vccfMes']);
   copiar('liqAnio', ['lAnio', 'vcsfAnio', 'vccfAnio']);
   modal.style.display = 'flex';
@@ -160,7 +160,7 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   const px = inputPrefix || 'liq';
   const res = document.getElementById(resultadoId);
   if (!res) return;
-  const caja = (sufijo) => _liqNumCaja(px + sufijo) || 0;
+  function caja(sufijo) { return _liqNumCaja(px + sufijo) || 0; }
   const adj = caja('Proporc');
   const rem = caja('Remanente');
   const exc = caja('Excedente');
@@ -176,7 +176,7 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
     ir: caja('IVARet'),
     tasa: caja('TasaPC'),
   });
-  const alCambiar = () => _liqRecalc(resultadoId, px, mes, anio);
+  function alCambiar() { return _liqRecalc(resultadoId, px, mes, anio); }
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
 }
 

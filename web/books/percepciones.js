@@ -76,7 +76,7 @@ function genPercep() {
     cuerpo.appendChild(tr);
   }
   if (pie) {
-    const filaPie = (texto, f, g, estilo) => _anxFilaPie(pie, texto, 5, [f, g], 2, estilo);
+    function filaPie(texto, f, g, estilo) { return _anxFilaPie(pie, texto, 5, [f, g], 2, estilo); }
     filaPie('TOTALES Anexo 163 — CCF y NC en positivo (MH resta las NC)', fmt(sumF), fmt(sumG));
     if (notas > 0) {
       filaPie('⚠ NC incluidas en positivo (tipo 05) — MH las resta al procesar',

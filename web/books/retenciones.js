@@ -156,7 +156,7 @@ function abrirAgregarRetencion(idxEditar) {
     _monto2(edita ? _retRetenido(d) : 0), { step: '0.01' });
   suj.addEventListener('input', () => { ret.value = (_montoDe(suj.value) * 0.01).toFixed(2); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar cambios' : 'Agregar retención', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('ar_totalSujetoRetencion'));
     const retenido = _montoDe(v('ar_totalIVAretenido')) || _redondear2(sujeto * 0.01);
     const rec = _anxRegistroBase('07');

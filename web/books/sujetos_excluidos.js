@@ -237,7 +237,7 @@ function abrirAgregarSujeto() {
     { step: '0.01', estilo: 'background:#fff8e1' });
   monto.addEventListener('input', () => { ret.value = (_montoDe(monto.value) * 0.10).toFixed(2); });
   _anxBotonesDialogo(dlg, 'Agregar sujeto excluido', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const total = _montoDe(v('as_totalCompras'));
     const rec = _anxRegistroBase('14');
     Object.assign(rec, {

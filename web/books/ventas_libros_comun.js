@@ -108,7 +108,7 @@ function _vFirma(cont, cli) {
 
 // The six header rows of both workbooks.
 function _vCabeceraExcel(cli, titulo, p, ancho) {
-  const fila = (t) => { const r = new Array(ancho).fill(''); r[0] = t; return r; };
+  function fila(t) { const r = new Array(ancho).fill(''); r[0] = t; return r; }
   return [
     fila(_vTxt(cli.nombre)),
     fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
@@ -142,7 +142,7 @@ function _vEstiloFirmas(ws, r0) {
 }
 
 function _vFirmasExcel(cli, ancho) {
-  const f = (t) => { const r = _vFilaVacia(ancho); r[0] = t; return r; };
+  function f(t) { const r = _vFilaVacia(ancho); r[0] = t; return r; }
   return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
 }
 

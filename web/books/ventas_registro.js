@@ -2,12 +2,13 @@
 // files, the invalidation events that annul them, and the register table of the month.
 'use strict';
 
-var ventasDocs = [];
+// A property of window like the purchases list: a change of taxpayer replaces it whole.
+window.ventasDocs = [];
 // Events and marks of the batch being loaded; the pending codes live as long as the page, so a
 // sale that arrives after the event that annuls it is marked on arrival.
-var _eventosInval = 0;
-var _invalAplicados = 0;
-var _invalPendientes = [];
+let _eventosInval = 0;
+let _invalAplicados = 0;
+const _invalPendientes = [];
 
 // ---- invalidation events ----
 
@@ -78,7 +79,7 @@ function _parseVentaJSON(obj, fn) {
   try {
     const o = _vObj(obj) || {};
     const raiz = _vObj(o.dteJson) || _vObj(o.dte) || o;
-    const seccion = (k) => _vObj(raiz[k]) || _vObj(o[k]) || {};
+    function seccion(k) { return _vObj(raiz[k]) || _vObj(o[k]) || {}; }
     const ident = seccion('identificacion');
     const emisor = seccion('emisor');
     const receptor = seccion('receptor');
@@ -104,7 +105,7 @@ function _parseVentaJSON(obj, fn) {
     const nrcEmi = _vSinGuion(_vPrimero(emisor, ['nrc']));
     const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
 
-    const num = (claves) => _vNum(_vPrimero(res, claves));
+    function num(claves) { return _vNum(_vPrimero(res, claves)); }
     const dg = _vNum(res.descuGravada);
     const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
 
@@ -472,7 +473,7 @@ function _vIdxFila(e) {
 function _vEventosRegistro(cuerpo) {
   if (!cuerpo || cuerpo._vEventos) return;
   cuerpo._vEventos = true;
-  const abrir = (e) => { if (e.target && e.target.tagName === 'SELECT') _vCompletarSelectQR(e.target); };
+  function abrir(e) { if (e.target && e.target.tagName === 'SELECT') _vCompletarSelectQR(e.target); }
   cuerpo.addEventListener('mousedown', abrir);
   cuerpo.addEventListener('focusin', abrir);
   cuerpo.addEventListener('keydown', abrir);
@@ -608,7 +609,7 @@ function renderVentas() {
 function actualizarSummVentas() {
   const e = _vId('ventasSumm');
   if (!e) return;
-  const cuenta = (t) => ventasDocs.filter((d) => d && d.tipoDte === t).length;
+  function cuenta(t) { return ventasDocs.filter((d) => d && d.tipoDte === t).length; }
   e.textContent = 'Total: ' + ventasDocs.length + ' docs | CF: ' + cuenta('01') + ' | CCF: ' + cuenta('03') + ' | NC: ' + cuenta('05');
 }
 

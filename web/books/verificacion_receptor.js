@@ -155,7 +155,7 @@ function eliminarPorReceptorTipo(ri, tipo) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
-  const coincide = (d) => _recNorm(d) === nombre && _vrTipo(d) === tipo;
+  function coincide(d) { return _recNorm(d) === nombre && _vrTipo(d) === tipo; }
   const n = lista.filter(coincide).length;
   if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
   const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; lo ya importado no se toca.)' : '\n\nEsta acción no se puede deshacer.';
@@ -167,7 +167,7 @@ function eliminarPorReceptor(ri) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
-  const coincide = (d) => _recNorm(d) === nombre;
+  function coincide(d) { return _recNorm(d) === nombre; }
   const n = lista.filter(coincide).length;
   if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
   const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; las Compras ya importadas no se tocan.)' : '\n\nEsta acción no se puede deshacer.';

@@ -15,9 +15,9 @@
 // _sucFiltroLibro, _folioActual, editSeleccionados.
 
 function _llamar(nombre) {
-  var args = Array.prototype.slice.call(arguments, 1);
+  const args = Array.prototype.slice.call(arguments, 1);
   try {
-    var f = window[nombre];
+    const f = window[nombre];
     if (typeof f === 'function') return f.apply(window, args);
   } catch (e) { /* a failing redraw leaves the others to run */ }
   return undefined;

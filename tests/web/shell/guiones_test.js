@@ -16,8 +16,9 @@ function guionesDePagina() {
 
 function nombresDe(codigo) {
   const nombres = [];
-  for (const m of codigo.matchAll(/^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:var|let|const)\s+([A-Za-z_$][\w$]*)/gm)) {
-    nombres.push(m[1] || m[2]);
+  const declaracion = /^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:var|let|const)\s+([A-Za-z_$][\w$]*)|^window\.([A-Za-z_$][\w$]*)\s*=/gm;
+  for (const m of codigo.matchAll(declaracion)) {
+    nombres.push(m[1] || m[2] || m[3]);
   }
   return nombres;
 }
