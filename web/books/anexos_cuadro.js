@@ -154,6 +154,7 @@ function _anxDialogo(id, ancho) {
         'overflow:auto;padding:30px 12px',
     });
     capa.id = id;
+    capa.setAttribute('data-dialogo', '');
     const caja = _anxEl('div', {
       clase: 'anx-caja',
       estilo: 'background:#fff;border-radius:12px;max-width:' + (ancho || 640) + 'px;margin:0 auto;' +
@@ -173,6 +174,7 @@ function _anxCabeceraDialogo(dlg, titulo) {
   fila.appendChild(_anxEl('div', { estilo: 'font-size:15px;font-weight:700;color:#1a3a6b' }, titulo));
   const x = _anxEl('button', { clase: 'btn', estilo: 'padding:2px 9px;font-size:16px' }, '×');
   x.type = 'button';
+  x.setAttribute('data-cerrar', '');
   x.addEventListener('click', dlg.cerrar);
   fila.appendChild(x);
   dlg.caja.appendChild(fila);

@@ -73,6 +73,7 @@ function _vOverlayVenta() {
   if (!ov) {
     ov = _vEl('div', {
       id: 'editVentaModal',
+      'data-dialogo': '',
       style: 'position:fixed;inset:0;background:rgba(0,0,0,.55);z-index:10000;display:none;' +
         'overflow:auto;padding:24px 8px;box-sizing:border-box',
     });
@@ -85,6 +86,13 @@ function _vCampo(etiqueta, control) {
   const w = _vEl('label', { style: 'display:flex;flex-direction:column;flex:1;min-width:140px;font-size:12px;gap:2px' });
   const l = _vEl('span', null, etiqueta);
   w.appendChild(l);
+  // A control as wide as its field: a select with a long option stays inside the dialog.
+  if (control && control.style && (control.tagName === 'SELECT' ||
+    (control.tagName === 'INPUT' && control.type !== 'checkbox' && control.type !== 'radio'))) {
+    control.style.width = '100%';
+    control.style.boxSizing = 'border-box';
+    control.style.minWidth = '0';
+  }
   w.appendChild(control);
   return w;
 }
@@ -182,7 +190,7 @@ function _vCampoEtiquetado(idEtiqueta, etiqueta, control) {
 function _vConstruirDialogo(caja, d, idx, esNueva) {
   const cab = _vEl('div', { style: 'display:flex;justify-content:space-between;align-items:center;margin-bottom:10px' });
   cab.appendChild(_vEl('h3', { style: 'margin:0' }, esNueva ? 'Agregar Venta Manual' : 'Editar Venta #' + (idx + 1)));
-  cab.appendChild(_vEl('button', { class: 'btn', onclick: () => _vCancelarVenta(idx, esNueva) }, '×'));
+  cab.appendChild(_vEl('button', { class: 'btn', 'data-cerrar': '', onclick: () => _vCancelarVenta(idx, esNueva) }, '×'));
   caja.appendChild(cab);
 
   let f = _vFila();

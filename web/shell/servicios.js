@@ -23,6 +23,22 @@ function _llamar(nombre) {
   return undefined;
 }
 
+// The handler of a button whose feature may not be part of this version yet: calls the
+// function when the page has it, else says that the feature is not available yet.
+function _siDisponible(nombre, etiqueta) {
+  const f = window[nombre];
+  if (typeof f === 'function') return f.apply(window, Array.prototype.slice.call(arguments, 2));
+  if (typeof velarixNotify === 'function') {
+    velarixNotify('«' + etiqueta + '» todavía no está disponible en esta versión de Velarix.', 'info');
+  }
+  return undefined;
+}
+
+// A count with its noun: "1 error", "2 errores".
+function _contar(n, uno, varios) {
+  return n + ' ' + (n === 1 ? uno : varios);
+}
+
 function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }
