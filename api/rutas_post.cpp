@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_detectar_servidor.h"
+#include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
@@ -20,6 +22,8 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
+        {"/api/detectar-servidor", ruta_detectar_servidor},
+        {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
     };
     return t;

@@ -39,7 +39,7 @@ function abrirAgregarManual() {
         const pc = _porId('panel-compras');
         if (pc) pc.classList.add('active');
         renderCompras();
-        _llamarSiExiste('actualizarMetricasLocal');
+        _llamar('actualizarMetricasLocal');
       },
     }, [_nodo('i', { className: 'ti ti-arrow-left' }), ' Volver a Compras']);
     panel.appendChild(volver);
@@ -97,9 +97,9 @@ function agregarManual() {
   } else {
     lista.push(doc);
   }
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
   renderEdit();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
   showMsgM('Documento agregado.', 'as');
   limpiarFormManual();
@@ -221,8 +221,8 @@ function toggleTodosEdit(checked) {
 function _refrescarTrasEdicion() {
   renderEdit();
   renderCompras();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('actualizarMetricasLocal');
 }
 
 function eliminarUno(idx) {
@@ -367,8 +367,8 @@ function guardarEdicionDoc(idx) {
   nuevo.numDTE = nuevo.codigoGen || nuevo.numControl || d.numDTE;
   _fusionarDoc(d, nuevo);
   _cerrarEdicion();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
   renderEdit();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
 }

@@ -34,14 +34,14 @@ function _msgCompras(hijos, ms) {
 }
 
 function _refrescarVentas() {
-  _llamarSiExiste('actualizarSummVentas');
-  _llamarSiExiste('renderVentas');
+  _llamar('actualizarSummVentas');
+  _llamar('renderVentas');
 }
 
 function _refrescarTrasCarga() {
-  _llamarSiExiste('_autoSetPeriodo');
+  _llamar('_autoSetPeriodo');
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
 }
 
 // ---- inbox import ----
@@ -54,7 +54,7 @@ function importarDesdeCorreo() {
   const bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
-      _llamarSiExiste('sp', 'correo', document.querySelector('.nb'));
+      _llamar('sp', 'correo', document.querySelector('.nb'));
     }
     return;
   }
@@ -133,7 +133,7 @@ function _dialogoReceptores(grupos, receptores) {
     ]),
     lista,
     _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { _llamarSiExiste('cerrarVal'); } }),
+      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { _llamar('cerrarVal'); } }),
       ' ',
       _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: () => { _impConfirmar(); } }),
     ]),
@@ -153,7 +153,7 @@ function _impConfirmar() {
   });
   if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
   const cuenta = _impSinJSON;
-  _llamarSiExiste('cerrarVal');
+  _llamar('cerrarVal');
   _vaciar(_porId('valContent'));
   _impGrupos = null;
   _importarDocsACompras(elegidos, cuenta);
@@ -162,8 +162,8 @@ function _impConfirmar() {
 // sinJSON: the counts of the import (records without JSON and the other omissions).
 function _importarDocsACompras(aptos, sinJSON) {
   const cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
-  _llamarSiExiste('aprenderReceptorDeDocs', aptos);
-  _llamarSiExiste('dirProvAprender', aptos);
+  _llamar('aprenderReceptorDeDocs', aptos);
+  _llamar('dirProvAprender', aptos);
   const lista = _docsCompras();
   const ya = new Set(lista.map((d) => String(d.numDTE || '')).filter(Boolean));
   let importados = 0, yaEstaban = 0;
@@ -176,7 +176,7 @@ function _importarDocsACompras(aptos, sinJSON) {
     importados++;
   });
   _refrescarTrasCarga();
-  _llamarSiExiste('renderDocs', _bandeja());
+  _llamar('renderDocs', _bandeja());
   const badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
   function mas(n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); }
   mas(yaEstaban, 'ya estaban en Compras');
@@ -231,7 +231,7 @@ function _reglasEventoInvalidacion(obj, nombre) {
 // that document, not an event.
 function _esEventoInvalidacionCompras(obj, nombre) {
   try {
-    if (_existe('esEventoInvalidacion')) {
+    if (_hayFuncion('esEventoInvalidacion')) {
       const porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
       return !!window.esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
     }
@@ -242,7 +242,7 @@ function _esEventoInvalidacionCompras(obj, nombre) {
 }
 
 function _codigoInvalidado(obj) {
-  if (_existe('_codigoInvalidadoDe')) {
+  if (_hayFuncion('_codigoInvalidadoDe')) {
     try { return String(window._codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
   }
   if (!obj || typeof obj !== 'object') return '';
@@ -253,7 +253,7 @@ function _aplicarInvalidacion(obj) {
   const cod = _hexCodigo(_codigoInvalidado(obj));
   if (!cod) return 0;
   let marcados = 0;
-  _docsCompras().concat(_listaVentas()).forEach((d) => {
+  _docsCompras().concat(_ventasLista()).forEach((d) => {
     if (d && _hexCodigo(d.codigoGen) === cod) { d.anuladoMH = true; d.estadoMH = 'Invalidado'; marcados++; }
   });
   return marcados;
@@ -415,7 +415,7 @@ function _leerDataURL(file) {
 async function _encolarArchivo(carga, file, ext) {
   let datos;
   try { datos = await _leerDataURL(file); } catch (e) { carga.omitidos.push(file.name); return; }
-  if (ext !== 'pdf' && _existe('_leerQRImagen') && _existe('_llaveDeQR')) {
+  if (ext !== 'pdf' && _hayFuncion('_leerQRImagen') && _hayFuncion('_llaveDeQR')) {
     try {
       const texto = await window._leerQRImagen(datos);
       const llave = texto ? window._llaveDeQR(texto) : null;
@@ -481,7 +481,7 @@ function _avisoJSON(carga) {
   if (recibe) poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas de consumidor final omitidas'], 'b-info', tituloVentas);
   else {
     poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas/exportaciones omitidas ', _nodo('a', {
-      href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _llamarSiExiste('_ayudaZonaFranca'); },
+      href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _llamar('_ayudaZonaFranca'); },
     })], 'b-info', tituloVentas);
   }
   poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
@@ -556,7 +556,7 @@ async function handleFilesCompras(input) {
   carga.pdfOmitidos = carga.cola.length - cola.length;
   carga.cola = cola;
   if (cola.length) {
-    if (_existe('_continuarIngresoPDF')) {
+    if (_hayFuncion('_continuarIngresoPDF')) {
       try {
         await window._continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
         _refrescarTrasCarga();

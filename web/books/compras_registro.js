@@ -196,7 +196,7 @@ function _filaCompra(d, pos, idx, ctx) {
   rec.title = receptor;
   tr.appendChild(rec);
   if (ctx.sucursales) {
-    const suc = _llamarSiExiste('_celdaSucursal', d, idx);
+    const suc = _llamar('_celdaSucursal', d, idx);
     if (suc && suc.nodeType) tr.appendChild(suc);
   }
   _selQRSTCompras(idx, d, ctx.cfg).forEach((td) => { tr.appendChild(td); });
@@ -284,16 +284,16 @@ function renderCompras() {
       const todo = _dibujarPorPartes(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx));
       // The branch cells of rows drawn later are shown like the first ones.
       if (ctx.sucursales && visibles.length > _DIBUJO_PRIMERAS) {
-        todo.then((completo) => { if (completo) _llamarSiExiste('_actualizarBotonSucursales'); });
+        todo.then((completo) => { if (completo) _llamar('_actualizarBotonSucursales'); });
       }
     }
   }
   let cambio = false;
-  try { cambio = !!_llamarSiExiste('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
+  try { cambio = !!_llamar('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
   _actualizarBotonIdentProv();
-  _llamarSiExiste('_actualizarBotonSucursales');
-  _llamarSiExiste('_actualizarBotonFallos');
+  _llamar('_actualizarBotonSucursales');
+  _llamar('_actualizarBotonFallos');
 }
 
 function limpiarFiltrosCompras() {
@@ -308,7 +308,7 @@ function eliminarDoc(idx) {
   if (!confirm('¿Eliminar este documento de compras?')) return;
   lista.splice(idx, 1);
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
 }
 
 function _pill(el, n, color) {
@@ -326,13 +326,13 @@ function _gruposLista(mapa) {
 function _actualizarBotonIdentProv() {
   try {
     const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
-    if (bB && _existe('_provPendientes')) {
+    if (bB && _hayFuncion('_provPendientes')) {
       const gruposB = _gruposLista(window._provPendientes(true));
       bB.style.display = gruposB.length ? '' : 'none';
       if (nB) _pill(nB, gruposB.length, '#8a5a00');
     }
     const pB = _porId('btnDocProblemaB'), pN = _porId('docProblemaNB');
-    if (pB && _existe('_contarProblemas')) {
+    if (pB && _hayFuncion('_contarProblemas')) {
       const np = window._contarProblemas() || 0;
       pB.style.display = np > 0 ? '' : 'none';
       if (pN) _pill(pN, np, '#a02020');
@@ -340,7 +340,7 @@ function _actualizarBotonIdentProv() {
   } catch (e) { /* inbox buttons stay as they were */ }
   try {
     const b = _porId('btnIdentProv'), n = _porId('identProvN');
-    if (!b || !_existe('_provPendientes')) return;
+    if (!b || !_hayFuncion('_provPendientes')) return;
     const grupos = _gruposLista(window._provPendientes());
     const faltan = grupos.filter((g) => {
       const docsG = (g && g.docs) || [];
@@ -374,8 +374,8 @@ function limpiarCompras() {
   lista.length = 0;
   Array.prototype.push.apply(lista, quedan);
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
-  _llamarSiExiste('renderEdit');
+  _llamar('actualizarMetricasLocal');
+  _llamar('renderEdit');
   limpiarVistasCompras();
 }
 

@@ -332,7 +332,7 @@ function _avisoExcluidos(idContenedor) {
         onclick: (ev) => {
           ev.preventDefault();
           try { sp('compras'); } catch (e) { /* shell not ready */ }
-          setTimeout(() => { _llamarSiExiste('identificarProveedores'); }, 300);
+          setTimeout(() => { _llamar('identificarProveedores'); }, 300);
         },
       })]));
   }

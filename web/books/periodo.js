@@ -14,10 +14,6 @@ const MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' }
 const MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
 const PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
 
-function _docsCompras() {
-  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
-}
-
 function _valorDe(id) {
   const el = document.getElementById(id);
   return el ? String(el.value == null ? '' : el.value) : '';

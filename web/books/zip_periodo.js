@@ -208,7 +208,7 @@ function _finalizarZip(zip, rec, estado, nombre, restaurar) {
 
 function _zipBotonTexto(btn, icono, texto) {
   if (!btn) return;
-  btn.replaceChildren(_anxIcono(icono), document.createTextNode(texto));
+  btn.replaceChildren(_icono(icono), document.createTextNode(texto));
 }
 
 // The button's handler: returns at once; printing and download finish later. The

@@ -57,7 +57,6 @@ function _abrirVisor(titulo) {
   if (t) t.textContent = titulo;
   const m = document.getElementById('pdfModal');
   if (!m) return;
-  if (typeof abrirPDF === 'function') { abrirPDF(); return; }
   m.style.display = 'flex';
   m.classList.add('open');
 }

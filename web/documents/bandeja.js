@@ -28,27 +28,6 @@ const _MOTIVOS_NO_PASA = {
   },
 };
 
-function _el(tag, props, hijos) {
-  const e = document.createElement(tag);
-  if (props) {
-    Object.keys(props).forEach((k) => {
-      if (k === 'style') e.style.cssText = props.style;
-      else if (k === 'text') e.textContent = props.text;
-      else if (k === 'className') e.className = props.className;
-      else e.setAttribute(k, props[k]);
-    });
-  }
-  (hijos || []).forEach((h) => {
-    if (h === null || h === undefined) return;
-    e.appendChild(typeof h === 'string' ? document.createTextNode(h) : h);
-  });
-  return e;
-}
-
-function _icono(nombre) { return _el('i', { className: 'ti ti-' + nombre }); }
-
-function _byId(id) { return document.getElementById(id); }
-
 function _selloDe(d) { return String(d.selloRecep || d.selloRecibido || ''); }
 
 // Position (from 0) of the first earlier inbox record with the same generation code, or -1.
@@ -95,7 +74,7 @@ const _COLORES_BADGE = {
 };
 
 function _badge(texto, color, titulo) {
-  const b = _el('span', { className: 'badge', style: _COLORES_BADGE[color || 'gris'] }, [texto]);
+  const b = _nodo('span', { className: 'badge', style: _COLORES_BADGE[color || 'gris'] }, [texto]);
   if (titulo) b.title = titulo;
   return b;
 }
@@ -153,24 +132,24 @@ function _filtrarBandeja(lista, f) {
 
 function _valoresFiltros() {
   const f = {};
-  _FILTROS_BANDEJA.forEach((id) => { const e = _byId(id); f[id] = e ? e.value : ''; });
+  _FILTROS_BANDEJA.forEach((id) => { const e = _porId(id); f[id] = e ? e.value : ''; });
   return f;
 }
 
 function _filaUnica(icono, texto) {
-  const td = _el('td', { colspan: '15', className: 'empty', style: 'text-align:center' }, [_icono(icono), ' ' + texto]);
-  return _el('tr', null, [td]);
+  const td = _nodo('td', { colSpan: '15', className: 'empty', style: 'text-align:center' }, [_icono(icono), ' ' + texto]);
+  return _nodo('tr', null, [td]);
 }
 
 function _boton(icono, titulo, clase, fn) {
-  const b = _el('button', { type: 'button', className: 'btn ' + clase, title: titulo }, [_icono(icono)]);
+  const b = _nodo('button', { type: 'button', className: 'btn ' + clase, title: titulo }, [_icono(icono)]);
   b.addEventListener('click', fn);
   return b;
 }
 
 function _filaBandeja(d, i, n) {
   function corto(s, k) { return String(s || '').slice(0, k); }
-  const tdArch = _el('td');
+  const tdArch = _nodo('td');
   if (d.tieneJSON) tdArch.appendChild(_badge('JSON', 'azul'));
   if (d.tienePDF) tdArch.appendChild(_badge('PDF', 'rojo'));
   if (d.esSujetoExcluido) tdArch.appendChild(_badge('SE', 'gris'));
@@ -179,37 +158,37 @@ function _filaBandeja(d, i, n) {
   if (est) tdArch.appendChild(est);
 
   const dte = d.codigoGen || d.numDTE || '';
-  const tdRec = _el('td', { style: 'background:#eaf3fd' }, [d.receptor ? corto(d.receptor, 18) : '—']);
+  const tdRec = _nodo('td', { style: 'background:#eaf3fd' }, [d.receptor ? corto(d.receptor, 18) : '—']);
   tdRec.title = String(d.receptor || '');
   let tdCorreo;
   if (d.emailMsgId) {
-    tdCorreo = _el('td', { style: 'background:#eaf8ee' }, [_icono('mail'), ' ' + corto(d.emailAsunto, 15)]);
+    tdCorreo = _nodo('td', { style: 'background:#eaf8ee' }, [_icono('mail'), ' ' + corto(d.emailAsunto, 15)]);
     tdCorreo.title = String(d.emailAsunto || '');
   } else {
-    tdCorreo = _el('td', { style: 'color:#999;text-align:center' }, ['—']);
+    tdCorreo = _nodo('td', { style: 'color:#999;text-align:center' }, ['—']);
   }
-  const acc = _el('td', { style: 'white-space:nowrap' });
+  const acc = _nodo('td', { style: 'white-space:nowrap' });
   if (d.tienePDF) acc.appendChild(_boton('eye', 'Ver PDF', 'btn-primary', () => { verPDFBandeja(i); }));
   if (d.tieneJSON) acc.appendChild(_boton('code', 'JSON', 'btn-primary', () => { dlJSONBandeja(i); }));
   if (d.tienePDF) acc.appendChild(_boton('download', 'PDF', 'btn-primary', () => { dlPDFBandeja(i); }));
   acc.appendChild(_boton('shield-check', 'Validar MH', 'btn-success', () => { validarMHBandeja(i); }));
   acc.appendChild(_boton('trash', 'Eliminar', 'btn-danger', () => { delDoc(i); }));
 
-  const tdDte = _el('td', { style: 'font-family:monospace' }, [String(dte)]);
+  const tdDte = _nodo('td', { style: 'font-family:monospace' }, [String(dte)]);
   tdDte.title = String(dte);
-  return _el('tr', null, [
-    _el('td', null, [String(n)]),
-    _el('td', null, [d.fecha ? String(d.fecha) : '—']),
-    _el('td', null, [_badge(mapT(d.tipoDte), 'azul')]),
+  return _nodo('tr', null, [
+    _nodo('td', null, [String(n)]),
+    _nodo('td', null, [d.fecha ? String(d.fecha) : '—']),
+    _nodo('td', null, [_badge(mapT(d.tipoDte), 'azul')]),
     tdDte,
-    _el('td', null, [d.nitProv ? String(d.nitProv) : '—']),
-    _el('td', null, [d.nrcProv ? String(d.nrcProv) : '—']),
-    _el('td', null, [corto(d.proveedor, 20)]),
+    _nodo('td', null, [d.nitProv ? String(d.nitProv) : '—']),
+    _nodo('td', null, [d.nrcProv ? String(d.nrcProv) : '—']),
+    _nodo('td', null, [corto(d.proveedor, 20)]),
     tdRec,
-    _el('td', null, ['$' + fmt(_gravT(d))]),
-    _el('td', null, ['$' + fmt(d.comprasIntExentas)]),
-    _el('td', null, ['$' + fmt(d.creditoFiscal)]),
-    _el('td', { style: 'font-weight:bold' }, ['$' + fmt(d.totalCompras)]),
+    _nodo('td', null, ['$' + fmt(_gravT(d))]),
+    _nodo('td', null, ['$' + fmt(d.comprasIntExentas)]),
+    _nodo('td', null, ['$' + fmt(d.creditoFiscal)]),
+    _nodo('td', { style: 'font-weight:bold' }, ['$' + fmt(d.totalCompras)]),
     tdArch,
     tdCorreo,
     acc,
@@ -221,9 +200,9 @@ function renderDocs() {
     try { _actualizarBotonIdentProv(); } catch (e) { /* optional button */ }
     try { _actualizarBotonFallos(); } catch (e) { /* optional button */ }
   }, 50);
-  const cuenta = _byId('docCount');
+  const cuenta = _porId('docCount');
   if (cuenta) cuenta.textContent = bandejaCorreo.length + ' en bandeja';
-  const tb = _byId('tbDocs');
+  const tb = _porId('tbDocs');
   if (!tb) return;
   tb.textContent = '';
   if (!bandejaCorreo.length) {
@@ -250,43 +229,42 @@ function renderDocs() {
 function buscarDocs() { renderDocs(); }
 
 function limpiarFiltrosDocs() {
-  _FILTROS_BANDEJA.forEach((id) => { const e = _byId(id); if (e) e.value = ''; });
+  _FILTROS_BANDEJA.forEach((id) => { const e = _porId(id); if (e) e.value = ''; });
   renderDocs();
 }
 
 function _abrirVal() {
-  const m = _byId('valModal');
+  const m = _porId('valModal');
   if (!m) return;
-  if (typeof abrirVal === 'function') { abrirVal(); return; }
   m.style.display = 'flex';
   m.classList.add('open');
 }
 
 function _cerrarValModal() {
   if (typeof cerrarVal === 'function') { cerrarVal(); return; }
-  const m = _byId('valModal');
+  const m = _porId('valModal');
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
 function verMotivoNoPasa(i) {
   const d = bandejaCorreo[i];
-  const caja = _byId('valContent');
+  const caja = _porId('valContent');
   if (!d || !caja) return;
   const m = _motivoNoPasa(d);
   caja.textContent = '';
-  caja.appendChild(_el('h3', null, [_icono('alert-triangle'), ' Este documento no pasa al Libro de Compras']));
-  const doc = _el('div', { className: 'alert', style: 'background:#f5f7fa;padding:8px;margin:8px 0' });
-  doc.appendChild(_el('div', null, [_el('b', null, ['Documento: ']), String(d.emailAsunto || d.proveedor || '(sin nombre)').slice(0, 70)]));
-  if (d.jsonFile) doc.appendChild(_el('div', null, [_el('b', null, ['Archivo: ']), String(d.jsonFile)]));
-  if (d.pdfFile) doc.appendChild(_el('div', null, [_el('b', null, ['PDF: ']), String(d.pdfFile)]));
+  caja.appendChild(_nodo('h3', null, [_icono('alert-triangle'), ' Este documento no pasa al Libro de Compras']));
+  const doc = _nodo('div', { className: 'alert', style: 'background:#f5f7fa;padding:8px;margin:8px 0' });
+  doc.appendChild(_nodo('div', null, [_nodo('b', null, ['Documento: ']), String(d.emailAsunto || d.proveedor || '(sin nombre)').slice(0, 70)]));
+  if (d.jsonFile) doc.appendChild(_nodo('div', null, [_nodo('b', null, ['Archivo: ']), String(d.jsonFile)]));
+  if (d.pdfFile) doc.appendChild(_nodo('div', null, [_nodo('b', null, ['PDF: ']), String(d.pdfFile)]));
   caja.appendChild(doc);
-  caja.appendChild(_el('div', { className: 'st' }, ['QUÉ PASÓ']));
-  caja.appendChild(_el('p', null, [m.paso]));
-  caja.appendChild(_el('div', { className: 'st' }, ['POR QUÉ']));
-  caja.appendChild(_el('p', null, [m.porque]));
-  caja.appendChild(_el('div', { className: 'alert', style: 'background:#dcf5e3;padding:8px' },
-    [_el('div', { className: 'st' }, ['QUÉ HACER']), _el('p', null, [m.hacer])]));
-  const ok = _el('button', { type: 'button', className: 'btn btn-primary' }, ['Entendido']);
+  caja.appendChild(_nodo('div', { className: 'st' }, ['QUÉ PASÓ']));
+  caja.appendChild(_nodo('p', null, [m.paso]));
+  caja.appendChild(_nodo('div', { className: 'st' }, ['POR QUÉ']));
+  caja.appendChild(_nodo('p', null, [m.porque]));
+  caja.appendChild(_nodo('div', { className: 'alert', style: 'background:#dcf5e3;padding:8px' },
+    [_nodo('div', { className: 'st' }, ['QUÉ HACER']), _nodo('p', null, [m.hacer])]));
+  const ok = _nodo('button', { type: 'button', className: 'btn btn-primary' }, ['Entendido']);
   ok.addEventListener('click', _cerrarValModal);
   caja.appendChild(ok);
   _abrirVal();
@@ -321,7 +299,7 @@ function limpiarDocs() {
 function actualizarMetricas(total, conJson, conPdf, conRet) {
   const v = [total, conJson, conPdf, conRet];
   ['mTotal', 'mJson', 'mPdf', 'mRet'].forEach((id, k) => {
-    const e = _byId(id);
+    const e = _porId(id);
     if (e) e.textContent = String(v[k] || 0);
   });
 }
@@ -335,6 +313,9 @@ function actualizarMetricasLocal() {
 }
 
 const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonFile'];
+// Position in the engine's list by each of those keys, as last loaded; a property of window,
+// reset by a change of taxpayer and set by the tests.
+window._serverDocsIndex = null;
 
 // The engine's list as it is now: replaces the inbox, with each record's position.
 async function _cargarBandejaServidor() {

@@ -14,8 +14,7 @@
 // Page-wide values of other areas read or reset: ventasDocs, _serverDocsIndex,
 // _sucFiltroLibro, _folioActual, editSeleccionados.
 
-function _llamar(nombre) {
-  const args = Array.prototype.slice.call(arguments, 1);
+function _llamar(nombre, ...args) {
   try {
     const f = window[nombre];
     if (typeof f === 'function') return f.apply(window, args);
@@ -25,9 +24,9 @@ function _llamar(nombre) {
 
 // The handler of a button whose feature may not be part of this version yet: calls the
 // function when the page has it, else says that the feature is not available yet.
-function _siDisponible(nombre, etiqueta) {
+function _siDisponible(nombre, etiqueta, ...args) {
   const f = window[nombre];
-  if (typeof f === 'function') return f.apply(window, Array.prototype.slice.call(arguments, 2));
+  if (typeof f === 'function') return f.apply(window, args);
   if (typeof velarixNotify === 'function') {
     velarixNotify('«' + etiqueta + '» todavía no está disponible en esta versión de Velarix.', 'info');
   }
@@ -43,7 +42,12 @@ function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }
 
-// The sales list, declared by the sales register; empty until it is part of the page.
+// The purchases list of web/shell/listas.js, and the sales list of the sales register (empty
+// until that is part of the page).
+function _docsCompras() {
+  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
+}
+
 function _ventasLista() {
   return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
 }

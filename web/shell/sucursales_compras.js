@@ -12,13 +12,9 @@ function _sucLimpiarMarcas() {
   _sucMarcadas = new Set();
 }
 
-function _docsLista() {
-  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
-}
-
 // The marked records that are still in the purchases list, in its order.
 function _sucMarcadasVigentes() {
-  return _docsLista().filter((d) => d && _sucMarcadas.has(d));
+  return _docsCompras().filter((d) => d && _sucMarcadas.has(d));
 }
 
 // The dialog's tick key of a record: its identity text; a record without one gets a key of its
@@ -29,14 +25,14 @@ function _sucClave(d, i) {
 }
 
 function _sucMarcar(i, marcada) {
-  const d = _docsLista()[i];
+  const d = _docsCompras()[i];
   if (!d) return;
   if (marcada) _sucMarcadas.add(d); else _sucMarcadas.delete(d);
   _actualizarBotonSucursales();
 }
 
 function _sucQuitarFila(i) {
-  const d = _docsLista()[i];
+  const d = _docsCompras()[i];
   if (!d) return;
   d.sucursal = '';
   _llamar('renderCompras');
@@ -122,7 +118,7 @@ function _actualizarBotonSucursales() {
     if (btn) btn.style.display = hay ? '' : 'none';
     const badge = document.getElementById('sucSinAsignarN');
     if (badge) {
-      const n = _docsLista().filter((d) => d && !d.sucursal).length;
+      const n = _docsCompras().filter((d) => d && !d.sucursal).length;
       badge.textContent = n ? n + ' sin asignar' : '';
     }
   } catch (e) { /* the page stays as it was */ }
@@ -180,7 +176,7 @@ function _sucDibujarDialogo() {
   const cont = document.getElementById('valContent');
   if (!cont) return;
   while (cont.firstChild) cont.removeChild(cont.firstChild);
-  const lista = _docsLista();
+  const lista = _docsCompras();
   const nombres = _nombresSucursales();
 
   cont.appendChild(_sucEl('div', 'val-titulo', 'Asignar compras a una sucursal'));
@@ -255,7 +251,7 @@ function _sucAsignar(quitar) {
   const sel = document.getElementById('sucDestino');
   const destino = quitar ? '' : (sel ? sel.value : '');
   let n = 0;
-  _docsLista().forEach((d, i) => {
+  _docsCompras().forEach((d, i) => {
     if (!d || !_sucSel[_sucClave(d, i)]) return;
     d.sucursal = destino;
     n++;
