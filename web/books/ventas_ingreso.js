@@ -32,7 +32,7 @@ function _parseVentaJSON(obj, fn) {
     const rh = _vObj(o.respuestaHacienda) || {};
     const rhDte = _vObj(o.dteJson) && _vObj(o.dteJson.respuestaHacienda) ? o.dteJson.respuestaHacienda : {};
     const sellos = [o.sello, rh.selloRecibido, rhDte.selloRecibido, ident.selloRecibido, ident.selloCertificacion, o.selloRecibido];
-    const selloV = sellos.find(_vPresente);
+    const selloV = sellos.find(_valorPuesto);
     const sello = _vTxt(selloV);
 
     const nitRec = _vSinGuion(_vPrimero(receptor, ['nit', 'numDocumento']));
