@@ -46,7 +46,6 @@ const DE_AREAS_POR_VENIR = {
     'validarAnticipoMH', 'validarSujetosMH', 'identificarProveedores', 'depurarPorReceptoresConocidos',
     'aprenderReceptorDeDocs', 'dirProvAprender', '_provPendientes', '_contarProblemas', '_actualizarBotonFallos',
     '_continuarIngresoPDF'],
-  'mail accounts': ['cargarCuentasGuardadas'],
   'period archive': ['abrirExplorador', '_archBotonEn', '_archTraerDoc'],
 };
 // Names of the browser and of the two served libraries.
