@@ -44,8 +44,6 @@ function _refrescarTrasCarga() {
   _llamar('actualizarMetricasLocal');
 }
 
-// ---- inbox import ----
-
 function _bandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
@@ -189,8 +187,6 @@ function _importarDocsACompras(aptos, sinJSON) {
   _msgCompras(badges, 8000);
   return { importados: importados, yaEstaban: yaEstaban };
 }
-
-// ---- local files ----
 
 function _nuevaCarga() {
   return {

@@ -39,7 +39,7 @@ function _vRecalc(respetarDebito) {
   if (tot) tot.value = _vCent(total).toFixed(2);
   const nota = _porId('ev_notaIVA');
   if (nota) {
-    _vVaciar(nota);
+    _vaciar(nota);
     const partes = tipo === '01' || tipo === '11'
       ? [['b', 'Factura a consumidor final:'], ['', ' escriba las gravadas '], ['b', 'con el IVA incluido'],
         ['', ', tal como aparece en el documento. El débito fiscal se extrae del monto y el total no le suma nada.']]
@@ -65,8 +65,6 @@ function agregarVentaManual() {
   });
   editarVenta(ventasDocs.length - 1, true);
 }
-
-// ---- dialog building ----
 
 function _vOverlayVenta() {
   let ov = _porId('editVentaModal');
@@ -281,7 +279,7 @@ function editarVenta(idx, esNueva) {
   const d = ventasDocs[idx];
   if (!d) return;
   const ov = _vOverlayVenta();
-  _vVaciar(ov);
+  _vaciar(ov);
   const caja = _nodo('div', { style: 'background:#fff;max-width:680px;margin:0 auto;padding:16px;border-radius:8px;box-sizing:border-box' });
   ov.appendChild(caja);
   _vConstruirDialogo(caja, d, idx, !!esNueva);

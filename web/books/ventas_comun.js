@@ -60,18 +60,8 @@ function _vValor(id, porDefecto) {
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }
 
-function _vVaciar(e) {
-  if (e) while (e.firstChild) e.removeChild(e.firstChild);
-}
-
 function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
-}
-
-function _vLlamar(nombre, ...args) {
-  const f = typeof window !== 'undefined' ? window[nombre] : undefined;
-  if (typeof f !== 'function') return undefined;
-  try { return f(...args); } catch (e) { return undefined; }
 }
 
 function _vMesNombre(mes) {
