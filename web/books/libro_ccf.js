@@ -62,10 +62,10 @@ function _vResumenCcfDe(rows, ventasMes) {
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
       const gn = _vNum(d.totalGravadas);
-      const dfv = _vPresente(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
+      const dfv = _valorPuesto(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
       const exv = _vNum(d.totalExentas);
       const nsv = _vNum(d.totalNoSuj);
-      const tv = _vPresente(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      const tv = _valorPuesto(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
       if (tv < 0) {
         r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
         r.rebD += Math.abs(dfv);
@@ -73,7 +73,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _vNum(_vPresente(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp += _vNum(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
     }
   }
   r.gNetaT = r.gCn + r.cfn;

@@ -26,14 +26,10 @@ function _v2d(x) {
   return t === '-0.00' ? '0.00' : t;
 }
 
-function _vPresente(v) {
-  return !(v === undefined || v === null || v === false || v === 0 || v === '' || (typeof v === 'number' && isNaN(v)));
-}
-
 // The value of the first key of `claves` that is present in `o`, else undefined.
 function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;
-  for (const k of claves) if (_vPresente(o[k])) return o[k];
+  for (const k of claves) if (_valorPuesto(o[k])) return o[k];
   return undefined;
 }
 

@@ -51,7 +51,7 @@ function _codigoInvalidadoDe(obj) {
     const c = _vPrimero(obj, ['codigoGeneracionInvalidado', 'codigoDteInvalidado']);
     if (c !== undefined) return String(c);
     const doc = _vObj(obj.documento);
-    if (doc && _vPresente(doc.codigoGeneracion)) return String(doc.codigoGeneracion);
+    if (doc && _valorPuesto(doc.codigoGeneracion)) return String(doc.codigoGeneracion);
     return '';
   } catch (e) {
     return '';
