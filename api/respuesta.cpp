@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "api/json_texto.h"
+#include "engine/json_texto.h"
 
 namespace velarix {
 

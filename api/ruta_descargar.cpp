@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/texto.h"
 #include "mail/descarga.h"
+#include "mail/ms_oauth.h"
 #include "mail/secreto_protegido.h"
 
 namespace velarix {
@@ -63,8 +64,7 @@ void una_cuenta(const TrabajoDescarga& t, const ordered_json& c) {
         std::string rt = texto_de(c, "refreshToken");
         if (!rt.empty()) rt = _abrir_secreto(rt);
         const std::string tenant = texto_de(c, "tenant");
-        (void)tenant;
-        throw ErrorCorreo("el buzón de Microsoft 365 todavía no se puede leer");
+        graph = _ms_access_token(rt, texto_de(c, "clientId"), tenant.empty() ? "common" : tenant);
     }
     std::string password = texto_de(c, "pass");
     if (!password.empty()) password = _abrir_secreto(password);

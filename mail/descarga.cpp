@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "mail/graph_imap.h"
+
 namespace velarix {
 
 long long descargar_cuenta(const std::string& usuario, const std::string& password,
@@ -12,8 +14,10 @@ long long descargar_cuenta(const std::string& usuario, const std::string& passwo
                            bool incluir_enviados) {
     std::unique_ptr<ConexionCorreo> conn;
     if (graph_token && !graph_token->empty())
-        throw ErrorCorreo("el buzón de Microsoft 365 todavía no se puede leer");
-    conn = conectar_imap(usuario, password, host, port);
+        conn = std::make_unique<_GraphIMAP>(usuario, *graph_token, fecha_desde, fecha_hasta,
+                                            todas_carpetas, incluir_enviados);
+    else
+        conn = conectar_imap(usuario, password, host, port);
     return _recorrer_buzon(*conn, usuario, fecha_desde, fecha_hasta, solo_dte, todas_carpetas,
                            incluir_enviados);
 }
