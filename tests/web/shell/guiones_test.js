@@ -47,7 +47,6 @@ const DE_AREAS_POR_VENIR = {
     'aprenderReceptorDeDocs', 'dirProvAprender', '_provPendientes', '_contarProblemas', '_actualizarBotonFallos',
     '_continuarIngresoPDF'],
   'mail accounts': ['cargarCuentasGuardadas'],
-  'period archive': ['abrirExplorador', '_archBotonEn', '_archTraerDoc'],
 };
 // Names of the browser and of the two served libraries.
 const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',
