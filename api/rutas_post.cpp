@@ -6,6 +6,7 @@
 #include "api/ruta_archivo.h"
 #include "api/ruta_archivo_zip.h"
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_libro_pdf.h"
 #include "api/ruta_detectar_servidor.h"
 #include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
@@ -29,6 +30,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/detectar-servidor", ruta_detectar_servidor},
         {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
+        {"/api/libro-pdf", ruta_libro_pdf},
     };
     return t;
 }

@@ -71,6 +71,7 @@ function _vOverlayVenta() {
   if (!ov) {
     ov = _nodo('div', {
       id: 'editVentaModal',
+      'data-dialogo': '',
       style: 'position:fixed;inset:0;background:rgba(0,0,0,.55);z-index:10000;display:none;' +
         'overflow:auto;padding:24px 8px;box-sizing:border-box',
     });
@@ -83,6 +84,13 @@ function _vCampo(etiqueta, control) {
   const w = _nodo('label', { style: 'display:flex;flex-direction:column;flex:1;min-width:140px;font-size:12px;gap:2px' });
   const l = _nodo('span', { text: etiqueta });
   w.appendChild(l);
+  // A control as wide as its field: a select with a long option stays inside the dialog.
+  if (control && control.style && (control.tagName === 'SELECT' ||
+    (control.tagName === 'INPUT' && control.type !== 'checkbox' && control.type !== 'radio'))) {
+    control.style.width = '100%';
+    control.style.boxSizing = 'border-box';
+    control.style.minWidth = '0';
+  }
   w.appendChild(control);
   return w;
 }
@@ -180,7 +188,7 @@ function _vCampoEtiquetado(idEtiqueta, etiqueta, control) {
 function _vConstruirDialogo(caja, d, idx, esNueva) {
   const cab = _nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center;margin-bottom:10px' });
   cab.appendChild(_nodo('h3', { style: 'margin:0', text: esNueva ? 'Agregar Venta Manual' : 'Editar Venta #' + (idx + 1) }));
-  cab.appendChild(_nodo('button', { className: 'btn', onclick: () => _vCancelarVenta(idx, esNueva), text: '×' }));
+  cab.appendChild(_nodo('button', { className: 'btn', 'data-cerrar': '', onclick: () => _vCancelarVenta(idx, esNueva), text: '×' }));
   caja.appendChild(cab);
 
   let f = _vFila();

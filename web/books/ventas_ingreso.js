@@ -141,6 +141,8 @@ function _vIngresarTexto(texto, nombre, indice) {
     _vAplicarEvento(obj);
     return 'evento';
   }
+  // A JSON that parses but holds no DTE would become a dateless sale shown in no period.
+  if (!esDocumentoDTE(obj)) return 'nodte';
   const rec = _parseVentaJSON(obj, nombre);
   if (!rec) return 'err';
   if (rec.codigoGen) {
@@ -170,6 +172,7 @@ function _vMensajeCarga(caja, c) {
   let txt = c.ok + ' cargados';
   if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
   if (c.err > 0) txt += ', ' + c.err + ' errores';
+  if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
   texto.appendChild(document.createTextNode(txt + '.'));
   if (_eventosInval > 0) {
     texto.appendChild(document.createElement('br'));
@@ -183,10 +186,11 @@ function _vMensajeCarga(caja, c) {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
     }
   }
-  if (c.fallidos.length > 0) {
+  for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
+    if (!lista.length) continue;
     texto.appendChild(document.createElement('br'));
-    const mas = c.fallidos.length > 20 ? ' y ' + (c.fallidos.length - 20) + ' más' : '';
-    texto.appendChild(document.createTextNode('No se pudieron leer: ' + c.fallidos.slice(0, 20).join(', ') + mas));
+    const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
+    texto.appendChild(document.createTextNode(titulo + lista.slice(0, 20).join(', ') + mas));
   }
   caja.appendChild(aviso);
 }
@@ -203,7 +207,7 @@ async function cargarVentasJSON(input) {
     caja.appendChild(document.createTextNode(' Procesando ' + lista.length + ' archivo(s)...'));
     caja.style.display = '';
   }
-  const c = { ok: 0, dup: 0, err: 0, fallidos: [] };
+  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [] };
   _eventosInval = 0;
   _invalAplicados = 0;
   try { input.value = ''; } catch (e) { /* some inputs refuse */ }
@@ -224,6 +228,7 @@ async function cargarVentasJSON(input) {
       if (r === 'ok') c.ok++;
       else if (r === 'dup') c.dup++;
       else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
+      else if (r === 'nodte') c.noDTE.push(nombre);
     });
   }
   if (caja) _vMensajeCarga(caja, c);

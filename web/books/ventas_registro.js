@@ -267,7 +267,8 @@ function renderVentas() {
   const sumas = [0, 0, 0, 0, 0, 0];
   filas.forEach((d, i) => {
     frag.appendChild(_vFilaRegistro(d, i + 1, pos.get(d), cfg));
-    _V_FILTROS_MONTO.forEach(([, campo], k) => { sumas[k] += _vNum(d[campo]); });
+    const signo = d.tipoDte === '05' ? -1 : 1;
+    _V_FILTROS_MONTO.forEach(([, campo], k) => { sumas[k] += signo * _vNum(d[campo]); });
   });
   if (cuerpo) {
     _vEventosRegistro(cuerpo);
@@ -300,7 +301,9 @@ function _vFilasExcelVentas(lista) {
   const sumas = [0, 0, 0, 0, 0, 0];
   _vOrdenarPorFecha(lista).forEach((d, i) => {
     const montos = campos.map((c) => _vNum(d[c]));
-    montos.forEach((m, k) => { sumas[k] += m; });
+    // A credit note keeps its positive amounts on its row; the totals count it negative.
+    const signo = d.tipoDte === '05' ? -1 : 1;
+    montos.forEach((m, k) => { sumas[k] += signo * m; });
     filas.push([i + 1, ffecha(d.fecha || ''), _vTxt(d.tipoDte), _vTxt(d.numControl), _vTxt(d.codigoGen), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec)].concat(montos));
   });
