@@ -206,6 +206,7 @@ function _expPie(n) {
   archivo.addEventListener('change', () => _llamar('_respRestaurar', archivo));
   return _nodo('div', { style: 'display:flex;align-items:center;gap:8px;padding:10px 16px;border-top:1px solid #e3e8f0;background:#f8f9fb;flex:none' }, [
     _nodo('span', { style: 'flex:1;font-size:12px;color:#666', text: n + ' elemento(s)' }),
+    _expBoton('Copias guardadas', 'ti-list', () => _llamar('_respListar'), 'Las copias de seguridad que quedaron en esta computadora'),
     _expBoton('Copia de seguridad', 'ti-shield-lock', () => _llamar('_respDescargar'), 'Un solo archivo con todo, para pasarse a otra computadora'),
     _expBoton('Restaurar', 'ti-upload', () => archivo.click(), 'Reponer desde una copia de seguridad'),
     archivo,

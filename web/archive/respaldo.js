@@ -186,3 +186,42 @@ async function _respRestaurar(input) {
 function _respRecargar() {
   location.reload();
 }
+
+// The copies kept on this computer, shown in the explorer's list: name, size and date, with
+// a button that shows their folder.
+async function _respListar() {
+  const lista = _porId('expLista');
+  if (!lista) return;
+  let j;
+  try {
+    j = await _respApi({ accion: 'info' });
+  } catch (e) {
+    alert('No se pudo leer la lista de copias.');
+    return;
+  }
+  const copias = j && Array.isArray(j.respaldos) ? j.respaldos : [];
+  const filas = copias.map((c) => _nodo('div', { className: 'exp-fila', style: 'display:flex;align-items:center;gap:10px;padding:8px 16px;border-bottom:1px solid #f0f2f5' }, [
+    _nodo('i', { className: 'ti ti-file-zip', style: 'font-size:18px;color:#1a3a6b' }),
+    _nodo('div', { style: 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap', text: String(c.nombre || '') }),
+    _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888', text: _archTam(Number(c.tam) || 0) }),
+    _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888', text: String(c.fecha || '') }),
+  ]));
+  _vaciar(lista);
+  lista.appendChild(_nodo('div', { style: 'display:flex;align-items:center;gap:10px;padding:10px 16px;background:#f4f8ff;border-bottom:1px solid #e3e8f0' }, [
+    _nodo('i', { className: 'ti ti-shield-lock', style: 'font-size:18px;color:#1a3a6b' }),
+    _nodo('b', { style: 'flex:1', text: 'Copias de seguridad en esta computadora' + (copias.length ? ' (' + copias.length + ')' : '') }),
+    _nodo('button', { type: 'button', className: 'btn', onclick: () => { _respAbrirCarpeta(); } }, [_nodo('i', { className: 'ti ti-folder-open' }), 'Abrir carpeta']),
+  ]));
+  if (filas.length) filas.forEach((f) => lista.appendChild(f));
+  else lista.appendChild(_nodo('div', { style: 'text-align:center;color:#999;padding:40px 20px', text: 'Todavía no hay copias guardadas. Se crea una cada vez que archiva un período.' }));
+  if (j && j.carpeta) lista.appendChild(_nodo('div', { style: 'padding:10px 16px;font-size:11px;color:#888', text: 'Carpeta: ' + j.carpeta }));
+}
+
+async function _respAbrirCarpeta() {
+  try {
+    const j = await _respApi({ accion: 'abrir' });
+    if (!j || j.ok !== true) alert((j && j.mensaje) || 'No se pudo abrir la carpeta.');
+  } catch (e) {
+    alert('No se pudo abrir la carpeta.');
+  }
+}
