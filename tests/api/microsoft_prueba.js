@@ -24,8 +24,9 @@ function leerCuerpo(req) {
   return new Promise((r) => { const p = []; req.on('data', (d) => p.push(d)); req.on('end', () => r(Buffer.concat(p).toString('utf8'))); });
 }
 
-// token(form) answers { status, json } for each token request; graph(url) the Graph reply.
-async function iniciarMicrosoft({ token, graph } = {}) {
+// token(form) answers { status, json } for each token request; graph(url) the Graph reply;
+// autorizar(query) the address the authorize page sends the browser back to.
+async function iniciarMicrosoft({ token, graph, autorizar } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-ms-'));
   certificados(dir);
   const pedidos = [];
@@ -35,6 +36,11 @@ async function iniciarMicrosoft({ token, graph } = {}) {
       const form = Object.fromEntries(new URLSearchParams(cuerpo));
       pedidos.push({ metodo: req.method, url: req.url, cabeceras: req.headers, cuerpo, form });
       let r = { status: 404, json: { error: 'not_found' } };
+      if (req.method === 'GET' && /\/oauth2\/v2\.0\/authorize\?/.test(req.url) && autorizar) {
+        res.writeHead(302, { Location: await autorizar(new URL(req.url, 'https://x').searchParams) });
+        res.end();
+        return;
+      }
       if (req.method === 'POST' && /\/oauth2\/v2\.0\/token$/.test(req.url) && token) r = await token(form, req.url);
       else if (req.url.startsWith('/v1.0/') && graph) r = await graph(req.url, req.headers);
       res.writeHead(r.status, { 'Content-Type': 'application/json' });
