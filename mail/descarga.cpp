@@ -14,7 +14,7 @@ long long descargar_cuenta(const std::string& usuario, const std::string& passwo
                            bool incluir_enviados) {
     std::unique_ptr<ConexionCorreo> conn;
     if (graph_token && !graph_token->empty())
-        conn = std::make_unique<_GraphIMAP>(usuario, *graph_token, fecha_desde, fecha_hasta,
+        conn = std::make_unique<GraphIMAP>(usuario, *graph_token, fecha_desde, fecha_hasta,
                                             todas_carpetas, incluir_enviados);
     else
         conn = conectar_imap(usuario, password, host, port);

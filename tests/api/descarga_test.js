@@ -55,7 +55,8 @@ async function get(motor, ruta) {
 async function esperarFin(motor) {
   for (let i = 0; i < 600; i++) {
     const s = await get(motor, '/api/status');
-    if (!s.activo) return s;
+    // The job marks itself inactive, then writes its last line.
+    if (!s.activo && s.log.length && s.log[s.log.length - 1].endsWith('Proceso finalizado.')) return s;
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('la descarga no terminó');
