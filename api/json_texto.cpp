@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "api/respuesta.h"
-
 namespace velarix {
 
 namespace {
@@ -261,21 +259,6 @@ std::string _texto_json(const nlohmann::ordered_json& v, bool ascii) {
     std::string out;
     escribir(out, v, ascii, 0);
     return out;
-}
-
-Respuesta _json(const ordered_json& obj, int code) {
-    Respuesta r;
-    r.codigo = code;
-    try {
-        r.cuerpo = _texto_json(obj);
-    } catch (const std::exception& e) {
-        ordered_json fallo = {{"error", "serializacion"}, {"detalle", e.what()}};
-        r.codigo = 500;
-        r.cuerpo = _texto_json(fallo, true);
-    }
-    r.cabeceras = {{"Content-Type", "application/json; charset=utf-8"},
-                   {"Content-Length", std::to_string(r.cuerpo.size())}};
-    return r;
 }
 
 }  // namespace velarix

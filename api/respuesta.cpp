@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/json_texto.h"
 #include "engine/json_acotado.h"
 
 namespace velarix {
@@ -19,9 +20,20 @@ const ordered_json& _objeto(const ordered_json& v) {
     return v;
 }
 
-}  // namespace velarix
-
-namespace velarix {
+Respuesta _json(const ordered_json& obj, int code) {
+    Respuesta r;
+    r.codigo = code;
+    try {
+        r.cuerpo = _texto_json(obj);
+    } catch (const std::exception& e) {
+        ordered_json fallo = {{"error", "serializacion"}, {"detalle", e.what()}};
+        r.codigo = 500;
+        r.cuerpo = _texto_json(fallo, true);
+    }
+    r.cabeceras = {{"Content-Type", "application/json; charset=utf-8"},
+                   {"Content-Length", std::to_string(r.cuerpo.size())}};
+    return r;
+}
 
 Respuesta _vacia(int code) {
     Respuesta r;

@@ -4,8 +4,8 @@
 
 #include "api/fijado.h"
 #include "engine/base64.h"
-#include "pdfread/imagen.h"
 #include "pdfread/llave.h"
+#include "pdfread/qr.h"
 
 namespace velarix {
 

@@ -6,6 +6,7 @@
 #include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
 #include "engine/base64.h"
+#include "engine/ciclo_vida_pagina.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
 #include "engine/estado.h"
@@ -26,11 +27,8 @@ const std::vector<FilaGet>& tabla_get() {
         {Coincide::exacta, "/lib/tabler-icons.min.css", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff2", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff", {}, _ruta_iconos},
-        // {Coincide::exacta, "/oauth/callback", {}, ...},            sign-in redirect
-        // {Coincide::exacta, "/oauth/microsoft/callback", {}, ...},  sign-in redirect
         {Coincide::exacta, "/api/cerrar-ventana", {}, _ruta_cerrar_ventana_get},
         {Coincide::exacta, "/api/ping", {}, _ruta_ping},
-        // {Coincide::exacta, "/api/ms/result", {}, ...},             sign-in result poll
         {Coincide::exacta, "/api/status", {}, _ruta_status},
         {Coincide::exacta, "/api/docs", {}, _ruta_docs},
         {Coincide::prefijo, "/api/json/", "/api/json/todos", por_ruta(ruta_json_doc)},

@@ -18,19 +18,9 @@ constexpr double ESPERA_QUIT = 0.2;
 const std::vector<FilaPost>& tabla_post() {
     static const std::vector<FilaPost> t = {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
-        // {"/api/archivo", ...},
-        // {"/api/archivo-zip", ...},
-        // {"/api/respaldo", ...},
-        // {"/api/descargar", ...},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
-        // {"/api/detectar-servidor", ...},
-        // {"/api/ms/start", ...},
-        // {"/api/proteger-secreto", ...},
         {"/api/quit", _ruta_quit},
-        // {"/api/stop", ...},
-        // {"/api/limpiar", ...},
-        // {"/api/libro-pdf", ...},
     };
     return t;
 }

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "pdfread/emisor.h"
-#include "pdfread/imagen.h"
+#include "pdfread/emisor_posicion.h"
+#include "pdfread/fechas.h"
 #include "pdfread/llave.h"
 #include "pdfread/pdf.h"
+#include "pdfread/png.h"
+#include "pdfread/qr.h"
+#include "pdfread/texto_crudo.h"
 
 using namespace velarix;
 using reloj = std::chrono::steady_clock;
@@ -131,7 +134,7 @@ int main() {
     auto niveles_texto = [&] {
         std::string t = _texto_paginas(factura, 3);
         if (t.size() < 80) t += "\n" + _pdf_texto_crudo(factura);
-        _buscar(_RE_CODGEN(), t);
+        _buscar(_re_codgen(), t);
         _fechas_candidatas(t);
     };
     double ms_texto = medir(niveles_texto);

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "api/servidor.h"
-#include "engine/pagina.h"
+#include "engine/ciclo_vida_pagina.h"
 #include "engine/puertos.h"
 #include "engine/salida.h"
 #include "engine/estado.h"

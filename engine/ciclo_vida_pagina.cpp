@@ -1,4 +1,6 @@
 // The embedded page, prepared once for the life of the process.
+#include "engine/ciclo_vida_pagina.h"
+
 #include "engine/base64.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"

@@ -11,7 +11,4 @@ std::string _preparar_html(std::string html, std::string_view logo, std::string_
 // Every occurrence of de in texto replaced by a.
 std::string _reemplazar_todo(std::string texto, std::string_view de, std::string_view a);
 
-// HTML_APP: the embedded page with its two images as data URLs, prepared once per process.
-const std::string& HTML_APP();
-
 }  // namespace velarix

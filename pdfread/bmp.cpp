@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pdfread/imagen.h"
+#include "pdfread/bmp.h"
 
 namespace velarix {
 

@@ -3,7 +3,7 @@
 #include <poppler/cpp/poppler-version.h>
 #include <ZXing/ZXVersion.h>
 
-#include "pdfread/imagen.h"
+#include "pdfread/capacidades.h"
 
 namespace velarix {
 

@@ -6,8 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "pdfread/emisor.h"
+#include "pdfread/emisor_posicion.h"
 #include "pdfread/emisor_comun.h"
+#include "pdfread/nombres.h"
 #include "pdfread/pdf.h"
 #include "pdfread/texto.h"
 
@@ -15,7 +16,7 @@ namespace velarix {
 
 namespace {
 
-const Patron& _RE_ETIQ() {
+const Patron& re_etiqueta() {
     static const Patron p = _compilar(
         "^(?:Nombre|NIT|NRC|Direcci|Tel[eé]fono|Correo|Actividad|DUI|Documento|Giro|Apartado)",
         PATRON_SIN_CASO);
@@ -234,7 +235,7 @@ EmisorLeido _emisor_de_palabras(const PalabrasPagina& pagina, std::string_view d
             std::optional<double> menor;
             for (const PalabraPdf& w : palabras)
                 if (y0 <= w.top && w.top < y1 && w.x0 > ancho * 0.5 &&
-                    _hay(_RE_ETIQ(), _recortar(w.text)))
+                    _hay(re_etiqueta(), _recortar(w.text)))
                     if (!menor || w.x0 < *menor) menor = w.x0;
             L.xlim = menor ? *menor - 4 : rec->x0 - 6;
         } else {

@@ -3,8 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "pdfread/emisor.h"
+#include "pdfread/emisor_texto.h"
 #include "pdfread/emisor_comun.h"
+#include "pdfread/nombres.h"
 #include "pdfread/texto.h"
 
 namespace velarix {

@@ -1,6 +1,8 @@
 #include <cstdio>
 
-#include "pdfread/llave.h"
+#include "pdfread/fechas.h"
+
+#include "engine/regex.h"
 #include "pdfread/texto.h"
 
 namespace velarix {

@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-#include "pdfread/imagen.h"
+#include "pdfread/jpeg.h"
 
 namespace velarix {
 

@@ -1,19 +1,21 @@
 #include "pdfread/llave.h"
 
-#include "pdfread/imagen.h"
+#include "pdfread/fechas.h"
 #include "pdfread/pdf.h"
+#include "pdfread/qr.h"
+#include "pdfread/texto_crudo.h"
 #include "pdfread/texto.h"
 
 namespace velarix {
 
-const Patron& _RE_CODGEN() {
+const Patron& _re_codgen() {
     static const Patron p = _compilar(
         "(?<![0-9A-Fa-f])[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{"
         "12}(?![0-9A-Fa-f])");
     return p;
 }
 
-const Patron& _RE_NUMCTRL() {
+const Patron& _re_numctrl() {
     static const Patron p = _compilar("DTE-\\d{2}-[A-Za-z0-9]{4,10}-\\d{10,18}");
     return p;
 }
@@ -47,7 +49,7 @@ const Patron& re_qr_ambiente() {
 }
 
 std::optional<std::string> primer_codigo(std::string_view texto) {
-    auto m = _buscar(_RE_CODGEN(), texto);
+    auto m = _buscar(_re_codgen(), texto);
     if (!m) return std::nullopt;
     return _mayusculas_ascii(texto.substr(m->inicio, m->fin - m->inicio));
 }
@@ -172,10 +174,10 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
 std::string _numctrl_desde_pdf(std::string_view datos) {
     try {
         std::string texto = _texto_paginas(datos, 2);
-        if (auto m = _buscar(_RE_NUMCTRL(), texto))
+        if (auto m = _buscar(_re_numctrl(), texto))
             return _mayusculas_ascii(texto.substr(m->inicio, m->fin - m->inicio));
         std::string crudo = _pdf_texto_crudo(datos);
-        if (auto m = _buscar(_RE_NUMCTRL(), crudo))
+        if (auto m = _buscar(_re_numctrl(), crudo))
             return _mayusculas_ascii(crudo.substr(m->inicio, m->fin - m->inicio));
     } catch (...) {
     }

@@ -1,5 +1,5 @@
 // The document key of a PDF: generation code, candidate issue dates, environment, and
-// where the code was found; the control number; the raw text; the QR text rules.
+// where the code was found; the control number; the QR text rules.
 #pragma once
 #include <optional>
 #include <string>
@@ -29,25 +29,12 @@ struct DatosQR {
 };
 
 // Shared, compiled once.
-const Patron& _RE_CODGEN();
-const Patron& _RE_NUMCTRL();
-
-// Inflation caps for untrusted files: a zlib bomb must not exhaust memory.
-inline constexpr size_t PDF_MAX_INFLADO_STREAM = 32u << 20;
-inline constexpr size_t PDF_MAX_INFLADO_ARCHIVO = 64u << 20;
-// Inflation work of one file, refused attempts included, so that many streams each just
-// over the cap cannot keep a thread busy for minutes.
-inline constexpr size_t PDF_MAX_TRABAJO_INFLADO = 256u << 20;
+const Patron& _re_codgen();
+const Patron& _re_numctrl();
 
 LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre = {});
 std::string _numctrl_desde_pdf(std::string_view datos);
-std::vector<std::string> _fechas_candidatas(std::string_view texto);
-std::string _pdf_texto_crudo(std::string_view datos);
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr);
-
-// The zlib inflation of one stream body with the stray-byte and trailing-line-end
-// attempts; none when no attempt inflates within `limite` bytes.
-std::optional<std::string> _inflar_stream(std::string_view cuerpo, size_t limite, size_t& trabajo);
 
 // The text of the first `paginas` pages joined by line feeds; empty when anything fails.
 std::string _texto_paginas(std::string_view datos, int paginas);

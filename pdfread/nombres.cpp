@@ -1,4 +1,5 @@
-#include "pdfread/emisor.h"
+#include "pdfread/nombres.h"
+
 #include "engine/regex.h"
 #include "pdfread/texto.h"
 

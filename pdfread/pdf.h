@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfread/imagen_gris.h"
+
 namespace velarix {
 
 // Largest page image rendered: a letter or legal page at zoom 6 (17.4 and 22.2 million
@@ -57,13 +59,6 @@ struct CaracterPdf {
 std::vector<PalabraPdf> _palabras_de_caracteres(std::vector<CaracterPdf> caracteres);
 
 std::optional<PalabrasPagina> _pdf_palabras(const PdfAbierto& pdf, int pagina);
-
-// An 8-bit gray image, rows of `ancho` bytes.
-struct ImagenGris {
-    int ancho = 0;
-    int alto = 0;
-    std::vector<uint8_t> pixeles;
-};
 
 // Renders one page at `escala` pixels per point as 8-bit gray. None when the page does not
 // exist, the render fails, or it would exceed the pixel cap.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <csetjmp>
 
-#include "pdfread/imagen.h"
+#include "pdfread/png.h"
 
 namespace velarix {
 

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdfread/imagen.h"
+#include "pdfread/qr.h"
+
+#include "pdfread/bmp.h"
+#include "pdfread/jpeg.h"
+#include "pdfread/pdf.h"
+#include "pdfread/png.h"
 
 namespace velarix {
-
-std::optional<ImagenGris> _decodificar_png(std::string_view datos);
-std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos);
-std::optional<ImagenGris> _decodificar_bmp(std::string_view datos);
 
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img) {
     try {

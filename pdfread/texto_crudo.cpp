@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pdfread/llave.h"
+#include "pdfread/texto_crudo.h"
 #include "pdfread/texto.h"
 
 namespace velarix {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base64.h"
+#include "engine/ciclo_vida_pagina.h"
 #include "engine/recursos.h"
 
 namespace velarix {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pdfread/llave.h"
+#include "pdfread/pdf.h"
 
 // fontconfig, loaded by the renderer, keeps its configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "pdfread/emisor.h"
-#include "pdfread/imagen.h"
+#include "pdfread/emisor_posicion.h"
+#include "pdfread/qr.h"
 
 // fontconfig, loaded by the renderer, keeps its configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "comun.h"
-#include "pdfread/emisor.h"
+#include "pdfread/emisor_posicion.h"
 
 namespace velarix {
 namespace {

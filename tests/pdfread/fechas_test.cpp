@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pdfread/llave.h"
+#include "pdfread/fechas.h"
 
 namespace velarix {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "comun.h"
-#include "pdfread/emisor.h"
-#include "pdfread/imagen.h"
+#include "pdfread/emisor_posicion.h"
 #include "pdfread/llave.h"
+#include "pdfread/qr.h"
 
 namespace velarix {
 namespace {

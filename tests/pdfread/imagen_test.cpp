@@ -1,4 +1,6 @@
-#include "pdfread/imagen.h"
+#include "pdfread/capacidades.h"
+#include "pdfread/pdf.h"
+#include "pdfread/qr.h"
 
 #include <gtest/gtest.h>
 

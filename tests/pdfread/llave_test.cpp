@@ -1,4 +1,5 @@
 #include "pdfread/llave.h"
+#include "pdfread/texto_crudo.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pdfread/emisor.h"
+#include "pdfread/nombres.h"
 
 namespace velarix {
 namespace {

@@ -1,18 +1,14 @@
-// Page images and QR codes: the page image for the browser's QR reader, image files, the
-// server-side QR decoder and the report of what this installation can read.
+// QR codes: the server-side decoder, the key in an image file, and the page image the
+// browser's QR reader works on.
 #pragma once
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "pdfread/imagen_gris.h"
 #include "pdfread/llave.h"
-#include "pdfread/pdf.h"
 
 namespace velarix {
-
-// Largest image file decoded: phone cameras reach 50 million pixels.
-inline constexpr uint64_t IMAGEN_MAX_PIXELES = 64'000'000;
 
 // One page of a PDF as an 8-bit gray PNG; empty bytes when there is no image.
 std::string _pdf_pagina_png(std::string_view datos, double escala = 3, int pagina = 0);
@@ -23,18 +19,10 @@ LlaveDocumento _llave_desde_imagen(std::string_view datos);
 // The text of a QR code in a gray image, preferring one that contains "codGen".
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img_gray);
 
-struct CapacidadesLectura {
-    bool pdf_texto = false;
-    bool qr = false;
-    bool pdf_imagen = false;
-    bool render = false;
-};
-
-CapacidadesLectura _mh_disponible();
-
-// The pieces, for the readers and their tests.
-std::string _png_gris(const ImagenGris& img);  // empty on failure
+// An image file (PNG, JPEG or BMP, told by its first bytes) as gray; none for anything else.
 std::optional<ImagenGris> _decodificar_gris(std::string_view datos);
+
+// The image resampled to ancho x alto with the bicubic kernel.
 ImagenGris _ampliar_bicubica(const ImagenGris& img, int ancho, int alto);
 
 }  // namespace velarix

@@ -1,0 +1,78 @@
+// The mail connection the mailbox walk reads through: one interface, offered by the IMAP client
+// (conectar_imap) and by the Microsoft Graph adapter, so the walk runs unchanged over either.
+#pragma once
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velarix {
+
+// One item of a reply: the data of one untagged response (a byte string), or, where the server
+// sent a literal, a pair: the response text up to the literal, then the literal's bytes.
+// A response with literals gives one pair per literal and then its trailing text as a plain
+// item (")" after a FETCH; left out when empty), as IMAP clients usually hand them out.
+struct ItemCorreo {
+    std::string texto;
+    std::optional<std::string> literal;  // set: the item is a pair (texto, *literal)
+
+    bool es_par() const { return literal.has_value(); }
+};
+
+// (status, items): status is the completion word of the tagged reply, "OK", "NO", or "BYE"
+// for logout; items in the order the server sent them.
+struct RespuestaCorreo {
+    std::string estado;
+    std::vector<ItemCorreo> items;
+};
+
+// Every failure of a connection: a BAD completion (its text names the command and carries the
+// server's reply, never an argument), a command the state does not allow, a lost connection,
+// a time-out. Texts of conectar_imap are those the download worker's hints look for.
+class ErrorCorreo : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An open mailbox, authenticated, belonging to one account's walk. Not shared between threads.
+class ConexionCorreo {
+public:
+    virtual ~ConexionCorreo() = default;
+
+    // LIST "" *: one item per mailbox, its LIST data ("(\\HasNoChildren) \".\" INBOX"), or a
+    // pair when the name came as a literal. Read the name with _carpeta_de_lista.
+    virtual RespuestaCorreo list() = 0;
+
+    // EXAMINE when readonly (fetches then change no flags), else SELECT. carpeta is the mailbox
+    // name itself as _carpeta_de_lista gives it; it is sent quoted (or as a literal) here, so
+    // the caller never quotes. OK: items [the EXISTS count]; NO: ("NO", [server text]) and no
+    // mailbox is selected.
+    virtual RespuestaCorreo select(const std::string& carpeta, bool readonly = true) = 0;
+
+    // SEARCH criterio, e.g. "(SINCE 01-Jan-2024 BEFORE 01-Feb-2024)"; charset none sends no
+    // CHARSET argument. Item 0: the numbers separated by single blanks, "" when none matched.
+    virtual RespuestaCorreo search(const std::optional<std::string>& charset,
+                                   const std::string& criterio) = 0;
+
+    // FETCH num q, with q "(BODY.PEEK[HEADER.FIELDS (FROM)])" or "(RFC822)". The first item
+    // that is a pair holds the header block or the whole message in its literal.
+    virtual RespuestaCorreo fetch(const std::string& num, const std::string& q) = 0;
+
+    virtual RespuestaCorreo close() = 0;
+
+    // LOGOUT: ("BYE", ...) and the connection is closed.
+    virtual RespuestaCorreo logout() = 0;
+};
+
+// A mailbox of a LIST reply, read as the grammar gives it: the name an atom, a quoted string
+// or a literal, the delimiter a quoted character or NIL.
+struct CarpetaLista {
+    std::vector<std::string> atributos;   // "\\HasNoChildren", "\\Noselect", ...
+    std::optional<std::string> delimitador;  // none for NIL
+    std::string nombre;                    // decoded from its quoted form, as select takes it
+};
+
+// The mailbox of one item of list(); none when the item is not LIST data.
+std::optional<CarpetaLista> _carpeta_de_lista(const ItemCorreo& item);
+
+}  // namespace velarix

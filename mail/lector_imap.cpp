@@ -1,0 +1,73 @@
+#include "mail/lector_imap.h"
+
+#include "mail/conexion_correo.h"
+
+namespace velarix {
+
+long long _literal_al_final(const std::string& t) {
+    if (t.empty() || t.back() != '}') return -1;
+    std::size_t fin = t.size() - 1;
+    if (fin > 0 && t[fin - 1] == '+') --fin;
+    std::size_t i = fin;
+    while (i > 0 && t[i - 1] >= '0' && t[i - 1] <= '9') --i;
+    if (i == fin || i == 0 || t[i - 1] != '{' || fin - i > 12) return -1;
+    return std::stoll(t.substr(i, fin - i));
+}
+
+bool LectorImap::llenar() {
+    if (pos_ > 0 && pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > (1u << 20)) {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+    }
+    char tmp[16384];
+    std::size_t n = fuente_(tmp, sizeof tmp);
+    if (n == 0) return false;
+    buf_.append(tmp, n);
+    return true;
+}
+
+std::string LectorImap::linea() {
+    std::size_t desde = pos_;
+    for (;;) {
+        std::size_t lf = buf_.find('\n', desde);
+        if (lf != std::string::npos) {
+            std::size_t fin = lf > pos_ && buf_[lf - 1] == '\r' ? lf - 1 : lf;
+            std::string l = buf_.substr(pos_, fin - pos_);
+            pos_ = lf + 1;
+            return l;
+        }
+        if (buf_.size() - pos_ > MAX_LINEA) throw ErrorCorreo("response line too long");
+        desde = buf_.size();
+        std::size_t antes = pos_;
+        if (!llenar()) throw ErrorCorreo("connection lost");
+        desde -= antes - pos_;  // llenar may have moved the data to the front
+    }
+}
+
+std::string LectorImap::bytes(std::size_t n) {
+    while (buf_.size() - pos_ < n)
+        if (!llenar()) throw ErrorCorreo("connection lost");
+    std::string b = buf_.substr(pos_, n);
+    pos_ += n;
+    return b;
+}
+
+RespuestaImap LectorImap::leer() {
+    RespuestaImap r;
+    std::string l = linea();
+    for (;;) {
+        long long n = _literal_al_final(l);
+        if (n < 0) break;
+        if (static_cast<unsigned long long>(n) > MAX_LITERAL) throw ErrorCorreo("literal too large");
+        std::string lit = bytes(static_cast<std::size_t>(n));
+        r.tramos.emplace_back(std::move(l), std::move(lit));
+        l = linea();
+    }
+    r.final = std::move(l);
+    return r;
+}
+
+}  // namespace velarix

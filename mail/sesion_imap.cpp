@@ -1,0 +1,274 @@
+#include "mail/sesion_imap.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace velarix {
+
+namespace {
+
+std::string mayusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits "* TYPE data" or "* 12 TYPE data": the kind in capitals and the data, which keeps the
+// number of a numbered response ("12 (RFC822 {n}").
+void tipo_y_datos(const std::string& cabeza, std::string* tipo, std::string* datos) {
+    std::string t = cabeza.compare(0, 2, "* ") == 0 ? cabeza.substr(2) : cabeza;
+    std::size_t e = t.find(' ');
+    std::string primero = t.substr(0, e);
+    bool numero = !primero.empty();
+    for (char c : primero)
+        if (c < '0' || c > '9') numero = false;
+    if (numero && e != std::string::npos) {
+        std::size_t e2 = t.find(' ', e + 1);
+        *tipo = mayusculas(t.substr(e + 1, e2 == std::string::npos ? std::string::npos : e2 - e - 1));
+        *datos = e2 == std::string::npos ? primero : primero + " " + t.substr(e2 + 1);
+    } else {
+        *tipo = mayusculas(primero);
+        *datos = e == std::string::npos ? "" : t.substr(e + 1);
+    }
+}
+
+bool tiene_control(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool es_numero_mensaje(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == ':' || c == ',' || c == '*')) return false;
+    return true;
+}
+
+std::string reemplazar(std::string t, const std::string& a, const std::string& b) {
+    if (a.empty()) return t;
+    for (std::size_t i = t.find(a); i != std::string::npos; i = t.find(a, i + b.size()))
+        t.replace(i, a.size(), b);
+    return t;
+}
+
+}  // namespace
+
+std::vector<ItemCorreo> _items_de(const std::vector<RespuestaImap>& datos, std::string_view tipo) {
+    std::vector<ItemCorreo> items;
+    for (const auto& r : datos) {
+        std::string t, d;
+        tipo_y_datos(r.cabeza(), &t, &d);
+        if (t != tipo) continue;
+        if (r.tramos.empty()) {
+            items.push_back({d, std::nullopt});
+            continue;
+        }
+        for (std::size_t i = 0; i < r.tramos.size(); ++i)
+            items.push_back({i == 0 ? d : r.tramos[i].first, r.tramos[i].second});
+        if (!r.final.empty()) items.push_back({r.final, std::nullopt});
+    }
+    return items;
+}
+
+std::string _cadena_imap(std::string_view s, bool* literal) {
+    bool siete = true;
+    for (unsigned char c : s)
+        if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) siete = false;
+    *literal = !siete;
+    if (!siete) return "{" + std::to_string(s.size()) + "}";
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
+
+SesionImap::SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar)
+    : lector_(std::move(leer)), escribir_(std::move(escribir)), cerrar_(std::move(cerrar)) {}
+
+SesionImap::~SesionImap() { terminar(); }
+
+void SesionImap::terminar() {
+    if (!terminada_ && cerrar_) cerrar_();
+    terminada_ = true;
+}
+
+std::string SesionImap::sin_argumentos(std::string texto) const {
+    // A server echoes an argument in its wire form; a bare value is masked too unless it is so
+    // short that masking would eat ordinary words (and the response codes the hints look for).
+    for (const auto& s : secretos_) {
+        if (s.empty()) continue;
+        bool lit;
+        std::string q = _cadena_imap(s, &lit);
+        if (!lit) {
+            texto = reemplazar(texto, q, "***");
+            if (s.size() >= 4) texto = reemplazar(texto, q.substr(1, q.size() - 2), "***");
+        }
+        if (s.size() >= 4) texto = reemplazar(texto, s, "***");
+    }
+    return texto;
+}
+
+void SesionImap::saludo() {
+    RespuestaImap r;
+    try {
+        r = lector_.leer();
+    } catch (const ErrorCorreo& e) {
+        terminar();
+        throw ErrorCorreo(std::string("greeting: ") + e.what());
+    }
+    std::string t, d;
+    tipo_y_datos(r.cabeza(), &t, &d);
+    if (r.cabeza().compare(0, 2, "* ") != 0 || t != "OK") {
+        terminar();
+        std::string texto = r.cabeza().compare(0, 2, "* ") == 0 ? r.cabeza().substr(2) : r.cabeza();
+        throw ErrorCorreo(texto.empty() ? "greeting: empty reply" : texto);
+    }
+}
+
+void SesionImap::login(const std::string& usuario, const std::string& password) {
+    secretos_ = {password, usuario};
+    Completa c = comando("LOGIN", {{usuario, true}, {password, true}});
+    if (c.estado != "OK") throw ErrorCorreo(sin_argumentos(c.texto));
+}
+
+SesionImap::Completa SesionImap::comando(const std::string& nombre,
+                                         const std::vector<Argumento>& args) {
+    if (terminada_) throw ErrorCorreo(nombre + ": connection closed");
+    try {
+        return comando_sin_guardia(nombre, args);
+    } catch (const ErrorCorreo& e) {
+        std::string t = e.what();
+        if (t.compare(0, nombre.size() + 1, nombre + " ") == 0) throw;  // BAD, already named
+        terminar();
+        if (!bye_.empty()) t += " (" + bye_ + ")";
+        throw ErrorCorreo(nombre + ": " + sin_argumentos(t));
+    }
+}
+
+SesionImap::Completa SesionImap::comando_sin_guardia(const std::string& nombre,
+                                                     const std::vector<Argumento>& args) {
+    char etiqueta[16];
+    std::snprintf(etiqueta, sizeof etiqueta, "A%04u", siguiente_++);
+    const std::string tag = etiqueta;
+    Completa c;
+    auto leer_hasta = [&](bool continuacion) -> bool {
+        // Reads until the tagged completion (true) or, when asked, a continuation (false).
+        for (;;) {
+            RespuestaImap r = lector_.leer();
+            const std::string& cab = r.cabeza();
+            if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
+                std::string t, d;
+                tipo_y_datos(cab, &t, &d);
+                if (t == "BYE") bye_ = d;
+                c.datos.push_back(std::move(r));
+                continue;
+            }
+            if (cab.compare(0, 1, "+") == 0) {
+                if (continuacion) return false;
+                continue;
+            }
+            if (cab.compare(0, tag.size() + 1, tag + " ") != 0) continue;  // not ours
+            std::string resto = cab.substr(tag.size() + 1);
+            std::size_t e = resto.find(' ');
+            c.estado = mayusculas(resto.substr(0, e));
+            c.texto = e == std::string::npos ? "" : resto.substr(e + 1);
+            return true;
+        }
+    };
+    std::string linea = tag + " " + nombre;
+    for (const auto& a : args) {
+        if (!a.cadena) {
+            linea += " " + a.valor;
+            continue;
+        }
+        bool literal;
+        std::string forma = _cadena_imap(a.valor, &literal);
+        linea += " " + forma;
+        if (!literal) continue;
+        escribir_(linea + "\r\n");
+        if (leer_hasta(true)) break;  // refused before the literal
+        linea = a.valor;
+    }
+    if (c.estado.empty()) {
+        escribir_(linea + "\r\n");
+        leer_hasta(false);
+    }
+    if (c.estado == "BAD" || (c.estado != "OK" && c.estado != "NO"))
+        throw ErrorCorreo(nombre + " command error: " + c.estado + " " + sin_argumentos(c.texto));
+    return c;
+}
+
+void SesionImap::exigir_seleccion(const std::string& nombre) const {
+    if (!seleccionado_)
+        throw ErrorCorreo(nombre + " illegal in state AUTH, only allowed in states SELECTED");
+}
+
+RespuestaCorreo SesionImap::list() {
+    Completa c = comando("LIST", {{"", true}, {"*", false}});
+    if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
+    return {"OK", _items_de(c.datos, "LIST")};
+}
+
+RespuestaCorreo SesionImap::select(const std::string& carpeta, bool readonly) {
+    const std::string nombre = readonly ? "EXAMINE" : "SELECT";
+    if (carpeta.find('\0') != std::string::npos || tiene_control(carpeta))
+        throw ErrorCorreo(nombre + ": the mailbox name holds a line break or NUL");
+    seleccionado_ = false;
+    Completa c = comando(nombre, {{carpeta, true}});
+    if (c.estado != "OK") return {c.estado, {{sin_argumentos(c.texto), std::nullopt}}};
+    seleccionado_ = true;
+    std::string existe = "0";
+    for (const auto& it : _items_de(c.datos, "EXISTS")) existe = it.texto;
+    return {"OK", {{existe, std::nullopt}}};
+}
+
+RespuestaCorreo SesionImap::search(const std::optional<std::string>& charset,
+                                   const std::string& criterio) {
+    exigir_seleccion("SEARCH");
+    if (tiene_control(criterio) || (charset && tiene_control(*charset)))
+        throw ErrorCorreo("SEARCH: the criteria hold a line break or NUL");
+    std::vector<Argumento> args;
+    if (charset) args = {{"CHARSET", false}, {*charset, true}};
+    args.push_back({criterio, false});
+    Completa c = comando("SEARCH", args);
+    if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
+    std::string numeros;
+    for (const auto& it : _items_de(c.datos, "SEARCH")) {
+        if (it.texto.empty()) continue;
+        if (!numeros.empty()) numeros += ' ';
+        numeros += it.texto;
+    }
+    return {"OK", {{numeros, std::nullopt}}};
+}
+
+RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) {
+    exigir_seleccion("FETCH");
+    if (!es_numero_mensaje(num)) throw ErrorCorreo("FETCH: invalid message number");
+    if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
+    Completa c = comando("FETCH", {{num, false}, {q, false}});
+    if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
+    return {"OK", _items_de(c.datos, "FETCH")};
+}
+
+RespuestaCorreo SesionImap::close() {
+    exigir_seleccion("CLOSE");
+    Completa c = comando("CLOSE", {});
+    if (c.estado == "OK") seleccionado_ = false;
+    return {c.estado, {{c.texto, std::nullopt}}};
+}
+
+RespuestaCorreo SesionImap::logout() {
+    RespuestaCorreo r;
+    try {
+        Completa c = comando("LOGOUT", {});
+        r = {c.estado, {{c.texto, std::nullopt}}};
+    } catch (const ErrorCorreo& e) {
+        r = {"NO", {{e.what(), std::nullopt}}};
+    }
+    terminar();
+    seleccionado_ = false;
+    if (!bye_.empty() || r.estado == "OK") return {"BYE", {{bye_, std::nullopt}}};
+    return r;
+}
+
+}  // namespace velarix

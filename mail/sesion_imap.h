@@ -1,0 +1,70 @@
+// The IMAP4rev1 dialogue over an established byte stream: greeting, LOGIN and the
+// ConexionCorreo commands, with the reply shapes and error texts the mailbox walk relies on.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/conexion_correo.h"
+#include "mail/lector_imap.h"
+
+namespace velarix {
+
+class SesionImap : public ConexionCorreo {
+public:
+    using Escritor = std::function<void(std::string_view)>;
+    SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar);
+    ~SesionImap() override;
+
+    // Reads the greeting; anything but an untagged OK throws with the greeting's text.
+    void saludo();
+    // LOGIN with both texts sent quoted (or as literals); a NO throws with the server's text
+    // after the status word, response code included.
+    void login(const std::string& usuario, const std::string& password);
+
+    RespuestaCorreo list() override;
+    RespuestaCorreo select(const std::string& carpeta, bool readonly = true) override;
+    RespuestaCorreo search(const std::optional<std::string>& charset,
+                           const std::string& criterio) override;
+    RespuestaCorreo fetch(const std::string& num, const std::string& q) override;
+    RespuestaCorreo close() override;
+    RespuestaCorreo logout() override;
+
+private:
+    // An argument as it goes on the wire: an atom as given, or a string quoted or literal.
+    struct Argumento {
+        std::string valor;
+        bool cadena;
+    };
+    struct Completa {
+        std::string estado;  // OK or NO (BAD throws)
+        std::string texto;   // after the status word
+        std::vector<RespuestaImap> datos;  // untagged responses, in order
+    };
+
+    Completa comando(const std::string& nombre, const std::vector<Argumento>& args);
+    Completa comando_sin_guardia(const std::string& nombre, const std::vector<Argumento>& args);
+    void exigir_seleccion(const std::string& nombre) const;
+    std::string sin_argumentos(std::string texto) const;
+    void terminar();
+
+    LectorImap lector_;
+    Escritor escribir_;
+    std::function<void()> cerrar_;
+    unsigned siguiente_ = 1;
+    bool seleccionado_ = false;
+    bool terminada_ = false;
+    std::string bye_;
+    std::vector<std::string> secretos_;  // arguments never echoed in an error text
+};
+
+// The items of untagged responses of one kind ("LIST", "FETCH", ...), in the shapes of
+// ConexionCorreo: the data after "* " and the kind (a numbered response keeps its number).
+std::vector<ItemCorreo> _items_de(const std::vector<RespuestaImap>& datos, std::string_view tipo);
+
+// A string argument in its wire form: a quoted string with \ and " escaped when it is 7-bit
+// text, else a literal marker "{n}" (the caller sends the bytes after the continuation).
+std::string _cadena_imap(std::string_view s, bool* literal);
+
+}  // namespace velarix

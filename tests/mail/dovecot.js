@@ -1,0 +1,35 @@
+// A private Dovecot for a node test (tests/mail/dovecot.sh), stopped by its process id.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const GUION = path.join(__dirname, 'dovecot.sh');
+
+function correr(...args) {
+  return execFileSync('bash', [GUION, ...args], { encoding: 'utf8' });
+}
+
+// Starts one; answers { puerto, ca, dir, carpeta(nombre), agregar(carpeta, texto), parar() }.
+function iniciarDovecot(usuario = 'usuario@prueba.test', clave = 'clave-de-prueba') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-dovecot-'));
+  const puerto = Number(correr('start', dir, usuario, clave).trim());
+  return {
+    puerto,
+    dir,
+    ca: path.join(dir, 'ca.pem'),
+    carpeta(nombre) { correr('folder', dir, nombre); },
+    agregar(carpeta, texto) {
+      const archivo = path.join(dir, 'mensaje.eml');
+      fs.writeFileSync(archivo, texto);
+      correr('add', dir, carpeta, archivo);
+    },
+    parar() {
+      correr('stop', dir);
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = { iniciarDovecot };

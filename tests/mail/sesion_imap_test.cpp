@@ -1,0 +1,246 @@
+// The IMAP dialogue against a scripted server: literals, refusals, a BAD reply, a cut.
+#include "mail/sesion_imap.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace velarix {
+namespace {
+
+// A server that answers each complete line of the client with the next step of its script;
+// when the script is done (or a step says so) the connection is closed. It hands its bytes
+// out a few at a time so that every reply crosses read boundaries.
+class ServidorGuionado {
+public:
+    struct Paso {
+        std::string espera;  // the client's line, its tag included
+        std::string responde;
+    };
+    ServidorGuionado(std::string saludo, std::vector<Paso> guion)
+        : salida_(std::move(saludo)), guion_(guion.begin(), guion.end()) {}
+
+    std::unique_ptr<SesionImap> sesion() {
+        return std::make_unique<SesionImap>(
+            [this](char* b, std::size_t n) {
+                std::size_t k = std::min({n, salida_.size(), std::size_t{7}});
+                std::copy_n(salida_.data(), k, b);
+                salida_.erase(0, k);
+                return k;
+            },
+            [this](std::string_view d) { recibir(d); }, [this] { cerrada = true; });
+    }
+
+    std::vector<std::string> lineas;  // what the client sent, line by line
+    bool cerrada = false;
+
+private:
+    void recibir(std::string_view d) {
+        entrada_ += d;
+        for (std::size_t f; (f = entrada_.find("\r\n")) != std::string::npos;) {
+            std::string l = entrada_.substr(0, f);
+            entrada_.erase(0, f + 2);
+            lineas.push_back(l);
+            if (guion_.empty()) continue;
+            EXPECT_EQ(l, guion_.front().espera);
+            salida_ += guion_.front().responde;
+            guion_.pop_front();
+        }
+    }
+    std::string salida_;
+    std::string entrada_;
+    std::deque<Paso> guion_;
+};
+
+const std::string SALUDO = "* OK IMAP4rev1 listo\r\n";
+
+TEST(SesionImap, ListaConNombresAtomoCadenaYLiteralYDelimitadorNil) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK hecho\r\n"},
+                                {"A0002 LIST \"\" *",
+                                 "* LIST (\\HasNoChildren) \"/\" INBOX\r\n"
+                                 "* LIST (\\Noselect \\HasChildren) \"/\" \"[Gmail]\"\r\n"
+                                 "* LIST () \"/\" \"con \\\"comillas\\\" y \\\\\"\r\n"
+                                 "* LIST () \"/\" {14}\r\nFacturas\r\n2024\r\n"
+                                 "* LIST () NIL Suelta\r\n"
+                                 "* 3 EXISTS\r\n"
+                                 "A0002 OK LIST hecho\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    RespuestaCorreo r = c->list();
+    ASSERT_EQ(r.estado, "OK");
+    ASSERT_EQ(r.items.size(), 5u);  // the EXISTS is not LIST data
+    std::vector<std::string> nombres;
+    for (const auto& it : r.items) nombres.push_back(_carpeta_de_lista(it).value().nombre);
+    EXPECT_EQ(nombres, (std::vector<std::string>{"INBOX", "[Gmail]", "con \"comillas\" y \\",
+                                                 "Facturas\r\n2024", "Suelta"}));
+    EXPECT_TRUE(r.items[3].es_par());
+    EXPECT_EQ(r.items[3].texto, "() \"/\" {14}");
+    EXPECT_EQ(_carpeta_de_lista(r.items[1])->atributos,
+              (std::vector<std::string>{"\\Noselect", "\\HasChildren"}));
+    EXPECT_EQ(_carpeta_de_lista(r.items[4])->delimitador, std::nullopt);
+    EXPECT_EQ(_carpeta_de_lista({"no es una lista", std::nullopt}), std::nullopt);
+}
+
+TEST(SesionImap, NombresYClavesSalenEntreComillasOComoLiteral) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN {5}", "+ sigue\r\n"},
+                                {"usu\xc3\xb1 \"c\\\"l\\\\\"", "A0001 OK hecho\r\n"},
+                                {"A0002 EXAMINE \"con \\\"comillas\\\"\"",
+                                 "* 4 EXISTS\r\n* 0 RECENT\r\nA0002 OK [READ-ONLY] hecho\r\n"},
+                                {"A0003 SELECT {7}", "+ sigue\r\n"},
+                                {"Se\xc3\xb1ales", "A0003 NO no existe\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("usu\xc3\xb1", "c\"l\\");
+    RespuestaCorreo r = c->select("con \"comillas\"");
+    EXPECT_EQ(r.estado, "OK");
+    EXPECT_EQ(r.items.at(0).texto, "4");
+    r = c->select("Se\xc3\xb1ales", false);
+    EXPECT_EQ(r.estado, "NO");
+    EXPECT_EQ(r.items.at(0).texto, "no existe");
+    EXPECT_THROW(c->search(std::nullopt, "ALL"), ErrorCorreo);
+}
+
+TEST(SesionImap, FetchConLiteralesYTextoFinal) {
+    const std::string cuerpo = "From: a@b.test\r\n\r\n{5}\r\nno es un literal\r\n";
+    ServidorGuionado s(
+        SALUDO,
+        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+         {"A0002 EXAMINE \"INBOX\"", "* 2 EXISTS\r\nA0002 OK\r\n"},
+         {"A0003 SEARCH (SINCE 01-Jan-2024 BEFORE 01-Feb-2024)",
+          "* SEARCH 1 2\r\nA0003 OK\r\n"},
+         {"A0004 FETCH 2 (RFC822)", "* 1 FETCH (FLAGS (\\Seen))\r\n* 2 FETCH (RFC822 {" +
+                                        std::to_string(cuerpo.size()) + "}\r\n" + cuerpo +
+                                        " FLAGS ())\r\nA0004 OK\r\n"},
+         {"A0005 FETCH 1 (BODY.PEEK[HEADER.FIELDS (FROM)])",
+          "* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {3}\r\nabc BODY[TEXT] {2}\r\nde)\r\n"
+          "A0005 OK\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    EXPECT_EQ(c->search(std::nullopt, "(SINCE 01-Jan-2024 BEFORE 01-Feb-2024)").items.at(0).texto,
+              "1 2");
+    RespuestaCorreo r = c->fetch("2", "(RFC822)");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_FALSE(r.items[0].es_par());  // the unsolicited flags of message 1
+    ASSERT_TRUE(r.items[1].es_par());
+    EXPECT_EQ(r.items[1].texto, "2 (RFC822 {" + std::to_string(cuerpo.size()) + "}");
+    EXPECT_EQ(*r.items[1].literal, cuerpo);
+    EXPECT_EQ(r.items[2].texto, " FLAGS ())");
+    r = c->fetch("1", "(BODY.PEEK[HEADER.FIELDS (FROM)])");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(*r.items[0].literal, "abc");
+    EXPECT_EQ(r.items[1].texto, " BODY[TEXT] {2}");
+    EXPECT_EQ(*r.items[1].literal, "de");
+    EXPECT_EQ(r.items[2].texto, ")");
+}
+
+TEST(SesionImap, RespuestaBadNoLlevaLaClaveAlTexto) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"yo@x.test\" \"s3cr\\\"eto\"",
+                                 "A0001 BAD sintaxis: \"s3cr\\\"eto\" y s3cr\"eto\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    try {
+        c->login("yo@x.test", "s3cr\"eto");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        std::string t = e.what();
+        EXPECT_EQ(t.rfind("LOGIN command error: BAD", 0), 0u) << t;
+        EXPECT_EQ(t.find("s3cr"), std::string::npos) << t;
+        EXPECT_EQ(t.find("yo@x.test"), std::string::npos) << t;
+    }
+}
+
+TEST(SesionImap, LoginRechazadoDaElTextoConSuCodigo) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"",
+                                 "A0001 NO [AUTHENTICATIONFAILED] Invalid credentials (Failure)\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    try {
+        c->login("u", "p");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "[AUTHENTICATIONFAILED] Invalid credentials (Failure)");
+    }
+}
+
+TEST(SesionImap, SaludoQueNoEsOk) {
+    for (const char* saludo : {"* BYE demasiadas conexiones\r\n", "* PREAUTH ya dentro\r\n",
+                               "basura\r\n", ""}) {
+        ServidorGuionado s(saludo, {});
+        auto c = s.sesion();
+        EXPECT_THROW(c->saludo(), ErrorCorreo) << saludo;
+        EXPECT_TRUE(s.cerrada);
+    }
+    ServidorGuionado s("* BYE demasiadas conexiones\r\n", {});
+    try {
+        s.sesion()->saludo();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "BYE demasiadas conexiones");
+    }
+}
+
+TEST(SesionImap, ConexionCortadaEnMedioDeUnLiteral) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                                {"A0002 EXAMINE \"INBOX\"", "* 1 EXISTS\r\nA0002 OK\r\n"},
+                                {"A0003 FETCH 1 (RFC822)", "* 1 FETCH (RFC822 {500}\r\nFrom: a"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    try {
+        c->fetch("1", "(RFC822)");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "FETCH: connection lost");
+    }
+    EXPECT_TRUE(s.cerrada);
+    EXPECT_THROW(c->select("INBOX"), ErrorCorreo);
+    EXPECT_EQ(c->logout().estado, "NO");
+}
+
+TEST(SesionImap, BadDeUnComandoYLogout) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                                {"A0002 EXAMINE \"INBOX\"", "A0002 OK\r\n"},
+                                {"A0003 SEARCH NO-CRITERIO", "A0003 BAD Error in IMAP command\r\n"},
+                                {"A0004 LOGOUT", "* BYE adios\r\nA0004 OK\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    try {
+        c->search(std::nullopt, "NO-CRITERIO");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "SEARCH command error: BAD Error in IMAP command");
+    }
+    RespuestaCorreo r = c->logout();
+    EXPECT_EQ(r.estado, "BYE");
+    EXPECT_EQ(r.items.at(0).texto, "adios");
+    EXPECT_TRUE(s.cerrada);
+}
+
+TEST(SesionImap, ArgumentosDeLaBusquedaYDelFetchSinSaltos) {
+    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                                {"A0002 EXAMINE \"INBOX\"", "A0002 OK\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    EXPECT_THROW(c->search(std::nullopt, "ALL\r\nA9 LOGOUT"), ErrorCorreo);
+    EXPECT_THROW(c->fetch("1 (RFC822)\r\nA9", "(RFC822)"), ErrorCorreo);
+    EXPECT_THROW(c->fetch("x", "(RFC822)"), ErrorCorreo);
+    EXPECT_THROW(c->select(std::string("IN\0BOX", 6)), ErrorCorreo);
+    EXPECT_EQ(s.lineas.size(), 2u);  // nothing of these reached the server
+}
+
+TEST(LectorImap, MarcaDeLiteral) {
+    const std::pair<const char*, long long> casos[] = {
+        {"* 1 FETCH (RFC822 {12}", 12}, {"x {0}", 0}, {"{7+}", 7}, {"x {12", -1},
+        {"x 12}", -1}, {"x {}", -1}, {"x {1a}", -1}, {"", -1}};
+    for (const auto& [t, n] : casos) EXPECT_EQ(_literal_al_final(t), n) << t;
+}
+
+}  // namespace
+}  // namespace velarix
