@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a.largo_cabecera > a.recibido.size() || a.largo > CUERPO_MAXIMO) __builtin_trap();
     if (a.peticion.metodo != b.peticion.metodo || a.peticion.destino != b.peticion.destino ||
         a.peticion.cabeceras != b.peticion.cabeceras || a.largo != b.largo ||
-        _inicio_cuerpo(a) != _inicio_cuerpo(b))
+        a.largo_cabecera != b.largo_cabecera)
         __builtin_trap();
 
     const Peticion& p = a.peticion;
