@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/texto.h"
+
 namespace velarix {
 
 namespace {
@@ -13,63 +15,10 @@ namespace {
 // Deeper values are refused rather than risking the request thread's stack.
 constexpr int PROFUNDIDAD_MAXIMA = 1000;
 
-bool continuacion(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return c >= lo && c <= hi;
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is ill-formed; *malos is how many
-// bytes its maximal ill-formed part takes (at least 1).
-size_t secuencia(std::string_view s, size_t i, size_t* malos) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    *malos = 1;
-    if (c < 0x80) return 1;
-    size_t largo;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        largo = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        largo = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        largo = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (size_t k = 1; k < largo; ++k) {
-        if (i + k >= s.size()) {
-            *malos = k;
-            return 0;
-        }
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        const bool ok = k == 1 ? continuacion(d, lo, hi) : continuacion(d);
-        if (!ok) {
-            *malos = k;
-            return 0;
-        }
-    }
-    return largo;
-}
-
 void escape_u(std::string& out, unsigned v) {
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "\\u%04x", v);
     out += b;
-}
-
-unsigned punto_de_codigo(std::string_view s, size_t i, size_t largo) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    switch (largo) {
-        case 2:
-            return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
-        case 3:
-            return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-        default:
-            return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 |
-                   (b(3) & 0x3Fu);
-    }
 }
 
 void escribir_texto(std::string& out, std::string_view s, bool ascii) {
@@ -84,7 +33,7 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
             continue;
         }
         size_t malos;
-        const size_t largo = secuencia(s, i, &malos);
+        const size_t largo = _secuencia_utf8(s, i, &malos);
         if (largo == 0) {
             if (ascii)
                 out += "\\ufffd";
@@ -94,7 +43,8 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
             continue;
         }
         if (ascii) {
-            unsigned cp = punto_de_codigo(s, i, largo);
+            size_t j = i;
+            unsigned cp = static_cast<unsigned>(_siguiente_cp(s, j));
             if (cp >= 0x10000) {
                 cp -= 0x10000;
                 escape_u(out, 0xD800 + (cp >> 10));
@@ -233,24 +183,6 @@ std::string _numero_json(double d) {
         out += cifras + std::string(punto - cifras.size(), '0') + ".0";
     } else {
         out += cifras.substr(0, punto) + "." + cifras.substr(punto);
-    }
-    return out;
-}
-
-std::string _utf8_seguro(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t malos;
-        const size_t largo = secuencia(bytes, i, &malos);
-        if (largo == 0) {
-            out += "\xEF\xBF\xBD";
-            i += malos;
-        } else {
-            out.append(bytes.substr(i, largo));
-            i += largo;
-        }
     }
     return out;
 }

@@ -13,9 +13,6 @@ namespace velarix {
 // value, nesting deeper than the writer allows).
 std::string _texto_json(const nlohmann::ordered_json& v, bool ascii = false);
 
-// Bytes as UTF-8 text: each invalid sequence (its maximal ill-formed part) becomes U+FFFD.
-std::string _utf8_seguro(std::string_view bytes);
-
 // Appends the JSON text of one ASCII byte (c < 0x80) inside a string: the two-character
 // escapes, \u00XX for the other controls (and for DEL with ascii), the byte itself otherwise.
 void _escapar_ascii_json(std::string& out, unsigned char c, bool ascii = false);

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "api/fijado.h"
+#include "engine/fijado.h"
 #include "engine/base64.h"
 #include "pdfread/llave.h"
 #include "pdfread/qr.h"
@@ -76,10 +76,7 @@ ordered_json llaves(const ordered_json& archivos) {
 
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
     if (!datos.is_string()) return std::nullopt;
-    std::string_view t = datos.get_ref<const std::string&>();
-    size_t coma = t.rfind(',');
-    if (coma != std::string_view::npos) t = t.substr(coma + 1);
-    return _b64_tolerante(t);
+    return _b64_data_url(datos.get_ref<const std::string&>());
 }
 
 std::string _extension(std::string_view nombre) {

@@ -7,6 +7,8 @@
 #include "documents/lector_dte.h"
 #include "documents/texto_valor.h"
 #include "documents/valores.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -19,7 +21,7 @@ constexpr const char* SIN_ESTRUCTURA = "El archivo no tiene una estructura DTE r
 // A set value of the item, or nullptr.
 const ordered_json* set_de(const ordered_json& item, const char* k) {
     const ordered_json* v = _clave(item, k);
-    return _es_set(v) ? v : nullptr;
+    return _fijado(v) ? v : nullptr;
 }
 
 // A text may carry a lone UTF-16 surrogate escape ("\\ud800" with no partner), which the JSON

@@ -7,11 +7,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "api/fijado.h"
+#include "engine/fijado.h"
 #include "api/json_texto.h"
 #include "authority/portal_mh.h"
 #include "engine/json_acotado.h"
 #include "engine/estado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

@@ -9,10 +9,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "api/fijado.h"
+#include "engine/fijado.h"
 #include "api/json_texto.h"
 #include "engine/base64.h"
 #include "engine/estado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -197,7 +198,7 @@ Respuesta pdf_de(const std::string& ruta, bool descarga) {
         auto rec = registro_en(idx);
         if (!rec) return error_json(500, "índice " + std::to_string(idx) + " fuera de rango");
         if (!_fijado(*rec, "pdfData")) return error_json(404, "PDF no disponible");
-        auto bytes = _bytes_pdf(texto((*rec)["pdfData"], "pdfData"));
+        auto bytes = _b64_data_url(texto((*rec)["pdfData"], "pdfData"));
         if (!bytes) throw std::runtime_error("el PDF no se pudo decodificar (base64 inválido)");
         if (!descarga) return archivo("application/pdf", "inline", std::move(*bytes), true);
         return archivo("application/pdf", _disposicion_adjunto(nombre_pdf_doc(*rec)),
@@ -245,7 +246,7 @@ Respuesta zip_de(bool pdfs) {
             try {
                 std::string nombre, contenido;
                 if (pdfs) {
-                    auto bytes = _bytes_pdf(texto(rec["pdfData"], "pdfData"));
+                    auto bytes = _b64_data_url(texto(rec["pdfData"], "pdfData"));
                     if (!bytes) continue;
                     nombre = _fijado(rec, "pdfFile") ? texto(rec["pdfFile"], "pdfFile")
                                                      : texto_o_doc(rec, "numDTE") + ".pdf";
@@ -288,15 +289,6 @@ std::string _json_indentado(const ordered_json& v) {
     std::string out;
     escribir(out, v, 0);
     return out;
-}
-
-std::optional<std::string> _bytes_pdf(std::string_view pdf_data) {
-    auto coma = pdf_data.find(',');
-    if (coma != std::string_view::npos) {
-        auto resto = pdf_data.substr(coma + 1);
-        pdf_data = resto.substr(0, resto.find(','));
-    }
-    return _b64_tolerante(pdf_data);
 }
 
 long long _indice_ruta(const std::string& ruta) {

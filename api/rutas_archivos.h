@@ -28,9 +28,6 @@ Respuesta ruta_pdf_doc(const std::string& ruta);
 // as themselves, numbers as they were read.
 std::string _json_indentado(const ordered_json& v);
 
-// The PDF bytes of a pdfData value: a data URL or plain base64, read by _b64_tolerante.
-std::optional<std::string> _bytes_pdf(std::string_view pdf_data);
-
 // The index of a single-document route: the text after the last "/" read as a whole decimal
 // number with an optional sign. Throws std::invalid_argument when it is none.
 long long _indice_ruta(const std::string& ruta);

@@ -1,6 +1,7 @@
 #include "documents/busqueda.h"
 
 #include "documents/valores.h"
+#include "engine/fijado.h"
 
 namespace velarix {
 
@@ -10,7 +11,7 @@ constexpr int PROFUNDIDAD_BUSQUEDA = 5;
 
 bool tiene_identidad(const ordered_json& idf) {
     for (const char* k : {"tipoDte", "codigoGeneracion", "numeroControl"})
-        if (_es_set(_clave(idf, k))) return true;
+        if (_fijado(_clave(idf, k))) return true;
     return false;
 }
 

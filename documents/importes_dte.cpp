@@ -6,6 +6,8 @@
 
 #include "documents/texto_valor.h"
 #include "documents/valores.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -20,7 +22,7 @@ constexpr double MARGEN = 0.05;
 const ordered_json* primer_set(const ordered_json& m, std::initializer_list<const char*> claves) {
     for (const char* k : claves) {
         const ordered_json* v = _clave(m, k);
-        if (_es_set(v)) return v;
+        if (_fijado(v)) return v;
     }
     return nullptr;
 }
@@ -35,7 +37,7 @@ std::string texto_de(const ordered_json* v, std::string_view falta) {
 }
 
 // Text form of a set value, else the empty text.
-std::string texto_si_set(const ordered_json* v) { return _es_set(v) ? _texto_valor(*v) : ""; }
+std::string texto_si_set(const ordered_json* v) { return _fijado(v) ? _texto_valor(*v) : ""; }
 
 bool contiene(std::string_view t, std::string_view p) {
     return t.find(p) != std::string_view::npos;
@@ -51,8 +53,8 @@ class Tributos {
   public:
     Tributos(const ordered_json& wrap, const ordered_json& tot) {
         lista_ =
-            _es_set(_clave(wrap, "tributos")) ? _clave(wrap, "tributos") : _clave(tot, "tributos");
-        if (!_es_set(lista_)) lista_ = nullptr;
+            _fijado(_clave(wrap, "tributos")) ? _clave(wrap, "tributos") : _clave(tot, "tributos");
+        if (!_fijado(lista_)) lista_ = nullptr;
     }
     void recorrer(const std::function<void(const ordered_json&)>& f) const {
         if (!lista_) return;

@@ -6,6 +6,8 @@
 #include "documents/decodificacion.h"
 #include "engine/json_acotado.h"
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -26,7 +28,7 @@ constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 std::string_view normalizar(std::string_view txt) {
     while (txt.substr(0, 3) == BOM) txt.remove_prefix(3);
-    return _sin_blancos(txt);
+    return _recortar(txt);
 }
 
 const ordered_json* clave(const ordered_json& m, std::string_view k) {
@@ -40,7 +42,7 @@ const ordered_json* clave(const ordered_json& m, std::string_view k) {
 const ordered_json* sello_del_item(const ordered_json& item) {
     for (const char* k : {"selloRecibido", "sello", "selloRecepcion"}) {
         const ordered_json* v = clave(item, k);
-        if (!_es_set(v)) continue;
+        if (!_fijado(v)) continue;
         if (v->is_string() && _n_caracteres(v->get_ref<const std::string&>()) > 5) return v;
         return nullptr;
     }

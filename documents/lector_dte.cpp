@@ -14,6 +14,8 @@
 #include "documents/texto_valor.h"
 #include "documents/valores.h"
 #include "engine/log.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -30,7 +32,7 @@ std::string nombre_tipo(const ordered_json& v) { return v.type_name(); }
 // a failure of the document when the node is set but is not a map.
 const ordered_json* campo(const ordered_json& nodo, std::string_view k, const char* que) {
     if (nodo.is_object()) return _clave(nodo, k);
-    if (!_es_set(&nodo)) return nullptr;
+    if (!_fijado(&nodo)) return nullptr;
     throw ErrorLectura(
         "TypeError", std::string("el nodo ") + que + " no es un objeto sino " + nombre_tipo(nodo));
 }
@@ -40,12 +42,12 @@ const ordered_json* primer_set(const ordered_json& nodo, std::initializer_list<c
                                const char* que) {
     for (const char* k : claves) {
         const ordered_json* v = campo(nodo, k, que);
-        if (_es_set(v)) return v;
+        if (_fijado(v)) return v;
     }
     return nullptr;
 }
 
-ordered_json valor_o(const ordered_json* v, ordered_json otro) { return _es_set(v) ? *v : otro; }
+ordered_json valor_o(const ordered_json* v, ordered_json otro) { return _fijado(v) ? *v : otro; }
 
 // The two digits of a control number "DTE-NN-...", at the start of the text.
 std::string tipo_de_control(std::string_view txt) {
@@ -99,7 +101,7 @@ const ordered_json* sobre(const ordered_json& raiz, ordered_json& plano) {
     if (_clave(raiz, "identificacion")) return &raiz;
     bool plana = false;
     for (const char* k : {"tipoDte", "codigoGeneracion", "numeroControl"})
-        if (_es_set(_clave(raiz, k))) plana = true;
+        if (_fijado(_clave(raiz, k))) plana = true;
     if (!plana) return nullptr;
 
     static const std::initializer_list<std::string_view> IDF = {"tipoDte",       "codigoGeneracion",
@@ -155,13 +157,13 @@ const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered
             return &v;
     }
     const ordered_json* hallado = _buscar_campo(wrap, "identificacion");
-    if (_es_set(hallado)) return hallado;
+    if (_fijado(hallado)) return hallado;
 
     _log(con_nombre("  ⚠ JSON sin campo identificacion: ", fname));
     _log("    Claves wrap: " + _lista_claves(wrap));
-    const bool codigo = _es_set(_clave(wrap, "codigoGeneracion")) || _es_set(_clave(wrap, "uuid"));
+    const bool codigo = _fijado(_clave(wrap, "codigoGeneracion")) || _fijado(_clave(wrap, "uuid"));
     const bool control =
-        _es_set(_clave(wrap, "numeroControl")) || _es_set(_clave(wrap, "numControl"));
+        _fijado(_clave(wrap, "numeroControl")) || _fijado(_clave(wrap, "numControl"));
     if (!codigo && !control) {
         std::string linea = "    No se encontraron campos DTE. Primeros 200 chars: ";
         _escribir_valor(wrap, linea, 200);
@@ -172,7 +174,7 @@ const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered
     for (const char* k :
          {"tipoDte", "codigoGeneracion", "numeroControl", "fecEmi", "selloRecibido"}) {
         const ordered_json* v = _clave(wrap, k);
-        if (_es_set(v)) propio[k] = *v;
+        if (_fijado(v)) propio[k] = *v;
     }
     return &propio;
 }
@@ -181,17 +183,17 @@ const ordered_json* identificacion_de_respaldo(const ordered_json& wrap, ordered
 ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ordered_json& dte_idf,
                       const ordered_json& raiz, const ordered_json& wrap) {
     for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = campo(idf, k, "identificacion"); _es_set(v)) return *v;
+        if (const ordered_json* v = campo(idf, k, "identificacion"); _fijado(v)) return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = campo(rh, k, "de la respuesta de Hacienda"); _es_set(v))
+        if (const ordered_json* v = campo(rh, k, "de la respuesta de Hacienda"); _fijado(v))
             return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = campo(dte_idf, k, "identificacion de dteJson"); _es_set(v))
+        if (const ordered_json* v = campo(dte_idf, k, "identificacion de dteJson"); _fijado(v))
             return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion", "sello"})
-        if (const ordered_json* v = _clave(raiz, k); _es_set(v)) return *v;
+        if (const ordered_json* v = _clave(raiz, k); _fijado(v)) return *v;
     for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = _clave(wrap, k); _es_set(v)) return *v;
+        if (const ordered_json* v = _clave(wrap, k); _fijado(v)) return *v;
     if (raiz.is_object()) {
         for (const auto& [k, v] : raiz.get_ref<const ordered_json::object_t&>()) {
             std::string kl(k);
@@ -207,9 +209,9 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
 
 std::string tipo_de(const ordered_json& idf, const ordered_json& numControl) {
     const ordered_json* v = primer_set(idf, {"tipoDte", "codigoTipoDte"}, "identificacion");
-    std::string tipo(_sin_blancos(v ? _texto_valor(*v) : std::string()));
+    std::string tipo(_recortar(v ? _texto_valor(*v) : std::string()));
     if (tipo.empty()) {
-        const std::string control = _es_set(&numControl) ? _texto_valor(numControl) : "";
+        const std::string control = _fijado(&numControl) ? _texto_valor(numControl) : "";
         tipo = tipo_de_control(control);
         if (tipo.empty()) tipo = "03";
     }
@@ -227,7 +229,7 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     ordered_json obj = std::move(lt.valor);
 
     if (lt.sello && !lt.sello->empty() && obj.is_object() &&
-        !_es_set(_clave(obj, "selloRecibido"))) {
+        !_fijado(_clave(obj, "selloRecibido"))) {
         obj["selloRecibido"] = *lt.sello;
         _log(con_nombre("  ⓘ ", fname,
                         ": archivo con formato irregular — recuperado correctamente"));
@@ -246,14 +248,14 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
 
     ordered_json plano;
     const ordered_json* wrap = sobre(obj, plano);
-    if (!_es_set(wrap) && obj.is_object()) {
+    if (!_fijado(wrap) && obj.is_object()) {
         for (const auto& par : obj.get_ref<const ordered_json::object_t&>())
             if (par.second.is_object() && _clave(par.second, "identificacion")) {
                 wrap = &par.second;
                 break;
             }
     }
-    if (!_es_set(wrap) || !wrap->is_object()) {
+    if (!_fijado(wrap) || !wrap->is_object()) {
         _log(con_nombre("  ⚠ JSON sin estructura DTE reconocible: ", fname));
         _log("    Claves raíz: " + _lista_claves(obj));
         wrap = _buscar_identificacion(obj);
@@ -266,14 +268,14 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     if (!em || !em->is_object()) em = &vacio();
     const ordered_json* tot = nullptr;
     for (const char* k : {"resumen", "totales", "resumenDocumento"})
-        if (const ordered_json* v = _clave(*wrap, k); _es_set(v)) {
+        if (const ordered_json* v = _clave(*wrap, k); _fijado(v)) {
             tot = v;
             break;
         }
     if (!tot || !tot->is_object()) tot = &vacio();
 
     ordered_json idf_propio;
-    if (!_es_set(idf)) {
+    if (!_fijado(idf)) {
         idf = identificacion_de_respaldo(*wrap, idf_propio, fname);
         if (!idf) return nullptr;
     }
@@ -285,16 +287,16 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     const ordered_json* rh = nullptr;
     for (const ordered_json* nodo : std::initializer_list<const ordered_json*>{&obj, wrap})
         for (const char* k : {"responseMH", "respuestaHacienda"})
-            if (!rh && _es_set(_clave(*nodo, k))) rh = _clave(*nodo, k);
+            if (!rh && _fijado(_clave(*nodo, k))) rh = _clave(*nodo, k);
     if (!rh) rh = &vacio();
     const ordered_json* dte_json_node = _clave(obj, "dteJson");
-    if (!_es_set(dte_json_node)) dte_json_node = &vacio();
+    if (!_fijado(dte_json_node)) dte_json_node = &vacio();
     const ordered_json* dte_idf = campo(*dte_json_node, "identificacion", "dteJson");
-    if (!_es_set(dte_idf)) dte_idf = &vacio();
+    if (!_fijado(dte_idf)) dte_idf = &vacio();
 
     id.selloRecep = sello_de(*idf, *rh, *dte_idf, obj, *wrap);
-    id.numDTE = _es_set(&id.codigoGen)    ? id.codigoGen
-                : _es_set(&id.numControl) ? id.numControl
+    id.numDTE = _fijado(&id.codigoGen)    ? id.codigoGen
+                : _fijado(&id.numControl) ? id.numControl
                                           : ordered_json(std::string(fname));
     id.tipoDte = tipo_de(*idf, id.numControl);
     id.fecha = valor_o(primer_set(*idf, {"fecEmi", "fechaEmision"}, "identificacion"), "");

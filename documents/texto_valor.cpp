@@ -3,48 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/texto.h"
+
 namespace velarix {
 
 namespace {
-
-// The code point that starts at s[i] and its length; a byte that starts no valid sequence
-// counts as one character of its own.
-std::uint32_t leer_cp(std::string_view s, std::size_t i, std::size_t& largo) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80           ? 1
-                    : (b >> 5) == 0x6  ? 2
-                    : (b >> 4) == 0xE  ? 3
-                    : (b >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > s.size()) {
-        largo = 1;
-        return b;
-    }
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto cb = static_cast<unsigned char>(s[i + k]);
-        if ((cb & 0xC0) != 0x80) {
-            largo = 1;
-            return b;
-        }
-        c = (c << 6) | (cb & 0x3F);
-    }
-    largo = n;
-    return c;
-}
-
-// The start of the character that ends just before position `fin`.
-std::size_t inicio_anterior(std::string_view s, std::size_t fin) {
-    std::size_t i = fin - 1;
-    std::size_t pasos = 0;
-    while (i > 0 && pasos < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
-        --i;
-        ++pasos;
-    }
-    std::size_t largo = 0;
-    leer_cp(s, i, largo);
-    return i + largo == fin ? i : fin - 1;
-}
 
 // Characters that the log writes as an escape inside a quoted text: controls, separators,
 // format characters and private-use letters would otherwise be invisible or break the line.
@@ -72,8 +35,9 @@ void escribir_texto(std::string_view s, std::string& out) {
     const char comilla = dobles ? '"' : '\'';
     out += comilla;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t largo = 0;
-        const std::uint32_t c = leer_cp(s, i, largo);
+        std::size_t siguiente = i;
+        const std::uint32_t c = _siguiente_cp(s, siguiente);
+        const std::size_t largo = siguiente - i;
         if (c == static_cast<std::uint32_t>(comilla) || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -83,8 +47,8 @@ void escribir_texto(std::string_view s, std::string& out) {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (largo == 1 && c >= 0x80) {
-            escapar_cp(c, out);  // a stray byte
+        } else if (largo == 1 && static_cast<unsigned char>(s[i]) >= 0x80) {
+            escapar_cp(static_cast<unsigned char>(s[i]), out);  // a stray byte
         } else if (!imprimible(c)) {
             escapar_cp(c, out);
         } else {
@@ -170,57 +134,6 @@ void escribir(const ordered_json& v, Escritor& e) {
 }
 
 }  // namespace
-
-std::size_t _n_caracteres(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t largo = 0;
-        leer_cp(s, i, largo);
-        i += largo;
-        ++n;
-    }
-    return n;
-}
-
-std::string_view _primeros_caracteres(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < n && i < s.size(); ++k) {
-        std::size_t largo = 0;
-        leer_cp(s, i, largo);
-        i += largo;
-    }
-    return s.substr(0, i);
-}
-
-bool _es_blanco(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view _sin_blancos(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t largo = 0;
-        if (!_es_blanco(leer_cp(s, i, largo))) break;
-        i += largo;
-    }
-    std::size_t fin = s.size();
-    while (fin > i) {
-        const std::size_t ini = inicio_anterior(s, fin);
-        std::size_t largo = 0;
-        if (!_es_blanco(leer_cp(s, ini, largo))) break;
-        fin = ini;
-    }
-    return s.substr(i, fin - i);
-}
-
-std::string _mayusculas(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
-}
 
 std::string _texto_double(double d) {
     if (std::isnan(d)) return "nan";

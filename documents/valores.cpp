@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -46,7 +48,7 @@ bool igual_sin_caso(std::string_view a, std::string_view b) {
 // A decimal text to a double, correctly rounded; nothing when it is not a number text.
 // Overflow gives infinity and underflow zero, as the text's value would.
 bool leer_decimal(std::string_view texto, double& r) {
-    std::string_view s = _sin_blancos(texto);
+    std::string_view s = _recortar(texto);
     std::string limpio;
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) limpio += s[i++];
@@ -109,32 +111,8 @@ const ordered_json* _clave(const ordered_json& m, std::string_view k) {
     return nullptr;
 }
 
-bool _es_set(const ordered_json* v) {
-    if (!v) return false;
-    switch (v->type()) {
-        case ordered_json::value_t::null:
-        case ordered_json::value_t::discarded:
-            return false;
-        case ordered_json::value_t::boolean:
-            return v->get<bool>();
-        case ordered_json::value_t::number_integer:
-            return v->get<std::int64_t>() != 0;
-        case ordered_json::value_t::number_unsigned:
-            return v->get<std::uint64_t>() != 0;
-        case ordered_json::value_t::number_float:
-            return v->get<double>() != 0.0 || std::isnan(v->get<double>());
-        case ordered_json::value_t::string:
-            return !v->get_ref<const std::string&>().empty();
-        case ordered_json::value_t::array:
-        case ordered_json::value_t::object:
-            return !v->empty();
-        default:
-            return true;
-    }
-}
-
 double _importe(const ordered_json* v) {
-    if (!_es_set(v)) return 0.0;
+    if (!_fijado(v)) return 0.0;
     double r = 0.0;
     switch (v->type()) {
         case ordered_json::value_t::boolean:

@@ -25,9 +25,6 @@ class ErrorLectura : public std::runtime_error {
 // case-sensitive; with a repeated key the value the parser kept.
 const ordered_json* _clave(const ordered_json& m, std::string_view k);
 
-// Present and none of null, false, the number zero, "", [], {}. A text "0" is set.
-bool _es_set(const ordered_json* v);
-
 // The amount of a value: unset reads 0, a number as itself (true as 1), a text as a decimal
 // number (blanks around it, sign, point, exponent, single underscores between digits).
 // Anything else set fails the document with ErrorLectura, and so does a value that is not

@@ -102,4 +102,10 @@ std::optional<std::string> _b64_tolerante(std::string_view texto) {
     return out;
 }
 
+std::optional<std::string> _b64_data_url(std::string_view texto) {
+    const size_t coma = texto.rfind(',');
+    if (coma != std::string_view::npos) texto.remove_prefix(coma + 1);
+    return _b64_tolerante(texto);
+}
+
 }  // namespace velarix

@@ -17,4 +17,10 @@ std::optional<std::string> _b64_decodificar(std::string_view texto);
 // stray "=" is skipped), and a last group cut short without its padding gives nothing.
 std::optional<std::string> _b64_tolerante(std::string_view texto);
 
+// The bytes of a file sent or stored as a data URL ("data:application/pdf;base64,...") or as
+// bare base64: the text after the last comma (the whole text when it has none), read by
+// _b64_tolerante. Base64 holds no comma, so the last one always stands before the data,
+// whatever the media type's parameters hold.
+std::optional<std::string> _b64_data_url(std::string_view texto);
+
 }  // namespace velarix

@@ -13,8 +13,4 @@ const Patron& _re_identificacion();
 // NRC with its label; the number captured.
 const Patron& _re_nrc();
 
-// Upper case as a name is compared: letters of the Latin alphabets, with the few small
-// letters whose capital is a plain ASCII letter (dotless i, long s, sharp s, ligatures).
-std::string _mayusculas(std::string_view v);
-
 }  // namespace velarix

@@ -10,7 +10,7 @@
 #include "pdfread/emisor_comun.h"
 #include "pdfread/nombres.h"
 #include "pdfread/pdf.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -166,20 +166,20 @@ struct Lectura {
             }
             break;
         }
-        if (_largo(v) > 12 && _recortar(v).find(' ') == std::string_view::npos) {
+        if (_n_caracteres(v) > 12 && _recortar(v).find(' ') == std::string_view::npos) {
             std::vector<const PalabraPdf*> zona;
             for (const PalabraPdf& w : palabras)
                 if (y0 <= w.top && w.top < y0 + 230 && w.x0 < xlim) zona.push_back(&w);
             for (const std::string& l : filas(zona)) {
                 if (!_hay(re_nombre_comercial(), l)) continue;
                 std::string c = _limpia(l);
-                if (c.find(' ') != std::string::npos && _largo(c) > 8 && aceptable(c)) {
+                if (c.find(' ') != std::string::npos && _n_caracteres(c) > 8 && aceptable(c)) {
                     v = c;
                     break;
                 }
             }
         }
-        return std::string(_primeros(v, 120));
+        return std::string(_primeros_caracteres(v, 120));
     }
 };
 
@@ -195,7 +195,7 @@ std::string receptor_de(const std::vector<PalabraPdf>& palabras, const PalabraPd
         if (auto m = _buscar(re_etiqueta_receptor(), t)) t = t.substr(m->fin);
         t = _antes_de(re_fin_receptor(), t);
         t = _recortar_de(t, " :.-");
-        if (_largo(t) > 4 && _nombre_valido(t) && !_hay(re_rechazo_receptor(), t))
+        if (_n_caracteres(t) > 4 && _nombre_valido(t) && !_hay(re_rechazo_receptor(), t))
             return std::string(t);
     }
     return {};
@@ -294,7 +294,7 @@ EmisorLeido _emisor_de_palabras(const PalabrasPagina& pagina, std::string_view d
         }
         for (size_t k = 0; k < L.lineas.size() && k < 8 && !hallado; ++k) {
             std::string c = _limpia(L.lineas[k]);
-            if (_largo(c) > 8 && Lectura::aceptable(c) && !_hay(re_inicio_numero(), c))
+            if (_n_caracteres(c) > 8 && Lectura::aceptable(c) && !_hay(re_inicio_numero(), c))
                 hallado = aceptar(std::move(c), k);
         }
         return r;

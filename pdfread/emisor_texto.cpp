@@ -6,7 +6,7 @@
 #include "pdfread/emisor_texto.h"
 #include "pdfread/emisor_comun.h"
 #include "pdfread/nombres.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -134,7 +134,7 @@ struct Lectura {
         if (!_nombre_valido(v)) return false;
         if (_es_del_receptor(v)) return false;
         if (_coincide(v, nombre_receptor)) return false;
-        r.nombre = std::string(_primeros(v, 80));
+        r.nombre = std::string(_primeros_caracteres(v, 80));
         return true;
     }
 };
@@ -170,7 +170,7 @@ bool buscar_nombre(Lectura& L, const std::vector<std::string_view>& zona) {
     }
     for (size_t k = 0; k < zona.size() && k < 6; ++k) {
         std::string_view t = _recortar(zona[k]);
-        if (_largo(t) > 10 && !_hay(re_minuscula(), t) && !_hay(re_titulo(), t) &&
+        if (_n_caracteres(t) > 10 && !_hay(re_minuscula(), t) && !_hay(re_titulo(), t) &&
             L._valida_y_guarda(t))
             return true;
     }

@@ -3,7 +3,7 @@
 #include "pdfread/fechas.h"
 
 #include "engine/regex.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

@@ -4,7 +4,7 @@
 #include "pdfread/pdf.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -131,7 +131,7 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
     LecturaLlave r;
     try {
         r.texto = _texto_paginas(datos, 3);
-        if (_largo(r.texto) < 80) {
+        if (_n_caracteres(r.texto) < 80) {
             std::string crudo = _pdf_texto_crudo(datos);
             if (r.texto.empty())
                 r.texto = std::move(crudo);

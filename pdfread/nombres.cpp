@@ -1,7 +1,7 @@
 #include "pdfread/nombres.h"
 
 #include "engine/regex.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -57,7 +57,7 @@ bool _nombre_valido(std::string_view v0) {
     try {
         if (v0.empty()) return false;
         std::string_view v = _recortar(v0);
-        size_t n = _largo(v);
+        size_t n = _n_caracteres(v);
         if (n < 5 || n > 90) return false;
         if (_hay(re_operadores(), v)) return false;
         if (_hay(re_etiquetas(), v)) return false;

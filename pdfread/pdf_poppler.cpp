@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "pdfread/pdf.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 

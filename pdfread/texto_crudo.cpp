@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pdfread/texto_crudo.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -68,7 +68,7 @@ std::optional<std::string> _inflar_stream(std::string_view cuerpo, size_t limite
 
 std::string _pdf_texto_crudo(std::string_view datos) {
     try {
-        std::string texto = _latin1_a_utf8(datos);
+        std::string texto = _desde_latin1(datos);
         size_t presupuesto = PDF_MAX_INFLADO_ARCHIVO;
         size_t trabajo = 0;  // everything inflated, kept or refused
         size_t pos = 0;
@@ -90,7 +90,7 @@ std::string _pdf_texto_crudo(std::string_view datos) {
             if (auto r = _inflar_stream(datos.substr(ini, fin - ini), limite, trabajo)) {
                 presupuesto -= r->size();
                 texto.push_back('\n');
-                texto += _latin1_a_utf8(*r);
+                texto += _desde_latin1(*r);
             }
         }
         return texto;

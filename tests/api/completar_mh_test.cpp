@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "api/fijado.h"
+#include "engine/fijado.h"
 #include "engine/base64.h"
 
 namespace velarix {

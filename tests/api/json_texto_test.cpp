@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "api/respuesta.h"
+#include "engine/texto.h"
 
 namespace velarix {
 namespace {

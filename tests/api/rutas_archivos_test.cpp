@@ -107,9 +107,12 @@ TEST(Base64Tolerante, Casos) {
         {"QU=JDQQ=", std::nullopt},
     };
     for (const auto& c : casos) EXPECT_EQ(_b64_tolerante(c.entrada), c.salida) << c.entrada;
-    EXPECT_EQ(_bytes_pdf("data:application/pdf;base64," + PDF_B64), PDF);
-    EXPECT_EQ(_bytes_pdf(PDF_B64), PDF);
-    EXPECT_EQ(_bytes_pdf("x," + PDF_B64 + ",basura"), PDF);
+    EXPECT_EQ(_b64_data_url("data:application/pdf;base64," + PDF_B64), PDF);
+    EXPECT_EQ(_b64_data_url(PDF_B64), PDF);
+    // The data follow the last comma, as for every file the page sends: a media type parameter
+    // may hold a comma, base64 never does.
+    EXPECT_EQ(_b64_data_url("data:application/pdf;name=\"a,b.pdf\";base64," + PDF_B64), PDF);
+    EXPECT_FALSE(_b64_data_url("x," + PDF_B64 + ",basura").has_value());
 }
 
 TEST(IndiceRuta, Casos) {

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
 
 namespace velarix {
 namespace {
@@ -54,11 +56,11 @@ TEST(Importe, OtrosValores) {
 TEST(EsSet, CeroYVaciosNoCuentan) {
     for (const char* t : {"null", "false", "0", "0.0", "-0.0", "\"\"", "[]", "{}"}) {
         auto j = ordered_json::parse(t);
-        EXPECT_FALSE(_es_set(&j)) << t;
+        EXPECT_FALSE(_fijado(&j)) << t;
     }
     for (const char* t : {"true", "1", "-1", "0.5", "\"0\"", "\" \"", "[0]", "{\"a\": null}"}) {
         auto j = ordered_json::parse(t);
-        EXPECT_TRUE(_es_set(&j)) << t;
+        EXPECT_TRUE(_fijado(&j)) << t;
     }
 }
 
@@ -86,7 +88,7 @@ TEST(TextoValor, FormaEscrita) {
     EXPECT_EQ(_texto_valor(ordered_json::array({"x\n\u00a0y\\"})), R"(['x\n\xa0y\\'])");
     EXPECT_EQ(_lista_claves(ordered_json::parse(R"({"a": 1, "b'\"": 2})")), R"(['a', 'b\'"'])");
     EXPECT_EQ(_lista_claves(ordered_json::parse("[1]")), "[]");
-    EXPECT_EQ(_sin_blancos("\xE2\x80\x83 x y\xC2\xA0\n"), "x y");
+    EXPECT_EQ(_recortar("\xE2\x80\x83 x y\xC2\xA0\n"), "x y");
     std::string corto;
     _escribir_valor(ordered_json::parse(R"({"ñandú": "ñañañaña"})"), corto, 5);
     EXPECT_EQ(corto, "{'ñan");

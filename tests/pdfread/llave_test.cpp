@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "comun.h"
-#include "pdfread/texto.h"
+#include "engine/texto.h"
 
 namespace velarix {
 namespace {
@@ -84,7 +84,7 @@ TEST(LlaveDesdePdf, NivelesSobreBytesQueNoSonPdf) {
             EXPECT_TRUE(r.llave.fechas.empty());
             EXPECT_EQ(r.llave.ambiente, "01");
         }
-        EXPECT_EQ(r.texto, _latin1_a_utf8(c.datos))
+        EXPECT_EQ(r.texto, _desde_latin1(c.datos))
             << "a non-PDF is read through its raw text alone";
     }
 }

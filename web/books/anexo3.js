@@ -1,33 +1,33 @@
 // Anexo 3 of the F-07 return (purchases from taxpayers): one line of 21 fields A to U per
 // purchase document of the annex period, declared for the whole taxpayer (no branch filter).
 
-var _A3_TIPOS = ['03', '05', '06', '08', '11', '12', '13'];
+const _A3_TIPOS = ['03', '05', '06', '08', '11', '12', '13'];
 
 function _esImportacion(d) {
-  var t = String(d.tipoDte || '');
+  const t = String(d.tipoDte || '');
   return t === '12' || t === '13';
 }
 
 // A sale to this taxpayer documented at 0%: an export invoice, or, for a free-zone profile, a
 // tax-credit voucher with taxed amount and no VAT. It gives no tax credit.
 function _esExportRecibida(d) {
-  var t = String(d.tipoDte || '');
+  const t = String(d.tipoDte || '');
   if (t === '11') return true;
-  var recibe = false;
+  let recibe = false;
   try { recibe = typeof _recibeExportaciones === 'function' && !!_recibeExportaciones(); } catch (e) { recibe = false; }
   return recibe && t === '03' && _montoDe(d.comprasIntGravadas) > 0 && _montoDe(d.creditoFiscal) === 0;
 }
 
 // Key of the duplicate rule: generation code, else the DTE number, upper-cased.
 function _claveDuplicado(d) {
-  var k = d.codigoGen || d.numDTE || '';
+  const k = d.codigoGen || d.numDTE || '';
   return String(k).toUpperCase();
 }
 
 function _sinDuplicados(lista) {
-  var vistos = new Set();
-  return lista.filter(function (d) {
-    var k = _claveDuplicado(d);
+  const vistos = new Set();
+  return lista.filter((d) => {
+    const k = _claveDuplicado(d);
     if (!k) return true;
     if (vistos.has(k)) return false;
     vistos.add(k);
@@ -37,19 +37,19 @@ function _sinDuplicados(lista) {
 
 // 13% of the absolute local taxed amount, rounded to two decimals, with the amount's sign.
 function _credito13(gravado) {
-  var g = _montoDe(gravado);
-  var c = _redondear2(Math.abs(g) * 0.13);
+  const g = _montoDe(gravado);
+  const c = _redondear2(Math.abs(g) * 0.13);
   return g < 0 ? -c : c;
 }
 
 function _a3Fila(d, cfg, p) {
-  var imp = _esImportacion(d), exp = _esExportRecibida(d);
-  var g = _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntNoSuj) + (exp ? _montoDe(d.comprasIntGravadas) : 0);
-  var j = imp || exp ? 0 : _montoDe(d.comprasIntGravadas);
-  var l = imp ? _impGravVal(d) : _montoDe(d.importacionesGravadas);
+  const imp = _esImportacion(d), exp = _esExportRecibida(d);
+  const g = _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntNoSuj) + (exp ? _montoDe(d.comprasIntGravadas) : 0);
+  const j = imp || exp ? 0 : _montoDe(d.comprasIntGravadas);
+  const l = imp ? _impGravVal(d) : _montoDe(d.importacionesGravadas);
   // The annex states the credit positive, whatever the sign the taxed amount is stored with.
-  var n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : Math.abs(_credito13(d.comprasIntGravadas));
-  var c = qrst(d, cfg, p.anio, p.mes);
+  const n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : Math.abs(_credito13(d.comprasIntGravadas));
+  const c = qrst(d, cfg, p.anio, p.mes);
   return [
     ffecha(d.fecha),
     mhClase(d.claseDoc),
@@ -76,22 +76,22 @@ function _a3Fila(d, cfg, p) {
 }
 
 function getA3Rows() {
-  var p = getPeriodo('a3Mes', 'a3Anio');
-  var cfg = _cfgEfectiva();
-  var entran = p.fdocs.filter(function (d) {
+  const p = getPeriodo('a3Mes', 'a3Anio');
+  const cfg = _cfgEfectiva();
+  const entran = p.fdocs.filter((d) => {
     return !d.esSujetoExcluido && _A3_TIPOS.indexOf(String(d.tipoDte || '')) >= 0;
   });
-  var rows = _sinDuplicados(entran).map(function (d) { return _a3Fila(d, cfg, p); });
+  const rows = _sinDuplicados(entran).map((d) => _a3Fila(d, cfg, p));
   return { p: p, rows: rows };
 }
 
 // The book's period (month, year, include-previous box) becomes the annex period.
 function _a3DesdeLibro() {
-  [['lMes', 'a3Mes'], ['lAnio', 'a3Anio']].forEach(function (par) {
-    var de = _porId(par[0]), a = _porId(par[1]);
+  [['lMes', 'a3Mes'], ['lAnio', 'a3Anio']].forEach((par) => {
+    const de = _porId(par[0]), a = _porId(par[1]);
     if (de && a) a.value = de.value;
   });
-  var c1 = _porId('lIncluirAnt'), c2 = _porId('a3IncluirAnt');
+  const c1 = _porId('lIncluirAnt'), c2 = _porId('a3IncluirAnt');
   if (c1 && c2) c2.checked = c1.checked;
 }
 
@@ -101,17 +101,17 @@ function _nombreAnexo3(p) {
 
 function dlAnexo3ComprasCSV() {
   _a3DesdeLibro();
-  var r = getA3Rows();
+  const r = getA3Rows();
   if (!r.rows.length) { alert('Sin documentos para el Anexo 3 en este período.'); return; }
   dlB(_textoAnexo(r.rows, ';"'), 'text/csv', _nombreAnexo3(r.p));
 }
 
 function dlA3CSV() {
-  var r = getA3Rows();
+  const r = getA3Rows();
   if (!r.rows.length) { alert('Sin documentos en este periodo'); return; }
-  var sinNombre = r.rows.filter(function (f) { return !String(f[5]).trim(); }).length;
+  const sinNombre = r.rows.filter((f) => !String(f[5]).trim()).length;
   if (sinNombre > 0) {
-    var ok = confirm('ATENCIÓN: ' + sinNombre + ' documento(s) de este período NO tienen nombre de proveedor.\n\n' +
+    const ok = confirm('ATENCIÓN: ' + sinNombre + ' documento(s) de este período NO tienen nombre de proveedor.\n\n' +
       'El portal del Ministerio de Hacienda RECHAZA los registros sin nombre, así que el archivo dará error al cargarlo.\n\n' +
       'Recomendación: cancele, use el botón "Proveedores" en la pestaña Compras para completarlos (se guardan para siempre) y vuelva a generar el anexo.\n\n' +
       '• Cancelar = completar primero (recomendado)\n' +

@@ -91,41 +91,40 @@ function _impAnexo(cfg) {
     return;
   }
   cont.replaceChildren();
-  cont.appendChild(_anxEl('b', null, 'Se encontraron ' + orden.length + ' receptores con ' + cfg.etiqueta + ' en la Bandeja.'));
-  cont.appendChild(_anxEl('div', { estilo: 'font-size:12px;margin:6px 0' },
-    'Marque los receptores que desea importar ahora. Los demás se quedan en la bandeja (no se borran).'));
-  const botones = _anxEl('div', { clase: 'row' });
-  const todos = _anxEl('button', { clase: 'btn' }, 'Marcar todos');
+  cont.appendChild(_nodo('b', { text: 'Se encontraron ' + orden.length + ' receptores con ' + cfg.etiqueta + ' en la Bandeja.' }));
+  cont.appendChild(_nodo('div', { style: 'font-size:12px;margin:6px 0', text: 'Marque los receptores que desea importar ahora. Los demás se quedan en la bandeja (no se borran).' }));
+  const botones = _nodo('div', { className: 'row' });
+  const todos = _nodo('button', { className: 'btn', text: 'Marcar todos' });
   todos.type = 'button';
   todos.addEventListener('click', () => _impAnexoToggle(true));
-  const ninguno = _anxEl('button', { clase: 'btn' }, 'Desmarcar todos');
+  const ninguno = _nodo('button', { className: 'btn', text: 'Desmarcar todos' });
   ninguno.type = 'button';
   ninguno.addEventListener('click', () => _impAnexoToggle(false));
   botones.appendChild(todos);
   botones.appendChild(ninguno);
   cont.appendChild(botones);
-  const lista = _anxEl('div', { estilo: 'overflow:auto;max-height:min(31vh,400px);border:1px solid #dde3ec;border-radius:8px;padding:6px' });
+  const lista = _nodo('div', { style: 'overflow:auto;max-height:min(31vh,400px);border:1px solid #dde3ec;border-radius:8px;padding:6px' });
   orden.forEach((r, i) => {
-    const fila = _anxEl('label', { estilo: 'display:flex;align-items:center;gap:8px;padding:4px 2px;font-size:12px' });
+    const fila = _nodo('label', { style: 'display:flex;align-items:center;gap:8px;padding:4px 2px;font-size:12px' });
     const chk = document.createElement('input');
     chk.type = 'checkbox';
     chk.className = 'impAnxChk';
     chk.checked = true;
     chk.dataset.idx = String(i);
     fila.appendChild(chk);
-    fila.appendChild(_anxEl('span', { estilo: 'flex:1' }, r));
-    fila.appendChild(_anxEl('span', { clase: 'badge bi' }, grupos.get(r).length + ' docs'));
+    fila.appendChild(_nodo('span', { style: 'flex:1', text: r }));
+    fila.appendChild(_nodo('span', { className: 'badge bi', text: grupos.get(r).length + ' docs' }));
     lista.appendChild(fila);
   });
   cont.appendChild(lista);
-  const pie = _anxEl('div', { clase: 'row', estilo: 'justify-content:flex-end;margin-top:10px' });
-  const cancelar = _anxEl('button', { clase: 'btn' }, 'Cancelar');
+  const pie = _nodo('div', { className: 'row', style: 'justify-content:flex-end;margin-top:10px' });
+  const cancelar = _nodo('button', { className: 'btn', text: 'Cancelar' });
   cancelar.type = 'button';
   cancelar.addEventListener('click', () => {
     if (typeof cerrarVal === 'function') cerrarVal();
     else modal.style.display = 'none';
   });
-  const importar = _anxEl('button', { clase: 'btn btn-primary' }, 'Importar seleccionados');
+  const importar = _nodo('button', { className: 'btn btn-primary', text: 'Importar seleccionados' });
   importar.type = 'button';
   importar.addEventListener('click', _impAnexoConfirmar);
   pie.appendChild(cancelar);

@@ -7,8 +7,8 @@
 // read back, so the exact double goes to the nearest hundredth and an exact half goes away
 // from zero (0.125 -> 0.13, -0.125 -> -0.13, 2.675 -> 2.67 because it is stored as 2.67499...).
 function _redondear2(x) {
-  var n = _montoDe(x);
-  var r = Number(n.toFixed(2));
+  const n = _montoDe(x);
+  const r = Number(n.toFixed(2));
   return r === 0 ? 0 : r;
 }
 
@@ -16,13 +16,13 @@ function _redondear2(x) {
 // halves toward positive infinity, divided by 100 (-0.125 -> -0.12). Not interchangeable with
 // _redondear2.
 function _redondearCentavos(x) {
-  var r = Math.round(_montoDe(x) * 100) / 100;
+  const r = Math.round(_montoDe(x) * 100) / 100;
   return r === 0 ? 0 : r;
 }
 
 // An amount as an annex or book field: two decimals, a point, no thousands separator.
 function _monto2(x) {
-  var t = _montoDe(x).toFixed(2);
+  const t = _montoDe(x).toFixed(2);
   return t === '-0.00' ? '0.00' : t;
 }
 
@@ -30,7 +30,7 @@ function _monto2(x) {
 // would split the row for the portal, so each CR and LF becomes a blank. With sinComillas the
 // field is written without quoting, so a ";" becomes a blank as well.
 function _limpiarCampoAnexo(texto, sinComillas) {
-  var s = texto === null || texto === undefined ? '' : String(texto);
+  let s = texto === null || texto === undefined ? '' : String(texto);
   s = s.replace(/[\r\n]/g, ' ');
   if (sinComillas) s = s.replace(/;/g, ' ');
   return s;
@@ -39,8 +39,8 @@ function _limpiarCampoAnexo(texto, sinComillas) {
 // A cleaned field, wrapped in double quotes (inner quotes doubled) when it holds one of the
 // characters of `especiales` (for example ";\"" or ";,\"").
 function _campoAnexoCitado(v, especiales) {
-  var s = _limpiarCampoAnexo(v, false);
-  for (var i = 0; i < especiales.length; i++) {
+  const s = _limpiarCampoAnexo(v, false);
+  for (let i = 0; i < especiales.length; i++) {
     if (s.indexOf(especiales.charAt(i)) >= 0) return '"' + s.replace(/"/g, '""') + '"';
   }
   return s;
@@ -49,10 +49,10 @@ function _campoAnexoCitado(v, especiales) {
 // The text of an annex file: fields joined with ";", rows with a line feed, no header line
 // and no line feed after the last row.
 function _textoAnexo(filas, especiales) {
-  var lineas = [];
-  for (var i = 0; i < filas.length; i++) {
-    var campos = [];
-    for (var j = 0; j < filas[i].length; j++) campos.push(_campoAnexoCitado(filas[i][j], especiales));
+  const lineas = [];
+  for (let i = 0; i < filas.length; i++) {
+    const campos = [];
+    for (let j = 0; j < filas[i].length; j++) campos.push(_campoAnexoCitado(filas[i][j], especiales));
     lineas.push(campos.join(';'));
   }
   return lineas.join('\n');

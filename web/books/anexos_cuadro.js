@@ -53,48 +53,32 @@ function _anxLibro(aoa, hoja, anchos, nombre) {
   dlBRaw(datos, _ANX_XLSX, nombre);
 }
 
-// Element with optional style, class and text (always as text, never markup).
-function _anxEl(tag, opciones, texto) {
-  const el = document.createElement(tag);
-  const o = opciones || {};
-  if (o.clase) el.className = o.clase;
-  if (o.estilo) el.style.cssText = o.estilo;
-  if (o.titulo) el.title = o.titulo;
-  if (o.colspan) el.colSpan = o.colspan;
-  if (texto != null) el.textContent = String(texto);
-  return el;
-}
-
-function _anxIcono(nombre) {
-  return _anxEl('i', { clase: 'ti ti-' + nombre });
-}
-
 // A cell cut to its first n characters with the whole text as tooltip, green when the
 // text is longer than `umbral` characters (a real seal or code), red otherwise.
 function _anxCeldaCorta(texto, n, umbral) {
   const t = texto == null ? '' : String(texto);
-  const td = _anxEl('td', {
-    titulo: t,
-    estilo: 'font-family:monospace;font-size:10px;color:' + (t.length > umbral ? '#155724' : '#c0392b'),
-  }, t.slice(0, n));
+  const td = _nodo('td', {
+    title: t,
+    style: 'font-family:monospace;font-size:10px;color:' + (t.length > umbral ? '#155724' : '#c0392b'), text: t.slice(0, n),
+  });
   return td;
 }
 
 function _anxFilaVacia(cuerpo, columnas, texto) {
   const tr = document.createElement('tr');
-  const td = _anxEl('td', { colspan: columnas });
-  const caja = _anxEl('div', { clase: 'empty' });
-  caja.appendChild(_anxIcono('inbox'));
-  caja.appendChild(_anxEl('div', null, texto));
+  const td = _nodo('td', { colSpan: columnas });
+  const caja = _nodo('div', { className: 'empty' });
+  caja.appendChild(_icono('inbox'));
+  caja.appendChild(_nodo('div', { text: texto }));
   td.appendChild(caja);
   tr.appendChild(td);
   cuerpo.appendChild(tr);
 }
 
 function _anxBotonFila(icono, titulo, clase, accion) {
-  const b = _anxEl('button', { clase: 'btn ' + (clase || ''), titulo, estilo: 'padding:3px 7px' });
+  const b = _nodo('button', { className: 'btn ' + (clase || ''), title: titulo, style: 'padding:3px 7px' });
   b.type = 'button';
-  b.appendChild(_anxIcono(icono));
+  b.appendChild(_icono(icono));
   b.addEventListener('click', accion);
   return b;
 }
@@ -122,9 +106,9 @@ function _anxMensaje(id, clase, icono, texto, ms) {
   const el = document.getElementById(id);
   if (!el) return null;
   el.replaceChildren();
-  const caja = _anxEl('div', { clase: 'alert ' + clase });
-  caja.appendChild(_anxIcono(icono));
-  caja.appendChild(_anxEl('span', null, texto));
+  const caja = _nodo('div', { className: 'alert ' + clase });
+  caja.appendChild(_icono(icono));
+  caja.appendChild(_nodo('span', { text: texto }));
   el.appendChild(caja);
   el.style.display = '';
   if (ms) {
@@ -149,14 +133,14 @@ function _anxLeerTexto(archivo) {
 function _anxDialogo(id, ancho) {
   let capa = document.getElementById(id);
   if (!capa) {
-    capa = _anxEl('div', {
-      estilo: 'display:none;position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:9000;' +
+    capa = _nodo('div', {
+      style: 'display:none;position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:9000;' +
         'overflow:auto;padding:30px 12px',
     });
     capa.id = id;
-    const caja = _anxEl('div', {
-      clase: 'anx-caja',
-      estilo: 'background:#fff;border-radius:12px;max-width:' + (ancho || 640) + 'px;margin:0 auto;' +
+    const caja = _nodo('div', {
+      className: 'anx-caja',
+      style: 'background:#fff;border-radius:12px;max-width:' + (ancho || 640) + 'px;margin:0 auto;' +
         'padding:18px 20px;box-shadow:0 20px 60px rgba(0,0,0,.35)',
     });
     capa.appendChild(caja);
@@ -169,9 +153,9 @@ function _anxDialogo(id, ancho) {
 
 // Title row of a dialog with its "×".
 function _anxCabeceraDialogo(dlg, titulo) {
-  const fila = _anxEl('div', { estilo: 'display:flex;align-items:center;justify-content:space-between;margin-bottom:12px' });
-  fila.appendChild(_anxEl('div', { estilo: 'font-size:15px;font-weight:700;color:#1a3a6b' }, titulo));
-  const x = _anxEl('button', { clase: 'btn', estilo: 'padding:2px 9px;font-size:16px' }, '×');
+  const fila = _nodo('div', { style: 'display:flex;align-items:center;justify-content:space-between;margin-bottom:12px' });
+  fila.appendChild(_nodo('div', { style: 'font-size:15px;font-weight:700;color:#1a3a6b', text: titulo }));
+  const x = _nodo('button', { className: 'btn', style: 'padding:2px 9px;font-size:16px', text: '×' });
   x.type = 'button';
   x.addEventListener('click', dlg.cerrar);
   fila.appendChild(x);
@@ -179,8 +163,8 @@ function _anxCabeceraDialogo(dlg, titulo) {
 }
 
 function _anxSeccion(dlg, titulo) {
-  dlg.caja.appendChild(_anxEl('div', { clase: 'st', estilo: 'margin-top:8px' }, titulo));
-  const fila = _anxEl('div', { clase: 'row' });
+  dlg.caja.appendChild(_nodo('div', { className: 'st', style: 'margin-top:8px', text: titulo }));
+  const fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   return fila;
 }
@@ -188,8 +172,8 @@ function _anxSeccion(dlg, titulo) {
 // A labelled input inside a row; returns the input.
 function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
   const o = opciones || {};
-  const campo = _anxEl('div', { clase: 'field' });
-  const lab = _anxEl('label', null, etiqueta);
+  const campo = _nodo('div', { className: 'field' });
+  const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
   const inp = document.createElement('input');
@@ -205,13 +189,13 @@ function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
 }
 
 function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
-  const fila = _anxEl('div', { clase: 'row', estilo: 'justify-content:flex-end;margin-top:14px' });
-  const cancelar = _anxEl('button', { clase: 'btn' }, 'Cancelar');
+  const fila = _nodo('div', { className: 'row', style: 'justify-content:flex-end;margin-top:14px' });
+  const cancelar = _nodo('button', { className: 'btn', text: 'Cancelar' });
   cancelar.type = 'button';
   cancelar.addEventListener('click', dlg.cerrar);
-  const ok = _anxEl('button', { clase: 'btn btn-primary' });
+  const ok = _nodo('button', { className: 'btn btn-primary' });
   ok.type = 'button';
-  ok.appendChild(_anxIcono('device-floppy'));
+  ok.appendChild(_icono('device-floppy'));
   ok.appendChild(document.createTextNode(' ' + textoGuardar));
   ok.addEventListener('click', guardar);
   fila.appendChild(cancelar);
@@ -285,7 +269,7 @@ function _anxIniciarVista(ids, p, n, columnas, vacio) {
 
 // The last cell of a preview row: its edit and remove buttons.
 function _anxCeldaAcciones(editar, quitar) {
-  const acc = _anxEl('td', { estilo: 'white-space:nowrap' });
+  const acc = _nodo('td', { style: 'white-space:nowrap' });
   acc.appendChild(editar);
   acc.appendChild(quitar);
   return acc;
@@ -294,10 +278,10 @@ function _anxCeldaAcciones(editar, quitar) {
 // A foot row of a preview: the label over `antes` columns, the totals right-aligned, and
 // `despues` empty columns.
 function _anxFilaPie(pie, texto, antes, valores, despues, estilo) {
-  const tr = _anxEl('tr', { estilo });
-  tr.appendChild(_anxEl('td', { colspan: antes }, texto));
-  for (const v of valores) tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, v));
-  tr.appendChild(_anxEl('td', { colspan: despues }));
+  const tr = _nodo('tr', { style: estilo });
+  tr.appendChild(_nodo('td', { colSpan: antes, text: texto }));
+  for (const v of valores) tr.appendChild(_nodo('td', { style: 'text-align:right', text: v }));
+  tr.appendChild(_nodo('td', { colSpan: despues }));
   pie.appendChild(tr);
 }
 

@@ -64,14 +64,14 @@ function genAnt() {
     sumF += _montoDe(r[5]);
     const tr = document.createElement('tr');
     tr.dataset.pos = String(pos);
-    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
-    tr.appendChild(_anxEl('td', null, r[1]));
+    tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
+    tr.appendChild(_nodo('td', { text: r[1] }));
     tr.appendChild(_anxCeldaCorta(r[2], 22, 5));
     tr.appendChild(_anxCeldaCorta(r[3], 22, 10));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(r[4])));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#155724' }, fmt(r[5])));
-    tr.appendChild(_anxEl('td'));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '6'));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700', text: fmt(r[4]) }));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700;color:#155724', text: fmt(r[5]) }));
+    tr.appendChild(_nodo('td'));
+    tr.appendChild(_nodo('td', { style: 'text-align:center;font-weight:700', text: '6' }));
     const ed = _anxBotonFila('edit', 'Editar este anticipo', '', () => abrirAgregarAnticipo(pos));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de anticipo', 'btn-danger', () => eliminarAnticipo(pos));
     ed.dataset.pos = qu.dataset.pos = String(pos);
@@ -142,14 +142,14 @@ function abrirAgregarAnticipo(idxEditar) {
   let fila = _anxSeccion(dlg, 'Identificación del CCF con anticipo');
   _anxCampoDialogo(fila, 'Fecha', 'aa_fecha', 'date', d.fecha || '');
   _anxCampoDialogo(fila, 'NIT Emisor', 'aa_nitProv', 'text', d.nitProv || '', { placeholder: 'NIT del emisor sin guiones', estilo: mono });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'N° Control', 'aa_numControl', 'text', d.numControl || '', { placeholder: 'DTE-03-M001P001-...', estilo: mono });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'Cód. Generación (sin guiones)', 'aa_codigoGen', 'text', d.codigoGen || '', { placeholder: 'UUID sin guiones' });
   _anxCampoDialogo(fila, 'Sello', 'aa_selloRecep', 'text', d.selloRecep || '', { placeholder: 'Sello de recepción' });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'Nombre del emisor', 'aa_proveedor', 'text', d.proveedor || '', { placeholder: 'Nombre del emisor' });
   fila = _anxSeccion(dlg, 'Montos');
@@ -160,7 +160,7 @@ function abrirAgregarAnticipo(idxEditar) {
   const ant = _anxCampoDialogo(fila, 'Anticipo 2% (auto)', 'aa_anticipoAcc', 'number', _monto2(edita ? d.anticipoAcc : 0), { step: '0.01' });
   suj.addEventListener('input', () => { ant.value = (_montoDe(suj.value) * 0.02).toFixed(2); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar' : 'Agregar anticipo', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('aa_montoSujeto'));
     const anticipo = _montoDe(v('aa_anticipoAcc')) || _redondear2(sujeto * 0.02);
     const rec = _anxRegistroBase('09');

@@ -3,35 +3,35 @@
 
 // The records ticked in the editable list. It holds the records themselves, so a deletion
 // anywhere in `docs` never moves a tick onto another document.
-var editSeleccionados = new Set();
+const editSeleccionados = new Set();
 
-var _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
+const _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
   'm_impServ', 'm_iva', 'm_total', 'm_retencion', 'm_percepcion'];
 
 function _numCampo(id) {
-  var v = parseFloat(_valorDe(id));
+  const v = parseFloat(_valorDe(id));
   return isFinite(v) ? v : 0;
 }
 
 function abrirAgregarManual() {
-  document.querySelectorAll('.panel').forEach(function (p) { p.classList.remove('active'); });
-  var panel = _porId('panel-editar');
+  document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
+  const panel = _porId('panel-editar');
   if (panel) panel.classList.add('active');
-  var seccion = panel ? panel.querySelector('details') : null;
+  const seccion = panel ? panel.querySelector('details') : null;
   if (seccion) seccion.open = true;
-  setTimeout(function () {
+  setTimeout(() => {
     try { if (seccion && seccion.scrollIntoView) seccion.scrollIntoView({ behavior: 'smooth' }); } catch (e) { /* no scrolling */ }
   }, 100);
   if (!_porId('btnVolverCompras')) {
-    var volver = _nodo('button', {
+    const volver = _nodo('button', {
       id: 'btnVolverCompras', className: 'btn btn-primary', style: 'position:fixed;bottom:18px;right:18px;z-index:900',
-      onclick: function () {
+      onclick: () => {
         if (volver.parentNode) volver.parentNode.removeChild(volver);
-        document.querySelectorAll('.panel').forEach(function (p) { p.classList.remove('active'); });
-        var pc = _porId('panel-compras');
+        document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
+        const pc = _porId('panel-compras');
         if (pc) pc.classList.add('active');
         renderCompras();
-        _llamarSiExiste('actualizarMetricasLocal');
+        _llamar('actualizarMetricasLocal');
       },
     }, [_nodo('i', { className: 'ti ti-arrow-left' }), ' Volver a Compras']);
     document.body.appendChild(volver);
@@ -39,28 +39,28 @@ function abrirAgregarManual() {
 }
 
 function calcTotalesManual(respetarIVA) {
-  var gravado = _numCampo('m_gravadas') + _numCampo('m_intGravadas') + _numCampo('m_impGravadas') + _numCampo('m_impServ');
-  var exento = _numCampo('m_exentas') + _numCampo('m_intExentas') + _numCampo('m_impExentas');
-  var iva = respetarIVA ? _numCampo('m_iva') : _redondearCentavos(gravado * 0.13);
-  var total = _redondearCentavos(gravado + exento + iva);
-  var campoIva = _porId('m_iva'), campoTotal = _porId('m_total');
+  const gravado = _numCampo('m_gravadas') + _numCampo('m_intGravadas') + _numCampo('m_impGravadas') + _numCampo('m_impServ');
+  const exento = _numCampo('m_exentas') + _numCampo('m_intExentas') + _numCampo('m_impExentas');
+  const iva = respetarIVA ? _numCampo('m_iva') : _redondearCentavos(gravado * 0.13);
+  const total = _redondearCentavos(gravado + exento + iva);
+  const campoIva = _porId('m_iva'), campoTotal = _porId('m_total');
   if (!respetarIVA && campoIva) campoIva.value = iva.toFixed(2);
   if (campoTotal) campoTotal.value = total.toFixed(2);
   return { iva: iva, total: total };
 }
 
 function showMsgM(msg, cls) {
-  var el = _porId('msgManual');
+  const el = _porId('msgManual');
   if (!el) return;
   _vaciar(el).appendChild(_nodo('div', { className: 'alert ' + (cls || ''), text: msg }));
   el.style.display = '';
   clearTimeout(el._temporizador);
-  el._temporizador = setTimeout(function () { el.style.display = 'none'; }, 3000);
+  el._temporizador = setTimeout(() => { el.style.display = 'none'; }, 3000);
 }
 
 function _registroManual() {
-  var t = function (id) { return _valorDe(id).trim(); };
-  var codigo = t('m_codigoGen');
+  function t(id) { return _valorDe(id).trim(); }
+  const codigo = t('m_codigoGen');
   return {
     numDTE: codigo, codigoGen: codigo, numControl: t('m_numControl'), selloRecep: t('m_sello'),
     tipoDte: _valorDe('m_tipo'), claseDoc: _valorDe('m_clase'), fecha: _valorDe('m_fecha'), proveedor: t('m_nombre'),
@@ -80,28 +80,28 @@ function agregarManual() {
   if (!_valorDe('m_fecha')) { showMsgM('Ingrese la fecha.', 'ae'); return; }
   if (!_valorDe('m_nombre').trim()) { showMsgM('Ingrese el proveedor.', 'ae'); return; }
   if (!_valorDe('m_codigoGen').trim()) { showMsgM('Ingrese el código de generación.', 'ae'); return; }
-  var doc = _registroManual();
-  var lista = _docsCompras();
-  var ex = lista.filter(function (d) { return String(d.numDTE || '') === doc.numDTE; })[0];
+  const doc = _registroManual();
+  const lista = _docsCompras();
+  const ex = lista.filter((d) => String(d.numDTE || '') === doc.numDTE)[0];
   if (ex) {
     if (!confirm('Ya existe. ¿Sobreescribir?')) return;
     _fusionarDoc(ex, doc);
   } else {
     lista.push(doc);
   }
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
   renderEdit();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
   showMsgM('Documento agregado.', 'as');
   limpiarFormManual();
 }
 
 function limpiarFormManual() {
-  ['m_fecha', 'm_codigoGen', 'm_numControl', 'm_sello', 'm_nit', 'm_nrc', 'm_dui', 'm_nombre'].forEach(function (id) {
-    var el = _porId(id); if (el) el.value = '';
+  ['m_fecha', 'm_codigoGen', 'm_numControl', 'm_sello', 'm_nit', 'm_nrc', 'm_dui', 'm_nombre'].forEach((id) => {
+    const el = _porId(id); if (el) el.value = '';
   });
-  _M_MONTOS.forEach(function (id) { var el = _porId(id); if (el) el.value = '0.00'; });
+  _M_MONTOS.forEach((id) => { const el = _porId(id); if (el) el.value = '0.00'; });
 }
 
 function _filtrosEdit() {
@@ -114,10 +114,10 @@ function _filtrosEdit() {
 function _pasaFiltrosEdit(d, f) {
   if (f.prov && String(d.proveedor || '').toLowerCase().indexOf(f.prov) < 0) return false;
   if (f.nit && (String(d.nitProv || '') + String(d.nrcProv || '')).indexOf(f.nit) < 0) return false;
-  var fecha = String(d.fecha || '');
+  const fecha = String(d.fecha || '');
   if (f.desde && fecha < f.desde) return false;
   if (f.hasta && fecha > f.hasta) return false;
-  var total = _montoDe(d.totalCompras);
+  const total = _montoDe(d.totalCompras);
   if (f.min > 0 && total < f.min) return false;
   if (isFinite(f.max) && total > f.max) return false;
   if (f.tipo && String(d.tipoDte || '') !== f.tipo) return false;
@@ -129,8 +129,8 @@ function _pasaFiltrosEdit(d, f) {
 
 // The records the editable list shows under its filters, in `docs` order.
 function _visiblesEdit() {
-  var f = _filtrosEdit();
-  return _docsCompras().filter(function (d) { return _pasaFiltrosEdit(d, f); });
+  const f = _filtrosEdit();
+  return _docsCompras().filter((d) => _pasaFiltrosEdit(d, f));
 }
 
 function _corto(v, n) {
@@ -138,23 +138,23 @@ function _corto(v, n) {
 }
 
 function renderEdit() {
-  var lista = _docsCompras();
-  var visibles = _visiblesEdit();
-  var cuenta = _porId('editCount');
+  const lista = _docsCompras();
+  const visibles = _visiblesEdit();
+  const cuenta = _porId('editCount');
   if (cuenta) cuenta.textContent = visibles.length + '/' + lista.length + ' docs';
-  var cuerpo = _porId('tbEdit');
+  const cuerpo = _porId('tbEdit');
   if (!cuerpo) return;
   _vaciar(cuerpo);
   if (!visibles.length) {
     cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 16, style: 'text-align:center' }, [_nodo('i', { className: 'ti ti-inbox' }), ' Sin documentos'])]));
   }
-  _dibujarPorPartes(cuerpo, visibles, function (d) {
-    var idx = function () { return _docsCompras().indexOf(d); };
-    var sel = editSeleccionados.has(d);
-    var codigo = String(d.codigoGen || d.numDTE || '');
-    var receptor = String(d.receptor || d.nombreRec || '');
-    var chk = _nodo('input', { type: 'checkbox', className: 'editSel', checked: sel, onchange: function () { toggleSelEdit(idx(), chk.checked); } });
+  _dibujarPorPartes(cuerpo, visibles, (d) => {
+    function idx() { return _docsCompras().indexOf(d); }
+    const sel = editSeleccionados.has(d);
+    const codigo = String(d.codigoGen || d.numDTE || '');
+    const receptor = String(d.receptor || d.nombreRec || '');
+    const chk = _nodo('input', { type: 'checkbox', className: 'editSel', checked: sel, onchange: () => { toggleSelEdit(idx(), chk.checked); } });
     return _nodo('tr', { style: sel ? 'background:#fffbe6' : null }, [
       _nodo('td', null, [chk]),
       _nodo('td', { text: d.fecha || '—' }),
@@ -172,24 +172,24 @@ function renderEdit() {
       _nodo('td', { className: 'num', text: _montoDe(d.percepcion) > 0 ? '$' + fmt(d.percepcion) : '—' }),
       _nodo('td', null, [_insignia(d.esManual ? 'Manual' : d.tieneJSON ? 'JSON' : 'PDF', 'b-info')]),
       _nodo('td', { style: 'white-space:nowrap' }, [
-        _botonIcono('ti-edit', 'Editar', function () { editarDoc(idx()); }),
-        _botonIcono('ti-trash', 'Eliminar', function () { eliminarUno(idx()); }, 'btn-danger'),
+        _botonIcono('ti-edit', 'Editar', () => { editarDoc(idx()); }),
+        _botonIcono('ti-trash', 'Eliminar', () => { eliminarUno(idx()); }, 'btn-danger'),
       ]),
     ]);
   });
-  var todos = _porId('chkTodos');
-  if (todos) todos.checked = visibles.length > 0 && visibles.every(function (d) { return editSeleccionados.has(d); });
+  const todos = _porId('chkTodos');
+  if (todos) todos.checked = visibles.length > 0 && visibles.every((d) => editSeleccionados.has(d));
 }
 
 function limpiarFiltrosEdit() {
-  ['eFProv', 'eFNIT', 'eFDesde', 'eFHasta', 'eFTipo', 'eFMin', 'eFMax', 'eFOrigen'].forEach(function (id) {
-    var el = _porId(id); if (el) el.value = '';
+  ['eFProv', 'eFNIT', 'eFDesde', 'eFHasta', 'eFTipo', 'eFMin', 'eFMax', 'eFOrigen'].forEach((id) => {
+    const el = _porId(id); if (el) el.value = '';
   });
   renderEdit();
 }
 
 function toggleSelEdit(idx, checked) {
-  var d = _docsCompras()[idx];
+  const d = _docsCompras()[idx];
   if (!d) return;
   if (checked) editSeleccionados.add(d); else editSeleccionados.delete(d);
   renderEdit();
@@ -197,7 +197,7 @@ function toggleSelEdit(idx, checked) {
 
 // "Todos" ticks the rows the user sees; records hidden by the filters stay unticked.
 function seleccionarTodosEdit() {
-  _visiblesEdit().forEach(function (d) { editSeleccionados.add(d); });
+  _visiblesEdit().forEach((d) => { editSeleccionados.add(d); });
   renderEdit();
 }
 
@@ -213,13 +213,13 @@ function toggleTodosEdit(checked) {
 function _refrescarTrasEdicion() {
   renderEdit();
   renderCompras();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('actualizarMetricasLocal');
 }
 
 function eliminarUno(idx) {
-  var lista = _docsCompras();
-  var d = lista[idx];
+  const lista = _docsCompras();
+  const d = lista[idx];
   if (!d || !confirm('¿Eliminar?')) return;
   lista.splice(idx, 1);
   editSeleccionados.delete(d);
@@ -228,17 +228,17 @@ function eliminarUno(idx) {
 
 // Removes exactly the rows shown ticked: ticked records now hidden by the filters stay.
 function eliminarSeleccionados() {
-  var lista = _docsCompras();
-  var borrar = _visiblesEdit().filter(function (d) { return editSeleccionados.has(d); });
+  const lista = _docsCompras();
+  const borrar = _visiblesEdit().filter((d) => editSeleccionados.has(d));
   if (!borrar.length) { alert('Seleccione al menos uno.'); return; }
   if (!confirm('¿Eliminar ' + borrar.length + ' documento(s)?')) return;
-  var fuera = new Set(borrar);
-  for (var i = lista.length - 1; i >= 0; i--) if (fuera.has(lista[i])) lista.splice(i, 1);
+  const fuera = new Set(borrar);
+  for (let i = lista.length - 1; i >= 0; i--) if (fuera.has(lista[i])) lista.splice(i, 1);
   editSeleccionados.clear();
   _refrescarTrasEdicion();
 }
 
-var _EM_SELECTS = {
+const _EM_SELECTS = {
   em_tipo: [['03', '03 — Comprobante de Crédito Fiscal'], ['05', '05 — Nota de Crédito'], ['06', '06 — Nota de Débito'],
     ['11', '11 — Factura de Exportación'], ['12', '12 — Declaración de Mercancías'], ['13', '13 — Mandamiento de Ingreso'],
     ['07', '07 — Comp. Retención'], ['14', '14 — Sujeto Excluido']],
@@ -250,23 +250,23 @@ var _EM_SELECTS = {
     ['5', '5 — Costo Int.'], ['6', '6 — Costo Indir.'], ['7', '7 — Mano obra']],
 };
 
-var _EM_MONTOS = [['em_gravadas', 'Gravadas', 'comprasIntGravadas'], ['em_exentas', 'Exentas', 'comprasIntExentas'],
+const _EM_MONTOS = [['em_gravadas', 'Gravadas', 'comprasIntGravadas'], ['em_exentas', 'Exentas', 'comprasIntExentas'],
   ['em_noSuj', 'No Sujetas', 'comprasIntNoSuj'], ['em_iva', 'IVA CF', 'creditoFiscal'], ['em_total', 'Total', 'totalCompras'],
   ['em_retencion', 'Retención', 'retencion'], ['em_percepcion', 'Percepción 1%', 'percepcion']];
 
 // A select opened on the record's value. A value the list lacks (a type 08, a code 8 chosen in
 // the register...) is added as an extra selected option, so saving keeps it unless changed.
 function _selectEdicion(id, valor) {
-  var actual = valor === undefined || valor === null ? '' : String(valor);
-  var sel = _nodo('select', { id: id, className: 'form-control' });
-  var esta = false;
-  _EM_SELECTS[id].forEach(function (op) {
-    var o = _nodo('option', { value: op[0], text: op[1] });
+  const actual = valor === undefined || valor === null ? '' : String(valor);
+  const sel = _nodo('select', { id: id, className: 'form-control' });
+  let esta = false;
+  _EM_SELECTS[id].forEach((op) => {
+    const o = _nodo('option', { value: op[0], text: op[1] });
     if (op[0] === actual) { o.selected = true; esta = true; }
     sel.appendChild(o);
   });
   if (!esta) {
-    var extra = _nodo('option', { value: actual, text: actual === '' ? '(sin valor)' : actual + ' (valor actual)' });
+    const extra = _nodo('option', { value: actual, text: actual === '' ? '(sin valor)' : actual + ' (valor actual)' });
     sel.insertBefore(extra, sel.firstChild);
   }
   sel.value = actual;
@@ -282,7 +282,7 @@ function _textoEdicion(id, valor, estilo) {
 }
 
 function _modalEdicion() {
-  var m = _porId('editModal');
+  let m = _porId('editModal');
   if (m) return m;
   m = _nodo('div', { id: 'editModal', style: 'position:fixed;inset:0;background:rgba(10,20,40,.55);display:none;align-items:center;justify-content:center;z-index:1000;overflow:auto' }, [
     _nodo('div', { id: 'editModalCaja', style: 'background:#fff;border-radius:10px;padding:16px;max-width:720px;width:94%;max-height:92vh;overflow:auto' }),
@@ -292,30 +292,30 @@ function _modalEdicion() {
 }
 
 function _cerrarEdicion() {
-  var m = _porId('editModal');
+  const m = _porId('editModal');
   if (m) m.style.display = 'none';
 }
 
 function editarDoc(idx) {
-  var d = _docsCompras()[idx];
+  const d = _docsCompras()[idx];
   if (!d) return;
-  var m = _modalEdicion();
-  var caja = _vaciar(_porId('editModalCaja'));
+  const m = _modalEdicion();
+  const caja = _vaciar(_porId('editModalCaja'));
   caja.appendChild(_nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center' }, [
     _nodo('h3', { style: 'margin:0', text: 'Editar documento #' + (idx + 1) }),
     _nodo('button', { className: 'btn btn-sm', text: '×', onclick: _cerrarEdicion }),
   ]));
-  var fecha = _nodo('input', { id: 'em_fecha', type: 'date', className: 'form-control', value: String(d.fecha || '') });
-  var montos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Montos' })]);
-  _EM_MONTOS.forEach(function (a) {
-    var valor = _montoDe(d[a[2]]).toFixed(2);
-    var inp = _nodo('input', {
+  const fecha = _nodo('input', { id: 'em_fecha', type: 'date', className: 'form-control', value: String(d.fecha || '') });
+  const montos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Montos' })]);
+  _EM_MONTOS.forEach((a) => {
+    const valor = _montoDe(d[a[2]]).toFixed(2);
+    const inp = _nodo('input', {
       id: a[0], type: 'number', step: '0.01', className: 'form-control', value: valor, 'data-original': valor,
       style: a[0] === 'em_iva' || a[0] === 'em_total' ? 'background:#fff7d6;font-weight:bold' : null,
     });
     montos.appendChild(_campoEdicion(a[1], inp));
   });
-  var codigos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Columnas Q,R,S,T — Clasificación Renta (Anexo)' }),
+  const codigos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Columnas Q,R,S,T — Clasificación Renta (Anexo)' }),
     _campoEdicion('Q — Tipo Op.', _selectEdicion('em_tipoOp', d.tipoOp)),
     _campoEdicion('R — Clasificación', _selectEdicion('em_clasif', d.clasif)),
     _campoEdicion('S — Sector', _selectEdicion('em_sector', d.sector)),
@@ -334,33 +334,33 @@ function editarDoc(idx) {
     montos, codigos,
     _nodo('div', { style: 'text-align:right;margin-top:10px' }, [
       _nodo('button', { className: 'btn', text: 'Cancelar', onclick: _cerrarEdicion }), ' ',
-      _nodo('button', { className: 'btn btn-primary', id: 'em_guardar', text: 'Guardar cambios', onclick: function () { guardarEdicionDoc(_docsCompras().indexOf(d)); } }),
+      _nodo('button', { className: 'btn btn-primary', id: 'em_guardar', text: 'Guardar cambios', onclick: () => { guardarEdicionDoc(_docsCompras().indexOf(d)); } }),
     ]),
-  ].forEach(function (n) { caja.appendChild(n); });
+  ].forEach((n) => { caja.appendChild(n); });
   m.style.display = 'flex';
 }
 
 function guardarEdicionDoc(idx) {
-  var d = _docsCompras()[idx];
+  const d = _docsCompras()[idx];
   if (!d) { _cerrarEdicion(); return; }
-  var nuevo = {
+  const nuevo = {
     fecha: _valorDe('em_fecha'), tipoDte: _valorDe('em_tipo'), claseDoc: _valorDe('em_clase'), codigoGen: _valorDe('em_codigoGen'),
     numControl: _valorDe('em_numControl'), nitProv: _valorDe('em_nit'), nrcProv: _valorDe('em_nrc'), duiProv: _valorDe('em_dui'),
     proveedor: _valorDe('em_nombre'),
     tipoOp: _valorDe('em_tipoOp'), clasif: _valorDe('em_clasif'), sector: _valorDe('em_sector'), tipoCG: _valorDe('em_tipoCG'),
   };
   // An amount the user left as shown keeps its stored value (the field shows two decimals).
-  _EM_MONTOS.forEach(function (a) {
-    var el = _porId(a[0]);
+  _EM_MONTOS.forEach((a) => {
+    const el = _porId(a[0]);
     if (el && el.value === el.getAttribute('data-original') && typeof d[a[2]] === 'number') { nuevo[a[2]] = d[a[2]]; return; }
-    var v = parseFloat(el ? el.value : '');
+    const v = parseFloat(el ? el.value : '');
     nuevo[a[2]] = isFinite(v) ? v : 0;
   });
   nuevo.numDTE = nuevo.codigoGen || nuevo.numControl || d.numDTE;
   _fusionarDoc(d, nuevo);
   _cerrarEdicion();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
   renderEdit();
-  _llamarSiExiste('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
 }

@@ -3,18 +3,18 @@
 // invalidation events applied, PDFs and images queued for the tax authority's look-up).
 
 // Receiver-choice dialog state, from its opening until it is confirmed.
-var _impGrupos = null, _impReceptores = [], _impSinJSON = 0;
+let _impGrupos = null, _impReceptores = [], _impSinJSON = 0;
 
 // Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
 function _kk(v) {
-  var k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+  const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
   return k.length >= 10 ? k : '';
 }
 
 // File name without its last extension, lower case, only a-z and 0-9.
 function _stem(nombre) {
-  var n = String(nombre || '');
-  var p = n.lastIndexOf('.');
+  let n = String(nombre || '');
+  const p = n.lastIndexOf('.');
   if (p > 0) n = n.substring(0, p);
   return n.toLowerCase().replace(/[^a-z0-9]/g, '');
 }
@@ -24,24 +24,24 @@ function _hexCodigo(v) {
 }
 
 function _msgCompras(hijos, ms) {
-  var el = _porId('comprasUploadMsg');
+  const el = _porId('comprasUploadMsg');
   if (!el) return;
   _vaciar(el);
   el.style.display = '';
-  (hijos || []).forEach(function (h) { el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h))); });
+  (hijos || []).forEach((h) => { el.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h))); });
   clearTimeout(el._temporizador);
-  if (ms) el._temporizador = setTimeout(function () { el.style.display = 'none'; }, ms);
+  if (ms) el._temporizador = setTimeout(() => { el.style.display = 'none'; }, ms);
 }
 
 function _refrescarVentas() {
-  _llamarSiExiste('actualizarSummVentas');
-  _llamarSiExiste('renderVentas');
+  _llamar('actualizarSummVentas');
+  _llamar('renderVentas');
 }
 
 function _refrescarTrasCarga() {
-  _llamarSiExiste('_autoSetPeriodo');
+  _llamar('_autoSetPeriodo');
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
 }
 
 // ---- inbox import ----
@@ -51,34 +51,34 @@ function _bandeja() {
 }
 
 function importarDesdeCorreo() {
-  var bandeja = _bandeja();
+  const bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
-      _llamarSiExiste('sp', 'correo', document.querySelector('.nb'));
+      _llamar('sp', 'correo', document.querySelector('.nb'));
     }
     return;
   }
-  var cuenta = { sinJSON: 0, anulados: 0, noLibro: 0, duplicados: 0, sinSelloImp: 0, sinSelloBandeja: 0 };
-  var usables = bandeja.filter(function (d) {
-    var ok = d && (d.tieneJSON || (d.origenMH && d.fecha));
+  const cuenta = { sinJSON: 0, anulados: 0, noLibro: 0, duplicados: 0, sinSelloImp: 0, sinSelloBandeja: 0 };
+  const usables = bandeja.filter((d) => {
+    const ok = d && (d.tieneJSON || (d.origenMH && d.fecha));
     if (!ok) cuenta.sinJSON++;
     return ok;
   });
-  cuenta.anulados = bandeja.filter(function (d) { return estaAnulado(d); }).length;
-  var vistos = new Set();
-  var aptos = usables.filter(function (d) {
+  cuenta.anulados = bandeja.filter((d) => estaAnulado(d)).length;
+  const vistos = new Set();
+  let aptos = usables.filter((d) => {
     if (estaAnulado(d)) return false;
     if (!esParaCompras(String(d.tipoDte || '')) || !d.fecha) { cuenta.noLibro++; return false; }
-    var cg = String(d.codigoGen || '').toUpperCase();
+    const cg = String(d.codigoGen || '').toUpperCase();
     if (cg.length > 5) {
       if (vistos.has(cg)) { cuenta.duplicados++; return false; }
       vistos.add(cg);
     }
     return true;
   });
-  var sinSello = aptos.filter(function (d) { return !_sellado(d); });
+  const sinSello = aptos.filter((d) => !_sellado(d));
   if (sinSello.length) {
-    var si = confirm('ATENCIÓN: ' + sinSello.length + ' documento(s) están SIN SELLO DE RECEPCIÓN de Hacienda.\n\n' +
+    const si = confirm('ATENCIÓN: ' + sinSello.length + ' documento(s) están SIN SELLO DE RECEPCIÓN de Hacienda.\n\n' +
       'Un DTE sin sello NO tiene validez fiscal (no respalda crédito). Sin embargo, a veces la copia que envía el emisor viene sin el sello aunque el documento SÍ esté sellado en Hacienda.\n\n' +
       'RECOMENDACIÓN: déjelos en la bandeja (Cancelar). Para UBICARLOS: en la Bandeja de Entrada aparecen con la etiqueta amarilla "SIN SELLO", o use el filtro de la columna Archivos → "Sin sello". Compruebe su estado real con el botón "Validar MH" de cada fila.\n\n' +
       '• Aceptar = importarlos de todas formas\n' +
@@ -87,7 +87,7 @@ function importarDesdeCorreo() {
     else { cuenta.sinSelloBandeja = sinSello.length; aptos = aptos.filter(_sellado); }
   }
   if (!aptos.length) {
-    var lineas = ['No hay documentos aptos para el Libro de Compras en la bandeja.'];
+    const lineas = ['No hay documentos aptos para el Libro de Compras en la bandeja.'];
     if (cuenta.sinJSON) lineas.push('• ' + cuenta.sinJSON + ' solo tienen PDF y todavía no se han validado.', '   Use el botón "Completar desde Hacienda" y vuelva a importar.');
     if (cuenta.sinSelloBandeja) lineas.push('• ' + cuenta.sinSelloBandeja + ' sin sello de recepción (quedaron en bandeja — use "Validar MH")');
     if (cuenta.noLibro) lineas.push('• ' + cuenta.noLibro + ' son de tipos que no van al Libro o no tienen fecha');
@@ -95,14 +95,14 @@ function importarDesdeCorreo() {
     alert(lineas.join('\n'));
     return;
   }
-  var grupos = new Map();
-  aptos.forEach(function (d) {
-    var r = _recNormCompras(d) || '(SIN NOMBRE DE RECEPTOR)';
+  const grupos = new Map();
+  aptos.forEach((d) => {
+    const r = _recNormCompras(d) || '(SIN NOMBRE DE RECEPTOR)';
     if (!grupos.has(r)) grupos.set(r, []);
     grupos.get(r).push(d);
   });
-  var receptores = Array.from(grupos.keys()).map(function (r, i) { return { r: r, i: i, n: grupos.get(r).length }; })
-    .sort(function (a, b) { return b.n - a.n || a.i - b.i; }).map(function (x) { return x.r; });
+  const receptores = Array.from(grupos.keys()).map((r, i) => ({ r: r, i: i, n: grupos.get(r).length }))
+    .sort((a, b) => b.n - a.n || a.i - b.i).map((x) => x.r);
   if (receptores.length === 1 || !_porId('valModal')) { _importarDocsACompras(aptos, cuenta); return; }
   _impGrupos = grupos;
   _impReceptores = receptores;
@@ -111,10 +111,10 @@ function importarDesdeCorreo() {
 }
 
 function _dialogoReceptores(grupos, receptores) {
-  var cont = _vaciar(_porId('valContent'));
+  const cont = _vaciar(_porId('valContent'));
   if (!cont) return;
-  var lista = _nodo('div', { id: 'impLista', style: 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0' });
-  receptores.forEach(function (r, i) {
+  const lista = _nodo('div', { id: 'impLista', style: 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0' });
+  receptores.forEach((r, i) => {
     lista.appendChild(_nodo('label', { style: 'display:flex;gap:6px;align-items:center;padding:3px 0' }, [
       _nodo('input', { type: 'checkbox', className: 'impRec', checked: true, 'data-i': String(i) }),
       _nodo('span', { text: r }),
@@ -127,33 +127,33 @@ function _dialogoReceptores(grupos, receptores) {
       _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
       ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
     _nodo('div', null, [
-      _nodo('button', { className: 'btn btn-sm', text: 'Marcar todos', onclick: function () { _impToggleTodos(true); } }),
+      _nodo('button', { className: 'btn btn-sm', text: 'Marcar todos', onclick: () => { _impToggleTodos(true); } }),
       ' ',
-      _nodo('button', { className: 'btn btn-sm', text: 'Desmarcar todos', onclick: function () { _impToggleTodos(false); } }),
+      _nodo('button', { className: 'btn btn-sm', text: 'Desmarcar todos', onclick: () => { _impToggleTodos(false); } }),
     ]),
     lista,
     _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: function () { _llamarSiExiste('cerrarVal'); } }),
+      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { _llamar('cerrarVal'); } }),
       ' ',
-      _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: function () { _impConfirmar(); } }),
+      _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: () => { _impConfirmar(); } }),
     ]),
-  ].forEach(function (n) { cont.appendChild(n); });
+  ].forEach((n) => { cont.appendChild(n); });
   _porId('valModal').style.display = 'flex';
 }
 
 function _impToggleTodos(v) {
-  document.querySelectorAll('#valContent .impRec').forEach(function (c) { c.checked = !!v; });
+  document.querySelectorAll('#valContent .impRec').forEach((c) => { c.checked = !!v; });
 }
 
 function _impConfirmar() {
   if (!_impGrupos) return;
-  var elegidos = [];
-  document.querySelectorAll('#valContent .impRec').forEach(function (c) {
+  let elegidos = [];
+  document.querySelectorAll('#valContent .impRec').forEach((c) => {
     if (c.checked) elegidos = elegidos.concat(_impGrupos.get(_impReceptores[parseInt(c.getAttribute('data-i'), 10)]) || []);
   });
   if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
-  var cuenta = _impSinJSON;
-  _llamarSiExiste('cerrarVal');
+  const cuenta = _impSinJSON;
+  _llamar('cerrarVal');
   _vaciar(_porId('valContent'));
   _impGrupos = null;
   _importarDocsACompras(elegidos, cuenta);
@@ -161,24 +161,24 @@ function _impConfirmar() {
 
 // sinJSON: the counts of the import (records without JSON and the other omissions).
 function _importarDocsACompras(aptos, sinJSON) {
-  var cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
-  _llamarSiExiste('aprenderReceptorDeDocs', aptos);
-  _llamarSiExiste('dirProvAprender', aptos);
-  var lista = _docsCompras();
-  var ya = new Set(lista.map(function (d) { return String(d.numDTE || ''); }).filter(Boolean));
-  var importados = 0, yaEstaban = 0;
-  aptos.forEach(function (d) {
-    var n = String(d.numDTE || '');
+  const cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
+  _llamar('aprenderReceptorDeDocs', aptos);
+  _llamar('dirProvAprender', aptos);
+  const lista = _docsCompras();
+  const ya = new Set(lista.map((d) => String(d.numDTE || '')).filter(Boolean));
+  let importados = 0, yaEstaban = 0;
+  aptos.forEach((d) => {
+    const n = String(d.numDTE || '');
     if (n && ya.has(n)) { yaEstaban++; return; }
-    var copia = Object.assign({}, d, { fromCorreo: true });
+    const copia = Object.assign({}, d, { fromCorreo: true });
     lista.push(copia);
     if (n) ya.add(n);
     importados++;
   });
   _refrescarTrasCarga();
-  _llamarSiExiste('renderDocs', _bandeja());
-  var badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
-  var mas = function (n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); };
+  _llamar('renderDocs', _bandeja());
+  const badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
+  function mas(n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); }
   mas(yaEstaban, 'ya estaban en Compras');
   mas(cuenta.noLibro, 'no-Libro (quedan en bandeja)', 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
   mas(cuenta.duplicados, 'duplicados omitidos');
@@ -202,25 +202,25 @@ function _nuevaCarga() {
 // A parsed file that carries a document's body or summary, at its root or in its envelope.
 function _esDocumentoRegular(obj) {
   if (!obj || typeof obj !== 'object') return false;
-  var candidatos = [obj];
+  let candidatos = [obj];
   if (Array.isArray(obj)) candidatos = obj.slice(0, 1);
-  ['dteJson', 'dte', 'documento', 'data'].forEach(function (k) {
+  ['dteJson', 'dte', 'documento', 'data'].forEach((k) => {
     if (obj[k] && typeof obj[k] === 'object') candidatos.push(obj[k]);
   });
-  return candidatos.some(function (o) {
+  return candidatos.some((o) => {
     return o && typeof o === 'object' && (o.cuerpoDocumento !== undefined || o.resumen !== undefined);
   });
 }
 
 // The invalidation-event rules of the sales register, used when that file is not loaded.
 function _reglasEventoInvalidacion(obj, nombre) {
-  var n = String(nombre || '').toLowerCase();
+  const n = String(nombre || '').toLowerCase();
   if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_esDocumentoRegular(obj)) return true;
   if (!obj || typeof obj !== 'object') return false;
   if (obj.codigoDteInvalidado || obj.codigoGeneracionInvalidado) return true;
   if (obj.motivo && typeof obj.motivo === 'object' && ('tipoAnulacion' in obj.motivo || 'motivoAnulacion' in obj.motivo)) return true;
   if (obj.identificacion && (obj.identificacion.tipoEvento || obj.identificacion.codigoGeneracionEvento)) return true;
-  var sinCuerpo = obj.cuerpoDocumento === undefined && obj.resumen === undefined;
+  const sinCuerpo = obj.cuerpoDocumento === undefined && obj.resumen === undefined;
   if (obj.documento && typeof obj.documento === 'object' && obj.documento.codigoGeneracion && sinCuerpo) return true;
   return !!(obj.emisor && obj.documento && sinCuerpo);
 }
@@ -230,8 +230,8 @@ function _reglasEventoInvalidacion(obj, nombre) {
 // that document, not an event.
 function _esEventoInvalidacionCompras(obj, nombre) {
   try {
-    if (_existe('esEventoInvalidacion')) {
-      var porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
+    if (_hayFuncion('esEventoInvalidacion')) {
+      const porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
       return !!window.esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
     }
     return _reglasEventoInvalidacion(obj, nombre);
@@ -241,7 +241,7 @@ function _esEventoInvalidacionCompras(obj, nombre) {
 }
 
 function _codigoInvalidado(obj) {
-  if (_existe('_codigoInvalidadoDe')) {
+  if (_hayFuncion('_codigoInvalidadoDe')) {
     try { return String(window._codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
   }
   if (!obj || typeof obj !== 'object') return '';
@@ -249,37 +249,37 @@ function _codigoInvalidado(obj) {
 }
 
 function _aplicarInvalidacion(obj) {
-  var cod = _hexCodigo(_codigoInvalidado(obj));
+  const cod = _hexCodigo(_codigoInvalidado(obj));
   if (!cod) return 0;
-  var marcados = 0;
-  _docsCompras().concat(_listaVentas()).forEach(function (d) {
+  let marcados = 0;
+  _docsCompras().concat(_ventasLista()).forEach((d) => {
     if (d && _hexCodigo(d.codigoGen) === cod) { d.anuladoMH = true; d.estadoMH = 'Invalidado'; marcados++; }
   });
   return marcados;
 }
 
 function _esVentaParaCompras(doc) {
-  var t = String(doc.tipoDte || '');
-  var recibe = false;
+  const t = String(doc.tipoDte || '');
+  let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   return t === '01' || (t === '11' && !recibe);
 }
 
 function _recordarClaves(carga, nombre, d) {
   carga.stems.add(_stem(nombre));
-  [d && d.codigoGen, d && d.numControl].forEach(function (k) { var c = _kk(k); if (c) carga.llaves.add(c); });
+  [d && d.codigoGen, d && d.numControl].forEach((k) => { const c = _kk(k); if (c) carga.llaves.add(c); });
 }
 
 function _clavesIdentificacion(obj) {
-  var id = (obj && (obj.identificacion || (obj.dteJson && obj.dteJson.identificacion))) || {};
+  const id = (obj && (obj.identificacion || (obj.dteJson && obj.dteJson.identificacion))) || {};
   return { codigoGen: id.codigoGeneracion, numControl: id.numeroControl };
 }
 
 // Merges a record into the one of `docs` that `igual` finds, or appends it.
 function _guardarCompra(carga, doc, igual) {
-  var lista = _docsCompras();
-  var ex = null;
-  for (var i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
+  const lista = _docsCompras();
+  let ex = null;
+  for (let i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
   if (ex) _fusionarDoc(ex, doc);
   else { lista.push(doc); carga.agregados++; }
 }
@@ -287,19 +287,19 @@ function _guardarCompra(carga, doc, igual) {
 // The record of `docs` with that DTE number, through an index of the load (checked against
 // the list, which other actions may change between two files).
 function _compraPorNumero(carga, n) {
-  var lista = _docsCompras();
+  const lista = _docsCompras();
   if (!carga.indice || carga.indiceLargo !== lista.length || carga.indiceLista !== lista) {
     carga.indice = new Map();
-    lista.forEach(function (d) { var k = String(d.numDTE || ''); if (k && !carga.indice.has(k)) carga.indice.set(k, d); });
+    lista.forEach((d) => { const k = String(d.numDTE || ''); if (k && !carga.indice.has(k)) carga.indice.set(k, d); });
     carga.indiceLista = lista;
   }
-  var d = carga.indice.get(n);
+  const d = carga.indice.get(n);
   carga.indiceLargo = lista.length;
   return d && String(d.numDTE || '') === n && lista.indexOf(d) >= 0 ? d : null;
 }
 
 function _leerJSONCompra(carga, nombre, texto) {
-  var obj = _jsonDTETolerante(texto);
+  const obj = _jsonDTETolerante(texto);
   if (obj === null || obj === undefined) throw new Error('estructura no reconocida');
   if (_esEventoInvalidacionCompras(obj, nombre)) {
     _aplicarInvalidacion(obj);
@@ -307,15 +307,15 @@ function _leerJSONCompra(carga, nombre, texto) {
     _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
     return;
   }
-  var doc = parseJSON(obj, nombre);
+  const doc = parseJSON(obj, nombre);
   if (!doc) throw new Error('estructura no reconocida');
   if (_esVentaParaCompras(doc)) {
     carga.ventasOmitidas++;
     _recordarClaves(carga, nombre, doc);
     return;
   }
-  var n = String(doc.numDTE || '');
-  var ex = n ? _compraPorNumero(carga, n) : null;
+  const n = String(doc.numDTE || '');
+  const ex = n ? _compraPorNumero(carga, n) : null;
   if (ex) _fusionarDoc(ex, doc);
   else {
     _docsCompras().push(doc);
@@ -327,10 +327,10 @@ function _leerJSONCompra(carga, nombre, texto) {
 
 function _leerTexto(file) {
   if (file.text) return file.text();
-  return new Promise(function (ok, mal) {
-    var r = new FileReader();
-    r.onload = function () { ok(r.result); };
-    r.onerror = function () { mal(r.error); };
+  return new Promise((ok, mal) => {
+    const r = new FileReader();
+    r.onload = () => { ok(r.result); };
+    r.onerror = () => { mal(r.error); };
     r.readAsText(file, 'utf-8');
   });
 }
@@ -338,21 +338,21 @@ function _leerTexto(file) {
 // The texts of several files (null entries skipped) as [{t} or {e}], read as one blob; when
 // that read fails each file is read on its own, so one unreadable file fails alone.
 function _leerTextosJuntos(archivos) {
-  var presentes = archivos.filter(Boolean);
-  var unoPorUno = function () {
-    return Promise.all(archivos.map(function (f) {
-      return f ? _leerTexto(f).then(function (t) { return { t: t }; }, function (e) { return { e: e }; }) : null;
+  const presentes = archivos.filter(Boolean);
+  function unoPorUno() {
+    return Promise.all(archivos.map((f) => {
+      return f ? _leerTexto(f).then((t) => ({ t: t }), (e) => ({ e: e })) : null;
     }));
-  };
+  }
   if (!presentes.length || typeof Blob === 'undefined' || typeof TextDecoder === 'undefined') return unoPorUno();
-  var junto = new Blob(presentes);
+  const junto = new Blob(presentes);
   if (typeof junto.arrayBuffer !== 'function') return unoPorUno();
-  return junto.arrayBuffer().then(function (buf) {
-    var bytes = new Uint8Array(buf);
-    var pos = 0;
-    return archivos.map(function (f) {
+  return junto.arrayBuffer().then((buf) => {
+    const bytes = new Uint8Array(buf);
+    let pos = 0;
+    return archivos.map((f) => {
       if (!f) return null;
-      var t = new TextDecoder('utf-8').decode(bytes.subarray(pos, pos + f.size));
+      const t = new TextDecoder('utf-8').decode(bytes.subarray(pos, pos + f.size));
       pos += f.size;
       return { t: t };
     });
@@ -360,21 +360,21 @@ function _leerTextosJuntos(archivos) {
 }
 
 function _leerDataURL(file) {
-  return new Promise(function (ok, mal) {
-    var r = new FileReader();
-    r.onload = function () { ok(r.result); };
-    r.onerror = function () { mal(r.error); };
+  return new Promise((ok, mal) => {
+    const r = new FileReader();
+    r.onload = () => { ok(r.result); };
+    r.onerror = () => { mal(r.error); };
     r.readAsDataURL(file);
   });
 }
 
 async function _encolarArchivo(carga, file, ext) {
-  var datos;
+  let datos;
   try { datos = await _leerDataURL(file); } catch (e) { carga.omitidos.push(file.name); return; }
-  if (ext !== 'pdf' && _existe('_leerQRImagen') && _existe('_llaveDeQR')) {
+  if (ext !== 'pdf' && _hayFuncion('_leerQRImagen') && _hayFuncion('_llaveDeQR')) {
     try {
-      var texto = await window._leerQRImagen(datos);
-      var llave = texto ? window._llaveDeQR(texto) : null;
+      const texto = await window._leerQRImagen(datos);
+      const llave = texto ? window._llaveDeQR(texto) : null;
       if (llave && llave.codigoGen) { carga.cola.push({ nombre: file.name, llave: llave }); return; }
     } catch (e) { /* queued with its data below */ }
   }
@@ -382,49 +382,49 @@ async function _encolarArchivo(carga, file, ext) {
 }
 
 async function _rescatarJSON(carga) {
-  var enviados = carga.fallidos;
+  const enviados = carga.fallidos;
   if (!enviados.length) return;
   _msgCompras(['Recuperando ' + enviados.length + ' JSON con formato irregular...']);
-  var resultados = null;
+  let resultados = null;
   try {
-    var r = await fetch('/api/rescatar-json', {
+    const r = await fetch('/api/rescatar-json', {
       method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ archivos: enviados.map(function (f) { return { nombre: f.nombre, texto: f.texto }; }) }),
+      body: JSON.stringify({ archivos: enviados.map((f) => ({ nombre: f.nombre, texto: f.texto })) }),
     });
-    var j = await r.json();
+    const j = await r.json();
     resultados = j && Array.isArray(j.resultados) ? j.resultados : [];
   } catch (e) {
     resultados = null;
   }
-  enviados.forEach(function (f, i) {
-    var res = resultados ? resultados[i] : null;
+  enviados.forEach((f, i) => {
+    const res = resultados ? resultados[i] : null;
     if (!res || !res.ok || !res.doc) { carga.ilegibles.push(f.nombre); return; }
-    var doc = res.doc;
+    const doc = res.doc;
     carga.rescatados++;
     _recordarClaves(carga, f.nombre, doc);
     if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; return; }
-    var cod = _hexCodigo(doc.codigoGen);
-    _guardarCompra(carga, doc, function (d) { return cod !== '' && _hexCodigo(d.codigoGen) === cod; });
+    const cod = _hexCodigo(doc.codigoGen);
+    _guardarCompra(carga, doc, (d) => cod !== '' && _hexCodigo(d.codigoGen) === cod);
   });
 }
 
 // Badges of a file load, one per count above 0.
 function _avisoJSON(carga) {
   carga = carga || _ultimaCarga || _nuevaCarga();
-  var caja = _nodo('span', { className: 'avisoJSON' });
-  var poner = function (n, hijos, clase, titulo) {
+  const caja = _nodo('span', { className: 'avisoJSON' });
+  function poner(n, hijos, clase, titulo) {
     if (!(n > 0)) return;
     caja.appendChild(document.createTextNode(' '));
     caja.appendChild(_nodo('span', { className: 'badge ' + clase, title: titulo || null }, hijos));
-  };
+  }
   poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
-  var recibe = false;
+  let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
-  var tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
+  const tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
   if (recibe) poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas de consumidor final omitidas'], 'b-info', tituloVentas);
   else {
     poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas/exportaciones omitidas ', _nodo('a', {
-      href: '#', text: '¿es Zona Franca?', onclick: function (ev) { ev.preventDefault(); _llamarSiExiste('_ayudaZonaFranca'); },
+      href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _llamar('_ayudaZonaFranca'); },
     })], 'b-info', tituloVentas);
   }
   poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
@@ -439,7 +439,7 @@ function _avisoJSON(carga) {
   return caja;
 }
 
-var _ultimaCarga = null;
+let _ultimaCarga = null;
 
 function _finCarga(carga) {
   _msgCompras(['✓ ' + carga.agregados + ' docs cargados', _avisoJSON(carga)], 9000);
@@ -448,34 +448,34 @@ function _finCarga(carga) {
 }
 
 async function handleFilesCompras(input) {
-  var archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
+  const archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (!archivos.length) return;
   try { input.value = ''; } catch (e) { /* some inputs refuse; the list is already copied */ }
-  var carga = _nuevaCarga();
+  const carga = _nuevaCarga();
   _ultimaCarga = carga;
   _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
-  var extension = function (f) {
-    var p = f.name.lastIndexOf('.');
+  function extension(f) {
+    const p = f.name.lastIndexOf('.');
     return p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
-  };
+  }
   // JSON texts are read ahead in groups, each group as one blob (one wait on the browser
   // instead of one per file); they are still handled strictly one after the other, in order.
-  var lecturas = [];
-  var leerHasta = function (n) {
+  const lecturas = [];
+  function leerHasta(n) {
     while (lecturas.length < Math.min(n, archivos.length)) {
-      var desde = lecturas.length;
-      var grupo = [];
-      for (var k = desde; k < Math.min(desde + 64, archivos.length); k++) grupo.push(extension(archivos[k]) === 'json' ? archivos[k] : null);
-      var textos = _leerTextosJuntos(grupo);
-      grupo.forEach(function (f, j) { lecturas.push(f ? textos.then(function (t) { return t[j]; }) : null); });
+      const desde = lecturas.length;
+      const grupo = [];
+      for (let k = desde; k < Math.min(desde + 64, archivos.length); k++) grupo.push(extension(archivos[k]) === 'json' ? archivos[k] : null);
+      const textos = _leerTextosJuntos(grupo);
+      grupo.forEach((f, j) => { lecturas.push(f ? textos.then((t) => t[j]) : null); });
     }
-  };
-  for (var i = 0; i < archivos.length; i++) {
-    var f = archivos[i];
-    var ext = extension(f);
+  }
+  for (let i = 0; i < archivos.length; i++) {
+    const f = archivos[i];
+    const ext = extension(f);
     leerHasta(i + 64);
     if (ext === 'json') {
-      var leido = await lecturas[i];
+      const leido = await lecturas[i];
       lecturas[i] = null;
       try {
         if (leido.e) throw leido.e;
@@ -491,11 +491,11 @@ async function handleFilesCompras(input) {
   }
   await _rescatarJSON(carga);
   // A PDF whose JSON came in this same load is already loaded.
-  var cola = carga.cola.filter(function (it) { return !carga.stems.has(_stem(it.nombre)); });
+  const cola = carga.cola.filter((it) => !carga.stems.has(_stem(it.nombre)));
   carga.pdfOmitidos = carga.cola.length - cola.length;
   carga.cola = cola;
   if (cola.length) {
-    if (_existe('_continuarIngresoPDF')) {
+    if (_hayFuncion('_continuarIngresoPDF')) {
       try {
         await window._continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
         _refrescarTrasCarga();
@@ -503,7 +503,7 @@ async function handleFilesCompras(input) {
         return;
       } catch (e) { /* reported with the load below */ }
     }
-    carga.sinConsulta = cola.map(function (it) { return it.nombre; });
+    carga.sinConsulta = cola.map((it) => it.nombre);
   }
   _finCarga(carga);
 }

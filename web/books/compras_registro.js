@@ -1,14 +1,14 @@
 // The Compras panel: the month's regular purchases of `docs` with column filters, inline
 // income-tax codes, file actions, deletion and clearing.
 
-var _QRST_OPCIONES = {
+const _QRST_OPCIONES = {
   q: { campo: 'tipoOp', titulo: 'Q - Tipo de Operación', codigos: ['1', '2', '3', '4', '8', '9', '0'] },
   r: { campo: 'clasif', titulo: 'R - Clasificación', codigos: ['1', '2', '8', '9', '0'] },
   s: { campo: 'sector', titulo: 'S - Sector', codigos: ['1', '2', '3', '4', '8'] },
   t: { campo: 'tipoCG', titulo: 'T - Tipo Costo/Gasto', codigos: ['1', '2', '3', '4', '5', '6', '7', '8', '0'] },
 };
 
-var _QRST_ETIQUETAS = {
+const _QRST_ETIQUETAS = {
   q: { '0': 'Antes feb 2024', '1': 'Gravada', '2': 'No gravada/exenta', '3': 'Excluido', '4': 'Mixta', '8': 'Más de 1 anexo', '9': 'Excepciones' },
   r: { '0': 'Antes feb 2024', '1': 'Costo', '2': 'Gasto', '8': 'Más de 1 anexo', '9': 'Excepciones' },
   s: { '1': 'Industria', '2': 'Comercio', '3': 'Agropecuaria', '4': 'Servicios/Profesiones/Artes', '8': 'Más de 1 anexo' },
@@ -18,7 +18,7 @@ var _QRST_ETIQUETAS = {
 // Retention receipts, advances and excluded subjects live in their own panels.
 function _esRegistroCompra(d) {
   if (!d) return false;
-  var t = String(d.tipoDte || '');
+  const t = String(d.tipoDte || '');
   return !(d.esSujetoExcluido || t === '14' || d.esAnticipo || t === '09' || t === '07');
 }
 
@@ -27,7 +27,7 @@ function _sellado(d) {
 }
 
 function _filtrosCompras() {
-  var v = function (id) { return _valorDe(id); };
+  function v(id) { return _valorDe(id); }
   return {
     fecha: v('cFiltFecha'), tipo: v('cFiltTipo'), dte: v('cFiltDTE').toLowerCase(), nit: v('cFiltNIT').replace(/-/g, ''),
     nrc: v('cFiltNRC').replace(/-/g, ''), prov: v('cFiltProv').toLowerCase(), gr: v('cFiltGr').trim(), ex: v('cFiltEx').trim(),
@@ -50,7 +50,7 @@ function _pasaFiltrosCompras(d, f) {
   if (f.tipo && String(d.tipoDte || '') !== f.tipo) return false;
   if (f.fecha && String(d.fecha || '').indexOf(f.fecha) < 0) return false;
   if (f.dte) {
-    var clave = [d.numControl || '', d.numDTE || '', d.codigoGen || ''].join(' ').toLowerCase();
+    const clave = [d.numControl || '', d.numDTE || '', d.codigoGen || ''].join(' ').toLowerCase();
     if (clave.indexOf(f.dte) < 0) return false;
   }
   if (f.recep && String(d.receptor || d.nombreRec || '').toLowerCase().indexOf(f.recep) < 0) return false;
@@ -64,7 +64,7 @@ function _pasaFiltrosCompras(d, f) {
 }
 
 function _insignia(texto, clase, titulo) {
-  var el = document.createElement('span');
+  const el = document.createElement('span');
   el.className = 'badge ' + (clase || '');
   if (titulo) el.title = titulo;
   el.textContent = texto;
@@ -78,13 +78,13 @@ function _botonIcono(icono, titulo, accion, clase) {
 // A code select of a row holds only its current option until the user reaches it: thousands
 // of full selects cost seconds to draw, one option each costs a fraction of that.
 function _selectQRST(k, actual) {
-  var op = _QRST_OPCIONES[k];
-  var sel = document.createElement('select');
+  const op = _QRST_OPCIONES[k];
+  const sel = document.createElement('select');
   sel.className = 'qrst-sel';
   sel.style.width = '64px';
   sel.title = op.titulo;
   sel.setAttribute('data-campo', k);
-  var o = document.createElement('option');
+  const o = document.createElement('option');
   o.value = actual;
   o.textContent = _QRST_ETIQUETAS[k][actual] ? actual + ' — ' + _QRST_ETIQUETAS[k][actual] : actual;
   sel.appendChild(o);
@@ -95,11 +95,11 @@ function _selectQRST(k, actual) {
 function _completarSelectQRST(sel) {
   if (!sel || sel._completo) return;
   sel._completo = true;
-  var k = sel.getAttribute('data-campo');
-  var actual = sel.value;
+  const k = sel.getAttribute('data-campo');
+  const actual = sel.value;
   sel.textContent = '';
-  _QRST_OPCIONES[k].codigos.forEach(function (c) {
-    var o = document.createElement('option');
+  _QRST_OPCIONES[k].codigos.forEach((c) => {
+    const o = document.createElement('option');
     o.value = c;
     o.textContent = c + ' — ' + _QRST_ETIQUETAS[k][c];
     sel.appendChild(o);
@@ -109,24 +109,24 @@ function _completarSelectQRST(sel) {
 
 function _selQRSTCompras(idx, d, cfg) {
   cfg = cfg || _cfgEfectiva();
-  return ['q', 'r', 's', 't'].map(function (k) {
-    var td = document.createElement('td');
+  return ['q', 'r', 's', 't'].map((k) => {
+    const td = document.createElement('td');
     td.appendChild(_selectQRST(k, String(d[_QRST_OPCIONES[k].campo] || cfg[k] || '1')));
     return td;
   });
 }
 
 function setQRSTCompra(idx, campo, val) {
-  var d = _docsCompras()[idx];
+  const d = _docsCompras()[idx];
   if (!d || !_QRST_OPCIONES[campo]) return;
   d[_QRST_OPCIONES[campo].campo] = String(val);
 }
 
-var _ACCIONES_COMPRA = {
-  editar: function (i) { editarDoc(i); },
-  json: function (i) { dlJSON(i); },
-  pdf: function (i) { verPDF(i); },
-  eliminar: function (i) { eliminarDoc(i); },
+const _ACCIONES_COMPRA = {
+  editar: (i) => { editarDoc(i); },
+  json: (i) => { dlJSON(i); },
+  pdf: (i) => { verPDF(i); },
+  eliminar: (i) => { eliminarDoc(i); },
 };
 
 function _plantillaBoton(accion, icono, titulo, clase) {
@@ -138,32 +138,32 @@ function _plantillaBoton(accion, icono, titulo, clase) {
 function _enlazarTablaCompras(cuerpo) {
   if (cuerpo._enlazado) return;
   cuerpo._enlazado = true;
-  var registro = function (el) {
+  function registro(el) {
     while (el && el !== cuerpo && !el._doc) el = el.parentNode;
     return el && el._doc ? el._doc : null;
-  };
-  cuerpo.addEventListener('click', function (ev) {
-    var b = ev.target && ev.target.closest ? ev.target.closest('button[data-acc]') : null;
-    var d = b ? registro(b) : null;
+  }
+  cuerpo.addEventListener('click', (ev) => {
+    const b = ev.target && ev.target.closest ? ev.target.closest('button[data-acc]') : null;
+    const d = b ? registro(b) : null;
     if (d && _ACCIONES_COMPRA[b.getAttribute('data-acc')]) _ACCIONES_COMPRA[b.getAttribute('data-acc')](_docsCompras().indexOf(d));
   });
-  ['pointerdown', 'mousedown', 'focusin', 'keydown'].forEach(function (tipo) {
-    cuerpo.addEventListener(tipo, function (ev) {
-      var t = ev.target;
+  ['pointerdown', 'mousedown', 'focusin', 'keydown'].forEach((tipo) => {
+    cuerpo.addEventListener(tipo, (ev) => {
+      const t = ev.target;
       if (t && t.classList && t.classList.contains('qrst-sel')) _completarSelectQRST(t);
     });
   });
-  cuerpo.addEventListener('change', function (ev) {
-    var sel = ev.target;
+  cuerpo.addEventListener('change', (ev) => {
+    const sel = ev.target;
     if (!sel || !sel.classList || !sel.classList.contains('qrst-sel')) return;
-    var d = registro(sel);
+    const d = registro(sel);
     if (d) setQRSTCompra(_docsCompras().indexOf(d), sel.getAttribute('data-campo'), sel.value);
   });
 }
 
 function _filaCompra(d, pos, idx, ctx) {
-  var clave = String(d.codigoGen || d.numControl || d.numDTE || '');
-  var celdaDte = document.createElement('td');
+  const clave = String(d.codigoGen || d.numControl || d.numDTE || '');
+  const celdaDte = document.createElement('td');
   celdaDte.appendChild(_nodo('span', { style: 'font-family:monospace;font-size:11px', title: clave, text: clave }));
   if (d.provPendiente || d.provDesdePDF) {
     celdaDte.appendChild(_insignia('rev', 'b-warn', 'El nombre del proveedor no lo entrega Hacienda: revíselo. Al escribirlo una vez, se recordará para todos los documentos con el mismo NIT.'));
@@ -171,45 +171,45 @@ function _filaCompra(d, pos, idx, ctx) {
   if (d.provEraReceptor) {
     celdaDte.appendChild(_insignia('¿venta?', 'b-err', 'El emisor de este documento es usted mismo, no un proveedor. Es decir, este documento es una VENTA suya y no debería estar en Compras.'));
   }
-  var receptor = String(d.receptor || d.nombreRec || '');
-  var proveedor = String(d.proveedor || '');
-  var tr = document.createElement('tr');
+  const receptor = String(d.receptor || d.nombreRec || '');
+  const proveedor = String(d.proveedor || '');
+  const tr = document.createElement('tr');
   tr._doc = d;
   tr.appendChild(_celda(String(pos)));
   tr.appendChild(_celda(ffecha(d.fecha)));
-  var tipo = document.createElement('td');
+  const tipo = document.createElement('td');
   tipo.appendChild(_nodo('code', { text: mapT(d.tipoDte) }));
   tr.appendChild(tipo);
   tr.appendChild(celdaDte);
   tr.appendChild(_celda(_quitarGuiones(d.nitProv || '')));
   tr.appendChild(_celda(String(d.nrcProv || '')));
-  var prov = _celda(proveedor.substring(0, 28));
+  const prov = _celda(proveedor.substring(0, 28));
   prov.title = proveedor;
   tr.appendChild(prov);
   tr.appendChild(_celda(fmt(_gravT(d)), 'num'));
   tr.appendChild(_celda(fmt(d.comprasIntExentas), 'num'));
   tr.appendChild(_celda(fmt(d.creditoFiscal), 'num'));
-  var total = _celda(fmt(d.totalCompras), 'num');
+  const total = _celda(fmt(d.totalCompras), 'num');
   total.style.fontWeight = 'bold';
   tr.appendChild(total);
-  var rec = _celda(receptor ? receptor.substring(0, 18) : '—');
+  const rec = _celda(receptor ? receptor.substring(0, 18) : '—');
   rec.title = receptor;
   tr.appendChild(rec);
   if (ctx.sucursales) {
-    var suc = _llamarSiExiste('_celdaSucursal', d, idx);
+    const suc = _llamar('_celdaSucursal', d, idx);
     if (suc && suc.nodeType) tr.appendChild(suc);
   }
-  _selQRSTCompras(idx, d, ctx.cfg).forEach(function (td) { tr.appendChild(td); });
-  var archivos = document.createElement('td');
+  _selQRSTCompras(idx, d, ctx.cfg).forEach((td) => { tr.appendChild(td); });
+  const archivos = document.createElement('td');
   if (d.tieneJSON) archivos.appendChild(_insignia('JSON', 'b-json'));
   if (d.tienePDF) archivos.appendChild(_insignia('PDF', 'b-pdf'));
   if (d.origenMH && !d.tieneJSON) archivos.appendChild(_insignia('✓ Validado en Hacienda', 'b-ok', 'El archivo es un PDF. Los datos se verificaron contra el Ministerio de Hacienda.'));
   if (d.tieneJSON && !_sellado(d)) archivos.appendChild(_insignia('SIN SELLO', 'b-warn', 'Importado sin sello de recepción de Hacienda. Verifique su estado real con Validar MH antes de declararlo.'));
   tr.appendChild(archivos);
-  var origen = document.createElement('td');
+  const origen = document.createElement('td');
   origen.appendChild(d.fromCorreo ? _insignia('Correo', 'b-mail') : d.esManual ? _insignia('Manual', 'b-man') : _insignia('Local', 'b-loc'));
   tr.appendChild(origen);
-  var acc = document.createElement('td');
+  const acc = document.createElement('td');
   acc.style.whiteSpace = 'nowrap';
   acc.appendChild(ctx.botones.editar.cloneNode(true));
   if (d.tieneJSON) acc.appendChild(ctx.botones.json.cloneNode(true));
@@ -222,51 +222,53 @@ function _filaCompra(d, pos, idx, ctx) {
 // Draws the rows of a long list in parts: the first ones at once, the rest in the following
 // turns of the page, so the table shows without waiting for thousands of rows. A newer drawing
 // of the same table stops an older one. Returns a promise that settles when all rows are in.
-var _DIBUJO_PRIMERAS = 150, _DIBUJO_PARTE = 400;
+const _DIBUJO_PRIMERAS = 150, _DIBUJO_PARTE = 400;
 
 function _dibujarPorPartes(cuerpo, lista, hacerFila) {
-  var turno = (cuerpo._turnoDibujo || 0) + 1;
+  const turno = (cuerpo._turnoDibujo || 0) + 1;
   cuerpo._turnoDibujo = turno;
-  var i = 0;
-  var parte = function (n) {
-    var frag = document.createDocumentFragment();
-    for (var fin = Math.min(lista.length, i + n); i < fin; i++) frag.appendChild(hacerFila(lista[i], i));
+  let i = 0;
+  function parte(n) {
+    const frag = document.createDocumentFragment();
+    for (let fin = Math.min(lista.length, i + n); i < fin; i++) frag.appendChild(hacerFila(lista[i], i));
     cuerpo.appendChild(frag);
-  };
+  }
   parte(_DIBUJO_PRIMERAS);
-  cuerpo._dibujado = new Promise(function (listo) {
-    var seguir = function () {
+  cuerpo._dibujado = new Promise((listo) => {
+    function seguir() {
       if (cuerpo._turnoDibujo !== turno) { listo(false); return; }
       if (i >= lista.length) { listo(true); return; }
       parte(_DIBUJO_PARTE);
       setTimeout(seguir, 0);
-    };
+    }
     seguir();
   });
   return cuerpo._dibujado;
 }
 
 function renderCompras() {
-  var f = _filtrosCompras();
-  var poblacion = _docsCompras().filter(_esRegistroCompra);
-  var cuenta = function (id, n) { var el = _porId(id); if (el) el.textContent = String(n); };
+  const f = _filtrosCompras();
+  const poblacion = _docsCompras().filter(_esRegistroCompra);
+  function cuenta(id, n) { const el = _porId(id); if (el) el.textContent = String(n); }
   cuenta('cResTotal', poblacion.length);
-  cuenta('cResJSON', poblacion.filter(function (d) { return d.tieneJSON; }).length);
-  cuenta('cResPDF', poblacion.filter(function (d) { return d.tienePDF; }).length);
-  cuenta('cResCorreo', poblacion.filter(function (d) { return d.fromCorreo; }).length);
-  var cuerpo = _porId('tbComprasBody');
+  cuenta('cResJSON', poblacion.filter((d) => d.tieneJSON).length);
+  cuenta('cResPDF', poblacion.filter((d) => d.tienePDF).length);
+  cuenta('cResCorreo', poblacion.filter((d) => d.fromCorreo).length);
+  const cuerpo = _porId('tbComprasBody');
   if (cuerpo) {
-    var visibles = poblacion.filter(function (d) { return _pasaFiltrosCompras(d, f); });
-    var frag = document.createDocumentFragment();
+    const visibles = poblacion.filter((d) => _pasaFiltrosCompras(d, f));
+    const frag = document.createDocumentFragment();
+    let posicion = null;
+    let ctx = null;
     if (!visibles.length) {
       cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
       frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
         [_nodo('i', { className: 'ti ti-inbox' }), ' Sin compras para mostrar'])]));
     } else {
-      var lista = _docsCompras();
-      var posicion = new Map();
-      lista.forEach(function (d, i) { posicion.set(d, i); });
-      var ctx = {
+      const lista = _docsCompras();
+      posicion = new Map();
+      lista.forEach((d, i) => { posicion.set(d, i); });
+      ctx = {
         cfg: _cfgEfectiva(), sucursales: _sucursalesDelPerfil().length > 0,
         botones: {
           editar: _plantillaBoton('editar', 'ti-edit', 'Editar'),
@@ -279,34 +281,34 @@ function renderCompras() {
     _enlazarTablaCompras(cuerpo);
     _vaciar(cuerpo).appendChild(frag);
     if (visibles.length) {
-      var todo = _dibujarPorPartes(cuerpo, visibles, function (d, i) { return _filaCompra(d, i + 1, posicion.get(d), ctx); });
+      const todo = _dibujarPorPartes(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx));
       // The branch cells of rows drawn later are shown like the first ones.
       if (ctx.sucursales && visibles.length > _DIBUJO_PRIMERAS) {
-        todo.then(function (completo) { if (completo) _llamarSiExiste('_actualizarBotonSucursales'); });
+        todo.then((completo) => { if (completo) _llamar('_actualizarBotonSucursales'); });
       }
     }
   }
-  var cambio = false;
-  try { cambio = !!_llamarSiExiste('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
+  let cambio = false;
+  try { cambio = !!_llamar('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
   _actualizarBotonIdentProv();
-  _llamarSiExiste('_actualizarBotonSucursales');
-  _llamarSiExiste('_actualizarBotonFallos');
+  _llamar('_actualizarBotonSucursales');
+  _llamar('_actualizarBotonFallos');
 }
 
 function limpiarFiltrosCompras() {
   ['cFiltFecha', 'cFiltDTE', 'cFiltNIT', 'cFiltNRC', 'cFiltProv', 'cFiltGr', 'cFiltEx', 'cFiltIva', 'cFiltTot', 'cFiltRecep',
-    'cFiltTipo', 'cFiltOrigen'].forEach(function (id) { var el = _porId(id); if (el) el.value = ''; });
+    'cFiltTipo', 'cFiltOrigen'].forEach((id) => { const el = _porId(id); if (el) el.value = ''; });
   renderCompras();
 }
 
 function eliminarDoc(idx) {
-  var lista = _docsCompras();
+  const lista = _docsCompras();
   if (!(idx >= 0 && idx < lista.length)) return;
   if (!confirm('¿Eliminar este documento de compras?')) return;
   lista.splice(idx, 1);
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
 }
 
 function _pill(el, n, color) {
@@ -318,31 +320,31 @@ function _pill(el, n, color) {
 function _gruposLista(mapa) {
   if (!mapa) return [];
   if (Array.isArray(mapa)) return mapa;
-  return Object.keys(mapa).map(function (k) { return mapa[k]; });
+  return Object.keys(mapa).map((k) => mapa[k]);
 }
 
 function _actualizarBotonIdentProv() {
   try {
-    var bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
-    if (bB && _existe('_provPendientes')) {
-      var gruposB = _gruposLista(window._provPendientes(true));
+    const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
+    if (bB && _hayFuncion('_provPendientes')) {
+      const gruposB = _gruposLista(window._provPendientes(true));
       bB.style.display = gruposB.length ? '' : 'none';
       if (nB) _pill(nB, gruposB.length, '#8a5a00');
     }
-    var pB = _porId('btnDocProblemaB'), pN = _porId('docProblemaNB');
-    if (pB && _existe('_contarProblemas')) {
-      var np = window._contarProblemas() || 0;
+    const pB = _porId('btnDocProblemaB'), pN = _porId('docProblemaNB');
+    if (pB && _hayFuncion('_contarProblemas')) {
+      const np = window._contarProblemas() || 0;
       pB.style.display = np > 0 ? '' : 'none';
       if (pN) _pill(pN, np, '#a02020');
     }
   } catch (e) { /* inbox buttons stay as they were */ }
   try {
-    var b = _porId('btnIdentProv'), n = _porId('identProvN');
-    if (!b || !_existe('_provPendientes')) return;
-    var grupos = _gruposLista(window._provPendientes());
-    var faltan = grupos.filter(function (g) {
-      var docsG = (g && g.docs) || [];
-      return !(g && g.sugerido) || docsG.some(function (d) { return !d.provConfirmado; });
+    const b = _porId('btnIdentProv'), n = _porId('identProvN');
+    if (!b || !_hayFuncion('_provPendientes')) return;
+    const grupos = _gruposLista(window._provPendientes());
+    const faltan = grupos.filter((g) => {
+      const docsG = (g && g.docs) || [];
+      return !(g && g.sugerido) || docsG.some((d) => !d.provConfirmado);
     }).length;
     b.style.display = grupos.length ? '' : 'none';
     if (n) _pill(n, faltan || grupos.length, faltan ? '#8a5a00' : '#7a8699');
@@ -350,21 +352,21 @@ function _actualizarBotonIdentProv() {
 }
 
 function _quedaAlLimpiar(d) {
-  var t = String(d.tipoDte || '');
+  const t = String(d.tipoDte || '');
   return !!(d.esSujetoExcluido || d.esAnticipo || t === '14' || t === '09');
 }
 
 function limpiarCompras() {
-  var lista = _docsCompras();
-  var quedan = lista.filter(_quedaAlLimpiar);
-  var regulares = lista.length - quedan.length;
+  const lista = _docsCompras();
+  const quedan = lista.filter(_quedaAlLimpiar);
+  const regulares = lista.length - quedan.length;
   if (!regulares) {
     alert('No hay compras regulares que limpiar.\n\n' + (quedan.length
       ? 'Se conservan ' + quedan.length + ' registro(s) de Sujetos Excluidos / Anticipo 2% (son independientes y siguen disponibles para sus reportes).'
       : 'No hay compras cargadas.'));
     return;
   }
-  var msg = '¿Limpiar panel Compras? (' + regulares + ' compras regulares)\n\n' +
+  const msg = '¿Limpiar panel Compras? (' + regulares + ' compras regulares)\n\n' +
     (quedan.length ? 'Se CONSERVAN ' + quedan.length + ' registro(s) de Sujetos Excluidos / Anticipo 2% (son independientes).\n' : '') +
     'El Libro de Compras y los anexos generados se pondrán a cero (se regeneran al dar Generar).\n' +
     'Esto NO afecta la Bandeja de Entrada.';
@@ -372,18 +374,18 @@ function limpiarCompras() {
   lista.length = 0;
   Array.prototype.push.apply(lista, quedan);
   renderCompras();
-  _llamarSiExiste('actualizarMetricasLocal');
-  _llamarSiExiste('renderEdit');
+  _llamar('actualizarMetricasLocal');
+  _llamar('renderEdit');
   limpiarVistasCompras();
 }
 
-function _ocultar(id) { var el = _porId(id); if (el) el.style.display = 'none'; }
+function _ocultar(id) { const el = _porId(id); if (el) el.style.display = 'none'; }
 function _vaciarId(id) { _vaciar(_porId(id)); }
 
 function limpiarVistaLibro() {
   _ocultar('libroPreview');
   ['tbLibroBody', 'tbLibroFoot', 'libroPrintable'].forEach(_vaciarId);
-  ['libroTit', 'libroSumm'].forEach(function (id) { var el = _porId(id); if (el) el.textContent = ''; });
+  ['libroTit', 'libroSumm'].forEach((id) => { const el = _porId(id); if (el) el.textContent = ''; });
 }
 
 function limpiarVistasCompras() {

@@ -1,6 +1,6 @@
 // Services of other areas that the purchases panels use. Some are written in other files of
 // the page and may be missing while those areas are built, so each is reached by name through
-// _llamarSiExiste, and a missing one is skipped:
+// _llamar (web/shell/servicios.js), and a missing one is skipped:
 //
 //   supplier directory and receiver names: aprenderReceptorDeDocs, dirProvAprender,
 //     _provPendientes, revisarPosiblesVentas
@@ -19,28 +19,10 @@
 // The engine routes used: "/api/rescatar-json" (unreadable JSON files). The PDF books of
 // "/api/libro-pdf" are printed by the archive from _libroPrintHTML; nothing here posts there.
 
-// Calls the page function of that name when it exists; its failures are swallowed.
-function _llamarSiExiste(nombre) {
-  var args = Array.prototype.slice.call(arguments, 1);
-  try {
-    var f = window[nombre];
-    if (typeof f === 'function') return f.apply(window, args);
-  } catch (e) { /* a failing neighbour must not stop the purchases panel */ }
-  return undefined;
-}
-
-function _existe(nombre) {
-  return typeof window[nombre] === 'function';
-}
-
 // The receiver name of a record, trimmed and upper-cased.
 function _recNormCompras(d) {
-  if (_existe('_recNorm')) {
+  if (_hayFuncion('_recNorm')) {
     try { return String(window._recNorm(d) || ''); } catch (e) { /* fallback below */ }
   }
   return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
-}
-
-function _listaVentas() {
-  return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
 }

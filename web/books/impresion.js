@@ -4,14 +4,14 @@
 // styles of the workbooks.
 
 function _folioKey(libro) {
-  var perfil = '';
+  let perfil = '';
   try { perfil = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : ''; } catch (e) { perfil = ''; }
   return 'dte_folio_' + (perfil || 'global') + '_' + (libro || 'gen');
 }
 
 function _folioSiguiente(libro) {
   try {
-    var n = parseInt(localStorage.getItem(_folioKey(libro)), 10);
+    const n = parseInt(localStorage.getItem(_folioKey(libro)), 10);
     return n > 0 ? n + 1 : 1;
   } catch (e) {
     return 1;
@@ -20,24 +20,24 @@ function _folioSiguiente(libro) {
 
 function _folioRecordar(libro, n) {
   try {
-    var v = parseInt(n, 10);
+    const v = parseInt(n, 10);
     localStorage.setItem(_folioKey(libro), String(isNaN(v) ? 0 : v));
   } catch (e) { /* the proposal falls back to 1 */ }
 }
 
 function _conFolio(regenerar, imprimir, libro) {
   libro = libro || 'gen';
-  var respuesta = prompt('Número de folio para este libro.\n\n' +
+  const respuesta = prompt('Número de folio para este libro.\n\n' +
     'Se imprime en la esquina superior derecha.\n' +
     'Puede cambiarlo por el que necesite: el mes siguiente se propondrá\n' +
     'el correlativo a partir del que use ahora.\n\n' +
     'Déjelo vacío si no desea numerarlo.', String(_folioSiguiente(libro)));
   if (respuesta === null || respuesta === undefined) return;
-  var texto = String(respuesta).trim();
+  const texto = String(respuesta).trim();
   if (texto === '') {
     _folioActual = '';
   } else {
-    var n = parseInt(texto, 10);
+    const n = parseInt(texto, 10);
     if (isNaN(n) || n < 0) { alert('El folio debe ser un número.'); return; }
     _folioActual = n;
     _folioRecordar(libro, n);
@@ -59,7 +59,7 @@ function _escaparHTML(t) {
 // same counter value in each repetition, so the sheet number is written by the page margin
 // box at the top right, whose page counter starts at folio - 1.
 function _estiloImpresion(folio) {
-  var css = [
+  const css = [
     '@page{size:landscape;margin:8mm}',
     'body{font-family:Arial,Helvetica,sans-serif;margin:0;padding:8px}',
     'table{border-collapse:collapse;width:100%;font-size:8px}',
@@ -87,15 +87,15 @@ function _estiloImpresion(folio) {
 }
 
 function _docImpresion(htmlContent, titulo, forPdf) {
-  var folio = parseInt(_folioActual, 10);
+  let folio = parseInt(_folioActual, 10);
   if (!(folio > 0)) folio = 0;
-  var contenido = String(htmlContent == null ? '' : htmlContent);
-  var corte = contenido.indexOf('<table');
+  let contenido = String(htmlContent == null ? '' : htmlContent);
+  const corte = contenido.indexOf('<table');
   if (corte > 0) {
     contenido = '<table class="marco-impresion"><thead><tr><td>' + contenido.substring(0, corte) +
       '</td></tr></thead><tbody><tr><td>' + contenido.substring(corte) + '</td></tr></tbody></table>';
   }
-  var barra = forPdf ? '' :
+  const barra = forPdf ? '' :
     '<div class="barra-impresion" style="text-align:center;margin:10px 0">' +
     '<button onclick="window.print()" style="font-size:14px;padding:8px 18px">📄 Guardar como PDF / Imprimir</button>' +
     '<div style="font-size:11px;color:#555;margin-top:4px">En el diálogo de impresión elija "Guardar como PDF" como destino</div></div>';
@@ -104,7 +104,7 @@ function _docImpresion(htmlContent, titulo, forPdf) {
 }
 
 function _abrirImpresion(htmlContent, titulo) {
-  var w = null;
+  let w = null;
   try { w = window.open('', '_blank'); } catch (e) { w = null; }
   if (!w) {
     (typeof velarixNotify === 'function' ? velarixNotify : alert)('No se pudo abrir la ventana de impresión. Si su navegador bloquea las ventanas emergentes, permítalas para este programa e intente de nuevo.', 'err');
@@ -113,11 +113,11 @@ function _abrirImpresion(htmlContent, titulo) {
   w.document.open();
   w.document.write(_docImpresion(htmlContent, titulo, false));
   w.document.close();
-  setTimeout(function () { try { w.focus(); } catch (e) { /* window already gone */ } }, 300);
+  setTimeout(() => { try { w.focus(); } catch (e) { /* window already gone */ } }, 300);
 }
 
 function _libroPrintHTML(contId, titulo) {
-  var el = document.getElementById(contId);
+  const el = document.getElementById(contId);
   if (!el || !el.innerHTML.trim()) return '';
   return _docImpresion(el.innerHTML, titulo, true);
 }
@@ -128,19 +128,19 @@ function filtrarLibroTabla(id) {
 
 function _filtrarTablaCols(tbl) {
   if (!tbl) return;
-  var fila = tbl.querySelector('tr.libro-colf');
+  const fila = tbl.querySelector('tr.libro-colf');
   if (!fila) return;
-  var filtros = [];
-  fila.querySelectorAll('input[data-col],select[data-col]').forEach(function (el) {
-    var v = String(el.value || '').trim().toLowerCase();
+  const filtros = [];
+  fila.querySelectorAll('input[data-col],select[data-col]').forEach((el) => {
+    const v = String(el.value || '').trim().toLowerCase();
     if (v) filtros.push({ col: parseInt(el.getAttribute('data-col'), 10), v: v, sinComas: v.replace(/,/g, '') });
   });
-  Array.prototype.forEach.call(tbl.tBodies, function (cuerpo) {
-    Array.prototype.forEach.call(cuerpo.rows, function (tr) {
+  Array.prototype.forEach.call(tbl.tBodies, (cuerpo) => {
+    Array.prototype.forEach.call(cuerpo.rows, (tr) => {
       if (tr.classList.contains('libro-keep')) { tr.style.display = ''; return; }
-      var visible = filtros.every(function (f) {
-        var celda = tr.cells[f.col];
-        var t = celda ? String(celda.textContent || '').toLowerCase() : '';
+      const visible = filtros.every((f) => {
+        const celda = tr.cells[f.col];
+        const t = celda ? String(celda.textContent || '').toLowerCase() : '';
         return t.indexOf(f.v) >= 0 || t.replace(/,/g, '').indexOf(f.sinComas) >= 0;
       });
       tr.style.display = visible ? '' : 'none';
@@ -149,12 +149,12 @@ function _filtrarTablaCols(tbl) {
 }
 
 function _xbd() {
-  var linea = { style: 'thin', color: { rgb: '000000' } };
+  const linea = { style: 'thin', color: { rgb: '000000' } };
   return { top: linea, bottom: linea, left: linea, right: linea };
 }
 
 function _xfuente(sz, negrita) {
-  var f = { name: 'Arial', sz: sz };
+  const f = { name: 'Arial', sz: sz };
   if (negrita) f.bold = true;
   return f;
 }
@@ -163,7 +163,7 @@ function _xrelleno(rgb) {
   return { patternType: 'solid', fgColor: { rgb: rgb } };
 }
 
-var _XSTY = {
+const _XSTY = {
   titleB: { font: _xfuente(12, true), alignment: { horizontal: 'center', vertical: 'center' } },
   title: { font: _xfuente(11), alignment: { horizontal: 'center', vertical: 'center' } },
   hdr: { font: _xfuente(9, true), alignment: { horizontal: 'center', vertical: 'center', wrapText: true }, fill: _xrelleno('E7E6E6'), border: _xbd() },
@@ -179,7 +179,7 @@ var _XSTY = {
 };
 
 function _xput(ws, r, c, v, st) {
-  var ref = XLSX.utils.encode_cell({ r: r, c: c });
+  const ref = XLSX.utils.encode_cell({ r: r, c: c });
   if (!ws[ref]) {
     ws[ref] = typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
   }
@@ -188,14 +188,14 @@ function _xput(ws, r, c, v, st) {
 }
 
 function _xstyleRange(ws, r1, c1, r2, c2, st) {
-  for (var r = r1; r <= r2; r++) for (var c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
+  for (let r = r1; r <= r2; r++) for (let c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
 }
 
 function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
-  var texto = txtCols || [];
-  for (var r = r1; r <= r2; r++) {
-    for (var c = c1; c <= c2; c++) {
-      var celda = _xput(ws, r, c, '');
+  const texto = txtCols || [];
+  for (let r = r1; r <= r2; r++) {
+    for (let c = c1; c <= c2; c++) {
+      const celda = _xput(ws, r, c, '');
       celda.s = celda.t === 'n' ? _XSTY.num : texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
     }
   }

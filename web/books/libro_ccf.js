@@ -8,7 +8,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
   return lista.map((d, i) => {
     const s = d.tipoDte === '05' ? -1 : 1;
     const c = _vQrst(d, cfg, p.anio, p.mes);
-    const m = (v) => _v2d(_vNum(v) * s);
+    function m(v) { return _v2d(_vNum(v) * s); }
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
@@ -132,10 +132,10 @@ function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
-  const cuerpo = _vId('tbLibVentasCcfBody');
-  const pie = _vId('tbLibVentasCcfFoot');
-  const summ = _vId('libVccfSumm');
-  const cont = _vId('libVccfPrintable');
+  const cuerpo = _porId('tbLibVentasCcfBody');
+  const pie = _porId('tbLibVentasCcfFoot');
+  const summ = _porId('libVccfSumm');
+  const cont = _porId('libVccfPrintable');
   _vVaciar(cuerpo);
   _vVaciar(pie);
   if (rows.length === 0) {
@@ -183,10 +183,10 @@ function genLibroVentasCcf() {
 }
 
 function genLibroVentasCcfPrintable(rows, p) {
-  const cont = _vId('libVccfPrintable');
+  const cont = _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
-  const tabla = _vEl('table', { id: 'libVccfTabla', style: 'width:100%' });
+  const tabla = _nodo('table', { id: 'libVccfTabla', style: 'width:100%' });
   const thead = document.createElement('thead');
   let tr = document.createElement('tr');
   for (const t of ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE']) tr.appendChild(_vTh(t, 3));
@@ -223,7 +223,7 @@ function genLibroVentasCcfPrintable(rows, p) {
     }
     tbody.appendChild(tr);
   }
-  tr = _vEl('tr', { class: 'libro-keep' });
+  tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
   t.colSpan = 6;
   tr.appendChild(t);
@@ -234,7 +234,7 @@ function genLibroVentasCcfPrintable(rows, p) {
   tabla.appendChild(tbody);
   cont.appendChild(tabla);
 
-  const res = _vEl('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
+  const res = _nodo('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
   tr = document.createElement('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 2));
   tr.appendChild(_vTh('PROPIAS', 1, 2));
@@ -355,7 +355,7 @@ function dlLibroVentasCcfExcel() {
 }
 
 function limpiarLibroVentasCcf() {
-  const prev = _vId('prevLibVentasCcf');
+  const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';
-  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vVaciar(_vId(id));
+  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vVaciar(_porId(id));
 }

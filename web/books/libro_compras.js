@@ -2,13 +2,13 @@
 // the one source of the printable book and of its workbook, plus the technical table that
 // shows the Anexo 3 of the same period.
 
-var _LIBRO_TIPOS = ['03', '05', '06', '08', '11', '12', '13', '14'];
-var _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELATIVO', 'NRC', 'NIT / DUI',
+const _LIBRO_TIPOS = ['03', '05', '06', '08', '11', '12', '13', '14'];
+const _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELATIVO', 'NRC', 'NIT / DUI',
   'NOMBRE DEL PROVEEDOR', 'COMPRAS NO SUJETAS', 'COMPRAS EXENTAS', 'GRAVADAS LOCALES', 'INTERNACIONALES',
   'IMPORTACIONES', 'CRÉDITO FISCAL', 'PERCEPCIÓN 1%', 'IVA RETENIDO 2%', 'RETENCIÓN A TERCEROS',
   'COMPRAS A SUJETOS EXCLUIDOS', 'TOTAL COMPRAS'];
-var _LIBRO_ANCHOS = [2.5, 5, 9, 4.5, 6.5, 11, 5.5, 5.5, 6, 5.5, 5.5, 5.5, 5, 5.5, 5.5, 6, 6];
-var _LIBRO_ANCHOS_XLSX = [8, 11, 34, 10, 16, 30, 11, 11, 13, 13, 13, 12, 11, 13, 14, 16, 13];
+const _LIBRO_ANCHOS = [2.5, 5, 9, 4.5, 6.5, 11, 5.5, 5.5, 6, 5.5, 5.5, 5.5, 5, 5.5, 5.5, 6, 6];
+const _LIBRO_ANCHOS_XLSX = [8, 11, 34, 10, 16, 30, 11, 11, 13, 13, 13, 12, 11, 13, 14, 16, 13];
 
 function _esSujetoExcl(d) {
   return !!d.esSujetoExcluido || String(d.tipoDte || '') === '14';
@@ -21,17 +21,17 @@ function _esAnticipoPuro(d) {
 
 // For a credit note the negative of the absolute value, for every other type the value.
 function _firmado(d, v) {
-  var n = _montoDe(v);
+  const n = _montoDe(v);
   return String(d.tipoDte || '') === '05' ? -Math.abs(n) : n;
 }
 
 function _libroFila(d, pos, cfg, p) {
-  var imp = _esImportacion(d), exp = _esExportRecibida(d), puro = _esAnticipoPuro(d);
-  var exento = exp ? _firmado(d, _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntGravadas)) : _firmado(d, d.comprasIntExentas);
-  var gravLocal = imp || exp ? 0 : _firmado(d, d.comprasIntGravadas);
-  var credito = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : _credito13(gravLocal);
-  var c = qrst(d, cfg, p.anio, p.mes);
-  var m = function (v) { return puro ? '0.00' : _monto2(v); };
+  const imp = _esImportacion(d), exp = _esExportRecibida(d), puro = _esAnticipoPuro(d);
+  const exento = exp ? _firmado(d, _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntGravadas)) : _firmado(d, d.comprasIntExentas);
+  const gravLocal = imp || exp ? 0 : _firmado(d, d.comprasIntGravadas);
+  const credito = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : _credito13(gravLocal);
+  const c = qrst(d, cfg, p.anio, p.mes);
+  function m(v) { return puro ? '0.00' : _monto2(v); }
   return [
     pos,
     ffecha(d.fecha),
@@ -64,19 +64,19 @@ function _libroFila(d, pos, cfg, p) {
 }
 
 function _filasLibro(p) {
-  var cfg = _cfgEfectiva();
-  var entran = p.fdocs.filter(function (d) {
+  const cfg = _cfgEfectiva();
+  const entran = p.fdocs.filter((d) => {
     if (!pasaFiltroSucursal(d, false)) return false;
     return _LIBRO_TIPOS.indexOf(String(d.tipoDte || '')) >= 0 || (!!d.esAnticipo && _montoDe(d.anticipoAcc) > 0);
   });
-  var unicos = _sinDuplicados(entran);
-  var porFecha = function (a, b) {
-    var fa = String(a.fecha || ''), fb = String(b.fecha || '');
+  const unicos = _sinDuplicados(entran);
+  function porFecha(a, b) {
+    const fa = String(a.fecha || ''), fb = String(b.fecha || '');
     return fa < fb ? -1 : fa > fb ? 1 : 0;
-  };
-  var compras = unicos.filter(function (d) { return !_esSujetoExcl(d); }).sort(porFecha);
-  var excluidos = unicos.filter(_esSujetoExcl).sort(porFecha);
-  return compras.concat(excluidos).map(function (d, i) { return _libroFila(d, i + 1, cfg, p); });
+  }
+  const compras = unicos.filter((d) => !_esSujetoExcl(d)).sort(porFecha);
+  const excluidos = unicos.filter(_esSujetoExcl).sort(porFecha);
+  return compras.concat(excluidos).map((d, i) => _libroFila(d, i + 1, cfg, p));
 }
 
 function getLibroRows() {
@@ -85,8 +85,8 @@ function getLibroRows() {
 
 // The seventeen columns of the printable book and the workbook, as numbers, from a book row.
 function _montosImpresos(f) {
-  var n = function (i) { return _montoDe(f[i]); };
-  var v = {
+  function n(i) { return _montoDe(f[i]); }
+  const v = {
     noSuj: n(29), exento: n(9), gravado: n(12), intern: n(13) + n(10), imports: n(14) + n(15) + n(11),
     credito: n(16), percep: n(17), ret2: n(25), terceros: n(28), excluido: 0, total: n(18),
   };
@@ -98,27 +98,27 @@ function _montosImpresos(f) {
 }
 
 function _conComas(texto) {
-  var partes = texto.split('.');
-  var signo = partes[0].charAt(0) === '-' ? '-' : '';
-  var ent = signo ? partes[0].substring(1) : partes[0];
+  const partes = texto.split('.');
+  const signo = partes[0].charAt(0) === '-' ? '-' : '';
+  let ent = signo ? partes[0].substring(1) : partes[0];
   ent = ent.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   return signo + ent + (partes.length > 1 ? '.' + partes[1] : '');
 }
 
 // Printed amounts: 0 is "-", anything else US format with two decimals.
 function _fmtLibro(v) {
-  var t = _monto2(v);
+  const t = _monto2(v);
   return t === '0.00' ? '-' : _conComas(t);
 }
 
 function _sumarColumnas(filas, ancho) {
-  var tot = new Array(ancho).fill(0);
-  filas.forEach(function (f) { f.forEach(function (v, i) { tot[i] += v; }); });
+  const tot = new Array(ancho).fill(0);
+  filas.forEach((f) => { f.forEach((v, i) => { tot[i] += v; }); });
   return tot;
 }
 
 function _estiloLibroImpreso() {
-  var s = '#libroCompTabla{border-collapse:collapse;width:100%;font-size:7.5px;font-family:Arial,sans-serif;table-layout:fixed}' +
+  const s = '#libroCompTabla{border-collapse:collapse;width:100%;font-size:7.5px;font-family:Arial,sans-serif;table-layout:fixed}' +
     '#libroCompTabla th,#libroCompTabla td{border:1px solid #333;padding:1px 2px}' +
     '#libroCompTabla th{background:#e8e8e8;text-align:center;font-weight:bold;font-size:6.8px;white-space:normal}' +
     '#libroCompTabla td.num{text-align:right;white-space:nowrap}' +
@@ -131,54 +131,54 @@ function _estiloLibroImpreso() {
 }
 
 function genLibroPrintable(rows, p) {
-  var cont = _vaciar(_porId('libroPrintable'));
+  const cont = _vaciar(_porId('libroPrintable'));
   if (!cont) return;
   cont.appendChild(_estiloLibroImpreso());
   cont.appendChild(_encabezadoLibroNodo(getClienteActivo(), 'LIBRO DE COMPRAS', _mesNombre(p.mes).toUpperCase(), p.anio, _sucFiltroLibro));
-  var tabla = _nodo('table', { id: 'libroCompTabla' });
-  var grupo = _nodo('colgroup');
-  _LIBRO_ANCHOS.forEach(function (a) { grupo.appendChild(_nodo('col', { style: 'width:' + a + '%' })); });
+  const tabla = _nodo('table', { id: 'libroCompTabla' });
+  const grupo = _nodo('colgroup');
+  _LIBRO_ANCHOS.forEach((a) => { grupo.appendChild(_nodo('col', { style: 'width:' + a + '%' })); });
   tabla.appendChild(grupo);
-  var cab = _nodo('thead');
-  cab.appendChild(_nodo('tr', null, _LIBRO_TITULOS.map(function (t) { return _nodo('th', { text: t }); })));
-  var filtros = _nodo('tr', { className: 'libro-colf' }, [_nodo('th')]);
-  var marcas = ['fecha', 'código', 'nrc', 'nit/dui', 'nombre'];
-  for (var c = 1; c <= 16; c++) {
+  const cab = _nodo('thead');
+  cab.appendChild(_nodo('tr', null, _LIBRO_TITULOS.map((t) => _nodo('th', { text: t }))));
+  const filtros = _nodo('tr', { className: 'libro-colf' }, [_nodo('th')]);
+  const marcas = ['fecha', 'código', 'nrc', 'nit/dui', 'nombre'];
+  for (let c = 1; c <= 16; c++) {
     filtros.appendChild(_nodo('th', null, [_nodo('input', {
       className: 'lcolf', 'data-col': String(c), placeholder: marcas[c - 1] || '',
-      oninput: function () { filtrarLibroTabla('libroCompTabla'); },
+      oninput: () => { filtrarLibroTabla('libroCompTabla'); },
     })]));
   }
   cab.appendChild(filtros);
   tabla.appendChild(cab);
-  var cuerpo = _nodo('tbody');
-  var montos = rows.map(_montosImpresos);
-  rows.forEach(function (f, i) {
-    var tr = document.createElement('tr');
-    var corr = _celda(String(f[0]));
+  const cuerpo = _nodo('tbody');
+  const montos = rows.map(_montosImpresos);
+  rows.forEach((f, i) => {
+    const tr = document.createElement('tr');
+    const corr = _celda(String(f[0]));
     corr.style.textAlign = 'center';
     tr.appendChild(corr);
     tr.appendChild(_celda(f[1]));
-    var cod = _celda(f[4]);
+    const cod = _celda(f[4]);
     cod.className = 'lcod';
     tr.appendChild(cod);
     tr.appendChild(_celda(f[26]));
     tr.appendChild(_celda(f[27] || f[19]));
     tr.appendChild(_celda(f[8]));
-    var m = montos[i];
-    for (var k = 0; k < 10; k++) tr.appendChild(_celda(_fmtLibro(m[k]), 'num'));
+    const m = montos[i];
+    for (let k = 0; k < 10; k++) tr.appendChild(_celda(_fmtLibro(m[k]), 'num'));
     tr.appendChild(_celda(_fmtLibro(m[10]), 'num ltot'));
     cuerpo.appendChild(tr);
   });
-  var tot = _sumarColumnas(montos, 11);
-  var filaTot = _nodo('tr', { className: 'libro-keep', style: 'background:#e8e8e8;font-weight:bold' }, [
+  const tot = _sumarColumnas(montos, 11);
+  const filaTot = _nodo('tr', { className: 'libro-keep', style: 'background:#e8e8e8;font-weight:bold' }, [
     _nodo('td', { colSpan: 6, style: 'text-align:right', text: 'TOTALES' }),
   ]);
-  tot.forEach(function (v) { filaTot.appendChild(_nodo('td', { className: 'num', text: _fmtLibro(v) })); });
+  tot.forEach((v) => { filaTot.appendChild(_nodo('td', { className: 'num', text: _fmtLibro(v) })); });
   cuerpo.appendChild(filaTot);
   tabla.appendChild(cuerpo);
   cont.appendChild(tabla);
-  var cli = getClienteActivo();
+  const cli = getClienteActivo();
   cont.appendChild(_nodo('div', { className: 'libro-firma', style: 'margin-top:45px;font-size:10px' }, [
     _nodo('div', null, ['F: ', _nodo('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' })]),
     cli.contador ? _nodo('div', { style: 'font-weight:600', text: cli.contador }) : null,
@@ -186,7 +186,7 @@ function genLibroPrintable(rows, p) {
   ]));
 }
 
-var _TECNICA_CABECERAS = [
+const _TECNICA_CABECERAS = [
   ['Fecha', 'A: Fecha emisión DD/MM/YYYY'], ['Clase', 'B: Clase documento (4=DTE)'],
   ['Tipo', 'C: Tipo documento (03=CCF, 05=NC...)'], ['Cód. Generación', 'N° Documento = Código generación sin guiones (DTE)'],
   ['NIT/NRC', 'NIT o NRC del proveedor sin guiones'], ['Proveedor', 'Nombre del proveedor emisor'],
@@ -206,23 +206,23 @@ function _estiloColumnaTecnica(i) {
 }
 
 function _cabeceraTecnica() {
-  var tabla = _porId('tbLibro');
+  const tabla = _porId('tbLibro');
   if (!tabla || !tabla.tHead || tabla.tHead.rows.length) return;
-  tabla.tHead.appendChild(_nodo('tr', null, _TECNICA_CABECERAS.map(function (h, i) {
-    var st = i === 13 ? 'background:#1e7e34;color:#fff' : i === 14 ? 'background:#1f3a68;color:#fff' : null;
+  tabla.tHead.appendChild(_nodo('tr', null, _TECNICA_CABECERAS.map((h, i) => {
+    const st = i === 13 ? 'background:#1e7e34;color:#fff' : i === 14 ? 'background:#1f3a68;color:#fff' : null;
     return _nodo('th', { title: h[1], style: st, text: h[0] });
   })));
 }
 
 function _filaTecnica(f) {
-  var tr = document.createElement('tr');
+  const tr = document.createElement('tr');
   if (String(f[2]) === '05') tr.style.color = '#c0392b';
-  for (var i = 0; i < f.length; i++) {
-    var texto = String(f[i]);
-    var td;
+  for (let i = 0; i < f.length; i++) {
+    const texto = String(f[i]);
+    let td;
     if (i >= 6 && i <= 14) {
       td = _celda(fmt(f[i]), 'num');
-      var st = _estiloColumnaTecnica(i);
+      const st = _estiloColumnaTecnica(i);
       if (st) td.setAttribute('style', st);
     } else if (i === 3) {
       td = _celda(texto);
@@ -246,7 +246,7 @@ function _filaTecnica(f) {
 // already is, else when the user opens it); its totals and summary always are.
 function _tablaTecnica(a3, p) {
   _cabeceraTecnica();
-  var cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
+  const cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
   if (!cuerpo) return;
   // A drawing of an earlier generation still under way stops here.
   cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
@@ -255,25 +255,25 @@ function _tablaTecnica(a3, p) {
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));
     return;
   }
-  var tot = new Array(9).fill(0);
-  a3.rows.forEach(function (f) { for (var i = 6; i <= 14; i++) tot[i - 6] += _montoDe(f[i]); });
+  const tot = new Array(9).fill(0);
+  a3.rows.forEach((f) => { for (let i = 6; i <= 14; i++) tot[i - 6] += _montoDe(f[i]); });
   cuerpo._filasPendientes = a3.rows;
-  var seccion = cuerpo.closest ? cuerpo.closest('details') : null;
+  const seccion = cuerpo.closest ? cuerpo.closest('details') : null;
   if (seccion && !seccion._tecnicaEnlazada) {
     seccion._tecnicaEnlazada = true;
-    seccion.addEventListener('toggle', function () { if (seccion.open) _dibujarTecnica(); });
+    seccion.addEventListener('toggle', () => { if (seccion.open) _dibujarTecnica(); });
   }
   if (!seccion || seccion.open) _dibujarTecnica();
   if (pie) {
-    var incl = _porId('lIncluirAnt');
-    var filaPie = _nodo('tr', { style: 'font-weight:bold' }, [_nodo('td', {
+    const incl = _porId('lIncluirAnt');
+    const filaPie = _nodo('tr', { style: 'font-weight:bold' }, [_nodo('td', {
       colSpan: 6, text: 'TOTALES — ' + _mesNombre(p.mes) + ' ' + p.anio + (incl && incl.checked ? ' + meses ant.' : ''),
     })]);
-    tot.forEach(function (v, k) { filaPie.appendChild(_nodo('td', { className: 'num', style: _estiloColumnaTecnica(k + 6), text: fmt(v) })); });
+    tot.forEach((v, k) => { filaPie.appendChild(_nodo('td', { className: 'num', style: _estiloColumnaTecnica(k + 6), text: fmt(v) })); });
     filaPie.appendChild(_nodo('td', { colSpan: 6 }));
     pie.appendChild(filaPie);
   }
-  var summ = _porId('libroSumm');
+  const summ = _porId('libroSumm');
   if (summ) {
     summ.textContent = 'Registros (anexo): ' + a3.rows.length + ' | Total: $' + fmt(tot[8]) +
       ' | IVA CF: $' + fmt(tot[7]) + ' | Gravadas: $' + fmt(tot[3] + tot[4] + tot[5] + tot[6]);
@@ -281,24 +281,24 @@ function _tablaTecnica(a3, p) {
 }
 
 function _dibujarTecnica() {
-  var cuerpo = _porId('tbLibroBody');
+  const cuerpo = _porId('tbLibroBody');
   if (!cuerpo || !cuerpo._filasPendientes) return;
-  var filas = cuerpo._filasPendientes;
+  const filas = cuerpo._filasPendientes;
   cuerpo._filasPendientes = null;
   _vaciar(cuerpo);
   _dibujarPorPartes(cuerpo, filas, _filaTecnica);
 }
 
 function genLibro() {
-  setTimeout(function () {
+  setTimeout(() => {
     try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { /* no archive offer */ }
   }, 60);
-  var p = getPeriodo('lMes', 'lAnio');
-  var rows = _filasLibro(p);
-  var prev = _porId('libroPreview');
+  const p = getPeriodo('lMes', 'lAnio');
+  const rows = _filasLibro(p);
+  const prev = _porId('libroPreview');
   if (prev) prev.style.display = '';
   _avisoExcluidos('libroPreview');
-  var tit = _porId('libroTit');
+  const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _a3DesdeLibro();
   _tablaTecnica(getA3Rows(), p);
@@ -306,17 +306,17 @@ function genLibro() {
 }
 
 function _avisoExcluidos(idContenedor) {
-  var cont = _porId(idContenedor);
-  var previo = _porId('avisoExcl_' + idContenedor);
+  const cont = _porId(idContenedor);
+  const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
   if (!cont) return;
-  var anulados = 0, sinNombre = 0;
-  _docsCompras().forEach(function (d) {
+  let anulados = 0, sinNombre = 0;
+  _docsCompras().forEach((d) => {
     if (estaAnulado(d)) anulados++;
     else if (docIncompleto(d)) sinNombre++;
   });
   if (!anulados && !sinNombre) return;
-  var caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [
+  const caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [
     _nodo('b', { text: (anulados + sinNombre) + ' documento(s) NO se incluyeron en este libro:' }),
   ]);
   if (sinNombre) {
@@ -324,10 +324,10 @@ function _avisoExcluidos(idContenedor) {
       ' sin nombre de proveedor — el anexo de Hacienda los rechaza. ',
       _nodo('a', {
         href: '#', text: 'Completar ahora',
-        onclick: function (ev) {
+        onclick: (ev) => {
           ev.preventDefault();
           try { sp('compras'); } catch (e) { /* shell not ready */ }
-          setTimeout(function () { _llamarSiExiste('identificarProveedores'); }, 300);
+          setTimeout(() => { _llamar('identificarProveedores'); }, 300);
         },
       })]));
   }
@@ -338,28 +338,28 @@ function _avisoExcluidos(idContenedor) {
 }
 
 function _libroHoja(rows, p) {
-  var cli = getClienteActivo();
-  var aoa = [
+  const cli = getClienteActivo();
+  const aoa = [
     [cli.nombre], [cli.direccion ? 'DIRECCION: ' + cli.direccion : ''], ['LIBRO DE COMPRAS'],
     ['N.I.T. : ' + (cli.nit || '________') + '    N.R.C. : ' + (cli.nrc || '________')],
     ['MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
     ['(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'],
     [], _LIBRO_TITULOS.slice(),
   ];
-  var montos = rows.map(_montosImpresos);
-  rows.forEach(function (f, i) {
+  const montos = rows.map(_montosImpresos);
+  rows.forEach((f, i) => {
     aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(montos[i]));
   });
-  var tot = _sumarColumnas(montos, 11).map(_redondear2);
+  const tot = _sumarColumnas(montos, 11).map(_redondear2);
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  var ws = XLSX.utils.aoa_to_sheet(aoa);
-  var ult = 16, filaDatos = 8, filaTot = 8 + rows.length, filaFirma = filaTot + 3;
-  ws['!merges'] = [0, 1, 2, 3, 4, 5].map(function (r) { return { s: { r: r, c: 0 }, e: { r: r, c: ult } }; })
-    .concat([0, 1, 2].map(function (k) { return { s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } }; }));
-  [0, 2, 5].forEach(function (r) { _xput(ws, r, 0, '', _XSTY.titleB); });
-  [1, 3, 4].forEach(function (r) { _xput(ws, r, 0, '', _XSTY.title); });
+  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const ult = 16, filaDatos = 8, filaTot = 8 + rows.length, filaFirma = filaTot + 3;
+  ws['!merges'] = [0, 1, 2, 3, 4, 5].map((r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
+    .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
+  [0, 2, 5].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
+  [1, 3, 4].forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
   _xstyleRange(ws, 7, 0, 7, ult, _XSTY.hdr);
   if (rows.length) _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
   _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
@@ -367,26 +367,26 @@ function _libroHoja(rows, p) {
   _xput(ws, filaFirma, 0, '', _XSTY.firma);
   _xput(ws, filaFirma + 1, 0, '', { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } });
   _xput(ws, filaFirma + 2, 0, '', _XSTY.firma);
-  ws['!cols'] = _LIBRO_ANCHOS_XLSX.map(function (w) { return { wch: w }; });
+  ws['!cols'] = _LIBRO_ANCHOS_XLSX.map((w) => ({ wch: w }));
   ws['!ref'] = XLSX.utils.encode_range({ s: { r: 0, c: 0 }, e: { r: filaFirma + 2, c: ult } });
   return ws;
 }
 
 function dlLibroExcel() {
-  var p = getPeriodo('lMes', 'lAnio');
-  var rows = _filasLibro(p);
+  const p = getPeriodo('lMes', 'lAnio');
+  const rows = _filasLibro(p);
   if (!rows.length) { alert('Sin documentos en este periodo'); return; }
-  var wb = XLSX.utils.book_new();
+  const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
-  var bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
 }
 
 function imprimirLibro() {
-  var cont = _porId('libroPrintable');
+  const cont = _porId('libroPrintable');
   if (!cont || !cont.innerHTML.trim()) { alert('Genere el libro primero.'); return; }
-  _conFolio(genLibro, function () {
+  _conFolio(genLibro, () => {
     _abrirImpresion(_porId('libroPrintable').innerHTML, 'Libro de Compras');
   }, 'compras');
 }

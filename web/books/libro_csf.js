@@ -29,7 +29,7 @@ function getVentasCsfRows() {
 }
 
 function _vDisplayCsf(rows, modo) {
-  const entrada = (r) => {
+  function entrada(r) {
     const d = r[17];
     const partes = _vTxt(d.fecha).split('-');
     return {
@@ -39,7 +39,7 @@ function _vDisplayCsf(rows, modo) {
       ex: _vNum(r[8]), nosuj: _vNum(r[18]), grNeto: _vNum(r[9]), df: _vNum(r[10]), exp: _vNum(r[11]), tot: _vNum(r[12]),
       n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
     };
-  };
+  }
   if (modo !== 'dia') return rows.map(entrada);
   const grupos = new Map();
   for (const r of rows) {
@@ -99,10 +99,10 @@ function genLibroVentasCsf() {
   const disp = _vDisplayCsf(rows, modo);
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
     _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
-  const cuerpo = _vId('tbLibVentasCsfBody');
-  const pie = _vId('tbLibVentasCsfFoot');
-  const summ = _vId('libVcsfSumm');
-  const cont = _vId('libVcsfPrintable');
+  const cuerpo = _porId('tbLibVentasCsfBody');
+  const pie = _porId('tbLibVentasCsfFoot');
+  const summ = _porId('libVcsfSumm');
+  const cont = _porId('libVcsfPrintable');
   _vVaciar(cuerpo);
   _vVaciar(pie);
   if (disp.length === 0) {
@@ -137,11 +137,11 @@ function genLibroVentasCsf() {
 }
 
 function genLibroVentasCsfPrintable(rows, p) {
-  const cont = _vId('libVcsfPrintable');
+  const cont = _porId('libVcsfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
-  const tabla = _vEl('table', { id: 'libVcsfTabla', style: 'width:100%' });
+  const tabla = _nodo('table', { id: 'libVcsfTabla', style: 'width:100%' });
   const thead = document.createElement('thead');
   let tr = document.createElement('tr');
   tr.appendChild(_vTh('DIA', 2));
@@ -170,7 +170,7 @@ function genLibroVentasCsfPrintable(rows, p) {
     });
     tbody.appendChild(tr);
   }
-  tr = _vEl('tr', { class: 'libro-keep' });
+  tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
   t.colSpan = 6;
   tr.appendChild(t);
@@ -179,7 +179,7 @@ function genLibroVentasCsfPrintable(rows, p) {
   tabla.appendChild(tbody);
   cont.appendChild(tabla);
 
-  const res = _vEl('table', { style: 'width:62%;margin:12px 0 0 auto;font-size:8px' });
+  const res = _nodo('table', { style: 'width:62%;margin:12px 0 0 auto;font-size:8px' });
   tr = document.createElement('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 1, 3));
   res.appendChild(tr);
@@ -318,13 +318,13 @@ function dlLibroVentasCsfExcel() {
 }
 
 function limpiarLibroVentasCsf() {
-  const prev = _vId('prevLibVentasCsf');
+  const prev = _porId('prevLibVentasCsf');
   if (prev) prev.style.display = 'none';
-  for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vVaciar(_vId(id));
+  for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vVaciar(_porId(id));
 }
 
 // The presentation select regenerates the book only once it is shown.
 function _vcsfCambioAgrup() {
-  const prev = _vId('prevLibVentasCsf');
+  const prev = _porId('prevLibVentasCsf');
   if (prev && prev.style.display !== 'none') genLibroVentasCsf();
 }

@@ -127,12 +127,12 @@ function _liqCalcular(e) {
 function abrirLiquidacionIVA() {
   const modal = document.getElementById('modalLiqIVA');
   if (!modal) return;
-  const visible = (el) => !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length));
-  const copiar = (destino, ids) => {
+  function visible(el) { return !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length)); }
+  function copiar(destino, ids) {
     const el = ids.map((id) => document.getElementById(id)).find(visible);
     const dst = document.getElementById(destino);
     if (el && dst) dst.value = el.value;
-  };
+  }
   copiar('liqMes', ['lMes', 'vcsfMes', 'vccfMes']);
   copiar('liqAnio', ['lAnio', 'vcsfAnio', 'vccfAnio']);
   modal.style.display = 'flex';
@@ -160,7 +160,7 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   const px = inputPrefix || 'liq';
   const res = document.getElementById(resultadoId);
   if (!res) return;
-  const caja = (sufijo) => _liqNumCaja(px + sufijo) || 0;
+  function caja(sufijo) { return _liqNumCaja(px + sufijo) || 0; }
   const adj = caja('Proporc');
   const rem = caja('Remanente');
   const exc = caja('Excedente');
@@ -176,7 +176,7 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
     ir: caja('IVARet'),
     tasa: caja('TasaPC'),
   });
-  const alCambiar = () => _liqRecalc(resultadoId, px, mes, anio);
+  function alCambiar() { return _liqRecalc(resultadoId, px, mes, anio); }
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
 }
 
@@ -200,12 +200,12 @@ function _liqMonto(x, conSigno) {
 }
 
 function _liqSeccion(raiz, titulo, color) {
-  const sec = _anxEl('div', { estilo: 'margin-top:10px;border:1px solid #e3e8f0;border-radius:8px;overflow:hidden' });
-  sec.appendChild(_anxEl('div', {
-    estilo: 'font-size:10px;font-weight:700;text-transform:uppercase;letter-spacing:.06em;color:#fff;background:' +
-      color + ';padding:5px 10px',
-  }, titulo));
-  const cuerpo = _anxEl('div', { estilo: 'padding:6px 10px' });
+  const sec = _nodo('div', { style: 'margin-top:10px;border:1px solid #e3e8f0;border-radius:8px;overflow:hidden' });
+  sec.appendChild(_nodo('div', {
+    style: 'font-size:10px;font-weight:700;text-transform:uppercase;letter-spacing:.06em;color:#fff;background:' +
+      color + ';padding:5px 10px', text: titulo,
+  }));
+  const cuerpo = _nodo('div', { style: 'padding:6px 10px' });
   sec.appendChild(cuerpo);
   raiz.appendChild(sec);
   return cuerpo;
@@ -213,22 +213,22 @@ function _liqSeccion(raiz, titulo, color) {
 
 function _liqFila(sec, etiqueta, valor, opciones) {
   const o = opciones || {};
-  const fila = _anxEl('div', {
-    clase: 'liq-fila',
-    estilo: 'display:flex;justify-content:space-between;gap:10px;padding:3px 0;font-size:12px;' +
+  const fila = _nodo('div', {
+    className: 'liq-fila',
+    style: 'display:flex;justify-content:space-between;gap:10px;padding:3px 0;font-size:12px;' +
       (o.negrita ? 'font-weight:700;' : '') + (o.gris ? 'color:#aaa;' : ''),
   });
-  fila.appendChild(_anxEl('span', null, etiqueta));
-  fila.appendChild(_anxEl('span', { clase: 'liq-valor', estilo: 'white-space:nowrap' }, _liqMonto(valor, true)));
+  fila.appendChild(_nodo('span', { text: etiqueta }));
+  fila.appendChild(_nodo('span', { className: 'liq-valor', style: 'white-space:nowrap', text: _liqMonto(valor, true) }));
   sec.appendChild(fila);
   return fila;
 }
 
 // A label and its amount on one line, appended to `raiz`.
 function _liqParMonto(raiz, clase, estilo, etiqueta, valor) {
-  const fila = _anxEl('div', { clase, estilo });
-  fila.appendChild(_anxEl('span', null, etiqueta));
-  fila.appendChild(_anxEl('span', { clase: 'liq-valor' }, _liqMonto(valor, false)));
+  const fila = _nodo('div', { className: clase, style: estilo });
+  fila.appendChild(_nodo('span', { text: etiqueta }));
+  fila.appendChild(_nodo('span', { className: 'liq-valor', text: _liqMonto(valor, false) }));
   raiz.appendChild(fila);
   return fila;
 }
@@ -240,8 +240,8 @@ function _liqSubtotal(sec, etiqueta, valor, color) {
 }
 
 function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
-  const campo = _anxEl('div', { clase: 'field', estilo: 'margin:4px 0' });
-  const lab = _anxEl('label', null, etiqueta);
+  const campo = _nodo('div', { className: 'field', style: 'margin:4px 0' });
+  const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
   const inp = document.createElement('input');
@@ -264,10 +264,10 @@ function _liqBanda(raiz, etiqueta, valor, fondo) {
 
 function _liqVista(r, o) {
   const raiz = document.createDocumentFragment();
-  raiz.appendChild(_anxEl('div', {
-    clase: 'liq-titulo',
-    estilo: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center',
-  }, _anxMesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : '')));
+  raiz.appendChild(_nodo('div', {
+    className: 'liq-titulo',
+    style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _anxMesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),
+  }));
 
   let sec = _liqSeccion(raiz, 'Pago a Cuenta Renta', '#5b2c83');
   _liqFila(sec, 'Base pago a cuenta (ingresos brutos sin IVA: gravadas + exentas + no sujetas + export.)', r.B);
@@ -290,13 +290,13 @@ function _liqVista(r, o) {
   _liqFila(sec, 'Compras Gravadas (base)', r.G);
   _liqFila(sec, 'Crédito Fiscal 13%', r.C, { negrita: true });
   _liqFila(sec, 'Sujetos Excluidos Cas.66 (informativo, no resta IVA)', r.SE, { gris: r.SE === 0 });
-  const nota = _anxEl('div', { estilo: 'border:1px dashed #b9c4d6;border-radius:7px;padding:6px 8px;margin-top:6px;font-size:11px' });
+  const nota = _nodo('div', { style: 'border:1px dashed #b9c4d6;border-radius:7px;padding:6px 8px;margin-top:6px;font-size:11px' });
   nota.appendChild(document.createTextNode('✏ '));
-  nota.appendChild(_anxEl('b', null, 'Ajuste por proporcionalidad (Art. 66)'));
+  nota.appendChild(_nodo('b', { text: 'Ajuste por proporcionalidad (Art. 66)' }));
   nota.appendChild(document.createTextNode(' — cálculo manual del contador. '));
-  nota.appendChild(_anxEl('b', null, 'Positivo'));
+  nota.appendChild(_nodo('b', { text: 'Positivo' }));
   nota.appendChild(document.createTextNode(' = crédito no deducible (resta crédito, paga más). '));
-  nota.appendChild(_anxEl('b', null, 'Negativo'));
+  nota.appendChild(_nodo('b', { text: 'Negativo' }));
   nota.appendChild(document.createTextNode(' = recálculo anual a favor (suma crédito).'));
   _liqCaja(nota, 'Monto del ajuste (+ resta crédito / − suma crédito)', o.px + 'Proporc', o.adj, '0.00', o.alCambiar);
   sec.appendChild(nota);
@@ -320,8 +320,8 @@ function _liqVista(r, o) {
   sec = _liqSeccion(raiz, 'Excedente Período Anterior', '#117a65');
   _liqCaja(sec, '✏ Excedente de períodos anteriores (editable)', o.px + 'Excedente', o.exc, '0.00', o.alCambiar);
 
-  const fin = _anxEl('div', { clase: 'liq-final', estilo: 'margin-top:12px;border:2px solid #0B3D78;border-radius:10px;padding:10px' });
-  fin.appendChild(_anxEl('div', { estilo: 'font-weight:800;color:#0B3D78;text-align:center' }, 'Resultado Final del Período'));
+  const fin = _nodo('div', { className: 'liq-final', style: 'margin-top:12px;border:2px solid #0B3D78;border-radius:10px;padding:10px' });
+  fin.appendChild(_nodo('div', { style: 'font-weight:800;color:#0B3D78;text-align:center', text: 'Resultado Final del Período' }));
   if (r.aPagar > 0) {
     _liqBanda(fin, 'IVA A PAGAR', r.aPagar, '#c0392b');
   } else {
@@ -332,8 +332,8 @@ function _liqVista(r, o) {
   raiz.appendChild(fin);
 
   _liqBanda(raiz, 'Pago a Cuenta Renta (' + String(r.tasa) + '%)', r.PC, '#5b2c83').classList.add('liq-pago-cuenta');
-  const pie = _anxEl('div', { estilo: 'font-size:11px;color:#666;margin-top:8px' });
-  pie.appendChild(_anxIcono('info-circle'));
+  const pie = _nodo('div', { style: 'font-size:11px;color:#666;margin-top:8px' });
+  pie.appendChild(_icono('info-circle'));
   pie.appendChild(document.createTextNode(' Estimación sin multas ni intereses. Verifique en portal MH.'));
   raiz.appendChild(pie);
   return raiz;

@@ -62,21 +62,21 @@ function genPercep() {
     if (nc) notas += _montoDe(r[6]);
     const tr = document.createElement('tr');
     if (nc) tr.style.color = '#c0392b';
-    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
-    tr.appendChild(_anxEl('td', null, r[1]));
-    const tdTipo = _anxEl('td');
-    tdTipo.appendChild(_anxEl('span', { clase: 'cod' }, r[2]));
+    tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
+    tr.appendChild(_nodo('td', { text: r[1] }));
+    const tdTipo = _nodo('td');
+    tdTipo.appendChild(_nodo('span', { className: 'cod', text: r[2] }));
     tr.appendChild(tdTipo);
     tr.appendChild(_anxCeldaCorta(r[3], 22, 5));
     tr.appendChild(_anxCeldaCorta(r[4], 22, 5));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right' }, fmt(r[5])));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#155724' }, fmt(r[6])));
-    tr.appendChild(_anxEl('td', null, r[7]));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '8'));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right', text: fmt(r[5]) }));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700;color:#155724', text: fmt(r[6]) }));
+    tr.appendChild(_nodo('td', { text: r[7] }));
+    tr.appendChild(_nodo('td', { style: 'text-align:center;font-weight:700', text: '8' }));
     cuerpo.appendChild(tr);
   }
   if (pie) {
-    const filaPie = (texto, f, g, estilo) => _anxFilaPie(pie, texto, 5, [f, g], 2, estilo);
+    function filaPie(texto, f, g, estilo) { return _anxFilaPie(pie, texto, 5, [f, g], 2, estilo); }
     filaPie('TOTALES Anexo 163 — CCF y NC en positivo (MH resta las NC)', fmt(sumF), fmt(sumG));
     if (notas > 0) {
       filaPie('⚠ NC incluidas en positivo (tipo 05) — MH las resta al procesar',

@@ -2,24 +2,20 @@
 // the book header and the branch filter shared by the three VAT books.
 
 // Branch the three VAT books are filtered on; empty means consolidated.
-var _sucFiltroLibro = '';
+let _sucFiltroLibro = '';
 // Folio of the book being printed; empty outside printing.
-var _folioActual = '';
+let _folioActual = '';
 
-var MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
-var MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
-var MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
-var MH_CLASIF = { '0': '0', '1': '1', '2': '2', '9': '9' };
-var MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
-var MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
-var PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
-
-function _docsCompras() {
-  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
-}
+const MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
+const MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
+const MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+const MH_CLASIF = { '0': '0', '1': '1', '2': '2', '9': '9' };
+const MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+const MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
+const PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
 
 function _valorDe(id) {
-  var el = document.getElementById(id);
+  const el = document.getElementById(id);
   return el ? String(el.value == null ? '' : el.value) : '';
 }
 
@@ -34,9 +30,9 @@ function _cfgEfectiva(cfg) {
 // The months a period covers: the chosen one, or it and the three before it.
 function _mesesPeriodo(anio, mes, incluirAnteriores) {
   if (!incluirAnteriores) return [anio + '-' + mes];
-  var y = parseInt(anio, 10), m = parseInt(mes, 10), lista = [];
-  for (var k = 0; k < 4; k++) {
-    var mm = m - k, yy = y;
+  const y = parseInt(anio, 10), m = parseInt(mes, 10), lista = [];
+  for (let k = 0; k < 4; k++) {
+    let mm = m - k, yy = y;
     if (mm <= 0) { mm += 12; yy -= 1; }
     lista.push(yy + '-' + String(mm).padStart(2, '0'));
   }
@@ -44,33 +40,33 @@ function _mesesPeriodo(anio, mes, incluirAnteriores) {
 }
 
 function getPeriodo(mesId, anioId) {
-  var m = _valorDe(mesId), a = _valorDe(anioId);
-  var idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
-  var caja = idCaja ? document.getElementById(idCaja) : null;
-  var meses = _mesesPeriodo(a, m, !!(caja && caja.checked));
-  var fdocs = _docsCompras().filter(function (d) {
+  const m = _valorDe(mesId), a = _valorDe(anioId);
+  const idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
+  const caja = idCaja ? document.getElementById(idCaja) : null;
+  const meses = _mesesPeriodo(a, m, !!(caja && caja.checked));
+  const fdocs = _docsCompras().filter((d) => {
     if (!d || !d.fecha) return false;
-    var f = String(d.fecha);
-    var entra = meses.some(function (pre) { return f.indexOf(pre) === 0; });
+    const f = String(d.fecha);
+    const entra = meses.some((pre) => f.indexOf(pre) === 0);
     return entra && !estaAnulado(d) && !docIncompleto(d);
   });
   return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
 }
 
 function needsZero(anio, mes) {
-  var y = parseInt(anio, 10), m = parseInt(mes, 10);
+  const y = parseInt(anio, 10), m = parseInt(mes, 10);
   return y < 2024 || (y === 2024 && m < 2);
 }
 
 // The first value that is not empty, 0 or missing.
 function _primerCodigo() {
-  for (var i = 0; i < arguments.length; i++) if (arguments[i]) return arguments[i];
+  for (let i = 0; i < arguments.length; i++) if (arguments[i]) return arguments[i];
   return arguments[arguments.length - 1];
 }
 
 function qrst(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
-  var c = _cfgEfectiva(cfg);
+  const c = _cfgEfectiva(cfg);
   d = d || {};
   return {
     q: _primerCodigo(d.tipoOp, c.q, '1'),
@@ -82,7 +78,7 @@ function qrst(d, cfg, anio, mes) {
 
 function qrst_se(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
-  var c = _cfgEfectiva(cfg);
+  const c = _cfgEfectiva(cfg);
   d = d || {};
   return {
     q: _primerCodigo(d.tipoOp, c.eq, c.q, '1'),
@@ -94,7 +90,7 @@ function qrst_se(d, cfg, anio, mes) {
 
 function qrst_ventas(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
-  var c = _cfgEfectiva(cfg);
+  const c = _cfgEfectiva(cfg);
   d = d || {};
   return {
     q: _primerCodigo(d.tipoOp, c.vq, c.q, '01'),
@@ -109,7 +105,7 @@ function _textoDeCodigo(v) {
 }
 
 function _codigoTabla(tabla, v) {
-  var t = _textoDeCodigo(v);
+  const t = _textoDeCodigo(v);
   return Object.prototype.hasOwnProperty.call(tabla, t) ? tabla[t] : t;
 }
 
@@ -120,8 +116,8 @@ function mhS(v) { return _codigoTabla(MH_SECTOR, v); }
 function mhT(v) { return _codigoTabla(MH_TCOSTO, v); }
 
 function mhTipo(t) {
-  var texto = _textoDeCodigo(t);
-  var relleno = texto.padStart(2, '0');
+  const texto = _textoDeCodigo(t);
+  const relleno = texto.padStart(2, '0');
   return Object.prototype.hasOwnProperty.call(MH_TIPO, relleno) ? MH_TIPO[relleno] : texto;
 }
 
@@ -129,13 +125,13 @@ function clasificarExport(d) {
   d = d || {};
   if (d.expDestino) return String(d.expDestino);
   if (d.expServicio) return '3';
-  var pais = d.expPais ? String(d.expPais).toUpperCase() : '';
+  const pais = d.expPais ? String(d.expPais).toUpperCase() : '';
   if (pais && PAISES_CA.indexOf(pais) < 0) return '2';
   return '1';
 }
 
 function nombreDestinoExport(c) {
-  var n = {
+  const n = {
     '1': 'Dentro del Área Centroamericana',
     '2': 'Fuera del Área Centroamericana',
     '3': 'Exportación de Servicios',
@@ -146,29 +142,29 @@ function nombreDestinoExport(c) {
 
 function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
   if (!fecha) return;
-  var f = String(fecha);
-  var mes = parseInt(f.substring(5, 7), 10);
-  var anio = f.substring(0, 4);
-  var dos = String(mes).padStart(2, '0');
-  var sel = document.getElementById(mesId);
+  const f = String(fecha);
+  const mes = parseInt(f.substring(5, 7), 10);
+  const anio = f.substring(0, 4);
+  const dos = String(mes).padStart(2, '0');
+  const sel = document.getElementById(mesId);
   if (sel) {
-    var elegido = false;
-    for (var i = 0; i < sel.options.length; i++) {
-      var v = sel.options[i].value;
+    let elegido = false;
+    for (let i = 0; i < sel.options.length; i++) {
+      const v = sel.options[i].value;
       if (v === dos || v === String(mes)) { sel.selectedIndex = i; elegido = true; break; }
     }
     if (!elegido) sel.value = dos;
   }
-  var inp = document.getElementById(anioId);
+  const inp = document.getElementById(anioId);
   if (inp && anio) inp.value = anio;
 }
 
 function getClienteActivo() {
-  var vacio = { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
+  const vacio = { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
   try {
-    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
-    var perfiles = typeof _perfiles !== 'undefined' ? _perfiles : null;
-    var p = clave && perfiles ? perfiles[clave] : null;
+    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    const perfiles = typeof _perfiles !== 'undefined' ? _perfiles : null;
+    const p = clave && perfiles ? perfiles[clave] : null;
     if (!p) return vacio;
     return {
       nombre: p.nombre || 'CLIENTE',
@@ -185,19 +181,19 @@ function getClienteActivo() {
 }
 
 function _mesNombre(m) {
-  var n = parseInt(m, 10);
+  const n = parseInt(m, 10);
   if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
   return typeof MESES !== 'undefined' ? MESES[n] : '';
 }
 
 function _folioLibro() {
-  var f = typeof _folioActual === 'undefined' ? '' : _folioActual;
+  const f = typeof _folioActual === 'undefined' ? '' : _folioActual;
   if (f === '' || f === null || f === undefined) return '';
   return String(f);
 }
 
 function _lineaEncabezado(texto, estilo) {
-  var div = document.createElement('div');
+  const div = document.createElement('div');
   div.setAttribute('style', estilo);
   div.textContent = texto;
   return div;
@@ -206,18 +202,18 @@ function _lineaEncabezado(texto, estilo) {
 // The book header as an element; every text from the profile is set as text.
 function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
   cli = cli || {};
-  var caja = document.createElement('div');
+  const caja = document.createElement('div');
   caja.className = 'libro-encabezado';
   caja.setAttribute('style', 'text-align:center;margin-bottom:8px;position:relative');
-  var folio = _folioLibro();
+  const folio = _folioLibro();
   if (folio !== '') {
-    var esquina = document.createElement('div');
+    const esquina = document.createElement('div');
     esquina.className = 'libro-folio';
     esquina.setAttribute('style', 'position:absolute;top:0;right:0;font-size:12px;font-weight:bold');
-    var pantalla = document.createElement('span');
+    const pantalla = document.createElement('span');
     pantalla.className = 'soloPantalla';
     pantalla.textContent = folio;
-    var corrido = document.createElement('span');
+    const corrido = document.createElement('span');
     corrido.className = 'folioCorrido';
     esquina.appendChild(pantalla);
     esquina.appendChild(corrido);
@@ -256,21 +252,21 @@ function _sucursalesDelPerfil() {
 }
 
 function _sucRefrescarSelectores() {
-  var sucs = _sucursalesDelPerfil();
-  ['lAnio', 'vcsfAnio', 'vccfAnio'].forEach(function (anioId) {
-    var caja = document.getElementById('sucBox_' + anioId);
-    var sel = document.getElementById('sucSel_' + anioId);
+  const sucs = _sucursalesDelPerfil();
+  ['lAnio', 'vcsfAnio', 'vccfAnio'].forEach((anioId) => {
+    const caja = document.getElementById('sucBox_' + anioId);
+    const sel = document.getElementById('sucSel_' + anioId);
     if (!caja || !sel) return;
     while (sel.firstChild) sel.removeChild(sel.firstChild);
     if (!sucs.length) { caja.style.display = 'none'; return; }
     caja.style.display = '';
-    var todas = document.createElement('option');
+    const todas = document.createElement('option');
     todas.value = '';
     todas.textContent = 'Todas (consolidado)';
     sel.appendChild(todas);
-    sucs.forEach(function (s) {
-      var nombre = s && s.nombre !== undefined ? String(s.nombre) : String(s);
-      var op = document.createElement('option');
+    sucs.forEach((s) => {
+      const nombre = s && s.nombre !== undefined ? String(s.nombre) : String(s);
+      const op = document.createElement('option');
       op.value = nombre;
       op.textContent = nombre;
       if (nombre === _sucFiltroLibro) op.selected = true;

@@ -76,17 +76,17 @@ function genRet() {
     sumG += _montoDe(r[6]);
     const tr = document.createElement('tr');
     tr.dataset.pos = String(pos);
-    tr.appendChild(_anxEl('td', { estilo: 'font-family:monospace;font-size:10px' }, r[0]));
-    tr.appendChild(_anxEl('td', null, r[1]));
-    const tdTipo = _anxEl('td');
-    tdTipo.appendChild(_anxEl('span', { clase: 'cod' }, '07'));
+    tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
+    tr.appendChild(_nodo('td', { text: r[1] }));
+    const tdTipo = _nodo('td');
+    tdTipo.appendChild(_nodo('span', { className: 'cod', text: '07' }));
     tr.appendChild(tdTipo);
     tr.appendChild(_anxCeldaCorta(r[3], 28, 5));
     tr.appendChild(_anxCeldaCorta(r[4], 22, 5));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(r[5])));
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700;color:#0c447c' }, fmt(r[6])));
-    tr.appendChild(_anxEl('td', null, r[7]));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:center;font-weight:700' }, '7'));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700', text: fmt(r[5]) }));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700;color:#0c447c', text: fmt(r[6]) }));
+    tr.appendChild(_nodo('td', { text: r[7] }));
+    tr.appendChild(_nodo('td', { style: 'text-align:center;font-weight:700', text: '7' }));
     const ed = _anxBotonFila('edit', 'Editar esta retención', '', () => editarRetencion(pos));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de retenciones', 'btn-danger', () => eliminarRetencion(pos));
     ed.dataset.pos = qu.dataset.pos = String(pos);
@@ -137,7 +137,7 @@ function abrirAgregarRetencion(idxEditar) {
   _anxCampoDialogo(fila, 'Fecha Emisión', 'ar_fecha', 'date', d.fecha || '');
   _anxCampoDialogo(fila, 'N° Control', 'ar_numControl', 'text', d.numControl || '',
     { placeholder: 'DTE-07-M001P001-000000000005525', estilo: mono });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'Cód. Generación', 'ar_codigoGen', 'text', d.codigoGen || '',
     { placeholder: 'UUID código generación', estilo: mono });
@@ -156,7 +156,7 @@ function abrirAgregarRetencion(idxEditar) {
     _monto2(edita ? _retRetenido(d) : 0), { step: '0.01' });
   suj.addEventListener('input', () => { ret.value = (_montoDe(suj.value) * 0.01).toFixed(2); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar cambios' : 'Agregar retención', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('ar_totalSujetoRetencion'));
     const retenido = _montoDe(v('ar_totalIVAretenido')) || _redondear2(sujeto * 0.01);
     const rec = _anxRegistroBase('07');

@@ -90,16 +90,16 @@ function genA5() {
     tr.dataset.pos = String(pos);
     for (let c = 0; c < 6; c++) {
       const t = String(f[c]);
-      tr.appendChild(_anxEl('td', { titulo: t.length > 18 ? t : '' }, t.slice(0, 18)));
+      tr.appendChild(_nodo('td', { title: t.length > 18 ? t : '', text: t.slice(0, 18) }));
     }
-    tr.appendChild(_anxEl('td', { clase: 'num', estilo: 'text-align:right;font-weight:700' }, fmt(f[6])));
-    tr.appendChild(_anxEl('td', { estilo: 'color:#aaa' }, '—'));
+    tr.appendChild(_nodo('td', { className: 'num', style: 'text-align:right;font-weight:700', text: fmt(f[6]) }));
+    tr.appendChild(_nodo('td', { style: 'color:#aaa', text: '—' }));
     for (let c = 8; c < 12; c++) {
-      const td = _anxEl('td', { estilo: 'text-align:center' });
-      td.appendChild(_anxEl('span', { clase: 'cod' }, f[c]));
+      const td = _nodo('td', { style: 'text-align:center' });
+      td.appendChild(_nodo('span', { className: 'cod', text: f[c] }));
       tr.appendChild(td);
     }
-    tr.appendChild(_anxEl('td', null, String(f[12])));
+    tr.appendChild(_nodo('td', { text: String(f[12]) }));
     const ed = _anxBotonFila('adjustments', 'Editar la codificación de gastos (I,J,K,L) de este documento', '', () => editarSEQrst(ri));
     const qu = _anxBotonFila('trash', 'Quitar del anexo de sujetos excluidos', 'btn-danger', () => eliminarSujetoExcl(pos));
     ed.dataset.fila = String(ri);
@@ -109,10 +109,10 @@ function genA5() {
   });
   if (pie) {
     const tr = document.createElement('tr');
-    tr.appendChild(_anxEl('td', { colspan: 6 }, 'TOTALES'));
-    tr.appendChild(_anxEl('td', { estilo: 'text-align:right' }, fmt(suma)));
-    tr.appendChild(_anxEl('td', { estilo: 'color:#aaa' }, '—'));
-    tr.appendChild(_anxEl('td', { colspan: 6 }));
+    tr.appendChild(_nodo('td', { colSpan: 6, text: 'TOTALES' }));
+    tr.appendChild(_nodo('td', { style: 'text-align:right', text: fmt(suma) }));
+    tr.appendChild(_nodo('td', { style: 'color:#aaa', text: '—' }));
+    tr.appendChild(_nodo('td', { colSpan: 6 }));
     pie.appendChild(tr);
   }
   _anxFiltrar('tbA5');
@@ -133,14 +133,14 @@ function editarSEQrst(ri) {
   const dlg = _anxDialogo('seQrstModal', 520);
   dlg.capa.style.paddingTop = '12vh';
   _anxCabeceraDialogo(dlg, 'Codificación de gastos — Sujeto Excluido');
-  const linea = _anxEl('div', { estilo: 'font-size:12px;margin-bottom:10px' });
-  linea.appendChild(_anxEl('b', null, d.proveedor || ''));
+  const linea = _nodo('div', { style: 'font-size:12px;margin-bottom:10px' });
+  linea.appendChild(_nodo('b', { text: d.proveedor || '' }));
   linea.appendChild(document.createTextNode(' · ' + (d.fecha || '') + ' · $' + fmt(d.totalCompras)));
   dlg.caja.appendChild(linea);
-  const fila = _anxEl('div', { clase: 'row' });
+  const fila = _nodo('div', { className: 'row' });
   for (const [id, clave, etiqueta, opciones] of _A5_CODIGOS) {
-    const campo = _anxEl('div', { clase: 'field' });
-    const lab = _anxEl('label', null, etiqueta);
+    const campo = _nodo('div', { className: 'field' });
+    const lab = _nodo('label', { text: etiqueta });
     lab.htmlFor = id;
     campo.appendChild(lab);
     const sel = document.createElement('select');
@@ -153,9 +153,9 @@ function editarSEQrst(ri) {
     fila.appendChild(campo);
   }
   dlg.caja.appendChild(fila);
-  const nota = _anxEl('div', { estilo: 'font-size:11px;color:#666;margin-top:6px' });
+  const nota = _nodo('div', { style: 'font-size:11px;color:#666;margin-top:6px' });
   nota.appendChild(document.createTextNode('Si deja "Config del contribuyente", se usa la codificación de '));
-  nota.appendChild(_anxEl('b', null, 'Sujetos Excluidos'));
+  nota.appendChild(_nodo('b', { text: 'Sujetos Excluidos' }));
   nota.appendChild(document.createTextNode(' definida en el perfil (o la de Compras si no configuró una propia).'));
   dlg.caja.appendChild(nota);
   _anxBotonesDialogo(dlg, 'Guardar', () => _guardarSEQrst(ri));
@@ -221,13 +221,13 @@ function abrirAgregarSujeto() {
   let fila = _anxSeccion(dlg, 'Identificación');
   _anxCampoDialogo(fila, 'Fecha', 'as_fecha', 'date', '');
   _anxCampoDialogo(fila, 'N° Control', 'as_numControl', 'text', '', { placeholder: 'DTE-14-M001P001-000000000000025' });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'Cód. Generación (sin guiones)', 'as_codigoGen', 'text', '', { placeholder: 'Código generación (sin guiones)' });
   _anxCampoDialogo(fila, 'Sello Recepción', 'as_selloRecep', 'text', '', { placeholder: 'Sello de recepción' });
   fila = _anxSeccion(dlg, 'Sujeto Excluido (prestador del servicio)');
   _anxCampoDialogo(fila, 'Nombre del sujeto excluido', 'as_proveedor', 'text', '', { placeholder: 'Nombre completo' });
-  fila = _anxEl('div', { clase: 'row' });
+  fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
   _anxCampoDialogo(fila, 'DUI', 'as_duiProv', 'text', '', { placeholder: 'DUI sin guiones (si aplica)' });
   _anxCampoDialogo(fila, 'NIT (si tiene)', 'as_nitProv', 'text', '', { placeholder: 'NIT sin guiones' });
@@ -237,7 +237,7 @@ function abrirAgregarSujeto() {
     { step: '0.01', estilo: 'background:#fff8e1' });
   monto.addEventListener('input', () => { ret.value = (_montoDe(monto.value) * 0.10).toFixed(2); });
   _anxBotonesDialogo(dlg, 'Agregar sujeto excluido', () => {
-    const v = (id) => String(document.getElementById(id).value || '').trim();
+    function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const total = _montoDe(v('as_totalCompras'));
     const rec = _anxRegistroBase('14');
     Object.assign(rec, {

@@ -17,7 +17,7 @@ function _vDebitoDe(tipo, gravadas) {
 }
 
 function _vCampoNum(id) {
-  const e = _vId(id);
+  const e = _porId(id);
   return e ? _vNum(e.value) : 0;
 }
 
@@ -33,11 +33,11 @@ function _vRecalc(respetarDebito) {
   const X = _vCampoNum('ev_totalExport');
   const D = respetarDebito ? _vCampoNum('ev_debitoFiscal') : _vDebitoDe(tipo, G);
   const total = tipo === '01' || tipo === '11' ? G + E + NS + X : G + E + NS + X + D;
-  const deb = _vId('ev_debitoFiscal');
+  const deb = _porId('ev_debitoFiscal');
   if (!respetarDebito && deb) deb.value = D.toFixed(2);
-  const tot = _vId('ev_totalVenta');
+  const tot = _porId('ev_totalVenta');
   if (tot) tot.value = _vCent(total).toFixed(2);
-  const nota = _vId('ev_notaIVA');
+  const nota = _porId('ev_notaIVA');
   if (nota) {
     _vVaciar(nota);
     const partes = tipo === '01' || tipo === '11'
@@ -50,7 +50,7 @@ function _vRecalc(respetarDebito) {
 }
 
 function _vTextoRico(padre, partes) {
-  for (const [tag, t] of partes) padre.appendChild(tag ? _vEl(tag, null, t) : document.createTextNode(t));
+  for (const [tag, t] of partes) padre.appendChild(tag ? _nodo(tag, { text: t }) : document.createTextNode(t));
 }
 
 function agregarVentaManual() {
@@ -69,9 +69,9 @@ function agregarVentaManual() {
 // ---- dialog building ----
 
 function _vOverlayVenta() {
-  let ov = _vId('editVentaModal');
+  let ov = _porId('editVentaModal');
   if (!ov) {
-    ov = _vEl('div', {
+    ov = _nodo('div', {
       id: 'editVentaModal',
       style: 'position:fixed;inset:0;background:rgba(0,0,0,.55);z-index:10000;display:none;' +
         'overflow:auto;padding:24px 8px;box-sizing:border-box',
@@ -82,32 +82,32 @@ function _vOverlayVenta() {
 }
 
 function _vCampo(etiqueta, control) {
-  const w = _vEl('label', { style: 'display:flex;flex-direction:column;flex:1;min-width:140px;font-size:12px;gap:2px' });
-  const l = _vEl('span', null, etiqueta);
+  const w = _nodo('label', { style: 'display:flex;flex-direction:column;flex:1;min-width:140px;font-size:12px;gap:2px' });
+  const l = _nodo('span', { text: etiqueta });
   w.appendChild(l);
   w.appendChild(control);
   return w;
 }
 
 function _vFila() {
-  return _vEl('div', { style: 'display:flex;gap:10px;flex-wrap:wrap;margin-bottom:8px' });
+  return _nodo('div', { style: 'display:flex;gap:10px;flex-wrap:wrap;margin-bottom:8px' });
 }
 
 function _vInput(id, tipo, valor, estilo) {
-  const i = _vEl('input', { id, type: tipo, style: 'padding:4px;' + (estilo || '') });
+  const i = _nodo('input', { id, type: tipo, style: 'padding:4px;' + (estilo || '') });
   if (tipo === 'number') i.step = '0.01';
   i.value = valor === undefined || valor === null ? '' : String(valor);
   return i;
 }
 
 function _vSelect(id, opciones, valor) {
-  const s = _vEl('select', { id, style: 'padding:4px' });
-  for (const [v, t] of opciones) s.appendChild(_vEl('option', { value: v }, t));
+  const s = _nodo('select', { id, style: 'padding:4px' });
+  for (const [v, t] of opciones) s.appendChild(_nodo('option', { value: v, text: t }));
   const actual = _vTxt(valor);
   if (actual !== '' && !opciones.some(([v]) => v === actual)) {
     // A value the list does not offer (such as a two-digit code chosen in the register) stays
     // visible and selected, so saving does not change what the user did not touch.
-    s.appendChild(_vEl('option', { value: actual }, actual));
+    s.appendChild(_nodo('option', { value: actual, text: actual }));
   }
   s.value = actual;
   return s;
@@ -146,22 +146,22 @@ function _vModoRango() {
 function _vAplicarModo() {
   const tipo = _vTipoDialogo();
   const admite = tipo === '01' || tipo === '11';
-  const modo = _vId('ev_modoRango');
-  const envoltura = _vId('ev_modoRangoWrap');
+  const modo = _porId('ev_modoRango');
+  const envoltura = _porId('ev_modoRangoWrap');
   if (!admite && modo) modo.value = 'ind';
   if (envoltura) envoltura.style.display = admite ? '' : 'none';
   const rango = _vModoRango();
-  const fila = _vId('ev_filaRango');
+  const fila = _porId('ev_filaRango');
   if (fila) fila.style.display = rango ? '' : 'none';
-  const nota = _vId('ev_notaRango');
+  const nota = _porId('ev_notaRango');
   if (nota) nota.style.display = rango ? '' : 'none';
-  const lc = _vId('ev_lblCodigoGen');
+  const lc = _porId('ev_lblCodigoGen');
   if (lc) lc.textContent = rango ? 'Código generación INICIAL' : 'Código generación';
-  const ln = _vId('ev_lblNumControl');
+  const ln = _porId('ev_lblNumControl');
   if (ln) ln.textContent = rango ? 'N° Control INICIAL' : 'N° Control';
-  const prop = _vId('ev_noSujProporcWrap');
+  const prop = _porId('ev_noSujProporcWrap');
   if (prop) prop.style.display = tipo === '01' ? '' : 'none';
-  const exp = _vId('ev_expDestinoWrap');
+  const exp = _porId('ev_expDestinoWrap');
   if (exp) exp.style.display = tipo === '11' ? '' : 'none';
 }
 
@@ -180,9 +180,9 @@ function _vCampoEtiquetado(idEtiqueta, etiqueta, control) {
 }
 
 function _vConstruirDialogo(caja, d, idx, esNueva) {
-  const cab = _vEl('div', { style: 'display:flex;justify-content:space-between;align-items:center;margin-bottom:10px' });
-  cab.appendChild(_vEl('h3', { style: 'margin:0' }, esNueva ? 'Agregar Venta Manual' : 'Editar Venta #' + (idx + 1)));
-  cab.appendChild(_vEl('button', { class: 'btn', onclick: () => _vCancelarVenta(idx, esNueva) }, '×'));
+  const cab = _nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center;margin-bottom:10px' });
+  cab.appendChild(_nodo('h3', { style: 'margin:0', text: esNueva ? 'Agregar Venta Manual' : 'Editar Venta #' + (idx + 1) }));
+  cab.appendChild(_nodo('button', { className: 'btn', onclick: () => _vCancelarVenta(idx, esNueva), text: '×' }));
   caja.appendChild(cab);
 
   let f = _vFila();
@@ -206,7 +206,7 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   f.appendChild(_vCampo('Código generación FINAL', _vInput('ev_codigoGenFin', 'text', d.codigoGenFin, 'font-family:monospace')));
   f.appendChild(_vCampo('N° Control FINAL', _vInput('ev_numControlFin', 'text', d.numControlFin, 'font-family:monospace')));
   caja.appendChild(f);
-  const notaRango = _vEl('div', { id: 'ev_notaRango', style: 'font-size:11px;color:#555;margin-bottom:8px' });
+  const notaRango = _nodo('div', { id: 'ev_notaRango', style: 'font-size:11px;color:#555;margin-bottom:8px' });
   _vTextoRico(notaRango, [['b', 'Rango:'], ['', ' arriba va el código y N° control de la '], ['b', 'primera'],
     ['', ' factura del día; aquí los de la '], ['b', 'última'], ['', '. En los montos escriba el '], ['b', 'total del día completo'],
     ['', ' (la suma de todas). Si tiene facturas de varios días, registre una línea por día.']]);
@@ -220,8 +220,8 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   f.appendChild(_vCampo('Nombre Cliente', _vInput('ev_nombreRec', 'text', d.nombreRec)));
   caja.appendChild(f);
 
-  const montos = _vEl('fieldset', { style: 'border:1px solid #ccc;padding:8px;margin-bottom:8px' });
-  montos.appendChild(_vEl('legend', null, 'Montos'));
+  const montos = _nodo('fieldset', { style: 'border:1px solid #ccc;padding:8px;margin-bottom:8px' });
+  montos.appendChild(_nodo('legend', { text: 'Montos' }));
   f = _vFila();
   const gr = _vInput('ev_totalGravadas', 'number', _vMontoInicial(_vGravadasAlAbrir(d)));
   const ex = _vInput('ev_totalExentas', 'number', _vMontoInicial(d.totalExentas));
@@ -235,31 +235,31 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   montos.appendChild(f);
   for (const c of [gr, ex, ns, xp]) c.oninput = () => _vRecalc();
   db.oninput = () => _vRecalc(true);
-  montos.appendChild(_vEl('div', { id: 'ev_notaIVA', style: 'font-size:11px;color:#555;margin:4px 0' }));
+  montos.appendChild(_nodo('div', { id: 'ev_notaIVA', style: 'font-size:11px;color:#555;margin:4px 0' }));
 
-  const prop = _vEl('div', { id: 'ev_noSujProporcWrap', style: 'font-size:12px;margin:6px 0' });
-  const chk = _vEl('input', { id: 'ev_noSujProporc', type: 'checkbox' });
+  const prop = _nodo('div', { id: 'ev_noSujProporcWrap', style: 'font-size:12px;margin:6px 0' });
+  const chk = _nodo('input', { id: 'ev_noSujProporc', type: 'checkbox' });
   chk.checked = !!d.noSujProporc;
-  const lp = _vEl('label');
+  const lp = _nodo('label');
   lp.appendChild(chk);
   _vTextoRico(lp, [['', ' Marcar si la parte '], ['b', 'No Sujeta'], ['', ' de esta venta es '], ['b', 'No Sujeta a Proporcionalidad'],
     ['', ' (casilla 92). Si se deja sin marcar, va a No Sujetas normal (casilla 86), que es lo habitual.']]);
   prop.appendChild(lp);
   montos.appendChild(prop);
 
-  const expW = _vEl('div', { id: 'ev_expDestinoWrap', style: 'font-size:12px;margin:6px 0' });
-  expW.appendChild(_vEl('div', { style: 'font-weight:bold' }, 'Clasificación de la exportación (columna del anexo):'));
+  const expW = _nodo('div', { id: 'ev_expDestinoWrap', style: 'font-size:12px;margin:6px 0' });
+  expW.appendChild(_nodo('div', { style: 'font-weight:bold', text: 'Clasificación de la exportación (columna del anexo):' }));
   expW.appendChild(_vSelect('ev_expDestino', [['', _vEtiquetaAutomatica(d)], ['1', 'Dentro del Área Centroamericana'],
     ['2', 'Fuera del Área Centroamericana'], ['3', 'Exportación de Servicios'], ['4', 'Zonas Francas y DPA (tasa cero)']], d.expDestino));
-  const notaExp = _vEl('div', { style: 'font-size:11px;color:#555' });
+  const notaExp = _nodo('div', { style: 'font-size:11px;color:#555' });
   _vTextoRico(notaExp, [['', 'La automática usa el país del receptor y el tipo de ítem del DTE (Centroamérica: GT, HN, NI, CR). Si esta venta es de '],
     ['b', 'servicios al exterior'], ['', ' o a '], ['b', 'zonas francas'], ['', ', selecciónelo aquí para que viaje a la columna correcta del anexo.']]);
   expW.appendChild(notaExp);
   montos.appendChild(expW);
   caja.appendChild(montos);
 
-  const qrst = _vEl('fieldset', { style: 'border:1px solid #ccc;padding:8px;margin-bottom:8px' });
-  qrst.appendChild(_vEl('legend', null, 'Columnas Q,R,S,T — Clasificación Renta'));
+  const qrst = _nodo('fieldset', { style: 'border:1px solid #ccc;padding:8px;margin-bottom:8px' });
+  qrst.appendChild(_nodo('legend', { text: 'Columnas Q,R,S,T — Clasificación Renta' }));
   f = _vFila();
   f.appendChild(_vCampo('Q — Tipo Op.', _vSelect('ev_tipoOp', _V_OPC_Q_MANUAL, d.tipoOp)));
   f.appendChild(_vCampo('R — Clasificación', _vSelect('ev_clasif', _V_OPC_R_MANUAL, d.clasif)));
@@ -268,10 +268,9 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   qrst.appendChild(f);
   caja.appendChild(qrst);
 
-  const pie = _vEl('div', { style: 'display:flex;gap:8px;justify-content:flex-end' });
-  pie.appendChild(_vEl('button', { id: 'ev_guardar', class: 'btn btn-primary', onclick: () => _vGuardarVenta(idx, esNueva) },
-    esNueva ? 'Agregar venta' : 'Guardar'));
-  pie.appendChild(_vEl('button', { id: 'ev_cancelar', class: 'btn', onclick: () => _vCancelarVenta(idx, esNueva) }, 'Cancelar'));
+  const pie = _nodo('div', { style: 'display:flex;gap:8px;justify-content:flex-end' });
+  pie.appendChild(_nodo('button', { id: 'ev_guardar', className: 'btn btn-primary', onclick: () => _vGuardarVenta(idx, esNueva), text: esNueva ? 'Agregar venta' : 'Guardar' }));
+  pie.appendChild(_nodo('button', { id: 'ev_cancelar', className: 'btn', onclick: () => _vCancelarVenta(idx, esNueva), text: 'Cancelar' }));
   caja.appendChild(pie);
 
   tipo.onchange = () => { _vAplicarModo(); _vRecalc(); };
@@ -283,7 +282,7 @@ function editarVenta(idx, esNueva) {
   if (!d) return;
   const ov = _vOverlayVenta();
   _vVaciar(ov);
-  const caja = _vEl('div', { style: 'background:#fff;max-width:680px;margin:0 auto;padding:16px;border-radius:8px;box-sizing:border-box' });
+  const caja = _nodo('div', { style: 'background:#fff;max-width:680px;margin:0 auto;padding:16px;border-radius:8px;box-sizing:border-box' });
   ov.appendChild(caja);
   _vConstruirDialogo(caja, d, idx, !!esNueva);
   ov.style.display = 'block';
@@ -292,7 +291,7 @@ function editarVenta(idx, esNueva) {
 }
 
 function _vCerrarDialogoVenta() {
-  const ov = _vId('editVentaModal');
+  const ov = _porId('editVentaModal');
   if (ov) ov.style.display = 'none';
 }
 
@@ -343,7 +342,7 @@ function _vGuardarVenta(idx, esNueva) {
   }
   d.totalExentas = _vCampoNum('ev_totalExentas');
   d.totalNoSuj = _vCampoNum('ev_totalNoSuj');
-  const chk = _vId('ev_noSujProporc');
+  const chk = _porId('ev_noSujProporc');
   d.noSujProporc = tipo === '01' ? !!(chk && chk.checked) : false;
   if (tipo !== '11') {
     d.totalExport = X;

@@ -54,27 +54,8 @@ function _vCodigo(v) {
   return _vTxt(v).toUpperCase().replace(/-/g, '');
 }
 
-function _vEl(tag, props, texto) {
-  const e = document.createElement(tag);
-  if (props) {
-    for (const k of Object.keys(props)) {
-      if (k === 'style') e.style.cssText = props.style;
-      else if (k === 'class') e.className = props['class'];
-      else if (k === 'title') e.title = props.title;
-      else if (k.slice(0, 2) === 'on') e[k] = props[k];
-      else e.setAttribute(k, props[k]);
-    }
-  }
-  if (texto !== undefined && texto !== null) e.textContent = String(texto);
-  return e;
-}
-
-function _vId(id) {
-  return document.getElementById(id);
-}
-
 function _vValor(id, porDefecto) {
-  const e = _vId(id);
+  const e = _porId(id);
   const v = e ? e.value : '';
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }

@@ -37,7 +37,7 @@ function _vCliente() {
 }
 
 function _vIncluirAnt(id) {
-  const c = _vId(id);
+  const c = _porId(id);
   return !!(c && c.checked);
 }
 
@@ -67,7 +67,7 @@ function _vInicioPrintable(cont, alcance, titulo, p) {
 }
 
 function _vTh(texto, filas, columnas, estilo) {
-  const th = _vEl('th', estilo ? { style: estilo } : null, texto);
+  const th = _nodo('th', { style: estilo || null, text: texto });
   if (filas > 1) th.rowSpan = filas;
   if (columnas > 1) th.colSpan = columnas;
   return th;
@@ -82,11 +82,11 @@ function _vTd(texto, clase, estilo) {
 }
 
 function _vFilaFiltros(idTabla, columnas, marcadores) {
-  const tr = _vEl('tr', { class: 'libro-colf' });
+  const tr = _nodo('tr', { className: 'libro-colf' });
   tr.appendChild(document.createElement('th'));
   for (let c = 1; c <= columnas; c++) {
     const th = document.createElement('th');
-    const i = _vEl('input', { class: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
+    const i = _nodo('input', { className: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
     if (marcadores[c]) i.placeholder = marcadores[c];
     i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
     th.appendChild(i);
@@ -96,19 +96,19 @@ function _vFilaFiltros(idTabla, columnas, marcadores) {
 }
 
 function _vFirma(cont, cli) {
-  const f = _vEl('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
-  const linea = _vEl('div');
+  const f = _nodo('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
+  const linea = _nodo('div');
   linea.appendChild(document.createTextNode('F: '));
-  linea.appendChild(_vEl('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' }));
+  linea.appendChild(_nodo('span', { style: 'display:inline-block;width:240px;border-bottom:1px solid #000' }));
   f.appendChild(linea);
-  if (_vTieneTexto(cli.contador)) f.appendChild(_vEl('div', { style: 'font-weight:bold' }, cli.contador));
-  f.appendChild(_vEl('div', { style: 'font-size:9px' }, 'Nombre y firma del contribuyente o contador'));
+  if (_vTieneTexto(cli.contador)) f.appendChild(_nodo('div', { style: 'font-weight:bold', text: cli.contador }));
+  f.appendChild(_nodo('div', { style: 'font-size:9px', text: 'Nombre y firma del contribuyente o contador' }));
   cont.appendChild(f);
 }
 
 // The six header rows of both workbooks.
 function _vCabeceraExcel(cli, titulo, p, ancho) {
-  const fila = (t) => { const r = new Array(ancho).fill(''); r[0] = t; return r; };
+  function fila(t) { const r = new Array(ancho).fill(''); r[0] = t; return r; }
   return [
     fila(_vTxt(cli.nombre)),
     fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
@@ -142,7 +142,7 @@ function _vEstiloFirmas(ws, r0) {
 }
 
 function _vFirmasExcel(cli, ancho) {
-  const f = (t) => { const r = _vFilaVacia(ancho); r[0] = t; return r; };
+  function f(t) { const r = _vFilaVacia(ancho); r[0] = t; return r; }
   return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
 }
 
@@ -178,18 +178,18 @@ function _vEscribirLibro(ws, hoja, nombre) {
 }
 
 function imprimirLibroGen(contId, titulo) {
-  const cont = _vId(contId);
+  const cont = _porId(contId);
   if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
   const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
   const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
-  _conFolio(regenerar, () => _abrirImpresion(_vId(contId).innerHTML, titulo), libro);
+  _conFolio(regenerar, () => _abrirImpresion(_porId(contId).innerHTML, titulo), libro);
 }
 
 // The on-screen preview of a book: shown, with its heading badge.
 function _vMostrarVista(prevId, titId, titulo) {
-  const prev = _vId(prevId);
+  const prev = _porId(prevId);
   if (prev) prev.style.display = '';
-  const tit = _vId(titId);
+  const tit = _porId(titId);
   if (tit) tit.textContent = titulo;
 }
 
@@ -206,7 +206,7 @@ function _vFilaSinVentas(cuerpo, texto, columnas) {
 // The printable book of a period with no sales: only the notice.
 function _vPrintableSinVentas(cont, texto) {
   _vVaciar(cont);
-  cont.appendChild(_vEl('div', { style: 'text-align:center;color:#888;padding:20px' }, texto));
+  cont.appendChild(_nodo('div', { style: 'text-align:center;color:#888;padding:20px', text: texto }));
 }
 
 // The totals row of a preview table: the label over `antes` columns, the amounts, and the

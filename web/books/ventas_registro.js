@@ -2,12 +2,13 @@
 // files, the invalidation events that annul them, and the register table of the month.
 'use strict';
 
-var ventasDocs = [];
+// A property of window like the purchases list: a change of taxpayer replaces it whole.
+window.ventasDocs = [];
 // Events and marks of the batch being loaded; the pending codes live as long as the page, so a
 // sale that arrives after the event that annuls it is marked on arrival.
-var _eventosInval = 0;
-var _invalAplicados = 0;
-var _invalPendientes = [];
+let _eventosInval = 0;
+let _invalAplicados = 0;
+const _invalPendientes = [];
 
 // ---- invalidation events ----
 
@@ -78,7 +79,7 @@ function _parseVentaJSON(obj, fn) {
   try {
     const o = _vObj(obj) || {};
     const raiz = _vObj(o.dteJson) || _vObj(o.dte) || o;
-    const seccion = (k) => _vObj(raiz[k]) || _vObj(o[k]) || {};
+    function seccion(k) { return _vObj(raiz[k]) || _vObj(o[k]) || {}; }
     const ident = seccion('identificacion');
     const emisor = seccion('emisor');
     const receptor = seccion('receptor');
@@ -104,7 +105,7 @@ function _parseVentaJSON(obj, fn) {
     const nrcEmi = _vSinGuion(_vPrimero(emisor, ['nrc']));
     const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
 
-    const num = (claves) => _vNum(_vPrimero(res, claves));
+    function num(claves) { return _vNum(_vPrimero(res, claves)); }
     const dg = _vNum(res.descuGravada);
     const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
 
@@ -247,7 +248,7 @@ function _vIndiceCodigos() {
 
 function _vMensajeCarga(caja, c) {
   _vVaciar(caja);
-  const aviso = _vEl('div', { class: 'alert alert-success as' });
+  const aviso = _nodo('div', { className: 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
   const texto = aviso.appendChild(document.createElement('span'));
   let txt = c.ok + ' cargados';
@@ -256,11 +257,11 @@ function _vMensajeCarga(caja, c) {
   texto.appendChild(document.createTextNode(txt + '.'));
   if (_eventosInval > 0) {
     texto.appendChild(document.createElement('br'));
-    texto.appendChild(_vEl('b', null, _eventosInval + ' evento(s) de invalidación'));
+    texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
     texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
     if (_invalAplicados > 0) {
       texto.appendChild(document.createTextNode('marcaron '));
-      texto.appendChild(_vEl('b', null, _invalAplicados + ' documento(s) como ANULADOS'));
+      texto.appendChild(_nodo('b', { text: _invalAplicados + ' documento(s) como ANULADOS' }));
       texto.appendChild(document.createTextNode('.'));
     } else {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
@@ -279,10 +280,10 @@ const _V_LECTURAS = 512;
 async function cargarVentasJSON(input) {
   const lista = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (lista.length === 0) return;
-  const caja = _vId('ventasUploadMsg');
+  const caja = _porId('ventasUploadMsg');
   if (caja) {
     _vVaciar(caja);
-    caja.appendChild(_vEl('i', { class: 'ti ti-loader' }));
+    caja.appendChild(_nodo('i', { className: 'ti ti-loader' }));
     caja.appendChild(document.createTextNode(' Procesando ' + lista.length + ' archivo(s)...'));
     caja.style.display = '';
   }
@@ -347,7 +348,7 @@ function _vEnPeriodos(d, periodos) {
 function getVentasPeriodo(mesId, anioId, inclAntId) {
   const mes = _vValor(mesId);
   const anio = _vValor(anioId);
-  const chk = inclAntId ? _vId(inclAntId) : null;
+  const chk = inclAntId ? _porId(inclAntId) : null;
   const periodos = _vPeriodos(mes, anio, !!(chk && chk.checked));
   const docs = ventasDocs.filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
   return { mes, anio, docs };
@@ -421,7 +422,7 @@ function _vSelectQR(campo, val) {
     modelo.title = campo === 'q' ? 'Q - Tipo de Operación' : 'R - Tipo de Ingreso';
     modelo.setAttribute('data-campo', campo);
     const elegida = opciones.find(([v]) => v === val);
-    if (elegida) modelo.appendChild(_vEl('option', { value: elegida[0], selected: 'selected' }, elegida[0] + ' — ' + elegida[1]));
+    if (elegida) modelo.appendChild(_nodo('option', { value: elegida[0], defaultSelected: 'selected', text: elegida[0] + ' — ' + elegida[1] }));
     _vModelosQR.m.set(clave, modelo);
   }
   const s = modelo.cloneNode(true);
@@ -435,7 +436,7 @@ function _vCompletarSelectQR(s) {
   const opciones = s.getAttribute('data-campo') === 'q' ? _V_OPC_Q : _V_OPC_R;
   const actual = s.selectedIndex >= 0 ? s.value : null;
   _vVaciar(s);
-  for (const [v, t] of opciones) s.appendChild(_vEl('option', { value: v }, v + ' — ' + t));
+  for (const [v, t] of opciones) s.appendChild(_nodo('option', { value: v, text: v + ' — ' + t }));
   if (actual === null) s.selectedIndex = -1;
   else s.value = actual;
 }
@@ -472,7 +473,7 @@ function _vIdxFila(e) {
 function _vEventosRegistro(cuerpo) {
   if (!cuerpo || cuerpo._vEventos) return;
   cuerpo._vEventos = true;
-  const abrir = (e) => { if (e.target && e.target.tagName === 'SELECT') _vCompletarSelectQR(e.target); };
+  function abrir(e) { if (e.target && e.target.tagName === 'SELECT') _vCompletarSelectQR(e.target); }
   cuerpo.addEventListener('mousedown', abrir);
   cuerpo.addEventListener('focusin', abrir);
   cuerpo.addEventListener('keydown', abrir);
@@ -505,7 +506,7 @@ function _vCelda(texto, estilo, titulo) {
 }
 
 function _vBadge(texto, estilo, titulo) {
-  const b = _vEl('span', { class: 'badge', style: estilo || '' }, texto);
+  const b = _nodo('span', { className: 'badge', style: estilo || '', text: texto });
   if (titulo) b.title = titulo;
   return b;
 }
@@ -524,8 +525,8 @@ function _vFilaModelo() {
     else if (i === 16) td.className = 'vt-acc';
     tr.appendChild(td);
   }
-  tr.cells[16].appendChild(_vEl('button', { class: 'btn btn-sm', title: 'Editar', 'data-acc': 'editar' }, '✎'));
-  tr.cells[16].appendChild(_vEl('button', { class: 'btn btn-sm btn-danger', title: 'Eliminar', 'data-acc': 'eliminar' }, '🗑'));
+  tr.cells[16].appendChild(_nodo('button', { className: 'btn btn-sm', title: 'Editar', 'data-acc': 'editar', text: '✎' }));
+  tr.cells[16].appendChild(_nodo('button', { className: 'btn btn-sm btn-danger', title: 'Eliminar', 'data-acc': 'eliminar', text: '🗑' }));
   _vModeloFila = tr;
   return tr;
 }
@@ -565,22 +566,22 @@ function renderVentas() {
   if (_vRenderSuspendido) return;
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
-  const chk = _vId('vIncluirAnt');
+  const chk = _porId('vIncluirAnt');
   const periodos = _vPeriodos(mes, anio, !!(chk && chk.checked));
   const f = _vFiltrosRegistro();
   const pos = new Map();
   ventasDocs.forEach((d, i) => pos.set(d, i));
   const filas = _vOrdenarPorFecha(ventasDocs.filter((d) => d && _vEnPeriodos(d, periodos) && _vPasaFiltros(d, f)));
-  const prev = _vId('prevVentas');
+  const prev = _porId('prevVentas');
   if (filas.length === 0 && ventasDocs.length === 0) {
     if (prev) prev.style.display = 'none';
     return;
   }
   if (prev) prev.style.display = '';
-  const tit = _vId('ventasTit');
+  const tit = _porId('ventasTit');
   if (tit) tit.textContent = _vMesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
-  const cuerpo = _vId('tbVentasBody');
-  const pie = _vId('tbVentasFoot');
+  const cuerpo = _porId('tbVentasBody');
+  const pie = _porId('tbVentasFoot');
   const cfg = _vCfgEfectiva();
   const frag = document.createDocumentFragment();
   const sumas = [0, 0, 0, 0, 0, 0];
@@ -606,9 +607,9 @@ function renderVentas() {
 }
 
 function actualizarSummVentas() {
-  const e = _vId('ventasSumm');
+  const e = _porId('ventasSumm');
   if (!e) return;
-  const cuenta = (t) => ventasDocs.filter((d) => d && d.tipoDte === t).length;
+  function cuenta(t) { return ventasDocs.filter((d) => d && d.tipoDte === t).length; }
   e.textContent = 'Total: ' + ventasDocs.length + ' docs | CF: ' + cuenta('01') + ' | CCF: ' + cuenta('03') + ' | NC: ' + cuenta('05');
 }
 
@@ -656,17 +657,17 @@ function limpiarVentas() {
   ventasDocs.length = 0;
   renderVentas();
   actualizarSummVentas();
-  const prev = _vId('prevVentas');
+  const prev = _porId('prevVentas');
   if (prev) prev.style.display = 'none';
   _vLlamar('limpiarVistasVentas');
 }
 
 function limpiarFiltrosVentas() {
   for (const id of ['vFCliente', 'vFNIT', 'vFFecha', 'vFDTE', 'vFCod', 'vFEx', 'vFNoSuj', 'vFGr', 'vFExp', 'vFIva', 'vFTot']) {
-    const e = _vId(id);
+    const e = _porId(id);
     if (e) e.value = '';
   }
-  const t = _vId('vTipo');
+  const t = _porId('vTipo');
   if (t) t.value = '';
   renderVentas();
 }

@@ -69,14 +69,14 @@ function verificarReceptor() {
 }
 
 function _vrAlerta(clase, partes) {
-  const a = _vEl('div', { class: 'alert ' + clase, style: 'margin:8px 0' });
+  const a = _nodo('div', { className: 'alert ' + clase, style: 'margin:8px 0' });
   const texto = a.appendChild(document.createElement('span'));
   for (const p of partes) texto.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
   return a;
 }
 
 function _vrBadgeCuenta(n, parte) {
-  return _vEl('span', { class: 'badge', style: 'background:#eef;color:#333;margin-left:6px' }, n + ' docs (' + parte + '%)');
+  return _nodo('span', { className: 'badge', style: 'background:#eef;color:#333;margin-left:6px', text: n + ' docs (' + parte + '%)' });
 }
 
 function _renderVerReceptor(enBandeja) {
@@ -84,8 +84,8 @@ function _renderVerReceptor(enBandeja) {
   const lista = _vrFuente();
   const grupos = _vrContar(lista, _recNorm);
   _verRecLista = grupos.map((g) => g.nombre);
-  const modal = _vId('valModal');
-  const cont = _vId('valContent');
+  const modal = _porId('valModal');
+  const cont = _porId('valContent');
   if (!modal) return;
   if (grupos.length === 0) {
     modal.style.display = 'none';
@@ -97,39 +97,39 @@ function _renderVerReceptor(enBandeja) {
   _vVaciar(cont);
   const total = grupos.reduce((s, g) => s + g.n, 0);
   const origen = enBandeja ? 'la Bandeja de Entrada' : 'Compras';
-  cont.appendChild(_vEl('b', null, 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':'));
+  cont.appendChild(_nodo('b', { text: 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':' }));
   if (grupos.length === 1) {
     cont.appendChild(_vrAlerta('alert-success as', ['Todos los documentos tienen el mismo receptor:', document.createElement('br'),
-      _vEl('b', null, grupos[0].nombre), ' (' + grupos[0].n + ' documentos)']));
+      _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
   } else {
-    cont.appendChild(_vrAlerta('alert-warning', [_vEl('b', null, grupos.length + ' receptores diferentes encontrados'),
+    cont.appendChild(_vrAlerta('alert-warning', [_nodo('b', { text: grupos.length + ' receptores diferentes encontrados' }),
       ' — verifique que todos correspondan a la empresa que está trabajando.']));
   }
-  const nota = _vEl('div', { style: 'font-size:12px;margin:6px 0' });
+  const nota = _nodo('div', { style: 'font-size:12px;margin:6px 0' });
   _vTextoRico(nota, [['', 'Cada receptor está desglosado '], ['b', 'por tipo de documento'],
     ['', '. Puede eliminar todo un receptor, o solo un tipo suyo (por ejemplo, solo sus comprobantes de retención).']]);
   cont.appendChild(nota);
-  const area = _vEl('div', { style: 'max-height:min(38vh,460px);overflow:auto' });
+  const area = _nodo('div', { style: 'max-height:min(38vh,460px);overflow:auto' });
   grupos.forEach((g, ri) => {
     const parte = _vrParte(g.n, total);
-    const tarjeta = _vEl('div', { class: 'card', style: 'border:1px solid #ddd;border-radius:6px;padding:6px;margin:6px 0' });
-    const cab = _vEl('div', { style: 'display:flex;align-items:center;gap:6px;flex-wrap:wrap' });
-    cab.appendChild(_vEl('b', { style: 'color:' + _vrColor(parte) }, g.nombre));
+    const tarjeta = _nodo('div', { className: 'card', style: 'border:1px solid #ddd;border-radius:6px;padding:6px;margin:6px 0' });
+    const cab = _nodo('div', { style: 'display:flex;align-items:center;gap:6px;flex-wrap:wrap' });
+    cab.appendChild(_nodo('b', { style: 'color:' + _vrColor(parte), text: g.nombre }));
     cab.appendChild(_vrBadgeCuenta(g.n, parte));
-    const btn = _vEl('button', { class: 'btn btn-sm btn-danger', title: 'Eliminar TODOS los documentos de este receptor',
-      'data-ri': String(ri), onclick: () => eliminarPorReceptor(ri) }, 'Eliminar todo');
+    const btn = _nodo('button', { className: 'btn btn-sm btn-danger', title: 'Eliminar TODOS los documentos de este receptor',
+      'data-ri': String(ri), onclick: () => eliminarPorReceptor(ri), text: 'Eliminar todo' });
     cab.appendChild(btn);
     tarjeta.appendChild(cab);
     const tipos = Array.from(g.tipos.keys()).sort();
     for (const t of tipos) {
       const n = g.tipos.get(t);
       const [color, fondo, destino] = _VR_TIPOS[t] || ['#555', '#f0f5ff', ''];
-      const fila = _vEl('div', { style: 'display:flex;align-items:center;gap:6px;margin:3px 0 0 12px;font-size:12px' });
-      fila.appendChild(_vEl('span', { class: 'badge', style: 'color:' + color + ';background:' + fondo }, t + ' ' + mapT(t === '--' ? '' : t)));
-      if (destino) fila.appendChild(_vEl('span', null, destino));
-      fila.appendChild(_vEl('span', { class: 'badge', style: 'background:#eee;color:#333' }, n + (n > 1 ? ' docs' : ' doc')));
-      fila.appendChild(_vEl('button', { class: 'btn btn-sm', title: 'Eliminar solo los documentos tipo ' + t + ' de este receptor',
-        'data-ri': String(ri), 'data-tipo': t, onclick: () => eliminarPorReceptorTipo(ri, t) }, 'Eliminar'));
+      const fila = _nodo('div', { style: 'display:flex;align-items:center;gap:6px;margin:3px 0 0 12px;font-size:12px' });
+      fila.appendChild(_nodo('span', { className: 'badge', style: 'color:' + color + ';background:' + fondo, text: t + ' ' + mapT(t === '--' ? '' : t) }));
+      if (destino) fila.appendChild(_nodo('span', { text: destino }));
+      fila.appendChild(_nodo('span', { className: 'badge', style: 'background:#eee;color:#333', text: n + (n > 1 ? ' docs' : ' doc') }));
+      fila.appendChild(_nodo('button', { className: 'btn btn-sm', title: 'Eliminar solo los documentos tipo ' + t + ' de este receptor',
+        'data-ri': String(ri), 'data-tipo': t, onclick: () => eliminarPorReceptorTipo(ri, t), text: 'Eliminar' }));
       tarjeta.appendChild(fila);
     }
     area.appendChild(tarjeta);
@@ -155,7 +155,7 @@ function eliminarPorReceptorTipo(ri, tipo) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
-  const coincide = (d) => _recNorm(d) === nombre && _vrTipo(d) === tipo;
+  function coincide(d) { return _recNorm(d) === nombre && _vrTipo(d) === tipo; }
   const n = lista.filter(coincide).length;
   if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
   const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; lo ya importado no se toca.)' : '\n\nEsta acción no se puede deshacer.';
@@ -167,7 +167,7 @@ function eliminarPorReceptor(ri) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
-  const coincide = (d) => _recNorm(d) === nombre;
+  function coincide(d) { return _recNorm(d) === nombre; }
   const n = lista.filter(coincide).length;
   if (n === 0) { _renderVerReceptor(_verRecEnBandeja); return; }
   const nota = _verRecEnBandeja ? '\n\n(Se eliminan solo de la Bandeja de Entrada; las Compras ya importadas no se tocan.)' : '\n\nEsta acción no se puede deshacer.';
@@ -178,26 +178,26 @@ function eliminarPorReceptor(ri) {
 function verificarEmisor() {
   const grupos = _vrContar(ventasDocs, _emiNorm);
   if (grupos.length === 0) { _vNotificar('No hay ventas con datos de emisor. Cargue JSONs de ventas primero.'); return; }
-  const modal = _vId('valModal');
-  const cont = _vId('valContent');
+  const modal = _porId('valModal');
+  const cont = _porId('valContent');
   if (!modal) return;
   modal.style.display = 'flex';
   if (!cont) return;
   _vVaciar(cont);
   const total = ventasDocs.length;
-  cont.appendChild(_vEl('b', null, 'Emisores encontrados en ' + total + ' ventas:'));
+  cont.appendChild(_nodo('b', { text: 'Emisores encontrados en ' + total + ' ventas:' }));
   if (grupos.length === 1) {
     cont.appendChild(_vrAlerta('alert-success as', ['Todas las ventas tienen el mismo emisor (su empresa):', document.createElement('br'),
-      _vEl('b', null, grupos[0].nombre), ' (' + grupos[0].n + ' documentos)']));
+      _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
     return;
   }
-  cont.appendChild(_vrAlerta('alert-warning', [_vEl('b', null, grupos.length + ' emisores diferentes'),
+  cont.appendChild(_vrAlerta('alert-warning', [_nodo('b', { text: grupos.length + ' emisores diferentes' }),
     ' — en ventas el emisor debe ser siempre su empresa. Revise si hay documentos que no le corresponden.']));
-  const area = _vEl('div', { style: 'max-height:min(33vh,420px);overflow:auto' });
+  const area = _nodo('div', { style: 'max-height:min(33vh,420px);overflow:auto' });
   for (const g of grupos) {
     const parte = _vrParte(g.n, total);
-    const fila = _vEl('div', { style: 'margin:4px 0' });
-    fila.appendChild(_vEl('b', { style: 'color:' + _vrColor(parte) }, g.nombre));
+    const fila = _nodo('div', { style: 'margin:4px 0' });
+    fila.appendChild(_nodo('b', { style: 'color:' + _vrColor(parte), text: g.nombre }));
     fila.appendChild(_vrBadgeCuenta(g.n, parte));
     area.appendChild(fila);
   }

@@ -208,7 +208,7 @@ function _finalizarZip(zip, rec, estado, nombre, restaurar) {
 
 function _zipBotonTexto(btn, icono, texto) {
   if (!btn) return;
-  btn.replaceChildren(_anxIcono(icono), document.createTextNode(texto));
+  btn.replaceChildren(_icono(icono), document.createTextNode(texto));
 }
 
 // The button's handler: returns at once; printing and download finish later. The
@@ -228,11 +228,11 @@ function descargarLibrosYAnexos() {
   const previo = btn ? Array.from(btn.childNodes) : [];
   if (btn) btn.disabled = true;
   _zipBotonTexto(btn, 'loader-2', ' Generando ZIP…');
-  const restaurar = () => {
+  function restaurar() {
     if (!btn) return;
     btn.replaceChildren(...previo);
     btn.disabled = false;
-  };
+  }
   let rec;
   let zip;
   try {
@@ -244,7 +244,7 @@ function descargarLibrosYAnexos() {
     return Promise.resolve();
   }
   const estado = { pdfs: 0, fallidos: 0, hecho: false };
-  const fin = () => _finalizarZip(zip, rec, estado, _zipNombre(a, m), restaurar);
+  function fin() { return _finalizarZip(zip, rec, estado, _zipNombre(a, m), restaurar); }
   if (!rec.cola.length) return fin();
   _zipBotonTexto(btn, 'loader-2', ' Generando PDF de libros…');
   return _addLibrosPDF(zip, rec.cola, estado).then(fin, fin);

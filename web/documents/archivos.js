@@ -1,32 +1,32 @@
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
    viewer, and the ZIP builders of JSON and PDF files. */
 
-var _pdfUrlActual = null;
+let _pdfUrlActual = null;
 
 // Characters no file system takes in a name become "_" (the backslash too: it is a folder
 // separator for some extractors).
 function _nombreArchivoSeguro(s) { return String(s).replace(/[\/\\:*?"<>|]/g, '_'); }
 
 function _nombreJSON(d) {
-  var n = _nombreArchivoSeguro(d.jsonFile || d.codigoGen || d.numDTE || 'doc');
+  const n = _nombreArchivoSeguro(d.jsonFile || d.codigoGen || d.numDTE || 'doc');
   return /\.json$/i.test(n) ? n : n + '.json';
 }
 
 function _nombrePDF(d) {
-  var n = _nombreArchivoSeguro(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
+  const n = _nombreArchivoSeguro(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
   return /\.pdf$/i.test(n) ? n : n + '.pdf';
 }
 
 function _b64DePdfData(src) {
-  var s = String(src);
-  var c = s.indexOf(',');
+  const s = String(src);
+  const c = s.indexOf(',');
   return c >= 0 ? s.slice(c + 1) : s;
 }
 
 function _bytesBase64(b64) {
-  var bin = atob(String(b64).replace(/\s+/g, ''));
-  var out = new Uint8Array(bin.length);
-  for (var i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
+  const bin = atob(String(b64).replace(/\s+/g, ''));
+  const out = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
   return out;
 }
 
@@ -39,7 +39,7 @@ function _setPdfFrame(frame, src) {
   if (!frame) return;
   if (String(src).indexOf('data:application/pdf') === 0) {
     try {
-      var blob = new Blob([_bytesBase64(_b64DePdfData(src))], { type: 'application/pdf' });
+      const blob = new Blob([_bytesBase64(_b64DePdfData(src))], { type: 'application/pdf' });
       _pdfUrlActual = URL.createObjectURL(blob);
       frame.src = _pdfUrlActual;
       return;
@@ -53,20 +53,19 @@ function _setPdfFrame(frame, src) {
 }
 
 function _abrirVisor(titulo) {
-  var t = document.getElementById('pdfModalTitle');
+  const t = document.getElementById('pdfModalTitle');
   if (t) t.textContent = titulo;
-  var m = document.getElementById('pdfModal');
+  const m = document.getElementById('pdfModal');
   if (!m) return;
-  if (typeof abrirPDF === 'function') { abrirPDF(); return; }
   m.style.display = 'flex';
   m.classList.add('open');
 }
 
 function cerrarPDF() {
-  var f = document.getElementById('pdfFrame');
+  const f = document.getElementById('pdfFrame');
   if (f) f.src = 'about:blank';
   if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { /* gone */ } _pdfUrlActual = null; }
-  var m = document.getElementById('pdfModal');
+  const m = document.getElementById('pdfModal');
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
@@ -79,7 +78,7 @@ async function _traerDelArchivo(d, ext) {
 // notice when the engine no longer has it.
 async function _dlJSONDelMotor(p, nombre, aviso) {
   try {
-    var r = await fetch('/api/json/' + p);
+    const r = await fetch('/api/json/' + p);
     if (r.status !== 200) throw new Error('estado ' + r.status);
     _descargarBlob(await r.blob(), nombre);
   } catch (e) {
@@ -88,18 +87,18 @@ async function _dlJSONDelMotor(p, nombre, aviso) {
 }
 
 async function dlJSON(i) {
-  var d = docs[i];
+  const d = docs[i];
   if (!d) return;
   if (!d.jsonData && !d.tieneJSON) {
     alert('Este documento no tiene archivo JSON.\n\nLlegó como PDF y sus datos se validaron contra el Ministerio de Hacienda,\npero el archivo original sigue siendo el PDF. Use el botón de PDF para descargarlo.');
     return;
   }
-  var nombre = _nombreJSON(d);
+  const nombre = _nombreJSON(d);
   if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
-  var p = await _posicionVigente(d);
+  const p = await _posicionVigente(d);
   if (p < 0) {
     if (d._archRef) {
-      var b64 = await _traerDelArchivo(d, 'json');
+      const b64 = await _traerDelArchivo(d, 'json');
       if (b64) dlBRaw(_bytesBase64(b64), 'application/json', nombre);
       else alert('Ese JSON no está guardado en el archivo de este período.');
     } else {
@@ -115,11 +114,11 @@ async function dlJSON(i) {
 // resolves to true when it has put something in the frame.
 async function _verPDFDoc(d, sinPosicion) {
   if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
-  var frame = document.getElementById('pdfFrame');
+  const frame = document.getElementById('pdfFrame');
   if (d.pdfData && String(d.pdfData).length > 50) {
     _setPdfFrame(frame, d.pdfData);
   } else {
-    var p = await _posicionVigente(d);
+    const p = await _posicionVigente(d);
     if (p < 0) {
       if (!(await sinPosicion(d, frame))) return;
     } else {
@@ -130,9 +129,9 @@ async function _verPDFDoc(d, sinPosicion) {
 }
 
 async function verPDF(i) {
-  await _verPDFDoc(docs[i], async function (d, frame) {
+  await _verPDFDoc(docs[i], async (d, frame) => {
     if (d._archRef) {
-      var b64 = await _traerDelArchivo(d, 'pdf');
+      const b64 = await _traerDelArchivo(d, 'pdf');
       if (!b64) { alert('Ese PDF no está guardado en el archivo de este período.'); return false; }
       _setPdfFrame(frame, 'data:application/pdf;base64,' + b64);
       return true;
@@ -143,26 +142,26 @@ async function verPDF(i) {
 }
 
 async function verPDFBandeja(i) {
-  await _verPDFDoc(bandejaCorreo[i], async function () {
+  await _verPDFDoc(bandejaCorreo[i], async () => {
     alert('PDF no disponible.');
     return false;
   });
 }
 
 async function dlJSONBandeja(i) {
-  var d = bandejaCorreo[i];
+  const d = bandejaCorreo[i];
   if (!d) return;
-  var nombre = _nombreJSON(d);
+  const nombre = _nombreJSON(d);
   if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
-  var p = await _posicionVigente(d);
+  const p = await _posicionVigente(d);
   if (p < 0) { alert('JSON no disponible.'); return; }
   await _dlJSONDelMotor(p, nombre, 'JSON no disponible para descarga.');
 }
 
 async function dlPDFBandeja(i) {
-  var d = bandejaCorreo[i];
+  const d = bandejaCorreo[i];
   if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
-  var nombre = String(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
+  let nombre = String(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
   if (!/\.pdf$/i.test(nombre)) nombre += '.pdf';
   if (d.pdfData && String(d.pdfData).length > 50) {
     try {
@@ -172,46 +171,46 @@ async function dlPDFBandeja(i) {
     }
     return;
   }
-  var p = await _posicionVigente(d);
+  const p = await _posicionVigente(d);
   if (p < 0) { alert('PDF no disponible.'); return; }
   // The engine's reply names the file.
-  var a = document.createElement('a');
+  const a = document.createElement('a');
   a.href = '/api/pdf/' + p;
   a.style.display = 'none';
   document.body.appendChild(a);
   a.click();
-  setTimeout(function () { a.remove(); }, 1000);
+  setTimeout(() => { a.remove(); }, 1000);
 }
 
 function validarMHBandeja(i) {
-  var d = bandejaCorreo[i];
+  const d = bandejaCorreo[i];
   if (!d) return;
   if (typeof validarMHDoc === 'function') validarMHDoc(d);
 }
 
 function _carpetaSegura(s) {
-  var t = String(s === undefined || s === null ? '' : s).replace(/[\/\\:*?"<>|]/g, '_')
+  const t = String(s === undefined || s === null ? '' : s).replace(/[\/\\:*?"<>|]/g, '_')
     .replace(/\s+/g, ' ').trim().slice(0, 60);
   return t || 'SIN NOMBRE';
 }
 
 function _recCarpeta(d) {
-  var r = typeof _recNorm === 'function' ? _recNorm(d) : String(d.receptor || d.nombreRec || '').trim().toUpperCase();
+  let r = typeof _recNorm === 'function' ? _recNorm(d) : String(d.receptor || d.nombreRec || '').trim().toUpperCase();
   r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()\[\]]/g, ' ').replace(/\s+/g, ' ').trim();
   return r || '(SIN RECEPTOR)';
 }
 
 // An entry path no extractor can write outside its folder with.
 function _rutaZipSegura(ruta) {
-  var partes = String(ruta).replace(/\\/g, '_').split('/').filter(function (p) {
+  const partes = String(ruta).replace(/\\/g, '_').split('/').filter((p) => {
     return p !== '' && p !== '.' && p !== '..';
   });
   return partes.length ? partes.join('/') : '_';
 }
 
 function _rutaEnZip(d, nombre, modo) {
-  var tipo = d.tipoDte ? _carpetaSegura(d.tipoDte + ' ' + mapT(d.tipoDte)) : 'Otros';
-  var partes;
+  const tipo = d.tipoDte ? _carpetaSegura(d.tipoDte + ' ' + mapT(d.tipoDte)) : 'Otros';
+  let partes;
   if (modo === 'tipo') partes = [tipo, nombre];
   else if (modo === 'receptor') partes = [_carpetaSegura(_recCarpeta(d)), tipo, nombre];
   else partes = [nombre];
@@ -220,14 +219,14 @@ function _rutaEnZip(d, nombre, modo) {
 
 // Paths made unique in list order, ignoring case: the second "a.pdf" becomes "a (2).pdf".
 function _rutasUnicas(rutas) {
-  var usadas = {};
-  return rutas.map(function (r) {
-    var final = r;
+  const usadas = {};
+  return rutas.map((r) => {
+    let final = r;
     if (usadas[final.toLowerCase()]) {
-      var barra = r.lastIndexOf('/');
-      var punto = r.lastIndexOf('.');
+      const barra = r.lastIndexOf('/');
+      let punto = r.lastIndexOf('.');
       if (punto <= barra + 1) punto = r.length;
-      for (var k = 2; usadas[final.toLowerCase()]; k++) final = r.slice(0, punto) + ' (' + k + ')' + r.slice(punto);
+      for (let k = 2; usadas[final.toLowerCase()]; k++) final = r.slice(0, punto) + ' (' + k + ')' + r.slice(punto);
     }
     usadas[final.toLowerCase()] = true;
     return final;
@@ -237,30 +236,30 @@ function _rutasUnicas(rutas) {
 // Builds and saves a ZIP of the records' files; answers whether one was saved. Every file
 // that could not be had is counted in the notice.
 async function _zipDocs(registros, nombreZip, modo, pdf) {
-  var cands = (registros || []).filter(function (d) {
+  const cands = (registros || []).filter((d) => {
     if (pdf) return d && d.tienePDF;
     return d && d.tieneJSON && !(d.tienePDF && d.origenMH && !d.jsonData);
   });
   if (!cands.length) { alert(pdf ? 'No hay PDFs disponibles.' : 'No hay JSONs disponibles.'); return false; }
-  var necesitaMotor = cands.some(function (d) { return pdf ? !(d.pdfData && String(d.pdfData).length > 50) : !d.jsonData; });
-  var lista = necesitaMotor ? await _listaServidor() : null;
-  var contenidos = await Promise.all(cands.map(async function (d) {
+  const necesitaMotor = cands.some((d) => pdf ? !(d.pdfData && String(d.pdfData).length > 50) : !d.jsonData);
+  const lista = necesitaMotor ? await _listaServidor() : null;
+  const contenidos = await Promise.all(cands.map(async (d) => {
     try {
       if (pdf && d.pdfData && String(d.pdfData).length > 50) return _bytesBase64(_b64DePdfData(d.pdfData));
       if (!pdf && d.jsonData) return JSON.stringify(d.jsonData, null, 2);
-      var p = _idxVigenteEn(d, lista);
+      const p = _idxVigenteEn(d, lista);
       if (p < 0) return null;
-      var r = await fetch((pdf ? '/api/pdf/' : '/api/json/') + p);
+      const r = await fetch((pdf ? '/api/pdf/' : '/api/json/') + p);
       if (r.status !== 200) return null;
       if (pdf) return new Uint8Array(await r.arrayBuffer());
-      var t = await r.text();
+      const t = await r.text();
       return t.charAt(0) === '{' ? t : null;
     } catch (e) {
       return null;
     }
   }));
-  var rutas = [], datos = [];
-  cands.forEach(function (d, k) {
+  const rutas = [], datos = [];
+  cands.forEach((d, k) => {
     if (contenidos[k] === null) return;
     rutas.push(_rutaEnZip(d, pdf ? _nombrePDF(d) : _nombreJSON(d), modo));
     datos.push(contenidos[k]);
@@ -271,13 +270,13 @@ async function _zipDocs(registros, nombreZip, modo, pdf) {
       : 'No se pudo obtener ningún JSON. Si los documentos venían del correo y la app se reinició, vuelva a descargar los correos.');
     return false;
   }
-  var zip = new JSZip();
-  _rutasUnicas(rutas).forEach(function (r, k) { zip.file(r, datos[k]); });
-  var blob = await zip.generateAsync(pdf
+  const zip = new JSZip();
+  _rutasUnicas(rutas).forEach((r, k) => { zip.file(r, datos[k]); });
+  const blob = await zip.generateAsync(pdf
     ? { type: 'blob', compression: 'STORE' }
     : { type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 1 } });
   _descargarBlob(blob, nombreZip);
-  var fuera = cands.length - datos.length;
+  const fuera = cands.length - datos.length;
   if (fuera > 0) {
     alert('Aviso: ' + fuera + (pdf ? ' PDF(s)' : ' JSON(s)') + ' no se pudieron incluir (ya no están en la sesión del correo).');
   }
@@ -288,13 +287,13 @@ function _zipDocsJSON(registros, nombreZip, modo) { return _zipDocs(registros, n
 function _zipDocsPDF(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, true); }
 
 async function _dlTodo(btn, pdf) {
-  var b = btn || (typeof event !== 'undefined' && event && event.currentTarget) || null;
-  var antes = [];
+  const b = btn || (typeof event !== 'undefined' && event && event.currentTarget) || null;
+  let antes = [];
   if (b) {
     antes = Array.prototype.slice.call(b.childNodes);
     b.disabled = true;
     b.textContent = '';
-    var ic = document.createElement('i');
+    const ic = document.createElement('i');
     ic.className = 'ti ti-loader';
     b.appendChild(ic);
     b.appendChild(document.createTextNode(' Generando ZIP...'));
@@ -307,7 +306,7 @@ async function _dlTodo(btn, pdf) {
   } finally {
     if (b) {
       b.textContent = '';
-      antes.forEach(function (n) { b.appendChild(n); });
+      antes.forEach((n) => { b.appendChild(n); });
       b.disabled = false;
     }
   }

@@ -1,10 +1,10 @@
 /* The inbox: the engine's documents of the last mail download, their table with badges and
    filters, the reason window, row deletion and emptying, and the mail panel's counters. */
 
-var _FILTROS_BANDEJA = ['dFFecha', 'dFTipo', 'dFDTE', 'dFNIT', 'dFNRC', 'dFProv', 'dFRecep',
+const _FILTROS_BANDEJA = ['dFFecha', 'dFTipo', 'dFDTE', 'dFNIT', 'dFNRC', 'dFProv', 'dFRecep',
   'dFGr', 'dFEx', 'dFIva', 'dFTot', 'dFOrigen'];
 
-var _MOTIVOS_NO_PASA = {
+const _MOTIVOS_NO_PASA = {
   soloPdf: {
     etiqueta: 'SOLO PDF',
     titulo: 'El correo trajo solo el PDF, sin el archivo JSON',
@@ -28,35 +28,14 @@ var _MOTIVOS_NO_PASA = {
   },
 };
 
-function _el(tag, props, hijos) {
-  var e = document.createElement(tag);
-  if (props) {
-    Object.keys(props).forEach(function (k) {
-      if (k === 'style') e.style.cssText = props.style;
-      else if (k === 'text') e.textContent = props.text;
-      else if (k === 'className') e.className = props.className;
-      else e.setAttribute(k, props[k]);
-    });
-  }
-  (hijos || []).forEach(function (h) {
-    if (h === null || h === undefined) return;
-    e.appendChild(typeof h === 'string' ? document.createTextNode(h) : h);
-  });
-  return e;
-}
-
-function _icono(nombre) { return _el('i', { className: 'ti ti-' + nombre }); }
-
-function _byId(id) { return document.getElementById(id); }
-
 function _selloDe(d) { return String(d.selloRecep || d.selloRecibido || ''); }
 
 // Position (from 0) of the first earlier inbox record with the same generation code, or -1.
 function _duplicadoDe(lista, i, minimo) {
-  var c = String(lista[i].codigoGen || '');
+  let c = String(lista[i].codigoGen || '');
   if (c.length < minimo) return -1;
   c = c.toUpperCase();
-  for (var j = 0; j < i; j++) if (String(lista[j].codigoGen || '').toUpperCase() === c) return j;
+  for (let j = 0; j < i; j++) if (String(lista[j].codigoGen || '').toUpperCase() === c) return j;
   return -1;
 }
 
@@ -68,10 +47,10 @@ function _motivoNoPasa(d) {
 
 // The state badge as data: {texto, color, titulo, motivo}, or null for none.
 function _estadoLibro(d, i, lista) {
-  var dup = _duplicadoDe(lista, i, 6);
+  const dup = _duplicadoDe(lista, i, 6);
   if (dup >= 0) return { texto: 'DUPLIC.', color: 'rojo', titulo: 'Duplicado del correo #' + (dup + 1) + ' en la bandeja' };
   if (!d.fecha) {
-    var m = _motivoNoPasa(d);
+    const m = _motivoNoPasa(d);
     return { texto: m.etiqueta, color: 'amarillo', titulo: m.titulo + ' — Clic para ver el detalle', motivo: true };
   }
   if (d.origenMH) {
@@ -86,7 +65,7 @@ function _estadoLibro(d, i, lista) {
   return null;
 }
 
-var _COLORES_BADGE = {
+const _COLORES_BADGE = {
   rojo: 'background:#fde2e1;color:#b00020',
   amarillo: 'background:#fff4cc;color:#7a5a00',
   verde: 'background:#dcf5e3;color:#146c2e',
@@ -95,19 +74,19 @@ var _COLORES_BADGE = {
 };
 
 function _badge(texto, color, titulo) {
-  var b = _el('span', { className: 'badge', style: _COLORES_BADGE[color || 'gris'] }, [texto]);
+  const b = _nodo('span', { className: 'badge', style: _COLORES_BADGE[color || 'gris'] }, [texto]);
   if (titulo) b.title = titulo;
   return b;
 }
 
 function getEstadoLibroBadge(d, i) {
-  var e = _estadoLibro(d, i, bandejaCorreo);
+  const e = _estadoLibro(d, i, bandejaCorreo);
   if (!e) return null;
-  var b = _badge(e.texto, e.color, e.titulo);
+  const b = _badge(e.texto, e.color, e.titulo);
   if (e.motivo) {
     b.insertBefore(_icono('info-circle'), b.firstChild);
     b.style.cursor = 'pointer';
-    b.addEventListener('click', function () { verMotivoNoPasa(i); });
+    b.addEventListener('click', () => { verMotivoNoPasa(i); });
   }
   return b;
 }
@@ -120,10 +99,10 @@ function _montoFiltro(valor, texto) {
 
 // Positions of the inbox records that pass every filter holding a value.
 function _filtrarBandeja(lista, f) {
-  var activo = function (k) { return f[k] !== undefined && f[k] !== null && String(f[k]).trim() !== ''; };
-  var out = [];
-  for (var i = 0; i < lista.length; i++) {
-    var d = lista[i];
+  function activo(k) { return f[k] !== undefined && f[k] !== null && String(f[k]).trim() !== ''; }
+  const out = [];
+  for (let i = 0; i < lista.length; i++) {
+    const d = lista[i];
     if (activo('dFFecha') && String(d.fecha || '').indexOf(f.dFFecha) < 0) continue;
     if (activo('dFTipo') && d.tipoDte !== f.dFTipo) continue;
     if (activo('dFDTE') && [d.numControl, d.numDTE, d.codigoGen].join(' ').toLowerCase().indexOf(f.dFDTE.toLowerCase()) < 0) continue;
@@ -136,7 +115,7 @@ function _filtrarBandeja(lista, f) {
     if (activo('dFIva') && !_montoFiltro(d.creditoFiscal, f.dFIva)) continue;
     if (activo('dFTot') && !_montoFiltro(d.totalCompras, f.dFTot)) continue;
     if (activo('dFOrigen')) {
-      var o = f.dFOrigen;
+      const o = f.dFOrigen;
       if (o === 'json' && !d.tieneJSON) continue;
       if (o === 'pdf' && !d.tienePDF) continue;
       if (o === 'ambos' && !(d.tieneJSON && d.tienePDF)) continue;
@@ -152,64 +131,64 @@ function _filtrarBandeja(lista, f) {
 }
 
 function _valoresFiltros() {
-  var f = {};
-  _FILTROS_BANDEJA.forEach(function (id) { var e = _byId(id); f[id] = e ? e.value : ''; });
+  const f = {};
+  _FILTROS_BANDEJA.forEach((id) => { const e = _porId(id); f[id] = e ? e.value : ''; });
   return f;
 }
 
 function _filaUnica(icono, texto) {
-  var td = _el('td', { colspan: '15', className: 'empty', style: 'text-align:center' }, [_icono(icono), ' ' + texto]);
-  return _el('tr', null, [td]);
+  const td = _nodo('td', { colSpan: '15', className: 'empty', style: 'text-align:center' }, [_icono(icono), ' ' + texto]);
+  return _nodo('tr', null, [td]);
 }
 
 function _boton(icono, titulo, clase, fn) {
-  var b = _el('button', { type: 'button', className: 'btn ' + clase, title: titulo }, [_icono(icono)]);
+  const b = _nodo('button', { type: 'button', className: 'btn ' + clase, title: titulo }, [_icono(icono)]);
   b.addEventListener('click', fn);
   return b;
 }
 
 function _filaBandeja(d, i, n) {
-  var corto = function (s, k) { return String(s || '').slice(0, k); };
-  var tdArch = _el('td');
+  function corto(s, k) { return String(s || '').slice(0, k); }
+  const tdArch = _nodo('td');
   if (d.tieneJSON) tdArch.appendChild(_badge('JSON', 'azul'));
   if (d.tienePDF) tdArch.appendChild(_badge('PDF', 'rojo'));
   if (d.esSujetoExcluido) tdArch.appendChild(_badge('SE', 'gris'));
   if (!esParaLibro(d.tipoDte)) tdArch.appendChild(_badge('No-Libro', 'gris', 'Tipo ' + (d.tipoDte || '') + ' no entra al Libro de Compras'));
-  var est = getEstadoLibroBadge(d, i);
+  const est = getEstadoLibroBadge(d, i);
   if (est) tdArch.appendChild(est);
 
-  var dte = d.codigoGen || d.numDTE || '';
-  var tdRec = _el('td', { style: 'background:#eaf3fd' }, [d.receptor ? corto(d.receptor, 18) : '—']);
+  const dte = d.codigoGen || d.numDTE || '';
+  const tdRec = _nodo('td', { style: 'background:#eaf3fd' }, [d.receptor ? corto(d.receptor, 18) : '—']);
   tdRec.title = String(d.receptor || '');
-  var tdCorreo;
+  let tdCorreo;
   if (d.emailMsgId) {
-    tdCorreo = _el('td', { style: 'background:#eaf8ee' }, [_icono('mail'), ' ' + corto(d.emailAsunto, 15)]);
+    tdCorreo = _nodo('td', { style: 'background:#eaf8ee' }, [_icono('mail'), ' ' + corto(d.emailAsunto, 15)]);
     tdCorreo.title = String(d.emailAsunto || '');
   } else {
-    tdCorreo = _el('td', { style: 'color:#999;text-align:center' }, ['—']);
+    tdCorreo = _nodo('td', { style: 'color:#999;text-align:center' }, ['—']);
   }
-  var acc = _el('td', { style: 'white-space:nowrap' });
-  if (d.tienePDF) acc.appendChild(_boton('eye', 'Ver PDF', 'btn-primary', function () { verPDFBandeja(i); }));
-  if (d.tieneJSON) acc.appendChild(_boton('code', 'JSON', 'btn-primary', function () { dlJSONBandeja(i); }));
-  if (d.tienePDF) acc.appendChild(_boton('download', 'PDF', 'btn-primary', function () { dlPDFBandeja(i); }));
-  acc.appendChild(_boton('shield-check', 'Validar MH', 'btn-success', function () { validarMHBandeja(i); }));
-  acc.appendChild(_boton('trash', 'Eliminar', 'btn-danger', function () { delDoc(i); }));
+  const acc = _nodo('td', { style: 'white-space:nowrap' });
+  if (d.tienePDF) acc.appendChild(_boton('eye', 'Ver PDF', 'btn-primary', () => { verPDFBandeja(i); }));
+  if (d.tieneJSON) acc.appendChild(_boton('code', 'JSON', 'btn-primary', () => { dlJSONBandeja(i); }));
+  if (d.tienePDF) acc.appendChild(_boton('download', 'PDF', 'btn-primary', () => { dlPDFBandeja(i); }));
+  acc.appendChild(_boton('shield-check', 'Validar MH', 'btn-success', () => { validarMHBandeja(i); }));
+  acc.appendChild(_boton('trash', 'Eliminar', 'btn-danger', () => { delDoc(i); }));
 
-  var tdDte = _el('td', { style: 'font-family:monospace' }, [String(dte)]);
+  const tdDte = _nodo('td', { style: 'font-family:monospace' }, [String(dte)]);
   tdDte.title = String(dte);
-  return _el('tr', null, [
-    _el('td', null, [String(n)]),
-    _el('td', null, [d.fecha ? String(d.fecha) : '—']),
-    _el('td', null, [_badge(mapT(d.tipoDte), 'azul')]),
+  return _nodo('tr', null, [
+    _nodo('td', null, [String(n)]),
+    _nodo('td', null, [d.fecha ? String(d.fecha) : '—']),
+    _nodo('td', null, [_badge(mapT(d.tipoDte), 'azul')]),
     tdDte,
-    _el('td', null, [d.nitProv ? String(d.nitProv) : '—']),
-    _el('td', null, [d.nrcProv ? String(d.nrcProv) : '—']),
-    _el('td', null, [corto(d.proveedor, 20)]),
+    _nodo('td', null, [d.nitProv ? String(d.nitProv) : '—']),
+    _nodo('td', null, [d.nrcProv ? String(d.nrcProv) : '—']),
+    _nodo('td', null, [corto(d.proveedor, 20)]),
     tdRec,
-    _el('td', null, ['$' + fmt(_gravT(d))]),
-    _el('td', null, ['$' + fmt(d.comprasIntExentas)]),
-    _el('td', null, ['$' + fmt(d.creditoFiscal)]),
-    _el('td', { style: 'font-weight:bold' }, ['$' + fmt(d.totalCompras)]),
+    _nodo('td', null, ['$' + fmt(_gravT(d))]),
+    _nodo('td', null, ['$' + fmt(d.comprasIntExentas)]),
+    _nodo('td', null, ['$' + fmt(d.creditoFiscal)]),
+    _nodo('td', { style: 'font-weight:bold' }, ['$' + fmt(d.totalCompras)]),
     tdArch,
     tdCorreo,
     acc,
@@ -217,76 +196,75 @@ function _filaBandeja(d, i, n) {
 }
 
 function renderDocs() {
-  setTimeout(function () {
+  setTimeout(() => {
     try { _actualizarBotonIdentProv(); } catch (e) { /* optional button */ }
     try { _actualizarBotonFallos(); } catch (e) { /* optional button */ }
   }, 50);
-  var cuenta = _byId('docCount');
+  const cuenta = _porId('docCount');
   if (cuenta) cuenta.textContent = bandejaCorreo.length + ' en bandeja';
-  var tb = _byId('tbDocs');
+  const tb = _porId('tbDocs');
   if (!tb) return;
   tb.textContent = '';
   if (!bandejaCorreo.length) {
     tb.appendChild(_filaUnica('inbox', 'Bandeja vacía — descargue del correo primero'));
     return;
   }
-  var f = _valoresFiltros();
-  var hayFiltro = _FILTROS_BANDEJA.some(function (k) { return String(f[k] || '').trim() !== ''; });
-  var pos;
+  const f = _valoresFiltros();
+  const hayFiltro = _FILTROS_BANDEJA.some((k) => String(f[k] || '').trim() !== '');
+  let pos;
   if (hayFiltro) {
-    try { pos = _filtrarBandeja(bandejaCorreo, f); } catch (e) { pos = bandejaCorreo.map(function (_, i) { return i; }); }
+    try { pos = _filtrarBandeja(bandejaCorreo, f); } catch (e) { pos = bandejaCorreo.map((_, i) => i); }
   } else {
-    pos = bandejaCorreo.map(function (_, i) { return i; });
+    pos = bandejaCorreo.map((_, i) => i);
   }
   if (!pos.length) {
     tb.appendChild(_filaUnica('filter', 'Ningún documento coincide con el filtro'));
     return;
   }
-  var frag = document.createDocumentFragment();
-  pos.forEach(function (i, n) { frag.appendChild(_filaBandeja(bandejaCorreo[i], i, n + 1)); });
+  const frag = document.createDocumentFragment();
+  pos.forEach((i, n) => { frag.appendChild(_filaBandeja(bandejaCorreo[i], i, n + 1)); });
   tb.appendChild(frag);
 }
 
 function buscarDocs() { renderDocs(); }
 
 function limpiarFiltrosDocs() {
-  _FILTROS_BANDEJA.forEach(function (id) { var e = _byId(id); if (e) e.value = ''; });
+  _FILTROS_BANDEJA.forEach((id) => { const e = _porId(id); if (e) e.value = ''; });
   renderDocs();
 }
 
 function _abrirVal() {
-  var m = _byId('valModal');
+  const m = _porId('valModal');
   if (!m) return;
-  if (typeof abrirVal === 'function') { abrirVal(); return; }
   m.style.display = 'flex';
   m.classList.add('open');
 }
 
 function _cerrarValModal() {
   if (typeof cerrarVal === 'function') { cerrarVal(); return; }
-  var m = _byId('valModal');
+  const m = _porId('valModal');
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
 function verMotivoNoPasa(i) {
-  var d = bandejaCorreo[i];
-  var caja = _byId('valContent');
+  const d = bandejaCorreo[i];
+  const caja = _porId('valContent');
   if (!d || !caja) return;
-  var m = _motivoNoPasa(d);
+  const m = _motivoNoPasa(d);
   caja.textContent = '';
-  caja.appendChild(_el('h3', null, [_icono('alert-triangle'), ' Este documento no pasa al Libro de Compras']));
-  var doc = _el('div', { className: 'alert', style: 'background:#f5f7fa;padding:8px;margin:8px 0' });
-  doc.appendChild(_el('div', null, [_el('b', null, ['Documento: ']), String(d.emailAsunto || d.proveedor || '(sin nombre)').slice(0, 70)]));
-  if (d.jsonFile) doc.appendChild(_el('div', null, [_el('b', null, ['Archivo: ']), String(d.jsonFile)]));
-  if (d.pdfFile) doc.appendChild(_el('div', null, [_el('b', null, ['PDF: ']), String(d.pdfFile)]));
+  caja.appendChild(_nodo('h3', null, [_icono('alert-triangle'), ' Este documento no pasa al Libro de Compras']));
+  const doc = _nodo('div', { className: 'alert', style: 'background:#f5f7fa;padding:8px;margin:8px 0' });
+  doc.appendChild(_nodo('div', null, [_nodo('b', null, ['Documento: ']), String(d.emailAsunto || d.proveedor || '(sin nombre)').slice(0, 70)]));
+  if (d.jsonFile) doc.appendChild(_nodo('div', null, [_nodo('b', null, ['Archivo: ']), String(d.jsonFile)]));
+  if (d.pdfFile) doc.appendChild(_nodo('div', null, [_nodo('b', null, ['PDF: ']), String(d.pdfFile)]));
   caja.appendChild(doc);
-  caja.appendChild(_el('div', { className: 'st' }, ['QUÉ PASÓ']));
-  caja.appendChild(_el('p', null, [m.paso]));
-  caja.appendChild(_el('div', { className: 'st' }, ['POR QUÉ']));
-  caja.appendChild(_el('p', null, [m.porque]));
-  caja.appendChild(_el('div', { className: 'alert', style: 'background:#dcf5e3;padding:8px' },
-    [_el('div', { className: 'st' }, ['QUÉ HACER']), _el('p', null, [m.hacer])]));
-  var ok = _el('button', { type: 'button', className: 'btn btn-primary' }, ['Entendido']);
+  caja.appendChild(_nodo('div', { className: 'st' }, ['QUÉ PASÓ']));
+  caja.appendChild(_nodo('p', null, [m.paso]));
+  caja.appendChild(_nodo('div', { className: 'st' }, ['POR QUÉ']));
+  caja.appendChild(_nodo('p', null, [m.porque]));
+  caja.appendChild(_nodo('div', { className: 'alert', style: 'background:#dcf5e3;padding:8px' },
+    [_nodo('div', { className: 'st' }, ['QUÉ HACER']), _nodo('p', null, [m.hacer])]));
+  const ok = _nodo('button', { type: 'button', className: 'btn btn-primary' }, ['Entendido']);
   ok.addEventListener('click', _cerrarValModal);
   caja.appendChild(ok);
   _abrirVal();
@@ -302,8 +280,8 @@ function delDoc(i) {
 
 // Engine positions belong to one engine list: once that list is gone they name other documents.
 function _olvidarPosiciones() {
-  [typeof docs !== 'undefined' ? docs : null, bandejaCorreo].forEach(function (l) {
-    if (l) l.forEach(function (d) { if (d) delete d._idxServidor; });
+  [typeof docs !== 'undefined' ? docs : null, bandejaCorreo].forEach((l) => {
+    if (l) l.forEach((d) => { if (d) delete d._idxServidor; });
   });
 }
 
@@ -313,41 +291,44 @@ function limpiarDocs() {
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
   _serverDocsIndex = {};
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(function () {}); } catch (e) { /* ignored */ }
+  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
 }
 
 function actualizarMetricas(total, conJson, conPdf, conRet) {
-  var v = [total, conJson, conPdf, conRet];
-  ['mTotal', 'mJson', 'mPdf', 'mRet'].forEach(function (id, k) {
-    var e = _byId(id);
+  const v = [total, conJson, conPdf, conRet];
+  ['mTotal', 'mJson', 'mPdf', 'mRet'].forEach((id, k) => {
+    const e = _porId(id);
     if (e) e.textContent = String(v[k] || 0);
   });
 }
 
 function actualizarMetricasLocal() {
-  var l = typeof docs !== 'undefined' && docs ? docs : [];
+  const l = typeof docs !== 'undefined' && docs ? docs : [];
   actualizarMetricas(l.length,
-    l.filter(function (d) { return d.tieneJSON; }).length,
-    l.filter(function (d) { return d.tienePDF; }).length,
-    l.filter(function (d) { return Number(d.retencion) > 0; }).length);
+    l.filter((d) => d.tieneJSON).length,
+    l.filter((d) => d.tienePDF).length,
+    l.filter((d) => Number(d.retencion) > 0).length);
 }
 
-var _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonFile'];
+const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonFile'];
+// Position in the engine's list by each of those keys, as last loaded; a property of window,
+// reset by a change of taxpayer and set by the tests.
+window._serverDocsIndex = null;
 
 // The engine's list as it is now: replaces the inbox, with each record's position.
 async function _cargarBandejaServidor() {
-  var r = await fetch('/api/docs');
-  var j = await r.json();
-  var lista = Array.isArray(j.docs) ? j.docs : [];
+  const r = await fetch('/api/docs');
+  const j = await r.json();
+  const lista = Array.isArray(j.docs) ? j.docs : [];
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
-  var mapa = {};
-  lista.forEach(function (d, i) {
+  const mapa = {};
+  lista.forEach((d, i) => {
     d._idxServidor = i;
     bandejaCorreo.push(d);
-    _CLAVES_SERVIDOR.forEach(function (k) {
+    _CLAVES_SERVIDOR.forEach((k) => {
       if (d[k] && !Object.prototype.hasOwnProperty.call(mapa, d[k])) mapa[d[k]] = i;
     });
   });
@@ -362,8 +343,8 @@ function _serverIdx(d) {
   if (!d) return -1;
   if (typeof d._idxServidor === 'number') return d._idxServidor;
   if (typeof _serverDocsIndex === 'undefined' || !_serverDocsIndex) return -1;
-  for (var k = 0; k < _CLAVES_SERVIDOR.length; k++) {
-    var v = d[_CLAVES_SERVIDOR[k]];
+  for (let k = 0; k < _CLAVES_SERVIDOR.length; k++) {
+    const v = d[_CLAVES_SERVIDOR[k]];
     if (v && Object.prototype.hasOwnProperty.call(_serverDocsIndex, v)) return _serverDocsIndex[v];
   }
   return -1;
@@ -376,9 +357,9 @@ function _identidadDoc(d) {
 // The engine's document list now, or null when the engine does not answer.
 async function _listaServidor() {
   try {
-    var r = await fetch('/api/docs', { cache: 'no-store' });
+    const r = await fetch('/api/docs', { cache: 'no-store' });
     if (r.status !== 200) return null;
-    var j = await r.json();
+    const j = await r.json();
     return Array.isArray(j.docs) ? j.docs : null;
   } catch (e) {
     return null;
@@ -387,7 +368,7 @@ async function _listaServidor() {
 
 // The record's engine position only when the engine's record there is still this document.
 function _idxVigenteEn(d, lista) {
-  var p = _serverIdx(d);
+  const p = _serverIdx(d);
   if (p < 0 || !lista || p >= lista.length) return -1;
   return _identidadDoc(lista[p]) === _identidadDoc(d) ? p : -1;
 }

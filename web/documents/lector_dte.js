@@ -8,13 +8,13 @@ function _dteSet(v) {
 
 // The first set value of the list, else undefined.
 function _dteElse() {
-  for (var i = 0; i < arguments.length; i++) if (_dteSet(arguments[i])) return arguments[i];
+  for (let i = 0; i < arguments.length; i++) if (_dteSet(arguments[i])) return arguments[i];
   return undefined;
 }
 
 // The first set value, else the empty text.
 function _dteTxt() {
-  var v = _dteElse.apply(null, arguments);
+  const v = _dteElse.apply(null, arguments);
   return v === undefined ? '' : v;
 }
 
@@ -29,33 +29,33 @@ function _dteMonto(v) {
   if (!_dteSet(v)) return 0;
   if (typeof v === 'number') return v;
   if (typeof v !== 'string') return 0;
-  var m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(v);
+  const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(v);
   if (!m) return 0;
-  var n = Number(m[0].trim());
+  const n = Number(m[0].trim());
   return isFinite(n) ? n : 0;
 }
 
 // Two decimals, an exact half going away from zero.
 function _dteR2(n) {
-  var s = n < 0 ? -1 : 1;
+  const s = n < 0 ? -1 : 1;
   return s * Math.round(Math.abs(n) * 100) / 100;
 }
 
 function _jsonDTETolerante(txt) {
-  var t = (_dteSet(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
+  const t = (_dteSet(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
   if (!t) throw new Error('El archivo esta vacio');
   try { return JSON.parse(t); } catch (e) { /* damaged text: read it piece by piece */ }
 
   // Several objects glued with commas: the DTE, the authority's answer, the seal.
-  var lista = null;
+  let lista = null;
   try { lista = JSON.parse('[' + t + ']'); } catch (e) { lista = null; }
   if (Array.isArray(lista)) {
-    var dte = null, sello = null;
-    for (var i = 0; i < lista.length; i++) {
-      var it = lista[i];
+    let dte = null, sello = null;
+    for (let i = 0; i < lista.length; i++) {
+      const it = lista[i];
       if (!_dteSet(it) || !_dteObj(it)) continue;
       if (!dte && (_dteSet(it.identificacion) || _dteSet(it.dteJson) || _dteSet(it.documento))) dte = it;
-      var s = _dteElse(it.selloRecibido, it.sello, it.selloRecepcion);
+      const s = _dteElse(it.selloRecibido, it.sello, it.selloRecepcion);
       if (typeof s === 'string' && s.length > 5) sello = s;
     }
     if (dte) {
@@ -65,11 +65,11 @@ function _jsonDTETolerante(txt) {
   }
 
   // The first balanced object, and a seal among the loose pairs after it.
-  var ini = t.indexOf('{');
+  const ini = t.indexOf('{');
   if (ini >= 0) {
-    var prof = 0, enTexto = false, escape = false;
-    for (var j = ini; j < t.length; j++) {
-      var c = t[j];
+    let prof = 0, enTexto = false, escape = false;
+    for (let j = ini; j < t.length; j++) {
+      const c = t[j];
       if (enTexto) {
         if (escape) escape = false;
         else if (c === '\\') escape = true;
@@ -79,8 +79,8 @@ function _jsonDTETolerante(txt) {
       if (c === '"') enTexto = true;
       else if (c === '{') prof++;
       else if (c === '}' && --prof === 0) {
-        var obj = JSON.parse(t.slice(ini, j + 1));
-        var m = /"sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})"/.exec(t.slice(j + 1));
+        const obj = JSON.parse(t.slice(ini, j + 1));
+        const m = /"sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})"/.exec(t.slice(j + 1));
         if (m && _dteSet(obj) && !_dteSet(obj.selloRecibido)) obj.selloRecibido = m[1];
         return obj;
       }
@@ -91,7 +91,7 @@ function _jsonDTETolerante(txt) {
 
 // The DTE inside the value: envelopes, lists and wrappers of issuing systems.
 function _dteSobre(obj) {
-  var w;
+  let w;
   if (_dteSet(_dteDe(obj, 'dteJson')) && _dteObj(obj.dteJson)) w = obj.dteJson;
   else if (_dteSet(_dteDe(obj, 'dte')) && _dteObj(obj.dte)) w = obj.dte;
   else if (_dteSet(_dteDe(obj, 'documento')) && _dteObj(obj.documento)) w = obj.documento;
@@ -99,9 +99,9 @@ function _dteSobre(obj) {
   else if (Array.isArray(obj) && obj.length >= 1) w = obj[0];
   else if (_dteSet(_dteDe(obj, 'identificacion'))) w = obj;
   else if (_dteObj(obj)) {
-    var ks = Object.keys(obj);
-    for (var i = 0; i < ks.length; i++) {
-      var v = obj[ks[i]];
+    const ks = Object.keys(obj);
+    for (let i = 0; i < ks.length; i++) {
+      const v = obj[ks[i]];
       if (_dteSet(v) && _dteObj(v) && _dteSet(v.identificacion)) { w = v; break; }
     }
   }
@@ -109,13 +109,13 @@ function _dteSobre(obj) {
 }
 
 function _dteIdentificacion(w) {
-  var id = _dteSet(_dteDe(w, 'identificacion')) ? w.identificacion : {};
+  let id = _dteSet(_dteDe(w, 'identificacion')) ? w.identificacion : {};
   if (_dteObj(id) && Object.keys(id).length === 0) {
     id = {};
     if (_dteObj(w)) {
-      var ks = Object.keys(w);
-      for (var i = 0; i < ks.length; i++) {
-        var v = w[ks[i]];
+      const ks = Object.keys(w);
+      for (let i = 0; i < ks.length; i++) {
+        const v = w[ks[i]];
         if (_dteSet(v) && _dteObj(v) && (_dteSet(v.tipoDte) || _dteSet(v.codigoGeneracion))) { id = v; break; }
       }
     }
@@ -125,10 +125,10 @@ function _dteIdentificacion(w) {
 
 // The IVA of the tributes coded "20", else totalIva / ivaCobrado.
 function _dteIvaDoc(tot) {
-  var suma = 0;
-  var tr = _dteDe(tot, 'tributos');
+  let suma = 0;
+  const tr = _dteDe(tot, 'tributos');
   if (Array.isArray(tr)) {
-    tr.forEach(function (x) {
+    tr.forEach((x) => {
       if (_dteSet(x) && String(_dteDe(x, 'codigo')) === '20') suma += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
     });
   }
@@ -137,17 +137,17 @@ function _dteIvaDoc(tot) {
 }
 
 function _dteSello(obj, w, id) {
-  var rh = _dteElse(_dteDe(obj, 'respuestaHacienda'), _dteDe(w, 'respuestaHacienda')) || {};
-  var s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteDe(rh, 'selloRecibido'),
+  const rh = _dteElse(_dteDe(obj, 'respuestaHacienda'), _dteDe(w, 'respuestaHacienda')) || {};
+  const s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteDe(rh, 'selloRecibido'),
     _dteDe(rh, 'selloCertificacion'), _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'),
     _dteDe(_dteDe(w, 'respuestaHacienda'), 'selloRecibido'));
   if (_dteSet(s)) return s;
   if (_dteObj(obj)) {
-    var ks = Object.keys(obj);
-    for (var i = 0; i < ks.length; i++) {
-      var v = obj[ks[i]];
+    const ks = Object.keys(obj);
+    for (let i = 0; i < ks.length; i++) {
+      const v = obj[ks[i]];
       if (!_dteSet(v) || !_dteObj(v) || Array.isArray(v)) continue;
-      var c = _dteElse(v.selloRecibido, v.selloCertificacion, v.sello);
+      const c = _dteElse(v.selloRecibido, v.selloCertificacion, v.sello);
       if (typeof c === 'string' && c.length > 10) return c;
     }
   }
@@ -156,74 +156,74 @@ function _dteSello(obj, w, id) {
 
 function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
-  var w = _dteSobre(obj);
-  var id = _dteIdentificacion(w);
-  var em = _dteSet(_dteDe(w, 'emisor')) ? w.emisor : {};
-  var rec = _dteSet(_dteDe(w, 'receptor')) ? w.receptor : {};
-  var tot = _dteElse(_dteDe(w, 'resumen'), _dteDe(w, 'totales'), _dteDe(w, 'resumenDocumento')) || {};
-  var T = function (k) { return _dteDe(tot, k); };
+  const w = _dteSobre(obj);
+  const id = _dteIdentificacion(w);
+  const em = _dteSet(_dteDe(w, 'emisor')) ? w.emisor : {};
+  const rec = _dteSet(_dteDe(w, 'receptor')) ? w.receptor : {};
+  const tot = _dteElse(_dteDe(w, 'resumen'), _dteDe(w, 'totales'), _dteDe(w, 'resumenDocumento')) || {};
+  function T(k) { return _dteDe(tot, k); }
 
-  var gBruto;
+  let gBruto;
   if (_dteTiene(tot, 'totalGravada')) gBruto = _dteMonto(tot.totalGravada);
   else if (_dteTiene(tot, 'comprasGravadas')) gBruto = _dteMonto(tot.comprasGravadas);
   else gBruto = Math.max(0, _dteMonto(T('subTotalVentas')) - _dteMonto(T('totalExenta')) - _dteMonto(T('totalNoSuj')));
 
-  var descu = _dteMonto(T('descuGravada'));
+  let descu = _dteMonto(T('descuGravada'));
   if (descu === 0) descu = _dteMonto(_dteElse(T('totalDescu'), T('descuento')));
 
-  var ivaDoc = _dteIvaDoc(tot);
-  var g;
+  const ivaDoc = _dteIvaDoc(tot);
+  let g;
   if (ivaDoc > 0 && descu > 0) {
-    var a = _dteR2(gBruto * 0.13), b = _dteR2((gBruto - descu) * 0.13);
+    const a = _dteR2(gBruto * 0.13), b = _dteR2((gBruto - descu) * 0.13);
     g = Math.abs(ivaDoc - a) <= Math.abs(ivaDoc - b) ? gBruto : Math.max(0, gBruto - descu);
   } else {
     g = Math.max(0, gBruto - descu);
   }
   // A base that does not match the document's own IVA is rebuilt from that IVA.
   if (ivaDoc > 0 && Math.abs(_dteR2(g * 0.13) - ivaDoc) > 0.03) {
-    var c = _dteR2(ivaDoc / 0.13);
+    const c = _dteR2(ivaDoc / 0.13);
     if (c > 0 && c <= gBruto + 0.05) g = c;
   }
 
-  var ex = _dteMonto(_dteElse(T('totalExenta'), T('comprasExentas')));
-  var ns = _dteMonto(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
+  let ex = _dteMonto(_dteElse(T('totalExenta'), T('comprasExentas')));
+  let ns = _dteMonto(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
 
-  var tr = T('tributos');
+  const tr = T('tributos');
   if (Array.isArray(tr)) {
-    tr.forEach(function (x) {
+    tr.forEach((x) => {
       if (!_dteSet(x)) return;
-      var cod = _dteSet(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
-      var desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
+      const cod = _dteSet(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
+      const desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
       if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
         ns += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
       }
     });
   }
 
-  var capital = 0;
-  var cuerpo = _dteDe(w, 'cuerpoDocumento');
+  let capital = 0;
+  const cuerpo = _dteDe(w, 'cuerpoDocumento');
   if (Array.isArray(cuerpo)) {
-    cuerpo.forEach(function (x) {
+    cuerpo.forEach((x) => {
       if (!_dteSet(x)) return;
-      var ng = _dteMonto(_dteDe(x, 'noGravado'));
+      const ng = _dteMonto(_dteDe(x, 'noGravado'));
       if (ng <= 0) return;
-      var desc = String(_dteElse(_dteDe(x, 'descripcion')) || '').toUpperCase();
-      var cod = String(_dteElse(_dteDe(x, 'codigo')) || '').toUpperCase();
+      const desc = String(_dteElse(_dteDe(x, 'descripcion')) || '').toUpperCase();
+      const cod = String(_dteElse(_dteDe(x, 'codigo')) || '').toUpperCase();
       if (desc.indexOf('CAPITAL') >= 0 || cod === '3225') capital += ng;
       else ex += ng;
     });
   }
 
-  var iva = _dteIvaDoc(tot);
+  let iva = _dteIvaDoc(tot);
   if (iva === 0) iva = _dteR2(g * 0.13);
 
-  var t = _dteMonto(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
-  var total;
+  const t = _dteMonto(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
+  let total;
   if (t !== 0 && capital > 0) total = _dteR2(t - capital);
   else if (t !== 0) total = t;
   else total = g + ex + ns + iva;
 
-  var tipo = String(_dteElse(_dteDe(id, 'tipoDte'), _dteDe(id, 'codigoTipoDte'), '03'));
+  let tipo = String(_dteElse(_dteDe(id, 'tipoDte'), _dteDe(id, 'codigoTipoDte'), '03'));
   while (tipo.length < 2) tipo = '0' + tipo;
 
   // An export invoice is taxed at rate zero and carries no input tax.

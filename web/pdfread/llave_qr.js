@@ -2,20 +2,20 @@
 function _llaveDeQR(txt) {
   try {
     if (!txt) return null;
-    var t = String(txt).replace(/\s+/g, '');
-    var codigo = null;
-    var p = t.indexOf('codGen=');
+    const t = String(txt).replace(/\s+/g, '');
+    let codigo = null;
+    const p = t.indexOf('codGen=');
     if (p >= 0) {
-      var tras = t.substr(p + 7, 36);
+      const tras = t.substr(p + 7, 36);
       if (/^[0-9A-Fa-f-]{36}$/.test(tras)) codigo = tras;
     }
     if (!codigo) {
-      var m = /[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}/.exec(t);
+      const m = /[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}/.exec(t);
       if (m) codigo = m[0];
     }
     if (!codigo) return null;
-    var f = /fechaEmi=(\d{4}-\d{2}-\d{2})/.exec(t);
-    var a = /ambiente=(\d{2})/.exec(t);
+    const f = /fechaEmi=(\d{4}-\d{2}-\d{2})/.exec(t);
+    const a = /ambiente=(\d{2})/.exec(t);
     return { codigoGen: codigo.toUpperCase(), fecha: f ? f[1] : '', ambiente: a ? a[1] : '01' };
   } catch (e) {
     return null;

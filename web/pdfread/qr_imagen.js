@@ -7,11 +7,11 @@ function _qrDisponibleNavegador() {
 
 // The image of a data URL, or null when it does not load.
 function _cargarImagenQR(dataUrl) {
-  return new Promise(function (listo) {
+  return new Promise((listo) => {
     try {
-      var img = new Image();
-      img.onload = function () { listo(img); };
-      img.onerror = function () { listo(null); };
+      const img = new Image();
+      img.onload = () => { listo(img); };
+      img.onerror = () => { listo(null); };
       img.src = dataUrl;
     } catch (e) {
       listo(null);
@@ -27,23 +27,23 @@ function _ladosImagenQR(img) {
 async function _leerQRImagen(dataUrl) {
   try {
     if (!_qrDisponibleNavegador()) return null;
-    var img = await _cargarImagenQR(dataUrl);
+    const img = await _cargarImagenQR(dataUrl);
     if (!img) return null;
-    var lados = _ladosImagenQR(img);
-    var escalas = [1, 2, 3];
-    for (var i = 0; i < escalas.length; i++) {
+    const lados = _ladosImagenQR(img);
+    const escalas = [1, 2, 3];
+    for (let i = 0; i < escalas.length; i++) {
       try {
-        var lienzo = document.createElement('canvas');
+        const lienzo = document.createElement('canvas');
         lienzo.width = Math.min(lados.w * escalas[i], 4000);
         lienzo.height = Math.min(lados.h * escalas[i], 4000);
-        var ctx = lienzo.getContext('2d');
+        const ctx = lienzo.getContext('2d');
         ctx.imageSmoothingEnabled = true;
         ctx.drawImage(img, 0, 0, lienzo.width, lienzo.height);
-        var detector = new window.BarcodeDetector({ formats: ['qr_code'] });
-        var codigos = await detector.detect(lienzo);
+        const detector = new window.BarcodeDetector({ formats: ['qr_code'] });
+        const codigos = await detector.detect(lienzo);
         if (codigos && codigos.length) {
-          for (var k = 0; k < codigos.length; k++) {
-            var v = codigos[k] && codigos[k].rawValue;
+          for (let k = 0; k < codigos.length; k++) {
+            const v = codigos[k] && codigos[k].rawValue;
             if (typeof v === 'string' && v.indexOf('codGen') >= 0) return v;
           }
           return (codigos[0] && codigos[0].rawValue) || null;

@@ -5,15 +5,15 @@
 
 // The zones in search order: {x, y, w, h, f}.
 function _zonasQRPagina(W, H) {
-  var zonas = [{ x: 0, y: 0, w: W, h: H, f: 1 }];
-  var cw = Math.ceil(W / 4);
-  var ch = Math.ceil(H / 5);
-  var dx = Math.max(1, Math.round(cw * 0.6));
-  var dy = Math.max(1, Math.round(ch * 0.6));
-  for (var y = 0; y < H; y += dy) {
-    for (var x = 0; x < W; x += dx) {
-      var w = Math.min(cw, W - x);
-      var h = Math.min(ch, H - y);
+  const zonas = [{ x: 0, y: 0, w: W, h: H, f: 1 }];
+  const cw = Math.ceil(W / 4);
+  const ch = Math.ceil(H / 5);
+  const dx = Math.max(1, Math.round(cw * 0.6));
+  const dy = Math.max(1, Math.round(ch * 0.6));
+  for (let y = 0; y < H; y += dy) {
+    for (let x = 0; x < W; x += dx) {
+      const w = Math.min(cw, W - x);
+      const h = Math.min(ch, H - y);
       if (w > 80 && h > 80) zonas.push({ x: x, y: y, w: w, h: h, f: 2 });
     }
   }
@@ -27,28 +27,28 @@ function _esQRDeDte(texto) {
 async function _leerQRPagina(dataUrl) {
   try {
     if (!_qrDisponibleNavegador()) return null;
-    var detector;
+    let detector;
     try {
       detector = new window.BarcodeDetector({ formats: ['qr_code'] });
     } catch (e) {
       return null;
     }
-    var img = await _cargarImagenQR(dataUrl);
+    const img = await _cargarImagenQR(dataUrl);
     if (!img) return null;
-    var lados = _ladosImagenQR(img);
-    var zonas = _zonasQRPagina(lados.w, lados.h);
-    var lienzo = document.createElement('canvas');
-    var ctx = lienzo.getContext('2d');
-    for (var i = 0; i < zonas.length; i++) {
-      var z = zonas[i];
+    const lados = _ladosImagenQR(img);
+    const zonas = _zonasQRPagina(lados.w, lados.h);
+    const lienzo = document.createElement('canvas');
+    const ctx = lienzo.getContext('2d');
+    for (let i = 0; i < zonas.length; i++) {
+      const z = zonas[i];
       try {
         lienzo.width = Math.min(Math.round(z.w * z.f), 4000);
         lienzo.height = Math.min(Math.round(z.h * z.f), 4000);
         ctx.fillStyle = '#ffffff';
         ctx.fillRect(0, 0, lienzo.width, lienzo.height);
         ctx.drawImage(img, z.x, z.y, z.w, z.h, 0, 0, lienzo.width, lienzo.height);
-        var codigos = await detector.detect(lienzo);
-        for (var k = 0; codigos && k < codigos.length; k++) {
+        const codigos = await detector.detect(lienzo);
+        for (let k = 0; codigos && k < codigos.length; k++) {
           if (codigos[k] && _esQRDeDte(codigos[k].rawValue)) return codigos[k].rawValue;
         }
       } catch (e) {

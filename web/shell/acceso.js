@@ -1,59 +1,59 @@
 // The access lock: the password is checked in the page against a salted PBKDF2 verifier kept
 // in local storage; an older 32-bit verifier is still read and rewritten at the first unlock.
 
-var _PBKDF2_TAG = 'pbkdf2-sha256';
-var _PBKDF2_ITERACIONES = 600000;
+const _PBKDF2_TAG = 'pbkdf2-sha256';
+const _PBKDF2_ITERACIONES = 600000;
 
 // The older 32-bit verifier of a text, as it was stored.
 function hashPass(texto) {
-  var h = 0;
-  var s = String(texto);
-  for (var i = 0; i < s.length; i++) h = (Math.imul(h, 31) + s.charCodeAt(i)) | 0;
+  let h = 0;
+  const s = String(texto);
+  for (let i = 0; i < s.length; i++) h = (Math.imul(h, 31) + s.charCodeAt(i)) | 0;
   return String(Math.abs(h));
 }
 
 function _aBase64(bytes) {
-  var s = '';
-  for (var i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
+  let s = '';
+  for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
   return btoa(s);
 }
 
 function _deBase64(texto) {
-  var s = atob(texto);
-  var out = new Uint8Array(s.length);
-  for (var i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+  const s = atob(texto);
+  const out = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
   return out;
 }
 
 function _derivarClave(texto, sal, iteraciones) {
-  var subtle = window.crypto.subtle;
+  const subtle = window.crypto.subtle;
   return subtle.importKey('raw', new TextEncoder().encode(String(texto)), 'PBKDF2', false, ['deriveBits'])
-    .then(function (clave) {
+    .then((clave) => {
       return subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sal, iterations: iteraciones }, clave, 256);
     })
-    .then(function (bits) { return new Uint8Array(bits); });
+    .then((bits) => new Uint8Array(bits));
 }
 
 // The current form of the verifier of a password, with a fresh salt.
 function _verificadorPass(texto, iteraciones) {
-  var n = iteraciones || _PBKDF2_ITERACIONES;
-  var sal = window.crypto.getRandomValues(new Uint8Array(16));
-  return _derivarClave(texto, sal, n).then(function (clave) {
+  const n = iteraciones || _PBKDF2_ITERACIONES;
+  const sal = window.crypto.getRandomValues(new Uint8Array(16));
+  return _derivarClave(texto, sal, n).then((clave) => {
     return _PBKDF2_TAG + '$' + n + '$' + _aBase64(sal) + '$' + _aBase64(clave);
   });
 }
 
 // Stores the current form of the password; rejects when local storage refuses the write.
 function guardarPass(texto) {
-  return _verificadorPass(texto).then(function (v) { localStorage.setItem(PASS_KEY, v); });
+  return _verificadorPass(texto).then((v) => { localStorage.setItem(PASS_KEY, v); });
 }
 
 // Whether a text matches a stored verifier of the current form.
 function _coincidePbkdf2(texto, guardado) {
-  var partes = guardado.split('$');
+  const partes = guardado.split('$');
   if (partes.length !== 4 || partes[0] !== _PBKDF2_TAG || !/^\d+$/.test(partes[1])) return Promise.resolve(false);
-  var n = parseInt(partes[1], 10);
-  var sal, esperada;
+  const n = parseInt(partes[1], 10);
+  let sal, esperada;
   try {
     sal = _deBase64(partes[2]);
     esperada = _deBase64(partes[3]);
@@ -61,16 +61,16 @@ function _coincidePbkdf2(texto, guardado) {
     return Promise.resolve(false);
   }
   if (n < 1 || esperada.length !== 32) return Promise.resolve(false);
-  return _derivarClave(texto, sal, n).then(function (clave) {
-    var dif = 0;
-    for (var i = 0; i < 32; i++) dif |= clave[i] ^ esperada[i];
+  return _derivarClave(texto, sal, n).then((clave) => {
+    let dif = 0;
+    for (let i = 0; i < 32; i++) dif |= clave[i] ^ esperada[i];
     return dif === 0;
-  }, function () { return false; });
+  }, () => false);
 }
 
 // Answers (as a promise) whether the text opens the lock.
 function comprobarPass(texto) {
-  var guardado = null;
+  let guardado = null;
   try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
   texto = texto === undefined || texto === null ? '' : String(texto);
   if (!guardado) return Promise.resolve(texto === PASS_INICIAL);
@@ -78,36 +78,36 @@ function comprobarPass(texto) {
   if (/^\d{1,10}$/.test(guardado)) {
     if (hashPass(texto) !== guardado) return Promise.resolve(false);
     // A failed rewrite keeps the older form, tried again at the next unlock.
-    return guardarPass(texto).then(function () { return true; }, function () { return true; });
+    return guardarPass(texto).then(() => true, () => true);
   }
   return Promise.resolve(false);
 }
 
-var _loginErrTimer = null;
+let _loginErrTimer = null;
 
 function showLoginErr(msg) {
-  var el = document.getElementById('loginError');
+  const el = document.getElementById('loginError');
   if (!el) return;
   el.textContent = msg;
   el.style.display = 'block';
   clearTimeout(_loginErrTimer);
-  _loginErrTimer = setTimeout(function () { el.style.display = 'none'; }, 3000);
+  _loginErrTimer = setTimeout(() => { el.style.display = 'none'; }, 3000);
 }
 
 function verificarAcceso() {
-  var caja = document.getElementById('loginPass');
-  var texto = caja ? caja.value : '';
+  const caja = document.getElementById('loginPass');
+  const texto = caja ? caja.value : '';
   if (!texto) {
     showLoginErr('Ingrese su contraseña');
     return Promise.resolve(false);
   }
-  return comprobarPass(texto).then(function (abre) {
+  return comprobarPass(texto).then((abre) => {
     if (abre) {
-      var lock = document.getElementById('loginScreen');
-      var app = document.getElementById('mainApp');
+      const lock = document.getElementById('loginScreen');
+      const app = document.getElementById('mainApp');
       if (lock) lock.style.display = 'none';
       if (app) app.style.display = 'block';
-      var err = document.getElementById('loginError');
+      const err = document.getElementById('loginError');
       if (err) err.style.display = 'none';
     } else {
       showLoginErr('Contraseña incorrecta');
@@ -118,54 +118,54 @@ function verificarAcceso() {
 }
 
 function toggleLoginPass() {
-  var caja = document.getElementById('loginPass');
-  var ojo = document.getElementById('eyeLogin');
+  const caja = document.getElementById('loginPass');
+  const ojo = document.getElementById('eyeLogin');
   if (!caja) return;
-  var ver = caja.type === 'password';
+  const ver = caja.type === 'password';
   caja.type = ver ? 'text' : 'password';
   if (ojo) ojo.className = ver ? 'ti ti-eye-off' : 'ti ti-eye';
 }
 
-var _passMsgTimer = null;
+let _passMsgTimer = null;
 
 function _mensajePass(texto, ok) {
-  var el = document.getElementById('passMsg');
+  const el = document.getElementById('passMsg');
   if (!el) return;
   while (el.firstChild) el.removeChild(el.firstChild);
   el.className = 'alert ' + (ok ? 'as' : 'ae');
-  var icono = document.createElement('i');
+  const icono = document.createElement('i');
   icono.className = ok ? 'ti ti-circle-check' : 'ti ti-alert-circle';
-  var span = document.createElement('span');
+  const span = document.createElement('span');
   span.textContent = texto;
   el.appendChild(icono);
   el.appendChild(span);
   el.style.display = 'flex';
   clearTimeout(_passMsgTimer);
-  _passMsgTimer = setTimeout(function () { el.style.display = 'none'; }, 4000);
+  _passMsgTimer = setTimeout(() => { el.style.display = 'none'; }, 4000);
 }
 
 function _valorCaja(id) {
-  var el = document.getElementById(id);
+  const el = document.getElementById(id);
   return el ? el.value : '';
 }
 
 function cambiarContrasenaForm() {
-  var actual = _valorCaja('pass_actual');
-  var nueva = _valorCaja('pass_nueva');
-  var confirma = _valorCaja('pass_confirma');
+  const actual = _valorCaja('pass_actual');
+  const nueva = _valorCaja('pass_nueva');
+  const confirma = _valorCaja('pass_confirma');
   if (!actual) { _mensajePass('Ingrese su contraseña actual', false); return Promise.resolve(false); }
-  return comprobarPass(actual).then(function (abre) {
+  return comprobarPass(actual).then((abre) => {
     if (!abre) { _mensajePass('Contraseña actual incorrecta', false); return false; }
     if (!nueva || nueva.length < 6) { _mensajePass('La nueva contraseña debe tener al menos 6 caracteres', false); return false; }
     if (nueva !== confirma) { _mensajePass('Las contraseñas no coinciden', false); return false; }
-    return guardarPass(nueva).then(function () {
+    return guardarPass(nueva).then(() => {
       _mensajePass('Contraseña cambiada correctamente', true);
-      ['pass_actual', 'pass_nueva', 'pass_confirma'].forEach(function (id) {
-        var el = document.getElementById(id);
+      ['pass_actual', 'pass_nueva', 'pass_confirma'].forEach((id) => {
+        const el = document.getElementById(id);
         if (el) el.value = '';
       });
       return true;
-    }, function () {
+    }, () => {
       _mensajePass('No se pudo guardar la nueva contraseña', false);
       velarixNotify('No se pudo guardar la nueva contraseña: el navegador no permitió escribir la configuración. ' +
         'La contraseña anterior sigue vigente.', 'err');
@@ -175,6 +175,6 @@ function cambiarContrasenaForm() {
 }
 
 (function () {
-  var pista = document.getElementById('loginPassInicial');
+  const pista = document.getElementById('loginPassInicial');
   if (pista) pista.textContent = PASS_INICIAL;
 })();

@@ -1,24 +1,24 @@
 // Error banners for uncaught script errors, and the notices (toasts) that also stand in for
 // the browser's alert. Loaded first, so that every later script's errors and alerts land here.
 
-var _COLORES_AVISO = {
+const _COLORES_AVISO = {
   ok: { fondo: '#e7f7ec', borde: '#1f8a4c', texto: '#14542f', signo: '✓', ms: 6000 },
   err: { fondo: '#fdecee', borde: '#c0303f', texto: '#7a1722', signo: '!', ms: 9000 },
   info: { fondo: '#eaf1fb', borde: '#1a3a6b', texto: '#16335f', signo: 'i', ms: 6000 },
 };
-var _PALABRAS_OK = ['✓', 'correctamente', 'guardad', 'conectad', 'actualizad', 'reconectad', 'cambiada'];
-var _PALABRAS_ERR = ['error', 'incorrect', 'no se', 'falta', 'inválid', 'invalid', '✗', 'venci', 'muy corta', 'no coinciden'];
+const _PALABRAS_OK = ['✓', 'correctamente', 'guardad', 'conectad', 'actualizad', 'reconectad', 'cambiada'];
+const _PALABRAS_ERR = ['error', 'incorrect', 'no se', 'falta', 'inválid', 'invalid', '✗', 'venci', 'muy corta', 'no coinciden'];
 
 // The kind of a notice given without one: "ok" words win over "err" words.
 function _tipoAviso(msg) {
-  var t = String(msg).toLowerCase();
-  if (_PALABRAS_OK.some(function (p) { return t.indexOf(p) >= 0; })) return 'ok';
-  if (_PALABRAS_ERR.some(function (p) { return t.indexOf(p) >= 0; })) return 'err';
+  const t = String(msg).toLowerCase();
+  if (_PALABRAS_OK.some((p) => t.indexOf(p) >= 0)) return 'ok';
+  if (_PALABRAS_ERR.some((p) => t.indexOf(p) >= 0)) return 'err';
   return 'info';
 }
 
 function _contenedorAvisos() {
-  var c = document.getElementById('velarixToasts');
+  let c = document.getElementById('velarixToasts');
   if (c && document.body.contains(c)) return c;
   c = document.createElement('div');
   c.id = 'velarixToasts';
@@ -29,12 +29,12 @@ function _contenedorAvisos() {
 }
 
 function _mostrarAviso(msg, tipo) {
-  var texto = msg === undefined || msg === null ? '' : String(msg);
-  var clase = tipo ? String(tipo) : _tipoAviso(texto);
-  var k = _COLORES_AVISO[clase] || _COLORES_AVISO.info;
-  var ms = clase === 'err' ? 9000 : 6000;
+  const texto = msg === undefined || msg === null ? '' : String(msg);
+  const clase = tipo ? String(tipo) : _tipoAviso(texto);
+  const k = _COLORES_AVISO[clase] || _COLORES_AVISO.info;
+  const ms = clase === 'err' ? 9000 : 6000;
 
-  var aviso = document.createElement('div');
+  const aviso = document.createElement('div');
   aviso.className = 'velarix-toast';
   aviso.setAttribute('role', clase === 'err' ? 'alert' : 'status');
   aviso.dataset.tipo = clase === 'ok' || clase === 'err' ? clase : 'info';
@@ -44,15 +44,15 @@ function _mostrarAviso(msg, tipo) {
     "font-family:'Segoe UI',Arial,sans-serif;pointer-events:auto;opacity:0;transform:translateY(-8px);" +
     'transition:opacity .18s,transform .18s';
 
-  var signo = document.createElement('span');
+  const signo = document.createElement('span');
   signo.textContent = k.signo;
   signo.style.cssText = 'flex:none;width:20px;height:20px;border-radius:50%;background:' + k.borde + ';color:#fff;' +
     'font-weight:700;font-size:13px;display:flex;align-items:center;justify-content:center';
-  var cuerpo = document.createElement('div');
+  const cuerpo = document.createElement('div');
   cuerpo.className = 'velarix-toast-msg';
   cuerpo.textContent = texto;
   cuerpo.style.cssText = 'flex:1;white-space:pre-wrap;word-break:break-word;overflow-wrap:anywhere';
-  var cerrar = document.createElement('button');
+  const cerrar = document.createElement('button');
   cerrar.type = 'button';
   cerrar.textContent = '×';
   cerrar.setAttribute('aria-label', 'Cerrar');
@@ -64,19 +64,19 @@ function _mostrarAviso(msg, tipo) {
   aviso.appendChild(cerrar);
   _contenedorAvisos().appendChild(aviso);
 
-  var cerrado = false;
-  var temporizador = null;
+  let cerrado = false;
+  let temporizador = null;
   function quitar() {
     if (cerrado) return;
     cerrado = true;
     clearTimeout(temporizador);
     aviso.style.opacity = '0';
     aviso.style.transform = 'translateY(-8px)';
-    setTimeout(function () { if (aviso.parentNode) aviso.parentNode.removeChild(aviso); }, 200);
+    setTimeout(() => { if (aviso.parentNode) aviso.parentNode.removeChild(aviso); }, 200);
   }
   cerrar.addEventListener('click', quitar);
   temporizador = setTimeout(quitar, ms);
-  var entrar = function () { aviso.style.opacity = '1'; aviso.style.transform = 'translateY(0)'; };
+  function entrar() { aviso.style.opacity = '1'; aviso.style.transform = 'translateY(0)'; }
   if (typeof requestAnimationFrame === 'function') requestAnimationFrame(entrar); else setTimeout(entrar, 16);
 }
 
@@ -90,37 +90,37 @@ if (!window.__velarixToastReady) {
 
 function _bannerCache(libreria) {
   if (document.getElementById('_cacheWarn')) return;
-  var b = document.createElement('div');
+  const b = document.createElement('div');
   b.id = '_cacheWarn';
-  var base = 'position:fixed;top:10px;left:10px;right:10px;padding:12px 16px;border-radius:8px;' +
+  const base = 'position:fixed;top:10px;left:10px;right:10px;padding:12px 16px;border-radius:8px;' +
     'font-family:sans-serif;font-size:13px;z-index:99999;';
   if (libreria) {
     b.style.cssText = base + 'background:#f8d7da;color:#721c24;border:1px solid #f5c6cb';
-    var fuerte = document.createElement('b');
+    const fuerte = document.createElement('b');
     fuerte.textContent = 'No se pudo cargar un componente para generar Excel/ZIP.';
     b.appendChild(fuerte);
     b.appendChild(document.createTextNode(' Cierre y vuelva a abrir la aplicación. Si continúa, reinicie el programa.'));
   } else {
     b.style.cssText = base + 'background:#fff3cd;color:#856404;border:1px solid #ffc107;display:flex;align-items:center;gap:12px';
-    var signo = document.createElement('span');
+    const signo = document.createElement('span');
     signo.textContent = '⚠️';
     signo.style.fontSize = '20px';
-    var texto = document.createElement('span');
+    const texto = document.createElement('span');
     texto.style.flex = '1';
-    var f = document.createElement('b');
+    const f = document.createElement('b');
     f.textContent = 'Versión en caché desactualizada.';
-    var tecla = document.createElement('kbd');
+    const tecla = document.createElement('kbd');
     tecla.textContent = 'Ctrl+Shift+R';
     tecla.style.cssText = 'background:#fff;border:1px solid #ccc;border-radius:3px;padding:0 4px;font-family:monospace';
     texto.appendChild(f);
     texto.appendChild(document.createTextNode(' Presione '));
     texto.appendChild(tecla);
     texto.appendChild(document.createTextNode(' para recargar correctamente.'));
-    var boton = document.createElement('button');
+    const boton = document.createElement('button');
     boton.type = 'button';
     boton.textContent = 'Recargar ahora';
     boton.style.cssText = 'background:#856404;color:#fff;font-size:12px;border:0;border-radius:6px;padding:6px 14px;cursor:pointer';
-    boton.onclick = function () { location.reload(); };
+    boton.onclick = () => { location.reload(); };
     b.appendChild(signo);
     b.appendChild(texto);
     b.appendChild(boton);
@@ -129,11 +129,11 @@ function _bannerCache(libreria) {
 }
 
 function _bannerError(msg, linea, col) {
-  var b = document.createElement('div');
+  const b = document.createElement('div');
   b.className = 'velarix-error-js';
   b.style.cssText = 'position:fixed;top:10px;left:10px;right:10px;background:#f8d7da;color:#721c24;' +
     'border:1px solid #f5c6cb;padding:12px;border-radius:8px;font-family:monospace;font-size:12px;z-index:99999';
-  var f = document.createElement('b');
+  const f = document.createElement('b');
   f.textContent = 'Error JS:';
   b.appendChild(f);
   b.appendChild(document.createTextNode(' ' + msg));
@@ -144,7 +144,7 @@ function _bannerError(msg, linea, col) {
 
 // Answers true when the error counts as handled (the browser reports nothing more).
 window.onerror = function (msg, fuente, linea, col) {
-  var t = String(msg === undefined || msg === null ? '' : msg);
+  const t = String(msg === undefined || msg === null ? '' : msg);
   try {
     if (t.indexOf('not defined') >= 0) {
       _bannerCache(t.indexOf('XLSX') >= 0 || t.indexOf('JSZip') >= 0);

@@ -10,11 +10,11 @@ function _fechaLocal(f) {
 }
 
 function _llenarMeses() {
-  document.querySelectorAll('select').forEach(function (sel) {
+  document.querySelectorAll('select').forEach((sel) => {
     if (sel.innerHTML !== 'MESES') return;
     sel.textContent = '';
-    for (var i = 1; i <= 12; i++) {
-      var op = document.createElement('option');
+    for (let i = 1; i <= 12; i++) {
+      const op = document.createElement('option');
       op.value = _dosDigitos(i);
       op.textContent = MESES[i];
       sel.appendChild(op);
@@ -26,20 +26,20 @@ function _llenarMeses() {
 function _inicioPagina(hoy) {
   hoy = hoy || new Date();
   _paso(_llenarMeses);
-  var mes = _dosDigitos(hoy.getMonth() + 1);
-  var anio = String(hoy.getFullYear());
-  ['lMes', 'a3Mes', 'a5Mes', 'pMes'].forEach(function (id) { var el = document.getElementById(id); if (el) el.value = mes; });
-  ['lAnio', 'a3Anio', 'a5Anio', 'pAnio'].forEach(function (id) { var el = document.getElementById(id); if (el) el.value = anio; });
-  var desde = document.getElementById('correoDesde');
+  const mes = _dosDigitos(hoy.getMonth() + 1);
+  const anio = String(hoy.getFullYear());
+  ['lMes', 'a3Mes', 'a5Mes', 'pMes'].forEach((id) => { const el = document.getElementById(id); if (el) el.value = mes; });
+  ['lAnio', 'a3Anio', 'a5Anio', 'pAnio'].forEach((id) => { const el = document.getElementById(id); if (el) el.value = anio; });
+  const desde = document.getElementById('correoDesde');
   if (desde) desde.value = _fechaLocal(new Date(hoy.getFullYear(), hoy.getMonth(), 1));
-  var hasta = document.getElementById('correoHasta');
+  const hasta = document.getElementById('correoHasta');
   if (hasta) hasta.value = _fechaLocal(hoy);
   _llamar('cargarCuentasGuardadas');
   _llamar('renderEdit');
-  var logo = '';
+  let logo = '';
   try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; }
   if (logo) aplicarLogo(logo);
-  var pass = document.getElementById('loginPass');
+  const pass = document.getElementById('loginPass');
   if (pass) pass.focus();
 }
 
@@ -56,5 +56,5 @@ function _alCargar(f) {
   else f();
 }
 
-_alCargar(function () { _inicioPagina(); });
+_alCargar(() => { _inicioPagina(); });
 _alCargar(_inicioPerfiles);

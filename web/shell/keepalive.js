@@ -6,21 +6,21 @@
 
   function ping() {
     try {
-      fetch('/api/ping', { cache: 'no-store' }).catch(function () {});
+      fetch('/api/ping', { cache: 'no-store' }).catch(() => {});
     } catch (e) { /* no engine to tell */ }
   }
 
   function avisarCierre() {
     try {
       if (navigator.sendBeacon) navigator.sendBeacon('/api/cerrar-ventana', '1');
-      else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(function () {});
+      else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(() => {});
     } catch (e) { /* the page is going anyway */ }
   }
 
   ping();
   setInterval(ping, 3000);
   // A browser may freeze a page in the background: ping as soon as it is back.
-  document.addEventListener('visibilitychange', function () { if (!document.hidden) ping(); });
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) ping(); });
   window.addEventListener('focus', ping);
   window.addEventListener('pageshow', ping);
   window.addEventListener('pagehide', avisarCierre);

@@ -1,8 +1,10 @@
-// Page-wide lists and flags that several areas share; declared here once.
+// Page-wide lists and flags that several areas share; declared here once. The two document
+// lists are properties of window, like the page's functions, because other scripts replace
+// them whole and the tests reach them as window.docs; the rest are reassigned by the mail area.
 
-var docs = [];             // purchase-side document records
-var bandejaCorreo = [];    // inbox: records of the last mail download
-var cuentasGuardadas = []; // saved mail accounts
-var logTimer = null;       // timer of the download's status poll
-var descargando = false;   // a download is running
-var numCuentas = 1;        // number of mail account rows
+window.docs = [];          // purchase-side document records
+window.bandejaCorreo = []; // inbox: records of the last mail download
+let cuentasGuardadas = []; // saved mail accounts
+let logTimer = null;       // timer of the download's status poll
+let descargando = false;   // a download is running
+let numCuentas = 1;        // number of mail account rows

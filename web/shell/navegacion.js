@@ -1,70 +1,70 @@
 // Panel switching, the shared dialog's close, the contact dialog, "Salir" and the header logo.
 
 function sp(id, btn) {
-  document.querySelectorAll('.panel').forEach(function (p) { p.classList.remove('active'); });
-  document.querySelectorAll('.nb').forEach(function (b) { b.classList.remove('active'); });
-  var panel = document.getElementById('panel-' + id);
+  document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
+  document.querySelectorAll('.nb').forEach((b) => { b.classList.remove('active'); });
+  const panel = document.getElementById('panel-' + id);
   if (panel) panel.classList.add('active');
-  if (id === 'compras') setTimeout(function () { _llamar('renderCompras'); }, 50);
+  if (id === 'compras') setTimeout(() => { _llamar('renderCompras'); }, 50);
   if (btn) btn.classList.add('active');
-  var cfg = document.getElementById('headerCfgBtn');
+  const cfg = document.getElementById('headerCfgBtn');
   if (cfg) cfg.style.background = id === 'config' ? '#dce9fb' : '#fff';
 }
 
 function cerrarVal() {
-  var m = document.getElementById('valModal');
+  const m = document.getElementById('valModal');
   if (m) m.style.display = 'none';
 }
 
 function abrirContacto() {
-  var capa = document.getElementById('contactoOverlay');
+  let capa = document.getElementById('contactoOverlay');
   if (!capa) {
     capa = document.createElement('div');
     capa.id = 'contactoOverlay';
     capa.style.cssText = 'position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:100000;display:flex;' +
       'align-items:center;justify-content:center';
-    var card = document.createElement('div');
+    const card = document.createElement('div');
     card.style.cssText = 'background:#fff;border-radius:14px;padding:26px 30px;max-width:380px;width:92%;' +
       'box-shadow:0 20px 60px rgba(0,0,0,.35);text-align:center';
-    var linea = function (texto, estilo) {
-      var d = document.createElement('div');
+    function linea(texto, estilo) {
+      const d = document.createElement('div');
       d.textContent = texto;
       d.style.cssText = estilo;
       card.appendChild(d);
-    };
+    }
     linea('Velarix', 'font-size:18px;font-weight:800;color:#1a3a6b');
     linea('Libros de IVA, anexos F-07 y liquidación para contadores de El Salvador', 'font-size:12px;color:#888;margin:4px 0 16px');
     linea('Contáctenos', 'font-size:13px;font-weight:700;color:#444;margin-bottom:6px');
     linea('Para soporte, consultas o sugerencias, comuníquese con su proveedor de Velarix. ' +
       'Indique la versión (1.7) y una breve descripción de lo que necesita.',
       'font-size:12.5px;color:#555;line-height:1.5;margin-bottom:18px');
-    var cerrar = document.createElement('button');
+    const cerrar = document.createElement('button');
     cerrar.type = 'button';
     cerrar.textContent = 'Cerrar';
     cerrar.style.cssText = 'width:100%;background:#1a3a6b;color:#fff;font-size:13px;font-weight:700;border:0;' +
       'border-radius:8px;padding:10px;cursor:pointer';
-    cerrar.onclick = function () { capa.style.display = 'none'; };
+    cerrar.onclick = () => { capa.style.display = 'none'; };
     card.appendChild(cerrar);
     capa.appendChild(card);
-    capa.addEventListener('click', function (e) { if (e.target === capa) capa.style.display = 'none'; });
+    capa.addEventListener('click', (e) => { if (e.target === capa) capa.style.display = 'none'; });
     document.body.appendChild(capa);
   }
   capa.style.display = 'flex';
 }
 
 function cerrarSesion() {
-  var pass = document.getElementById('loginPass');
+  const pass = document.getElementById('loginPass');
   if (pass) pass.value = '';
-  var app = document.getElementById('mainApp');
+  const app = document.getElementById('mainApp');
   if (app) app.style.display = 'none';
-  var lock = document.getElementById('loginScreen');
+  const lock = document.getElementById('loginScreen');
   if (lock) lock.style.display = 'flex';
   try { window.scrollTo(0, 0); } catch (e) { /* nothing to scroll */ }
 }
 
 function aplicarLogo(dataUrl) {
   if (!dataUrl) return;
-  var img = document.getElementById('headerLogo');
+  const img = document.getElementById('headerLogo');
   if (!img) return;
   img.src = dataUrl;
   img.style.display = '';

@@ -2,13 +2,13 @@
 // the header label, the choice of the active taxpayer and what a change of taxpayer clears
 // and regenerates.
 
-var _PERFILES_KEY = 'dte_perfiles';
-var _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
+const _PERFILES_KEY = 'dte_perfiles';
+const _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
 
 // A stored value that is not a JSON object reads as no profiles, so the page always starts.
 function _leerPerfiles() {
   try {
-    var v = JSON.parse(localStorage.getItem(_PERFILES_KEY) || '{}');
+    const v = JSON.parse(localStorage.getItem(_PERFILES_KEY) || '{}');
     return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
   } catch (e) {
     return {};
@@ -19,12 +19,13 @@ function _leerPerfilActivo() {
   try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; }
 }
 
-var _perfiles = _leerPerfiles();
-var _perfilActivoKey = _leerPerfilActivo();
+// The stored profiles and the active key, on window: the page tests set them there.
+window._perfiles = _leerPerfiles();
+window._perfilActivoKey = _leerPerfilActivo();
 
 // The active profile, or null when the active key names none.
 function _perfilActivo() {
-  var k = _perfilActivoKey;
+  const k = _perfilActivoKey;
   return k && _perfiles && Object.prototype.hasOwnProperty.call(_perfiles, k) ? _perfiles[k] : null;
 }
 
@@ -47,8 +48,8 @@ function getCfg() {
 
 // A stored purchases code read by its leading digits; 0, empty or unreadable gives 1.
 function _codigoEntero(v) {
-  var m = /^\s*(\d+)/.exec(v === undefined || v === null ? '' : String(v));
-  var n = m ? parseInt(m[1], 10) : 0;
+  const m = /^\s*(\d+)/.exec(v === undefined || v === null ? '' : String(v));
+  const n = m ? parseInt(m[1], 10) : 0;
   return n > 0 ? n : 1;
 }
 
@@ -57,7 +58,7 @@ function _textoCodigo(v, porDefecto) {
 }
 
 function getCfgEfectiva() {
-  var p = _perfilActivo();
+  const p = _perfilActivo();
   if (!p) return getCfg();
   return {
     q: _codigoEntero(p.cq),
@@ -77,34 +78,34 @@ function getCfgEfectiva() {
 // The header's label for the active taxpayer.
 function _etiquetaContribuyente(perfil) {
   if (!perfil) return 'Contribuyente';
-  var n = perfil.nombre ? String(perfil.nombre) : 'Contribuyente';
+  const n = perfil.nombre ? String(perfil.nombre) : 'Contribuyente';
   return n.length > 22 ? n.substring(0, 22) + '…' : n;
 }
 
 function _renderHeaderContribLabel() {
-  var el = document.getElementById('headerContribLabel');
+  const el = document.getElementById('headerContribLabel');
   if (el) el.textContent = _etiquetaContribuyente(_perfilActivo());
 }
 
 function _hayDatosCargados() {
-  var n = typeof docs !== 'undefined' && Array.isArray(docs) ? docs.length : 0;
+  const n = typeof docs !== 'undefined' && Array.isArray(docs) ? docs.length : 0;
   return n + _ventasLista().length;
 }
 
 function _nombrePerfil(clave) {
-  var p = clave && Object.prototype.hasOwnProperty.call(_perfiles, clave) ? _perfiles[clave] : null;
+  const p = clave && Object.prototype.hasOwnProperty.call(_perfiles, clave) ? _perfiles[clave] : null;
   return p ? String(p.nombre || '') : '';
 }
 
 function seleccionarContribuyente(key) {
-  var nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
-  var actual = _perfilActivo() ? _perfilActivoKey : '';
+  const nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
+  const actual = _perfilActivo() ? _perfilActivoKey : '';
   if (nueva === actual) { cerrarMenuContribuyente(); return; }
-  var n = _hayDatosCargados();
+  const n = _hayDatosCargados();
   if (n > 0) {
-    var de = actual ? _nombrePerfil(actual) : 'el contribuyente anterior';
-    var a = nueva ? _nombrePerfil(nueva) : 'ninguno';
-    var ok = confirm([
+    const de = actual ? _nombrePerfil(actual) : 'el contribuyente anterior';
+    const a = nueva ? _nombrePerfil(nueva) : 'ninguno';
+    const ok = confirm([
       'Va a cambiar de contribuyente.',
       '',
       'De:  ' + de,
@@ -133,48 +134,46 @@ function _paso(f) {
 }
 
 function _limpiarTodoPorCambioContribuyente() {
-  _paso(function () { docs = []; });
-  _paso(function () { if (typeof ventasDocs !== 'undefined') ventasDocs = []; });
-  _paso(function () { bandejaCorreo = []; });
-  _paso(function () { if (typeof _serverDocsIndex !== 'undefined') _serverDocsIndex = {}; });
-  _paso(function () { _sucLimpiarMarcas(); });
-  _paso(function () { window._sucFiltroLibro = ''; });
-  _paso(function () { window._folioActual = ''; });
-  _paso(function () {
-    if (typeof editSeleccionados === 'undefined') return;
-    if (editSeleccionados && typeof editSeleccionados.clear === 'function') editSeleccionados.clear();
-    else editSeleccionados = new Set();
+  _paso(() => { docs = []; });
+  _paso(() => { if (typeof ventasDocs !== 'undefined') ventasDocs = []; });
+  _paso(() => { bandejaCorreo = []; });
+  _paso(() => { if (typeof _serverDocsIndex !== 'undefined') _serverDocsIndex = {}; });
+  _paso(() => { _sucLimpiarMarcas(); });
+  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
+  _paso(() => { if (typeof _folioActual !== 'undefined') _folioActual = ''; });
+  _paso(() => {
+    if (typeof editSeleccionados !== 'undefined') editSeleccionados.clear();
   });
   ['libroPreview', 'prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf', 'prevA3', 'prevA5', 'prevRet', 'prevAnt', 'prevPercep']
-    .forEach(function (id) {
-      _paso(function () { var el = document.getElementById(id); if (el) el.style.display = 'none'; });
+    .forEach((id) => {
+      _paso(() => { const el = document.getElementById(id); if (el) el.style.display = 'none'; });
     });
-  ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable'].forEach(function (id) {
-    _paso(function () { var el = document.getElementById(id); if (el) el.innerHTML = ''; });
+  ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable'].forEach((id) => {
+    _paso(() => { const el = document.getElementById(id); if (el) el.innerHTML = ''; });
   });
-  ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes'].forEach(function (id) {
-    _paso(function () { var el = document.getElementById(id); if (el) el.remove(); });
+  ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes'].forEach((id) => {
+    _paso(() => { const el = document.getElementById(id); if (el) el.remove(); });
   });
   _llamar('limpiarVistasVentas');
   ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
-    '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales'].forEach(function (f) { _llamar(f); });
+    '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales'].forEach((f) => { _llamar(f); });
 }
 
 // Generated outputs and their generators, regenerated for the new taxpayer when they hold content.
-var _GENERADOS = [
+const _GENERADOS = [
   ['libroPrintable', 'genLibro'], ['libVcsfPrintable', 'genLibroVentasCsf'], ['libVccfPrintable', 'genLibroVentasCcf'],
   ['tbA3Body', 'genA3'], ['tbA5Body', 'genA5'], ['tbPercepBody', 'genPercep'], ['tbRetBody', 'genRet'], ['tbAntBody', 'genAnt'],
 ];
 
 function _refrescarPorContribuyente() {
   _paso(_renderHeaderContribLabel);
-  _paso(function () { window._sucFiltroLibro = ''; });
+  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
   _llamar('_sucRefrescarSelectores');
   _llamar('_actualizarBotonSucursales');
   _llamar('renderCompras');
   _llamar('renderEdit');
-  _GENERADOS.forEach(function (par) {
-    var el = document.getElementById(par[0]);
+  _GENERADOS.forEach((par) => {
+    const el = document.getElementById(par[0]);
     if (el && el.innerHTML.trim().length > 20) _llamar(par[1]);
   });
   _llamar('renderVentas');

@@ -1,39 +1,39 @@
 // The profile card of the configuration panel: picker, status line and editor.
 
-var _CAMPOS_TEXTO_PERFIL = [['nit', 'perfilNIT'], ['nrc', 'perfilNRC'], ['direccion', 'perfilDireccion'],
+const _CAMPOS_TEXTO_PERFIL = [['nit', 'perfilNIT'], ['nrc', 'perfilNRC'], ['direccion', 'perfilDireccion'],
   ['contador', 'perfilContador'], ['giro', 'perfilGiro']];
-var _CODIGOS_PERFIL = [['cq', 'cfgCQ', '1'], ['cr', 'cfgCR', '1'], ['cs', 'cfgCS', '1'], ['ct', 'cfgCT', '1'],
+const _CODIGOS_PERFIL = [['cq', 'cfgCQ', '1'], ['cr', 'cfgCR', '1'], ['cs', 'cfgCS', '1'], ['ct', 'cfgCT', '1'],
   ['vq', 'cfgVQ', '01'], ['vr', 'cfgVR', '03'], ['eq', 'cfgEQ', ''], ['er', 'cfgER', ''], ['es', 'cfgES', ''], ['et', 'cfgET', '']];
 
 function _porIdPerfil(id) { return document.getElementById(id); }
 
 function _ponerValor(id, v) {
-  var el = _porIdPerfil(id);
+  const el = _porIdPerfil(id);
   if (el) el.value = v === undefined || v === null ? '' : String(v);
 }
 
 function _leerValor(id) {
-  var el = _porIdPerfil(id);
+  const el = _porIdPerfil(id);
   return el ? String(el.value) : '';
 }
 
 function _ponerCaja(id, v) {
-  var el = _porIdPerfil(id);
+  const el = _porIdPerfil(id);
   if (el) el.checked = !!v;
 }
 
 function _renderPerfilSelect() {
-  var sel = _porIdPerfil('perfilSelect');
-  var activa = _perfilActivo() ? _perfilActivoKey : '';
+  const sel = _porIdPerfil('perfilSelect');
+  const activa = _perfilActivo() ? _perfilActivoKey : '';
   if (sel) {
-    var elegido = sel.value;
+    const elegido = sel.value;
     while (sel.firstChild) sel.removeChild(sel.firstChild);
-    var primera = document.createElement('option');
+    const primera = document.createElement('option');
     primera.value = '';
     primera.textContent = '— Seleccionar perfil —';
     sel.appendChild(primera);
-    Object.keys(_perfiles).forEach(function (k) {
-      var op = document.createElement('option');
+    Object.keys(_perfiles).forEach((k) => {
+      const op = document.createElement('option');
       op.value = k;
       op.textContent = String((_perfiles[k] || {}).nombre || '') + (k === activa ? ' ★' : '');
       sel.appendChild(op);
@@ -46,17 +46,17 @@ function _renderPerfilSelect() {
 }
 
 function _renderPerfilActivoLabel() {
-  var el = _porIdPerfil('perfilActivoLabel');
-  var p = _perfilActivo();
+  const el = _porIdPerfil('perfilActivoLabel');
+  const p = _perfilActivo();
   if (el) {
     while (el.firstChild) el.removeChild(el.firstChild);
     if (p) {
       el.className = 'perfil-estado con';
       el.appendChild(document.createTextNode('Perfil activo: '));
-      var b = document.createElement('b');
+      const b = document.createElement('b');
       b.textContent = String(p.nombre || '');
       el.appendChild(b);
-      var t = function (v) { return v === undefined || v === null ? '' : String(v); };
+      function t(v) { return v === undefined || v === null ? '' : String(v); }
       el.appendChild(document.createTextNode(
         ' | Compras: Q' + t(p.cq) + '/R' + t(p.cr) + '/S' + t(p.cs) + '/T' + t(p.ct) +
         ' | Ventas: Q' + t(p.vq) + '/R' + t(p.vr) + '/T' + t(p.vt)));
@@ -69,7 +69,7 @@ function _renderPerfilActivoLabel() {
 }
 
 function _mostrarEditor(ver) {
-  var ed = _porIdPerfil('perfilEditor');
+  const ed = _porIdPerfil('perfilEditor');
   if (ed) ed.style.display = ver ? 'block' : 'none';
 }
 
@@ -77,19 +77,19 @@ function _llenarEditor(clave, p) {
   p = p || {};
   _ponerValor('perfilNombre', p.nombre || '');
   _ponerCaja('perfilActivo', !!clave && clave === _perfilActivoKey && !!_perfilActivo());
-  _CAMPOS_TEXTO_PERFIL.forEach(function (c) { _ponerValor(c[1], p[c[0]] || ''); });
+  _CAMPOS_TEXTO_PERFIL.forEach((c) => { _ponerValor(c[1], p[c[0]] || ''); });
   _ponerCaja('perfilRecibeExport', !!p.recibeExport);
   _sucRender(Array.isArray(p.sucursales) ? p.sucursales : []);
-  _CODIGOS_PERFIL.forEach(function (c) {
-    var v = p[c[0]];
+  _CODIGOS_PERFIL.forEach((c) => {
+    const v = p[c[0]];
     _ponerValor(c[1], v === undefined || v === null || v === '' ? c[2] : v);
   });
-  var msg = _porIdPerfil('perfilMsg');
+  const msg = _porIdPerfil('perfilMsg');
   if (msg) msg.textContent = '';
 }
 
 function cargarPerfil() {
-  var k = _leerValor('perfilSelect');
+  const k = _leerValor('perfilSelect');
   if (!k) { _mostrarEditor(false); return; }
   if (!Object.prototype.hasOwnProperty.call(_perfiles, k)) return;
   _llenarEditor(k, _perfiles[k]);
@@ -97,8 +97,8 @@ function cargarPerfil() {
 }
 
 function editarPerfilSeleccionado() {
-  var sel = _porIdPerfil('perfilSelect');
-  var k = sel ? sel.value : '';
+  const sel = _porIdPerfil('perfilSelect');
+  let k = sel ? sel.value : '';
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) {
     if (!_perfilActivo()) {
       alert('Elija primero un contribuyente en la lista.\n\nSi todavía no tiene ninguno, use el botón "Nuevo".');
@@ -109,45 +109,45 @@ function editarPerfilSeleccionado() {
   }
   _llenarEditor(k, _perfiles[k]);
   _mostrarEditor(true);
-  var ed = _porIdPerfil('perfilEditor');
+  const ed = _porIdPerfil('perfilEditor');
   try { if (ed && ed.scrollIntoView) ed.scrollIntoView({ behavior: 'smooth', block: 'start' }); } catch (e) { /* no scrolling */ }
-  var nombre = _porIdPerfil('perfilNombre');
+  const nombre = _porIdPerfil('perfilNombre');
   if (nombre) nombre.focus();
 }
 
 function abrirNuevoPerfil() {
   _llenarEditor('', {});
   _ponerCaja('perfilActivo', false);
-  var sel = _porIdPerfil('perfilSelect');
+  const sel = _porIdPerfil('perfilSelect');
   if (sel) sel.value = '';
   _mostrarEditor(true);
 }
 
 // The record the editor holds, fields in the order a save writes them.
 function _perfilDelEditor() {
-  var p = { nombre: _leerValor('perfilNombre').trim() };
-  _CAMPOS_TEXTO_PERFIL.forEach(function (c) { p[c[0]] = _leerValor(c[1]); });
-  var exp = _porIdPerfil('perfilRecibeExport');
+  const p = { nombre: _leerValor('perfilNombre').trim() };
+  _CAMPOS_TEXTO_PERFIL.forEach((c) => { p[c[0]] = _leerValor(c[1]); });
+  const exp = _porIdPerfil('perfilRecibeExport');
   p.recibeExport = !!(exp && exp.checked);
   p.sucursales = _sucLeer();
-  _CODIGOS_PERFIL.forEach(function (c) { p[c[0]] = _leerValor(c[1]) || c[2]; });
+  _CODIGOS_PERFIL.forEach((c) => { p[c[0]] = _leerValor(c[1]) || c[2]; });
   return p;
 }
 
-var _perfilMsgTimer = null;
+let _perfilMsgTimer = null;
 
 function guardarPerfil() {
-  var nombre = _leerValor('perfilNombre').trim();
+  const nombre = _leerValor('perfilNombre').trim();
   if (!nombre) { alert('Ingrese un nombre para el perfil.'); return; }
-  var sel = _porIdPerfil('perfilSelect');
-  var k = sel && sel.value && Object.prototype.hasOwnProperty.call(_perfiles, sel.value) ? sel.value : 'perfil_' + Date.now();
-  var caja = _porIdPerfil('perfilActivo');
-  var activar = !!(caja && caja.checked);
-  var esActiva = !!_perfilActivo() && k === _perfilActivoKey;
+  const sel = _porIdPerfil('perfilSelect');
+  const k = sel && sel.value && Object.prototype.hasOwnProperty.call(_perfiles, sel.value) ? sel.value : 'perfil_' + Date.now();
+  const caja = _porIdPerfil('perfilActivo');
+  const activar = !!(caja && caja.checked);
+  const esActiva = !!_perfilActivo() && k === _perfilActivoKey;
   if (activar && !esActiva) {
-    var n = _hayDatosCargados();
+    const n = _hayDatosCargados();
     if (n > 0) {
-      var ok = confirm('Al activar este contribuyente se borrarán los ' + n + ' documento(s)\n' +
+      const ok = confirm('Al activar este contribuyente se borrarán los ' + n + ' documento(s)\n' +
         'cargados del anterior, junto con sus libros y anexos en pantalla.\n\nLo archivado no se toca. ¿Continuar?');
       if (!ok) { if (caja) caja.checked = false; return; }
       _limpiarTodoPorCambioContribuyente();
@@ -161,19 +161,19 @@ function guardarPerfil() {
   if (sel) sel.value = k;
   _renderPerfilActivoLabel();
   _refrescarPorContribuyente();
-  _paso(function () { window._sucFiltroLibro = ''; });
+  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
   _llamar('_sucRefrescarSelectores');
-  var msg = _porIdPerfil('perfilMsg');
+  const msg = _porIdPerfil('perfilMsg');
   if (msg) {
     msg.textContent = '✓ Guardado correctamente';
     clearTimeout(_perfilMsgTimer);
-    _perfilMsgTimer = setTimeout(function () { msg.textContent = ''; }, 3000);
+    _perfilMsgTimer = setTimeout(() => { msg.textContent = ''; }, 3000);
   }
 }
 
 function eliminarPerfil() {
-  var sel = _porIdPerfil('perfilSelect');
-  var k = sel ? sel.value : '';
+  const sel = _porIdPerfil('perfilSelect');
+  const k = sel ? sel.value : '';
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) return;
   if (!confirm('¿Eliminar perfil "' + String(_perfiles[k].nombre || '') + '"?')) return;
   delete _perfiles[k];

@@ -1,30 +1,30 @@
 // The header's quick selector of the active taxpayer.
 
 function _menuAbierto() {
-  var m = document.getElementById('menuContribuyente');
+  const m = document.getElementById('menuContribuyente');
   return !!(m && m.style.display !== 'none');
 }
 
 function toggleMenuContribuyente(event) {
   if (event && event.stopPropagation) event.stopPropagation();
   if (_menuAbierto()) { cerrarMenuContribuyente(); return; }
-  var m = document.getElementById('menuContribuyente');
+  const m = document.getElementById('menuContribuyente');
   if (!m) return;
   _renderMenuContribuyente();
   m.style.display = 'flex';
-  setTimeout(function () {
-    var b = document.getElementById('mcBuscar');
+  setTimeout(() => {
+    const b = document.getElementById('mcBuscar');
     if (b) b.focus();
   }, 50);
 }
 
 function cerrarMenuContribuyente() {
-  var m = document.getElementById('menuContribuyente');
+  const m = document.getElementById('menuContribuyente');
   if (m) m.style.display = 'none';
 }
 
 function _mcEl(tag, clase, texto) {
-  var e = document.createElement(tag);
+  const e = document.createElement(tag);
   if (clase) e.className = clase;
   if (texto !== undefined) e.textContent = texto;
   return e;
@@ -36,91 +36,91 @@ function _textoBusquedaPerfil(p) {
 }
 
 function _renderMenuContribuyente() {
-  var m = document.getElementById('menuContribuyente');
+  const m = document.getElementById('menuContribuyente');
   if (!m) return;
   while (m.firstChild) m.removeChild(m.firstChild);
-  var claves = Object.keys(_perfiles);
-  var activa = _perfilActivo() ? _perfilActivoKey : '';
+  const claves = Object.keys(_perfiles);
+  const activa = _perfilActivo() ? _perfilActivoKey : '';
 
   m.appendChild(_mcEl('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
   if (claves.length > 6) {
-    var caja = _mcEl('div', 'mc-buscar');
-    var input = document.createElement('input');
+    const caja = _mcEl('div', 'mc-buscar');
+    const input = document.createElement('input');
     input.type = 'text';
     input.id = 'mcBuscar';
     input.placeholder = 'Buscar por nombre o NIT...';
     input.addEventListener('input', _filtrarContribuyentes);
-    input.addEventListener('click', function (e) { e.stopPropagation(); });
+    input.addEventListener('click', (e) => { e.stopPropagation(); });
     caja.appendChild(input);
     m.appendChild(caja);
   }
 
-  var lista = _mcEl('div', 'mc-lista');
+  const lista = _mcEl('div', 'mc-lista');
   lista.id = 'mcLista';
   if (!claves.length) {
-    var vacio = _mcEl('div', 'mc-vacio');
+    const vacio = _mcEl('div', 'mc-vacio');
     vacio.appendChild(_mcEl('div', '', 'No hay perfiles creados.'));
     vacio.appendChild(_mcEl('div', '', 'Cree uno en Config → Perfiles de Cliente.'));
     lista.appendChild(vacio);
   }
-  claves.forEach(function (k) {
-    var p = _perfiles[k] || {};
-    var item = _mcEl('button', 'mc-item' + (k === activa ? ' activo' : ''));
+  claves.forEach((k) => {
+    const p = _perfiles[k] || {};
+    const item = _mcEl('button', 'mc-item' + (k === activa ? ' activo' : ''));
     item.type = 'button';
     item.dataset.busqueda = _textoBusquedaPerfil(p);
-    var nombre = _mcEl('div', 'mc-nombre');
+    const nombre = _mcEl('div', 'mc-nombre');
     if (k === activa) nombre.appendChild(_mcEl('i', 'ti ti-check'));
     nombre.appendChild(_mcEl('span', '', p.nombre ? String(p.nombre) : '(sin nombre)'));
     item.appendChild(nombre);
-    var partes = [];
+    const partes = [];
     if (p.contador) partes.push('Contador: ' + p.contador);
     if (p.nit) partes.push('NIT: ' + p.nit);
     if (partes.length) item.appendChild(_mcEl('div', 'mc-detalle', partes.join(' · ')));
-    item.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(k); });
+    item.addEventListener('click', (e) => { e.stopPropagation(); seleccionarContribuyente(k); });
     lista.appendChild(item);
   });
-  var ninguno = _mcEl('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
+  const ninguno = _mcEl('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
   ninguno.id = 'mcNinguno';
   ninguno.style.display = 'none';
   lista.appendChild(ninguno);
   m.appendChild(lista);
 
-  var pie = _mcEl('div', 'mc-pie');
+  const pie = _mcEl('div', 'mc-pie');
   if (activa) {
-    var sin = _mcEl('button', 'btn');
+    const sin = _mcEl('button', 'btn');
     sin.type = 'button';
     sin.appendChild(_mcEl('i', 'ti ti-user-off'));
     sin.appendChild(document.createTextNode('Sin perfil'));
-    sin.addEventListener('click', function (e) { e.stopPropagation(); seleccionarContribuyente(''); });
+    sin.addEventListener('click', (e) => { e.stopPropagation(); seleccionarContribuyente(''); });
     pie.appendChild(sin);
   }
-  var gestionar = _mcEl('button', 'btn');
+  const gestionar = _mcEl('button', 'btn');
   gestionar.type = 'button';
   gestionar.appendChild(_mcEl('i', 'ti ti-settings'));
   gestionar.appendChild(document.createTextNode('Gestionar en Config'));
-  gestionar.addEventListener('click', function (e) { e.stopPropagation(); sp('config', null); cerrarMenuContribuyente(); });
+  gestionar.addEventListener('click', (e) => { e.stopPropagation(); sp('config', null); cerrarMenuContribuyente(); });
   pie.appendChild(gestionar);
   m.appendChild(pie);
 }
 
 function _filtrarContribuyentes() {
-  var b = document.getElementById('mcBuscar');
-  var q = b ? b.value.trim().toUpperCase() : '';
-  var visibles = 0;
-  document.querySelectorAll('#mcLista .mc-item').forEach(function (item) {
-    var ve = (item.dataset.busqueda || '').indexOf(q) >= 0;
+  const b = document.getElementById('mcBuscar');
+  const q = b ? b.value.trim().toUpperCase() : '';
+  let visibles = 0;
+  document.querySelectorAll('#mcLista .mc-item').forEach((item) => {
+    const ve = (item.dataset.busqueda || '').indexOf(q) >= 0;
     item.style.display = ve ? '' : 'none';
     if (ve) visibles++;
   });
-  var ninguno = document.getElementById('mcNinguno');
+  const ninguno = document.getElementById('mcNinguno');
   if (ninguno) ninguno.style.display = visibles ? 'none' : 'block';
 }
 
 // A click anywhere outside the drop-down and its button closes it.
-document.addEventListener('click', function (e) {
+document.addEventListener('click', (e) => {
   if (!_menuAbierto()) return;
-  var m = document.getElementById('menuContribuyente');
-  var btn = document.getElementById('headerContribBtn');
+  const m = document.getElementById('menuContribuyente');
+  const btn = document.getElementById('headerContribBtn');
   if ((m && m.contains(e.target)) || (btn && btn.contains(e.target))) return;
   cerrarMenuContribuyente();
 });

@@ -1,29 +1,29 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
-var _SELECTORES_MES = ['lMes', 'a3Mes', 'a5Mes', 'pMes', 'retMes', 'antMes', 'liqMes', 'vcsfMes', 'vccfMes', 'vMes'];
-var _SELECTORES_ANIO = ['lAnio', 'a3Anio', 'a5Anio', 'pAnio', 'retAnio', 'antAnio', 'liqAnio', 'vcsfAnio', 'vccfAnio', 'vAnio'];
+const _SELECTORES_MES = ['lMes', 'a3Mes', 'a5Mes', 'pMes', 'retMes', 'antMes', 'liqMes', 'vcsfMes', 'vccfMes', 'vMes'];
+const _SELECTORES_ANIO = ['lAnio', 'a3Anio', 'a5Anio', 'pAnio', 'retAnio', 'antAnio', 'liqAnio', 'vcsfAnio', 'vccfAnio', 'vAnio'];
 
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
 function _periodoMasFrecuente(listas) {
-  var cuentas = {};
-  var orden = [];
-  listas.forEach(function (lista) {
-    (Array.isArray(lista) ? lista : []).forEach(function (d) {
+  const cuentas = {};
+  const orden = [];
+  listas.forEach((lista) => {
+    (Array.isArray(lista) ? lista : []).forEach((d) => {
       if (!d || d.fecha === undefined || d.fecha === null || d.fecha === '') return;
-      var p = String(d.fecha).substring(0, 7);
+      const p = String(d.fecha).substring(0, 7);
       if (!Object.prototype.hasOwnProperty.call(cuentas, p)) { cuentas[p] = 0; orden.push(p); }
       cuentas[p]++;
     });
   });
-  var mejor = null;
-  orden.forEach(function (p) { if (mejor === null || cuentas[p] > cuentas[mejor]) mejor = p; });
+  let mejor = null;
+  orden.forEach((p) => { if (mejor === null || cuentas[p] > cuentas[mejor]) mejor = p; });
   return mejor;
 }
 
 function _ponerPeriodo(ids, valor) {
-  ids.forEach(function (id) {
-    var el = document.getElementById(id);
+  ids.forEach((id) => {
+    const el = document.getElementById(id);
     if (!el) return;
     el.value = valor;
     try { el.dispatchEvent(new Event('change')); } catch (e) { /* a listener's failure is its own */ }
@@ -31,16 +31,16 @@ function _ponerPeriodo(ids, valor) {
 }
 
 function _autoSetPeriodo() {
-  var listas = [
+  const listas = [
     typeof docs !== 'undefined' ? docs : [],
     _ventasLista(),
     typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : [],
   ];
-  var periodo = _periodoMasFrecuente(listas);
+  const periodo = _periodoMasFrecuente(listas);
   if (periodo === null) return;
-  var partes = periodo.split('-');
-  var anio = partes[0];
-  var mes = partes.length > 1 ? partes[1] : '';
+  const partes = periodo.split('-');
+  const anio = partes[0];
+  const mes = partes.length > 1 ? partes[1] : '';
   _ponerPeriodo(_SELECTORES_MES, mes);
   _ponerPeriodo(_SELECTORES_ANIO, anio);
 }

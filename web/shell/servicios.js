@@ -14,10 +14,9 @@
 // Page-wide values of other areas read or reset: ventasDocs, _serverDocsIndex,
 // _sucFiltroLibro, _folioActual, editSeleccionados.
 
-function _llamar(nombre) {
-  var args = Array.prototype.slice.call(arguments, 1);
+function _llamar(nombre, ...args) {
   try {
-    var f = window[nombre];
+    const f = window[nombre];
     if (typeof f === 'function') return f.apply(window, args);
   } catch (e) { /* a failing redraw leaves the others to run */ }
   return undefined;
@@ -27,7 +26,12 @@ function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }
 
-// The sales list, declared by the sales register; empty until it is part of the page.
+// The purchases list of web/shell/listas.js, and the sales list of the sales register (empty
+// until that is part of the page).
+function _docsCompras() {
+  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
+}
+
 function _ventasLista() {
   return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
 }

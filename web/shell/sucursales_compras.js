@@ -4,39 +4,35 @@
 // The column's marks are kept per record, not per row position: a purchase deleted or
 // re-imported between marking and "Asignar" must not hand its mark to another record.
 
-var _sucMarcadas = new Set();
-var _sucSel = {};
-var _sucVerFiltro = '';
+let _sucMarcadas = new Set();
+let _sucSel = {};
+let _sucVerFiltro = '';
 
 function _sucLimpiarMarcas() {
   _sucMarcadas = new Set();
 }
 
-function _docsLista() {
-  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
-}
-
 // The marked records that are still in the purchases list, in its order.
 function _sucMarcadasVigentes() {
-  return _docsLista().filter(function (d) { return d && _sucMarcadas.has(d); });
+  return _docsCompras().filter((d) => d && _sucMarcadas.has(d));
 }
 
 // The dialog's tick key of a record: its identity text; a record without one gets a key of its
 // own, so that such records are never ticked together.
 function _sucClave(d, i) {
-  var id = d ? String(d.numDTE || d.codigoGen || '') : '';
+  const id = d ? String(d.numDTE || d.codigoGen || '') : '';
   return id ? 'id:' + id : 'pos:' + i;
 }
 
 function _sucMarcar(i, marcada) {
-  var d = _docsLista()[i];
+  const d = _docsCompras()[i];
   if (!d) return;
   if (marcada) _sucMarcadas.add(d); else _sucMarcadas.delete(d);
   _actualizarBotonSucursales();
 }
 
 function _sucQuitarFila(i) {
-  var d = _docsLista()[i];
+  const d = _docsCompras()[i];
   if (!d) return;
   d.sucursal = '';
   _llamar('renderCompras');
@@ -45,95 +41,95 @@ function _sucQuitarFila(i) {
 
 function _celdaSucursal(d, i) {
   if (!sucursalesActivas().length) return undefined;
-  var td = document.createElement('td');
+  const td = document.createElement('td');
   td.className = 'colSuc';
   if (d && d.sucursal) {
-    var nombre = String(d.sucursal);
-    var etq = document.createElement('span');
+    const nombre = String(d.sucursal);
+    const etq = document.createElement('span');
     etq.className = 'suc-etq';
     etq.title = nombre;
     etq.appendChild(document.createTextNode(nombre.substring(0, 16)));
-    var x = document.createElement('a');
+    const x = document.createElement('a');
     x.className = 'suc-quitar';
     x.textContent = '×';
     x.title = 'Quitar la sucursal de esta compra';
     x.href = '#';
-    x.addEventListener('click', function (e) { e.preventDefault(); _sucQuitarFila(i); });
+    x.addEventListener('click', (e) => { e.preventDefault(); _sucQuitarFila(i); });
     etq.appendChild(x);
     td.appendChild(etq);
   } else {
-    var caja = document.createElement('input');
+    const caja = document.createElement('input');
     caja.type = 'checkbox';
     caja.title = 'Marcar para asignarle una sucursal';
     caja.checked = !!d && _sucMarcadas.has(d);
-    caja.addEventListener('change', function () { _sucMarcar(i, caja.checked); });
+    caja.addEventListener('change', () => { _sucMarcar(i, caja.checked); });
     td.appendChild(caja);
   }
   return td;
 }
 
 function _nombresSucursales() {
-  return sucursalesActivas().map(function (s) { return String(s.nombre).trim(); });
+  return sucursalesActivas().map((s) => String(s.nombre).trim());
 }
 
 // Rebuilds a select's options when the names differ from those listed, keeping its value when
 // it is still listed. The first `fijas` options are [value, text] pairs placed before the names.
 function _sucOpciones(sel, nombres, fijas) {
-  var listadas = Array.prototype.slice.call(sel.options, fijas.length).map(function (o) { return o.value; });
-  if (listadas.length === nombres.length && listadas.every(function (v, k) { return v === nombres[k]; }) &&
+  const listadas = Array.prototype.slice.call(sel.options, fijas.length).map((o) => o.value);
+  if (listadas.length === nombres.length && listadas.every((v, k) => v === nombres[k]) &&
       sel.options.length === fijas.length + nombres.length) return;
-  var valor = sel.value;
+  const valor = sel.value;
   while (sel.firstChild) sel.removeChild(sel.firstChild);
-  fijas.concat(nombres.map(function (n) { return [n, n]; })).forEach(function (par) {
-    var op = document.createElement('option');
+  fijas.concat(nombres.map((n) => [n, n])).forEach((par) => {
+    const op = document.createElement('option');
     op.value = par[0];
     op.textContent = par[1];
     sel.appendChild(op);
   });
-  var sigue = Array.prototype.some.call(sel.options, function (o) { return o.value === valor; });
+  const sigue = Array.prototype.some.call(sel.options, (o) => o.value === valor);
   sel.value = sigue ? valor : (sel.options.length ? sel.options[0].value : '');
 }
 
 function _sucRefrescarBarra() {
-  var nombres = _nombresSucursales();
-  var barra = document.getElementById('barraSucursal');
-  var celdas = document.querySelectorAll('thead .colSuc, tr.colfilter .colSuc, thead th.colSuc');
+  const nombres = _nombresSucursales();
+  const barra = document.getElementById('barraSucursal');
+  const celdas = document.querySelectorAll('thead .colSuc, tr.colfilter .colSuc, thead th.colSuc');
   if (!nombres.length) {
     if (barra) barra.style.display = 'none';
-    celdas.forEach(function (c) { c.style.display = 'none'; });
+    celdas.forEach((c) => { c.style.display = 'none'; });
     return;
   }
   if (barra) barra.style.display = '';
-  var sel = document.getElementById('sucAsignarSel');
+  const sel = document.getElementById('sucAsignarSel');
   if (sel) _sucOpciones(sel, nombres, []);
-  var n = _sucMarcadasVigentes().length;
-  var cuenta = document.getElementById('sucMarcadasN');
+  const n = _sucMarcadasVigentes().length;
+  const cuenta = document.getElementById('sucMarcadasN');
   if (cuenta) cuenta.textContent = n ? n + ' marcada' + (n > 1 ? 's' : '') : 'ninguna marcada';
-  var filtro = document.getElementById('cFiltSuc');
+  const filtro = document.getElementById('cFiltSuc');
   if (filtro) _sucOpciones(filtro, nombres, [['', 'Todas'], ['__SIN__', 'Sin asignar']]);
-  celdas.forEach(function (c) { c.style.display = ''; });
+  celdas.forEach((c) => { c.style.display = ''; });
 }
 
 function _actualizarBotonSucursales() {
   try {
     _sucRefrescarBarra();
-    var hay = sucursalesActivas().length > 0;
-    var btn = document.getElementById('btnAsignarSucursal');
+    const hay = sucursalesActivas().length > 0;
+    const btn = document.getElementById('btnAsignarSucursal');
     if (btn) btn.style.display = hay ? '' : 'none';
-    var badge = document.getElementById('sucSinAsignarN');
+    const badge = document.getElementById('sucSinAsignarN');
     if (badge) {
-      var n = _docsLista().filter(function (d) { return d && !d.sucursal; }).length;
+      const n = _docsCompras().filter((d) => d && !d.sucursal).length;
       badge.textContent = n ? n + ' sin asignar' : '';
     }
   } catch (e) { /* the page stays as it was */ }
 }
 
 function _sucAsignarMarcadas() {
-  var sel = document.getElementById('sucAsignarSel');
-  var destino = sel ? sel.value : '';
+  const sel = document.getElementById('sucAsignarSel');
+  const destino = sel ? sel.value : '';
   if (!destino) { alert('Elija una sucursal.'); return; }
-  var asignadas = 0;
-  _sucMarcadasVigentes().forEach(function (d) {
+  let asignadas = 0;
+  _sucMarcadasVigentes().forEach((d) => {
     if (d.sucursal) return;
     d.sucursal = destino;
     asignadas++;
@@ -149,7 +145,7 @@ function abrirAsignarSucursal() {
     alert('Este contribuyente no tiene sucursales configuradas.\n\nAgréguelas en Config → Perfiles de Cliente.');
     return;
   }
-  var modal = document.getElementById('valModal');
+  const modal = document.getElementById('valModal');
   if (!modal) return;
   _sucSel = {};
   modal.style.display = 'flex';
@@ -163,63 +159,63 @@ function _sucPasaVista(d) {
 }
 
 function _sucEl(tag, clase, texto) {
-  var e = document.createElement(tag);
+  const e = document.createElement(tag);
   if (clase) e.className = clase;
   if (texto !== undefined) e.textContent = texto;
   return e;
 }
 
 function _sucBoton(texto, clase, accion) {
-  var b = _sucEl('button', 'btn' + (clase ? ' ' + clase : ''), texto);
+  const b = _sucEl('button', 'btn' + (clase ? ' ' + clase : ''), texto);
   b.type = 'button';
   b.addEventListener('click', accion);
   return b;
 }
 
 function _sucDibujarDialogo() {
-  var cont = document.getElementById('valContent');
+  const cont = document.getElementById('valContent');
   if (!cont) return;
   while (cont.firstChild) cont.removeChild(cont.firstChild);
-  var lista = _docsLista();
-  var nombres = _nombresSucursales();
+  const lista = _docsCompras();
+  const nombres = _nombresSucursales();
 
   cont.appendChild(_sucEl('div', 'val-titulo', 'Asignar compras a una sucursal'));
   cont.appendChild(_sucEl('div', 'val-texto', 'Marque las compras y elija a qué sucursal pertenecen. Puede reasignar cuantas veces quiera. ' +
     'Las que deje sin asignar aparecen igual en el libro consolidado.'));
 
-  var barra = _sucEl('div', 'row');
-  var vista = document.createElement('select');
+  const barra = _sucEl('div', 'row');
+  const vista = document.createElement('select');
   vista.id = 'sucVista';
-  [['', 'Ver todas (' + lista.length + ')'], ['__SIN__', 'Solo sin asignar']].concat(nombres.map(function (n) { return [n, n]; }))
-    .forEach(function (par) {
-      var op = _sucEl('option', '', par[1]);
+  [['', 'Ver todas (' + lista.length + ')'], ['__SIN__', 'Solo sin asignar']].concat(nombres.map((n) => [n, n]))
+    .forEach((par) => {
+      const op = _sucEl('option', '', par[1]);
       op.value = par[0];
       vista.appendChild(op);
     });
   vista.value = _sucVerFiltro;
   if (vista.value !== _sucVerFiltro) { _sucVerFiltro = ''; vista.value = ''; }
-  vista.addEventListener('change', function () { _sucVerFiltro = vista.value; _sucDibujarDialogo(); });
-  var campo = _sucEl('div', 'field');
+  vista.addEventListener('change', () => { _sucVerFiltro = vista.value; _sucDibujarDialogo(); });
+  const campo = _sucEl('div', 'field');
   campo.style.maxWidth = '280px';
   campo.appendChild(vista);
   barra.appendChild(campo);
-  barra.appendChild(_sucBoton('Marcar todas', '', function () { _sucMarcarTodas(true); }));
-  barra.appendChild(_sucBoton('Desmarcar todas', '', function () { _sucMarcarTodas(false); }));
+  barra.appendChild(_sucBoton('Marcar todas', '', () => { _sucMarcarTodas(true); }));
+  barra.appendChild(_sucBoton('Desmarcar todas', '', () => { _sucMarcarTodas(false); }));
   cont.appendChild(barra);
 
-  var caja = _sucEl('div', 'suc-dlg-lista');
+  const caja = _sucEl('div', 'suc-dlg-lista');
   caja.id = 'sucDlgLista';
-  var hay = 0;
-  lista.forEach(function (d, i) {
+  let hay = 0;
+  lista.forEach((d, i) => {
     if (!d || !_sucPasaVista(d)) return;
     hay++;
-    var clave = _sucClave(d, i);
-    var fila = _sucEl('label', 'suc-dlg-fila');
-    var tick = document.createElement('input');
+    const clave = _sucClave(d, i);
+    const fila = _sucEl('label', 'suc-dlg-fila');
+    const tick = document.createElement('input');
     tick.type = 'checkbox';
     tick.dataset.clave = clave;
     tick.checked = !!_sucSel[clave];
-    tick.addEventListener('change', function () { _sucSel[clave] = tick.checked; });
+    tick.addEventListener('change', () => { _sucSel[clave] = tick.checked; });
     fila.appendChild(tick);
     fila.appendChild(_sucEl('span', '', String(d.fecha || '')));
     fila.appendChild(_sucEl('span', 'suc-dlg-prov', d.proveedor ? String(d.proveedor) : '(sin proveedor)'));
@@ -230,32 +226,32 @@ function _sucDibujarDialogo() {
   if (!hay) caja.appendChild(_sucEl('div', 'empty', 'Sin documentos en esta vista'));
   cont.appendChild(caja);
 
-  var pie = _sucEl('div', 'row');
-  var destino = document.createElement('select');
+  const pie = _sucEl('div', 'row');
+  const destino = document.createElement('select');
   destino.id = 'sucDestino';
-  nombres.forEach(function (n) { var op = _sucEl('option', '', n); op.value = n; destino.appendChild(op); });
-  var campoDestino = _sucEl('div', 'field');
+  nombres.forEach((n) => { const op = _sucEl('option', '', n); op.value = n; destino.appendChild(op); });
+  const campoDestino = _sucEl('div', 'field');
   campoDestino.style.maxWidth = '280px';
   campoDestino.appendChild(destino);
   pie.appendChild(campoDestino);
-  pie.appendChild(_sucBoton('Asignar a las marcadas', 'btn-primary', function () { _sucAsignar(false); }));
-  pie.appendChild(_sucBoton('Quitar sucursal', '', function () { _sucAsignar(true); }));
-  pie.appendChild(_sucBoton('Cerrar', '', function () { cerrarVal(); _actualizarBotonSucursales(); }));
+  pie.appendChild(_sucBoton('Asignar a las marcadas', 'btn-primary', () => { _sucAsignar(false); }));
+  pie.appendChild(_sucBoton('Quitar sucursal', '', () => { _sucAsignar(true); }));
+  pie.appendChild(_sucBoton('Cerrar', '', () => { cerrarVal(); _actualizarBotonSucursales(); }));
   cont.appendChild(pie);
 }
 
 function _sucMarcarTodas(marcar) {
-  document.querySelectorAll('#sucDlgLista input[type="checkbox"]').forEach(function (c) {
+  document.querySelectorAll('#sucDlgLista input[type="checkbox"]').forEach((c) => {
     c.checked = !!marcar;
     _sucSel[c.dataset.clave] = !!marcar;
   });
 }
 
 function _sucAsignar(quitar) {
-  var sel = document.getElementById('sucDestino');
-  var destino = quitar ? '' : (sel ? sel.value : '');
-  var n = 0;
-  _docsLista().forEach(function (d, i) {
+  const sel = document.getElementById('sucDestino');
+  const destino = quitar ? '' : (sel ? sel.value : '');
+  let n = 0;
+  _docsCompras().forEach((d, i) => {
     if (!d || !_sucSel[_sucClave(d, i)]) return;
     d.sucursal = destino;
     n++;

@@ -10,7 +10,7 @@ const { JSDOM, VirtualConsole } = require('jsdom');
 
 const RAIZ = path.resolve(__dirname, '..', '..', '..');
 const WEB = path.join(RAIZ, 'web');
-const SCRIPTS = ['books/compras_nodos.js', 'books/compras_servicios.js', 'books/anexos_comun.js', 'books/periodo.js',
+const SCRIPTS = ['shell/nodos.js', 'shell/servicios.js', 'books/compras_servicios.js', 'books/anexos_comun.js', 'books/periodo.js',
   'books/impresion.js', 'books/anexo3.js', 'books/libro_compras.js', 'books/compras_registro.js',
   'books/compras_ingreso.js', 'books/compra_manual.js'];
 const MESES = ['Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto', 'Septiembre', 'Octubre',
@@ -84,8 +84,8 @@ async function paginaConstruida(opciones) {
   for (const [k, v] of Object.entries(opciones.localStorage || {})) w.localStorage.setItem(k, v);
   if (opciones.antes) opciones.antes(w);
   ejecutar(w, path.join(RAIZ, 'node_modules/xlsx-js-style/dist/xlsx.min.js'));
-  for (const ayuda of ['helpers.js', 'lector_dte.js']) {
-    const archivo = path.join(WEB, 'documents', ayuda);
+  for (const ayuda of ['shell/helpers.js', 'documents/lector_dte.js']) {
+    const archivo = path.join(WEB, ayuda);
     if (fs.existsSync(archivo)) ejecutar(w, archivo);
   }
   w.eval(SUSTITUTOS);

@@ -13,7 +13,7 @@ const MESES = ['Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', '
 
 // [file, a global it defines]
 const SCRIPTS = [
-  ['documents/helpers.js', 'fmt'],
+  ['shell/helpers.js', 'fmt'],
   ['documents/lector_dte.js', 'parseJSON'],
   ['books/anexos_comun.js', '_limpiarCampoAnexo'],
   ['books/periodo.js', 'getPeriodo'],

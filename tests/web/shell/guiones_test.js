@@ -16,15 +16,16 @@ function guionesDePagina() {
 
 function nombresDe(codigo) {
   const nombres = [];
-  for (const m of codigo.matchAll(/^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:var|let|const)\s+([A-Za-z_$][\w$]*)/gm)) {
-    nombres.push(m[1] || m[2]);
+  const declaracion = /^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:var|let|const)\s+([A-Za-z_$][\w$]*)|^window\.([A-Za-z_$][\w$]*)\s*=/gm;
+  for (const m of codigo.matchAll(declaracion)) {
+    nombres.push(m[1] || m[2] || m[3]);
   }
   return nombres;
 }
 
 test('no two page scripts declare the same top-level name', () => {
   const guiones = guionesDePagina();
-  assert.ok(guiones.includes('documents/helpers.js'));
+  assert.ok(guiones.includes('shell/helpers.js'));
   const donde = new Map();
   const repetidos = [];
   for (const g of guiones) {
@@ -36,6 +37,67 @@ test('no two page scripts declare the same top-level name', () => {
     }
   }
   assert.deepEqual(repetidos, []);
+});
+
+// Functions the page reaches by name that areas still to come will write; every other name
+// given to _llamar, _hayFuncion or a typeof guard must be declared by a page script.
+const DE_AREAS_POR_VENIR = {
+  'tax authority, completion and supplier directory': ['validarMHDoc', 'validarVentasMH', 'validarRetencionesMH',
+    'validarAnticipoMH', 'validarSujetosMH', 'identificarProveedores', 'depurarPorReceptoresConocidos',
+    'aprenderReceptorDeDocs', 'dirProvAprender', '_provPendientes', '_contarProblemas', '_actualizarBotonFallos',
+    '_continuarIngresoPDF'],
+  'mail accounts': ['cargarCuentasGuardadas'],
+  'period archive': ['abrirExplorador', '_archBotonEn', '_archTraerDoc'],
+};
+// Names of the browser and of the two served libraries.
+const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',
+  'XLSX', 'JSZip'];
+
+// Names a file declares for itself (variables and parameters), which its typeof tests may check.
+function localesDe(codigo) {
+  const locales = new Set();
+  for (const m of codigo.matchAll(/\b(?:const|let|var)\s+([A-Za-z_$][\w$]*)/g)) locales.add(m[1]);
+  for (const m of codigo.matchAll(/function\s*[\w$]*\s*\(([^)]*)\)|\(([^()]*)\)\s*=>/g)) {
+    for (const p of (m[1] || m[2] || '').split(',')) {
+      const n = p.trim().replace(/^\.\.\./, '').split('=')[0].trim();
+      if (n) locales.add(n);
+    }
+  }
+  for (const m of codigo.matchAll(/([A-Za-z_$][\w$]*)\s*=>/g)) locales.add(m[1]);
+  return locales;
+}
+
+function textosDePagina() {
+  const textos = guionesDePagina().map((g) => [g, fs.readFileSync(path.join(WEB, g), 'utf8')]);
+  for (const f of fs.readdirSync(WEB, { recursive: true }).filter((f) => f.endsWith('.html')).sort()) {
+    textos.push([f, fs.readFileSync(path.join(WEB, f), 'utf8')]);
+  }
+  return textos;
+}
+
+test('every name reached through _llamar or a typeof guard exists or is one an area still to come brings', () => {
+  const textos = textosDePagina();
+  const declarados = new Set(DEL_NAVEGADOR.concat(...Object.values(DE_AREAS_POR_VENIR)));
+  for (const [, codigo] of textos) {
+    for (const n of nombresDe(codigo)) declarados.add(n);
+    for (const m of codigo.matchAll(/\bwindow\.([A-Za-z_$][\w$]*)\s*=[^=]/g)) declarados.add(m[1]);
+  }
+  const faltan = [];
+  for (const [archivo, codigo] of textos) {
+    const nombres = new Set();
+    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
+    const locales = localesDe(codigo);
+    const guardas = /typeof\s+(?:window\.)?([A-Za-z_$][\w$]*)\s*[!=]==?\s*'(?:function|undefined)'|typeof\s+window\[\s*'([\w$]+)'\s*\]/g;
+    for (const m of codigo.matchAll(guardas)) {
+      const n = m[1] || m[2];
+      if (m[2] || !locales.has(n)) nombres.add(n);
+    }
+    for (const n of nombres) if (!declarados.has(n)) faltan.push(`${n} (${archivo})`);
+  }
+  assert.deepEqual(faltan, []);
+  // The list holds only names still missing: a name an area has since written leaves it.
+  const todos = new Set(textos.flatMap(([, c]) => nombresDe(c)));
+  assert.deepEqual(Object.values(DE_AREAS_POR_VENIR).flat().filter((n) => todos.has(n)), []);
 });
 
 test('each page script is listed once', () => {

@@ -2,11 +2,13 @@
 // type labels and tests, taxed sums, downloads (or collection into _zipCap) and the merge
 // of a re-read document into the one already loaded.
 
-var MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
+// Month names by number (1 to 12), on window for the page tests.
+window.MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
   'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
 
-// While this is a list, dlB and dlBRaw collect files into it instead of downloading them.
-var _zipCap = null;
+// While this is a list, dlB and dlBRaw collect files into it instead of downloading them. The
+// period ZIP sets it as window._zipCap around each exporter.
+window._zipCap = null;
 
 // Missing, null, false, 0, NaN and '' are unset; '0', [] and {} are set.
 function _valorPuesto(v) {
@@ -18,9 +20,9 @@ function _valorPuesto(v) {
 function _montoDe(v) {
   if (typeof v === 'number') return isFinite(v) ? v : 0;
   if (v === undefined || v === null || v === false || v === true) return 0;
-  var m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
+  const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
   if (!m) return 0;
-  var n = parseFloat(m[1]);
+  const n = parseFloat(m[1]);
   return isFinite(n) ? n : 0;
 }
 
@@ -33,12 +35,12 @@ function _dosDecimales(n) {
 }
 
 function fmt(n) {
-  var v = _dosDecimales(n);
-  var neg = v < 0;
-  var abs = Math.abs(v);
+  const v = _dosDecimales(n);
+  const neg = v < 0;
+  const abs = Math.abs(v);
   // From 1e21 on toFixed writes an exponent; a double that large is a whole number.
-  var partes = abs < 1e21 ? abs.toFixed(2).split('.') : [BigInt(abs).toString(), '00'];
-  var entero = partes[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  const partes = abs < 1e21 ? abs.toFixed(2).split('.') : [BigInt(abs).toString(), '00'];
+  const entero = partes[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   return (neg ? '-' : '') + entero + '.' + partes[1];
 }
 
@@ -47,25 +49,25 @@ function ffecha(f) {
   return String(f).split('-').reverse().join('/');
 }
 
-var _ETIQUETAS_TIPO = {
+const _ETIQUETAS_TIPO = {
   '01': 'Fact.CF', '03': 'CCF', '05': 'NC', '06': 'ND', '07': 'Ret', '08': 'Liq',
   '09': 'Liq.TC', '11': 'F.Exp', '14': 'SE',
 };
 
 function mapT(c) {
   if (c === undefined || c === null || c === '') return '--';
-  var k = String(c);
+  const k = String(c);
   return Object.prototype.hasOwnProperty.call(_ETIQUETAS_TIPO, k) ? _ETIQUETAS_TIPO[k] : 'T' + k;
 }
 
 function _impGravVal(d) {
   d = d || {};
-  var ig = _montoDe(d.importacionesGravadas) + _montoDe(d.comprasIntGravadas) +
+  const ig = _montoDe(d.importacionesGravadas) + _montoDe(d.comprasIntGravadas) +
     _montoDe(d.internacionesGravadas) + _montoDe(d.importacionesServicios);
   if (ig > 0) return _dosDecimales(ig);
-  var iva = _montoDe(d.creditoFiscal);
+  const iva = _montoDe(d.creditoFiscal);
   if (iva > 0) return _dosDecimales(iva / 0.13);
-  var resto = _montoDe(d.totalCompras) - iva - _montoDe(d.comprasIntExentas) - _montoDe(d.comprasIntNoSuj);
+  const resto = _montoDe(d.totalCompras) - iva - _montoDe(d.comprasIntExentas) - _montoDe(d.comprasIntNoSuj);
   return _dosDecimales(Math.max(0, resto));
 }
 
@@ -76,8 +78,8 @@ function _gravT(d) {
     _montoDe(d.importacionesGravadas) + _montoDe(d.importacionesServicios);
 }
 
-var _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];
-var _TIPOS_COMPRAS = ['03', '05', '06', '08', '12', '13'];
+const _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];
+const _TIPOS_COMPRAS = ['03', '05', '06', '08', '12', '13'];
 
 function esParaLibro(t) {
   return typeof t === 'string' && _TIPOS_LIBRO.indexOf(t) >= 0;
@@ -91,25 +93,25 @@ function esParaCompras(t) {
 function estaAnulado(d) {
   if (!d) return false;
   if (_valorPuesto(d.anuladoMH)) return true;
-  var e = String(d.estadoMH === undefined || d.estadoMH === null ? '' : d.estadoMH).toUpperCase();
+  const e = String(d.estadoMH === undefined || d.estadoMH === null ? '' : d.estadoMH).toUpperCase();
   return e.indexOf('INVALID') >= 0 || e.indexOf('ANULAD') >= 0;
 }
 
 function docIncompleto(d) {
   if (!d) return false;
   if (_valorPuesto(d.esAnticipo)) return false;
-  var p = d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor);
+  const p = d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor);
   return p.trim() === '';
 }
 
 function _recibeExportaciones() {
   try {
-    var perfiles = typeof _perfiles !== 'undefined' && _perfiles ? _perfiles : {};
-    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
-    var p = clave ? perfiles[clave] : null;
+    const perfiles = typeof _perfiles !== 'undefined' && _perfiles ? _perfiles : {};
+    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    let p = clave ? perfiles[clave] : null;
     if (!p) {
-      var sel = document.getElementById('perfilSelect');
-      var v = sel ? sel.value : '';
+      const sel = document.getElementById('perfilSelect');
+      const v = sel ? sel.value : '';
       if (v && Object.prototype.hasOwnProperty.call(perfiles, v)) p = perfiles[v];
     }
     return !!(p && _valorPuesto(p.recibeExport));
@@ -119,10 +121,10 @@ function _recibeExportaciones() {
 }
 
 function _ayudaZonaFranca() {
-  var activo = '(ninguno activo)';
+  let activo = '(ninguno activo)';
   try {
-    var clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
-    var p = clave && typeof _perfiles !== 'undefined' && _perfiles ? _perfiles[clave] : null;
+    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    const p = clave && typeof _perfiles !== 'undefined' && _perfiles ? _perfiles[clave] : null;
     if (p) activo = p.nombre || '';
   } catch (e) { /* keep "(ninguno activo)" */ }
   alert([
@@ -145,14 +147,14 @@ function _ayudaZonaFranca() {
 // Hands a Blob to the browser as a download named `nombre`; the link and its object URL are
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
 function _descargarBlob(blob, nombre, espera) {
-  var url = URL.createObjectURL(blob);
-  var a = document.createElement('a');
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
   a.href = url;
   a.download = nombre;
   a.style.display = 'none';
   document.body.appendChild(a);
   a.click();
-  setTimeout(function () {
+  setTimeout(() => {
     a.remove();
     URL.revokeObjectURL(url);
   }, espera || 1000);
@@ -179,7 +181,7 @@ function dlBRaw(c, mime, nombre) {
 }
 
 function _fusionarDoc(ex, doc) {
-  var guardado = {
+  const guardado = {
     tieneJSON: _valorPuesto(ex.tieneJSON) || _valorPuesto(doc.tieneJSON),
     tienePDF: _valorPuesto(ex.tienePDF) || _valorPuesto(doc.tienePDF),
     jsonData: _valorPuesto(doc.jsonData) ? doc.jsonData : ex.jsonData,
@@ -187,12 +189,12 @@ function _fusionarDoc(ex, doc) {
     pdfData: _valorPuesto(doc.pdfData) && String(doc.pdfData).length > 50 ? doc.pdfData : ex.pdfData,
     pdfFile: _valorPuesto(doc.pdfFile) ? doc.pdfFile : ex.pdfFile,
   };
-  var propios = {};
-  ['_archRef', '_archVenta', '_idxServidor'].forEach(function (k) {
+  const propios = {};
+  ['_archRef', '_archVenta', '_idxServidor'].forEach((k) => {
     if (ex[k] !== undefined && ex[k] !== null) propios[k] = ex[k];
   });
-  Object.keys(doc).forEach(function (k) { ex[k] = doc[k]; });
-  Object.keys(guardado).forEach(function (k) { ex[k] = guardado[k]; });
-  Object.keys(propios).forEach(function (k) { ex[k] = propios[k]; });
+  Object.keys(doc).forEach((k) => { ex[k] = doc[k]; });
+  Object.keys(guardado).forEach((k) => { ex[k] = guardado[k]; });
+  Object.keys(propios).forEach((k) => { ex[k] = propios[k]; });
   return ex;
 }

@@ -1,4 +1,5 @@
-#include "api/fijado.h"
+#include "engine/fijado.h"
+
 
 namespace velarix {
 
@@ -7,6 +8,7 @@ using ordered_json = nlohmann::ordered_json;
 bool _fijado(const ordered_json& v) {
     switch (v.type()) {
         case ordered_json::value_t::null:
+        case ordered_json::value_t::discarded:
             return false;
         case ordered_json::value_t::boolean:
             return v.get<bool>();
@@ -25,6 +27,8 @@ bool _fijado(const ordered_json& v) {
             return true;
     }
 }
+
+bool _fijado(const ordered_json* v) { return v && _fijado(*v); }
 
 bool _fijado(const ordered_json& obj, const char* clave) {
     auto it = obj.find(clave);

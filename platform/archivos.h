@@ -1,0 +1,25 @@
+// File-system operations the archive needs beyond what std::filesystem offers.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace velarix {
+
+// Creates one folder readable by its owner only (mode 0700). True when it exists as a folder
+// afterwards, also when it was there already (its mode is then left alone).
+bool _crear_carpeta_privada(const std::string& ruta);
+
+// Writes the bytes to a new file of that path, created exclusively and never through a link;
+// false when the file exists, the path is a link, or any write fails (what was written is
+// then removed).
+bool _escribir_archivo_nuevo(const std::string& ruta, std::string_view bytes);
+
+// Writes the bytes to a temporary name beside ruta and renames it over ruta, so that ruta
+// holds either its former content or the whole new one; a link at ruta is replaced, never
+// followed. False on any failure (the temporary file is removed).
+bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes);
+
+// Swaps two existing paths in one step; false when the file system cannot (nothing moved).
+bool _intercambiar_rutas(const std::string& a, const std::string& b);
+
+}  // namespace velarix

@@ -1,0 +1,77 @@
+#include "platform/archivos.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace velarix {
+
+bool _crear_carpeta_privada(const std::string& ruta) {
+    if (ruta.empty()) return false;
+    if (::mkdir(ruta.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool escribir_todo(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t falta = bytes.size();
+    while (falta > 0) {
+        ssize_t n = ::write(fd, p, falta);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        falta -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool _escribir_archivo_nuevo(const std::string& ruta, std::string_view bytes) {
+    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = escribir_todo(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    if (!ok) ::unlink(ruta.c_str());
+    return ok;
+}
+
+static std::string sufijo_azar() {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    static const char letras[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += letras[gen() % (sizeof(letras) - 1)];
+    return s;
+}
+
+bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes) {
+    if (ruta.empty() || ruta.back() == '/') return false;
+    const std::size_t barra = ruta.rfind('/');
+    const std::string dir = barra == std::string::npos ? std::string() : ruta.substr(0, barra + 1);
+    const std::string nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+    for (int intento = 0; intento < 8; ++intento) {
+        const std::string tmp = dir + "." + nombre.substr(0, 40) + ".velarix-" + sufijo_azar();
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        bool ok = escribir_todo(fd, bytes);
+        if (::close(fd) != 0) ok = false;
+        if (ok && ::rename(tmp.c_str(), ruta.c_str()) == 0) return true;
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return false;
+}
+
+bool _intercambiar_rutas(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace velarix
