@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "api/json_texto.h"
 #include "engine/json_acotado.h"
+#include "engine/json_texto.h"
 
 namespace velarix {
 

@@ -1,9 +1,16 @@
 #include "api/ruta_completar_mh.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
+#include "authority/armado_mh.h"
+#include "authority/consulta_mh.h"
+#include "authority/recuperacion_mh.h"
 #include "engine/fijado.h"
+#include "engine/texto.h"
 #include "engine/base64.h"
+#include "pdfread/capacidades.h"
 #include "pdfread/llave.h"
 #include "pdfread/qr.h"
 
@@ -12,6 +19,25 @@ namespace velarix {
 namespace {
 
 constexpr size_t MAX_ARCHIVOS_LLAVE = 200;
+constexpr size_t MAX_ARCHIVOS_LOTE = 80;
+// Three refusals since the last complete document stop the look-ups of a batch.
+constexpr int MAX_RECHAZOS = 3;
+constexpr double PAUSA_LOTE = 0.35;
+constexpr double PAUSA_RECHAZO = 1.2;
+
+const char* const MSG_CODIGO =
+    "El codigo de generacion no tiene el formato correcto. Debe tener 32 caracteres (letras A-F "
+    "y numeros), con o sin guiones. Ejemplo: 7037A33B-C3B4-4856-8A4F-60CE67073904";
+const char* const MSG_MANUAL_NO_ENCONTRADO =
+    "Hacienda no encontro ese documento. Revise el codigo y la fecha.";
+const char* const MSG_LOTE_BLOQUEADO =
+    "No se consulto: Hacienda esta rechazando las consultas desde esta conexion. Espere unos "
+    "minutos y vuelva a intentar con este documento.";
+const char* const MSG_SIN_DATOS = "No se pudo leer el archivo.";
+const char* const AVISO_SIN_LECTOR =
+    "Falta el lector de PDF en esta instalacion. Los documentos se recuperan igual, pero puede "
+    "que falten la fecha o el nombre del proveedor. Solucion: reinstale Velarix con la version "
+    "mas reciente.";
 
 std::string texto_de(const ordered_json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
@@ -32,7 +58,7 @@ ordered_json llave_de_archivo(const ordered_json& it) {
                                                ? _datos_de_archivo(it["datos"])
                                                : std::optional<std::string>(std::string());
         if (!datos) return item_en_blanco(nombre);
-        const bool es_pdf = _extension(nombre) == ".pdf";
+        const bool es_pdf = _extension_archivo(nombre) == ".pdf";
         LlaveDocumento llave;
         std::string numctrl;
         if (es_pdf) {
@@ -72,6 +98,114 @@ ordered_json llaves(const ordered_json& archivos) {
     return r;
 }
 
+
+std::string mensaje_red(const FalloConsultaMH* f, const std::string& descripcion) {
+    const long code = f ? f->code : 0;
+    if (code == 500)
+        return "El servidor de Hacienda respondio con un error interno. Suele ser pasajero: "
+               "intente de nuevo en unos minutos. Si persiste, revise que la fecha de emision "
+               "sea la correcta.";
+    if (code == 400 || code == 404)
+        return "Hacienda no encontro ese documento. Verifique el codigo de generacion y la "
+               "fecha de emision.";
+    if (code == 403)
+        return "Hacienda rechazo la consulta (error 403). No es un problema del documento: el "
+               "servidor no esta aceptando consultas desde esta conexion en este momento. "
+               "Espere unos minutos y reintente.";
+    if (code == 429)
+        return "Hacienda esta limitando las consultas por exceso de solicitudes. Espere unos "
+               "minutos y vuelva a intentar.";
+    return "No se pudo conectar con Hacienda: " + std::string(_primeros_caracteres(descripcion, 110));
+}
+
+ordered_json consulta_manual(const ordered_json& d) {
+    const std::string codigo = _norm_codgen(d["codigoGen"]);
+    std::string forma;
+    for (char c : codigo)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '-') forma += c;
+    if (forma.size() != 36)
+        return _fallo_mh("codigo", _fijado(d, "nombre") ? texto_de(d["nombre"]) : "consulta manual",
+                         MSG_CODIGO);
+    const std::string archivo = _fijado(d, "nombre") ? texto_de(d["nombre"]) : "manual";
+    try {
+        const ordered_json& fecha = d["fecha"];
+        if (!fecha.is_string()) throw std::runtime_error("la fecha debe ser texto");
+        const std::string ambiente = _fijado(d, "ambiente") ? texto_de(d["ambiente"]) : "01";
+        ordered_json resp = _mh_consultar(codigo, fecha.get<std::string>(), ambiente);
+        if (!resp.is_object())
+            throw std::runtime_error(std::string("la respuesta de Hacienda no es un objeto, es ") +
+                                     resp.type_name());
+        if (_fijado(resp, "documento"))
+            return _mh_armar_doc(resp, codigo, _norm_fecha(fecha.get<std::string>()), "manual",
+                                 archivo);
+        return _fallo_mh("no_encontrado", archivo, MSG_MANUAL_NO_ENCONTRADO);
+    } catch (const FalloConsultaMH& e) {
+        return _fallo_mh("red", archivo, mensaje_red(&e, e.what()));
+    } catch (const std::exception& e) {
+        return _fallo_mh("red", archivo, mensaje_red(nullptr, e.what()));
+    }
+}
+
+void pausar(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+ordered_json lote(const ordered_json& archivos) {
+    if (!archivos.is_array())
+        throw std::runtime_error("archivos debe ser una lista, no " +
+                                 std::string(archivos.type_name()));
+    const size_t n = std::min(archivos.size(), MAX_ARCHIVOS_LOTE);
+    // Every item is checked before the first look-up: a request that fails as a whole must
+    // not have queried the authority for nothing.
+    for (size_t i = 0; i < n; ++i) {
+        const ordered_json& it = archivos[i];
+        if (!it.is_object())
+            throw std::runtime_error("cada archivo debe ser un objeto, no " +
+                                     std::string(it.type_name()));
+        if (!_fijado(it, "datos") && _fijado(it, "llave") && !it["llave"].is_object())
+            throw std::runtime_error("llave debe ser un objeto, no " +
+                                     std::string(it["llave"].type_name()));
+    }
+    ordered_json r = ordered_json::array();
+    int bloq = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ordered_json& it = archivos[i];
+        const std::string nombre = _fijado(it, "nombre") ? texto_de(it["nombre"]) : "archivo";
+        if (bloq >= MAX_RECHAZOS) {
+            r.push_back(_fallo_mh("bloqueado", nombre, MSG_LOTE_BLOQUEADO));
+            continue;
+        }
+        std::string datos;
+        if (_fijado(it, "datos")) datos = _datos_de_archivo(it["datos"]).value_or("");
+        const ordered_json llave = it.contains("llave") ? it["llave"] : ordered_json();
+        if (datos.empty() && !_fijado(llave, "codigoGen")) {
+            r.push_back(_fallo_mh("archivo", nombre, MSG_SIN_DATOS));
+            continue;
+        }
+        try {
+            ordered_json res = _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());
+            if (res.value("motivo", "") == "bloqueado")
+                ++bloq;
+            else if (res.value("ok", false))
+                bloq = 0;
+            r.push_back(std::move(res));
+        } catch (const std::exception& e) {
+            r.push_back(_fallo_mh("error", nombre, std::string(_primeros_caracteres(e.what(), 140))));
+        }
+        pausar(bloq > 0 ? PAUSA_RECHAZO : PAUSA_LOTE);
+    }
+    return r;
+}
+
+ordered_json respuesta_lote(ordered_json resultados) {
+    const CapacidadesLectura c = _mh_disponible();
+    return ordered_json{{"resultados", std::move(resultados)},
+                        {"capacidades",
+                         {{"pdf_texto", c.pdf_texto},
+                          {"qr", c.qr},
+                          {"pdf_imagen", c.pdf_imagen},
+                          {"render", c.render}}},
+                        {"aviso", c.pdf_texto ? "" : AVISO_SIN_LECTOR}};
+}
+
 }  // namespace
 
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
@@ -79,19 +213,7 @@ std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
     return _b64_data_url(datos.get_ref<const std::string&>());
 }
 
-std::string _extension(std::string_view nombre) {
-    size_t barra = nombre.find_last_of("/\\");
-    std::string_view comp = barra == std::string_view::npos ? nombre : nombre.substr(barra + 1);
-    size_t punto = comp.rfind('.');
-    if (punto == std::string_view::npos) return {};
-    if (comp.find_first_not_of('.') == std::string_view::npos ||
-        comp.find_first_not_of('.') > punto)
-        return {};
-    std::string ext(comp.substr(punto));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
+std::string _extension(std::string_view nombre) { return _extension_archivo(nombre); }
 
 Respuesta ruta_completar_mh(const std::string& cuerpo) {
     try {
@@ -100,11 +222,9 @@ Respuesta ruta_completar_mh(const std::string& cuerpo) {
         const ordered_json archivos =
             _fijado(d, "archivos") ? d["archivos"] : ordered_json::array();
         if (_fijado(d, "codigoGen") && _fijado(d, "fecha"))
-            throw std::runtime_error(
-                "la consulta manual a Hacienda no esta disponible en esta version");
+            return _json(ordered_json{{"resultados", ordered_json::array({consulta_manual(d)})}});
         if (_fijado(d, "soloLlave")) return _json(ordered_json{{"llaves", llaves(archivos)}});
-        throw std::runtime_error(
-            "la recuperacion de documentos en Hacienda no esta disponible en esta version");
+        return _json(respuesta_lote(lote(archivos)));
     } catch (const std::exception& e) {
         return _json(ordered_json{{"error", e.what()}}, 500);
     } catch (...) {

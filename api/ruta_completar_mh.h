@@ -1,6 +1,8 @@
-// POST "/api/completar-mh": the engine's side of the tax authority's document look-up. The
-// key-only mode reads the keys of PDF and image files and renders each PDF's first page for
-// the page's QR reader, without any look-up.
+// POST "/api/completar-mh": the engine's side of the tax authority's document look-up, in three
+// modes: the manual look-up of one typed code and date; the key-only reading of PDF and image
+// files, which renders each PDF's first page for the page's QR reader and looks nothing up;
+// and the completion of a batch of files, looked up one after the other with a pause between
+// them, stopping after three refusals.
 #pragma once
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "engine/fijado.h"
-#include "api/json_texto.h"
+#include "engine/json_texto.h"
 #include "authority/portal_mh.h"
 #include "engine/json_acotado.h"
 #include "engine/estado.h"

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "api/respuesta.h"
 
@@ -24,10 +22,6 @@ Respuesta ruta_pdf_doc(const std::string& ruta);
 
 // Helpers of these routes, open to the tests.
 
-// The JSON text of a downloaded file: two blanks per level, one member per line, letters
-// as themselves, numbers as they were read.
-std::string _json_indentado(const ordered_json& v);
-
 // The index of a single-document route: the text after the last "/" read as a whole decimal
 // number with an optional sign. Throws std::invalid_argument when it is none.
 long long _indice_ruta(const std::string& ruta);
@@ -35,18 +29,5 @@ long long _indice_ruta(const std::string& ruta);
 // Content-Disposition "attachment" for a name: the name itself when it is plain ASCII, else an
 // ASCII fallback plus filename*=UTF-8'' so that no name can fail the reply.
 std::string _disposicion_adjunto(const std::string& nombre);
-
-// An entry path safe for any extractor: backslashes become "_", empty, "." and ".." segments
-// are dropped.
-std::string _ruta_zip_segura(const std::string& ruta);
-
-// Names made unique in list order, ignoring case: the second "a.pdf" becomes "a (2).pdf".
-std::vector<std::string> _nombres_unicos(const std::vector<std::string>& nombres);
-
-// A whole ZIP in memory from (name, content) members, compressed with Deflate at the default
-// level or stored. No members gives the 22-byte end record alone. Throws on a writer failure;
-// a member that cannot be added is left out and counted in omitidos when given.
-std::string _zip_en_memoria(const std::vector<std::pair<std::string, std::string>>& miembros,
-                            bool comprimir, int* omitidos = nullptr);
 
 }  // namespace velarix

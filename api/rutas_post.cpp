@@ -3,7 +3,11 @@
 #include <mutex>
 #include <vector>
 
+#include "api/ruta_archivo.h"
+#include "api/ruta_archivo_zip.h"
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_detectar_servidor.h"
+#include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
@@ -18,8 +22,12 @@ constexpr double ESPERA_QUIT = 0.2;
 const std::vector<FilaPost>& tabla_post() {
     static const std::vector<FilaPost> t = {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
+        {"/api/archivo", ruta_archivo},
+        {"/api/archivo-zip", ruta_archivo_zip},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
+        {"/api/detectar-servidor", ruta_detectar_servidor},
+        {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
     };
     return t;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace velarix {
 
@@ -38,7 +39,10 @@ const std::string& ca_combinada() {
 }
 
 size_t guardar(char* datos, size_t t, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(datos, t * n);
+    auto* s = static_cast<std::string*>(destino);
+    // Returning less than was given makes curl stop with a write error.
+    if (s->size() + t * n > MH_MAX_CUERPO) return 0;
+    s->append(datos, t * n);
     return t * n;
 }
 
@@ -49,21 +53,27 @@ std::string _mh_host() {
     return (h && *h) ? h : MH_HOST;
 }
 
-std::optional<std::string> _mh_pedir(
-    const std::string& metodo, const std::string& url,
-    const std::vector<std::pair<std::string, std::string>>& cabeceras, const std::string& cuerpo) {
+RespuestaHttp _mh_http(const std::string& metodo, const std::string& url,
+                       const std::vector<std::pair<std::string, std::string>>& cabeceras,
+                       const std::string& cuerpo, long espera) {
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    RespuestaHttp r;
     std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
-    if (!c) return std::nullopt;
+    if (!c) {
+        r.error = "no se pudo iniciar el cliente HTTPS";
+        return r;
+    }
     curl_slist* lista = nullptr;
     for (const auto& [k, v] : cabeceras) lista = curl_slist_append(lista, (k + ": " + v).c_str());
     lista = curl_slist_append(lista, "Expect:");
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> guarda(lista, curl_slist_free_all);
-    std::string respuesta;
+    char detalle[CURL_ERROR_SIZE] = {0};
     CURL* h = c.get();
+    if (espera < 1) espera = 1;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detalle);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -73,12 +83,12 @@ std::optional<std::string> _mh_pedir(
     const std::string& pem = ca_combinada();
     curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
     if (!pem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, espera);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, espera);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &respuesta);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.cuerpo);
     if (metodo == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, cuerpo.data());
@@ -86,11 +96,23 @@ std::optional<std::string> _mh_pedir(
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
-    if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
-    long estado = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &estado);
-    if (estado < 200 || estado > 299) return std::nullopt;
-    return respuesta;
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        r.cuerpo.clear();
+        r.error = curl_easy_strerror(rc);
+        if (detalle[0]) r.error += std::string(": ") + detalle;
+        return r;
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.estado);
+    return r;
+}
+
+std::optional<std::string> _mh_pedir(
+    const std::string& metodo, const std::string& url,
+    const std::vector<std::pair<std::string, std::string>>& cabeceras, const std::string& cuerpo) {
+    RespuestaHttp r = _mh_http(metodo, url, cabeceras, cuerpo, 10);
+    if (r.estado < 200 || r.estado > 299) return std::nullopt;
+    return std::move(r.cuerpo);
 }
 
 }  // namespace velarix

@@ -10,6 +10,8 @@
 #include "pdfread/jpeg.h"
 #include "pdfread/pdf.h"
 #include "pdfread/png.h"
+#include "pdfread/tiff.h"
+#include "pdfread/webp.h"
 
 namespace velarix {
 
@@ -43,6 +45,13 @@ std::optional<ImagenGris> _decodificar_gris(std::string_view datos) {
         if (datos.size() >= 3 && datos.substr(0, 3) == std::string_view("\xFF\xD8\xFF", 3))
             return _decodificar_jpeg(datos);
         if (datos.size() >= 2 && datos.substr(0, 2) == "BM") return _decodificar_bmp(datos);
+        if (datos.size() >= 12 && datos.substr(0, 4) == "RIFF" && datos.substr(8, 4) == "WEBP")
+            return _decodificar_webp(datos);
+        if (datos.size() >= 4 && (datos.substr(0, 4) == std::string_view("II*\0", 4) ||
+                                  datos.substr(0, 4) == std::string_view("MM\0*", 4) ||
+                                  datos.substr(0, 4) == std::string_view("II+\0", 4) ||
+                                  datos.substr(0, 4) == std::string_view("MM\0+", 4)))
+            return _decodificar_tiff(datos);
     } catch (...) {
     }
     return std::nullopt;

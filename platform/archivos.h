@@ -19,6 +19,17 @@ bool _escribir_archivo_nuevo(const std::string& ruta, std::string_view bytes);
 // followed. False on any failure (the temporary file is removed).
 bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes);
 
+// Every temporary file or folder the archive makes begins with this: a name the archive
+// cleans can never begin with a dot, so no archived name looks like one.
+inline constexpr std::string_view PREFIJO_TEMPORAL = ".velarix-";
+
+// The name is one of those temporary files or folders (walks pass them over).
+bool _es_temporal(std::string_view nombre);
+
+// Makes a new private folder with a unique name beginning with the temporary prefix and
+// prefijo inside dir; "" when it cannot.
+std::string _carpeta_temporal_en(const std::string& dir, const std::string& prefijo);
+
 // Swaps two existing paths in one step; false when the file system cannot (nothing moved).
 bool _intercambiar_rutas(const std::string& a, const std::string& b);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,8 @@ bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes) 
     const std::string dir = barra == std::string::npos ? std::string() : ruta.substr(0, barra + 1);
     const std::string nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
     for (int intento = 0; intento < 8; ++intento) {
-        const std::string tmp = dir + "." + nombre.substr(0, 40) + ".velarix-" + sufijo_azar();
+        const std::string tmp = dir + std::string(PREFIJO_TEMPORAL) + sufijo_azar() + "-" +
+                                nombre.substr(0, 60);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -68,6 +70,18 @@ bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes) 
         return false;
     }
     return false;
+}
+
+bool _es_temporal(std::string_view nombre) {
+    return nombre.substr(0, PREFIJO_TEMPORAL.size()) == PREFIJO_TEMPORAL;
+}
+
+std::string _carpeta_temporal_en(const std::string& dir, const std::string& prefijo) {
+    std::string plantilla = dir;
+    if (!plantilla.empty() && plantilla.back() != '/') plantilla += '/';
+    plantilla += std::string(PREFIJO_TEMPORAL) + prefijo + "XXXXXX";
+    if (::mkdtemp(plantilla.data()) == nullptr) return "";
+    return plantilla;
 }
 
 bool _intercambiar_rutas(const std::string& a, const std::string& b) {

@@ -81,13 +81,45 @@ TEST(CompletarMhLlave, SoloLosPrimeros200) {
 
 TEST(CompletarMhLlave, FallosDeLaPeticionEntera) {
     for (const char* c : {"no json", "[]", "{\"soloLlave\": true, \"archivos\": \"x\"}",
-                          "{\"soloLlave\": true, \"archivos\": [1]}", "",
-                          "{\"codigoGen\": \"x\", \"fecha\": \"y\"}",
-                          "{\"archivos\": [{\"nombre\": \"a.pdf\"}]}"}) {
+                          "{\"soloLlave\": true, \"archivos\": [1]}", "{\"archivos\": \"x\"}",
+                          "{\"archivos\": [{\"nombre\": \"a.pdf\"}, 3]}",
+                          "{\"archivos\": [{\"nombre\": \"a.pdf\", \"llave\": \"x\"}]}"}) {
         Respuesta r = ruta_completar_mh(c);
         EXPECT_EQ(r.codigo, 500) << c;
         EXPECT_TRUE(cuerpo(r)["error"].is_string()) << c;
     }
+}
+
+// Requests answered without any look-up: the empty batch, a code of the wrong form, files
+// without data.
+TEST(CompletarMhSinConsulta, LoteVacioCodigoMalFormadoYArchivosSinDatos) {
+    for (const char* c : {"", "{}", "{\"codigoGen\": \"7037\", \"fecha\": \"\"}", "{\"archivos\": []}"}) {
+        Respuesta r = ruta_completar_mh(c);
+        ASSERT_EQ(r.codigo, 200) << c;
+        ordered_json j = cuerpo(r);
+        std::vector<std::string> claves;
+        for (auto it = j.begin(); it != j.end(); ++it) claves.push_back(it.key());
+        EXPECT_EQ(claves, (std::vector<std::string>{"resultados", "capacidades", "aviso"})) << c;
+        EXPECT_EQ(j["resultados"], ordered_json::array());
+        EXPECT_EQ(j["capacidades"],
+                  (ordered_json{{"pdf_texto", true}, {"qr", true}, {"pdf_imagen", true}, {"render", true}}));
+        EXPECT_EQ(j["aviso"], "");
+    }
+    ordered_json codigo = cuerpo(ruta_completar_mh(
+        "{\"codigoGen\": \"7037a33bc3b448568a4f60ce6707390\", \"fecha\": \"2024-03-05\", \"archivos\": [1]}"));
+    EXPECT_EQ(codigo["resultados"][0],
+              (ordered_json{{"ok", false}, {"motivo", "codigo"}, {"archivo", "consulta manual"},
+                            {"mensaje",
+                             "El codigo de generacion no tiene el formato correcto. Debe tener 32 "
+                             "caracteres (letras A-F y numeros), con o sin guiones. Ejemplo: "
+                             "7037A33B-C3B4-4856-8A4F-60CE67073904"}}));
+    ordered_json lote = cuerpo(ruta_completar_mh(
+        "{\"archivos\": [{\"nombre\": \"a.pdf\"}, {\"datos\": \"%%%\", \"llave\": {\"codigoGen\": \"\"}}]}"));
+    EXPECT_EQ(lote["resultados"],
+              (ordered_json::array({{{"ok", false}, {"motivo", "archivo"}, {"archivo", "a.pdf"},
+                                     {"mensaje", "No se pudo leer el archivo."}},
+                                    {{"ok", false}, {"motivo", "archivo"}, {"archivo", "archivo"},
+                                     {"mensaje", "No se pudo leer el archivo."}}})));
 }
 
 TEST(CompletarMhLlave, Ayudantes) {

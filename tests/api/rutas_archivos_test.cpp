@@ -1,5 +1,5 @@
-// The document file routes called directly over STATE docs: names, index rule, JSON text,
-// base64 tolerance and ZIP contents read back with libzip.
+// The document file routes called directly over STATE docs: names, index rule, base64
+// tolerance and ZIP contents read back with libzip.
 #include "api/rutas_archivos.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "engine/base64.h"
 #include "engine/estado.h"
+#include "engine/zip_escritura.h"
 
 using namespace velarix;
 
@@ -72,20 +73,6 @@ ordered_json doc(ordered_json extra) {
 
 }  // namespace
 
-TEST(JsonIndentado, EscribeComoElArchivoOriginal) {
-    auto v = ordered_json::parse(
-        R"({"z": 1, "a": [1.50, 1E2, 0.00001, -0.0, 1e16, 123456789012345678, 0.0001],
-        "t": "é\"\\\n\u0001", "o": {}, "l": [], "n": null, "b": false})");
-    EXPECT_EQ(
-        _json_indentado(v),
-        "{\n  \"z\": 1,\n  \"a\": [\n    1.5,\n    100.0,\n    1e-05,\n    -0.0,\n    1e+16,\n"
-        "    123456789012345678,\n    0.0001\n  ],\n  \"t\": \"é\\\"\\\\\\n\\u0001\",\n  \"o\": "
-        "{},\n"
-        "  \"l\": [],\n  \"n\": null,\n  \"b\": false\n}");
-    EXPECT_EQ(_json_indentado(ordered_json::parse("[9999999999999998.0, 35.23, 0.1]")),
-              "[\n  9999999999999998.0,\n  35.23,\n  0.1\n]");
-}
-
 TEST(Base64Tolerante, Casos) {
     struct Caso {
         std::string entrada;
@@ -124,21 +111,6 @@ TEST(IndiceRuta, Casos) {
     for (const char* malo : {"/api/json/", "/api/json/abc", "/api/pdf/3/", "/api/json/1.0",
                              "/api/json/+", "/api/json/1a"})
         EXPECT_THROW(_indice_ruta(malo), std::invalid_argument) << malo;
-}
-
-TEST(NombresUnicos, EnOrdenDeLista) {
-    EXPECT_EQ(_nombres_unicos({"a.pdf", "A.PDF", "a.pdf", "a (2).pdf", "x", "x", "d/f.json",
-                               "d/f.json", ".x", ".x"}),
-              (std::vector<std::string>{"a.pdf", "A (2).PDF", "a (3).pdf", "a (2) (2).pdf", "x",
-                                        "x (2)", "d/f.json", "d/f (2).json", ".x", ".x (2)"}));
-}
-
-TEST(RutaZipSegura, SinSalirDeLaCarpeta) {
-    EXPECT_EQ(_ruta_zip_segura("../../etc/x.json"), "etc/x.json");
-    EXPECT_EQ(_ruta_zip_segura("a\\..\\b.pdf"), "a_.._b.pdf");
-    EXPECT_EQ(_ruta_zip_segura("/a/./b//c.pdf"), "a/b/c.pdf");
-    EXPECT_EQ(_ruta_zip_segura(".."), "_");
-    EXPECT_EQ(_ruta_zip_segura("...json"), "...json");
 }
 
 TEST(Disposicion, RespaldoAsciiYUtf8) {

@@ -161,7 +161,7 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
       if (pdf) assert.equal((await pdf.async('string')).slice(0, 4), '%PDF');
       else {
         assert.ok(zip.file('PDFs/' + libro + '.html'), 'ni PDF ni página imprimible de ' + libro);
-        assert.match(await zip.file('PDFs/LEEME.txt').async('string'), /^No se pudieron generar los libros en PDF automaticamente\.\r\n/);
+        assert.match(await zip.file('PDFs/LEEME.txt').async('string'), /^No se pudieron generar los libros en PDF automáticamente\.\r\n/);
       }
     }
 

@@ -36,8 +36,11 @@ test('a script error shows the banner with its message, line and column', async 
     s.textContent = 'noExisteEstaFuncion();';
     document.body.appendChild(s);
   });
-  await pagina.waitForSelector('#_cacheWarn');
-  assert.match(await pagina.textContent('#_cacheWarn'), /Versión en caché desactualizada\./);
+  // The engine serves this very page, so an undefined name is a script error, reported as
+  // one: the stale-page banner (whose advice throws the month's work away) stays away.
+  await pagina.waitForFunction(() => document.querySelectorAll('.velarix-error-js').length === 2);
+  assert.match(await pagina.textContent('.velarix-error-js:last-of-type'), /noExisteEstaFuncion is not defined/);
+  assert.equal(await pagina.$('#_cacheWarn'), null);
   await captura(pagina, 'shell_error');
   await pagina.close();
 });

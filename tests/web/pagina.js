@@ -4,8 +4,8 @@
 //   const { window } = await cargarPagina({ fetch: async (url, op) => respuesta });
 //
 // The page is the one the build assembles from web/ (VELARIX_PAGINA, else build/generated/pagina.html),
-// with the month placeholder filled as the engine does. "/lib/..." scripts are served from
-// node_modules. WebCrypto, TextEncoder and a fetch stand-in are provided before any script runs.
+// as it stands before the engine fills the month selectors: the page fills them itself on
+// loading. "/lib/..." scripts are served from node_modules. WebCrypto, TextEncoder and a fetch stand-in are provided before any script runs.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -24,13 +24,8 @@ const LIBS = {
   '/lib/xlsx-js-style.js': 'node_modules/xlsx-js-style/dist/xlsx.min.js',
   '/lib/jszip.js': 'node_modules/jszip/dist/jszip.min.js',
 };
-const MESES = ['Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
-  'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
-
 function textoPagina() {
-  const opciones = MESES.map((m, i) =>
-    `<option value="${String(i + 1).padStart(2, '0')}">${m}</option>`).join('');
-  return fs.readFileSync(PAGINA, 'utf8').split('>MESES<').join('>' + opciones + '<');
+  return fs.readFileSync(PAGINA, 'utf8');
 }
 
 class CargadorLocal extends ResourceLoader {

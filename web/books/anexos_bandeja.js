@@ -40,6 +40,10 @@ const _IMP_SUJETOS = {
   esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
   refrescar: () => genA5(),
   preparar: (c) => {
+    // Its own JSON read as the panel's loader reads it: the subject's name and the purchase
+    // amount, not the buying company and the amount after the withholding.
+    const propio = c.jsonData ? _parseSujetoExcluidoJSON(c.jsonData, c.jsonFile || c.numDTE) : null;
+    if (propio) _fusionarDoc(c, propio);
     c.esSujetoExcluido = true;
     if (!_montoDe(c.totalCompras)) c.totalCompras = _montoDe(c.comprasIntGravadas) || _montoDe(c.comprasIntExentas) || 0;
     return _montoDe(c.totalCompras) > 0 ? c : false;

@@ -138,6 +138,7 @@ function _anxDialogo(id, ancho) {
         'overflow:auto;padding:30px 12px',
     });
     capa.id = id;
+    capa.setAttribute('data-dialogo', '');
     const caja = _nodo('div', {
       className: 'anx-caja',
       style: 'background:#fff;border-radius:12px;max-width:' + (ancho || 640) + 'px;margin:0 auto;' +
@@ -157,6 +158,7 @@ function _anxCabeceraDialogo(dlg, titulo) {
   fila.appendChild(_nodo('div', { style: 'font-size:15px;font-weight:700;color:#1a3a6b', text: titulo }));
   const x = _nodo('button', { className: 'btn', style: 'padding:2px 9px;font-size:16px', text: '×' });
   x.type = 'button';
+  x.setAttribute('data-cerrar', '');
   x.addEventListener('click', dlg.cerrar);
   fila.appendChild(x);
   dlg.caja.appendChild(fila);

@@ -104,19 +104,26 @@ function _antMontosJSON(raiz) {
   return { ant, suj };
 }
 
+// An advance file's record: the reader's record with the advance and its subject amount;
+// none when the file carries no advance.
+function _anticipoDesdeJSON(raiz, nombre) {
+  const d = parseJSON(raiz, nombre);
+  const { ant, suj } = _antMontosJSON(raiz);
+  if (!d || !(ant > 0)) return null;
+  d.anticipoAcc = ant;
+  d.montoSujetoAnticipo = suj;
+  d.esAnticipo = true;
+  if (!d.fecha) d.fecha = (raiz && raiz.identificacion && raiz.identificacion.fecEmi) || '';
+  return d;
+}
+
 async function cargarAnticiposJSON(input) {
   const n = await _anxLeerArchivos(input, 'antUploadMsg', async (f) => {
-    const raiz = _jsonDTETolerante(await _anxLeerTexto(f));
-    const d = parseJSON(raiz, f.name);
-    const { ant, suj } = _antMontosJSON(raiz);
-    if (!d || !(ant > 0)) return 'error';
-    d.anticipoAcc = ant;
-    d.montoSujetoAnticipo = suj;
-    d.esAnticipo = true;
-    if (!d.fecha) d.fecha = (raiz && raiz.identificacion && raiz.identificacion.fecEmi) || '';
+    const d = _anticipoDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name);
+    if (!d) return 'error';
     const pos = _anxPosNumDTE(d.numDTE);
     if (pos >= 0) {
-      Object.assign(_docsCompras()[pos], { anticipoAcc: ant, montoSujetoAnticipo: suj, esAnticipo: true });
+      Object.assign(_docsCompras()[pos], { anticipoAcc: d.anticipoAcc, montoSujetoAnticipo: d.montoSujetoAnticipo, esAnticipo: true });
       return 'duplicado';
     }
     _docsCompras().push(d);

@@ -19,14 +19,22 @@ function abrirAgregarManual() {
   if (panel) panel.classList.add('active');
   const seccion = panel ? panel.querySelector('details') : null;
   if (seccion) seccion.open = true;
+  // The list shows the loaded documents from the start, not after the first filter.
+  renderEdit();
+  // The panel opens at its top: the form's first fields just under the header and the bar.
   setTimeout(() => {
-    try { if (seccion && seccion.scrollIntoView) seccion.scrollIntoView({ behavior: 'smooth' }); } catch (e) { /* no scrolling */ }
+    try {
+      const barra = document.querySelector('.nav');
+      const tapa = barra ? barra.getBoundingClientRect().bottom : 0;
+      const arriba = panel ? panel.getBoundingClientRect().top + window.scrollY - tapa : 0;
+      window.scrollTo({ top: Math.max(0, arriba), behavior: 'smooth' });
+    } catch (e) { /* no scrolling */ }
   }, 100);
-  if (!_porId('btnVolverCompras')) {
+  // The way back lives inside the panel, so it shows only while the panel does.
+  if (panel && !_porId('btnVolverCompras')) {
     const volver = _nodo('button', {
       id: 'btnVolverCompras', className: 'btn btn-primary', style: 'position:fixed;bottom:18px;right:18px;z-index:900',
       onclick: () => {
-        if (volver.parentNode) volver.parentNode.removeChild(volver);
         document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
         const pc = _porId('panel-compras');
         if (pc) pc.classList.add('active');
@@ -34,7 +42,7 @@ function abrirAgregarManual() {
         _llamar('actualizarMetricasLocal');
       },
     }, [_nodo('i', { className: 'ti ti-arrow-left' }), ' Volver a Compras']);
-    document.body.appendChild(volver);
+    panel.appendChild(volver);
   }
 }
 
@@ -284,7 +292,7 @@ function _textoEdicion(id, valor, estilo) {
 function _modalEdicion() {
   let m = _porId('editModal');
   if (m) return m;
-  m = _nodo('div', { id: 'editModal', style: 'position:fixed;inset:0;background:rgba(10,20,40,.55);display:none;align-items:center;justify-content:center;z-index:1000;overflow:auto' }, [
+  m = _nodo('div', { id: 'editModal', 'data-dialogo': '', style: 'position:fixed;inset:0;background:rgba(10,20,40,.55);display:none;align-items:center;justify-content:center;z-index:1000;overflow:auto' }, [
     _nodo('div', { id: 'editModalCaja', style: 'background:#fff;border-radius:10px;padding:16px;max-width:720px;width:94%;max-height:92vh;overflow:auto' }),
   ]);
   document.body.appendChild(m);
@@ -303,7 +311,7 @@ function editarDoc(idx) {
   const caja = _vaciar(_porId('editModalCaja'));
   caja.appendChild(_nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center' }, [
     _nodo('h3', { style: 'margin:0', text: 'Editar documento #' + (idx + 1) }),
-    _nodo('button', { className: 'btn btn-sm', text: '×', onclick: _cerrarEdicion }),
+    _nodo('button', { className: 'btn btn-sm', text: '×', 'data-cerrar': '', onclick: _cerrarEdicion }),
   ]));
   const fecha = _nodo('input', { id: 'em_fecha', type: 'date', className: 'form-control', value: String(d.fecha || '') });
   const montos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Montos' })]);

@@ -44,8 +44,6 @@ function _refrescarTrasCarga() {
   _llamar('actualizarMetricasLocal');
 }
 
-// ---- inbox import ----
-
 function _bandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
@@ -190,12 +188,11 @@ function _importarDocsACompras(aptos, sinJSON) {
   return { importados: importados, yaEstaban: yaEstaban };
 }
 
-// ---- local files ----
-
 function _nuevaCarga() {
   return {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
+    noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(),
   };
 }
 
@@ -280,7 +277,7 @@ function _guardarCompra(carga, doc, igual) {
   const lista = _docsCompras();
   let ex = null;
   for (let i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
-  if (ex) _fusionarDoc(ex, doc);
+  if (ex) _fusionarCompra(carga, ex, doc);
   else { lista.push(doc); carga.agregados++; }
 }
 
@@ -298,6 +295,43 @@ function _compraPorNumero(carga, n) {
   return d && String(d.numDTE || '') === n && lista.indexOf(d) >= 0 ? d : null;
 }
 
+// Documents of the annex panels are read by those panels' own readers, so that one file gives
+// one record whichever panel loads it; the load then says where they went.
+const _DESTINOS_ANEXO = {
+  '14': ['Sujetos Excluidos', (obj, nombre) => _parseSujetoExcluidoJSON(obj, nombre)],
+  '07': ['Retenciones', (obj, nombre) => _retDesdeJSON(obj, nombre)],
+  '09': ['Anticipo 2%', (obj, nombre) => _anticipoDesdeJSON(obj, nombre)],
+};
+
+function _registroCompra(obj, nombre, doc, carga) {
+  const destino = _DESTINOS_ANEXO[String(doc.tipoDte)];
+  if (!destino) return doc;
+  let propio = null;
+  try { propio = destino[1](obj, nombre); } catch (e) { propio = null; }
+  if (!propio) return doc;
+  carga.destinos.set(destino[0], (carga.destinos.get(destino[0]) || 0) + 1);
+  return propio;
+}
+
+// What a reading changes of the record it merges into; the merge rule itself stays.
+const _CLAVES_COPIA = ['fecha', 'tipoDte', 'numControl', 'proveedor', 'nitProv', 'nrcProv', 'selloRecep', 'comprasIntGravadas',
+  'comprasIntExentas', 'comprasIntNoSuj', 'creditoFiscal', 'totalCompras', 'percepcion', 'retencion'];
+
+function _fusionarCompra(carga, ex, doc) {
+  if (!ex.tieneJSON) carga.completados++;
+  else if (_CLAVES_COPIA.every((k) => String(ex[k] === undefined ? '' : ex[k]) === String(doc[k] === undefined ? '' : doc[k]))) {
+    carga.duplicados++;
+  } else {
+    carga.reemplazados++;
+    const antes = String(ex.fecha || '').slice(0, 7);
+    const despues = String(doc.fecha || '').slice(0, 7);
+    if (antes && despues && antes !== despues) {
+      carga.otroPeriodo.push(String(doc.codigoGen || doc.numDTE || '') + ': ' + ffecha(ex.fecha) + ' → ' + ffecha(doc.fecha));
+    }
+  }
+  _fusionarDoc(ex, doc);
+}
+
 function _leerJSONCompra(carga, nombre, texto) {
   const obj = _jsonDTETolerante(texto);
   if (obj === null || obj === undefined) throw new Error('estructura no reconocida');
@@ -307,16 +341,22 @@ function _leerJSONCompra(carga, nombre, texto) {
     _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
     return;
   }
-  const doc = parseJSON(obj, nombre);
+  // A JSON that parses but holds no DTE is refused; the engine's rescue could not read it either.
+  if (!esDocumentoDTE(obj)) {
+    carga.noDTE.push(nombre);
+    return;
+  }
+  let doc = parseJSON(obj, nombre);
   if (!doc) throw new Error('estructura no reconocida');
   if (_esVentaParaCompras(doc)) {
     carga.ventasOmitidas++;
     _recordarClaves(carga, nombre, doc);
     return;
   }
+  doc = _registroCompra(obj, nombre, doc, carga);
   const n = String(doc.numDTE || '');
   const ex = n ? _compraPorNumero(carga, n) : null;
-  if (ex) _fusionarDoc(ex, doc);
+  if (ex) _fusionarCompra(carga, ex, doc);
   else {
     _docsCompras().push(doc);
     carga.agregados++;
@@ -418,6 +458,19 @@ function _avisoJSON(carga) {
     caja.appendChild(_nodo('span', { className: 'badge ' + clase, title: titulo || null }, hijos));
   }
   poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
+  // Documents loaded here that the register does not list: the panel that shows them.
+  carga.destinos.forEach((n, panel) => {
+    poner(n, [n + ' → ' + panel], 'b-info', 'Cargados en Compras; se ven y se declaran en la pestaña ' + panel + '.');
+  });
+  poner(carga.completados, [_contar(carga.completados, 'completado con su JSON', 'completados con su JSON')], 'b-ok');
+  poner(carga.duplicados, [_contar(carga.duplicados, 'duplicado omitido', 'duplicados omitidos')], 'b-info',
+    'Ya estaban cargados con los mismos datos.');
+  poner(carga.reemplazados, [_contar(carga.reemplazados, 'reemplazado', 'reemplazados')], 'b-warn',
+    'Otro archivo con el mismo código de generación: sus datos reemplazaron a los del documento ya cargado.');
+  poner(carga.otroPeriodo.length, ['⚠ ' + _contar(carga.otroPeriodo.length, 'con fecha de otro período', 'con fecha de otro período')],
+    'b-err', carga.otroPeriodo.slice(0, 20).join('\n'));
+  poner(carga.noDTE.length, [_contar(carga.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE')], 'b-err',
+    'No tienen identificación, emisor, receptor ni resumen: ' + carga.noDTE.slice(0, 20).join(', ').replace(/"/g, ''));
   let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
@@ -443,6 +496,10 @@ let _ultimaCarga = null;
 
 function _finCarga(carga) {
   _msgCompras(['✓ ' + carga.agregados + ' docs cargados', _avisoJSON(carga)], 9000);
+  if (carga.otroPeriodo.length) {
+    velarixNotify('Atención: ' + _contar(carga.otroPeriodo.length, 'documento ya cargado fue reemplazado', 'documentos ya cargados fueron reemplazados') +
+      ' por una copia con fecha de otro período (mismo código de generación):\n' + carga.otroPeriodo.slice(0, 5).join('\n'), 'err');
+  }
   _refrescarTrasCarga();
   _refrescarVentas();
 }

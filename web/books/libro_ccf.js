@@ -62,10 +62,10 @@ function _vResumenCcfDe(rows, ventasMes) {
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
       const gn = _vNum(d.totalGravadas);
-      const dfv = _vPresente(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
+      const dfv = _valorPuesto(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
       const exv = _vNum(d.totalExentas);
       const nsv = _vNum(d.totalNoSuj);
-      const tv = _vPresente(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      const tv = _valorPuesto(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
       if (tv < 0) {
         r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
         r.rebD += Math.abs(dfv);
@@ -73,7 +73,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _vNum(_vPresente(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp += _vNum(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
     }
   }
   r.gNetaT = r.gCn + r.cfn;
@@ -126,8 +126,6 @@ function _vFilasResumenCcfExcel(r) {
   ];
 }
 
-// ---- generation ----
-
 function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
@@ -136,8 +134,8 @@ function genLibroVentasCcf() {
   const pie = _porId('tbLibVentasCcfFoot');
   const summ = _porId('libVccfSumm');
   const cont = _porId('libVccfPrintable');
-  _vVaciar(cuerpo);
-  _vVaciar(pie);
+  _vaciar(cuerpo);
+  _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
@@ -262,8 +260,6 @@ function genLibroVentasCcfPrintable(rows, p) {
   _vFirma(cont, _vCliente());
 }
 
-// ---- annex ----
-
 function _vFechaDDMMYYYY(fecha) {
   const partes = _vTxt(fecha).split('-');
   return partes.length === 3 ? partes.reverse().join('/') : '';
@@ -285,8 +281,6 @@ function dlAnexoCcfCSV() {
   if (lineas.length === 0) { _vNotificar('Sin CCF/NC/ND en este período.'); return; }
   dlB(lineas.join('\n'), 'text/csv', 'AnexoCCF_F07_' + p.anio + p.mes + '.csv');
 }
-
-// ---- workbook ----
 
 function dlLibroVentasCcfExcel() {
   const { p, rows, retRows } = getVentasCcfRows();
@@ -357,5 +351,5 @@ function dlLibroVentasCcfExcel() {
 function limpiarLibroVentasCcf() {
   const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';
-  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vVaciar(_porId(id));
+  for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vaciar(_porId(id));
 }

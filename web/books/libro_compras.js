@@ -256,7 +256,12 @@ function _tablaTecnica(a3, p) {
     return;
   }
   const tot = new Array(9).fill(0);
-  a3.rows.forEach((f) => { for (let i = 6; i <= 14; i++) tot[i - 6] += _montoDe(f[i]); });
+  // The annex writes credit notes positive, as the portal expects; its totals count them
+  // negative, as the printed book does.
+  a3.rows.forEach((f) => {
+    const signo = String(f[2]) === '05' ? -1 : 1;
+    for (let i = 6; i <= 14; i++) tot[i - 6] += signo * _montoDe(f[i]);
+  });
   cuerpo._filasPendientes = a3.rows;
   const seccion = cuerpo.closest ? cuerpo.closest('details') : null;
   if (seccion && !seccion._tecnicaEnlazada) {

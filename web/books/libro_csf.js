@@ -103,8 +103,8 @@ function genLibroVentasCsf() {
   const pie = _porId('tbLibVentasCsfFoot');
   const summ = _porId('libVcsfSumm');
   const cont = _porId('libVcsfPrintable');
-  _vVaciar(cuerpo);
-  _vVaciar(pie);
+  _vaciar(cuerpo);
+  _vaciar(pie);
   if (disp.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
     if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio);
@@ -320,7 +320,7 @@ function dlLibroVentasCsfExcel() {
 function limpiarLibroVentasCsf() {
   const prev = _porId('prevLibVentasCsf');
   if (prev) prev.style.display = 'none';
-  for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vVaciar(_porId(id));
+  for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vaciar(_porId(id));
 }
 
 // The presentation select regenerates the book only once it is shown.

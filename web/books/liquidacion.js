@@ -194,9 +194,10 @@ function _liqRecalc(resId, px, mes, anio) {
   }
 }
 
-// "$" and the absolute amount; detail rows put "−" before a negative one.
-function _liqMonto(x, conSigno) {
-  return (conSigno && x < 0 ? '−' : '') + '$' + fmt(Math.abs(x));
+// "$" and the absolute amount, with "−" before a negative one: detail rows, subtotals and
+// bands alike, so one amount reads the same wherever it appears.
+function _liqMonto(x) {
+  return (_dosDecimales(x) < 0 ? '−' : '') + '$' + fmt(Math.abs(x));
 }
 
 function _liqSeccion(raiz, titulo, color) {
@@ -219,7 +220,7 @@ function _liqFila(sec, etiqueta, valor, opciones) {
       (o.negrita ? 'font-weight:700;' : '') + (o.gris ? 'color:#aaa;' : ''),
   });
   fila.appendChild(_nodo('span', { text: etiqueta }));
-  fila.appendChild(_nodo('span', { className: 'liq-valor', style: 'white-space:nowrap', text: _liqMonto(valor, true) }));
+  fila.appendChild(_nodo('span', { className: 'liq-valor', style: 'white-space:nowrap', text: _liqMonto(valor) }));
   sec.appendChild(fila);
   return fila;
 }
@@ -228,7 +229,7 @@ function _liqFila(sec, etiqueta, valor, opciones) {
 function _liqParMonto(raiz, clase, estilo, etiqueta, valor) {
   const fila = _nodo('div', { className: clase, style: estilo });
   fila.appendChild(_nodo('span', { text: etiqueta }));
-  fila.appendChild(_nodo('span', { className: 'liq-valor', text: _liqMonto(valor, false) }));
+  fila.appendChild(_nodo('span', { className: 'liq-valor', text: _liqMonto(valor) }));
   raiz.appendChild(fila);
   return fila;
 }

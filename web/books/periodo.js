@@ -121,11 +121,40 @@ function mhTipo(t) {
   return Object.prototype.hasOwnProperty.call(MH_TIPO, relleno) ? MH_TIPO[relleno] : texto;
 }
 
+// The Central American country a name stands for ("Guatemala", "COSTA RICA", "Panamá"...):
+// its code in PAISES_CA, else the empty text.
+const _NOMBRES_CA = { GUATEMALA: 'GT', HONDURAS: 'HN', NICARAGUA: 'NI', 'COSTA RICA': 'CR' };
+
+function _paisCentroamericano(nombre) {
+  const t = String(nombre || '').normalize('NFD').replace(/[\u0300-\u036f]/g, '').toUpperCase()
+    .replace(/[^A-Z ]+/g, ' ').replace(/\s+/g, ' ').trim();
+  for (const n of Object.keys(_NOMBRES_CA)) if (t === n || t.indexOf(n + ' ') === 0) return _NOMBRES_CA[n];
+  return '';
+}
+
+// The receiver's country name in the sale's own JSON (at its root or in its envelope).
+function _nombrePaisVenta(d) {
+  const j = d && d.jsonData;
+  if (!j || typeof j !== 'object') return '';
+  for (const w of [j, j.dteJson, j.dte, j.documento, j.data]) {
+    if (w && typeof w === 'object' && w.receptor && typeof w.receptor === 'object' && w.receptor.nombrePais) {
+      return String(w.receptor.nombrePais);
+    }
+  }
+  return '';
+}
+
 function clasificarExport(d) {
   d = d || {};
   if (d.expDestino) return String(d.expDestino);
   if (d.expServicio) return '3';
-  const pais = d.expPais ? String(d.expPais).toUpperCase() : '';
+  let pais = d.expPais ? String(d.expPais).toUpperCase() : '';
+  // Real export invoices carry the authority's numeric country codes ("9300" is El Salvador)
+  // beside the country's name: the name tells the area then.
+  if (/^\d+$/.test(pais)) {
+    const nombre = _nombrePaisVenta(d);
+    if (nombre) pais = _paisCentroamericano(nombre) || pais;
+  }
   if (pais && PAISES_CA.indexOf(pais) < 0) return '2';
   return '1';
 }

@@ -179,12 +179,14 @@ function _guardarSEQrst(ri) {
 // The type 14 reader: the root object only; any failure gives no record.
 function _parseSujetoExcluidoJSON(raiz, nombre) {
   try {
-    const ident = raiz && raiz.identificacion;
+    // The document at the root, or inside the envelope some issuing systems wrap it in.
+    const w = raiz && raiz.identificacion ? raiz : _dteSobre(raiz);
+    const ident = w && w.identificacion;
     if (!ident || String(ident.tipoDte) !== '14') return null;
-    const x = raiz.sujetoExcluido || raiz.receptor || {};
-    const e = raiz.emisor || {};
-    const s = raiz.resumen || {};
-    const sello = raiz.selloRecibido || raiz.sello ||
+    const x = w.sujetoExcluido || w.receptor || {};
+    const e = w.emisor || {};
+    const s = w.resumen || {};
+    const sello = raiz.selloRecibido || raiz.sello || w.selloRecibido ||
       (raiz.responseMH && raiz.responseMH.selloRecibido) ||
       (raiz.respuestaHacienda && raiz.respuestaHacienda.selloRecibido) || '';
     const nit = String(x.nit || '').replace(/-/g, '');

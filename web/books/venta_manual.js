@@ -39,7 +39,7 @@ function _vRecalc(respetarDebito) {
   if (tot) tot.value = _vCent(total).toFixed(2);
   const nota = _porId('ev_notaIVA');
   if (nota) {
-    _vVaciar(nota);
+    _vaciar(nota);
     const partes = tipo === '01' || tipo === '11'
       ? [['b', 'Factura a consumidor final:'], ['', ' escriba las gravadas '], ['b', 'con el IVA incluido'],
         ['', ', tal como aparece en el documento. El débito fiscal se extrae del monto y el total no le suma nada.']]
@@ -66,13 +66,12 @@ function agregarVentaManual() {
   editarVenta(ventasDocs.length - 1, true);
 }
 
-// ---- dialog building ----
-
 function _vOverlayVenta() {
   let ov = _porId('editVentaModal');
   if (!ov) {
     ov = _nodo('div', {
       id: 'editVentaModal',
+      'data-dialogo': '',
       style: 'position:fixed;inset:0;background:rgba(0,0,0,.55);z-index:10000;display:none;' +
         'overflow:auto;padding:24px 8px;box-sizing:border-box',
     });
@@ -85,6 +84,13 @@ function _vCampo(etiqueta, control) {
   const w = _nodo('label', { style: 'display:flex;flex-direction:column;flex:1;min-width:140px;font-size:12px;gap:2px' });
   const l = _nodo('span', { text: etiqueta });
   w.appendChild(l);
+  // A control as wide as its field: a select with a long option stays inside the dialog.
+  if (control && control.style && (control.tagName === 'SELECT' ||
+    (control.tagName === 'INPUT' && control.type !== 'checkbox' && control.type !== 'radio'))) {
+    control.style.width = '100%';
+    control.style.boxSizing = 'border-box';
+    control.style.minWidth = '0';
+  }
   w.appendChild(control);
   return w;
 }
@@ -182,7 +188,7 @@ function _vCampoEtiquetado(idEtiqueta, etiqueta, control) {
 function _vConstruirDialogo(caja, d, idx, esNueva) {
   const cab = _nodo('div', { style: 'display:flex;justify-content:space-between;align-items:center;margin-bottom:10px' });
   cab.appendChild(_nodo('h3', { style: 'margin:0', text: esNueva ? 'Agregar Venta Manual' : 'Editar Venta #' + (idx + 1) }));
-  cab.appendChild(_nodo('button', { className: 'btn', onclick: () => _vCancelarVenta(idx, esNueva), text: '×' }));
+  cab.appendChild(_nodo('button', { className: 'btn', 'data-cerrar': '', onclick: () => _vCancelarVenta(idx, esNueva), text: '×' }));
   caja.appendChild(cab);
 
   let f = _vFila();
@@ -281,7 +287,7 @@ function editarVenta(idx, esNueva) {
   const d = ventasDocs[idx];
   if (!d) return;
   const ov = _vOverlayVenta();
-  _vVaciar(ov);
+  _vaciar(ov);
   const caja = _nodo('div', { style: 'background:#fff;max-width:680px;margin:0 auto;padding:16px;border-radius:8px;box-sizing:border-box' });
   ov.appendChild(caja);
   _vConstruirDialogo(caja, d, idx, !!esNueva);

@@ -26,14 +26,10 @@ function _v2d(x) {
   return t === '-0.00' ? '0.00' : t;
 }
 
-function _vPresente(v) {
-  return !(v === undefined || v === null || v === false || v === 0 || v === '' || (typeof v === 'number' && isNaN(v)));
-}
-
 // The value of the first key of `claves` that is present in `o`, else undefined.
 function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;
-  for (const k of claves) if (_vPresente(o[k])) return o[k];
+  for (const k of claves) if (_valorPuesto(o[k])) return o[k];
   return undefined;
 }
 
@@ -60,18 +56,8 @@ function _vValor(id, porDefecto) {
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }
 
-function _vVaciar(e) {
-  if (e) while (e.firstChild) e.removeChild(e.firstChild);
-}
-
 function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
-}
-
-function _vLlamar(nombre, ...args) {
-  const f = typeof window !== 'undefined' ? window[nombre] : undefined;
-  if (typeof f !== 'function') return undefined;
-  try { return f(...args); } catch (e) { return undefined; }
 }
 
 function _vMesNombre(mes) {

@@ -42,13 +42,13 @@ function _vIncluirAnt(id) {
 }
 
 function _vArchivar(idMes, idAnio) {
-  setTimeout(() => { _vLlamar('_archBotonEn', idMes, idAnio); }, 60);
+  setTimeout(() => { _llamar('_archBotonEn', idMes, idAnio); }, 60);
 }
 
 // The style block, the header (markup built from the profile by the header function) and what
 // follows; the book's table must be the first table of the content.
 function _vInicioPrintable(cont, alcance, titulo, p) {
-  _vVaciar(cont);
+  _vaciar(cont);
   const estilo = document.createElement('style');
   estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
     '#' + alcance + ' th,#' + alcance + ' td{border:1px solid #333;padding:2px 4px}' +
@@ -205,7 +205,7 @@ function _vFilaSinVentas(cuerpo, texto, columnas) {
 
 // The printable book of a period with no sales: only the notice.
 function _vPrintableSinVentas(cont, texto) {
-  _vVaciar(cont);
+  _vaciar(cont);
   cont.appendChild(_nodo('div', { style: 'text-align:center;color:#888;padding:20px', text: texto }));
 }
 

@@ -94,7 +94,7 @@ function _renderVerReceptor(enBandeja) {
   }
   modal.style.display = 'flex';
   if (!cont) return;
-  _vVaciar(cont);
+  _vaciar(cont);
   const total = grupos.reduce((s, g) => s + g.n, 0);
   const origen = enBandeja ? 'la Bandeja de Entrada' : 'Compras';
   cont.appendChild(_nodo('b', { text: 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':' }));
@@ -141,13 +141,13 @@ function _renderVerReceptor(enBandeja) {
 function _vrQuitar(resto) {
   if (_verRecEnBandeja) {
     bandejaCorreo = resto;
-    _vLlamar('renderDocs');
+    _llamar('renderDocs');
   } else {
     docs = resto;
-    _vLlamar('renderCompras');
-    _vLlamar('renderDocs');
+    _llamar('renderCompras');
+    _llamar('renderDocs');
   }
-  _vLlamar('actualizarMetricasLocal');
+  _llamar('actualizarMetricasLocal');
   _renderVerReceptor(_verRecEnBandeja);
 }
 
@@ -183,7 +183,7 @@ function verificarEmisor() {
   if (!modal) return;
   modal.style.display = 'flex';
   if (!cont) return;
-  _vVaciar(cont);
+  _vaciar(cont);
   const total = ventasDocs.length;
   cont.appendChild(_nodo('b', { text: 'Emisores encontrados en ' + total + ' ventas:' }));
   if (grupos.length === 1) {

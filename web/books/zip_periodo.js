@@ -28,15 +28,15 @@ const _ZIP_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5An
   ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
 const _ZIP_LEEME = [
-  'No se pudieron generar los libros en PDF automaticamente.',
+  'No se pudieron generar los libros en PDF automáticamente.',
   '',
-  'Motivo: no se encontro un navegador (Microsoft Edge o Google Chrome) que',
-  'la aplicacion pueda usar para imprimir, o la impresion no respondio.',
+  'Motivo: el programa no pudo imprimir los libros a PDF en esta computadora',
+  '(la impresión no está disponible o no respondió a tiempo).',
   '',
-  'SOLUCION: en esta misma carpeta quedaron los libros en formato .html.',
-  'Abra cada archivo (doble clic), presione el boton "Guardar como PDF /',
+  'SOLUCIÓN: en esta misma carpeta quedaron los libros en formato .html.',
+  'Abra cada archivo (doble clic), presione el botón "Guardar como PDF /',
   'Imprimir" y elija "Guardar como PDF" como destino. El resultado es',
-  'identico al PDF que genera el programa.',
+  'idéntico al PDF que genera el programa.',
 ].map((l) => l + '\r\n').join('');
 
 function _zipLeeme() {

@@ -185,7 +185,7 @@ async function dlPDFBandeja(i) {
 function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
   if (!d) return;
-  if (typeof validarMHDoc === 'function') validarMHDoc(d);
+  _siDisponible('validarMHDoc', 'Validar MH', d);
 }
 
 function _carpetaSegura(s) {

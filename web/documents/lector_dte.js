@@ -154,6 +154,18 @@ function _dteSello(obj, w, id) {
   return '';
 }
 
+// Whether a parsed JSON holds a DTE at all: an identification, an issuer, a receiver (or an
+// excluded subject) or a summary, at its root or inside an envelope. Anything else, such as
+// {"hola": "mundo"}, is no DTE, as the engine's reader also decides.
+function esDocumentoDTE(obj) {
+  if (!_dteObj(obj)) return false;
+  const w = _dteSobre(obj);
+  if (!_dteObj(w)) return false;
+  const partes = ['identificacion', 'emisor', 'receptor', 'sujetoExcluido', 'resumen', 'totales', 'resumenDocumento'];
+  if (partes.some((k) => _dteSet(_dteDe(w, k)) && _dteObj(w[k]))) return true;
+  return _dteSet(_dteDe(w, 'codigoGeneracion')) || _dteSet(_dteDe(w, 'numeroControl'));
+}
+
 function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
   const w = _dteSobre(obj);

@@ -156,7 +156,8 @@ function cambiarContrasenaForm() {
   if (!actual) { _mensajePass('Ingrese su contraseña actual', false); return Promise.resolve(false); }
   return comprobarPass(actual).then((abre) => {
     if (!abre) { _mensajePass('Contraseña actual incorrecta', false); return false; }
-    if (!nueva || nueva.length < 6) { _mensajePass('La nueva contraseña debe tener al menos 6 caracteres', false); return false; }
+    // A password made only of blanks is no password at all.
+    if (!nueva || nueva.length < 6 || !nueva.trim()) { _mensajePass('La nueva contraseña debe tener al menos 6 caracteres', false); return false; }
     if (nueva !== confirma) { _mensajePass('Las contraseñas no coinciden', false); return false; }
     return guardarPass(nueva).then(() => {
       _mensajePass('Contraseña cambiada correctamente', true);

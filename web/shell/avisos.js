@@ -142,13 +142,44 @@ function _bannerError(msg, linea, col) {
   (document.body || document.documentElement).appendChild(b);
 }
 
+// The page's inline scripts (each begins with the comment naming its file), as one text:
+// two copies of the page with the same scripts are the same page.
+function _huellaGuiones(doc) {
+  return Array.from(doc.querySelectorAll('script:not([src])'), (s) => s.text)
+    .filter((t) => /^\s*\/\* [\w./-]+\.js \*\//.test(t)).join('\u0000');
+}
+
+// A name that is not defined means a stale page only when the engine serves another page
+// now; otherwise it is a script error and is reported as one. Resolves to true or false.
+async function _paginaDesactualizada() {
+  try {
+    const r = await fetch('/', { cache: 'no-store' });
+    if (!r || !r.ok) return false;
+    const otra = new DOMParser().parseFromString(await r.text(), 'text/html');
+    return _huellaGuiones(otra) !== _huellaGuiones(document);
+  } catch (e) {
+    return false;
+  }
+}
+
+function _reportarNoDefinido(t, linea, col) {
+  _paginaDesactualizada().then((vieja) => {
+    if (vieja) _bannerCache(false);
+    else _bannerError(t, linea, col);
+  }, () => { _bannerError(t, linea, col); });
+}
+
 // Answers true when the error counts as handled (the browser reports nothing more).
 window.onerror = function (msg, fuente, linea, col) {
   const t = String(msg === undefined || msg === null ? '' : msg);
   try {
-    if (t.indexOf('not defined') >= 0) {
-      _bannerCache(t.indexOf('XLSX') >= 0 || t.indexOf('JSZip') >= 0);
+    if (t.indexOf('not defined') >= 0 && (t.indexOf('XLSX') >= 0 || t.indexOf('JSZip') >= 0)) {
+      _bannerCache(true);
       return true;
+    }
+    if (t.indexOf('not defined') >= 0) {
+      _reportarNoDefinido(t, linea, col);
+      return false;
     }
     _bannerError(t, linea, col);
   } catch (e) { /* the report itself must not fail */ }

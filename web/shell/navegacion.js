@@ -23,9 +23,19 @@ function abrirContacto() {
     capa.id = 'contactoOverlay';
     capa.style.cssText = 'position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:100000;display:flex;' +
       'align-items:center;justify-content:center';
+    capa.setAttribute('data-dialogo', 'fuera');
     const card = document.createElement('div');
-    card.style.cssText = 'background:#fff;border-radius:14px;padding:26px 30px;max-width:380px;width:92%;' +
+    card.style.cssText = 'position:relative;background:#fff;border-radius:14px;padding:26px 30px;max-width:380px;width:92%;' +
       'box-shadow:0 20px 60px rgba(0,0,0,.35);text-align:center';
+    const x = document.createElement('button');
+    x.type = 'button';
+    x.className = 'capa-x';
+    x.textContent = '×';
+    x.title = 'Cerrar';
+    x.setAttribute('aria-label', 'Cerrar');
+    x.setAttribute('data-cerrar', '');
+    x.onclick = () => { capa.style.display = 'none'; };
+    card.appendChild(x);
     function linea(texto, estilo) {
       const d = document.createElement('div');
       d.textContent = texto;
@@ -46,7 +56,6 @@ function abrirContacto() {
     cerrar.onclick = () => { capa.style.display = 'none'; };
     card.appendChild(cerrar);
     capa.appendChild(card);
-    capa.addEventListener('click', (e) => { if (e.target === capa) capa.style.display = 'none'; });
     document.body.appendChild(capa);
   }
   capa.style.display = 'flex';

@@ -114,7 +114,9 @@ function seleccionarContribuyente(key) {
       'Hay ' + n + ' documento(s) cargados. Se BORRARÁN, junto con los libros y',
       'anexos que estén en pantalla, para que no se mezclen entre clientes.',
       '',
-      'Lo que ya archivó no se toca: sigue guardado en Archivos.',
+      // Only a page with the period archive can promise that archived work stays.
+      _hayFuncion('abrirExplorador') ? 'Lo que ya archivó no se toca: sigue guardado en Archivos.'
+        : 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.',
       '',
       '¿Continuar?',
     ].join('\n'));

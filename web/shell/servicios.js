@@ -22,6 +22,22 @@ function _llamar(nombre, ...args) {
   return undefined;
 }
 
+// The handler of a button whose feature may not be part of this version yet: calls the
+// function when the page has it, else says that the feature is not available yet.
+function _siDisponible(nombre, etiqueta, ...args) {
+  const f = window[nombre];
+  if (typeof f === 'function') return f.apply(window, args);
+  if (typeof velarixNotify === 'function') {
+    velarixNotify('«' + etiqueta + '» todavía no está disponible en esta versión de Velarix.', 'info');
+  }
+  return undefined;
+}
+
+// A count with its noun: "1 error", "2 errores".
+function _contar(n, uno, varios) {
+  return n + ' ' + (n === 1 ? uno : varios);
+}
+
 function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }

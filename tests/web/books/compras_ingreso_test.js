@@ -154,3 +154,66 @@ test('importar con dos receptores abre la elección y solo importa los marcados'
   assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['M1']);
   assert.equal(w.eval('bandejaCorreo').length, 3);
 });
+
+test('una copia con el mismo código: se dice si reemplazó o era la misma, y si venía de otro período', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  const septiembre = JSON.stringify(dte({ codigo: C1, fecha: '2025-09-10', gravada: 100, iva: 13 }));
+  await w.handleFilesCompras(entrada(w, [['sep.json', septiembre]]));
+  assert.match(textoMensaje(d), /✓ 1 docs cargados/);
+
+  // The same file again changes nothing and says so.
+  await w.handleFilesCompras(entrada(w, [['sep-copia.json', septiembre]]));
+  assert.match(textoMensaje(d), /✓ 0 docs cargados/);
+  assert.match(textoMensaje(d), /1 duplicado omitido/);
+  assert.doesNotMatch(textoMensaje(d), /reemplazad/);
+
+  // Another file with the same code: the rule that decides which copy stays is kept (the later
+  // reading), and the message says it replaced a record, from another period.
+  const mayo = JSON.stringify(dte({ codigo: C1, fecha: '2022-05-03', gravada: 50, iva: 6.5 }));
+  await w.handleFilesCompras(entrada(w, [['may.json', mayo]]));
+  const lista = w.eval('docs');
+  assert.equal(lista.length, 1);
+  assert.equal(lista[0].fecha, '2022-05-03');
+  const msg = textoMensaje(d);
+  assert.match(msg, /1 reemplazado/);
+  assert.match(msg, /otro período/);
+  const aviso = Array.from(d.querySelectorAll('#comprasUploadMsg .badge')).find((b) => /otro período/.test(b.textContent));
+  assert.match(aviso.title, /10\/09\/2025 → 03\/05\/2022/);
+});
+
+test('lo que la carga no deja en el registro dice adónde fue, y lo que no es un DTE no entra', async () => {
+  const { window: w, document: d, pedidos } = await pagina();
+  ponerLista(w, 'docs', []);
+  const sujeto = {
+    identificacion: { tipoDte: '14', codigoGeneracion: C3, numeroControl: 'DTE-14-X', fecEmi: '2025-03-20' },
+    emisor: { nit: '06140101901011', nombre: 'EMPRESA COMPRADORA S.A.' },
+    sujetoExcluido: { nombre: 'JOSÉ PÉREZ', numDocumento: '01234567-8' },
+    resumen: { totalCompra: 300, reteRenta: 30, totalPagar: 270 },
+  };
+  const retencion = dte({ tipo: '07', codigo: C4, gravada: 0 });
+  retencion.resumen.totalSujetoRetencion = 1000;
+  retencion.resumen.totalIVAretenido = 10;
+  await w.handleFilesCompras(entrada(w, [
+    ['compra.json', JSON.stringify(dte({ codigo: C1, gravada: 100, iva: 13 }))],
+    ['sujeto.json', JSON.stringify(sujeto)],
+    ['retencion.json', JSON.stringify(retencion)],
+    ['hola.json', JSON.stringify({ hola: 'mundo' })],
+  ]));
+  const msg = textoMensaje(d);
+  assert.match(msg, /✓ 3 docs cargados/);
+  assert.match(msg, /1 → Sujetos Excluidos/);
+  assert.match(msg, /1 → Retenciones/);
+  assert.match(msg, /1 no reconocido como DTE/);
+  assert.equal(d.querySelectorAll('#tbComprasBody tr').length, 1);
+  // A file that parses but is no DTE is not sent for rescue: there is nothing to rescue.
+  assert.equal(pedidos.filter((p) => p.url === '/api/rescatar-json').length, 0);
+  const lista = Array.from(w.eval('docs'));
+  assert.equal(lista.length, 3);
+  // The excluded subject is the seller, at the purchase amount, as its own panel reads it.
+  const se = lista.find((x) => x.tipoDte === '14');
+  assert.deepEqual([se.proveedor, se.totalCompras, se.retencion, se.duiProv, se.esSujetoExcluido], ['JOSÉ PÉREZ', 300, 30, '012345678', true]);
+  assert.deepEqual(JSON.parse(JSON.stringify(se)), JSON.parse(JSON.stringify(w._parseSujetoExcluidoJSON(sujeto, 'sujeto.json'))));
+  const ret = lista.find((x) => x.tipoDte === '07');
+  assert.deepEqual([ret.totalIVAretenido, ret.totalSujetoRetencion], [10, 1000]);
+});

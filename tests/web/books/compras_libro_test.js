@@ -137,8 +137,10 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
   assert.equal(filas[1].style.color, 'rgb(192, 57, 43)');
   assert.equal(filas[1].cells[9].textContent, '100.00');
   const pie = Array.from(d.getElementById('tbLibroFoot').rows[0].cells, (c) => c.textContent);
-  assert.deepEqual(pie, ['TOTALES — Marzo 2025', '530.00', '0.00', '0.00', '1,169.50', '0.00', '200.00', '0.00', '178.04', '2,077.54', '']);
-  assert.equal(d.getElementById('libroSumm').textContent, 'Registros (anexo): 6 | Total: $2,077.54 | IVA CF: $178.04 | Gravadas: $1,369.50');
+  // The credit note shows positive on its row, as the annex writes it, and counts negative in
+  // the totals, as the printed book does.
+  assert.deepEqual(pie, ['TOTALES — Marzo 2025', '520.00', '0.00', '0.00', '969.50', '0.00', '200.00', '0.00', '152.04', '1,841.54', '']);
+  assert.equal(d.getElementById('libroSumm').textContent, 'Registros (anexo): 6 | Total: $1,841.54 | IVA CF: $152.04 | Gravadas: $1,169.50');
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
   w.genLibro();
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');

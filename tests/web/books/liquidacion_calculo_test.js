@@ -133,7 +133,8 @@ test('el remanente que sobra y el excedente se muestran en sus bandas', () => {
   const filas = Array.from(res.querySelectorAll('.liq-fila')).map((f) => f.textContent);
   assert.ok(filas.includes('(−) Retenciones IVA 1% Cas.162−$20.00'));
   const sub = Array.from(res.querySelectorAll('.liq-subtotal')).map((f) => f.textContent);
-  assert.ok(sub.includes('Saldo Débito − Crédito$200.00'));
+  // Debit 100 less credit 300: the balance is negative and says so.
+  assert.ok(sub.includes('Saldo Débito − Crédito−$200.00'));
   assert.ok(sub.includes('Remanente acumulado$250.00'));
   assert.ok(sub.includes('Excedente generado$20.00'));
   document.getElementById('liqRemanente').value = '';

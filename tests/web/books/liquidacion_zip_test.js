@@ -7,15 +7,15 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { cargarLiquidacion, ponerListas, periodo, capturar, agregarScript, leer } = require('./liquidacion_pagina');
 
-const LEEME = 'No se pudieron generar los libros en PDF automaticamente.\r\n' +
+const LEEME = 'No se pudieron generar los libros en PDF automáticamente.\r\n' +
   '\r\n' +
-  'Motivo: no se encontro un navegador (Microsoft Edge o Google Chrome) que\r\n' +
-  'la aplicacion pueda usar para imprimir, o la impresion no respondio.\r\n' +
+  'Motivo: el programa no pudo imprimir los libros a PDF en esta computadora\r\n' +
+  '(la impresión no está disponible o no respondió a tiempo).\r\n' +
   '\r\n' +
-  'SOLUCION: en esta misma carpeta quedaron los libros en formato .html.\r\n' +
-  'Abra cada archivo (doble clic), presione el boton "Guardar como PDF /\r\n' +
+  'SOLUCIÓN: en esta misma carpeta quedaron los libros en formato .html.\r\n' +
+  'Abra cada archivo (doble clic), presione el botón "Guardar como PDF /\r\n' +
   'Imprimir" y elija "Guardar como PDF" como destino. El resultado es\r\n' +
-  'identico al PDF que genera el programa.\r\n';
+  'idéntico al PDF que genera el programa.\r\n';
 
 let pagina;
 const filtrosVistos = [];

@@ -209,7 +209,8 @@ test('register table: period, filters, badges, totals and text kept as text', ()
   assert.equal(filas()[1].cells[14].querySelector('select').value, '03');
   const pie = w.document.querySelector('#tbVentasFoot tr');
   assert.equal(pie.cells[0].textContent, 'TOTALES');
-  assert.equal(pie.cells[3].textContent, '1,251.00');
+  // Totals count the credit note negative, as the printed books do.
+  assert.equal(pie.cells[3].textContent, '-1,217.00');
 
   const conFiltro = (id, valor) => { w.document.getElementById(id).value = valor; w.renderVentas(); const n = filas().length; w.limpiarFiltrosVentas(); return n; };
   assert.equal(conFiltro('vFGr', '1,2'), 2, 'finds 1,234.00 and 12.00');
@@ -271,4 +272,36 @@ test('sample documents of issuing systems yield sales records with their amounts
   assert.deepEqual([freund.totalGravadas, freund.debitoFiscal, freund.totalVenta], [100, 13, 113]);
   const fex = vistos['calfarosv_dte11_fex_envelope.json'];
   assert.deepEqual([fex.totalExport, fex.totalGravadas, fex.debitoFiscal, fex.expPais], [500, 0, 0, '9300']);
+});
+
+test('intake: a JSON that is no DTE is refused and named', async () => {
+  w.eval('ventasDocs.length = 0');
+  const a = dte('01', { totalPagar: 113 }, { codigo: 'eeee-0005' });
+  const cuenta = await w.cargarVentasJSON(archivos([['a.json', a], ['hola.json', { hola: 'mundo' }], ['roto.json', '{']]));
+  assert.equal(w.ventasDocs.length, 1);
+  assert.deepEqual({ ok: cuenta.ok, err: cuenta.err }, { ok: 1, err: 1 });
+  const msg = w.document.getElementById('ventasUploadMsg').textContent;
+  assert.match(msg, /^1 cargados, 1 errores, 1 no reconocido como DTE\./);
+  assert.match(msg, /No reconocidos como DTE: hola\.json/);
+  assert.match(msg, /No se pudieron leer: roto\.json/);
+});
+
+test('an export with the authority\'s numeric country code is placed by the country\'s name', async () => {
+  w.eval('ventasDocs.length = 0');
+  const casos = [
+    ['9483', 'Guatemala', '1'], ['9999', 'HONDURAS', '1'], ['9300', 'EL SALVADOR', '2'], ['9411', 'Costa Rica', '1'],
+    ['9999', 'nicaragua', '1'], ['9999', 'COSTA RICA ', '1'], ['9999', 'Panamá', '2'], ['9999', 'GUATEMALA, C.A.', '1'],
+    ['US', 'ESTADOS UNIDOS', '2'], ['GT', '', '1'], ['9999', '', '2'],
+  ];
+  let n = 0;
+  for (const [cod, nombre, clase] of casos) {
+    const x = dte('11', { totalPagar: 100 }, { codigo: 'ffff-' + String(++n).padStart(4, '0'), receptor: { codPais: cod, nombrePais: nombre } });
+    await w.cargarVentasJSON(archivos([['x' + n + '.json', x]]));
+    const d = w.ventasDocs[w.ventasDocs.length - 1];
+    assert.equal(w.clasificarExport(d), clase, cod + ' ' + nombre);
+  }
+  // A sale read before the name was kept still has it in its own JSON.
+  const viejo = { tipoDte: '11', expPais: '9483', jsonData: { receptor: { codPais: '9483', nombrePais: 'Guatemala' } } };
+  assert.equal(w.clasificarExport(viejo), '1');
+  assert.equal(w.clasificarExport({ tipoDte: '11', expPais: '9483', jsonData: { dteJson: { receptor: { nombrePais: 'Honduras' } } } }), '1');
 });

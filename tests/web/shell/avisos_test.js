@@ -63,7 +63,8 @@ test('error banners: library banner once, stale-page banner shares its place, ot
   assert.equal(w.onerror('Uncaught ReferenceError: XLSX is not defined', '', 10, 4), true);
   const b = d.getElementById('_cacheWarn');
   assert.match(b.textContent, /No se pudo cargar un componente para generar Excel\/ZIP\./);
-  assert.equal(w.onerror('Uncaught ReferenceError: foo is not defined', '', 1, 1), true);
+  assert.equal(w.onerror('Uncaught ReferenceError: foo is not defined', '', 1, 1), false);
+  await new Promise((r) => setTimeout(r, 20));
   assert.equal(d.querySelectorAll('#_cacheWarn').length, 1);
   assert.doesNotMatch(d.getElementById('_cacheWarn').textContent, /caché/);
   assert.equal(w.onerror('TypeError: <x> & y', '', 12, 7), false);
@@ -73,12 +74,56 @@ test('error banners: library banner once, stale-page banner shares its place, ot
   assert.equal(generales[0].textContent, 'Error JS: TypeError: <x> & yLínea: 12, Col: 7');
 });
 
-test('stale-page banner offers the reload', async (t) => {
-  const w = await abrir(t);
-  assert.equal(w.onerror('ReferenceError: renderAlgo is not defined', '', 1, 1), true);
-  const b = w.document.getElementById('_cacheWarn');
+// A name that is not defined is a stale page only when the engine now serves another page;
+// with the same page it is a script error and reads as one.
+test('stale-page banner only for a page older than its engine, with the reload', async (t) => {
+  const { textoPagina } = require('../pagina');
+  const servir = (texto) => async () => ({ ok: true, status: 200, json: async () => ({}), text: async () => texto });
+  const otra = await cargarPagina({ librerias: false, fetch: servir(textoPagina().replace('/* shell/avisos.js */', '/* shell/avisos.js */\n// nueva')) });
+  t.after(() => otra.window.close());
+  assert.equal(otra.window.onerror('ReferenceError: renderAlgo is not defined', '', 1, 1), false);
+  await new Promise((r) => setTimeout(r, 50));
+  const b = otra.document.getElementById('_cacheWarn');
+  assert.ok(b, 'stale banner');
   assert.match(b.textContent, /Versión en caché desactualizada\. Presione Ctrl\+Shift\+R para recargar correctamente\./);
   assert.equal(b.querySelector('button').textContent, 'Recargar ahora');
+  assert.equal(otra.document.querySelectorAll('.velarix-error-js').length, 0);
+
+  const misma = await cargarPagina({ librerias: false, fetch: servir(textoPagina()) });
+  t.after(() => misma.window.close());
+  assert.equal(misma.window.onerror('ReferenceError: validarComprasMH is not defined', '', 7, 3), false);
+  await new Promise((r) => setTimeout(r, 50));
+  assert.equal(misma.document.getElementById('_cacheWarn'), null);
+  const e = misma.document.querySelectorAll('.velarix-error-js');
+  assert.equal(e.length, 1);
+  assert.equal(e[0].textContent, 'Error JS: ReferenceError: validarComprasMH is not definedLínea: 7, Col: 3');
+
+  // Without an answer from the engine nothing says the page is stale either.
+  const sola = await cargarPagina({ librerias: false, fetch: async () => { throw new Error('sin motor'); } });
+  t.after(() => sola.window.close());
+  sola.window.onerror('ReferenceError: x is not defined', '', 1, 1);
+  await new Promise((r) => setTimeout(r, 50));
+  assert.equal(sola.document.getElementById('_cacheWarn'), null);
+  assert.equal(sola.document.querySelectorAll('.velarix-error-js').length, 1);
+});
+
+// A button of a feature this version does not have yet says so, and gives way to the feature
+// once the page has it.
+test('features not built yet say so; once defined, the button calls them', async (t) => {
+  const w = await abrir(t);
+  const d = w.document;
+  const boton = [...d.querySelectorAll('#panel-compras button')].find((b) => /Validar MH/.test(b.textContent));
+  if (typeof w.validarComprasMH !== 'function') {
+    boton.click();
+    await new Promise((r) => setTimeout(r, 20));
+    assert.match(avisos(w).pop().textContent, /«Validar MH» todavía no está disponible/);
+    assert.equal(d.getElementById('_cacheWarn'), null);
+    assert.equal(d.querySelectorAll('.velarix-error-js').length, 0);
+  }
+  let llamadas = 0;
+  w.validarComprasMH = () => { llamadas++; };
+  boton.click();
+  assert.equal(llamadas, 1);
 });
 
 test('sp: shows one panel, marks the entry, tints Config, redraws the purchases 50 ms later', async (t) => {

@@ -40,12 +40,12 @@ test('no two page scripts declare the same top-level name', () => {
 });
 
 // Functions the page reaches by name that areas still to come will write; every other name
-// given to _llamar, _hayFuncion or a typeof guard must be declared by a page script.
+// given to _llamar, _hayFuncion, _siDisponible or a typeof guard must be declared by a page script.
 const DE_AREAS_POR_VENIR = {
-  'tax authority, completion and supplier directory': ['validarMHDoc', 'validarVentasMH', 'validarRetencionesMH',
+  'tax authority, completion and supplier directory': ['validarMHDoc', 'validarComprasMH', 'validarVentasMH', 'validarRetencionesMH',
     'validarAnticipoMH', 'validarSujetosMH', 'identificarProveedores', 'depurarPorReceptoresConocidos',
     'aprenderReceptorDeDocs', 'dirProvAprender', '_provPendientes', '_contarProblemas', '_actualizarBotonFallos',
-    '_continuarIngresoPDF'],
+    '_continuarIngresoPDF', 'verDocumentosConProblema', 'revisarPosiblesVentas'],
   'mail accounts': ['cargarCuentasGuardadas'],
   'period archive': ['abrirExplorador', '_archBotonEn', '_archTraerDoc'],
 };
@@ -85,7 +85,7 @@ test('every name reached through _llamar or a typeof guard exists or is one an a
   const faltan = [];
   for (const [archivo, codigo] of textos) {
     const nombres = new Set();
-    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
+    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion|_siDisponible)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
     const locales = localesDe(codigo);
     const guardas = /typeof\s+(?:window\.)?([A-Za-z_$][\w$]*)\s*[!=]==?\s*'(?:function|undefined)'|typeof\s+window\[\s*'([\w$]+)'\s*\]/g;
     for (const m of codigo.matchAll(guardas)) {

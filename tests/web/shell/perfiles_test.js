@@ -120,7 +120,8 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   assert.equal(preguntas[0], ['Va a cambiar de contribuyente.', '', 'De:  Segundo', 'A:   Primero', '',
     'Hay 2 documento(s) cargados. Se BORRARÁN, junto con los libros y',
     'anexos que estén en pantalla, para que no se mezclen entre clientes.', '',
-    'Lo que ya archivó no se toca: sigue guardado en Archivos.', '', '¿Continuar?'].join('\n'));
+    w.abrirExplorador ? 'Lo que ya archivó no se toca: sigue guardado en Archivos.'
+      : 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.', '', '¿Continuar?'].join('\n'));
   assert.equal(w._perfilActivoKey, 'perfil_2');
   assert.equal(w.eval('docs.length'), 2);
 

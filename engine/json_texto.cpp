@@ -1,4 +1,4 @@
-#include "api/json_texto.h"
+#include "engine/json_texto.h"
 
 #include <charconv>
 #include <cmath>
@@ -60,7 +60,25 @@ void escribir_texto(std::string& out, std::string_view s, bool ascii) {
     out += '"';
 }
 
-void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int nivel) {
+// One line with ", " and ": " (sangria 0), or one member per line indented by `sangria`
+// blanks a level, with empty lists and maps as [] and {}.
+struct Forma {
+    bool ascii = false;
+    int sangria = 0;
+};
+
+void nueva_linea(std::string& out, const Forma& f, int nivel) {
+    out += '\n';
+    out.append(static_cast<size_t>(f.sangria) * static_cast<size_t>(nivel), ' ');
+}
+
+void antes_de_miembro(std::string& out, const Forma& f, int nivel, bool& primero) {
+    if (!primero) out += f.sangria > 0 ? "," : ", ";
+    primero = false;
+    if (f.sangria > 0) nueva_linea(out, f, nivel);
+}
+
+void escribir(std::string& out, const nlohmann::ordered_json& v, const Forma& f, int nivel) {
     using t = nlohmann::json::value_t;
     if (nivel > PROFUNDIDAD_MAXIMA)
         throw std::runtime_error("profundidad maxima excedida al serializar JSON");
@@ -81,23 +99,23 @@ void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int
             out += _numero_json(v.get<double>());
             return;
         case t::string:
-            escribir_texto(out, v.get_ref<const std::string&>(), ascii);
+            escribir_texto(out, v.get_ref<const std::string&>(), f.ascii);
             return;
         case t::binary: {
             // A byte string travels as its text, decoded as UTF-8 with replacement.
             const auto& b = v.get_binary();
             escribir_texto(out, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
-                           ascii);
+                           f.ascii);
             return;
         }
         case t::array: {
             out += '[';
             bool primero = true;
             for (const auto& e : v) {
-                if (!primero) out += ", ";
-                primero = false;
-                escribir(out, e, ascii, nivel + 1);
+                antes_de_miembro(out, f, nivel + 1, primero);
+                escribir(out, e, f, nivel + 1);
             }
+            if (f.sangria > 0 && !v.empty()) nueva_linea(out, f, nivel);
             out += ']';
             return;
         }
@@ -105,12 +123,12 @@ void escribir(std::string& out, const nlohmann::ordered_json& v, bool ascii, int
             out += '{';
             bool primero = true;
             for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!primero) out += ", ";
-                primero = false;
-                escribir_texto(out, it.key(), ascii);
+                antes_de_miembro(out, f, nivel + 1, primero);
+                escribir_texto(out, it.key(), f.ascii);
                 out += ": ";
-                escribir(out, it.value(), ascii, nivel + 1);
+                escribir(out, it.value(), f, nivel + 1);
             }
+            if (f.sangria > 0 && !v.empty()) nueva_linea(out, f, nivel);
             out += '}';
             return;
         }
@@ -189,7 +207,13 @@ std::string _numero_json(double d) {
 
 std::string _texto_json(const nlohmann::ordered_json& v, bool ascii) {
     std::string out;
-    escribir(out, v, ascii, 0);
+    escribir(out, v, Forma{ascii, 0}, 0);
+    return out;
+}
+
+std::string _json_indentado(const nlohmann::ordered_json& v) {
+    std::string out;
+    escribir(out, v, Forma{false, 2}, 0);
     return out;
 }
 

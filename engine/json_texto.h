@@ -13,6 +13,10 @@ namespace velarix {
 // value, nesting deeper than the writer allows).
 std::string _texto_json(const nlohmann::ordered_json& v, bool ascii = false);
 
+// The JSON text of a downloaded or archived file: the same rules, two blanks per level, one
+// member per line, empty lists and maps as [] and {}.
+std::string _json_indentado(const nlohmann::ordered_json& v);
+
 // Appends the JSON text of one ASCII byte (c < 0x80) inside a string: the two-character
 // escapes, \u00XX for the other controls (and for DEL with ascii), the byte itself otherwise.
 void _escapar_ascii_json(std::string& out, unsigned char c, bool ascii = false);

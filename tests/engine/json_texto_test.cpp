@@ -1,4 +1,4 @@
-#include "api/json_texto.h"
+#include "engine/json_texto.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +128,20 @@ TEST(JsonRespuesta, TextoYBytesInvalidosSalenConReemplazo) {
     EXPECT_EQ(r.cuerpo,
               "{\"texto\": \"x\xEF\xBF\xBDy\", \"bytes\": \"a\xEF\xBF\xBD"
               "b\"}");
+}
+
+TEST(JsonIndentado, EscribeComoElArchivoOriginal) {
+    auto v = ordered_json::parse(
+        R"({"z": 1, "a": [1.50, 1E2, 0.00001, -0.0, 1e16, 123456789012345678, 0.0001],
+        "t": "é\"\\\n\u0001", "o": {}, "l": [], "n": null, "b": false})");
+    EXPECT_EQ(
+        _json_indentado(v),
+        "{\n  \"z\": 1,\n  \"a\": [\n    1.5,\n    100.0,\n    1e-05,\n    -0.0,\n    1e+16,\n"
+        "    123456789012345678,\n    0.0001\n  ],\n  \"t\": \"é\\\"\\\\\\n\\u0001\",\n  \"o\": "
+        "{},\n"
+        "  \"l\": [],\n  \"n\": null,\n  \"b\": false\n}");
+    EXPECT_EQ(_json_indentado(ordered_json::parse("[9999999999999998.0, 35.23, 0.1]")),
+              "[\n  9999999999999998.0,\n  35.23,\n  0.1\n]");
 }
 
 }  // namespace

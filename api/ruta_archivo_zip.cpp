@@ -1,0 +1,48 @@
+#include "api/ruta_archivo_zip.h"
+
+#include <exception>
+
+#include "api/ruta_archivo.h"
+#include "archive/exportacion.h"
+#include "documents/valores.h"
+#include "engine/base64.h"
+#include "engine/fijado.h"
+
+namespace velarix {
+
+namespace {
+
+const ordered_json NULO = nullptr;
+
+const ordered_json& valor(const ordered_json& o, const char* k) {
+    const ordered_json* v = _clave(o, k);
+    return v ? *v : NULO;
+}
+
+}  // namespace
+
+Respuesta ruta_archivo_zip(const std::string& cuerpo) {
+    try {
+        const ordered_json pedido = _cuerpo_json(cuerpo, true);
+        const ordered_json& o = _objeto(pedido);
+        const ordered_json &c = valor(o, "contribuyente"), &y = valor(o, "anio"),
+                           &m = valor(o, "mes"), &s = valor(o, "sub"), &s2 = valor(o, "sub2"),
+                           &n = valor(o, "nombre");
+        if (_fijado(n)) {
+            auto [datos, nombre] = _arch_archivo_suelto(c, y, m, s, n, s2);
+            if (datos.empty())
+                return _json({{"ok", false}, {"mensaje", "No se encontró ese archivo."}});
+            return _json({{"ok", true}, {"archivo", _b64_codificar(datos)}, {"nombre", nombre}});
+        }
+        const std::string zip = _arch_zip(c, y, m, s, s2);
+        if (zip.empty())
+            return _json({{"ok", false}, {"mensaje", "No hay nada guardado en ese nivel."}});
+        return _json({{"ok", true}, {"zip", _b64_codificar(zip)}});
+    } catch (const std::exception& e) {
+        return _fallo_archivo(e.what());
+    } catch (...) {
+        return _fallo_archivo("fallo inesperado");
+    }
+}
+
+}  // namespace velarix

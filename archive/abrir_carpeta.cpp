@@ -1,0 +1,47 @@
+#include "archive/abrir_carpeta.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "documents/texto_valor.h"
+#include "engine/fijado.h"
+#include "engine/texto.h"
+#include "platform/carpetas.h"
+#include "platform/navegador.h"
+
+namespace velarix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ABRIDOR = "xdg-open";
+
+ordered_json fallo(const std::string& mensaje, const std::string& ruta) {
+    return ordered_json{{"ok", false},
+                        {"mensaje", std::string(_primeros_caracteres(mensaje, 120))},
+                        {"carpeta", ruta}};
+}
+
+}  // namespace
+
+ordered_json _abrir_carpeta(const std::string& ruta) {
+    std::error_code ec;
+    if (!ruta.empty()) fs::create_directories(ruta, ec);
+    if (ruta.empty() || !fs::is_directory(ruta, ec))
+        return fallo("La carpeta todavía no existe.", ruta);
+    // An absolute path in normal form: never read as an option by the opener.
+    fs::path normal = fs::absolute(ruta, ec).lexically_normal();
+    if (ec) return fallo(ec.message(), ruta);
+    std::string arg = normal.string();
+    if (arg.size() > 1 && arg.back() == '/') arg.pop_back();
+    const std::string exe = _buscar_en_path(ABRIDOR, _variable_entorno("PATH"));
+    if (exe.empty())
+        return fallo(std::string("No se encontró el programa ") + ABRIDOR + " para mostrar la carpeta.",
+                     ruta);
+    if (!_lanzar_programa(exe, {arg}))
+        return fallo(std::string("No se pudo iniciar ") + ABRIDOR + ".", ruta);
+    return ordered_json{{"ok", true}, {"carpeta", ruta}};
+}
+
+}  // namespace velarix

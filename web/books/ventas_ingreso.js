@@ -1,0 +1,244 @@
+// Reading the taxpayer's own sales from DTE JSON files and entering them into the sales list:
+// the record of one document, the merge of a re-read one, the batch load and its message.
+'use strict';
+
+function _vExpServicio(emisor, raiz) {
+  try {
+    if (parseInt(emisor.tipoItemExpor, 10) === 2) return true;
+    const cuerpo = raiz.cuerpoDocumento;
+    if (Array.isArray(cuerpo) && cuerpo.length > 0) {
+      return cuerpo.every((it) => it && parseInt(it.tipoItem, 10) === 2);
+    }
+  } catch (e) { /* not a services export */ }
+  return false;
+}
+
+function _parseVentaJSON(obj, fn) {
+  try {
+    const o = _vObj(obj) || {};
+    const raiz = _vObj(o.dteJson) || _vObj(o.dte) || o;
+    function seccion(k) { return _vObj(raiz[k]) || _vObj(o[k]) || {}; }
+    const ident = seccion('identificacion');
+    const emisor = seccion('emisor');
+    const receptor = seccion('receptor');
+    const res = seccion('resumen');
+
+    const tipo = _vPrimero(ident, ['tipoDte', 'tipoDocumento']);
+    const tipoDte = tipo === undefined ? '01' : String(tipo);
+    const codigoGen = _vCodigo(_vPrimero(ident, ['codigoGeneracion', 'codigoGen']));
+    const numControl = _vTxt(_vPrimero(ident, ['numeroControl', 'numControl']));
+    const fecha = _vTxt(_vPrimero(ident, ['fecEmi', 'fechaEmision']));
+
+    const rh = _vObj(o.respuestaHacienda) || {};
+    const rhDte = _vObj(o.dteJson) && _vObj(o.dteJson.respuestaHacienda) ? o.dteJson.respuestaHacienda : {};
+    const sellos = [o.sello, rh.selloRecibido, rhDte.selloRecibido, ident.selloRecibido, ident.selloCertificacion, o.selloRecibido];
+    const selloV = sellos.find(_valorPuesto);
+    const sello = _vTxt(selloV);
+
+    const nitRec = _vSinGuion(_vPrimero(receptor, ['nit', 'numDocumento']));
+    const nrcRec = _vSinGuion(_vPrimero(receptor, ['nrc']));
+    const nomR = _vPrimero(receptor, ['nombre', 'nombreComercial']);
+    const nombreRec = nomR === undefined ? 'Consumidor Final' : String(nomR);
+    const nitEmi = _vSinGuion(_vPrimero(emisor, ['nit']));
+    const nrcEmi = _vSinGuion(_vPrimero(emisor, ['nrc']));
+    const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
+
+    function num(claves) { return _vNum(_vPrimero(res, claves)); }
+    const dg = _vNum(res.descuGravada);
+    const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
+
+    let G;
+    if ('totalGravada' in res) G = _vNum(res.totalGravada);
+    else if ('gravadas' in res) G = _vNum(res.gravadas);
+    else G = Math.max(0, _vNum(res.subTotalVentas) - _vNum(res.totalExenta) - _vNum(res.totalNoSuj));
+
+    let iva20 = 0;
+    if (Array.isArray(res.tributos)) {
+      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _vNum(t.valor);
+    }
+    const V = iva20 !== 0 ? iva20 : _vNum(res.totalIva);
+
+    let N;
+    if (V > 0 && D > 0) {
+      const A = _vR2(G * 0.13);
+      const B = _vR2((G - D) * 0.13);
+      // A tie means the discount is already inside G; cents make exact ties come out a hair apart.
+      N = Math.abs(V - A) <= Math.abs(V - B) + 1e-9 ? G : Math.max(0, G - D);
+    } else {
+      N = D > 0 ? Math.max(0, G - D) : Math.max(0, G);
+    }
+
+    const E = num(['totalExenta', 'exentas']);
+    const NS = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']);
+    let X = num(['totalExportacion', 'montoTotalExportacion', 'exportaciones']);
+    let F = iva20 !== 0 ? iva20 : num(['totalIva', 'debitoFiscal', 'tributosIVA']);
+    let T = num(['totalPagar', 'montoTotalOperacion', 'total']);
+    const retencion = num(['reteRenta', 'retencionRenta']);
+    const ivaRetenido = num(['ivaRete1', 'totalIVAretenido', 'reteIva']);
+    const ivaPercibido = num(['ivaPerci1', 'totalIVAperci', 'percIva']);
+
+    if (tipoDte === '11') {
+      X = [X, N, T].find((v) => v !== 0) || 0;
+      N = 0;
+      F = 0;
+    }
+    const paisV = _vPrimero(receptor, ['codPais', 'pais']);
+    const expPais = paisV === undefined ? '' : String(paisV).toUpperCase();
+    const expServicio = _vExpServicio(emisor, raiz);
+
+    const ivaEncima = tipoDte === '03' || tipoDte === '05' || tipoDte === '06';
+    // VAT on top is derived before a missing total is summed, so that total includes it.
+    if (ivaEncima && F === 0 && N > 0) F = _vR2(N * 0.13);
+    if (T === 0 && (N !== 0 || E !== 0 || NS !== 0 || X !== 0)) T = N + E + NS + F + X;
+
+    if (tipoDte === '01' || tipoDte === '14') {
+      const S = T !== 0 ? T : N + F + E + NS;
+      const GI = Math.max(0, _vR2(S - E - NS));
+      F = _vR2(GI * 0.13 / 1.13);
+      N = _vR2(GI / 1.13);
+      T = S;
+    } else if (ivaEncima) {
+      if (T === 0) T = N + F + E + NS;
+    }
+
+    return {
+      tipoDte, codigoGen, numControl, fecha, sello, nitRec, nrcRec, nombreRec, nitEmi, nrcEmi, nombreEmi,
+      totalGravadas: N, totalExentas: E, totalNoSuj: NS, totalExport: X, debitoFiscal: F, totalVenta: T,
+      retencion, ivaRetenido, ivaPercibido,
+      expDestino: '', expPais, expServicio,
+      tieneJSON: true, tienePDF: false, jsonFile: fn, jsonData: obj,
+      tipoOp: '', clasif: '', sector: '', tipoCG: '',
+    };
+  } catch (e) {
+    return null;
+  }
+}
+
+function _vLeerTexto(archivo) {
+  if (archivo && typeof archivo.text === 'function') return archivo.text();
+  return new Promise((listo, fallo) => {
+    const r = new FileReader();
+    r.onload = () => listo(String(r.result));
+    r.onerror = () => fallo(r.error || new Error('lectura'));
+    r.readAsText(archivo, 'utf-8');
+  });
+}
+
+// Merges a re-read sale into the one held. Choices the user made (codes, export class) are not
+// wiped by the empty values every fresh reading carries.
+function _vFusionarVenta(ex, nuevo) {
+  for (const k of ['tipoOp', 'clasif', 'sector', 'tipoCG', 'expDestino']) {
+    if (!_vTieneTexto(nuevo[k]) && _vTieneTexto(ex[k])) delete nuevo[k];
+  }
+  return _fusionarDoc(ex, nuevo);
+}
+
+// One file of a batch: 'evento', 'ok', 'dup' or 'err'. `indice` maps the codes of the list to
+// their records, so a batch of thousands of files does not scan the list for each one.
+function _vIngresarTexto(texto, nombre, indice) {
+  const obj = _jsonDTETolerante(texto);
+  if (esEventoInvalidacion(obj, nombre)) {
+    _vAplicarEvento(obj);
+    return 'evento';
+  }
+  // A JSON that parses but holds no DTE would become a dateless sale shown in no period.
+  if (!esDocumentoDTE(obj)) return 'nodte';
+  const rec = _parseVentaJSON(obj, nombre);
+  if (!rec) return 'err';
+  if (rec.codigoGen) {
+    const ex = indice ? indice.get(rec.codigoGen) : ventasDocs.find((v) => v && v.codigoGen === rec.codigoGen);
+    if (ex) {
+      _vFusionarVenta(ex, rec);
+      return 'dup';
+    }
+  }
+  _vMarcarSiPendiente(rec);
+  ventasDocs.push(rec);
+  if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
+  return 'ok';
+}
+
+function _vIndiceCodigos() {
+  const m = new Map();
+  for (const v of ventasDocs) if (v && v.codigoGen && !m.has(v.codigoGen)) m.set(v.codigoGen, v);
+  return m;
+}
+
+function _vMensajeCarga(caja, c) {
+  _vaciar(caja);
+  const aviso = _nodo('div', { className: 'alert alert-success as' });
+  // One span, so that a flex alert box does not space the bold parts apart.
+  const texto = aviso.appendChild(document.createElement('span'));
+  let txt = c.ok + ' cargados';
+  if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
+  if (c.err > 0) txt += ', ' + c.err + ' errores';
+  if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
+  texto.appendChild(document.createTextNode(txt + '.'));
+  if (_eventosInval > 0) {
+    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
+    texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
+    if (_invalAplicados > 0) {
+      texto.appendChild(document.createTextNode('marcaron '));
+      texto.appendChild(_nodo('b', { text: _invalAplicados + ' documento(s) como ANULADOS' }));
+      texto.appendChild(document.createTextNode('.'));
+    } else {
+      texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
+    }
+  }
+  for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
+    if (!lista.length) continue;
+    texto.appendChild(document.createElement('br'));
+    const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
+    texto.appendChild(document.createTextNode(titulo + lista.slice(0, 20).join(', ') + mas));
+  }
+  caja.appendChild(aviso);
+}
+
+const _V_LECTURAS = 512;
+
+async function cargarVentasJSON(input) {
+  const lista = input && input.files ? Array.prototype.slice.call(input.files) : [];
+  if (lista.length === 0) return;
+  const caja = _porId('ventasUploadMsg');
+  if (caja) {
+    _vaciar(caja);
+    caja.appendChild(_nodo('i', { className: 'ti ti-loader' }));
+    caja.appendChild(document.createTextNode(' Procesando ' + lista.length + ' archivo(s)...'));
+    caja.style.display = '';
+  }
+  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [] };
+  _eventosInval = 0;
+  _invalAplicados = 0;
+  try { input.value = ''; } catch (e) { /* some inputs refuse */ }
+  // Files are read a group at a time but entered strictly in the order they were chosen. The
+  // code index is rebuilt after each wait: the list may have changed meanwhile.
+  for (let i = 0; i < lista.length; i += _V_LECTURAS) {
+    const grupo = lista.slice(i, i + _V_LECTURAS);
+    const textos = await Promise.all(grupo.map((a) => _vLeerTexto(a).then((t) => ({ t }), () => ({ fallo: true }))));
+    const indice = _vIndiceCodigos();
+    grupo.forEach((archivo, k) => {
+      const nombre = archivo && archivo.name ? archivo.name : '';
+      let r = 'err';
+      try {
+        if (!textos[k].fallo) r = _vIngresarTexto(textos[k].t, nombre, indice);
+      } catch (e) {
+        r = 'err';
+      }
+      if (r === 'ok') c.ok++;
+      else if (r === 'dup') c.dup++;
+      else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
+      else if (r === 'nodte') c.noDTE.push(nombre);
+    });
+  }
+  if (caja) _vMensajeCarga(caja, c);
+  actualizarSummVentas();
+  // Moving the period selectors fires their change handlers, each of which would repaint the
+  // register; it is painted once, for the period they end on.
+  _vRenderSuspendido = true;
+  try { _llamar('_autoSetPeriodo'); } finally { _vRenderSuspendido = false; }
+  renderVentas();
+  const huboEventos = _eventosInval > 0;
+  if (caja) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);
+  return c;
+}

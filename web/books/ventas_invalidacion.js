@@ -1,0 +1,90 @@
+// Invalidation events of the taxpayer's own sales: telling an event file from a document, the
+// code it annuls, and marking the sales it names, now or when they arrive later.
+'use strict';
+
+// Events and marks of the batch being loaded; the pending codes live as long as the page, so a
+// sale that arrives after the event that annuls it is marked on arrival.
+let _eventosInval = 0;
+let _invalAplicados = 0;
+const _invalPendientes = [];
+
+// Content shaped like an invalidation event (every rule but the file name's).
+function _vContenidoEvento(obj) {
+  if (!_vObj(obj)) return false;
+  if (_vTieneTexto(obj.codigoDteInvalidado) || _vTieneTexto(obj.codigoGeneracionInvalidado)) return true;
+  const mot = _vObj(obj.motivo);
+  if (mot && ('tipoAnulacion' in mot || 'motivoAnulacion' in mot)) return true;
+  const ident = _vObj(obj.identificacion);
+  if (ident && (_vTieneTexto(ident.tipoEvento) || _vTieneTexto(ident.codigoGeneracionEvento))) return true;
+  const doc = _vObj(obj.documento);
+  const sinCuerpo = !('cuerpoDocumento' in obj) && !('resumen' in obj);
+  if (doc && _vTieneTexto(doc.codigoGeneracion) && sinCuerpo) return true;
+  if ('emisor' in obj && 'documento' in obj && sinCuerpo) return true;
+  return false;
+}
+
+// A document of its own: an identification with a type and a summary or a body, in the file or in
+// its envelope. A file named "anulacion" that holds one is that document, not an event.
+function _vDocumentoRegular(obj) {
+  const o = _vObj(obj);
+  if (!o) return false;
+  const raiz = _vObj(o.dteJson) || _vObj(o.dte) || (_vObj(o.documento) && _vObj(o.documento.identificacion) ? o.documento : null) || o;
+  const ident = _vObj(raiz.identificacion);
+  if (!ident || !_vTieneTexto(ident.tipoDte)) return false;
+  if (!_vObj(raiz.resumen) && !Array.isArray(raiz.cuerpoDocumento)) return false;
+  return !_vContenidoEvento(o) && !_vContenidoEvento(raiz);
+}
+
+function esEventoInvalidacion(obj, nombre) {
+  try {
+    const n = _vTxt(nombre).toLowerCase();
+    if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_vDocumentoRegular(obj)) return true;
+    return _vContenidoEvento(obj);
+  } catch (e) {
+    return false;
+  }
+}
+
+function _codigoInvalidadoDe(obj) {
+  try {
+    if (!_vObj(obj)) return '';
+    const c = _vPrimero(obj, ['codigoGeneracionInvalidado', 'codigoDteInvalidado']);
+    if (c !== undefined) return String(c);
+    const doc = _vObj(obj.documento);
+    if (doc && _valorPuesto(doc.codigoGeneracion)) return String(doc.codigoGeneracion);
+    return '';
+  } catch (e) {
+    return '';
+  }
+}
+
+function _vMarcarInvalidadas(codigo) {
+  let n = 0;
+  for (const v of ventasDocs) {
+    if (v && _vCodigo(v.codigoGen) === codigo) {
+      v.anuladoMH = true;
+      v.estadoMH = 'Invalidado';
+      n++;
+    }
+  }
+  return n;
+}
+
+// Counts an event of the batch and marks the sales it annuls; its code stays pending for the
+// sales still to come.
+function _vAplicarEvento(obj) {
+  _eventosInval++;
+  const c = _vCodigo(_codigoInvalidadoDe(obj));
+  if (c) {
+    _invalAplicados += _vMarcarInvalidadas(c);
+    _invalPendientes.push(c);
+  }
+}
+
+// A sale read after the event that annuls it is marked on arrival.
+function _vMarcarSiPendiente(rec) {
+  if (rec.codigoGen && _invalPendientes.indexOf(rec.codigoGen) >= 0) {
+    rec.anuladoMH = true;
+    rec.estadoMH = 'Invalidado';
+  }
+}
