@@ -3,9 +3,9 @@
 #include <mutex>
 #include <vector>
 
+#include "api/ruta_ms.h"
 #include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
-#include "engine/base64.h"
 #include "engine/ciclo_vida_pagina.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
@@ -27,8 +27,11 @@ const std::vector<FilaGet>& tabla_get() {
         {Coincide::exacta, "/lib/tabler-icons.min.css", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff2", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff", {}, _ruta_iconos},
+        {Coincide::exacta, "/oauth/callback", {}, ruta_oauth_callback},
+        {Coincide::exacta, "/oauth/microsoft/callback", {}, ruta_oauth_callback},
         {Coincide::exacta, "/api/cerrar-ventana", {}, _ruta_cerrar_ventana_get},
         {Coincide::exacta, "/api/ping", {}, _ruta_ping},
+        {Coincide::exacta, "/api/ms/result", {}, ruta_ms_result},
         {Coincide::exacta, "/api/status", {}, _ruta_status},
         {Coincide::exacta, "/api/docs", {}, _ruta_docs},
         {Coincide::prefijo, "/api/json/", "/api/json/todos", por_ruta(ruta_json_doc)},
@@ -107,25 +110,25 @@ Respuesta _ruta_pagina(const Peticion&) {
     return r;
 }
 
-static Respuesta libreria(std::string_view b64, std::string_view tipo) {
-    auto bytes = _b64_decodificar(b64);
-    if (!bytes || bytes->empty()) return _vacia(500);
+// The embedded bytes as they are: nothing is decoded per request.
+static Respuesta libreria(std::string_view bytes, std::string_view tipo) {
+    if (bytes.empty()) return _vacia(500);
     Respuesta r;
     r.cabeceras = {{"Content-Type", std::string(tipo)},
-                   {"Content-Length", std::to_string(bytes->size())},
+                   {"Content-Length", std::to_string(bytes.size())},
                    {"Cache-Control", CACHE_LIBRERIA}};
-    r.cuerpo = std::move(*bytes);
+    r.cuerpo = std::string(bytes);
     return r;
 }
 
 Respuesta _ruta_libreria(const Peticion& p) {
     const bool xlsx = p.ruta.find("xlsx") != std::string::npos;
-    return libreria(xlsx ? _LIB_XLSX_B64 : _LIB_JSZIP_B64, "application/javascript; charset=utf-8");
+    return libreria(xlsx ? LIB_XLSX : LIB_JSZIP, "application/javascript; charset=utf-8");
 }
 
 Respuesta _ruta_iconos(const Peticion& p) {
-    for (const auto& rec : _LIB_ICONOS())
-        if (rec.ruta == p.ruta) return libreria(rec.b64, rec.tipo);
+    for (const auto& rec : LIB_ICONOS())
+        if (rec.ruta == p.ruta) return libreria(rec.bytes, rec.tipo);
     return _vacia(404);
 }
 

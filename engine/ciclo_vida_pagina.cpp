@@ -1,7 +1,6 @@
 // The embedded page, prepared once for the life of the process.
 #include "engine/ciclo_vida_pagina.h"
 
-#include "engine/base64.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
 
@@ -9,9 +8,9 @@ namespace velarix {
 
 const std::string& HTML_APP() {
     static const std::string pagina = [] {
-        const std::string logo = "data:image/png;base64," + std::string(_IMG_LOGO_B64);
-        const std::string mapa = "data:image/jpeg;base64," + std::string(_IMG_MAP_B64);
-        return _preparar_html(_b64_decodificar(_HTML_APP_B64).value_or(std::string()), logo, mapa);
+        const std::string logo = "data:image/png;base64," + std::string(IMG_LOGO_B64);
+        const std::string mapa = "data:image/jpeg;base64," + std::string(IMG_MAPA_B64);
+        return _preparar_html(std::string(PAGINA_HTML), logo, mapa);
     }();
     return pagina;
 }

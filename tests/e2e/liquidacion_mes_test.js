@@ -70,8 +70,8 @@ const ORIGEN = [
 const SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
   ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
-async function descarga(pagina, accion) {
-  const [d] = await Promise.all([pagina.waitForEvent('download', { timeout: 20000 }), accion()]);
+async function descarga(pagina, accion, espera = 20000) {
+  const [d] = await Promise.all([pagina.waitForEvent('download', { timeout: espera }), accion()]);
   return { nombre: d.suggestedFilename(), datos: fs.readFileSync(await d.path()) };
 }
 
@@ -87,7 +87,7 @@ function hojas(datos) {
   });
 }
 
-test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada panel', { timeout: 120000 }, async () => {
+test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada panel', { timeout: 360000 }, async () => {
   const motor = await iniciarMotor();
   const navegador = await abrirNavegador();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-liq-'));
@@ -136,7 +136,8 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     ]) assert.ok(filas.includes(esperada), esperada + ' no está en: ' + filas.join(' | '));
     await captura(pagina, 'liquidacion_mes');
 
-    const zipBajado = await descarga(pagina, () => pagina.click('#btnDescLibAnx'));
+    // The engine prints the three books one after the other, each with a browser started cold.
+    const zipBajado = await descarga(pagina, () => pagina.click('#btnDescLibAnx'), 200000);
     assert.equal(zipBajado.nombre, 'Liquidacion_202503_libros_anexos.zip');
     const zip = await JSZip.loadAsync(zipBajado.datos);
     const nombres = Object.keys(zip.files).filter((n) => !n.endsWith('/'));
@@ -153,17 +154,18 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
       const [re] = ORIGEN.find((o) => o[1] === f);
       assert.ok(nombres.some((n) => re.test(n)), f + ' no aportó su archivo: ' + nombres.join(', '));
     }
-    // The books with rows are printed by the engine, or go in as printable pages with LEEME.txt.
+    // The books with rows are printed by the engine: real PDFs, no printable pages, no LEEME.txt.
     const libros = [['LIBRO_Compras', 'dlLibroExcel'], ['LIBRO_Ventas_Consumidor_Final', 'dlLibroVentasCsfExcel'],
       ['LIBRO_Ventas_Contribuyentes', 'dlLibroVentasCcfExcel']].filter(([, f]) => presentes.includes(f));
+    assert.ok(libros.length > 0, 'el mes no tiene libros que imprimir');
     for (const [libro] of libros) {
       const pdf = zip.file('PDFs/' + libro + '.pdf');
-      if (pdf) assert.equal((await pdf.async('string')).slice(0, 4), '%PDF');
-      else {
-        assert.ok(zip.file('PDFs/' + libro + '.html'), 'ni PDF ni página imprimible de ' + libro);
-        assert.match(await zip.file('PDFs/LEEME.txt').async('string'), /^No se pudieron generar los libros en PDF automáticamente\.\r\n/);
-      }
+      assert.ok(pdf, 'falta el PDF de ' + libro + ': ' + nombres.join(', '));
+      const bytes = await pdf.async('uint8array');
+      assert.equal(Buffer.from(bytes.subarray(0, 5)).toString('latin1'), '%PDF-');
+      assert.ok(!zip.file('PDFs/' + libro + '.html'), 'página imprimible de más: ' + libro);
     }
+    assert.ok(!zip.file('PDFs/LEEME.txt'), 'LEEME.txt sin libros fallidos');
 
     // Each file again, downloaded from its own panel for the same month.
     await pagina.click('#modalLiqIVA button[aria-label="Cerrar"]');

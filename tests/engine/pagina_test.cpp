@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/base64.h"
 #include "engine/ciclo_vida_pagina.h"
 #include "engine/recursos.h"
@@ -37,7 +40,27 @@ TEST(Base64, IdaYVueltaYTextosInvalidos) {
     EXPECT_EQ(_b64_decodificar("VmVs\nYXJpeA==").value_or("?"), "Velarix");
     for (const char* malo : {"VmVsYXJpeA=", "VmVs*XJp", "VmVsYXJpeA==QQ", "Vm=s", "A"})
         EXPECT_FALSE(_b64_decodificar(malo).has_value()) << malo;
-    EXPECT_TRUE(_b64_decodificar(_LIB_JSZIP_B64).has_value());
+}
+
+// The libraries are embedded as their bytes, exactly: a text script and a binary font with NUL
+// bytes come out as the files they were made from.
+TEST(Recursos, LibreriasEmbebidasComoSusBytes) {
+    auto leer = [](const std::string& ruta) {
+        std::ifstream f(ruta, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    const std::string nm = std::string(VELARIX_TESTS_DIR) + "/../node_modules/";
+    EXPECT_EQ(LIB_JSZIP, leer(nm + "jszip/dist/jszip.min.js"));
+    EXPECT_EQ(LIB_XLSX, leer(nm + "xlsx-js-style/dist/xlsx.min.js"));
+    bool fuente = false;
+    for (const auto& rec : LIB_ICONOS()) {
+        if (rec.ruta != "/lib/fonts/tabler-icons.woff2") continue;
+        fuente = true;
+        EXPECT_EQ(rec.bytes, leer(nm + "@tabler/icons-webfont/fonts/tabler-icons.woff2"));
+    }
+    EXPECT_TRUE(fuente);
 }
 
 }  // namespace

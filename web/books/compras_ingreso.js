@@ -540,7 +540,7 @@ async function handleFilesCompras(input) {
       } catch (e) {
         carga.fallidos.push({ nombre: f.name, texto: leido.t === undefined ? '' : leido.t });
       }
-    } else if (['pdf', 'jpg', 'jpeg', 'png', 'webp'].indexOf(ext) >= 0) {
+    } else if (['pdf', 'jpg', 'jpeg', 'png', 'webp', 'bmp', 'tif', 'tiff'].indexOf(ext) >= 0) {
       await _encolarArchivo(carga, f, ext);
     } else {
       carga.omitidos.push(f.name);

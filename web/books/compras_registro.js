@@ -320,6 +320,7 @@ function _pill(el, n, color) {
 function _gruposLista(mapa) {
   if (!mapa) return [];
   if (Array.isArray(mapa)) return mapa;
+  if (mapa instanceof Map) return Array.from(mapa.values());
   return Object.keys(mapa).map((k) => mapa[k]);
 }
 

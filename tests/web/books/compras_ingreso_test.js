@@ -66,9 +66,12 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
   const msg = textoMensaje(d);
   for (const parte of ['✓ 3 docs cargados', '1 JSON con formato irregular, recuperados', '1 facturas/exportaciones omitidas',
     'PDF omitidos: ya venian con su JSON 1', '1 eventos de invalidación aplicados', '1 JSON no se pudieron leer', '1 archivo(s) omitidos',
-    '1 PDF/imagen sin consultar en Hacienda']) {
+    '1 PDF omitidos: ya venían en su JSON']) {
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
   }
+  // The PDF without its JSON went to the tax authority's intake: its key first.
+  const llaves = pedidos.filter((p) => p.url === '/api/completar-mh' && p.cuerpo.soloLlave);
+  assert.deepEqual(llaves.map((p) => p.cuerpo.archivos.map((a) => a.nombre)), [['solo.pdf']]);
   const insignias = Array.from(d.querySelectorAll('#comprasUploadMsg .badge'));
   assert.equal(insignias.find((b) => b.textContent.includes('no se pudieron leer')).title, 'roto2.json');
   assert.match(insignias.find((b) => b.textContent.includes('archivo(s) omitidos')).title, /notas\.txt/);

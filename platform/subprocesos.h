@@ -1,0 +1,21 @@
+// Child programs that run in a process group of their own, so that everything they start
+// can be ended together (the headless browser that prints books).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace velarix {
+
+// Starts exe with exactly these arguments (no shell) as the leader of a new process group,
+// with its input, output and errors on the null device. The child's id, or -1 when it could
+// not be started.
+long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos);
+
+// Waits for the child to end, at most `segundos`; true when it ended (and was reaped).
+bool _esperar_hijo(long pid, double segundos);
+
+// Kills the child's whole process group, reaps the child, and waits (at most `segundos`) until
+// no process of the group is left alive.
+void _terminar_grupo(long pid, double segundos = 5.0);
+
+}  // namespace velarix

@@ -1,0 +1,319 @@
+// The supplier directory ("dte_proveedores": supplier NIT digits → name and NRC) and the
+// receiver names ("dte_receptores": per taxpayer, the names that are the taxpayer's own and so
+// never a supplier), both in local storage; the groups of documents whose supplier name does
+// not come from an official JSON, and the purchases that turned out to be the taxpayer's own
+// sales.
+
+const _DIR_PROV_KEY = 'dte_proveedores';
+const _RECEPTORES_KEY = 'dte_receptores';
+
+function _leerObjetoGuardado(clave) {
+  try {
+    const v = JSON.parse(localStorage.getItem(clave) || '{}');
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+  } catch (e) {
+    return {};
+  }
+}
+
+function _guardarObjeto(clave, v) {
+  try { localStorage.setItem(clave, JSON.stringify(v)); } catch (e) { /* a full storage keeps the values in hand */ }
+}
+
+function _bandejaLista() {
+  return Array.isArray(window.bandejaCorreo) ? window.bandejaCorreo : [];
+}
+
+function _perfilActivoDir() {
+  try {
+    const p = window._perfiles && window._perfilActivoKey ? window._perfiles[window._perfilActivoKey] : null;
+    return p && typeof p === 'object' ? p : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// ---- receiver names ----
+
+function _receptoresCargar() {
+  return _leerObjetoGuardado(_RECEPTORES_KEY);
+}
+
+function _recClave(docRec) {
+  const d = String(docRec === undefined || docRec === null ? '' : docRec).replace(/\D/g, '');
+  return d || '_GENERAL_';
+}
+
+function _receptorNorm(v) {
+  if (v === undefined || v === null) return '';
+  return String(v).toUpperCase().replace(/[.,]/g, '').replace(/\s+/g, ' ').trim();
+}
+
+// Equal, or the shorter at least 12 characters long and the beginning of the longer.
+function _nombresParecidos(a, b) {
+  if (a === b) return true;
+  const corto = a.length <= b.length ? a : b;
+  const largo = a.length <= b.length ? b : a;
+  return corto.length >= 12 && largo.indexOf(corto) === 0;
+}
+
+function receptorMarcar(nombre, docRec) {
+  const n = _receptorNorm(nombre);
+  if (n.length < 4) return;
+  const k = _recClave(docRec);
+  if (k === '_GENERAL_') return;
+  const todo = _receptoresCargar();
+  if (!Array.isArray(todo[k])) todo[k] = [];
+  if (todo[k].indexOf(n) >= 0) return;
+  todo[k].push(n);
+  _guardarObjeto(_RECEPTORES_KEY, todo);
+}
+
+function esNombreReceptor(nombre, docRec) {
+  const n = _receptorNorm(nombre);
+  if (n.length < 4) return false;
+  const k = _recClave(docRec);
+  if (k === '_GENERAL_') return false;
+  const lista = _receptoresCargar()[k];
+  if (!Array.isArray(lista)) return false;
+  return lista.some((r) => typeof r === 'string' && _nombresParecidos(r, n));
+}
+
+function limpiarReceptoresConocidos(lista) {
+  let ctr = '';
+  try { ctr = _docContribuyente(); } catch (e) { ctr = ''; }
+  let n = 0;
+  (lista || []).forEach((d) => {
+    if (!d) return;
+    const prov = String(d.proveedor || '').trim();
+    if (!prov || !esNombreReceptor(prov, d.docReceptorMH || ctr)) return;
+    d.receptor = prov;
+    d.proveedor = '';
+    d.provPendiente = true;
+    d.provDesdePDF = false;
+    d.provEraReceptor = true;
+    n++;
+  });
+  return n;
+}
+
+function aprenderReceptorDeDocs(lista) {
+  let ctr = null;
+  (lista || []).forEach((d) => {
+    try {
+      const nom = String((d && d.receptor) || '').trim();
+      let doc = (d && (d.docReceptorMH || d.nitRec)) || '';
+      if (!doc) {
+        if (ctr === null) ctr = _docContribuyente();
+        doc = ctr;
+      }
+      if (nom.length > 4 && doc) receptorMarcar(nom, doc);
+    } catch (e) { /* one record does not stop the others */ }
+  });
+  try {
+    const p = _perfilActivoDir();
+    if (p && p.nombre && p.nit) receptorMarcar(p.nombre, p.nit);
+  } catch (e) { /* no profile */ }
+}
+
+function _receptoresDistintos(lista) {
+  const claves = new Set();
+  (lista === undefined ? _docsCompras() : lista || []).forEach((d) => {
+    if (!d) return;
+    let k = String(d.docReceptorMH || '').replace(/\D/g, '') || String(d.nitRec || '').replace(/\D/g, '');
+    if (!k) k = _receptorNorm(d.receptor);
+    if (k) claves.add(k);
+  });
+  return claves.size;
+}
+
+function _docContribuyente() {
+  try {
+    if (_receptoresDistintos(_docsCompras()) > 1) return '';
+  } catch (e) { /* the next step */ }
+  try {
+    const p = _perfilActivoDir();
+    if (p && p.nit) return String(p.nit);
+  } catch (e) { /* the next step */ }
+  try {
+    const d = _docsCompras().find((x) => x && x.docReceptorMH);
+    if (d) return String(d.docReceptorMH);
+  } catch (e) { /* nothing assumed */ }
+  return '';
+}
+
+// ---- supplier directory ----
+
+function _dirProvCargar() {
+  return _leerObjetoGuardado(_DIR_PROV_KEY);
+}
+
+function _dirProvGuardar(d) {
+  _guardarObjeto(_DIR_PROV_KEY, d);
+}
+
+function _nitClave(v) {
+  return String(v === undefined || v === null ? '' : v).replace(/\D/g, '');
+}
+
+function dirProvAprender(lista) {
+  const dir = _dirProvCargar();
+  let nuevos = 0;
+  (lista || []).forEach((d) => {
+    if (!d || (d.origenMH && !d.provConfirmado)) return;
+    const k = _nitClave(d.nitProv);
+    const nom = String(d.proveedor || '').trim();
+    if (k.length >= 8 && nom.length > 3 && !Object.prototype.hasOwnProperty.call(dir, k)) {
+      dir[k] = { nombre: nom, nrc: d.nrcProv || '' };
+      nuevos++;
+    }
+  });
+  if (nuevos) _dirProvGuardar(dir);
+}
+
+function dirProvCompletar(lista) {
+  const dir = _dirProvCargar();
+  (lista || []).forEach((d) => {
+    if (!d || String(d.proveedor || '').trim()) return;
+    const k = _nitClave(d.nitProv);
+    const e = k.length >= 8 ? dir[k] : null;
+    if (!e || !e.nombre) return;
+    d.proveedor = e.nombre;
+    if (!d.nrcProv && e.nrc) d.nrcProv = e.nrc;
+    d.provDesdeDirectorio = true;
+    d.provPendiente = false;
+  });
+}
+
+function dirProvRecordar(nit, nombre, nrc) {
+  const k = _nitClave(nit);
+  const nom = String(nombre || '').trim();
+  if (k.length < 8 || nom.length < 3) return;
+  const dir = _dirProvCargar();
+  dir[k] = { nombre: nom, nrc: nrc || '' };
+  _dirProvGuardar(dir);
+  try {
+    let llenos = 0;
+    _docsCompras().forEach((d) => {
+      if (!d || _nitClave(d.nitProv) !== k || String(d.proveedor || '').trim()) return;
+      d.proveedor = nom;
+      if (!d.nrcProv) d.nrcProv = dir[k].nrc;
+      llenos++;
+    });
+    if (llenos) {
+      _llamar('renderCompras');
+      _llamar('actualizarMetricasLocal');
+    }
+  } catch (e) { /* the directory is stored all the same */ }
+}
+
+// ---- groups and possible sales ----
+
+// The supplier name comes from an official JSON: the issuer wrote it.
+function _provDeJSONOficial(d) {
+  return !!String(d.proveedor || '').trim() && !d.provDesdePDF && !d.provPendiente && !d.provIncompleto &&
+    !d.provDesdeDirectorio && !d.provConfirmado && !d.origenMH;
+}
+
+function _provPendientes(enBandeja) {
+  const fuente = enBandeja ? _bandejaLista() : _docsCompras();
+  const grupos = new Map();
+  let sinNit = 0;
+  fuente.forEach((d) => {
+    if (!d || _provDeJSONOficial(d)) return;
+    const k = _nitClave(d.nitProv);
+    const nombre = String(d.proveedor || '').trim();
+    const monto = parseFloat(d.totalCompras) || 0;
+    let clave;
+    let g;
+    if (k) {
+      clave = k;
+      g = grupos.get(clave);
+      if (!g) { g = { nit: d.nitProv, nrc: d.nrcProv || '', docs: [], monto: 0, sinNit: false, sugerido: nombre }; grupos.set(clave, g); }
+      if (!g.nrc && d.nrcProv) g.nrc = d.nrcProv;
+    } else if (nombre) {
+      clave = 'NOM::' + String(d.proveedor || '').trim().toUpperCase().replace(/[.,]/g, '').replace(/\s+/g, ' ');
+      g = grupos.get(clave);
+      if (!g) { g = { nit: '', nrc: '', docs: [], monto: 0, sinNit: true, sugerido: nombre }; grupos.set(clave, g); }
+    } else {
+      clave = 'SINNIT::' + (sinNit++);
+      g = { nit: '', nrc: '', docs: [], monto: 0, sinNit: true, sugerido: '' };
+      grupos.set(clave, g);
+    }
+    g.docs.push(d);
+    g.monto += monto;
+  });
+  return grupos;
+}
+
+function _posiblesVentas() {
+  return _docsCompras().filter((d) => d && d.provEraReceptor && !String(d.proveedor || '').trim());
+}
+
+function _actualizarBotonVentas() {
+  try {
+    const n = _posiblesVentas().length;
+    const b = _porId('btnPosiblesVentas');
+    if (!b) return;
+    b.style.display = n > 0 ? '' : 'none';
+    const c = _porId('posiblesVentasN');
+    if (!c) return;
+    _vaciar(c);
+    if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
+  } catch (e) { /* optional button */ }
+}
+
+function _abrirValContenido() {
+  const m = _porId('valModal');
+  const c = _porId('valContent');
+  if (!m || !c) return null;
+  _vaciar(c);
+  m.style.display = 'flex';
+  return c;
+}
+
+function _altoLista(fraccion, maximo) {
+  const alto = typeof window.innerHeight === 'number' ? window.innerHeight : 800;
+  return Math.min(Math.round(alto * fraccion), maximo) + 'px';
+}
+
+function revisarPosiblesVentas() {
+  const lista = _posiblesVentas();
+  if (!lista.length) { alert('No hay documentos de este tipo.'); return; }
+  const c = _abrirValContenido();
+  if (!c) return;
+  const suma = lista.reduce((s, d) => s + (parseFloat(d.totalCompras) || 0), 0);
+  const filas = _nodo('div', { style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
+    lista.map((d) => _nodo('div', { style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
+      _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
+      _nodo('span', { text: String(d.fecha || '') }),
+      _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
+    ])));
+  [
+    _nodo('h3', { style: 'color:#a02020' }, [_icono('arrow-back-up'), ' ¿Estos documentos son ventas suyas?']),
+    _nodo('p', null, ['En ', _nodo('b', { text: lista.length + ' documento(s)' }), ' el emisor que aparece en el PDF es ',
+      _nodo('b', { text: 'usted mismo' }), ', no un proveedor. Eso normalmente significa que ',
+      _nodo('b', { text: 'usted emitió ese documento' }), ': es una venta, y no corresponde al Libro de Compras.']),
+    _nodo('p', { style: 'color:#666' }, ['Si en realidad son compras (por ejemplo, un documento que le emitieron a nombre parecido), déjelos y escriba el proveedor en la ventana ',
+      _nodo('b', { text: 'Proveedores' }), '.']),
+    filas,
+    _nodo('p', null, ['Suma de los ', String(lista.length), ' documentos: ', _nodo('b', { text: '$' + fmt(suma) })]),
+    _nodo('div', { style: 'text-align:right' }, [
+      _nodo('button', { className: 'btn', text: 'Dejarlos en Compras', onclick: () => { cerrarVal(); } }), ' ',
+      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarVentas', onclick: () => { _quitarPosiblesVentas(); } }, [_icono('trash'), ' Quitarlos de Compras']),
+    ]),
+  ].forEach((n) => c.appendChild(n));
+}
+
+function _quitarPosiblesVentas() {
+  const lista = _posiblesVentas();
+  if (!lista.length) { _llamar('cerrarVal'); return; }
+  if (!confirm('Se quitarán ' + lista.length + ' documento(s) del Libro de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+  const fuera = new Set(lista);
+  const compras = _docsCompras();
+  for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
+  _llamar('cerrarVal');
+  _llamar('renderCompras');
+  _llamar('actualizarMetricasLocal');
+  _actualizarBotonVentas();
+}

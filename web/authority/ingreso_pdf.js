@@ -1,0 +1,173 @@
+// The PDF and image intake of the purchases register, after the JSON of a file load: keys read
+// by the engine (and improved with QR codes where the browser reads them), documents already
+// loaded left out, the rest completed at the tax authority, cleaned and reported.
+
+window._mhDiag = null;
+window._sinLectorQR = undefined;
+window._qrLeidos = 0;
+
+function _mensajeIngreso(msg, hijos, ms) {
+  if (!msg) return;
+  _vaciar(msg);
+  msg.style.display = '';
+  (hijos || []).forEach((h) => { msg.appendChild(typeof h === 'object' ? h : document.createTextNode(String(h))); });
+  clearTimeout(msg._temporizador);
+  if (ms) msg._temporizador = setTimeout(() => { msg.style.display = 'none'; }, ms);
+}
+
+async function _qrDeLasPaginas(llaves, msg) {
+  const lista = Array.isArray(llaves) ? llaves : [];
+  try {
+    const conPagina = lista.filter((it) => it && it.pngPagina);
+    // The engine reads QR codes itself: a key it found there counts as read from the QR.
+    const delMotor = lista.filter((it) => it && it.via === 'QR' && it.codigoGen).length;
+    if (!conPagina.length) {
+      window._qrLeidos = delMotor;
+      return lista;
+    }
+    if (!_qrDisponibleNavegador()) {
+      window._sinLectorQR = delMotor === 0;
+      window._qrLeidos = delMotor;
+      conPagina.forEach((it) => { delete it.pngPagina; });
+      return lista;
+    }
+    window._sinLectorQR = false;
+    window._qrLeidos = 0;
+    _mensajeIngreso(msg, ['Leyendo el código QR de ' + conPagina.length + ' documento(s)...']);
+    for (let i = 0; i < conPagina.length; i++) {
+      const it = conPagina[i];
+      try {
+        const texto = await _leerQRPagina(it.pngPagina);
+        const k = texto ? _llaveDeQR(texto) : null;
+        if (k && k.codigoGen) {
+          window._qrLeidos++;
+          it.codigoGen = k.codigoGen;
+          it.via = 'QR';
+          const otras = (it.fechas || []).filter((f) => f !== k.fecha);
+          it.fechas = k.fecha ? [k.fecha].concat(otras) : otras;
+          it.ambiente = k.ambiente;
+        }
+      } catch (e) { /* this page keeps its text key */ }
+      delete it.pngPagina;
+      _mhBarra(i + 1, conPagina.length, 'Leyendo códigos QR...');
+    }
+    _mhBarraCerrar();
+  } catch (e) {
+    lista.forEach((it) => { if (it) delete it.pngPagina; });
+  }
+  return lista;
+}
+
+function _clavesConocidas(carga) {
+  const conocidas = new Set(carga && carga.llaves ? Array.from(carga.llaves) : []);
+  _docsCompras().forEach((d) => {
+    [d && d.codigoGen, d && d.numControl].forEach((v) => { const k = _kk(v); if (k) conocidas.add(k); });
+  });
+  return conocidas;
+}
+
+async function _continuarIngresoPDF(carga, msg) {
+  const cola = carga.cola || [];
+  window._mhDiag = null;
+  window._sinLectorQR = undefined;
+  window._qrLeidos = 0;
+  _mensajeIngreso(msg, ['Revisando ' + cola.length + ' archivo(s)...']);
+  _mhBarra(0, cola.length, 'Revisando los archivos...');
+  let llaves;
+  try {
+    const r = await fetch('/api/completar-mh', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ soloLlave: true, archivos: cola.map((it) => ({ nombre: it.nombre, datos: it.llave ? '' : (it.datos || '') })) }),
+    });
+    const j = await r.json();
+    if (!j || !Array.isArray(j.llaves)) throw new Error('respuesta sin llaves');
+    llaves = j.llaves;
+  } catch (e) {
+    _mhBarraCerrar();
+    await _continuarConMH(cola, msg, carga.agregados, carga.pdfOmitidos, carga);
+    return;
+  }
+  llaves = await _qrDeLasPaginas(llaves, msg);
+  const conocidas = _clavesConocidas(carga);
+  const pend = [];
+  const detalle = [];
+  let duplicados = 0;
+  cola.forEach((it, i) => {
+    const item = llaves[i] || {};
+    if (!it.llave && item.codigoGen && (item.fechas || []).length) {
+      it.llave = {
+        codigoGen: item.codigoGen, fecha: item.fechas[0], ambiente: item.ambiente || '01',
+        via: item.via || 'texto', fechasAlt: item.fechas.slice(1, 4),
+      };
+    }
+    const codigo = (it.llave && it.llave.codigoGen) || item.codigoGen || '';
+    const control = item.numControl || '';
+    const kc = _kk(codigo);
+    const kn = _kk(control);
+    let estado;
+    if ((kc && conocidas.has(kc)) || (kn && conocidas.has(kn))) {
+      estado = 'omitido: ya cargado';
+      duplicados++;
+    } else {
+      if (kc) conocidas.add(kc);
+      if (kn) conocidas.add(kn);
+      estado = kc || kn ? 'se consulta' : 'sin código legible';
+      pend.push(it);
+    }
+    detalle.push({ archivo: it.nombre, codigo: codigo || control || '(no se pudo leer)', numControl: control, estado: estado });
+  });
+  window._mhDiag = {
+    pdfs: cola.length, jsonEnCompras: conocidas.size,
+    codigosJSON: _docsCompras().map((d) => d && d.codigoGen).filter(Boolean), detalle: detalle,
+  };
+  _mhBarraCerrar();
+  const omitidos = carga.pdfOmitidos + duplicados;
+  if (!pend.length) {
+    _mensajeIngreso(msg, ['✓ ' + carga.agregados + ' docs cargados desde JSON ',
+      _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info'), _avisoJSON(carga)], 9000);
+    _llamar('_autoSetPeriodo');
+    _llamar('renderCompras');
+    _llamar('actualizarMetricasLocal');
+    _llamar('_refrescarVentas');
+    return;
+  }
+  await _continuarConMH(pend, msg, carga.agregados, omitidos, carga);
+}
+
+async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
+  _mensajeIngreso(msg, ['Consultando ' + pend.length + ' documento(s) al Ministerio de Hacienda...']);
+  _mhBarra(0, pend.length, 'Obteniendo documentos oficiales...');
+  const resultados = await _mhLote(pend);
+  _mhBarraCerrar();
+  const nuevos = [];
+  const fallos = [];
+  let dup = 0;
+  let ventas = 0;
+  resultados.forEach((res) => {
+    if (!(res && res.ok && res.doc)) { fallos.push(res); return; }
+    const doc = res.doc;
+    const kc = _kk(doc.codigoGen);
+    const kn = _kk(doc.numControl);
+    if (_docsCompras().some((d) => d && ((kc && _kk(d.codigoGen) === kc) || (kn && _kk(d.numControl) === kn)))) { dup++; return; }
+    if (_esVentaParaCompras(doc)) { ventas++; dup++; return; }
+    _docsCompras().push(doc);
+    nuevos.push(doc);
+  });
+  let limpios = 0;
+  try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
+  dup += omitidosDup || 0;
+  _llamar('_autoSetPeriodo');
+  _llamar('renderCompras');
+  _llamar('actualizarMetricasLocal');
+  _llamar('_refrescarVentas');
+  const insignias = ['✓ ' + ((docsCargados || 0) + nuevos.length) + ' docs cargados'];
+  function poner(n, texto, clase, titulo) { if (n > 0) insignias.push(' ', _insignia(n + ' ' + texto, clase, titulo)); }
+  poner(nuevos.length, 'obtenidos de Hacienda', 'b-ok');
+  poner(omitidosDup, 'PDF omitidos: ya venían en su JSON', 'b-info');
+  poner(ventas, 'eran ventas (no van a Compras)', 'b-info', 'Los documentos tipo 01 y 11 son ventas: no pertenecen al libro de compras');
+  poner(dup, 'ya estaban cargados', 'b-info');
+  poner(fallos.length, 'no se pudieron', 'b-err');
+  if (carga) insignias.push(_avisoJSON(carga));
+  _mensajeIngreso(msg, insignias, 9000);
+  _mhInforme(pend.length, nuevos.length, dup, fallos, limpios);
+}

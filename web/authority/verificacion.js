@@ -1,0 +1,333 @@
+// The verification windows: the state of loaded documents asked at the tax authority through
+// the engine's manual look-up, one request per document, batches of 4 in parallel; annulled
+// documents are marked so that books and annexes leave them out.
+
+// The tax authority's portal for people (scheme and host).
+const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
+
+window._lastValUrl = '';
+window._valMHPend = [];
+window._valMHCfg = null;
+window._valMHFallidos = [];
+window._valMHMotivo = '';
+
+function _codGenConGuiones(v) {
+  const t = String(v === undefined || v === null ? '' : v).toUpperCase();
+  const h = t.replace(/[^0-9A-F]/g, '');
+  if (h.length !== 32) return t;
+  return h.slice(0, 8) + '-' + h.slice(8, 12) + '-' + h.slice(12, 16) + '-' + h.slice(16, 20) + '-' + h.slice(20);
+}
+
+// The request of one record; its answer's first result, or null when the request failed.
+async function _consultaEstadoMH(d, fecha, soloEstado) {
+  const cuerpo = { codigoGen: _codGenConGuiones(d.codigoGen), fecha: fecha || d.fecha, ambiente: '01', nombre: d.numDTE || d.codigoGen };
+  if (soloEstado) cuerpo.soloEstado = true;
+  try {
+    const r = await fetch('/api/completar-mh', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
+    const j = await r.json();
+    return (j && Array.isArray(j.resultados) && j.resultados[0]) || {};
+  } catch (e) {
+    return null;
+  }
+}
+
+// A found state written into the record; true when the answer carried one.
+function _aplicarEstadoMH(d, res) {
+  if (!res || !res.estado) return false;
+  d.estadoMH = res.estado;
+  d.anuladoMH = !!res.anulado;
+  const sello = res.doc && res.doc.selloRecep;
+  if (sello && !d.selloRecep && !d.sello) d.selloRecep = sello;
+  return true;
+}
+
+function _tablaConteos(filas) {
+  return _nodo('div', { className: 'valTabla', style: 'border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' }, filas.filter(Boolean).map((f) =>
+    _nodo('div', { style: 'display:flex;padding:4px 8px;border-bottom:1px solid #f0f2f5;' + (f.rojo ? 'background:#fde8e8;' : '') + (f.sangria ? 'padding-left:' + (8 + f.sangria * 16) + 'px;' : '') }, [
+      _nodo('span', { style: 'flex:1' }, f.texto), _nodo('b', { style: 'color:' + (f.color || '#333'), text: String(f.n) }),
+    ])));
+}
+
+function validarMHDoc(d) {
+  if (!d) return;
+  const codigo = String(d.codigoGen || d.numDTE || '');
+  if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
+  const c = _abrirValContenido();
+  if (!c) return;
+  window._lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
+  const sello = d.selloRecep || '';
+  c.appendChild(sello
+    ? _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '✅' }), _nodo('b', { style: 'color:#155724', text: 'PROCESADO' }), _nodo('div', { text: 'Sello verificado desde el JSON del DTE' })])
+    : _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '⚠️' }), _nodo('b', { style: 'color:#856404', text: 'VERIFICAR EN PORTAL MH' }), _nodo('div', { text: 'Copie los datos y verifique en el portal oficial' })]));
+  c.appendChild(_nodo('div', { style: 'margin:10px 0' }, [
+    d.numControl ? _nodo('div', null, ['N° Control: ', _nodo('span', { style: 'font-family:monospace', text: String(d.numControl) })]) : null,
+    _nodo('div', { text: 'Código de generación:' }),
+    _nodo('div', { style: 'font-family:monospace;font-size:11px;word-break:break-all', text: codigo }),
+    d.fecha ? _nodo('div', { text: 'Fecha de generación: ' + d.fecha }) : null,
+    sello ? _nodo('div', { text: 'Sello: ' + sello }) : null,
+  ]));
+  function copiar(id, valor) {
+    return _nodo('button', { className: 'btn', id: id, text: id === 'btnCopCod2' ? 'Copiar código' : 'Copiar fecha', onclick: (ev) => {
+      const b = ev.currentTarget;
+      try {
+        navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
+      } catch (e) { /* no clipboard */ }
+    } });
+  }
+  c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
+  c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%;margin-top:6px', text: 'Abrir portal MH', onclick: () => { validarMHUrl(); } }));
+}
+
+function validarMHUrl() {
+  if (window._lastValUrl) window.open(window._lastValUrl, '_blank');
+}
+
+function _porVerificar(lista) {
+  return lista.filter((d) => d && d.codigoGen && d.fecha && !d.estadoMH);
+}
+
+function _fuenteVerificacion() {
+  const b = _bandejaLista();
+  return b.length ? b : _docsCompras();
+}
+
+function validarTodosMH() {
+  const S = _fuenteVerificacion();
+  const c = _abrirValContenido();
+  if (!c) return;
+  const conSello = S.filter((d) => d && (d.selloRecep || d.sello)).length;
+  const anulados = S.filter((d) => d && estaAnulado(d)).length;
+  const pend = _porVerificar(S);
+  c.appendChild(_nodo('h3', null, [_icono('shield-check'), ' Validación en el Ministerio de Hacienda']));
+  c.appendChild(_tablaConteos([
+    { texto: ['Documentos en la bandeja'], n: S.length },
+    { texto: ['Con sello de recepción'], n: conSello, color: '#155724' },
+    S.length - conSello ? { texto: ['Sin sello'], n: S.length - conSello, color: '#856404' } : null,
+    { texto: ['Ya verificados con Hacienda'], n: S.filter((d) => d && d.estadoMH).length },
+    anulados ? { texto: [_nodo('b', { text: 'ANULADOS en Hacienda' }), ' (no viajan al Libro)'], n: anulados, rojo: true, color: '#a02020' } : null,
+  ]));
+  if (pend.length) {
+    c.appendChild(_cajaAviso('#e8f1fb', ['Hay ', _nodo('b', { text: pend.length + ' documento(s)' }),
+      ' que aún no se han verificado con Hacienda: son los que llegaron con su archivo JSON. ',
+      _nodo('span', { style: 'color:#777', text: '(Los que se obtuvieron desde PDF ya quedaron verificados en el momento de recuperarlos.)' }), _nodo('br'),
+      'La verificación confirma que el DTE existe, que fue transmitido y ', _nodo('b', { text: 'si fue anulado' }), '. Tarda alrededor de un segundo por documento.']));
+    c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%', text: 'Verificar los ' + pend.length + ' documentos en Hacienda', onclick: () => { verificarTodosEnMH(); } }));
+  } else {
+    c.appendChild(_cajaAviso('#e8f5e9', ['Todos los documentos con código y fecha ya fueron verificados con Hacienda.']));
+  }
+  c.appendChild(_nodo('button', { className: 'btn', style: 'width:100%;margin-top:6px', text: 'Abrir el portal de Hacienda', onclick: () => { window.open(_MH_PORTAL_PERSONAS + '/consultaPublica', '_blank'); } }));
+}
+
+// Runs the look-ups in batches of 4 in parallel, 10 ms after each batch has settled.
+async function _verificarEnTandas(lista, soloEstado, alResultado) {
+  const n = lista.length;
+  for (let i = 0; i < n; i += 4) {
+    const tanda = lista.slice(i, i + 4);
+    const res = await Promise.all(tanda.map((d) => _consultaEstadoMH(d, null, soloEstado)));
+    tanda.forEach((d, k) => { alResultado(d, res[k]); });
+    _mhBarra(Math.min(i + 4, n), n, 'Verificando en el Ministerio de Hacienda...');
+    if (i + 4 < n) await _esperar(10);
+  }
+}
+
+async function verificarTodosEnMH() {
+  const lista = _porVerificar(_fuenteVerificacion());
+  if (!lista.length) { alert('No hay documentos pendientes de verificar.'); return; }
+  _llamar('cerrarVal');
+  _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
+  let ok = 0;
+  let anulados = 0;
+  await _verificarEnTandas(lista, true, (d, res) => {
+    if (_aplicarEstadoMH(d, res)) {
+      ok++;
+      if (res.anulado) anulados++;
+    }
+  });
+  _mhBarraCerrar();
+  try { renderDocs(); renderCompras(); actualizarMetricasLocal(); } catch (e) { /* the rest is skipped */ }
+  const c = _abrirValContenido();
+  if (!c) return;
+  c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
+  c.appendChild(_tablaConteos([
+    { texto: ['Verificados correctamente'], n: ok, color: '#155724' },
+    anulados ? { texto: [_nodo('b', { text: 'ANULADOS en Hacienda' })], n: anulados, rojo: true, color: '#a02020' } : null,
+    lista.length - ok ? { texto: ['No se pudieron verificar'], n: lista.length - ok, color: '#856404' } : null,
+  ]));
+  if (anulados) {
+    c.appendChild(_cajaAviso('#fde8e8', ['Los ', _nodo('b', { text: anulados + ' documento(s) anulados' }), ' quedaron marcados y ',
+      _nodo('b', { text: 'no viajarán al Libro ni a los anexos' }), '. Puede verlos filtrando la columna Archivos.']));
+  }
+  c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
+}
+
+function validarVentanaMH(cfg) {
+  const L = ((cfg && cfg.docs) || []).filter((d) => d && d.codigoGen && d.fecha);
+  const P = L.filter((d) => !d.estadoMH);
+  const A = L.filter((d) => estaAnulado(d));
+  const c = _abrirValContenido();
+  if (!c) return;
+  c.appendChild(_nodo('h3', null, [_icono('shield-check'), ' Validar ' + cfg.titulo + ' en Hacienda']));
+  c.appendChild(_tablaConteos([
+    { texto: [_nodo('b', { text: 'Documentos del período' })], n: L.length },
+    { texto: ['Ya verificados con Hacienda'], n: L.length - P.length, color: '#155724', sangria: 1 },
+    A.length ? { texto: ['de ellos, ', _nodo('b', { text: 'ANULADOS' }), ' (no viajan al libro)'], n: A.length, rojo: true, color: '#a02020', sangria: 2 } : null,
+    { texto: ['Falta verificar'], n: P.length, color: P.length ? '#856404' : '#155724', sangria: 1 },
+  ]));
+  if (!L.length) {
+    c.appendChild(_cajaAviso('#fff3cd', ['No hay documentos con código de generación y fecha en este período.']));
+  } else if (P.length) {
+    c.appendChild(_cajaAviso('#e8f1fb', ['Hay ', _nodo('b', { text: P.length + ' documento(s)' }), ' sin verificar. La consulta confirma que el DTE existe, que fue transmitido y ',
+      _nodo('b', { text: 'si fue anulado' }), '. Tarda alrededor de un segundo por documento.']));
+    c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%', text: 'Verificar los ' + P.length + ' documentos', onclick: () => { _ejecutarValidacionMH(); } }));
+  } else {
+    c.appendChild(_cajaAviso('#e8f5e9', ['Todos los documentos ya fueron verificados con Hacienda.']));
+  }
+  c.appendChild(_nodo('div', { style: 'text-align:right;margin-top:6px' }, [_nodo('button', { className: 'btn', text: 'Cerrar', onclick: () => { cerrarVal(); } })]));
+  window._valMHPend = P;
+  window._valMHCfg = cfg;
+}
+
+async function _ejecutarValidacionMH() {
+  const lista = window._valMHPend || [];
+  if (!lista.length) return;
+  const cfg = window._valMHCfg || {};
+  _llamar('cerrarVal');
+  _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
+  window._valMHMotivo = '';
+  window._valMHFallidos = [];
+  let ok = 0;
+  let anulados = 0;
+  await _verificarEnTandas(lista, false, (d, res) => {
+    if (_aplicarEstadoMH(d, res)) {
+      ok++;
+      if (res.anulado) anulados++;
+      return;
+    }
+    window._valMHFallidos.push(d);
+    if (!window._valMHMotivo) window._valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
+  });
+  _mhBarraCerrar();
+  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { /* ignored */ }
+  _llamar('actualizarMetricasLocal');
+  const c = _abrirValContenido();
+  if (!c) return;
+  const fallidos = window._valMHFallidos;
+  c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
+  c.appendChild(_tablaConteos([
+    { texto: ['Verificados'], n: ok, color: '#155724' },
+    anulados ? { texto: [_nodo('b', { text: 'ANULADOS' })], n: anulados, rojo: true, color: '#a02020' } : null,
+    fallidos.length ? { texto: ['No verificados'], n: fallidos.length, color: '#856404' } : null,
+  ]));
+  if (fallidos.length && window._valMHMotivo) c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Motivo:' }), ' ' + window._valMHMotivo]));
+  if (fallidos.length) c.appendChild(_listaFallidosMH());
+  if (anulados) {
+    c.appendChild(_cajaAviso('#fde8e8', ['Los ', _nodo('b', { text: anulados + ' anulado(s)' }), ' quedaron marcados y ',
+      _nodo('b', { text: 'no viajarán al libro ni a los anexos' }), '.']));
+  }
+  c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
+}
+
+function _listaFallidosMH() {
+  const f = window._valMHFallidos || [];
+  const caja = _nodo('div', { className: 'valFallidos' });
+  if (!f.length) return caja;
+  caja.appendChild(_nodo('b', { style: 'color:#856404', text: 'DOCUMENTOS SIN VERIFICAR (' + f.length + ')' }));
+  caja.appendChild(_nodo('p', { style: 'color:#777;font-size:12px' }, ['Siguen en su listado, solo que aún sin confirmar. La causa más común es que ',
+    _nodo('b', { text: 'la fecha de emisión no coincida' }), ' con la que registró Hacienda. Puede probar otra fecha aquí mismo.']));
+  caja.appendChild(_nodo('div', { style: 'max-height:' + _altoLista(0.34, 240) + ';overflow:auto' }, f.map((d, i) => _nodo('div', { style: 'border-bottom:1px solid #f0f2f5;padding:4px 0' }, [
+    _nodo('b', { text: String(d.proveedor || d.nombreRec || d.numDTE || '(sin nombre)').slice(0, 36) }),
+    _nodo('div', { style: 'font-size:11px;color:#777;font-family:monospace', text: _codGenConGuiones(d.codigoGen) }),
+    _nodo('div', { style: 'display:flex;gap:6px;align-items:center' }, [
+      'Probar con:',
+      _nodo('input', { type: 'date', id: 'fx_' + i, value: String(d.fecha || '') }),
+      _nodo('button', { className: 'btn btn-sm', text: 'Consultar', onclick: () => { _probarFechaMH(i); } }),
+      _nodo('button', { className: 'btn btn-sm', text: 'Ver en la lista', onclick: () => { _verFallidoEnTabla(i); } }),
+      _nodo('span', { id: 'rx_' + i }),
+    ]),
+  ]))));
+  caja.appendChild(_nodo('button', { className: 'btn', style: 'width:100%;margin-top:6px', text: 'Reintentar los ' + f.length + ' con su fecha actual', onclick: () => { _reintentarValidacionMH(); } }));
+  return caja;
+}
+
+async function _probarFechaMH(i) {
+  const d = (window._valMHFallidos || [])[i];
+  if (!d) return;
+  const campo = _porId('fx_' + i);
+  const area = _porId('rx_' + i);
+  const f = campo ? campo.value : '';
+  function mostrar(texto, color, titulo) {
+    if (!area) return;
+    _vaciar(area);
+    area.appendChild(_nodo('b', { style: 'color:' + color, title: titulo || null, text: texto }));
+  }
+  if (!f) { mostrar('indique la fecha', '#a02020'); return; }
+  mostrar('consultando...', '#777');
+  const res = await _consultaEstadoMH(d, f, false);
+  if (res === null) { mostrar('error de conexión', '#a02020'); return; }
+  if (_aplicarEstadoMH(d, res)) {
+    d.fecha = f;
+    if (res.anulado) mostrar('⚠ ANULADO', '#a02020');
+    else mostrar('✓ ' + String(res.estado).slice(0, 24), '#155724');
+    _llamar('renderVentas');
+    _llamar('renderCompras');
+    _llamar('actualizarMetricasLocal');
+    return;
+  }
+  mostrar('✗ no encontrado', '#a02020', String(res.mensaje || ''));
+}
+
+function _verFallidoEnTabla(i) {
+  const d = (window._valMHFallidos || [])[i];
+  if (!d) return;
+  try {
+    cerrarVal();
+    const filtro = String(d.codigoGen || '').toUpperCase().replace(/-/g, '').slice(0, 8);
+    if (_ventasLista().indexOf(d) >= 0) {
+      _llamar('sp', 'ventas');
+      const campo = _porId('vFCod');
+      if (campo) campo.value = filtro;
+      _llamar('renderVentas');
+    } else {
+      _llamar('sp', 'compras');
+      const campo = _porId('cFiltDTE');
+      if (campo) campo.value = filtro;
+      _llamar('renderCompras');
+    }
+    _llamar('velarixNotify', 'Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
+  } catch (e) { /* ignored */ }
+}
+
+function _reintentarValidacionMH() {
+  if (!(window._valMHFallidos || []).length) return;
+  window._valMHPend = window._valMHFallidos.slice();
+  _ejecutarValidacionMH();
+}
+
+function validarVentasMH() {
+  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _llamar('renderVentas'); } });
+}
+
+function validarRetencionesMH() {
+  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { _llamar('genRet'); } });
+}
+
+function validarAnticipoMH() {
+  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _llamar('genAnt'); } });
+}
+
+function validarComprasMH() {
+  const lista = _docsCompras().filter((d) => d && !d.esManual && (d.codigoGen || d.numControl));
+  if (!lista.length) {
+    alert('No hay documentos que validar.\n\nLos registros manuales no se pueden consultar: no existen en Hacienda.');
+    return;
+  }
+  validarVentanaMH({ titulo: 'Libro de Compras', docs: lista, refrescar: () => {
+    _llamar('renderCompras');
+    _llamar('genLibro');
+    _llamar('actualizarMetricasLocal');
+  } });
+}
+
+function validarSujetosMH() {
+  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { _llamar('genA5'); } });
+}
