@@ -311,3 +311,40 @@ test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes
   assert.equal(recargas, 1);
   assert.ok(pag.avisos.some(([m]) => m.startsWith('✓ Restauración completa.\n\nArchivos repuestos: 4\nDatos de configuración: 1\n')));
 });
+
+test('la oferta bajo el libro archiva el mes con que se generó, aunque el selector se mueva después', async () => {
+  const pedidos = [];
+  const pag = await pagina({ '/api/archivo': (c) => { pedidos.push(c); return { ok: true, existe: false, escritos: [], fallos: [], omitidos: 0 }; } });
+  const w = pag.window;
+  w.document.getElementById('lMes').value = '07';
+  w.document.getElementById('lAnio').value = '2025';
+  w._archBotonEn('lMes', 'lAnio');
+  w._archBotonEn('lMes', 'lAnio');
+  const cajas = w.document.querySelectorAll('#archBtn_lMes');
+  assert.equal(cajas.length, 1);
+  assert.ok(cajas[0].closest('.card'));
+  const boton = cajas[0].querySelector('button');
+  assert.equal(boton.textContent, 'Archivar Julio 2025');
+  w.document.getElementById('lMes').value = '06';
+  w.eval('_perfiles').p = { nombre: 'X' };
+  w.eval('_perfilActivoKey = "p"');
+  w.confirm = () => false;
+  boton.click();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(plano(pedidos), [{ accion: 'existe', contribuyente: 'X', anio: '2025', mes: '07' }]);
+});
+
+test('las copias guardadas en esta computadora se listan como texto', async () => {
+  const pag = await pagina({
+    '/api/archivo': () => ({ ok: true, arbol: [] }),
+    '/api/respaldo': (c) => (c.accion === 'info' ? { ok: true, carpeta: '/datos/Respaldos', respaldos: [
+      { nombre: 'Velarix_Respaldo_2026-12-15.zip', tam: 2048, fecha: '2026-12-15 10:00' }, { nombre: '<i>x</i>.zip', tam: 5, fecha: '' }] } : { ok: true }),
+  });
+  const w = pag.window;
+  w.abrirExplorador();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.ok(w.document.getElementById('expLista').textContent.includes('Todavía no ha archivado ningún período.'));
+  await w._respListar();
+  const filas = Array.from(w.document.querySelectorAll('#expLista .exp-fila'), (f) => f.textContent);
+  assert.deepEqual(filas, ['Velarix_Respaldo_2026-12-15.zip2 KB2026-12-15 10:00', '<i>x</i>.zip5 B']);
+});
