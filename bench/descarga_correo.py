@@ -81,6 +81,7 @@ def main():
     binario = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, 'build', 'velarix')
     total = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
     tmp = tempfile.mkdtemp(prefix='velarix-bench-correo-')
+    os.chmod(tmp, 0o755)  # Dovecot's own users must reach the mailbox inside
     dov = os.path.join(tmp, 'dovecot')
     puerto = int(subprocess.check_output(['bash', GUION, 'start', dov, USUARIO, CLAVE], text=True).strip())
     motor = None
