@@ -153,10 +153,11 @@ Respuesta zip_de(bool pdfs) {
             }
         }
         nombres = _nombres_unicos(nombres);
-        std::vector<std::pair<std::string, std::string>> miembros;
+        std::vector<MiembroZip> miembros;
         for (size_t i = 0; i < nombres.size(); ++i)
-            miembros.emplace_back(nombres[i], std::move(contenidos[i]));
-        std::string zip = _zip_en_memoria(miembros, !pdfs);
+            miembros.push_back({nombres[i], std::move(contenidos[i])});
+        int omitidos = 0;
+        std::string zip = _zip_escribir(miembros, !pdfs, &omitidos);
         return archivo("application/zip",
                        std::string("attachment; filename=\"") + (pdfs ? ZIP_PDF : ZIP_JSON) + "\"",
                        std::move(zip), true);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "api/ruta_ms.h"
 #include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
 #include "engine/ciclo_vida_pagina.h"
@@ -26,8 +27,11 @@ const std::vector<FilaGet>& tabla_get() {
         {Coincide::exacta, "/lib/tabler-icons.min.css", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff2", {}, _ruta_iconos},
         {Coincide::exacta, "/lib/fonts/tabler-icons.woff", {}, _ruta_iconos},
+        {Coincide::exacta, "/oauth/callback", {}, ruta_oauth_callback},
+        {Coincide::exacta, "/oauth/microsoft/callback", {}, ruta_oauth_callback},
         {Coincide::exacta, "/api/cerrar-ventana", {}, _ruta_cerrar_ventana_get},
         {Coincide::exacta, "/api/ping", {}, _ruta_ping},
+        {Coincide::exacta, "/api/ms/result", {}, ruta_ms_result},
         {Coincide::exacta, "/api/status", {}, _ruta_status},
         {Coincide::exacta, "/api/docs", {}, _ruta_docs},
         {Coincide::prefijo, "/api/json/", "/api/json/todos", por_ruta(ruta_json_doc)},

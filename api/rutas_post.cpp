@@ -9,6 +9,7 @@
 #include "api/ruta_libro_pdf.h"
 #include "api/ruta_respaldo.h"
 #include "api/ruta_detectar_servidor.h"
+#include "api/ruta_ms.h"
 #include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
 #include "engine/salida.h"
@@ -30,6 +31,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
         {"/api/detectar-servidor", ruta_detectar_servidor},
+        {"/api/ms/start", ruta_ms_start},
         {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
         {"/api/libro-pdf", ruta_libro_pdf},

@@ -73,11 +73,11 @@ Destino destino_de(const ordered_json& item) {
     const std::vector<std::string> p = partes(_fijado(c) ? _texto_valor(*c) : "Libros");
     if (p[0] == "_raiz") return d;
     std::string sub = _arch_limpio(p[0], 40);
-    if (!es_uno_de(sub, _ARCHIVO_SUBS)) sub = "Libros";
+    if (!es_uno_de(sub, ARCHIVO_SUBS)) sub = "Libros";
     d.carpeta.push_back(sub);
     if (p.size() > 1 && sub != "Anexos") {
         std::string segunda = _arch_limpio(p[1], 40);
-        if (sub == "Documentos Soporte" && !es_uno_de(segunda, _ARCHIVO_SOPORTE)) segunda = "Otros";
+        if (sub == "Documentos Soporte" && !es_uno_de(segunda, ARCHIVO_SOPORTE)) segunda = "Otros";
         d.carpeta.push_back(segunda);
     }
     return d;
@@ -167,7 +167,7 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
     } limpieza{preparada};
 
     std::error_code ec;
-    for (const char* sub : _ARCHIVO_SUBS) fs::create_directory(fs::path(preparada) / sub, ec);
+    for (const char* sub : ARCHIVO_SUBS) fs::create_directory(fs::path(preparada) / sub, ec);
     std::vector<std::string> ilegibles, no_escritos;
     ordered_json escritos = ordered_json::array();
     for (std::size_t i = 0; i < n; ++i) {
@@ -223,7 +223,7 @@ ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
     std::size_t cuenta = 0;
     std::error_code ec;
     if (!mes_dir.empty() && _arch_dentro(mes_dir) && fs::is_directory(mes_dir, ec)) {
-        for (const char* sub : _ARCHIVO_SUBS) {
+        for (const char* sub : ARCHIVO_SUBS) {
             const fs::path d = fs::path(mes_dir) / sub;
             if (!fs::is_directory(d, ec)) continue;
             fs::directory_iterator it(d, ec);

@@ -17,11 +17,11 @@ namespace velarix {
 
 namespace fs = std::filesystem;
 
-const std::array<const char*, 3> _ARCHIVO_SUBS = {"Libros", "Anexos", "Documentos Soporte"};
-const std::array<const char*, 8> _ARCHIVO_SOPORTE = {
+const std::array<const char*, 3> ARCHIVO_SUBS = {"Libros", "Anexos", "Documentos Soporte"};
+const std::array<const char*, 8> ARCHIVO_SOPORTE = {
     "Compras",      "Ventas Consumidor Final", "Ventas Contribuyentes", "Retenciones",
     "Percepciones", "Anticipo 2%",             "Sujetos Excluidos",     "Otros"};
-const std::array<const char*, 13> _MESES_NOM = {
+const std::array<const char*, 13> MESES_NOM = {
     "",           "01 Enero",      "02 Febrero",  "03 Marzo",     "04 Abril",
     "05 Mayo",    "06 Junio",      "07 Julio",    "08 Agosto",    "09 Septiembre",
     "10 Octubre", "11 Noviembre",  "12 Diciembre"};
@@ -108,7 +108,7 @@ std::string carpeta_mes(const ordered_json& mes, const fs::path& dir_anio) {
     std::string texto;
     const int m = numero_mes(mes, texto);
     if (m > 0) {
-        const std::string canonico = _MESES_NOM[static_cast<std::size_t>(m)];
+        const std::string canonico = MESES_NOM[static_cast<std::size_t>(m)];
         if (mes.is_number_integer() || _n_caracteres(texto) <= 2 || texto == canonico)
             return canonico;
         const std::string_view resto = _recortar(
@@ -187,7 +187,7 @@ std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
         if (crear) {
             // The taxpayer's folder could be a link planted by hand: nothing is made outside.
             if (!_arch_dentro(dir.string())) return "";
-            for (const char* sub : _ARCHIVO_SUBS) {
+            for (const char* sub : ARCHIVO_SUBS) {
                 std::error_code ec;
                 fs::create_directories(dir / sub, ec);
                 if (!fs::is_directory(dir / sub, ec)) return "";

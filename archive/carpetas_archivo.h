@@ -11,11 +11,11 @@ namespace velarix {
 using ordered_json = nlohmann::ordered_json;
 
 // The month subfolders, in order.
-extern const std::array<const char*, 3> _ARCHIVO_SUBS;
+extern const std::array<const char*, 3> ARCHIVO_SUBS;
 // The kinds of source document, each a folder of "Documentos Soporte"; "Otros" takes the rest.
-extern const std::array<const char*, 8> _ARCHIVO_SOPORTE;
+extern const std::array<const char*, 8> ARCHIVO_SOPORTE;
 // Month folder names by month number; index 0 names no folder.
-extern const std::array<const char*, 13> _MESES_NOM;
+extern const std::array<const char*, 13> MESES_NOM;
 
 // The data folder's "Archivo", created when missing. An archive left at the old location
 // (the home folder's Velarix/Archivo) is moved in, entry by entry, where no entry of the same

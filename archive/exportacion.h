@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "archive/zip.h"
+#include "engine/zip_escritura.h"
 
 namespace velarix {
 

@@ -75,7 +75,7 @@ ordered_json subcarpeta(const fs::path& dir, const char* nombre, std::uintmax_t&
 ordered_json mes(const fs::path& dir, const std::string& nombre) {
     std::uintmax_t total = 0, peso = 0;
     ordered_json subs = ordered_json::array();
-    for (const char* s : _ARCHIVO_SUBS) subs.push_back(subcarpeta(dir / s, s, total, peso));
+    for (const char* s : ARCHIVO_SUBS) subs.push_back(subcarpeta(dir / s, s, total, peso));
     return {{"mes", nombre}, {"subs", subs}, {"total", total}, {"peso", peso}};
 }
 

@@ -1,8 +1,7 @@
-// ZIP archives in memory for the archive's exports and backups: written with deflate and each
-// entry's time, read entry by entry with the inflated size capped.
+// ZIP archives in memory read for the archive's imports, entry by entry with the inflated size
+// capped (engine/zip_escritura.h writes them).
 #pragma once
 #include <cstddef>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,16 +9,6 @@
 #include <vector>
 
 namespace velarix {
-
-struct MiembroZip {
-    std::string nombre;  // "/" between parts; UTF-8 (flagged as such only when not ASCII)
-    std::string datos;
-    std::time_t fecha;
-};
-
-// The whole archive; with no member the 22-byte end record alone. Throws std::runtime_error
-// when libzip fails to write it.
-std::string _zip_escribir(const std::vector<MiembroZip>& miembros);
 
 // Reads one entry (by index) whole: nothing when it cannot be read (damaged data, checksum,
 // encryption, unknown method) or inflates to more than `maximo` bytes.

@@ -68,7 +68,7 @@ void agregar_form(std::string& out, std::string_view clave, std::string_view val
 
 }  // namespace
 
-std::string _MH_CONSULTA() { return "https://" + _mh_host() + "/prod/consultas/publica/simple/1"; }
+std::string _mh_consulta() { return "https://" + _mh_host() + "/prod/consultas/publica/simple/1"; }
 
 std::string _mh_pagina_publica() { return "https://" + _mh_host() + "/consultaPublica"; }
 
@@ -110,7 +110,7 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
                            std::string_view ambiente, double timeout, int intentos,
                            const PausaMH& pausa) {
     const std::string url =
-        _MH_CONSULTA() + "?" + _mh_query(_norm_codgen(codgen), _norm_fecha(fecha), ambiente);
+        _mh_consulta() + "?" + _mh_query(_norm_codgen(codgen), _norm_fecha(fecha), ambiente);
     const std::vector<std::pair<std::string, std::string>> cabeceras = {
         {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"},
         {"Accept", "application/json, text/plain, */*"},

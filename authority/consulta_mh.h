@@ -15,7 +15,7 @@ using ordered_json = nlohmann::ordered_json;
 
 // The look-up's full address and the public look-up page for people sent as its referrer,
 // both on the host of _mh_host().
-std::string _MH_CONSULTA();
+std::string _mh_consulta();
 std::string _mh_pagina_publica();
 
 // A code as typed, read or taken from an annex: 32 hexadecimal digits become upper case

@@ -16,3 +16,5 @@ cmake --build "$BUILD" --target velarix > /dev/null &&
     VELARIX_BIN="$BUILD/velarix" node bench/ventas_page.js 5000 5 || true
 echo "=== pagina: 5.000 compras (registro, libro, Anexo 3, Excel)"
 VELARIX_BIN="$BUILD/velarix" node bench/compras_page.js 5000 3 || true
+echo "=== completado desde Hacienda (50 PDF contra el sustituto local; fusion en la pagina)"
+VELARIX_BIN="$BUILD/velarix" node bench/completar_mh.js 50 2 || true

@@ -1,15 +1,24 @@
-// ZIP archives written in memory (libzip).
+// ZIP archives written in memory (libzip), for the file routes' downloads and the archive's
+// exports and backups.
 #pragma once
+#include <ctime>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace velarix {
 
-// A whole ZIP in memory from (name, content) members, compressed with Deflate at the default
-// level or stored. No members gives the 22-byte end record alone. Throws on a writer failure;
-// a member that cannot be added is left out and counted in omitidos when given.
-std::string _zip_en_memoria(const std::vector<std::pair<std::string, std::string>>& miembros,
-                            bool comprimir, int* omitidos = nullptr);
+struct MiembroZip {
+    std::string nombre;  // "/" between parts; UTF-8 (flagged as such only when not ASCII)
+    std::string datos;
+    std::optional<std::time_t> fecha = std::nullopt;  // the time of writing when none
+};
+
+// The whole archive, members compressed with Deflate at the default level or stored; with no
+// member the 22-byte end record alone. Throws std::runtime_error when libzip fails to write
+// it. A member that cannot be added fails the whole archive, or, when omitidos is given, is
+// left out and counted there.
+std::string _zip_escribir(const std::vector<MiembroZip>& miembros, bool comprimir = true,
+                          int* omitidos = nullptr);
 
 }  // namespace velarix

@@ -123,9 +123,9 @@ TEST(Disposicion, RespaldoAsciiYUtf8) {
 }
 
 TEST(ZipEnMemoria, VacioEsElRegistroFinal) {
-    std::string z = _zip_en_memoria({}, true);
+    std::string z = _zip_escribir({}, true);
     EXPECT_EQ(z, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-    auto m = leer_zip(_zip_en_memoria({{"ñ.json", "{}"}, {"b.pdf", PDF}}, true));
+    auto m = leer_zip(_zip_escribir({{"ñ.json", "{}"}, {"b.pdf", PDF}}, true));
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].first, "ñ.json");
     EXPECT_EQ(m[1].second, PDF);

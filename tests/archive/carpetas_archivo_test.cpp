@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MesDir, ConCrearHaceLasTresSubcarpetas) {
     DatosTemporales d;
     const std::string r = _arch_mes_dir("ACME", "2024", "7", true);
-    for (const char* s : _ARCHIVO_SUBS) EXPECT_TRUE(fs::is_directory(fs::path(r) / s)) << s;
+    for (const char* s : ARCHIVO_SUBS) EXPECT_TRUE(fs::is_directory(fs::path(r) / s)) << s;
     EXPECT_EQ(_arch_mes_dir("ACME", "2024", "7", true), r);
 }
 

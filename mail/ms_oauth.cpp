@@ -1,0 +1,124 @@
+#include "mail/ms_oauth.h"
+
+#include <openssl/rand.h>
+
+#include "engine/base64.h"
+#include "engine/estado.h"
+#include "engine/texto.h"
+#include "mail/conexion_correo.h"
+#include "mail/http_correo.h"
+#include "platform/carpetas.h"
+
+namespace velarix {
+
+// The application's registration at the Microsoft identity platform (a public client).
+const char* const _MS_CLIENT_ID = "00000000-0000-0000-0000-000000000000";
+const char* const _MS_SCOPE = "https://graph.microsoft.com/Mail.Read offline_access";
+const char* const _MS_REDIRECT = "http://localhost:18765/oauth/callback";
+
+namespace {
+
+constexpr const char* LOGIN_BASE = "https://login.microsoftonline.com";
+constexpr long ESPERA_TOKEN = 30;
+
+// The texts of an error answer that may be shown: never its body, which may hold a token.
+std::string texto_de_fallo(const RespuestaHttp& r) {
+    std::string t = "HTTP Error " + std::to_string(r.codigo) + ": " + r.razon;
+    try {
+        ordered_json j = ordered_json::parse(r.cuerpo);
+        if (j.is_object()) {
+            std::string e = j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
+            std::string d = j.contains("error_description") && j["error_description"].is_string()
+                                ? j["error_description"].get<std::string>()
+                                : "";
+            if (!e.empty()) t += " — " + e;
+            if (!d.empty()) t += (e.empty() ? " — " : ": ") + d;
+        }
+    } catch (...) {
+    }
+    return _utf8_seguro(t);
+}
+
+// POSTs the form and answers the member clave of the JSON answer.
+std::string pedir_token(const std::string& tenant,
+                        const std::vector<std::pair<std::string, std::string>>& campos,
+                        const char* clave) {
+    RespuestaHttp r = _https_pedir("POST", _ms_token_endpoint(tenant),
+                                   {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                   _formulario(campos), ESPERA_TOKEN);
+    if (r.codigo < 200 || r.codigo > 299) throw ErrorCorreo(texto_de_fallo(r));
+    ordered_json j;
+    try {
+        j = ordered_json::parse(r.cuerpo);
+    } catch (...) {
+        throw ErrorCorreo("La respuesta de Microsoft no es JSON.");
+    }
+    if (!j.is_object() || !j.contains(clave) || !j[clave].is_string() ||
+        j[clave].get_ref<const std::string&>().empty())
+        throw ErrorCorreo(std::string("La respuesta de Microsoft no trae ") + clave + ".");
+    return j[clave].get<std::string>();
+}
+
+}  // namespace
+
+std::string _ms_login_base() {
+    std::string b = _variable_entorno("VELARIX_LOGIN_URL");
+    if (b.empty()) b = LOGIN_BASE;
+    while (!b.empty() && b.back() == '/') b.pop_back();
+    return b;
+}
+
+std::string b64url(std::string_view bytes) {
+    std::string s = _b64_codificar(bytes);
+    while (!s.empty() && s.back() == '=') s.pop_back();
+    for (char& c : s) {
+        if (c == '+') c = '-';
+        else if (c == '/') c = '_';
+    }
+    return s;
+}
+
+std::string _bytes_aleatorios(std::size_t n) {
+    std::string b(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), static_cast<int>(n)) != 1)
+        throw std::runtime_error("no random bytes");
+    return b;
+}
+
+std::string _ms_token_endpoint(const std::string& tenant) {
+    return _ms_login_base() + "/" + _codificar_url(tenant.empty() ? "common" : tenant, false) +
+           "/oauth2/v2.0/token";
+}
+
+std::string _ms_access_token(const std::string& refresh_token, const std::string& client_id,
+                             const std::string& tenant) {
+    return pedir_token(tenant,
+                       {{"client_id", client_id.empty() ? _MS_CLIENT_ID : client_id},
+                        {"grant_type", "refresh_token"},
+                        {"refresh_token", refresh_token},
+                        {"scope", _MS_SCOPE}},
+                       "access_token");
+}
+
+std::string _ms_canjear_codigo(const ordered_json& p, const std::string& code) {
+    std::string cid = p.value("client_id", "");
+    return pedir_token(p.value("tenant", ""),
+                       {{"client_id", cid.empty() ? _MS_CLIENT_ID : cid},
+                        {"grant_type", "authorization_code"},
+                        {"code", code},
+                        {"redirect_uri", _MS_REDIRECT},
+                        {"code_verifier", p.value("verifier", "")},
+                        {"scope", _MS_SCOPE}},
+                       "refresh_token");
+}
+
+void _ms_purgar_vencidos(double ahora) {
+    for (auto* mapa : {&STATE.ms_pending, &STATE.ms_result})
+        for (auto it = mapa->begin(); it != mapa->end();) {
+            auto t = it->second.find("_t");
+            bool vencido = t == it->second.end() || !t->is_number() || ahora - t->get<double>() > MS_VIGENCIA;
+            it = vencido ? mapa->erase(it) : std::next(it);
+        }
+}
+
+}  // namespace velarix

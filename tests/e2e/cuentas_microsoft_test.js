@@ -1,0 +1,74 @@
+// Connecting a Microsoft account from the accounts panel in headless Chromium: the engine's
+// start, the identity platform's page (a local stand-in), the redirect, the poll and the saved
+// account with its protected refresh token; then a reconnection.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { iniciarMotor } = require('../api/motor');
+const { iniciarMicrosoft } = require('../api/microsoft_prueba');
+const { abrirNavegador, captura } = require('./navegador');
+
+test('conectar y reconectar una cuenta de Microsoft', async () => {
+  let motor;
+  const autorizados = [];
+  let n = 0;
+  const ms = await iniciarMicrosoft({
+    token: async (form) => ({ status: 200, json: { access_token: 'AT', refresh_token: 'RT-' + form.code } }),
+    // The registration's redirect names port 18765; the stand-in sends the browser to the port
+    // this test's engine really has.
+    autorizar: async (q) => {
+      autorizados.push(Object.fromEntries(q));
+      const destino = new URL(q.get('redirect_uri'));
+      destino.port = String(motor.puerto);
+      return destino + '?code=C' + (++n) + '&state=' + encodeURIComponent(q.get('state'));
+    },
+  });
+  motor = await iniciarMotor({ env: ms.entorno() });
+  const navegador = await abrirNavegador();
+  try {
+    const contexto = await navegador.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1280, height: 900 } });
+    const pagina = await contexto.newPage();
+    const errores = [];
+    pagina.on('pageerror', (e) => errores.push(String(e)));
+    await pagina.goto(motor.url + '/');
+    await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+    await pagina.evaluate(() => verificarAcceso());
+    await pagina.evaluate(() => sp('correo', null));
+
+    await pagina.click('#btnAddCta');
+    await pagina.selectOption('#newProv', 'm365');
+    await pagina.fill('#newEmail', 'yo@empresa.test');
+    await pagina.fill('#newAlias', 'Empresa');
+    const ventana = contexto.waitForEvent('page');
+    await pagina.click('#btnMsConn');
+    const emergente = await ventana;
+    await emergente.waitForLoadState();
+    await emergente.waitForSelector('text=✓ Conectado correctamente');
+    await pagina.waitForFunction(() => cuentasGuardadas.length === 1, null, { timeout: 15000 });
+    const cuenta = await pagina.evaluate(() => cuentasGuardadas[0]);
+    assert.strictEqual(cuenta.provider, 'm365');
+    assert.strictEqual(cuenta.alias, 'Empresa');
+    assert.match(cuenta.refreshToken, /^prot1:/);
+    const guardado = await pagina.evaluate(() => localStorage.getItem('dte_cuentas'));
+    assert.ok(!guardado.includes('RT-'));
+    assert.strictEqual(autorizados[0].login_hint, 'yo@empresa.test');
+    assert.strictEqual(autorizados[0].redirect_uri, 'http://localhost:18765/oauth/callback');
+    assert.match(await pagina.textContent('#cuentasGuardadas'), /✓ Conectada/);
+    await emergente.close();
+    await captura(pagina, 'cuentas_microsoft');
+
+    const antes = cuenta.refreshToken;
+    const otra = contexto.waitForEvent('page');
+    await pagina.click('button[title="Reconectar Microsoft"]');
+    await (await otra).waitForSelector('text=✓ Conectado correctamente');
+    await pagina.waitForFunction((a) => cuentasGuardadas[0].refreshToken !== a, antes, { timeout: 15000 });
+    const despues = await pagina.evaluate(() => cuentasGuardadas[0]);
+    assert.strictEqual(despues.id, cuenta.id);
+    assert.strictEqual(despues.alias, 'Empresa');
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    await ms.parar();
+  }
+});

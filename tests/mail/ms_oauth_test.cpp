@@ -1,0 +1,99 @@
+// The token refresh and the Graph GET over HTTPS against local stand-ins (a node process).
+#include "mail/ms_oauth.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "mail/conexion_correo.h"
+#include "mail/graph_imap.h"
+#include "mail/http_correo.h"
+
+namespace velarix {
+namespace {
+
+class MsOauth : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char p[] = "/tmp/velarix-ms-XXXXXX";
+        ASSERT_TRUE(mkdtemp(p));
+        dir = p;
+        std::string orden = "node " + std::string(VELARIX_TESTS_DIR) + "/mail/microsoft_servidor.js > " +
+                            dir + "/salida & echo $! > " + dir + "/pid";
+        ASSERT_EQ(std::system(orden.c_str()), 0);
+        std::string linea;
+        for (int i = 0; i < 200 && linea.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream f(dir + "/salida");
+            std::getline(f, linea);
+        }
+        ASSERT_FALSE(linea.empty());
+        auto j = ordered_json::parse(linea);
+        base = j["base"];
+        setenv("VELARIX_LOGIN_URL", base.c_str(), 1);
+        setenv("VELARIX_GRAPH_URL", (base + "/v1.0").c_str(), 1);
+        setenv("VELARIX_CA_FILE", j["ca"].get<std::string>().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        std::ifstream f(dir + "/pid");
+        int pid = 0;
+        f >> pid;
+        if (pid > 0) ::kill(pid, SIGTERM);
+        unsetenv("VELARIX_LOGIN_URL");
+        unsetenv("VELARIX_GRAPH_URL");
+        unsetenv("VELARIX_CA_FILE");
+        std::system(("rm -rf " + dir).c_str());
+    }
+    static std::string dir, base;
+};
+std::string MsOauth::dir, MsOauth::base;
+
+TEST_F(MsOauth, RenuevaElTokenDeAcceso) {
+    EXPECT_EQ(_ms_access_token("bueno", "", ""), "AT-1");
+    EXPECT_EQ(_ms_token_endpoint(""), base + "/common/oauth2/v2.0/token");
+    EXPECT_EQ(_ms_token_endpoint("org"), base + "/org/oauth2/v2.0/token");
+}
+
+TEST_F(MsOauth, RenovacionRechazadaDaLosCodigosSinElCuerpo) {
+    try {
+        _ms_access_token("vencido", "cid", "org");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "HTTP Error 400: Bad Request — invalid_grant: AADSTS70008: vencido");
+    }
+}
+
+TEST_F(MsOauth, GraphGetConElTokenYSusFallos) {
+    ordered_json r = _graph_get(base + "/v1.0/me/x", "T0K");
+    EXPECT_EQ(r["auth"], "Bearer T0K");
+    try {
+        _graph_get(base + "/v1.0/me/otra", "T0K");
+        FAIL();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "HTTP Error 404: Not Found");
+    }
+    // Without the test CA the stand-in's certificate is refused.
+    unsetenv("VELARIX_CA_FILE");
+    EXPECT_THROW(_graph_get(base + "/v1.0/me/x", "T0K"), ErrorCorreo);
+    EXPECT_THROW(_graph_get("http://127.0.0.1:1/v1.0/me/x", "T0K"), ErrorCorreo);
+    std::ifstream f(dir + "/salida");
+    std::string l;
+    std::getline(f, l);
+    setenv("VELARIX_CA_FILE", ordered_json::parse(l)["ca"].get<std::string>().c_str(), 1);
+}
+
+TEST(MsOauthFormas, Base64UrlYFormulario) {
+    EXPECT_EQ(b64url(std::string("\xfb\xff\xfe", 3)), "-__-");
+    EXPECT_EQ(b64url("a"), "YQ");
+    EXPECT_EQ(_formulario({{"a b", "c&d=e/ñ"}, {"x", ""}}), "a+b=c%26d%3De%2F%C3%B1&x=");
+    EXPECT_EQ(_codificar_url("a b/c:d~", true), "a%20b/c%3Ad~");
+    EXPECT_EQ(_origen_https("https://H.test/x"), "https://h.test:443");
+    EXPECT_EQ(_origen_https("http://h.test/x"), "");
+}
+
+}  // namespace
+}  // namespace velarix

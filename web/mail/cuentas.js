@@ -1,0 +1,376 @@
+// The saved mail accounts: the store under "dte_cuentas" (secrets only in protected form),
+// the account cards, the account form and the accounts handed to a download.
+
+const _MARCA_PROTEGIDO = 'prot1:';
+// Microsoft's consumer mail domains (the engine's server detection knows the same six).
+const DOMINIOS_MICROSOFT = ['outlook.com', 'hotmail.com', 'live.com', 'msn.com', 'hotmail.es', 'outlook.es'];
+// IMAP servers suggested when an "imap" account is saved without one.
+const _SUGERENCIAS_IMAP = {
+  'yahoo.com': 'imap.mail.yahoo.com',
+  'icloud.com': 'imap.mail.me.com',
+  'me.com': 'imap.mail.me.com',
+  'aol.com': 'imap.aol.com',
+};
+const _ETIQUETA_PROV = { m365: 'Microsoft 365', imap: 'IMAP', gmail: 'Gmail' };
+const _ICONO_PROV = { m365: 'ti-brand-windows', imap: 'ti-server', gmail: 'ti-brand-gmail' };
+
+function _esProtegido(v) {
+  return typeof v === 'string' && v.startsWith(_MARCA_PROTEGIDO);
+}
+
+function _texto(v) {
+  return typeof v === 'string' ? v : (v === undefined || v === null ? '' : String(v));
+}
+
+// The secret of an older stored value (base64 of its UTF-8 text); "" when it does not decode.
+function _deobf(s) {
+  if (!s) return '';
+  try {
+    const bin = atob(String(s).replace(/[\t\n\f\r ]+/g, ''));
+    const bytes = Uint8Array.from(bin, (c) => c.charCodeAt(0));
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch (e) {
+    return '';
+  }
+}
+
+function _tieneSecreto(c) {
+  return _esProtegido(c.provider === 'm365' ? c.refreshToken : c.pass);
+}
+
+function _formaGuardada(c) {
+  return {
+    id: c.id,
+    email: c.email,
+    alias: c.alias,
+    cfg: c.cfg === undefined || c.cfg === '' ? null : c.cfg,
+    provider: c.provider || 'gmail',
+    host: c.host || '',
+    port: c.port || '',
+    clientId: c.clientId || '',
+    tenant: c.tenant || '',
+    passObs: c.pass,
+    refrObs: c.refreshToken,
+  };
+}
+
+function guardarCuentasEnStorage() {
+  try {
+    localStorage.setItem('dte_cuentas', JSON.stringify(cuentasGuardadas.map(_formaGuardada)));
+  } catch (e) { /* storage full or refused: the accounts stay in memory */ }
+}
+
+function _cuentaDeGuardada(o) {
+  return {
+    id: o.id || Date.now(),
+    email: _texto(o.email),
+    alias: _texto(o.alias || o.email || ''),
+    pass: _texto(o.passObs),
+    refreshToken: _texto(o.refrObs),
+    provider: o.provider || 'gmail',
+    host: _texto(o.host),
+    port: _texto(o.port),
+    clientId: _texto(o.clientId),
+    tenant: _texto(o.tenant),
+    activa: true,
+    cfg: o.cfg === undefined ? null : o.cfg,
+  };
+}
+
+// POST /api/proteger-secreto: the reply object, or a thrown error when the engine is not reached.
+async function _protegerSecreto(secreto) {
+  const r = await fetch('/api/proteger-secreto', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ secreto }),
+  });
+  return r.json();
+}
+
+// Older stored values get protected once; a reply that comes after the field changed is dropped.
+function _convertirAntiguos() {
+  cuentasGuardadas.forEach((c) => {
+    ['pass', 'refreshToken'].forEach((campo) => {
+      const valor = c[campo];
+      if (!valor || _esProtegido(valor)) return;
+      const secreto = _deobf(valor);
+      if (!secreto) {
+        c[campo] = '';
+        return;
+      }
+      _protegerSecreto(secreto).then((r) => {
+        if (!r || r.ok !== true || !_esProtegido(r.protegido) || c[campo] !== valor) return;
+        c[campo] = r.protegido;
+        guardarCuentasEnStorage();
+        renderCuentas();
+      }).catch(() => {});
+    });
+  });
+}
+
+function cargarCuentasGuardadas() {
+  let lista = [];
+  try {
+    lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]');
+    if (!Array.isArray(lista)) lista = [];
+  } catch (e) {
+    lista = [];
+  }
+  cuentasGuardadas = lista.filter((o) => o && typeof o === 'object').map(_cuentaDeGuardada);
+  if (cuentasGuardadas.length > 1) cuentasGuardadas.forEach((c) => { c.activa = false; });
+  renderCuentas();
+  _convertirAntiguos();
+}
+
+function getCuentas() {
+  return cuentasGuardadas
+    .filter((c) => c.activa !== false && c.email && _tieneSecreto(c))
+    .map((c) => ({
+      email: c.email,
+      pass: _esProtegido(c.pass) ? c.pass : '',
+      provider: c.provider || 'gmail',
+      host: c.host || '',
+      port: c.port || '',
+      refreshToken: _esProtegido(c.refreshToken) ? c.refreshToken : '',
+      clientId: c.clientId || '',
+      tenant: c.tenant || '',
+    }));
+}
+
+function _el(id) {
+  return document.getElementById(id);
+}
+
+function _mostrar(id, si) {
+  const e = _el(id);
+  if (e) e.style.display = si ? '' : 'none';
+}
+
+function _actualizarInfoCuentas() {
+  const t = cuentasGuardadas.length;
+  const n = cuentasGuardadas.filter((c) => c.activa !== false).length;
+  const boton = _el('btnToggleCuentas');
+  const info = _el('cuentasSelInfo');
+  if (boton) {
+    boton.style.display = t > 1 ? '' : 'none';
+    boton.className = n > 0 ? 'btn' : 'btn btn-success';
+    boton.textContent = '';
+    const i = document.createElement('i');
+    i.className = n > 0 ? 'ti ti-square' : 'ti ti-checks';
+    boton.append(i, n > 0 ? ' Desmarcar todas' : ' Marcar todas');
+  }
+  if (info) {
+    info.style.display = t > 1 ? '' : 'none';
+    info.textContent = '';
+    const b = document.createElement('b');
+    b.style.color = n > 0 ? '#15803d' : '#b91c1c';
+    b.textContent = String(n);
+    info.append(b, ' de ' + t + ' cuenta(s) seleccionada(s)' + (n === 0 ? ' — marque las que desea descargar' : ''));
+  }
+}
+
+function _botonCuenta(icono, titulo, accion) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.className = 'btn';
+  b.title = titulo;
+  const i = document.createElement('i');
+  i.className = 'ti ' + icono;
+  b.appendChild(i);
+  b.addEventListener('click', accion);
+  return b;
+}
+
+function _tarjetaCuenta(c) {
+  const marcada = c.activa !== false;
+  const prov = c.provider || 'gmail';
+  const t = document.createElement('div');
+  t.className = 'cuenta-card';
+  t.dataset.id = String(c.id);
+  t.style.cssText = 'display:flex;align-items:center;gap:10px;padding:8px 10px;margin:6px 0;border-radius:8px;border:2px solid ' +
+    (marcada ? '#0B3D78;background:#eef4ff' : '#d1d5db;background:#fff');
+  const tick = document.createElement('input');
+  tick.type = 'checkbox';
+  tick.checked = marcada;
+  tick.addEventListener('change', () => toggleActivaCuenta(c.id));
+  const insignia = document.createElement('span');
+  insignia.style.cssText = 'display:inline-flex;width:30px;height:30px;border-radius:50%;align-items:center;justify-content:center;background:#e5e7eb';
+  const icono = document.createElement('i');
+  icono.className = 'ti ' + (_ICONO_PROV[prov] || _ICONO_PROV.gmail);
+  insignia.appendChild(icono);
+  const textos = document.createElement('div');
+  textos.style.flex = '1';
+  const alias = document.createElement('b');
+  alias.textContent = c.alias;
+  const linea = document.createElement('div');
+  linea.textContent = c.email + ' · ' + (_ETIQUETA_PROV[prov] || _ETIQUETA_PROV.gmail);
+  textos.append(alias, linea);
+  const estado = document.createElement('span');
+  const ok = _tieneSecreto(c);
+  estado.style.color = ok ? '#15803d' : '#b91c1c';
+  estado.textContent = prov === 'm365' ? (ok ? '✓ Conectada' : '⚠ Sin conexión') : (ok ? '✓ Con contraseña' : '⚠ Sin contraseña');
+  const clave = prov === 'm365'
+    ? _botonCuenta('ti-refresh', 'Reconectar Microsoft', () => reconectarMicrosoft(c.id))
+    : _botonCuenta('ti-key', 'Contraseña', () => editarPass(c.id));
+  const quitar = _botonCuenta('ti-trash', 'Eliminar', () => eliminarCuenta(c.id));
+  t.append(tick, insignia, textos, estado, clave, quitar);
+  return t;
+}
+
+function renderCuentas() {
+  const lista = _el('cuentasGuardadas');
+  if (lista) {
+    lista.textContent = '';
+    if (!cuentasGuardadas.length) {
+      const vacio = document.createElement('div');
+      vacio.style.cssText = 'border:2px dashed #d1d5db;border-radius:8px;padding:14px;text-align:center;color:#6b7280';
+      vacio.textContent = 'No hay cuentas. Haga clic en "Agregar cuenta".';
+      lista.appendChild(vacio);
+    } else {
+      cuentasGuardadas.forEach((c) => lista.appendChild(_tarjetaCuenta(c)));
+    }
+  }
+  _actualizarInfoCuentas();
+}
+
+function toggleActivaCuenta(id) {
+  const c = cuentasGuardadas.find((x) => x.id === id);
+  if (!c) return;
+  c.activa = c.activa === false;
+  renderCuentas();
+}
+
+function toggleTodasCuentas() {
+  const alguna = cuentasGuardadas.some((c) => c.activa !== false);
+  cuentasGuardadas.forEach((c) => { c.activa = !alguna; });
+  renderCuentas();
+}
+
+function eliminarCuenta(id) {
+  if (!confirm('¿Eliminar cuenta?')) return;
+  cuentasGuardadas = cuentasGuardadas.filter((c) => c.id !== id);
+  guardarCuentasEnStorage();
+  renderCuentas();
+}
+
+function showAddCuenta() {
+  _mostrar('formAddCuenta', true);
+  const e = _el('newEmail');
+  if (e) e.focus();
+}
+
+function ocultarFormCuenta() {
+  _mostrar('formAddCuenta', false);
+}
+
+function toggleNewPass() {
+  const p = _el('newPass');
+  const ojo = _el('eyeNew');
+  if (!p) return;
+  const visible = p.type === 'password';
+  p.type = visible ? 'text' : 'password';
+  if (ojo) ojo.className = 'ti ' + (visible ? 'ti-eye-off' : 'ti-eye');
+}
+
+function cambiarProvCuenta() {
+  const v = _el('newProv').value;
+  _mostrar('rowImap', v === 'imap');
+  _mostrar('rowM365', v === 'm365');
+  _mostrar('rowPass', v !== 'm365');
+  _mostrar('rowGuardar', v !== 'm365');
+  const l = _el('lblPass');
+  if (l) l.textContent = v === 'gmail' ? 'Contraseña de aplicación' : 'Contraseña del correo';
+}
+
+function _dominioDe(email) {
+  const i = email.indexOf('@');
+  if (i < 0) return '';
+  const resto = email.slice(i + 1);
+  const j = resto.indexOf('@');
+  return (j < 0 ? resto : resto.slice(0, j)).toLowerCase();
+}
+
+function _aliasPorDefecto(email) {
+  const i = email.indexOf('@');
+  return i < 0 ? email : email.slice(0, i);
+}
+
+// The protected text of a password, or null after telling the user why not.
+async function _protegerOAvisar(secreto) {
+  let r;
+  try {
+    r = await _protegerSecreto(secreto);
+  } catch (e) {
+    alert('No se pudo proteger la contraseña: Velarix no responde. Intente de nuevo.');
+    return null;
+  }
+  if (!r || r.ok !== true || !_esProtegido(r.protegido)) {
+    alert((r && r.mensaje) || 'No se pudo proteger el secreto.');
+    return null;
+  }
+  return r.protegido;
+}
+
+async function guardarCuenta() {
+  const prov = _el('newProv').value;
+  const email = _el('newEmail').value.trim();
+  const alias = _el('newAlias').value.trim() || _aliasPorDefecto(email);
+  if (prov === 'm365') { alert('Para Microsoft 365 use el botón "Conectar con Microsoft".'); return; }
+  if (!email) { alert('Ingrese el correo.'); return; }
+  let pass = _el('newPass').value.trim();
+  if (!pass) { alert('Ingrese la contraseña.'); return; }
+  // Google shows its app passwords in four groups of four; a plain IMAP password keeps its blanks.
+  if (prov === 'gmail') {
+    pass = pass.replace(/\s+/g, '');
+    if (pass.length < 16) { alert('La contraseña de aplicación de Gmail tiene 16 caracteres.'); return; }
+  }
+  let host = '';
+  let port = '';
+  if (prov === 'imap') {
+    host = _el('newHost').value.trim();
+    port = _el('newPort').value.trim() || '993';
+    const dom = _dominioDe(email);
+    if (DOMINIOS_MICROSOFT.includes(dom)) {
+      alert('Las cuentas ' + dom + ' ya NO permiten conexión IMAP con contraseña (Microsoft eliminó ese método).\n\n' +
+        'Solución: elija el tipo de servidor "Microsoft 365 / Outlook" y presione "Conectar con Microsoft" — iniciará sesión con su contraseña normal de forma segura.');
+      return;
+    }
+    if (!host && _SUGERENCIAS_IMAP[dom]) {
+      host = _SUGERENCIAS_IMAP[dom];
+      _el('newHost').value = host;
+    }
+    if (!host) { alert('Ingrese el servidor IMAP (ej: mail.suempresa.com).'); return; }
+  }
+  const protegido = await _protegerOAvisar(pass);
+  if (!protegido) return;
+  const existente = cuentasGuardadas.find((c) => c.email === email);
+  if (existente) {
+    Object.assign(existente, { pass: protegido, alias, provider: prov, host, port });
+  } else {
+    cuentasGuardadas.push({ id: Date.now(), email, pass: protegido, alias, activa: true, cfg: null, provider: prov, host, port,
+      refreshToken: '', clientId: '', tenant: '' });
+  }
+  guardarCuentasEnStorage();
+  renderCuentas();
+  ['newEmail', 'newPass', 'newAlias'].forEach((id) => { _el(id).value = ''; });
+  ocultarFormCuenta();
+}
+
+async function editarPass(id) {
+  const c = cuentasGuardadas.find((x) => x.id === id);
+  if (!c) return;
+  const nueva = prompt('Nueva contraseña de aplicación para:\n' + c.email);
+  if (nueva === null) return;
+  let pass = nueva.trim();
+  if ((c.provider || 'gmail') === 'gmail') {
+    pass = pass.replace(/\s+/g, '');
+    if (pass.length < 16) { alert('La contraseña de aplicación tiene 16 caracteres.'); return; }
+  }
+  if (!pass) { alert('Ingrese la contraseña.'); return; }
+  const protegido = await _protegerOAvisar(pass);
+  if (!protegido) return;
+  c.pass = protegido;
+  guardarCuentasEnStorage();
+  renderCuentas();
+  alert('Contraseña actualizada.');
+}
