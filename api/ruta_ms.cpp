@@ -88,7 +88,7 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         const ordered_json& o = _objeto(j);
         const std::string email = recortado(o, "email");
         std::string cid = recortado(o, "clientId");
-        if (cid.empty()) cid = _MS_CLIENT_ID;
+        if (cid.empty()) cid = MS_CLIENT_ID;
         std::string tenant = recortado(o, "tenant");
         if (tenant.empty()) tenant = "common";
         if (email.empty()) return _json({{"error", "Falta el correo"}}, 400);
@@ -105,9 +105,9 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         }
         const std::string params = _formulario({{"client_id", cid},
                                                 {"response_type", "code"},
-                                                {"redirect_uri", _MS_REDIRECT},
+                                                {"redirect_uri", MS_REDIRECT},
                                                 {"response_mode", "query"},
-                                                {"scope", _MS_SCOPE},
+                                                {"scope", MS_SCOPE},
                                                 {"state", state},
                                                 {"code_challenge", challenge},
                                                 {"code_challenge_method", "S256"},

@@ -13,6 +13,7 @@
 #include "archive/exportacion.h"
 #include "archive/nombres.h"
 #include "archive/zip.h"
+#include "engine/zip_escritura.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "platform/archivos.h"

@@ -18,3 +18,6 @@ echo "=== pagina: 5.000 compras (registro, libro, Anexo 3, Excel)"
 VELARIX_BIN="$BUILD/velarix" node bench/compras_page.js 5000 3 || true
 echo "=== completado desde Hacienda (50 PDF contra el sustituto local; fusion en la pagina)"
 VELARIX_BIN="$BUILD/velarix" node bench/completar_mh.js 50 2 || true
+echo "=== IMAP: login y carpetas, 200 mensajes de 50 KB (ConexionCorreo frente a imaplib)"
+cmake --build "$BUILD" --target bench_imap > /dev/null &&
+    "$BUILD/bench_imap" 200 3 || true

@@ -130,7 +130,7 @@ ordered_json _graph_get(const std::string& url, const std::string& token) {
     }
 }
 
-_GraphIMAP::_GraphIMAP(std::string usuario_, std::string token_,
+GraphIMAP::GraphIMAP(std::string usuario_, std::string token_,
                        std::chrono::year_month_day fecha_desde,
                        std::chrono::year_month_day fecha_hasta, bool todas_carpetas,
                        bool incluir_enviados, Getter get)
@@ -141,11 +141,11 @@ _GraphIMAP::_GraphIMAP(std::string usuario_, std::string token_,
       todas(todas_carpetas || incluir_enviados),
       get_(std::move(get)) {}
 
-RespuestaCorreo _GraphIMAP::list() { return {"OK", {}}; }
+RespuestaCorreo GraphIMAP::list() { return {"OK", {}}; }
 
-RespuestaCorreo _GraphIMAP::select(const std::string&, bool) { return {"OK", {{"0", std::nullopt}}}; }
+RespuestaCorreo GraphIMAP::select(const std::string&, bool) { return {"OK", {{"0", std::nullopt}}}; }
 
-RespuestaCorreo _GraphIMAP::search(const std::optional<std::string>&, const std::string&) {
+RespuestaCorreo GraphIMAP::search(const std::optional<std::string>&, const std::string&) {
     const std::string base = _graph_base();
     const std::string filtro = "receivedDateTime ge " + fecha(desde) +
                                "T00:00:00Z and receivedDateTime lt " + fecha(dia_siguiente(hasta)) +
@@ -246,7 +246,7 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
     return m;
 }
 
-RespuestaCorreo _GraphIMAP::fetch(const std::string& num, const std::string&) {
+RespuestaCorreo GraphIMAP::fetch(const std::string& num, const std::string&) {
     std::size_t n = 0;
     bool ok = !num.empty() && num.size() < 10;
     for (char c : num) {
@@ -270,8 +270,8 @@ RespuestaCorreo _GraphIMAP::fetch(const std::string& num, const std::string&) {
     return {"OK", {{num, _mensaje_mime(mensaje, resumen, adjuntos)}}};
 }
 
-RespuestaCorreo _GraphIMAP::close() { return {"OK", {{"", std::nullopt}}}; }
+RespuestaCorreo GraphIMAP::close() { return {"OK", {{"", std::nullopt}}}; }
 
-RespuestaCorreo _GraphIMAP::logout() { return {"OK", {{"", std::nullopt}}}; }
+RespuestaCorreo GraphIMAP::logout() { return {"OK", {{"", std::nullopt}}}; }
 
 }  // namespace velarix

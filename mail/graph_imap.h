@@ -23,11 +23,11 @@ std::string _graph_base();
 // failure, the time-out, a body that is not UTF-8 JSON.
 ordered_json _graph_get(const std::string& url, const std::string& token);
 
-class _GraphIMAP : public ConexionCorreo {
+class GraphIMAP : public ConexionCorreo {
 public:
     using Getter = std::function<ordered_json(const std::string& url, const std::string& token)>;
 
-    _GraphIMAP(std::string usuario, std::string token, std::chrono::year_month_day fecha_desde,
+    GraphIMAP(std::string usuario, std::string token, std::chrono::year_month_day fecha_desde,
                std::chrono::year_month_day fecha_hasta, bool todas_carpetas = false,
                bool incluir_enviados = false, Getter get = _graph_get);
 

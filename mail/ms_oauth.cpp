@@ -12,9 +12,9 @@
 namespace velarix {
 
 // The application's registration at the Microsoft identity platform (a public client).
-const char* const _MS_CLIENT_ID = "00000000-0000-0000-0000-000000000000";
-const char* const _MS_SCOPE = "https://graph.microsoft.com/Mail.Read offline_access";
-const char* const _MS_REDIRECT = "http://localhost:18765/oauth/callback";
+const char* const MS_CLIENT_ID = "00000000-0000-0000-0000-000000000000";
+const char* const MS_SCOPE = "https://graph.microsoft.com/Mail.Read offline_access";
+const char* const MS_REDIRECT = "http://localhost:18765/oauth/callback";
 
 namespace {
 
@@ -93,22 +93,22 @@ std::string _ms_token_endpoint(const std::string& tenant) {
 std::string _ms_access_token(const std::string& refresh_token, const std::string& client_id,
                              const std::string& tenant) {
     return pedir_token(tenant,
-                       {{"client_id", client_id.empty() ? _MS_CLIENT_ID : client_id},
+                       {{"client_id", client_id.empty() ? MS_CLIENT_ID : client_id},
                         {"grant_type", "refresh_token"},
                         {"refresh_token", refresh_token},
-                        {"scope", _MS_SCOPE}},
+                        {"scope", MS_SCOPE}},
                        "access_token");
 }
 
 std::string _ms_canjear_codigo(const ordered_json& p, const std::string& code) {
     std::string cid = p.value("client_id", "");
     return pedir_token(p.value("tenant", ""),
-                       {{"client_id", cid.empty() ? _MS_CLIENT_ID : cid},
+                       {{"client_id", cid.empty() ? MS_CLIENT_ID : cid},
                         {"grant_type", "authorization_code"},
                         {"code", code},
-                        {"redirect_uri", _MS_REDIRECT},
+                        {"redirect_uri", MS_REDIRECT},
                         {"code_verifier", p.value("verifier", "")},
-                        {"scope", _MS_SCOPE}},
+                        {"scope", MS_SCOPE}},
                        "refresh_token");
 }
 

@@ -9,9 +9,9 @@ namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
 
-extern const char* const _MS_CLIENT_ID;
-extern const char* const _MS_SCOPE;
-extern const char* const _MS_REDIRECT;
+extern const char* const MS_CLIENT_ID;
+extern const char* const MS_SCOPE;
+extern const char* const MS_REDIRECT;
 
 // The identity platform's address: VELARIX_LOGIN_URL, else https://login.microsoftonline.com.
 std::string _ms_login_base();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/zip.h"
+#include "engine/zip_escritura.h"
 #include "tests/archive/comun.h"
 
 namespace velarix {

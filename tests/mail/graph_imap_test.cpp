@@ -19,7 +19,7 @@ const std::string BASE = "https://graph.prueba.test:8443/v1.0";
 struct ApiGuionada {
     std::map<std::string, ordered_json> respuestas;  // by full URL
     std::vector<std::string> pedidas;
-    _GraphIMAP::Getter getter() {
+    GraphIMAP::Getter getter() {
         return [this](const std::string& url, const std::string& token) {
             EXPECT_EQ(token, "tok");
             pedidas.push_back(url);
@@ -58,7 +58,7 @@ TEST_F(Graph, BusquedaDeLaVentanaConSusPaginas) {
     api.respuestas[primera_enero()] = {{"value", {{{"id", "a"}}, {{"id", "b"}}}},
                                        {"@odata.nextLink", segunda}};
     api.respuestas[segunda] = {{"value", {{{"id", "c"}}}}};
-    _GraphIMAP g("yo@empresa.test", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    GraphIMAP g("yo@empresa.test", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
     EXPECT_EQ(g.list().items.size(), 0u);
     EXPECT_EQ(g.select("\"INBOX\"").items.at(0).texto, "0");
     RespuestaCorreo r = g.search(std::nullopt, "(SINCE 01-Jan-2024 BEFORE 01-Feb-2024)");
@@ -77,7 +77,7 @@ TEST_F(Graph, UnDiaTodasLasCarpetasYSinMensajes) {
                             "%20receivedDateTime%20lt%202024-03-01T00%3A00%3A00Z&$select=id,subject,"
                             "receivedDateTime,hasAttachments,from&$top=50";
     api.respuestas[url] = {{"value", ordered_json::array()}};
-    _GraphIMAP g("yo", "tok", 2024y / 2 / 29, 2024y / 2 / 29, false, true, api.getter());
+    GraphIMAP g("yo", "tok", 2024y / 2 / 29, 2024y / 2 / 29, false, true, api.getter());
     RespuestaCorreo r = g.search(std::nullopt, "");
     ASSERT_EQ(r.items.size(), 1u);
     EXPECT_EQ(r.items[0].texto, "");
@@ -91,7 +91,7 @@ TEST_F(Graph, EnlaceDeSiguientePaginaFueraDeLaApiSeDetiene) {
         ApiGuionada api;
         api.respuestas[primera_enero()] = {{"value", {{{"id", "a"}}}}, {"@odata.nextLink", ajeno}};
         api.respuestas[ajeno] = {{"value", {{{"id", "b"}}}}};
-        _GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+        GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
         EXPECT_THROW(g.search(std::nullopt, ""), ErrorCorreo) << ajeno;
         EXPECT_EQ(api.pedidas.size(), 1u) << ajeno;
     }
@@ -105,7 +105,7 @@ TEST_F(Graph, SesentaPaginasComoMuchoConAviso) {
         api.respuestas[url] = {{"value", {{{"id", "m" + std::to_string(i)}}}}, {"@odata.nextLink", sig}};
         url = sig;
     }
-    _GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
     RespuestaCorreo r = g.search(std::nullopt, "");
     EXPECT_EQ(api.pedidas.size(), 60u);
     EXPECT_EQ(g.msgs.size(), 60u);
@@ -138,7 +138,7 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
           {{"@odata.type", "#microsoft.graph.fileAttachment"}, {"name", "malo.bin"},
            {"contentBytes", "%%%no base64"}}}},
         {"@odata.nextLink", BASE + "/me/messages/AAA/attachments?$skip=25"}};
-    _GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
     g.search(std::nullopt, "");
     RespuestaCorreo r = g.fetch("1", "(RFC822)");
     ASSERT_EQ(r.items.size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(Graph, AdjuntosSegunElResumen) {
     api.respuestas[BASE + "/me/messages/m1?$select=subject,body,internetMessageId,hasAttachments,from"] = {
         {"hasAttachments", false}};
     api.respuestas[BASE + "/me/messages/m1/attachments?$top=25"] = {{"value", ordered_json::array()}};
-    _GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
     g.search(std::nullopt, "");
     g.fetch("1", "");
     EXPECT_EQ(api.pedidas.back(), BASE + "/me/messages/m1/attachments?$top=25");

@@ -87,15 +87,15 @@ TEST(SesionImap, NombresYClavesSalenEntreComillasOComoLiteral) {
                                 {"usu\xc3\xb1 \"c\\\"l\\\\\"", "A0001 OK hecho\r\n"},
                                 {"A0002 EXAMINE \"con \\\"comillas\\\"\"",
                                  "* 4 EXISTS\r\n* 0 RECENT\r\nA0002 OK [READ-ONLY] hecho\r\n"},
-                                {"A0003 SELECT {7}", "+ sigue\r\n"},
-                                {"Se\xc3\xb1ales", "A0003 NO no existe\r\n"}});
+                                {"A0003 SELECT {8}", "+ sigue\r\n"},
+                                {"Se\xc3\xb1" "ales", "A0003 NO no existe\r\n"}});
     auto c = s.sesion();
     c->saludo();
     c->login("usu\xc3\xb1", "c\"l\\");
     RespuestaCorreo r = c->select("con \"comillas\"");
     EXPECT_EQ(r.estado, "OK");
     EXPECT_EQ(r.items.at(0).texto, "4");
-    r = c->select("Se\xc3\xb1ales", false);
+    r = c->select("Se\xc3\xb1" "ales", false);
     EXPECT_EQ(r.estado, "NO");
     EXPECT_EQ(r.items.at(0).texto, "no existe");
     EXPECT_THROW(c->search(std::nullopt, "ALL"), ErrorCorreo);

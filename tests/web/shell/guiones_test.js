@@ -42,7 +42,6 @@ test('no two page scripts declare the same top-level name', () => {
 // Functions the page reaches by name that areas still to come will write; every other name
 // given to _llamar, _hayFuncion, _siDisponible or a typeof guard must be declared by a page script.
 const DE_AREAS_POR_VENIR = {
-  'period archive': ['abrirExplorador', '_archBotonEn', '_archTraerDoc'],
 };
 // Names of the browser and of the two served libraries.
 const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',

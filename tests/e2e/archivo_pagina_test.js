@@ -1,0 +1,183 @@
+// End to end in headless Chromium against the real engine, with the data folder in a
+// temporary LOCALAPPDATA: a month loaded through the purchases panel is archived from the
+// book's offer, everything is cleared, the month is reopened from the explorer with the same
+// records and the same Anexo 3 bytes; then a backup is made, the month deleted, the backup
+// restored and the month found again.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { iniciarMotor } = require('../api/motor');
+const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
+const { dte } = require('../web/books/compras_dte');
+
+const CONTRIB = 'COMERCIAL <b>EL SOL</b>, S.A.';
+
+function archivosDelMes(dir) {
+  const docs = {
+    'ccf_1.json': dte({ codigo: '0A1B2C3D-0001-4000-8000-000000000001', fecha: '2025-03-03', emisor: 'FERRETERIA EL CLAVO, S.A.', gravada: 1000, iva: 130 }),
+    'ccf_2.json': dte({ codigo: '0A1B2C3D-0002-4000-8000-000000000002', fecha: '2025-03-05', emisor: 'PAPELERIA; LA PLUMA', nrc: '55-5', gravada: 250, iva: 32.5 }),
+    'ccf_3.json': dte({ codigo: '0A1B2C3D-0006-4000-8000-000000000006', fecha: '2025-03-09', emisor: 'DISTRIBUIDORA S.A.', gravada: 1000, iva: 130, percepcion: 10 }),
+  };
+  return Object.entries(docs).map(([nombre, obj]) => {
+    const ruta = path.join(dir, nombre);
+    fs.writeFileSync(ruta, JSON.stringify(obj, null, 2));
+    return ruta;
+  });
+}
+
+// The registers as the work state keeps them (no PDF data, no engine index, no archive marks).
+function registros(pagina) {
+  return pagina.evaluate(() => {
+    const limpio = (d) => {
+      const r = {};
+      for (const k of Object.keys(d).sort()) if (!['pdfData', '_idxServidor', '_archRef', '_archVenta'].includes(k)) r[k] = d[k];
+      return r;
+    };
+    return JSON.parse(JSON.stringify({ docs: docs.map(limpio), ventas: ventasDocs.map(limpio) }));
+  });
+}
+
+function anexo3(pagina) {
+  return pagina.evaluate(() => {
+    document.getElementById('a3Mes').value = '03';
+    document.getElementById('a3Anio').value = '2025';
+    window._zipCap = [];
+    dlA3CSV();
+    const c = window._zipCap[0];
+    window._zipCap = null;
+    return c ? c.content : null;
+  });
+}
+
+// Every notice of the page is kept in window.__avisos, so a test waits for one that may have
+// closed already and a failure shows what the page said.
+async function anotarAvisos(pagina) {
+  await pagina.evaluate(() => {
+    window.__avisos = [];
+    const original = window.velarixNotify;
+    window.velarixNotify = (m, t) => { window.__avisos.push(String(m)); return original(m, t); };
+  });
+}
+
+async function aviso(pagina, re, espera = 30000) {
+  try {
+    await pagina.waitForFunction((fuente) => (window.__avisos || []).some((m) => new RegExp(fuente).test(m)), re.source, { timeout: espera });
+  } catch (e) {
+    throw new Error('no llegó ' + re + '; avisos: ' + JSON.stringify(await pagina.evaluate(() => window.__avisos)));
+  }
+}
+
+// Enters the explorer's folder rows by their names.
+async function entrar(pagina, ...nombres) {
+  for (const n of nombres) {
+    await pagina.locator('#expLista a', { hasText: n }).first().click();
+  }
+}
+
+async function hayRespaldo(motor) {
+  const r = await fetch(motor.url + '/api/respaldo', { method: 'POST', body: '{"accion":"info"}' });
+  return r.status !== 404;
+}
+
+test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaurar', { timeout: 400000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-archivo-'));
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-localappdata-'));
+  const motor = await iniciarMotor({ env: { LOCALAPPDATA: datos } });
+  const navegador = await abrirNavegador();
+  try {
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1300, height: 850 }, 'compras');
+    pagina.on('dialog', (d) => d.accept());
+    await anotarAvisos(pagina);
+    await pagina.evaluate((nombre) => {
+      _perfiles.p1 = { nombre, nit: '06140101011011', nrc: '1', sucursales: [] };
+      _perfilActivoKey = 'p1';
+      _savePerfiles();
+      ventasDocs.push({ codigoGen: 'V-1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 200, debitoFiscal: 26, totalVenta: 226,
+        tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: 'V-1' } } });
+    }, CONTRIB);
+    await pagina.setInputFiles('#fileCompras', archivosDelMes(dir));
+    await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+    const antes = await registros(pagina);
+    assert.equal(antes.docs.length, 3);
+    const anexoAntes = await anexo3(pagina);
+    assert.ok(anexoAntes && anexoAntes.split('\n').length === 3, String(anexoAntes));
+
+    // The purchases book of March offers to archive the month.
+    await pagina.evaluate(() => sp('libro', null));
+    await pagina.selectOption('#lMes', '03');
+    await pagina.fill('#lAnio', '2025');
+    await pagina.click('button[onclick="genLibro()"]');
+    await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
+    await pagina.click('#archBtn_lMes button');
+    // The three books are printed to PDF by the engine's headless browser, one after the other.
+    await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, 200000);
+    const mesDir = path.join(datos, 'Velarix', 'Datos', 'Archivo');
+    const contribDir = fs.readdirSync(mesDir).find((n) => n.includes('EL SOL'));
+    assert.ok(contribDir, fs.readdirSync(mesDir).join(','));
+    const marzo = path.join(mesDir, contribDir, '2025', '03 Marzo');
+    assert.ok(fs.existsSync(path.join(marzo, '_sesion.json')));
+    assert.ok(fs.readdirSync(path.join(marzo, 'Anexos')).includes('Anexo3_F07_202503.csv'));
+    assert.deepEqual(fs.readdirSync(path.join(marzo, 'Documentos Soporte', 'Compras')).sort(), [
+      '0A1B2C3D-0001-4000-8000-000000000001.json', '0A1B2C3D-0002-4000-8000-000000000002.json']);
+    assert.ok(fs.existsSync(path.join(marzo, 'Documentos Soporte', 'Percepciones', '0A1B2C3D-0006-4000-8000-000000000006.json')));
+    assert.ok(fs.existsSync(path.join(marzo, 'Documentos Soporte', 'Ventas Consumidor Final', 'V-1.json')));
+
+    // Everything cleared, then the month reopened from the explorer.
+    await pagina.evaluate(() => { docs.length = 0; ventasDocs.length = 0; renderCompras(); });
+    await pagina.click('#headerArchBtn');
+    await pagina.waitForSelector('#expLista');
+    assert.equal(await pagina.locator('#expLista img').count(), 0);
+    await entrar(pagina, contribDir, '2025');
+    await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
+    await captura(pagina, 'archivo_explorador');
+    await pagina.click('#expLista .exp-fila:has-text("03 Marzo") button:has-text("Abrir")');
+    await aviso(pagina, /✓ Período abierto: 3 compras y 1 ventas de 03 Marzo 2025\./);
+    assert.ok(!(await pagina.isVisible('#expModal')));
+    assert.deepEqual(await registros(pagina), antes);
+    assert.equal(await anexo3(pagina), anexoAntes);
+    assert.equal(await pagina.inputValue('#lMes'), '03');
+
+    if (await hayRespaldo(motor)) {
+      await pagina.click('#headerArchBtn');
+      await pagina.waitForSelector('#expLista .exp-fila');
+      const [bajada] = await Promise.all([pagina.waitForEvent('download', { timeout: 30000 }),
+        pagina.click('#expModal button:has-text("Copia de seguridad")')]);
+      assert.match(bajada.suggestedFilename(), /^Velarix_Respaldo_\d{4}-\d\d-\d\d\.zip$/);
+      const copia = path.join(dir, bajada.suggestedFilename());
+      fs.copyFileSync(await bajada.path(), copia);
+      // The copies kept on disk: the latest and the dated one of today.
+      await pagina.click('#expModal button:has-text("Copias guardadas")');
+      await pagina.waitForSelector('#expLista .exp-fila:has-text("Velarix_Respaldo.zip")');
+      assert.equal(await pagina.locator('#expLista .exp-fila').count(), 2);
+      await captura(pagina, 'archivo_respaldo');
+      await pagina.click('#expModal button:has-text("Actualizar")');
+      await pagina.waitForSelector('#expLista .exp-fila');
+
+      await entrar(pagina, contribDir, '2025');
+      await pagina.click('#expLista .exp-fila:has-text("03 Marzo") a[title="Borrar este período"]');
+      await aviso(pagina, /Período borrado del archivo\./);
+      assert.ok(!fs.existsSync(marzo));
+
+      await pagina.setInputFiles('#expModal input[type="file"]', copia);
+      await pagina.waitForEvent('load', { timeout: 30000 });
+      assert.ok(fs.existsSync(path.join(marzo, '_sesion.json')));
+      await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+      await pagina.evaluate(() => verificarAcceso());
+      await anotarAvisos(pagina);
+      assert.equal(await pagina.evaluate(() => _perfiles.p1 && _perfiles.p1.nombre), CONTRIB);
+      await pagina.click('#headerArchBtn');
+      await entrar(pagina, contribDir, '2025');
+      await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
+    }
+    assert.deepEqual(errores, []);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,350 @@
+// Archiving a month from the page, reopening it and restoring a backup, against a stand-in
+// engine: what is collected for a month, the work state written and read back, the report of
+// a partial save, and what a restore writes into local storage.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarPagina } = require('../pagina');
+
+function respuesta(cuerpo, status = 200) {
+  const texto = typeof cuerpo === 'string' ? cuerpo : Buffer.isBuffer(cuerpo) ? cuerpo.toString('latin1') : JSON.stringify(cuerpo);
+  const bytes = Buffer.isBuffer(cuerpo) ? cuerpo : Buffer.from(texto);
+  return {
+    ok: status >= 200 && status < 300, status,
+    text: async () => texto, json: async () => JSON.parse(texto),
+    arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+  };
+}
+
+// A page whose engine answers through `rutas[path](cuerpo)`; every request is kept.
+async function pagina(rutas) {
+  const pedidos = [];
+  const pag = await cargarPagina({
+    fetch: async (url, op) => {
+      const ruta = new URL(url, 'http://127.0.0.1/').pathname;
+      const cuerpo = op && op.body ? JSON.parse(op.body) : null;
+      pedidos.push({ ruta, cuerpo });
+      const f = rutas[ruta] || Object.entries(rutas).find(([k]) => k.endsWith('/') && ruta.startsWith(k))?.[1];
+      if (!f) return respuesta({ error: 'no' }, 404);
+      const r = await f(cuerpo, ruta);
+      return r && r.text ? r : respuesta(r);
+    },
+  });
+  const w = pag.window;
+  pag.avisos = [];
+  w.velarixNotify = (m, t) => { pag.avisos.push([String(m), t || '']); };
+  w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
+  pag.pedidos = pedidos;
+  return pag;
+}
+
+const plano = (x) => JSON.parse(JSON.stringify(x));
+const b64 = (t) => Buffer.from(t).toString('base64');
+const PDF = 'data:application/pdf;base64,' + 'JVBERi0xLjQK'.repeat(10);
+
+function julio() {
+  return {
+    docs: [
+      { codigoGen: 'AAA:1/2', tipoDte: '03', fecha: '2025-07-03', tieneJSON: true, jsonData: { a: 1 }, tienePDF: true, pdfData: PDF, _idxServidor: 9 },
+      // Same kind and base name: its in-memory files are not sent twice.
+      { codigoGen: 'AAA:1/2', tipoDte: '03', fecha: '2025-07-04', tieneJSON: true, jsonData: { a: 2 } },
+      { numDTE: 'R1', tipoDte: '07', fecha: '2025-07-05', tieneJSON: true, jsonData: { r: 1 } },
+      // A PDF-only purchase the engine's download holds at position 3; flagged JSON, which answers 404.
+      { numControl: 'DTE-03-X', tipoDte: '03', fecha: '2025-07-06', tieneJSON: true, tienePDF: true, _idxServidor: 3, percepcion: '1.5' },
+      // Previous month, included by a book's option: neither a source document nor in the state.
+      { codigoGen: 'JUN', tipoDte: '03', fecha: '2025-06-30', tieneJSON: true, jsonData: { j: 1 } },
+      null,
+      { tipoDte: '14', fecha: '2025-07-09', tieneJSON: true, jsonData: { s: 1 } },
+    ],
+    ventas: [
+      { codigoGen: 'V1', tipoDte: '01', fecha: '2025-07-10', tieneJSON: true, jsonData: { v: 1 } },
+      { codigoGen: 'V2', tipoDte: '03', fecha: '2025-07-11', tieneJSON: true, jsonData: { v: 2 } },
+    ],
+  };
+}
+
+function ponerListas(w, { docs, ventas }) {
+  w.docs.length = 0;
+  docs.forEach((d) => w.docs.push(d));
+  w.ventasDocs.length = 0;
+  ventas.forEach((d) => w.ventasDocs.push(d));
+}
+
+test('lo que se junta de un mes: clase y nombre de cada documento, lo traído del motor y el estado de trabajo primero', async () => {
+  let guardado = null;
+  const pag = await pagina({
+    '/api/archivo': (c) => {
+      if (c.accion === 'existe') return { ok: true, existe: true, archivos: 12 };
+      guardado = c;
+      return { ok: true, escritos: c.archivos.map((a) => (a.carpeta === '_raiz' ? '' : a.carpeta + '/') + a.nombre), fallos: [], omitidos: 0 };
+    },
+    '/api/json/': () => respuesta({ error: 'JSON no disponible' }, 404),
+    '/api/pdfview/': (c, ruta) => (ruta === '/api/pdfview/3' ? respuesta(Buffer.alloc(200, 7)) : respuesta('', 404)),
+    '/api/libro-pdf': () => respuesta({ error: 'no' }, 404),
+    '/api/respaldo': () => ({ ok: true }),
+  });
+  const w = pag.window;
+  ponerListas(w, julio());
+  w.eval('_perfiles').p1 = { nombre: 'Comercial Ñandú, S.A.', sucursales: [] };
+  w.eval('_perfilActivoKey = "p1"');
+  w.document.getElementById('lMes').value = '06';
+  const preguntas = [];
+  w.confirm = (t) => { preguntas.push(t); return true; };
+  await w.archivarPeriodo('07', '2025');
+
+  assert.match(preguntas[0], /^¿Guardar el trabajo de este período en el archivo de Velarix\?\n\nContribuyente: Comercial Ñandú, S\.A\.\nPeríodo: Julio 2025\n/);
+  assert.ok(preguntas[0].endsWith('⚠ ATENCIÓN: este período YA está archivado (12 archivos).\nSi continúa, se REEMPLAZA por lo que tiene ahora en pantalla.\n'));
+  assert.equal(guardado.accion, 'guardar');
+  assert.deepEqual([guardado.contribuyente, guardado.anio, guardado.mes], ['Comercial Ñandú, S.A.', '2025', '07']);
+  const items = guardado.archivos;
+  assert.deepEqual([items[0].carpeta, items[0].nombre], ['_raiz', '_sesion.json']);
+  const soporte = items.filter((i) => i.carpeta.startsWith('Documentos Soporte'))
+    .map((i) => i.carpeta.substring(19) + '/' + i.nombre);
+  assert.deepEqual(soporte, [
+    'Compras/AAA_1_2.json', 'Compras/AAA_1_2.pdf', 'Retenciones/R1.json', 'Sujetos Excluidos/doc.json',
+    'Ventas Consumidor Final/V1.json', 'Ventas Contribuyentes/V2.json', 'Percepciones/DTE-03-X.pdf',
+  ]);
+  const porNombre = Object.fromEntries(items.map((i) => [i.carpeta + '/' + i.nombre, i.datos]));
+  assert.equal(Buffer.from(porNombre['Documentos Soporte/Compras/AAA_1_2.json'], 'base64').toString(), '{\n  "a": 1\n}');
+  assert.equal(porNombre['Documentos Soporte/Compras/AAA_1_2.pdf'], PDF.split(',')[1]);
+  assert.deepEqual(Buffer.from(porNombre['Documentos Soporte/Percepciones/DTE-03-X.pdf'], 'base64'), Buffer.alloc(200, 7));
+
+  const sesion = JSON.parse(Buffer.from(items[0].datos, 'base64').toString('utf8'));
+  assert.deepEqual(Object.keys(sesion), ['version', 'guardado', 'contribuyente', 'anio', 'mes', 'docs', 'ventas']);
+  assert.equal(sesion.version, 1);
+  assert.match(sesion.guardado, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.equal(sesion.docs.length, 5);
+  assert.ok(sesion.docs.every((d) => !('pdfData' in d) && !('_idxServidor' in d)));
+  assert.ok(!sesion.docs.some((d) => d.codigoGen === 'JUN'));
+  assert.equal(sesion.ventas.length, 2);
+  // The book's selectors are shown as before; the report counts books, annexes and documents.
+  assert.equal(w.document.getElementById('lMes').value, '06');
+  const ok = pag.avisos.find(([m]) => m.startsWith('✓ Archivado'));
+  assert.ok(ok, JSON.stringify(pag.avisos));
+  assert.ok(pag.pedidos.some((p) => p.ruta === '/api/respaldo' && p.cuerpo.accion === 'auto'));
+
+  // Reopened: the same records come back, marked with the archived month.
+  const mesAntes = plano(sesion.docs);
+  w.docs.length = 0;
+  w.ventasDocs.length = 0;
+  const pag2 = await pagina({ '/api/archivo': () => ({ ok: true, sesion }) });
+  const w2 = pag2.window;
+  w2.docs.push({ codigoGen: 'SIN ARCHIVAR', fecha: '2025-08-01' });
+  const preguntas2 = [];
+  w2.confirm = (t) => { preguntas2.push(t); return true; };
+  await w2._expAbrirPeriodo({ contribuyente: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
+  assert.match(preguntas2[0], /Se cargarán 5 compra\(s\) y 2 venta\(s\)\.\n\n⚠ Lo que tiene cargado ahora \(1 documento\(s\)\) se REEMPLAZA\.\nDe ellos, 1 no vienen del archivo/);
+  const vueltos = plano(w2.docs);
+  assert.deepEqual(vueltos.map(({ _archRef, _archVenta, ...r }) => r), mesAntes);
+  assert.deepEqual(vueltos[0]._archRef, { contribuyente: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
+  assert.ok(w2.ventasDocs.every((v) => v._archVenta === true));
+  for (const id of ['lMes', 'a3Mes', 'vccfMes', 'liqMes']) assert.equal(w2.document.getElementById(id).value, '07');
+  assert.equal(w2.document.getElementById('lAnio').value, '2025');
+  assert.ok(pag2.avisos.some(([m]) => m === '✓ Período abierto: 5 compras y 2 ventas de 07 Julio 2025.'));
+});
+
+test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con lo traído del archivo', async () => {
+  const pedidosZip = [];
+  const sesion = { contribuyente: 'X', docs: [{ codigoGen: 'K1', tipoDte: '03', fecha: '2025-07-02', tieneJSON: true, tienePDF: true, jsonData: { k: 1 } }], ventas: [] };
+  let guardado = null;
+  const pag = await pagina({
+    '/api/archivo': (c) => {
+      if (c.accion === 'sesion') return { ok: true, sesion };
+      if (c.accion === 'existe') return { ok: true, existe: false, archivos: 0 };
+      guardado = c;
+      return { ok: true, escritos: [], fallos: [], omitidos: 0 };
+    },
+    '/api/archivo-zip': (c) => { pedidosZip.push(c); return c.nombre === 'K1.pdf' ? { ok: true, archivo: b64('%PDF-archivado'), nombre: 'K1.pdf' } : { ok: false }; },
+  });
+  const w = pag.window;
+  w.docs.push({ codigoGen: 'Y' });
+  w.confirm = () => false;
+  await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
+  assert.deepEqual(plano(w.docs), [{ codigoGen: 'Y' }]);
+  w.confirm = () => true;
+  await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
+  w.eval('_perfiles').p = { nombre: 'X' };
+  w.eval('_perfilActivoKey = "p"');
+  await w.archivarPeriodo('07', '2025');
+  assert.deepEqual(plano(pedidosZip), [{ contribuyente: 'X', anio: '2025', mes: '07 Julio', sub: 'Documentos Soporte', sub2: 'Compras', nombre: 'K1.pdf' }]);
+  const pdf = guardado.archivos.find((i) => i.nombre === 'K1.pdf');
+  assert.equal(Buffer.from(pdf.datos, 'base64').toString(), '%PDF-archivado');
+  const s = JSON.parse(Buffer.from(guardado.archivos[0].datos, 'base64').toString());
+  assert.deepEqual(s.docs[0]._archRef, { contribuyente: 'X', anio: '2025', mes: '07 Julio' });
+});
+
+test('un guardado a medias o rechazado se informa como error con los nombres, nunca como archivado', async () => {
+  const casos = [
+    [{ ok: true, escritos: ['Libros/a.xlsx'], fallos: ['b.csv', 'c.pdf'], omitidos: 0 }, /No se guardaron 2 archivo\(s\): b\.csv, c\.pdf/],
+    [{ ok: true, escritos: ['Libros/a.xlsx'], fallos: [], omitidos: 3 }, /Quedaron fuera 3 de \d+ archivos/],
+    [{ ok: false, mensaje: 'No se pudo escribir en el disco: x.pdf. El archivo quedó como estaba.' }, /^No se pudo guardar: No se pudo escribir en el disco: x\.pdf/],
+    [{ ok: false }, /^No se pudo guardar: error desconocido$/],
+  ];
+  for (const [resp, esperado] of casos) {
+    const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'existe' ? { ok: true, existe: false } : resp), '/api/respaldo': () => ({ ok: true }) });
+    const w = pag.window;
+    ponerListas(w, julio());
+    w.eval('_perfiles').p = { nombre: 'X' };
+    w.eval('_perfilActivoKey = "p"');
+    w.confirm = () => true;
+    await w.archivarPeriodo('07', '2025');
+    assert.ok(pag.avisos.some(([m]) => esperado.test(m)), JSON.stringify(pag.avisos));
+    assert.ok(!pag.avisos.some(([m]) => m.startsWith('✓')), JSON.stringify(pag.avisos));
+    assert.ok(!pag.pedidos.some((p) => p.ruta === '/api/respaldo'));
+  }
+});
+
+test('más archivos que el tope del archivo: se avisa con la cuenta, y el estado de trabajo va primero', async () => {
+  let guardado = null;
+  const pag = await pagina({ '/api/archivo': (c) => { if (c.accion === 'guardar') guardado = c; return { ok: true, existe: false, escritos: [], fallos: [], omitidos: 0 }; } });
+  const w = pag.window;
+  const docs = [];
+  for (let i = 0; i < 1300; i++) docs.push({ codigoGen: 'G' + i, tipoDte: '03', fecha: '2025-07-01', tieneJSON: true, jsonData: { i } });
+  ponerListas(w, { docs, ventas: [] });
+  w.eval('_perfiles').p = { nombre: 'X' };
+  w.eval('_perfilActivoKey = "p"');
+  w.confirm = () => true;
+  await w.archivarPeriodo('07', '2025');
+  const n = guardado.archivos.length;
+  assert.ok(n > 1300);
+  assert.equal(guardado.archivos[0].nombre, '_sesion.json');
+  assert.ok(pag.avisos.some(([m]) => m.includes('tiene ' + n + ' archivos') && m.includes((n - 1200) + ' quedarán fuera')), JSON.stringify(pag.avisos));
+});
+
+test('sin contribuyente activo no se pregunta ni se envía nada', async () => {
+  const pag = await pagina({});
+  pag.window.confirm = () => { throw new Error('no debe preguntar'); };
+  await pag.window.archivarPeriodo('07', '2025');
+  assert.deepEqual(pag.avisos.map((a) => a[0]), ['Seleccione primero el contribuyente en Config → Perfiles de Cliente.\n\nEl archivo se organiza por contribuyente.']);
+  assert.deepEqual(pag.pedidos.filter((p) => p.ruta !== '/api/ping'), []);
+});
+
+test('tamaños, nombres de descarga y número de mes del explorador', async () => {
+  const { window: w } = await pagina({});
+  for (const [b, t] of [[0, '0 B'], [1023, '1023 B'], [1024, '1 KB'], [1536, '2 KB'], [1048575, '1024 KB'],
+    [1048576, '1.0 MB'], [1310720, '1.3 MB'], [2147483648, '2048.0 MB']]) assert.equal(w._archTam(b), t, String(b));
+  assert.equal(w._archNombreZip({}), 'Velarix.zip');
+  assert.equal(w._archNombreZip({ contribuyente: 'Comercial El Sol, S.A. de C.V.', anio: '2025', mes: '07 Julio' }),
+    'Velarix_Comercial_El_Sol_S_A_de_C_V__2025_07_Julio.zip');
+  assert.equal(w._archNombreZip({ contribuyente: 'Ñandú & Cía.' }), 'Velarix__and_C_a_.zip');
+  assert.equal(w._archNombreZip({ contribuyente: 'x'.repeat(200) }).length, 114);
+  assert.equal(w._archNumeroMes('07 Julio'), 7);
+  assert.equal(w._archNumeroMes('Julio'), null);
+});
+
+test('el explorador pone los nombres del archivo como texto y sus acciones con el nombre ligado', async () => {
+  const nombre = '<img src=x onerror="window.__x=1">';
+  const arbol = [{ contribuyente: nombre, anios: [{ anio: '2025', meses: [{ mes: '07 Julio', total: 2, peso: 1536,
+    subs: [{ nombre: 'Libros', archivos: [{ nombre: '<b>L</b>.xlsx', tam: 10 }], hijos: [] }, { nombre: 'Anexos', archivos: [], hijos: [] },
+      { nombre: 'Documentos Soporte', archivos: [], hijos: [] }] }] }] }];
+  const borrados = [];
+  const pag = await pagina({ '/api/archivo': (c) => { if (c.accion === 'borrar') borrados.push(c); return { ok: true, arbol }; } });
+  const w = pag.window;
+  w.abrirExplorador();
+  await new Promise((r) => setTimeout(r, 20));
+  const lista = w.document.getElementById('expLista');
+  assert.equal(lista.querySelector('img'), null);
+  assert.ok(lista.textContent.includes(nombre));
+  assert.ok(lista.textContent.includes('2 archivos'));
+  lista.querySelector('a').click();
+  lista.ownerDocument.getElementById('expLista').querySelector('a').click();
+  const fila = w.document.getElementById('expLista').querySelector('.exp-fila');
+  assert.ok(fila.textContent.includes('07 Julio'));
+  assert.ok(fila.textContent.includes('2 archivos · 2 KB'));
+  w.confirm = () => true;
+  fila.querySelector('a[title="Borrar este período"]').click();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(plano(borrados), [{ accion: 'borrar', contribuyente: nombre, anio: '2025', mes: 7 }]);
+  assert.equal(w.__x, undefined);
+});
+
+test('la restauración escribe solo las claves propias con texto y deja cada secreto protegido o fuera', async () => {
+  const protegidos = [];
+  const pag = await pagina({
+    '/api/proteger-secreto': (c) => { protegidos.push(c.secreto); return c.secreto === 'falla' ? { ok: false } : { ok: true, protegido: 'prot1:' + b64('P' + c.secreto) }; },
+  });
+  const w = pag.window;
+  const conf = {
+    dte_perfiles: '{"a":{"nombre":"A"}}', dte_perfil_activo: 'a', dte_folio_a_compras: '7', dte_logo: 'data:image/png;base64,AA',
+    dte_access_hash: 'h', otra_clave: 'x', dte_folio_: 'y', dte_proveedores: { no: 'texto' },
+    dte_cuentas: JSON.stringify([
+      { email: 'a@x', passObs: b64('clave uno') },
+      { email: 'b@x', passObs: 'prot1:' + b64('ya'), refrObs: b64('falla') },
+      { email: 'c@x', passObs: 'no es base64!' },
+    ]),
+  };
+  const r = plano(await w._respConfigRestaurada(conf));
+  assert.deepEqual(Object.keys(r).sort(), ['dte_access_hash', 'dte_cuentas', 'dte_folio_a_compras', 'dte_logo', 'dte_perfil_activo', 'dte_perfiles']);
+  assert.deepEqual(protegidos, ['clave uno', 'falla']);
+  assert.deepEqual(JSON.parse(r.dte_cuentas), [
+    { email: 'a@x', passObs: 'prot1:' + b64('Pclave uno') },
+    { email: 'b@x', passObs: 'prot1:' + b64('ya') },
+    { email: 'c@x' },
+  ]);
+  assert.ok(!r.dte_cuentas.includes('clave uno'));
+  assert.equal((await w._respConfigRestaurada({ dte_cuentas: '{"no":"lista"}' })).dte_cuentas, undefined);
+
+  // The backup's configuration carries every key, the accounts without their secrets.
+  w.localStorage.setItem('dte_cuentas', JSON.stringify([{ email: 'a@x', passObs: 'prot1:zz', refrObs: 'prot1:yy', alias: 'A' }]));
+  w.localStorage.setItem('cualquiera', 'v');
+  const c = plano(w._respConfig());
+  assert.deepEqual(JSON.parse(c.dte_cuentas), [{ email: 'a@x', alias: 'A' }]);
+  assert.equal(c.cualquiera, 'v');
+});
+
+test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes quedan, y se recarga', async () => {
+  const pag = await pagina({
+    '/api/respaldo': (c) => (c.zip === 'UEsD' ? { ok: true, archivos: 4, configuracion: { dte_perfil_activo: 'b', extraña: 'x' } } : { ok: false, mensaje: 'No es una copia.' }),
+  });
+  const w = pag.window;
+  let recargas = 0;
+  w._respRecargar = () => { recargas++; };
+  w.localStorage.setItem('dte_logo', 'queda');
+  w.confirm = () => true;
+  const archivo = new w.File([Buffer.from('PK\x03')], 'copia.zip', { type: 'application/zip' });
+  const input = { files: [archivo], value: 'C:\\copia.zip' };
+  await w._respRestaurar(input);
+  assert.equal(input.value, '');
+  assert.equal(w.localStorage.getItem('dte_perfil_activo'), 'b');
+  assert.equal(w.localStorage.getItem('extraña'), null);
+  assert.equal(w.localStorage.getItem('dte_logo'), 'queda');
+  assert.equal(recargas, 1);
+  assert.ok(pag.avisos.some(([m]) => m.startsWith('✓ Restauración completa.\n\nArchivos repuestos: 4\nDatos de configuración: 1\n')));
+});
+
+test('la oferta bajo el libro archiva el mes con que se generó, aunque el selector se mueva después', async () => {
+  const pedidos = [];
+  const pag = await pagina({ '/api/archivo': (c) => { pedidos.push(c); return { ok: true, existe: false, escritos: [], fallos: [], omitidos: 0 }; } });
+  const w = pag.window;
+  w.document.getElementById('lMes').value = '07';
+  w.document.getElementById('lAnio').value = '2025';
+  w._archBotonEn('lMes', 'lAnio');
+  w._archBotonEn('lMes', 'lAnio');
+  const cajas = w.document.querySelectorAll('#archBtn_lMes');
+  assert.equal(cajas.length, 1);
+  assert.ok(cajas[0].closest('.card'));
+  const boton = cajas[0].querySelector('button');
+  assert.equal(boton.textContent, 'Archivar Julio 2025');
+  w.document.getElementById('lMes').value = '06';
+  w.eval('_perfiles').p = { nombre: 'X' };
+  w.eval('_perfilActivoKey = "p"');
+  w.confirm = () => false;
+  boton.click();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(plano(pedidos), [{ accion: 'existe', contribuyente: 'X', anio: '2025', mes: '07' }]);
+});
+
+test('las copias guardadas en esta computadora se listan como texto', async () => {
+  const pag = await pagina({
+    '/api/archivo': () => ({ ok: true, arbol: [] }),
+    '/api/respaldo': (c) => (c.accion === 'info' ? { ok: true, carpeta: '/datos/Respaldos', respaldos: [
+      { nombre: 'Velarix_Respaldo_2026-12-15.zip', tam: 2048, fecha: '2026-12-15 10:00' }, { nombre: '<i>x</i>.zip', tam: 5, fecha: '' }] } : { ok: true }),
+  });
+  const w = pag.window;
+  w.abrirExplorador();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.ok(w.document.getElementById('expLista').textContent.includes('Todavía no ha archivado ningún período.'));
+  await w._respListar();
+  const filas = Array.from(w.document.querySelectorAll('#expLista .exp-fila'), (f) => f.textContent);
+  assert.deepEqual(filas, ['Velarix_Respaldo_2026-12-15.zip2 KB2026-12-15 10:00', '<i>x</i>.zip5 B']);
+});

@@ -1,0 +1,392 @@
+// Archiving a month of the active taxpayer: the offer under each generated book, the question,
+// the collection (workbooks and annex files from the panels' own exporters, the PDF books
+// printed by the engine, a copy of the books per branch, the source documents and the work
+// state) and the one "guardar" request, then the report and a silent backup.
+
+// Items the store writes from one request; the rest are left out.
+const _ARCH_MAX_ITEMS = 1200;
+
+// The exporters in archive order, with their folder.
+const _ARCH_EXPORTADORES = [
+  ['dlLibroExcel', 'Libros'],
+  ['dlLibroVentasCsfExcel', 'Libros'],
+  ['dlLibroVentasCcfExcel', 'Libros'],
+  ['dlA3CSV', 'Anexos'],
+  ['dlA5CSV', 'Anexos'],
+  ['dlPercepCSV', 'Anexos'],
+  ['dlRetCSV', 'Anexos'],
+  ['dlAntCSV', 'Anexos'],
+  ['dlAnexoCsfCSV', 'Anexos'],
+  ['dlAnexoCcfCSV', 'Anexos'],
+];
+
+const _ARCH_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
+  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
+
+// The printable book containers with their titles and generators.
+const _ARCH_LIBROS = [
+  ['libroPrintable', 'Libro de Compras', 'genLibro'],
+  ['libVcsfPrintable', 'Libro Ventas Consumidor Final', 'genLibroVentasCsf'],
+  ['libVccfPrintable', 'Libro Ventas Contribuyentes', 'genLibroVentasCcf'],
+];
+
+function _archMesNombre(mes) {
+  const n = parseInt(mes, 10);
+  return (window.MESES && window.MESES[n]) || String(mes);
+}
+
+// The offer under the book whose month selector is idMes: "Archivar <mes> <año>".
+function _archBotonEn(idMes, idAnio) {
+  const selMes = _porId(idMes);
+  const selAnio = _porId(idAnio);
+  if (!selMes || !selAnio || !selMes.value || !selAnio.value) return;
+  const mes = selMes.value;
+  const anio = selAnio.value;
+  const host = selMes.closest('.card') || (selMes.parentNode && selMes.parentNode.parentNode);
+  if (!host) return;
+  const previo = _porId('archBtn_' + idMes);
+  if (previo) previo.remove();
+  const boton = _nodo('button', {
+    type: 'button', className: 'btn',
+    style: 'background:#157347;color:#fff;border-color:#157347',
+    onclick: () => { archivarPeriodo(mes, anio); },
+  }, [_icono('device-floppy'), 'Archivar ' + _archMesNombre(mes) + ' ' + anio]);
+  host.appendChild(_nodo('div', {
+    id: 'archBtn_' + idMes,
+    style: 'margin-top:12px;background:#eef7f0;border:1px solid #bfe3cd;border-radius:9px;padding:10px 14px;' +
+      'display:flex;flex-wrap:wrap;align-items:center;gap:10px',
+  }, [
+    _nodo('span', { style: 'font-weight:700;color:#157347' }, [_icono('archive'), ' ¿Guardar este período en el archivo?']),
+    _nodo('span', { style: 'font-size:12px;color:#4a5a4f', text: 'Se archivan los tres libros, los anexos y los documentos que los formaron.' }),
+    _nodo('span', { style: 'flex:1' }),
+    boton,
+  ]));
+}
+
+// The confirmation text; `existe` is the reply of the "existe" question.
+function _archTextoConfirmar(nombre, mes, anio, sucursales, existe) {
+  const l = [
+    '¿Guardar el trabajo de este período en el archivo de Velarix?', '',
+    'Contribuyente: ' + nombre,
+    'Período: ' + _archMesNombre(mes) + ' ' + anio, '',
+    'Se guardarán:',
+    '  · Los tres libros de IVA (Excel y PDF), sin número de folio',
+    '  · Los anexos del F-07 (CSV)',
+    '  · Los documentos que formaron cada libro y cada anexo',
+  ];
+  if (sucursales > 0) l.push('  · Además, una copia de los libros por cada sucursal (' + sucursales + ')');
+  if (existe && existe.existe === true) {
+    l.push('', '⚠ ATENCIÓN: este período YA está archivado (' + existe.archivos + ' archivos).',
+      'Si continúa, se REEMPLAZA por lo que tiene ahora en pantalla.');
+  }
+  return l.map((x) => x + '\n').join('');
+}
+
+function _archSucursales() {
+  try {
+    const s = _llamar('sucursalesActivas');
+    return Array.isArray(s) ? s : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+async function archivarPeriodo(mes, anio) {
+  const c = _llamar('getClienteActivo');
+  const nombre = c && c.nombre ? String(c.nombre) : '';
+  if (!nombre || nombre === 'CLIENTE') {
+    alert('Seleccione primero el contribuyente en Config → Perfiles de Cliente.\n\nEl archivo se organiza por contribuyente.');
+    return;
+  }
+  let existe;
+  try {
+    existe = await _archApi({ accion: 'existe', contribuyente: nombre, anio, mes });
+  } catch (e) {
+    await _srvCaido('No se pudo consultar el archivo. Intente de nuevo.');
+    return;
+  }
+  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe))) return;
+  await _archEjecutar(nombre, mes, anio);
+}
+
+// The period prefix of record dates: "aaaa-mm".
+function _archPrefijo(mes, anio) {
+  return String(anio) + '-' + String(mes).padStart(2, '0');
+}
+
+function _archEnPeriodo(d, prefijo) {
+  return !!d && d.fecha !== undefined && d.fecha !== null && String(d.fecha).substring(0, 7) === prefijo;
+}
+
+// A record as the work state keeps it: every key but the PDF data and the engine index.
+function _archCopiaRegistro(d) {
+  const r = {};
+  for (const k of Object.keys(d)) if (k !== 'pdfData' && k !== '_idxServidor') r[k] = d[k];
+  return r;
+}
+
+// The work state of the month (SesionPeriodo).
+function _archSesion(contrib, mes, anio) {
+  const prefijo = _archPrefijo(mes, anio);
+  return {
+    version: 1,
+    guardado: new Date().toISOString(),
+    contribuyente: contrib,
+    anio: String(anio),
+    mes: String(mes),
+    docs: _docsCompras().filter((d) => _archEnPeriodo(d, prefijo)).map(_archCopiaRegistro),
+    ventas: _ventasLista().filter((d) => _archEnPeriodo(d, prefijo)).map(_archCopiaRegistro),
+  };
+}
+
+// Sets the eight selector pairs to the period; answers a function that puts them back.
+function _archFijarSelectores(mes, anio) {
+  const sel = _ARCH_SELECTORES.map(([m, a]) => [_porId(m), _porId(a)]);
+  const antes = sel.map(([m, a]) => [m ? m.value : null, a ? a.value : null]);
+  for (const [m, a] of sel) {
+    if (m) m.value = mes;
+    if (a) a.value = anio;
+  }
+  return () => sel.forEach(([m, a], i) => {
+    if (m) m.value = antes[i][0];
+    if (a) a.value = antes[i][1];
+  });
+}
+
+// Workbooks and annex files of the period, from the panels' exporters, notices silenced.
+function _archRecolectar(mes, anio) {
+  const restaurar = _archFijarSelectores(mes, anio);
+  const alertaPrevia = window.alert;
+  const avisoPrevio = window.velarixNotify;
+  const items = [];
+  try {
+    window.alert = () => {};
+    if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
+    for (const [nombre, carpeta] of _ARCH_EXPORTADORES) {
+      window._zipCap = [];
+      try {
+        if (_hayFuncion(nombre)) window[nombre]();
+        for (const c of window._zipCap || []) items.push({ carpeta, nombre: c.nombre, datos: _archB64(c.content) });
+      } catch (e) { /* this exporter's file is left out */ }
+    }
+  } finally {
+    window._zipCap = null;
+    window.alert = alertaPrevia;
+    if (typeof avisoPrevio === 'function') window.velarixNotify = avisoPrevio;
+    restaurar();
+  }
+  return items;
+}
+
+// The three books printed to PDF by the engine, in book order.
+async function _archLibrosPDF(mes, anio) {
+  const restaurar = _archFijarSelectores(mes, anio);
+  const conts = _ARCH_LIBROS.map(([id]) => _porId(id));
+  const antes = conts.map((c) => (c ? Array.from(c.childNodes) : null));
+  const trabajos = [];
+  try {
+    for (const [, , gen] of _ARCH_LIBROS) _llamar(gen);
+    for (const [id, titulo] of _ARCH_LIBROS) {
+      const html = _hayFuncion('_libroPrintHTML') ? _libroPrintHTML(id, titulo) : '';
+      if (html) trabajos.push({ nombre: titulo + '.pdf', html });
+    }
+  } catch (e) { /* printing goes on with the books made so far */ }
+  conts.forEach((c, i) => {
+    if (c && antes[i]) {
+      c.textContent = '';
+      antes[i].forEach((n) => c.appendChild(n));
+    }
+  });
+  restaurar();
+  const items = [];
+  for (const t of trabajos) {
+    try {
+      const r = await fetch('/api/libro-pdf', {
+        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(t),
+      });
+      if (!r.ok) continue;
+      const j = await r.json();
+      if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });
+      else if (j && j.error === 'no-browser') window._pdfSinNavegador = true;
+    } catch (e) { /* that book goes without its PDF */ }
+  }
+  return items;
+}
+
+function _archPdfEnMemoria(d) {
+  return d.pdfData !== undefined && d.pdfData !== null && String(d.pdfData).length > 50;
+}
+
+// The engine position of a record in its current download, -1 when it holds none.
+function _archPosicion(d, lista) {
+  try {
+    if (lista && _hayFuncion('_idxVigenteEn')) return _idxVigenteEn(d, lista);
+    return _hayFuncion('_serverIdx') ? _serverIdx(d) : -1;
+  } catch (e) {
+    return -1;
+  }
+}
+
+async function _archDelMotor(p, faltaJSON, faltaPDF) {
+  const pedir = async (ruta, leer) => {
+    try {
+      const r = await fetch(ruta);
+      return r.ok ? await leer(r) : null;
+    } catch (e) {
+      return null;
+    }
+  };
+  const [json, pdf] = await Promise.all([
+    faltaJSON ? pedir('/api/json/' + p, async (r) => { const t = await r.text(); return t.charAt(0) === '{' ? _archB64(t) : null; }) : null,
+    faltaPDF ? pedir('/api/pdfview/' + p, async (r) => { const b = new Uint8Array(await r.arrayBuffer()); return b.length > 100 ? _archB64(b) : null; }) : null,
+  ]);
+  return { json, pdf };
+}
+
+// The period's source documents: the files held in memory first, then those fetched from
+// the engine's download or from the archive, one record at a time.
+async function _archDocumentos(mes, anio) {
+  const prefijo = _archPrefijo(mes, anio);
+  const items = [];
+  const vistos = new Set();
+  const cola = [];
+  const registros = _docsCompras().map((d) => [d, false]).concat(_ventasLista().map((d) => [d, true]));
+  let lista = null;
+  for (const [d, esVenta] of registros) {
+    if (!_archEnPeriodo(d, prefijo)) continue;
+    try {
+      const carpeta = 'Documentos Soporte/' + _archCarpetaDe(d, esVenta);
+      const base = _archBaseNombre(d);
+      if (!vistos.has(carpeta + '|' + base)) {
+        vistos.add(carpeta + '|' + base);
+        if (d.tieneJSON === true && d.jsonData) {
+          items.push({ carpeta, nombre: base + '.json', datos: _archB64(JSON.stringify(d.jsonData, null, 2)) });
+        }
+        if (_archPdfEnMemoria(d)) {
+          const t = String(d.pdfData);
+          items.push({ carpeta, nombre: base + '.pdf', datos: t.substring(t.lastIndexOf(',') + 1) });
+        }
+      }
+      const faltaJSON = d.tieneJSON === true && !d.jsonData;
+      const faltaPDF = (d.tienePDF === true || !!d.pdfFile) && !_archPdfEnMemoria(d);
+      if (faltaJSON || faltaPDF) cola.push({ d, esVenta, faltaJSON, faltaPDF });
+    } catch (e) { /* that record is skipped */ }
+  }
+  if (cola.some((c) => _archPosicion(c.d, null) >= 0) && _hayFuncion('_listaServidor')) {
+    try { lista = await _listaServidor(); } catch (e) { lista = null; }
+  }
+  for (const c of cola) {
+    const carpeta = 'Documentos Soporte/' + _archCarpetaDe(c.d, c.esVenta);
+    const base = _archBaseNombre(c.d);
+    const p = _archPosicion(c.d, lista);
+    let r = { json: null, pdf: null };
+    if (p >= 0) {
+      r = await _archDelMotor(p, c.faltaJSON, c.faltaPDF);
+    } else if (c.d._archRef) {
+      const [json, pdf] = await Promise.all([c.faltaJSON ? _archTraerDoc(c.d, 'json') : null, c.faltaPDF ? _archTraerDoc(c.d, 'pdf') : null]);
+      r = { json, pdf };
+    }
+    if (r.json) items.push({ carpeta, nombre: base + '.json', datos: r.json });
+    if (r.pdf) items.push({ carpeta, nombre: base + '.pdf', datos: r.pdf });
+  }
+  return items;
+}
+
+// The report of a "guardar" reply: {ok, texto}. A partial save is a failure with the names
+// of what was not written, never a success.
+function _archInforme(j, enviados) {
+  if (!j || j.ok !== true) {
+    const fallos = j && Array.isArray(j.fallos) && j.fallos.length && !(j && j.mensaje) ? ' (' + _archListaCorta(j.fallos) + ')' : '';
+    return { ok: false, texto: 'No se pudo guardar: ' + ((j && j.mensaje) || 'error desconocido') + fallos };
+  }
+  const fallos = Array.isArray(j.fallos) ? j.fallos : [];
+  const omitidos = Number(j.omitidos) || 0;
+  if (fallos.length || omitidos > 0) {
+    const partes = ['Error: el período quedó archivado solo en parte.'];
+    if (fallos.length) partes.push('No se guardaron ' + fallos.length + ' archivo(s): ' + _archListaCorta(fallos) + '.');
+    if (omitidos > 0) partes.push('Quedaron fuera ' + omitidos + ' de ' + enviados + ' archivos: el archivo guarda hasta ' + _ARCH_MAX_ITEMS + ' por período.');
+    return { ok: false, texto: partes.join('\n') };
+  }
+  let libros = 0;
+  let anexos = 0;
+  let documentos = 0;
+  for (const e of Array.isArray(j.escritos) ? j.escritos : []) {
+    const t = String(e);
+    if (t.indexOf('Libros/') === 0) libros++;
+    else if (t.indexOf('Anexos/') === 0) anexos++;
+    else documentos++;
+  }
+  return { ok: true, texto: '✓ Archivado: ' + libros + ' libros, ' + anexos + ' anexos y ' + documentos + ' documentos.' };
+}
+
+function _archListaCorta(nombres) {
+  const primeros = nombres.slice(0, 10).map(String).join(', ');
+  return nombres.length > 10 ? primeros + '… (' + nombres.length + ' en total)' : primeros;
+}
+
+const _ARCH_SIN_PDF = [
+  'Aviso: los libros se guardaron en Excel, pero NO en PDF.', '',
+  'Para generar los PDF, Velarix necesita Microsoft Edge o Google Chrome',
+  'instalado en esta computadora, y no se encontró ninguno.', '',
+  'Todo lo demás quedó archivado correctamente.',
+].join('\n');
+
+// Everything of the month: consolidated books and annexes, then each branch's books (the
+// work state goes first, so that the store's cap never leaves it out).
+async function _archColeccion(mes, anio, sucursales) {
+  const items = _archRecolectar(mes, anio);
+  items.push(...await _archLibrosPDF(mes, anio));
+  for (const s of sucursales) {
+    const carpeta = 'Libros/' + s.nombre;
+    _sucFiltroLibro = s.nombre;
+    for (const it of _archRecolectar(mes, anio)) if (it.carpeta === 'Libros') items.push({ ...it, carpeta });
+    for (const it of await _archLibrosPDF(mes, anio)) items.push({ ...it, carpeta });
+  }
+  return items;
+}
+
+async function _archEjecutar(contrib, mes, anio) {
+  velarixNotify('Preparando el archivo del período…', 'info');
+  const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;
+  const filtro = typeof _sucFiltroLibro === 'undefined' ? '' : (_sucFiltroLibro || '');
+  const devolver = () => {
+    if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = filtro;
+    if (typeof _folioActual !== 'undefined') _folioActual = folio;
+  };
+  if (typeof _folioActual !== 'undefined') _folioActual = '';
+  const sucursales = _archSucursales();
+  try {
+    if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = '';
+    const items = await _archColeccion(mes, anio, typeof _sucFiltroLibro === 'undefined' ? [] : sucursales);
+    devolver();
+    items.push(...await _archDocumentos(mes, anio));
+    try {
+      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio))) });
+    } catch (e) { /* archived without its work state */ }
+    if (!items.length) {
+      alert('No hay nada que archivar en este período.');
+      return;
+    }
+    if (items.length > _ARCH_MAX_ITEMS) {
+      velarixNotify('Este período tiene ' + items.length + ' archivos y el archivo guarda hasta ' + _ARCH_MAX_ITEMS +
+        ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
+    }
+    const j = await _archApi({ accion: 'guardar', contribuyente: contrib, anio, mes, archivos: items });
+    const informe = _archInforme(j, items.length);
+    if (!informe.ok) {
+      if (j && j.ok === true) velarixNotify(informe.texto, 'err');
+      else alert(informe.texto);
+      return;
+    }
+    velarixNotify(informe.texto, 'ok');
+    if (window._pdfSinNavegador) {
+      window._pdfSinNavegador = false;
+      alert(_ARCH_SIN_PDF);
+    }
+    _llamar('_archRenderPanel');
+    _llamar('_respAuto');
+  } catch (e) {
+    devolver();
+    await _srvCaido('No se pudo archivar: ' + ((e && e.message) || e));
+  }
+}

@@ -1,0 +1,115 @@
+// What the archiving, the archive explorer and the purchases list share: the JSON call to the
+// archive routes, base64 of texts and bytes, the kind folder and base name of a source
+// document, the explanation shown when the engine no longer answers, and the fetch of a
+// reopened record's archived file.
+
+// The long engine-gone explanation was shown less than 15 seconds ago.
+let _srvAvisado = false;
+
+const _SRV_CAIDO_TEXTO = [
+  '⚠ Velarix perdió la conexión con su propio programa.',
+  '',
+  'Esta pestaña quedó abierta de una sesión anterior: por eso los libros',
+  'todavía se ven, pero no se puede archivar ni guardar nada.',
+  '',
+  'CÓMO SOLUCIONARLO:',
+  '  1. Cierre esta pestaña del navegador.',
+  '  2. Abra Velarix desde el acceso directo del Escritorio.',
+  '  3. Trabaje en la pestaña NUEVA que se abre sola.',
+  '',
+  'Su información archivada está intacta.',
+].join('\n');
+
+// Posts `datos` as JSON and parses the reply whatever its status; a network failure or a body
+// that is not JSON rejects.
+async function _archApi(datos, ruta) {
+  const r = await fetch(ruta || '/api/archivo', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(datos || {}),
+  });
+  return JSON.parse(await r.text());
+}
+
+// Standard base64 of a text (as UTF-8) or of bytes (an ArrayBuffer, a typed array or a list).
+function _archB64(contenido) {
+  let bytes;
+  if (typeof contenido === 'string') bytes = new TextEncoder().encode(contenido);
+  else if (ArrayBuffer.isView(contenido)) bytes = new Uint8Array(contenido.buffer, contenido.byteOffset, contenido.byteLength);
+  else if (Object.prototype.toString.call(contenido) === '[object ArrayBuffer]') bytes = new Uint8Array(contenido);
+  else if (Array.isArray(contenido)) bytes = Uint8Array.from(contenido);
+  else bytes = new TextEncoder().encode(contenido === undefined || contenido === null ? '' : String(contenido));
+  let bin = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(bin);
+}
+
+// Bytes of a base64 text (a data URL prefix is dropped).
+function _archBytes(b64) {
+  const t = String(b64 || '');
+  const bin = atob(t.substring(t.lastIndexOf(',') + 1));
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
+// The support-document kind of a record: the folder under "Documentos Soporte".
+function _archCarpetaDe(d, esVenta) {
+  d = d || {};
+  const tipo = d.tipoDte === undefined || d.tipoDte === null ? '' : String(d.tipoDte);
+  if (d.esAnticipo === true || _montoDe(d.anticipoAcc) > 0) return 'Anticipo 2%';
+  if (tipo === '07') return 'Retenciones';
+  if (tipo === '14') return 'Sujetos Excluidos';
+  if (_montoDe(d.percepcion) > 0) return 'Percepciones';
+  if (esVenta) return tipo === '01' || tipo === '11' ? 'Ventas Consumidor Final' : 'Ventas Contribuyentes';
+  return 'Compras';
+}
+
+// The base name of a document's archived files.
+function _archBaseNombre(d) {
+  d = d || {};
+  const v = [d.codigoGen, d.numDTE, d.numControl].find((x) => x !== undefined && x !== null && String(x) !== '');
+  return String(v === undefined ? 'doc' : v).replace(/[\/:*?"<>|]/g, '_').substring(0, 60);
+}
+
+// After a failed call: true when the engine is gone (explained at most once every 15 s),
+// false when it still answers (then msgFallback is shown, when given).
+async function _srvCaido(msgFallback) {
+  let vivo = false;
+  try {
+    const r = await fetch('/api/ping', { cache: 'no-store' });
+    vivo = !!r.ok;
+  } catch (e) {
+    vivo = false;
+  }
+  if (vivo) {
+    if (msgFallback) alert(msgFallback);
+    return false;
+  }
+  if (!_srvAvisado) {
+    _srvAvisado = true;
+    alert(_SRV_CAIDO_TEXTO);
+    setTimeout(() => { _srvAvisado = false; }, 15000);
+  }
+  return true;
+}
+
+// The archived JSON or PDF ("json" or "pdf") of a record reopened from the archive, as base64
+// text, or null. Shows nothing: its callers do.
+async function _archTraerDoc(d, ext) {
+  if (!d || !d._archRef) return null;
+  let carpeta = 'Compras';
+  try { carpeta = _archCarpetaDe(d, !!d._archVenta); } catch (e) { carpeta = 'Compras'; }
+  const ref = d._archRef;
+  try {
+    const j = await _archApi({
+      contribuyente: ref.contribuyente, anio: ref.anio, mes: ref.mes,
+      sub: 'Documentos Soporte', sub2: carpeta, nombre: _archBaseNombre(d) + '.' + ext,
+    }, '/api/archivo-zip');
+    return j && j.ok === true && j.archivo ? j.archivo : null;
+  } catch (e) {
+    return null;
+  }
+}

@@ -1,0 +1,366 @@
+// The archive explorer: one level of the archive at a time (taxpayers, years, months, the
+// month's subfolders, their child folders, files), with downloads of any level or file,
+// deleting a month, reopening a month into the registers, and the backup buttons.
+// Every name from the archive goes in as text and reaches its action as a bound value.
+
+let _expRuta = [];
+let _expArbol = { arbol: [] };
+
+const _EXP_CLAVES = ['contribuyente', 'anio', 'mes', 'sub', 'sub2'];
+
+const _EXP_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
+  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio'], ['liqMes', 'liqAnio']];
+
+const _EXP_REDIBUJAR = ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal',
+  '_renderHeaderContribLabel', '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales',
+  '_sucRefrescarSelectores'];
+
+function abrirExplorador() {
+  let m = _porId('expModal');
+  if (!m) {
+    m = _nodo('div', {
+      id: 'expModal',
+      style: 'position:fixed;top:0;right:0;bottom:0;left:0;background:rgba(12,20,35,.55);z-index:400;' +
+        'display:none;align-items:center;justify-content:center;padding:18px',
+    });
+    m.addEventListener('click', (ev) => { if (ev.target === m) cerrarExplorador(); });
+    document.body.appendChild(m);
+  }
+  m.style.display = 'flex';
+  _expRuta = [];
+  _expCargar();
+}
+
+function cerrarExplorador() {
+  const m = _porId('expModal');
+  if (m) m.style.display = 'none';
+}
+
+function _expCaja(texto, color) {
+  const m = _porId('expModal');
+  if (!m) return;
+  _vaciar(m).appendChild(_nodo('div', {
+    style: 'background:#fff;border-radius:10px;padding:18px 26px;font-size:14px;color:' + (color || '#333'),
+    text: texto,
+  }));
+}
+
+async function _expCargar() {
+  _expCaja('Cargando…');
+  try {
+    const j = await _archApi({ accion: 'arbol' });
+    _expArbol = j || { arbol: [] };
+    _expPintar();
+  } catch (e) {
+    _expCaja('No se pudo leer el archivo.', '#a02020');
+    _srvCaido();
+  }
+}
+
+function _expSuma(meses) {
+  return (meses || []).reduce((s, m) => s + (Number(m && m.total) || 0), 0);
+}
+
+function _expBuscar(lista, clave, nombre) {
+  return (Array.isArray(lista) ? lista : []).find((x) => x && x[clave] === nombre) || null;
+}
+
+// The items of the current level, from the listing held.
+function _expContenido() {
+  const r = _expRuta;
+  const arbol = _expArbol && Array.isArray(_expArbol.arbol) ? _expArbol.arbol : [];
+  const carpeta = (nombre, icono, detalle, args, borrable) => ({ tipo: 'carpeta', nombre, icono, detalle, args, borrable: !!borrable });
+  if (r.length === 0) {
+    return arbol.map((c) => carpeta(c.contribuyente, 'ti-user',
+      _expSuma((c.anios || []).flatMap((a) => a.meses || [])) + ' archivos', { contribuyente: c.contribuyente }));
+  }
+  const c = _expBuscar(arbol, 'contribuyente', r[0]);
+  if (!c) return [];
+  if (r.length === 1) {
+    return (c.anios || []).map((a) => carpeta(a.anio, 'ti-calendar',
+      (a.meses || []).length + ' meses · ' + _expSuma(a.meses) + ' archivos', { contribuyente: r[0], anio: a.anio }));
+  }
+  const a = _expBuscar(c.anios, 'anio', r[1]);
+  if (!a) return [];
+  if (r.length === 2) {
+    return (a.meses || []).map((m) => carpeta(m.mes, 'ti-folder',
+      (Number(m.total) || 0) + ' archivos · ' + _archTam(Number(m.peso) || 0),
+      { contribuyente: r[0], anio: r[1], mes: m.mes }, true));
+  }
+  const m = _expBuscar(a.meses, 'mes', r[2]);
+  if (!m) return [];
+  const base = { contribuyente: r[0], anio: r[1], mes: r[2] };
+  const archivosDe = (s) => (s.archivos || []).length;
+  if (r.length === 3) {
+    return (m.subs || []).filter((s) => archivosDe(s) > 0 || (s.hijos || []).length > 0)
+      .map((s) => carpeta(s.nombre, 'ti-folder',
+        (archivosDe(s) + (s.hijos || []).reduce((n, h) => n + archivosDe(h), 0)) + ' archivos', { ...base, sub: s.nombre }));
+  }
+  const s = _expBuscar(m.subs, 'nombre', r[3]);
+  if (!s) return [];
+  const archivo = (f, args) => ({ tipo: 'archivo', nombre: f.nombre, icono: '', detalle: _archTam(Number(f.tam) || 0), args, borrable: false });
+  if (r.length === 4) {
+    const conSub = { ...base, sub: r[3] };
+    return (s.hijos || []).map((h) => carpeta(h.nombre, 'ti-folder', archivosDe(h) + ' archivos', { ...conSub, sub2: h.nombre }))
+      .concat((s.archivos || []).map((f) => archivo(f, { ...conSub, nombre: f.nombre })));
+  }
+  const h = _expBuscar(s.hijos, 'nombre', r[4]);
+  if (!h) return [];
+  return (h.archivos || []).map((f) => archivo(f, { ...base, sub: r[3], sub2: r[4], nombre: f.nombre }));
+}
+
+function _expIconoArchivo(nom) {
+  const n = String(nom || '').toLowerCase();
+  if (n.endsWith('.pdf')) return { icono: 'ti-file-type-pdf', color: '#a02020' };
+  if (n.endsWith('.xlsx') || n.endsWith('.xls')) return { icono: 'ti-file-spreadsheet', color: '#157347' };
+  if (n.endsWith('.csv')) return { icono: 'ti-file-text', color: '#8a5a00' };
+  if (n.endsWith('.json')) return { icono: 'ti-code', color: '#1a3a6b' };
+  return { icono: 'ti-file', color: '#666' };
+}
+
+function _archTam(b) {
+  if (b < 1024) return b + ' B';
+  if (b < 1048576) return (b / 1024).toFixed(0) + ' KB';
+  return (b / 1048576).toFixed(1) + ' MB';
+}
+
+function _expI(clase, estilo) {
+  return _nodo('i', { className: 'ti ' + clase, style: estilo || null });
+}
+
+function _expBoton(texto, icono, accion, titulo, estilo) {
+  return _nodo('button', { type: 'button', className: 'btn', title: titulo || null, style: estilo || null, onclick: accion },
+    [_expI(icono), texto]);
+}
+
+function _expEnlace(hijos, accion, titulo, estilo) {
+  return _nodo('a', {
+    href: '#', title: titulo || null, style: 'cursor:pointer;text-decoration:none;' + (estilo || ''),
+    onclick: (ev) => { ev.preventDefault(); accion(); },
+  }, hijos);
+}
+
+function _expCabeza() {
+  return _nodo('div', { style: 'background:#0B3D78;color:#fff;padding:12px 16px;display:flex;align-items:center;gap:10px;flex:none' }, [
+    _expI('ti-folders', 'font-size:20px'),
+    _nodo('b', { style: 'font-size:15px;flex:1', text: 'Archivos guardados' }),
+    _nodo('button', {
+      type: 'button', title: 'Cerrar', 'aria-label': 'Cerrar', text: '×',
+      style: 'background:none;border:0;color:#fff;font-size:22px;cursor:pointer;line-height:1',
+      onclick: cerrarExplorador,
+    }),
+  ]);
+}
+
+function _expHerramientas(items) {
+  const barra = _nodo('div', { style: 'display:flex;align-items:center;gap:10px;padding:10px 16px;border-bottom:1px solid #e3e8f0;flex:none;flex-wrap:wrap' });
+  if (_expRuta.length) barra.appendChild(_expBoton('Atrás', 'ti-arrow-left', () => _expIr(_expRuta.length - 1)));
+  const miga = _nodo('div', { style: 'flex:1;display:flex;align-items:center;gap:6px;min-width:0;overflow:hidden;white-space:nowrap' });
+  const actual = (n) => (n === _expRuta.length ? '#333' : '#1a3a6b');
+  miga.appendChild(_expEnlace([_expI('ti-folders'), ' Archivos'], () => _expIr(0), null, 'font-weight:700;color:' + actual(0)));
+  _expRuta.forEach((nombre, i) => {
+    miga.appendChild(_nodo('span', { style: 'color:#999', text: '›' }));
+    miga.appendChild(_expEnlace([nombre], () => _expIr(i + 1), null, 'color:' + actual(i + 1)));
+  });
+  barra.appendChild(miga);
+  if (items.length) {
+    const args = {};
+    _expRuta.forEach((v, i) => { args[_EXP_CLAVES[i]] = v; });
+    barra.appendChild(_expBoton('Descargar ' + (_expRuta.length ? 'esta carpeta' : 'todo'), 'ti-download', () => _archBajar(args)));
+  }
+  return barra;
+}
+
+function _expFila(it) {
+  const icono = it.tipo === 'carpeta' ? { icono: it.icono, color: '#e0a800' } : _expIconoArchivo(it.nombre);
+  const nombre = it.tipo === 'carpeta'
+    ? _expEnlace([it.nombre], () => _expEntrar(it.nombre), null, 'font-weight:700;color:#1a3a6b')
+    : _nodo('span', { title: it.nombre, text: it.nombre });
+  const fila = _nodo('div', { className: 'exp-fila', style: 'display:flex;align-items:center;gap:10px;padding:8px 16px;border-bottom:1px solid #f0f2f5' }, [
+    _expI(icono.icono, 'font-size:18px;color:' + icono.color),
+    _nodo('div', { style: 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap' }, [nombre]),
+    _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888;flex:none', text: it.detalle }),
+  ]);
+  if (it.borrable) {
+    fila.appendChild(_expBoton('Abrir', 'ti-folder-open', () => _expAbrirPeriodo(it.args), 'Cargar este período en las tablas para trabajarlo'));
+  }
+  fila.appendChild(_expEnlace([_expI('ti-download')], () => _archBajar(it.args), 'Descargar', 'color:#1a3a6b;font-size:17px'));
+  if (it.borrable) {
+    fila.appendChild(_expEnlace([_expI('ti-trash')], () => _expBorrar(it.args), 'Borrar este período', 'color:#a02020;font-size:17px'));
+  }
+  return fila;
+}
+
+function _expVacio() {
+  const hijos = [_expI('ti-folder-off', 'font-size:30px;display:block;margin-bottom:8px')];
+  if (_expRuta.length) hijos.push(_nodo('div', { text: 'Esta carpeta está vacía.' }));
+  else {
+    hijos.push(_nodo('div', { text: 'Todavía no ha archivado ningún período.' }));
+    hijos.push(_nodo('div', null, ['Genere un libro y use el botón ', _nodo('b', { text: 'Archivar' }), ' que aparece al pie.']));
+  }
+  return _nodo('div', { style: 'text-align:center;color:#999;padding:60px 20px' }, hijos);
+}
+
+function _expPie(n) {
+  const archivo = _nodo('input', { type: 'file', accept: '.zip', style: 'display:none' });
+  archivo.addEventListener('change', () => _llamar('_respRestaurar', archivo));
+  return _nodo('div', { style: 'display:flex;align-items:center;gap:8px;padding:10px 16px;border-top:1px solid #e3e8f0;background:#f8f9fb;flex:none' }, [
+    _nodo('span', { style: 'flex:1;font-size:12px;color:#666', text: n + ' elemento(s)' }),
+    _expBoton('Copias guardadas', 'ti-list', () => _llamar('_respListar'), 'Las copias de seguridad que quedaron en esta computadora'),
+    _expBoton('Copia de seguridad', 'ti-shield-lock', () => _llamar('_respDescargar'), 'Un solo archivo con todo, para pasarse a otra computadora'),
+    _expBoton('Restaurar', 'ti-upload', () => archivo.click(), 'Reponer desde una copia de seguridad'),
+    archivo,
+    _expBoton('Actualizar', 'ti-refresh', () => _expCargar()),
+  ]);
+}
+
+function _expPintar() {
+  const m = _porId('expModal');
+  if (!m) return;
+  const items = _expContenido();
+  const lista = _nodo('div', { id: 'expLista', style: 'flex:1;overflow-y:auto;overflow-x:hidden;min-height:0' },
+    items.length ? items.map(_expFila) : [_expVacio()]);
+  const ventana = _nodo('div', {
+    id: 'expVentana',
+    style: 'background:#fff;border-radius:12px;width:900px;max-width:96vw;height:560px;max-height:92vh;' +
+      'display:flex;flex-direction:column;overflow:hidden;box-shadow:0 20px 60px rgba(0,0,0,.35)',
+  }, [_expCabeza(), _expHerramientas(items), lista, _expPie(items.length)]);
+  _vaciar(m).appendChild(ventana);
+  lista.scrollTop = 0;
+}
+
+function _expEntrar(nombre) {
+  _expRuta.push(nombre);
+  _expPintar();
+}
+
+function _expIr(n) {
+  _expRuta = _expRuta.slice(0, Math.max(0, n));
+  _expPintar();
+}
+
+function _archRenderPanel() {
+  try {
+    const m = _porId('expModal');
+    if (m && m.style.display !== 'none') _expCargar();
+  } catch (e) { /* nothing to refresh */ }
+}
+
+// The download name of a level: "Velarix" and the level's names, each run of other characters
+// than letters and digits made one "_", cut to 110 characters.
+function _archNombreZip(args) {
+  const partes = ['Velarix'];
+  for (const k of _EXP_CLAVES) {
+    if (args && args[k] !== undefined && args[k] !== null && String(args[k]) !== '') partes.push(String(args[k]).replace(/[^A-Za-z0-9]+/g, '_'));
+  }
+  return partes.join('_').substring(0, 110) + '.zip';
+}
+
+async function _archBajar(args) {
+  velarixNotify('Preparando la descarga…', 'info');
+  try {
+    const j = await _archApi(args || {}, '/api/archivo-zip');
+    if (!j || j.ok !== true) {
+      alert((j && j.mensaje) || 'No se pudo generar la descarga.');
+      return;
+    }
+    const bytes = _archBytes(j.archivo || j.zip);
+    if (j.archivo) dlBRaw(bytes, 'application/octet-stream', j.nombre || 'archivo');
+    else dlBRaw(bytes, 'application/zip', _archNombreZip(args || {}));
+  } catch (e) {
+    alert('No se pudo generar la descarga.');
+  }
+}
+
+// The month number a month folder name begins with ("07 Julio" gives 7), else null.
+function _archNumeroMes(nombre) {
+  const m = /^\d+/.exec(String(nombre || '').substring(0, 2));
+  return m ? parseInt(m[0], 10) : null;
+}
+
+async function _archBorrar(args) {
+  if (!confirm('¿Borrar del archivo el período ' + args.mes + ' ' + args.anio + ' de ' + args.contribuyente + '?\n\n' +
+    'Se elimina de esta computadora y no se puede deshacer.')) return false;
+  try {
+    const j = await _archApi({ accion: 'borrar', contribuyente: args.contribuyente, anio: args.anio, mes: _archNumeroMes(args.mes) });
+    if (j && j.ok === true) {
+      velarixNotify('Período borrado del archivo.', 'ok');
+      _archRenderPanel();
+    } else {
+      alert((j && j.mensaje) || 'No se pudo borrar.');
+    }
+  } catch (e) {
+    alert('No se pudo borrar.');
+  }
+  return true;
+}
+
+function _expBorrar(args) {
+  const hecho = _archBorrar(args);
+  setTimeout(() => { if (_porId('expModal') && _porId('expModal').style.display !== 'none') _expCargar(); }, 600);
+  return hecho;
+}
+
+// The confirmation of a reopening; `cargados` are the records loaded now.
+function _expTextoAbrir(nombre, args, nC, nV, cargados) {
+  const l = ['¿Abrir este período para trabajarlo?', '', 'Contribuyente: ' + nombre, 'Período: ' + args.mes + ' ' + args.anio, '',
+    'Se cargarán ' + nC + ' compra(s) y ' + nV + ' venta(s).'];
+  if (cargados.length) {
+    l.push('', '⚠ Lo que tiene cargado ahora (' + cargados.length + ' documento(s)) se REEMPLAZA.');
+    const sinArchivar = cargados.filter((d) => !d || !d._archRef).length;
+    if (sinArchivar) l.push('De ellos, ' + sinArchivar + ' no vienen del archivo: si no los archivó, se perderán.');
+  }
+  l.push('', 'Los PDF y JSON originales siguen guardados en Archivos.');
+  return l.join('\n');
+}
+
+async function _expAbrirPeriodo(args) {
+  let j;
+  try {
+    j = await _archApi({ accion: 'sesion', contribuyente: args.contribuyente, anio: args.anio, mes: args.mes });
+  } catch (e) {
+    alert('No se pudo abrir ese período.');
+    return;
+  }
+  if (!j || j.ok !== true) {
+    alert((j && j.mensaje) || 'No se pudo abrir ese período.');
+    return;
+  }
+  const s = j.sesion && typeof j.sesion === 'object' ? j.sesion : {};
+  const compras = Array.isArray(s.docs) ? s.docs.filter((d) => d && typeof d === 'object') : [];
+  const ventas = Array.isArray(s.ventas) ? s.ventas.filter((d) => d && typeof d === 'object') : [];
+  if (!compras.length && !ventas.length) {
+    alert('Ese período no tiene documentos guardados.');
+    return;
+  }
+  const nombre = s.contribuyente ? String(s.contribuyente) : args.contribuyente;
+  const cargados = _docsCompras().concat(_ventasLista());
+  if (!confirm(_expTextoAbrir(nombre, args, compras.length, ventas.length, cargados))) return;
+  _expActivarPerfil(nombre);
+  const marca = { contribuyente: nombre, anio: String(args.anio), mes: String(args.mes) };
+  window.docs = compras.map((d) => Object.assign(d, { _archRef: marca, _archVenta: false }));
+  window.ventasDocs = ventas.map((d) => Object.assign(d, { _archRef: marca, _archVenta: true }));
+  const mesSel = String(args.mes).substring(0, 2);
+  for (const [m, a] of _EXP_SELECTORES) {
+    if (_porId(m)) _porId(m).value = mesSel;
+    if (_porId(a)) _porId(a).value = String(args.anio);
+  }
+  cerrarExplorador();
+  for (const f of _EXP_REDIBUJAR) _llamar(f);
+  velarixNotify('✓ Período abierto: ' + compras.length + ' compras y ' + ventas.length + ' ventas de ' + args.mes + ' ' + args.anio + '.', 'ok');
+}
+
+function _expActivarPerfil(nombre) {
+  try {
+    if (typeof _perfiles === 'undefined' || !_perfiles) return;
+    for (const k of Object.keys(_perfiles)) {
+      if (_perfiles[k] && _perfiles[k].nombre === nombre) {
+        if (_perfilActivoKey !== k) {
+          _perfilActivoKey = k;
+          _llamar('_savePerfiles');
+        }
+        return;
+      }
+    }
+  } catch (e) { /* the active profile stays */ }
+}

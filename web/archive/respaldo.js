@@ -1,0 +1,227 @@
+// Backups: the page's stored configuration (without any mail secret) packed by the engine with
+// the whole archive into one ZIP, downloaded, made silently after each archiving, and
+// restored: the archive by the engine, the configuration back into local storage.
+
+// The local-storage keys of this page that a restore may write back; "dte_folio_" is a prefix
+// (one folio per taxpayer and book).
+const _RESP_CLAVES = ['dte_perfiles', 'dte_perfil_activo', 'dte_access_hash', 'dte_logo', 'dte_cuentas',
+  'dte_proveedores', 'dte_receptores'];
+const _RESP_PREFIJOS = ['dte_folio_'];
+const _RESP_SECRETOS = ['passObs', 'refrObs'];
+// The protected form of an account secret, as the engine writes it.
+const _RESP_PROTEGIDO = 'prot1:';
+
+// Every local-storage key with its text; the saved mail accounts without their secrets.
+function _respConfig() {
+  const conf = {};
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const k = localStorage.key(i);
+      conf[k] = localStorage.getItem(k);
+    }
+  } catch (e) { /* what was gathered */ }
+  if (Object.prototype.hasOwnProperty.call(conf, 'dte_cuentas')) {
+    try {
+      const lista = JSON.parse(conf.dte_cuentas);
+      if (!Array.isArray(lista)) throw new Error('no es una lista');
+      for (const c of lista) if (c && typeof c === 'object') _RESP_SECRETOS.forEach((s) => { delete c[s]; });
+      conf.dte_cuentas = JSON.stringify(lista);
+    } catch (e) {
+      delete conf.dte_cuentas;
+    }
+  }
+  return conf;
+}
+
+async function _respApi(d) {
+  const r = await fetch('/api/respaldo', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(d || {}),
+  });
+  return JSON.parse(await r.text());
+}
+
+function _respNombreDescarga(fecha) {
+  const f = fecha || new Date();
+  const dos = (n) => String(n).padStart(2, '0');
+  return 'Velarix_Respaldo_' + f.getFullYear() + '-' + dos(f.getMonth() + 1) + '-' + dos(f.getDate()) + '.zip';
+}
+
+async function _respDescargar() {
+  velarixNotify('Preparando la copia de seguridad…', 'info');
+  try {
+    const j = await _respApi({ accion: 'crear', configuracion: _respConfig() });
+    if (!j || j.ok !== true) {
+      alert('No se pudo crear la copia.');
+      return;
+    }
+    dlBRaw(_archBytes(j.zip), 'application/zip', _respNombreDescarga());
+    velarixNotify('✓ Copia creada con ' + j.archivos + ' archivos. También quedó guardada en su computadora.', 'ok');
+  } catch (e) {
+    alert('No se pudo crear la copia de seguridad.');
+  }
+}
+
+function _respAuto() {
+  try {
+    _respApi({ accion: 'auto', configuracion: _respConfig() }).catch(() => {});
+  } catch (e) { /* silent */ }
+}
+
+// Whether a restored key is one of this page's own.
+function _respClaveConocida(k) {
+  return _RESP_CLAVES.indexOf(k) >= 0 || _RESP_PREFIJOS.some((p) => k.indexOf(p) === 0 && k.length > p.length);
+}
+
+// The keys of a restored configuration that may be written: this page's own, with text values.
+function _respFiltrar(conf) {
+  const r = {};
+  if (!conf || typeof conf !== 'object' || Array.isArray(conf)) return r;
+  for (const k of Object.keys(conf)) if (_respClaveConocida(k) && typeof conf[k] === 'string') r[k] = conf[k];
+  return r;
+}
+
+// The plain text of an older plain-form secret (base64 of its UTF-8), or null.
+function _respSecretoPlano(v) {
+  try {
+    if (!/^[A-Za-z0-9+/]+={0,2}$/.test(v) || v.length % 4 !== 0) return null;
+    const t = new TextDecoder('utf-8', { fatal: true }).decode(_archBytes(v));
+    return t ? t : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The protected form of a plain secret through the engine, or null.
+async function _respProteger(plano) {
+  try {
+    const r = await fetch('/api/proteger-secreto', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ secreto: plano }),
+    });
+    const j = JSON.parse(await r.text());
+    return j && j.ok === true && typeof j.protegido === 'string' && j.protegido.indexOf(_RESP_PROTEGIDO) === 0 ? j.protegido : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The saved accounts of a restored configuration with every secret in protected form: a
+// plain one is protected by the engine, and dropped when it cannot be; null when the value is
+// not a list of accounts.
+async function _respCuentasProtegidas(texto) {
+  let lista;
+  try { lista = JSON.parse(texto); } catch (e) { return null; }
+  if (!Array.isArray(lista)) return null;
+  for (const c of lista) {
+    if (!c || typeof c !== 'object') continue;
+    for (const s of _RESP_SECRETOS) {
+      const v = c[s];
+      if (v === undefined || v === null || v === '') continue;
+      if (typeof v === 'string' && v.indexOf(_RESP_PROTEGIDO) === 0) continue;
+      const plano = typeof v === 'string' ? _respSecretoPlano(v) : null;
+      const protegido = plano ? await _respProteger(plano) : null;
+      if (protegido) c[s] = protegido;
+      else delete c[s];
+    }
+  }
+  return JSON.stringify(lista);
+}
+
+// What a restore writes into local storage.
+async function _respConfigRestaurada(conf) {
+  const r = _respFiltrar(conf);
+  if (Object.prototype.hasOwnProperty.call(r, 'dte_cuentas')) {
+    const cuentas = await _respCuentasProtegidas(r.dte_cuentas);
+    if (cuentas === null) delete r.dte_cuentas;
+    else r.dte_cuentas = cuentas;
+  }
+  return r;
+}
+
+function _respLeerArchivo(f) {
+  return new Promise((listo, fallo) => {
+    const lector = new FileReader();
+    lector.onload = () => listo(String(lector.result || ''));
+    lector.onerror = () => fallo(lector.error || new Error('no se pudo leer'));
+    lector.readAsDataURL(f);
+  });
+}
+
+async function _respRestaurar(input) {
+  const f = input && input.files && input.files[0];
+  if (!f) return;
+  if (!confirm('¿Restaurar desde esta copia de seguridad?\n\nArchivo: ' + f.name + '\n\n' +
+    'Se repondrán los contribuyentes, su configuración y todo el archivo de libros,\n' +
+    'anexos y documentos. Lo que tenga ahora con el mismo nombre será reemplazado.')) {
+    input.value = '';
+    return;
+  }
+  const lectura = _respLeerArchivo(f);
+  input.value = '';
+  let j;
+  try {
+    const url = await lectura;
+    velarixNotify('Restaurando…', 'info');
+    j = await _respApi({ accion: 'restaurar', zip: url.substring(url.lastIndexOf(',') + 1) });
+  } catch (e) {
+    alert('No se pudo restaurar la copia.');
+    return;
+  }
+  if (!j || j.ok !== true) {
+    alert((j && j.mensaje) || 'No se pudo restaurar.');
+    return;
+  }
+  const conf = await _respConfigRestaurada(j.configuracion || {});
+  let escritas = 0;
+  for (const k of Object.keys(conf)) {
+    try {
+      localStorage.setItem(k, conf[k]);
+      escritas++;
+    } catch (e) { /* storage full: that key is skipped */ }
+  }
+  alert('✓ Restauración completa.\n\nArchivos repuestos: ' + j.archivos + '\nDatos de configuración: ' + escritas +
+    '\n\nLa página se va a recargar para aplicar todo.');
+  _respRecargar();
+}
+
+function _respRecargar() {
+  location.reload();
+}
+
+// The copies kept on this computer, shown in the explorer's list: name, size and date, with
+// a button that shows their folder.
+async function _respListar() {
+  const lista = _porId('expLista');
+  if (!lista) return;
+  let j;
+  try {
+    j = await _respApi({ accion: 'info' });
+  } catch (e) {
+    alert('No se pudo leer la lista de copias.');
+    return;
+  }
+  const copias = j && Array.isArray(j.respaldos) ? j.respaldos : [];
+  const filas = copias.map((c) => _nodo('div', { className: 'exp-fila', style: 'display:flex;align-items:center;gap:10px;padding:8px 16px;border-bottom:1px solid #f0f2f5' }, [
+    _nodo('i', { className: 'ti ti-file-zip', style: 'font-size:18px;color:#1a3a6b' }),
+    _nodo('div', { style: 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap', text: String(c.nombre || '') }),
+    _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888', text: _archTam(Number(c.tam) || 0) }),
+    _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888', text: String(c.fecha || '') }),
+  ]));
+  _vaciar(lista);
+  lista.appendChild(_nodo('div', { style: 'display:flex;align-items:center;gap:10px;padding:10px 16px;background:#f4f8ff;border-bottom:1px solid #e3e8f0' }, [
+    _nodo('i', { className: 'ti ti-shield-lock', style: 'font-size:18px;color:#1a3a6b' }),
+    _nodo('b', { style: 'flex:1', text: 'Copias de seguridad en esta computadora' + (copias.length ? ' (' + copias.length + ')' : '') }),
+    _nodo('button', { type: 'button', className: 'btn', onclick: () => { _respAbrirCarpeta(); } }, [_nodo('i', { className: 'ti ti-folder-open' }), 'Abrir carpeta']),
+  ]));
+  if (filas.length) filas.forEach((f) => lista.appendChild(f));
+  else lista.appendChild(_nodo('div', { style: 'text-align:center;color:#999;padding:40px 20px', text: 'Todavía no hay copias guardadas. Se crea una cada vez que archiva un período.' }));
+  if (j && j.carpeta) lista.appendChild(_nodo('div', { style: 'padding:10px 16px;font-size:11px;color:#888', text: 'Carpeta: ' + j.carpeta }));
+}
+
+async function _respAbrirCarpeta() {
+  try {
+    const j = await _respApi({ accion: 'abrir' });
+    if (!j || j.ok !== true) alert((j && j.mensaje) || 'No se pudo abrir la carpeta.');
+  } catch (e) {
+    alert('No se pudo abrir la carpeta.');
+  }
+}
