@@ -1,16 +1,10 @@
 #include "api/manejador.h"
 
-#include <strings.h>
-
 #include "api/rutas_get.h"
 
 namespace velarix {
 
 namespace {
-
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 const char* razon(int codigo) {
     switch (codigo) {
@@ -51,7 +45,7 @@ bool _origen_local(const Peticion& p, int puerto) {
         host.compare(host.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
         return false;
     const std::string_view nombre(host.data(), host.size() - sufijo.size());
-    if (!igual_sin_caso(nombre, "127.0.0.1") && !igual_sin_caso(nombre, "localhost")) return false;
+    if (!_mismo_nombre(nombre, "127.0.0.1") && !_mismo_nombre(nombre, "localhost")) return false;
     if (!p.tiene("Origin")) return true;
     const std::string origen = p.cabecera("Origin");
     return origen == "http://127.0.0.1" + sufijo || origen == "http://localhost" + sufijo;

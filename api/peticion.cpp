@@ -1,24 +1,27 @@
 #include "api/peticion.h"
 
-#include <strings.h>
-
 #include <cctype>
 
 namespace velarix {
 
-static bool mismo_nombre(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+static char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool _mismo_nombre(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (minuscula(a[i]) != minuscula(b[i])) return false;
+    return true;
 }
 
 std::string Peticion::cabecera(std::string_view nombre) const {
     for (const auto& [k, v] : cabeceras)
-        if (mismo_nombre(k, nombre)) return v;
+        if (_mismo_nombre(k, nombre)) return v;
     return "";
 }
 
 bool Peticion::tiene(std::string_view nombre) const {
     for (const auto& kv : cabeceras)
-        if (mismo_nombre(kv.first, nombre)) return true;
+        if (_mismo_nombre(kv.first, nombre)) return true;
     return false;
 }
 

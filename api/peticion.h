@@ -24,6 +24,10 @@ struct Peticion {
     bool tiene(std::string_view nombre) const;
 };
 
+// Whether two names are equal but for the case of ASCII letters, as header names and host
+// names compare; bytes outside ASCII must be equal.
+bool _mismo_nombre(std::string_view a, std::string_view b);
+
 // Splits a request target into its path and query, as a URL parser does: the fragment is
 // dropped, and an absolute target ("http://host/p") keeps only its path.
 std::string _ruta_de(std::string_view destino, std::string* consulta = nullptr);

@@ -2,13 +2,17 @@
 
 #include <stdexcept>
 
+#include "engine/json_acotado.h"
 #include "engine/json_texto.h"
 
 namespace velarix {
 
 ordered_json _cuerpo_json(const std::string& cuerpo, bool vacio_es_objeto) {
     if (cuerpo.empty() && vacio_es_objeto) return ordered_json::object();
-    return ordered_json::parse(cuerpo);
+    ordered_json v;
+    std::string error;
+    if (!_parse_json(cuerpo, v, &error)) throw std::runtime_error(error);
+    return v;
 }
 
 const ordered_json& _objeto(const ordered_json& v) {

@@ -10,6 +10,7 @@
 #include "engine/fijado.h"
 #include "engine/json_texto.h"
 #include "authority/portal_mh.h"
+#include "engine/json_acotado.h"
 #include "engine/estado.h"
 #include "engine/texto.h"
 
@@ -208,8 +209,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
             if (!texto) continue;
             std::string t = _utf8_seguro(*texto);
             if (recortar(t).empty()) continue;
-            ordered_json resp = ordered_json::parse(t, nullptr, false);
-            if (resp.is_discarded() || !resp.is_object()) continue;
+            ordered_json resp;
+            if (!_parse_json(t, resp) || !resp.is_object()) continue;
             bool usable = false;
             for (const char* k :
                  {"estado", "estadoDoc", "selloRecibido", "selloCertificacion", "codigoGeneracion"})

@@ -132,9 +132,12 @@ Respuesta _ruta_iconos(const Peticion& p) {
     return _vacia(404);
 }
 
+// Another site's page could reach the two clock routes with a plain link or image: start the
+// shutdown clock, or cancel a pending close notice and keep the engine alive past its window.
+static bool de_otro_sitio(const Peticion& p) { return p.cabecera("Sec-Fetch-Site") == "cross-site"; }
+
 Respuesta _ruta_cerrar_ventana_get(const Peticion& p) {
-    // Another site's page could start the shutdown clock with a plain link or image.
-    if (p.cabecera("Sec-Fetch-Site") == "cross-site") return _vacia(403);
+    if (de_otro_sitio(p)) return _vacia(403);
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.cierre_pedido = ahora();
@@ -142,7 +145,8 @@ Respuesta _ruta_cerrar_ventana_get(const Peticion& p) {
     return ok();
 }
 
-Respuesta _ruta_ping(const Peticion&) {
+Respuesta _ruta_ping(const Peticion& p) {
+    if (de_otro_sitio(p)) return _vacia(403);
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.last_ping = ahora();

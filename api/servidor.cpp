@@ -1,128 +1,159 @@
-// Sockets and HTTP parsing. Boost.Beast parses the request head; the body and the reply are
-// read and written here, so that the origin rule runs before any body byte is read and the
-// reply carries exactly the headers the route names.
+// The loopback HTTP server. Connections are served one thread each, up to MAX_CONEXIONES at
+// once; further ones wait in the listen backlog. A client that is slow to send its request can
+// hold its connection for PLAZO_CABECERA at most, and when every place is taken the one that has
+// been reading longest gives its place up, so the page's own short requests always get in.
 #include "api/servidor.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <list>
+#include <mutex>
+#include <string>
 #include <thread>
-#include <vector>
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
-
+#include "api/lector_cabecera.h"
 #include "api/manejador.h"
 #include "api/rutas_post.h"
+#include "platform/procesos.h"
 #include "platform/sockets.h"
 
 namespace velarix {
 
 namespace {
 
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace asio = boost::asio;
+using reloj = std::chrono::steady_clock;
 
-constexpr int ESPERA_LECTURA_MS = 60000;  // a client silent this long is dropped
+constexpr std::size_t MAX_CONEXIONES = 256;
+constexpr double PLAZO_CABECERA = 30.0;   // seconds for the whole request head
+constexpr int SILENCIO_MS = 60000;        // a body or a reply that stops moving this long ends
 constexpr int ESPERA_DRENAJE_MS = 1000;   // reading what a client still sends after its reply
-constexpr size_t LIMITE_CABECERA = 1 << 20;
+constexpr int PLAZO_DRENAJE_MS = 3000;
+constexpr int PAUSA_SIN_RECURSOS_MS = 100;
+constexpr int ESPERA_SITIO_MS = 20;
+// A connection still reading its request after this long may lose its place to a new one.
+constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
+// After a request that moved this many bytes the allocator gives its free memory back.
+constexpr std::size_t PETICION_GRANDE = 1 << 20;
 
-int tubo_parada[2] = {-1, -1};
+CanalParada parada;
 
-bool esperar_lectura(int fd, int ms) {
-    pollfd p{fd, POLLIN, 0};
-    while (true) {
-        int r = ::poll(&p, 1, ms);
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
+struct Conexion {
+    int fd;
+    reloj::time_point inicio;
+    bool leyendo = true;  // still reading its request: may be cut to make room
+    bool cortada = false;
+};
+
+// Thrown through a route that reads its body (a GET with a body) when the body never came whole.
+struct CuerpoIncompleto {};
+
+std::mutex conexiones_m;
+std::list<Conexion> conexiones;
+std::atomic<int> grandes_en_curso{0};
+
+double plazo_cabecera() {
+    // Tests shorten it (VELARIX_PLAZO_CABECERA, in seconds).
+    const char* v = std::getenv("VELARIX_PLAZO_CABECERA");
+    if (v && *v) {
+        char* fin = nullptr;
+        double s = std::strtod(v, &fin);
+        if (fin && *fin == '\0' && s > 0) return s;
+    }
+    return PLAZO_CABECERA;
+}
+
+std::list<Conexion>::iterator registrar(int fd) {
+    std::lock_guard<std::mutex> g(conexiones_m);
+    conexiones.push_back({fd, reloj::now()});
+    return std::prev(conexiones.end());
+}
+
+// Whether the connection is reading its request (head or body) and may be cut to make room.
+void marcar_lectura(std::list<Conexion>::iterator it, bool leyendo) {
+    std::lock_guard<std::mutex> g(conexiones_m);
+    it->leyendo = leyendo;
+}
+
+bool fue_cortada(std::list<Conexion>::iterator it) {
+    std::lock_guard<std::mutex> g(conexiones_m);
+    return it->cortada;
+}
+
+// Removed before the descriptor is closed, so a cut never reaches a reused descriptor.
+void retirar(std::list<Conexion>::iterator it) {
+    std::lock_guard<std::mutex> g(conexiones_m);
+    conexiones.erase(it);
+}
+
+// Cuts the connection that has been reading its request longest, if one has for long enough.
+void desalojar_lento(reloj::time_point ahora) {
+    Conexion* mas_vieja = nullptr;
+    for (auto& c : conexiones)
+        if (c.leyendo && !c.cortada && ahora - c.inicio >= ANTIGUEDAD_DESALOJO &&
+            (!mas_vieja || c.inicio < mas_vieja->inicio))
+            mas_vieja = &c;
+    if (mas_vieja) {
+        mas_vieja->cortada = true;
+        _cortar(mas_vieja->fd);
     }
 }
 
-// The connection as a blocking stream with a silence time-out, for Beast's reader.
-struct Flujo {
-    int fd;
-
-    template <class Buffers>
-    size_t read_some(const Buffers& buffers, beast::error_code& ec) {
-        ec = {};
-        for (auto it = asio::buffer_sequence_begin(buffers);
-             it != asio::buffer_sequence_end(buffers); ++it) {
-            asio::mutable_buffer b = *it;
-            if (b.size() == 0) continue;
-            if (!esperar_lectura(fd, ESPERA_LECTURA_MS)) {
-                ec = asio::error::timed_out;
-                return 0;
-            }
-            while (true) {
-                ssize_t n = ::recv(fd, b.data(), b.size(), 0);
-                if (n > 0) return static_cast<size_t>(n);
-                if (n == 0) {
-                    ec = asio::error::eof;
-                    return 0;
-                }
-                if (errno == EINTR) continue;
-                ec = beast::error_code(errno, boost::system::system_category());
-                return 0;
-            }
+// Waits until a place is free; false when the server is stopped meanwhile.
+bool esperar_sitio() {
+    std::unique_lock<std::mutex> l(conexiones_m);
+    bool cortada = false;
+    while (conexiones.size() >= MAX_CONEXIONES) {
+        if (!cortada) {
+            desalojar_lento(reloj::now());
+            cortada = true;
         }
-        return 0;
-    }
-
-    template <class Buffers>
-    size_t read_some(const Buffers& buffers) {
-        beast::error_code ec;
-        size_t n = read_some(buffers, ec);
-        if (ec) throw boost::system::system_error(ec);
-        return n;
-    }
-};
-
-bool escribir_todo(int fd, const std::string& datos) {
-    size_t hecho = 0;
-    while (hecho < datos.size()) {
-        ssize_t n = ::send(fd, datos.data() + hecho, datos.size() - hecho, MSG_NOSIGNAL);
-        if (n > 0) {
-            hecho += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
+        l.unlock();
+        if (_esperar_lectura(parada.lectura, ESPERA_SITIO_MS)) return false;
+        l.lock();
+        cortada = false;
     }
     return true;
 }
 
-// Up to n more bytes: first what the parser already buffered, then from the connection. A
-// peer that closes early leaves the bytes received; a silent one ends the request (false).
-bool leer_cuerpo(int fd, beast::flat_buffer& buf, unsigned long long n, std::string* cuerpo) {
-    cuerpo->clear();
-    const size_t ya = std::min<size_t>(buf.size(), n);
-    cuerpo->append(static_cast<const char*>(buf.data().data()), ya);
-    buf.consume(ya);
+int restante_ms(reloj::time_point fin) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(fin - reloj::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+}
+
+// Reads the request head within the deadline.
+EstadoCabecera leer_cabecera(int fd, LecturaCabecera& l) {
+    const auto fin = reloj::now() + std::chrono::duration_cast<reloj::duration>(
+                                        std::chrono::duration<double>(plazo_cabecera()));
+    char trozo[16384];
+    while (true) {
+        const int ms = restante_ms(fin);
+        if (ms <= 0 || !_esperar_lectura(fd, ms)) return EstadoCabecera::sin_respuesta;
+        const long n = _recibir(fd, trozo, sizeof trozo);
+        if (n <= 0) return EstadoCabecera::sin_respuesta;
+        const EstadoCabecera e = _poner_bytes(l, trozo, static_cast<std::size_t>(n));
+        if (e != EstadoCabecera::falta) return e;
+    }
+}
+
+// Up to n body bytes: first those that came with the head, then from the connection. A peer
+// that closes early leaves the bytes received; a silent one ends the request (false).
+bool leer_cuerpo(int fd, std::string_view ya, unsigned long long n, std::string* cuerpo) {
+    cuerpo->assign(ya.substr(0, std::min<unsigned long long>(ya.size(), n)));
     // Memory grows with the bytes that arrive, not with the length a client declares.
-    std::vector<char> trozo(1 << 16);
-    size_t hecho = ya;
-    while (hecho < n) {
-        if (!esperar_lectura(fd, ESPERA_LECTURA_MS)) return false;
-        const size_t pedir = std::min<unsigned long long>(n - hecho, trozo.size());
-        ssize_t r = ::recv(fd, trozo.data(), pedir, 0);
-        if (r > 0) {
-            cuerpo->append(trozo.data(), static_cast<size_t>(r));
-            hecho += static_cast<size_t>(r);
-        } else if (r == 0 || errno != EINTR) {
-            break;
-        }
+    constexpr std::size_t TROZO = 1 << 16;
+    while (cuerpo->size() < n) {
+        if (!_esperar_lectura(fd, SILENCIO_MS)) return false;
+        const std::size_t hecho = cuerpo->size();
+        const std::size_t pedir = std::min<unsigned long long>(n - hecho, TROZO);
+        cuerpo->resize(hecho + pedir);
+        const long r = _recibir(fd, cuerpo->data() + hecho, pedir);
+        cuerpo->resize(hecho + static_cast<std::size_t>(std::max(r, 0L)));
+        if (r <= 0) break;
     }
     return true;
 }
@@ -131,136 +162,122 @@ bool leer_cuerpo(int fd, beast::flat_buffer& buf, unsigned long long n, std::str
 // for a moment, so that unread request bytes do not reset the connection before the client
 // has the reply.
 void cerrar_con_cortesia(int fd) {
-    ::shutdown(fd, SHUT_WR);
+    _cerrar_escritura(fd);
+    const auto fin = reloj::now() + std::chrono::milliseconds(PLAZO_DRENAJE_MS);
     char b[4096];
-    size_t total = 0;
-    while (total < (1u << 20) && esperar_lectura(fd, ESPERA_DRENAJE_MS)) {
-        ssize_t n = ::recv(fd, b, sizeof b, 0);
+    std::size_t total = 0;
+    while (total < (1u << 20)) {
+        const int ms = std::min(ESPERA_DRENAJE_MS, restante_ms(fin));
+        if (ms <= 0 || !_esperar_lectura(fd, ms)) break;
+        const long n = _recibir(fd, b, sizeof b);
         if (n <= 0) break;
-        total += static_cast<size_t>(n);
+        total += static_cast<std::size_t>(n);
     }
-    ::close(fd);
 }
 
+// Writes the reply: the head, then the body as the route left it (never a copy of both).
 void responder(int fd, const Respuesta& r, bool con_cuerpo) {
-    if (r.sin_respuesta) {
-        ::close(fd);
-        return;
-    }
-    const bool escrito = escribir_todo(fd, _texto_respuesta(r, std::time(nullptr), con_cuerpo));
+    if (r.sin_respuesta) return;
+    const std::string cabeza = _texto_respuesta(r, std::time(nullptr), false);
+    bool escrito = _enviar_todo(fd, cabeza.data(), cabeza.size(), SILENCIO_MS);
+    if (escrito && con_cuerpo)
+        escrito = _enviar_todo(fd, r.cuerpo.data(), r.cuerpo.size(), SILENCIO_MS);
     if (escrito && r.despues) r.despues();
     cerrar_con_cortesia(fd);
 }
 
 // The one line the engine writes about a failed request (discarded without a console).
 void informar_fallo(int fd, const char* que) {
-    sockaddr_in a{};
-    socklen_t l = sizeof a;
-    char ip[INET_ADDRSTRLEN] = "?";
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0)
-        ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-    std::fprintf(stderr, "Velarix: fallo al atender a %s:%d: %s\n", ip, ntohs(a.sin_port), que);
+    std::fprintf(stderr, "Velarix: fallo al atender a %s: %s\n", _direccion_par(fd).c_str(), que);
+}
+
+void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
+    bool grande = false;
+    try {
+        LecturaCabecera l;
+        const EstadoCabecera e = leer_cabecera(fd, l);
+        marcar_lectura(it, false);
+        if (e == EstadoCabecera::mal_formada)
+            responder(fd, _error_estandar(400, "Petición mal formada"), true);
+        if (e != EstadoCabecera::lista) return;
+        Peticion& p = l.peticion;
+        bool cuerpo_leido = false, cuerpo_completo = true;
+        std::string cuerpo;
+        p.leer_cuerpo = [&]() -> std::string {
+            if (!cuerpo_leido) {
+                cuerpo_leido = true;
+                marcar_lectura(it, true);
+                if (l.largo > 0)
+                    cuerpo_completo = leer_cuerpo(fd, _inicio_cuerpo(l), l.largo, &cuerpo);
+                marcar_lectura(it, false);
+                // A body cut short to make room is not handed to a route.
+                cuerpo_completo = cuerpo_completo && !fue_cortada(it);
+                std::string().swap(l.recibido);
+                grande = cuerpo.size() >= PETICION_GRANDE;
+                if (grande) ++grandes_en_curso;
+            }
+            if (!cuerpo_completo) throw CuerpoIncompleto();
+            return cuerpo;
+        };
+        std::optional<Respuesta> r = _responder_cabeceras(p, puerto);
+        if (!r) {
+            p.leer_cuerpo();
+            r = do_POST(p, cuerpo);
+            std::string().swap(cuerpo);
+        }
+        if (!grande && r->cuerpo.size() >= PETICION_GRANDE) {
+            grande = true;
+            ++grandes_en_curso;
+        }
+        responder(fd, *r, p.metodo != "HEAD");
+    } catch (const CuerpoIncompleto&) {
+        // The body stopped arriving: the request ends without a reply.
+    } catch (const std::exception& e) {
+        // A route's unhandled failure ends its request without a reply; the server goes on.
+        informar_fallo(fd, e.what());
+    } catch (...) {
+        informar_fallo(fd, "error desconocido");
+    }
+    // The last large request to end hands the memory it freed back to the system.
+    if (grande && --grandes_en_curso == 0) _devolver_memoria();
+}
+
+void atender_y_cerrar(int fd, int puerto, std::list<Conexion>::iterator it) {
+    atender(fd, puerto, it);
+    retirar(it);
+    _cerrar(fd);
 }
 
 }  // namespace
 
-void _atender_conexion(int fd, int puerto) {
-    try {
-        Flujo flujo{fd};
-        beast::flat_buffer buf;
-        http::request_parser<http::empty_body> parser;
-        parser.header_limit(LIMITE_CABECERA);
-        parser.body_limit(CUERPO_MAXIMO);  // a larger declared body is refused unread
-        parser.eager(false);
-        beast::error_code ec;
-        http::read_header(flujo, buf, parser, ec);
-        if (ec) {
-            // Nothing sent, a silent client or a length that is no whole number: no reply.
-            if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
-                ec == asio::error::eof || ec == asio::error::timed_out ||
-                ec == http::error::bad_content_length || ec == http::error::body_limit ||
-                ec.category() == boost::system::system_category()) {
-                ::close(fd);
-            } else {
-                responder(fd, _error_estandar(400, "Petición mal formada"), true);
-            }
-            return;
-        }
-        const auto& h = parser.get();
-        std::vector<std::pair<std::string, std::string>> cabeceras;
-        for (const auto& campo : h)
-            cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
-        Peticion p = _peticion(std::string(h.method_string()), std::string(h.target()),
-                               std::move(cabeceras));
-
-        const auto largo = parser.content_length();
-        const bool con_largo = largo.has_value() && !parser.chunked();
-        if (con_largo && *largo > CUERPO_MAXIMO) {
-            ::close(fd);
-            return;
-        }
-        bool cuerpo_leido = false, cuerpo_completo = true;
-        std::string cuerpo;
-        auto leer = [&]() -> std::string {
-            if (!cuerpo_leido) {
-                cuerpo_leido = true;
-                if (con_largo && *largo > 0)
-                    cuerpo_completo = leer_cuerpo(fd, buf, *largo, &cuerpo);
-            }
-            return cuerpo;
-        };
-        p.leer_cuerpo = leer;
-
-        std::optional<Respuesta> r = _responder_cabeceras(p, puerto);
-        if (!r) {
-            leer();
-            if (!cuerpo_completo) {
-                ::close(fd);
-                return;
-            }
-            r = do_POST(p, cuerpo);
-        }
-        responder(fd, *r, p.metodo != "HEAD");
-    } catch (const std::exception& e) {
-        // A route's unhandled failure ends its request without a reply; the server goes on.
-        informar_fallo(fd, e.what());
-        ::close(fd);
-    } catch (...) {
-        informar_fallo(fd, "error desconocido");
-        ::close(fd);
-    }
-}
+void _atender_conexion(int fd, int puerto) { atender_y_cerrar(fd, puerto, registrar(fd)); }
 
 void _servir(int escucha, int puerto) {
     if (!_preparar_parada()) return;
     while (true) {
-        pollfd p[2] = {{escucha, POLLIN, 0}, {tubo_parada[0], POLLIN, 0}};
-        int r = ::poll(p, 2, -1);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return;
+        const Espera e = _esperar_conexion(escucha, parada.lectura, -1);
+        if (e == Espera::parada) return;
+        if (e != Espera::conexion) continue;
+        if (!esperar_sitio()) return;
+        const int fd = _aceptar(escucha);
+        if (fd == ACEPTAR_SIN_RECURSOS) {
+            // Out of descriptors: retrying at once would spin; wait for connections to end.
+            if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;
+            continue;
         }
-        if (p[1].revents) return;
-        if (!(p[0].revents & POLLIN)) continue;
-        int fd = _aceptar(escucha);
         if (fd < 0) continue;
+        auto it = registrar(fd);
         try {
-            std::thread(_atender_conexion, fd, puerto).detach();
+            std::thread(atender_y_cerrar, fd, puerto, it).detach();
         } catch (...) {
-            ::close(fd);
+            retirar(it);
+            _cerrar(fd);
         }
     }
 }
 
-bool _preparar_parada() {
-    return tubo_parada[0] >= 0 || ::pipe2(tubo_parada, O_CLOEXEC | O_NONBLOCK) == 0;
-}
+bool _preparar_parada() { return _abrir_canal_parada(&parada); }
 
-void _detener_servidor() {
-    if (tubo_parada[1] >= 0) {
-        char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(tubo_parada[1], &c, 1);
-    }
-}
+void _detener_servidor() { _avisar_parada(parada); }
 
 }  // namespace velarix

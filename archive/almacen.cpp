@@ -16,6 +16,7 @@
 #include "archive/nombres.h"
 #include "documents/texto_valor.h"
 #include "engine/fijado.h"
+#include "engine/json_acotado.h"
 #include "engine/texto.h"
 #include "documents/valores.h"
 #include "engine/base64.h"
@@ -249,7 +250,10 @@ ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
         std::ostringstream s;
         s << f.rdbuf();
         if (f.bad()) throw std::runtime_error("no se pudo leer " + std::string(SESION));
-        return {{"ok", true}, {"sesion", ordered_json::parse(_utf8_seguro(s.str()))}};
+        ordered_json sesion;
+        std::string error;
+        if (!_parse_json(_utf8_seguro(s.str()), sesion, &error)) throw std::runtime_error(error);
+        return {{"ok", true}, {"sesion", std::move(sesion)}};
     } catch (const std::exception& e) {
         return {{"ok", false},
                 {"mensaje", "No se pudo leer el período: " +

@@ -8,7 +8,7 @@
 #include "authority/valores_mh.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
-#include "documents/json_acotado.h"
+#include "engine/json_acotado.h"
 
 namespace velarix {
 

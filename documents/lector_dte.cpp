@@ -9,7 +9,7 @@
 #include "documents/busqueda.h"
 #include "documents/decodificacion.h"
 #include "documents/importes_dte.h"
-#include "documents/json_acotado.h"
+#include "engine/json_acotado.h"
 #include "documents/json_tolerante.h"
 #include "documents/texto_valor.h"
 #include "documents/valores.h"

@@ -1,10 +1,8 @@
 // Start-up, serving and exit of the engine process.
 #include "engine/ciclo_vida.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,10 +16,12 @@
 #include "engine/puertos.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
+#include "engine/json_acotado.h"
 #include "engine/ventana.h"
 #include "engine/watchdog.h"
 #include "platform/consola.h"
 #include "platform/carpetas.h"
+#include "platform/procesos.h"
 #include "platform/sockets.h"
 
 namespace velarix {
@@ -35,8 +35,6 @@ constexpr double ESPERA_VENTANA = 1.0;
 
 void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-void al_interrumpir(int) { _detener_servidor(); }
-
 // Tests start the engine with documents already in place (VELARIX_PRUEBA_DOCS: a JSON file
 // holding a list of records).
 void cargar_documentos_de_prueba() {
@@ -45,8 +43,8 @@ void cargar_documentos_de_prueba() {
     std::ifstream f(archivo, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
-    ordered_json v = ordered_json::parse(s.str(), nullptr, false);
-    if (!v.is_array()) {
+    ordered_json v;
+    if (!_parse_json(s.str(), v) || !v.is_array()) {
         std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n",
                      archivo.c_str());
         return;
@@ -60,8 +58,8 @@ void cargar_documentos_de_prueba() {
 int main_engine() {
     _fijar_identidad_proceso("Velarix.Velarix");
     _guardia_consola();
-    // A page that goes away mid-reply must not take the engine with it.
-    std::signal(SIGPIPE, SIG_IGN);
+    _ignorar_conexiones_rotas();
+    _preparar_memoria();
     HTML_APP();
     cargar_documentos_de_prueba();
 
@@ -95,12 +93,9 @@ int main_engine() {
     }
 
     _preparar_parada();
-    struct sigaction sa {};
-    sa.sa_handler = al_interrumpir;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    _al_interrumpir(_detener_servidor);
     _servir(escucha, puerto);
-    ::close(escucha);
+    _cerrar(escucha);
     // Request threads and the watchdog may still be running: end without running the static
     // destructors under them.
     std::fflush(nullptr);

@@ -1,13 +1,13 @@
 #include "engine/salida.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
+#include "platform/procesos.h"
+
 namespace velarix {
 
-void _terminar_proceso(int codigo) { ::_exit(codigo); }
+void _terminar_proceso(int codigo) { _salir_ya(codigo); }
 
 void _salir_en(double segundos) {
     std::thread([segundos] {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_acotado.h"
 #include "engine/navegador.h"
 #include "platform/navegador.h"
 #include "platform/carpetas.h"
@@ -25,8 +26,8 @@ static ordered_json leer_preferencias(const fs::path& archivo) {
     if (!f) return ordered_json::object();
     std::ostringstream s;
     s << f.rdbuf();
-    ordered_json v = ordered_json::parse(s.str(), nullptr, false);
-    return v.is_discarded() ? ordered_json::object() : v;
+    ordered_json v;
+    return _parse_json(s.str(), v) ? v : ordered_json::object();
 }
 
 bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/base64.h"
+#include "engine/json_acotado.h"
 #include "engine/log.h"
 #include "engine/texto.h"
 #include "mail/http_correo.h"
@@ -123,11 +124,9 @@ ordered_json _graph_get(const std::string& url, const std::string& token) {
     if (r.codigo < 200 || r.codigo > 299)
         throw ErrorCorreo("HTTP Error " + std::to_string(r.codigo) + ": " + r.razon);
     if (!_utf8_valido(r.cuerpo)) throw ErrorCorreo("Graph reply is not UTF-8");
-    try {
-        return ordered_json::parse(r.cuerpo);
-    } catch (const std::exception&) {
-        throw ErrorCorreo("Graph reply is not JSON");
-    }
+    ordered_json v;
+    if (!_parse_json(r.cuerpo, v)) throw ErrorCorreo("Graph reply is not JSON");
+    return v;
 }
 
 GraphIMAP::GraphIMAP(std::string usuario_, std::string token_,

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include "engine/base64.h"
+#include "engine/json_acotado.h"
 #include "engine/estado.h"
 #include "engine/texto.h"
 #include "mail/conexion_correo.h"
@@ -25,8 +26,8 @@ constexpr long ESPERA_TOKEN = 30;
 std::string texto_de_fallo(const RespuestaHttp& r) {
     std::string t = "HTTP Error " + std::to_string(r.codigo) + ": " + r.razon;
     try {
-        ordered_json j = ordered_json::parse(r.cuerpo);
-        if (j.is_object()) {
+        ordered_json j;
+        if (_parse_json(r.cuerpo, j) && j.is_object()) {
             std::string e = j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
             std::string d = j.contains("error_description") && j["error_description"].is_string()
                                 ? j["error_description"].get<std::string>()
@@ -48,11 +49,7 @@ std::string pedir_token(const std::string& tenant,
                                    _formulario(campos), ESPERA_TOKEN);
     if (r.codigo < 200 || r.codigo > 299) throw ErrorCorreo(texto_de_fallo(r));
     ordered_json j;
-    try {
-        j = ordered_json::parse(r.cuerpo);
-    } catch (...) {
-        throw ErrorCorreo("La respuesta de Microsoft no es JSON.");
-    }
+    if (!_parse_json(r.cuerpo, j)) throw ErrorCorreo("La respuesta de Microsoft no es JSON.");
     if (!j.is_object() || !j.contains(clave) || !j[clave].is_string() ||
         j[clave].get_ref<const std::string&>().empty())
         throw ErrorCorreo(std::string("La respuesta de Microsoft no trae ") + clave + ".");

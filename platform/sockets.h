@@ -2,6 +2,7 @@
 // engine must not inherit the listening socket) and listening addresses are reusable at once
 // (SO_REUSEADDR, never SO_REUSEPORT), so a new engine takes over a port an old one just left.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace velarix {
@@ -16,7 +17,49 @@ bool _puerto_enlazable(const std::string& host, int puerto);
 // bytes of the answer, which are not read further. False on any failure or time-out.
 bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, double segundos);
 
-// Accepts one connection on a listening socket, close-on-exec; -1 on failure.
+// Accepts one connection on a listening socket, close-on-exec. The descriptor, or one of
+// ACEPTAR_FALLO (try again at once: the client left first, a signal) and ACEPTAR_SIN_RECURSOS
+// (the process or the system is out of descriptors or memory: back off before trying again).
+constexpr int ACEPTAR_FALLO = -1;
+constexpr int ACEPTAR_SIN_RECURSOS = -2;
 int _aceptar(int escucha);
+
+// Waits up to ms milliseconds (-1: no limit) until fd has bytes to read or has been closed by
+// its peer; false on time-out or error.
+bool _esperar_lectura(int fd, int ms);
+
+// Waits up to ms milliseconds (-1: no limit) for a connection on the listening socket or a
+// signal on the stop channel.
+enum class Espera { conexion, parada, tiempo };
+Espera _esperar_conexion(int escucha, int parada, int ms);
+
+// Reads up to n bytes: the count, 0 when the peer has closed, -1 on error.
+long _recibir(int fd, char* datos, std::size_t n);
+
+// Writes all n bytes, waiting up to ms milliseconds (-1: no limit) each time the peer stops
+// taking them; false when the connection breaks or stays blocked that long.
+bool _enviar_todo(int fd, const char* datos, std::size_t n, int ms);
+
+// Ends the write side (the peer reads the end of the stream); reading still works.
+void _cerrar_escritura(int fd);
+
+// Ends both sides of a connection that another thread is serving: its waits and reads return
+// at once. The descriptor stays open for that thread to close.
+void _cortar(int fd);
+
+// Closes a socket or a stop channel end.
+void _cerrar(int fd);
+
+// The peer's address as "ip:port", "?" when unknown.
+std::string _direccion_par(int fd);
+
+// A stop channel: one end to wait on (lectura) and one to signal (escritura), both
+// close-on-exec; signalling is safe from a signal handler and never blocks.
+struct CanalParada {
+    int lectura = -1;
+    int escritura = -1;
+};
+bool _abrir_canal_parada(CanalParada* c);
+void _avisar_parada(const CanalParada& c);
 
 }  // namespace velarix

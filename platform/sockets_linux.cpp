@@ -41,7 +41,7 @@ int _socket_enlazado(const std::string& host, int puerto, bool escuchar) {
     int uno = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        (escuchar && ::listen(s, 128) != 0)) {
+        (escuchar && ::listen(s, SOMAXCONN) != 0)) {
         int e = errno;
         ::close(s);
         errno = e;
@@ -100,6 +100,96 @@ bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, d
     return ok;
 }
 
-int _aceptar(int escucha) { return ::accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC); }
+int _aceptar(int escucha) {
+    int fd = ::accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        return ACEPTAR_SIN_RECURSOS;
+    return ACEPTAR_FALLO;
+}
+
+bool _esperar_lectura(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        int r = ::poll(&p, 1, ms < 0 ? -1 : static_cast<int>(restante_ms(fin)));
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+Espera _esperar_conexion(int escucha, int parada, int ms) {
+    pollfd p[2] = {{escucha, POLLIN, 0}, {parada, POLLIN, 0}};
+    while (true) {
+        int r = ::poll(p, 2, ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return Espera::parada;  // the descriptors themselves are broken
+        if (p[1].revents) return Espera::parada;
+        return p[0].revents ? Espera::conexion : Espera::tiempo;
+    }
+}
+
+long _recibir(int fd, char* datos, std::size_t n) {
+    while (true) {
+        ssize_t r = ::recv(fd, datos, n, 0);
+        if (r < 0 && errno == EINTR) continue;
+        return r < 0 ? -1 : static_cast<long>(r);
+    }
+}
+
+bool _enviar_todo(int fd, const char* datos, std::size_t n, int ms) {
+    std::size_t hecho = 0;
+    while (hecho < n) {
+        ssize_t r = ::send(fd, datos + hecho, n - hecho, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) {
+            hecho += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            int e;
+            do e = ::poll(&p, 1, ms);
+            while (e < 0 && errno == EINTR);
+            if (e <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void _cerrar_escritura(int fd) { ::shutdown(fd, SHUT_WR); }
+
+void _cortar(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
+void _cerrar(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+std::string _direccion_par(int fd) {
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    char ip[INET_ADDRSTRLEN];
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0 || a.sin_family != AF_INET ||
+        !::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip))
+        return "?";
+    return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+bool _abrir_canal_parada(CanalParada* c) {
+    if (c->lectura >= 0) return true;
+    int t[2];
+    if (::pipe2(t, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    c->lectura = t[0];
+    c->escritura = t[1];
+    return true;
+}
+
+void _avisar_parada(const CanalParada& c) {
+    if (c.escritura < 0) return;
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(c.escritura, &b, 1);
+}
 
 }  // namespace velarix

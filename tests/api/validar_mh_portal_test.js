@@ -20,6 +20,8 @@ const ESCENARIO = {
   TERCERO: [{ status: 200, body: '[1,2]' },
     { status: 200, body: '{"estado":"","estadoDoc":"","selloRecibido":"","selloCertificacion":"","codigoGeneracion":""}' },
     { status: 200, body: '{"estado":"","estadoDoc":"Rechazado","fechaHoraCertificacion":null,"x":[1]}' }],
+  PROFUNDO: [{ status: 200, body: '['.repeat(100000) }, { status: 200, body: '{"a":'.repeat(100000) },
+    { status: 200, body: '{"estado":"procesado","selloRecibido":"S3"}' }],
   BLANCOS: [{ status: 200, body: '   \n' }, { status: 200, body: 'no es json' },
     { status: 200, body: '{"codigoGeneracion":"BLANCOS"}' }],
 };
@@ -162,4 +164,12 @@ test('un certificado de una CA desconocida no se acepta', async () => {
   const r = await validar(motorSinCA, { codigoGeneracion: 'SEGUNDO' });
   assert.equal(r.json.fuente, 'sin_conexion');
   assert.equal(registro().length, antes);
+});
+
+test('una respuesta del portal anidada de más se descarta como una que no es JSON', async () => {
+  const r = await validar(motor, { codigoGeneracion: 'PROFUNDO' });
+  assert.equal(r.status, 200);
+  assert.equal(r.json.estado, 'PROCESADO');
+  assert.equal(r.json.selloRecibido, 'S3');
+  assert.equal((await pedir(motor.puerto, 'GET', '/api/ping')).status, 200);
 });

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "documents/json_acotado.h"
+#include "engine/json_acotado.h"
 #include "documents/json_tolerante.h"
 #include "documents/lector_dte.h"
 #include "engine/estado.h"

@@ -75,8 +75,9 @@ function _a3Fila(d, cfg, p) {
   ];
 }
 
-function getA3Rows() {
-  const p = getPeriodo('a3Mes', 'a3Anio');
+// The annex rows of a period {mes, anio, incluirAnt}; without one, of the annex's own selectors.
+function getA3Rows(periodo) {
+  const p = periodo ? periodoDeDocs(_docsCompras(), periodo) : getPeriodo('a3Mes', 'a3Anio');
   const cfg = _cfgEfectiva();
   const entran = p.fdocs.filter((d) => {
     return !d.esSujetoExcluido && _A3_TIPOS.indexOf(String(d.tipoDte || '')) >= 0;
@@ -106,9 +107,9 @@ function dlAnexo3ComprasCSV() {
   dlB(_textoAnexo(r.rows, ';"'), 'text/csv', _nombreAnexo3(r.p));
 }
 
-function dlA3CSV() {
-  const r = getA3Rows();
-  if (!r.rows.length) { alert('Sin documentos en este periodo'); return; }
+function dlA3CSV(periodo) {
+  const r = getA3Rows(periodo);
+  if (!r.rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
   const sinNombre = r.rows.filter((f) => !String(f[5]).trim()).length;
   if (sinNombre > 0) {
     const ok = confirm('ATENCIÓN: ' + sinNombre + ' documento(s) de este período NO tienen nombre de proveedor.\n\n' +

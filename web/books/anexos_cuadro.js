@@ -7,19 +7,39 @@ function _anxMarcado(id) {
   return !!(el && el.checked);
 }
 
-// Period of an annex panel read from its selectors at call time: {fdocs, mes, anio}.
-// With the panel's "Incluir meses anteriores" ticked it also takes the three months
-// before, with the same two exclusions as getPeriodo (annulled, no supplier name).
-function _anxPeriodo(mesId, anioId, chkId) {
-  const mes = _valorDe(mesId);
-  const anio = _valorDe(anioId);
-  if (!(chkId && _anxMarcado(chkId))) return { fdocs: getPeriodo(mesId, anioId).fdocs, mes, anio };
-  const meses = _mesesPeriodo(anio, mes, true);
-  const fdocs = _docsCompras().filter((d) => {
-    const f = d && d.fecha ? String(d.fecha) : '';
-    return !!f && meses.some((p) => f.startsWith(p)) && !estaAnulado(d) && !docIncompleto(d);
-  });
-  return { fdocs, mes, anio };
+// The documents of an annex for a period given as an argument: the declared month only (the
+// portal takes dates of that month and year alone), without annulled documents or documents
+// without a supplier name.
+function _anxDocsDelMes(docs, periodo) {
+  return periodoDeDocs(docs, { mes: periodo.mes, anio: periodo.anio }).fdocs;
+}
+
+// One exporter for the annexes described by a record {filas(docs, periodo, cfg), nombre(p, ext),
+// vacio, libro(p, filas) -> {aoa, hoja, anchos}}: the rows are pure, the files and the notice
+// come from here. A period passed by a caller (the settlement ZIP, the archive) is used as it
+// is; without one, the panel's selectors give it, and an empty month gives the notice.
+function _anxFilas(anexo, periodo) {
+  const p = periodo || periodoDe(anexo.mesId, anexo.anioId);
+  return { p, filas: anexo.filas(_docsCompras(), p, null) };
+}
+
+function _anxArchivoCSV(anexo, periodo) {
+  const { p, filas } = _anxFilas(anexo, periodo);
+  if (!filas.length) return null;
+  return { nombre: anexo.nombre(p, '.csv'), texto: _anxTextoArchivo(filas.map((f) => f.campos)) };
+}
+
+function _anxDescargarCSV(anexo, periodo) {
+  const f = _anxArchivoCSV(anexo, periodo);
+  if (!f) { if (!periodo) _anxNoticia(anexo.vacio); return; }
+  dlB(f.texto, 'text/csv', f.nombre);
+}
+
+function _anxDescargarExcel(anexo, periodo) {
+  const { p, filas } = _anxFilas(anexo, periodo);
+  if (!filas.length) { if (!periodo) _anxNoticia(anexo.vacio); return; }
+  const l = anexo.libro(p, filas);
+  _anxLibro(l.aoa, l.hoja, l.anchos, anexo.nombre(p, '.xlsx'));
 }
 
 function _anxMesNombre(mes) {

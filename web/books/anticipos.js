@@ -23,31 +23,36 @@ function _antFila(d) {
   ];
 }
 
-function getAntRows() {
-  const p = _anxPeriodo('antMes', 'antAnio', 'antIncluirAnt');
-  const recs = p.fdocs.filter(_antEsAnticipo);
-  return { p, rows: recs.map(_antFila), recs };
+const ANEXO_ANTICIPOS = {
+  mesId: 'antMes', anioId: 'antAnio', vacio: 'Sin anticipos para este período.',
+  filas(docs, periodo) {
+    return _anxDocsDelMes(docs, periodo).filter(_antEsAnticipo).map((d) => ({ doc: d, campos: _antFila(d) }));
+  },
+  nombre(p, ext) { return 'Anticipo2_Cas161_' + p.anio + p.mes + ext; },
+  libro(p, filas) {
+    const rows = filas.map((f) => f.campos);
+    const sumE = rows.reduce((s, r) => s + _montoDe(r[4]), 0);
+    const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
+    return {
+      hoja: 'Anticipo2', anchos: [16, 12, 8, 34, 34, 12, 12, 8, 8],
+      aoa: [
+        ['ANTICIPO A CUENTA 2% — CASILLA 161 (F-07 V14)'],
+        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        [],
+        ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
+      ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]),
+    };
+  },
+};
+
+function getAntRows(periodo) {
+  const { p, filas } = _anxFilas(ANEXO_ANTICIPOS, periodo);
+  return { p, rows: filas.map((f) => f.campos), recs: filas.map((f) => f.doc) };
 }
 
-function dlAntCSV() {
-  const { p, rows } = getAntRows();
-  if (!rows.length) { _anxNoticia('Sin anticipos para este período.'); return; }
-  dlB(_anxTextoArchivo(rows), 'text/csv', 'Anticipo2_Cas161_' + p.anio + p.mes + '.csv');
-}
+function dlAntCSV(periodo) { _anxDescargarCSV(ANEXO_ANTICIPOS, periodo); }
 
-function dlAntExcel() {
-  const { p, rows } = getAntRows();
-  if (!rows.length) { _anxNoticia('Sin anticipos para este período.'); return; }
-  const sumE = rows.reduce((s, r) => s + _montoDe(r[4]), 0);
-  const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
-  const aoa = [
-    ['ANTICIPO A CUENTA 2% — CASILLA 161 (F-07 V14)'],
-    ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
-    [],
-    ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
-  ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]);
-  _anxLibro(aoa, 'Anticipo2', [16, 12, 8, 34, 34, 12, 12, 8, 8], 'Anticipo2_Cas161_' + p.anio + p.mes + '.xlsx');
-}
+function dlAntExcel(periodo) { _anxDescargarExcel(ANEXO_ANTICIPOS, periodo); }
 
 function genAnt() {
   const { p, rows, recs } = getAntRows();

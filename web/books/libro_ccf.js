@@ -33,11 +33,13 @@ function _vFilasRetencion(lista, periodos, desde) {
 }
 
 function _vPeriodosCcf(p) {
-  return _vPeriodos(p.mes, p.anio, _vIncluirAnt('vccfIncluirAnt'));
+  return _vPeriodos(p.mes, p.anio, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
 }
 
-function getVentasCcfRows() {
-  const p = getVentasPeriodo('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+// The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
+function getVentasCcfRows(periodo) {
+  const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+  const p = { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
   const rows = _vFilasVentaCcf(p.docs, p, _vCfgEfectiva());
   const retRows = _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), rows.length);
   return { p, rows, retRows };
@@ -180,8 +182,9 @@ function genLibroVentasCcf() {
   genLibroVentasCcfPrintable(rows.concat(retRows), p);
 }
 
-function genLibroVentasCcfPrintable(rows, p) {
-  const cont = _porId('libVccfPrintable');
+// The printable book into `destino` (the panel's container when none is given).
+function genLibroVentasCcfPrintable(rows, p, destino) {
+  const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
   const tabla = _nodo('table', { id: 'libVccfTabla', style: 'width:100%' });
@@ -275,17 +278,34 @@ function _vLineasAnexoCcf(docs) {
     '0.00', _v2d(d.totalVenta), '', '01', '02', '1'].join(';'));
 }
 
-function dlAnexoCcfCSV() {
-  const p = getVentasPeriodo('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
-  const lineas = _vLineasAnexoCcf(p.docs);
-  if (lineas.length === 0) { _vNotificar('Sin CCF/NC/ND en este período.'); return; }
-  dlB(lineas.join('\n'), 'text/csv', 'AnexoCCF_F07_' + p.anio + p.mes + '.csv');
+// The annex file of a period: the declared month's documents only, as the portal asks.
+function _archivoAnexoCcf(periodo) {
+  const p = periodo || periodoDe('vccfMes', 'vccfAnio');
+  const lineas = _vLineasAnexoCcf(ventasDelPeriodo(window.ventasDocs, p));
+  return lineas.length ? { nombre: 'AnexoCCF_F07_' + p.anio + p.mes + '.csv', texto: lineas.join('\n') } : null;
 }
 
-function dlLibroVentasCcfExcel() {
-  const { p, rows, retRows } = getVentasCcfRows();
+function dlAnexoCcfCSV(periodo) {
+  const f = _archivoAnexoCcf(periodo);
+  if (!f) { if (!periodo) _vNotificar('Sin CCF/NC/ND en este período.'); return; }
+  dlB(f.texto, 'text/csv', f.nombre);
+}
+
+// The printable book of a period as page text, built apart from the panel; empty without lines.
+function htmlLibroVentasCcf(periodo) {
+  const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
-  if (lineas.length === 0) { _vNotificar('Sin ventas CCF'); return; }
+  if (!lineas.length) return '';
+  const cont = document.createElement('div');
+  cont.id = 'libVccfPrintable';
+  genLibroVentasCcfPrintable(lineas, p, cont);
+  return cont.innerHTML;
+}
+
+function dlLibroVentasCcfExcel(periodo) {
+  const { p, rows, retRows } = getVentasCcfRows(periodo);
+  const lineas = rows.concat(retRows);
+  if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return; }
   const cli = _vCliente();
   const A = 16;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);

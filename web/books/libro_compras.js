@@ -79,8 +79,13 @@ function _filasLibro(p) {
   return compras.concat(excluidos).map((d, i) => _libroFila(d, i + 1, cfg, p));
 }
 
-function getLibroRows() {
-  return _filasLibro(getPeriodo('lMes', 'lAnio'));
+// The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
+function getLibroRows(periodo) {
+  return _filasLibro(_periodoLibro(periodo));
+}
+
+function _periodoLibro(periodo) {
+  return periodo ? periodoDeDocs(_docsCompras(), periodo) : getPeriodo('lMes', 'lAnio');
 }
 
 // The seventeen columns of the printable book and the workbook, as numbers, from a book row.
@@ -130,8 +135,9 @@ function _estiloLibroImpreso() {
   return _nodo('style', { text: s });
 }
 
-function genLibroPrintable(rows, p) {
-  const cont = _vaciar(_porId('libroPrintable'));
+// The printable book into `destino` (the panel's container when none is given).
+function genLibroPrintable(rows, p, destino) {
+  const cont = _vaciar(destino || _porId('libroPrintable'));
   if (!cont) return;
   cont.appendChild(_estiloLibroImpreso());
   cont.appendChild(_encabezadoLibroNodo(getClienteActivo(), 'LIBRO DE COMPRAS', _mesNombre(p.mes).toUpperCase(), p.anio, _sucFiltroLibro));
@@ -306,7 +312,7 @@ function genLibro() {
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _a3DesdeLibro();
-  _tablaTecnica(getA3Rows(), p);
+  _tablaTecnica(getA3Rows(periodoDe('lMes', 'lAnio', 'lIncluirAnt')), p);
   genLibroPrintable(rows, p);
 }
 
@@ -377,15 +383,26 @@ function _libroHoja(rows, p) {
   return ws;
 }
 
-function dlLibroExcel() {
-  const p = getPeriodo('lMes', 'lAnio');
+function dlLibroExcel(periodo) {
+  const p = _periodoLibro(periodo);
   const rows = _filasLibro(p);
-  if (!rows.length) { alert('Sin documentos en este periodo'); return; }
+  if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
   const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
+}
+
+// The printable book of a period as page text, built apart from the panel (the settlement ZIP
+// prints it without touching what the panel shows). Empty when the period has no rows.
+function htmlLibroCompras(periodo) {
+  const p = _periodoLibro(periodo);
+  const rows = _filasLibro(p);
+  if (!rows.length) return '';
+  const cont = document.createElement('div');
+  genLibroPrintable(rows, p, cont);
+  return cont.innerHTML;
 }
 
 function imprimirLibro() {

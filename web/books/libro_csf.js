@@ -23,8 +23,10 @@ function _vFilasCsf(docs, p, cfg) {
   });
 }
 
-function getVentasCsfRows() {
-  const p = getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+// The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
+function getVentasCsfRows(periodo) {
+  const per = periodo || periodoDe('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+  const p = { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
   return { p, rows: _vFilasCsf(p.docs, p, _vCfgEfectiva()) };
 }
 
@@ -136,8 +138,9 @@ function genLibroVentasCsf() {
   genLibroVentasCsfPrintable(rows, p);
 }
 
-function genLibroVentasCsfPrintable(rows, p) {
-  const cont = _porId('libVcsfPrintable');
+// The printable book into `destino` (the panel's container when none is given).
+function genLibroVentasCsfPrintable(rows, p, destino) {
+  const cont = destino || _porId('libVcsfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
@@ -200,14 +203,6 @@ function genLibroVentasCsfPrintable(rows, p) {
   _vFirma(cont, _vCliente());
 }
 
-// ---- annex ----
-
-function _vFechaDMY(fecha) {
-  const partes = _vTxt(fecha).split('-');
-  if (partes.length !== 3) return '';
-  return parseInt(partes[2], 10) + '/' + parseInt(partes[1], 10) + '/' + partes[0];
-}
-
 function _vCodigoAnexo(v) {
   return _vTxt(v).replace(/[-\s]/g, '');
 }
@@ -250,24 +245,41 @@ function _vLineasAnexoCsf(docs, modo) {
     }
     regs = Array.from(grupos.values());
   }
-  return regs.map((r) => [_vFechaDMY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
+  return regs.map((r) => [_vFechaDDMMYYYY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
     _v2d(r.ex), _v2d(r.ns92), _v2d(r.ns86), _v2d(r.gr), _v2d(r.exp[0]), _v2d(r.exp[1]), _v2d(r.exp[2]), _v2d(r.exp[3]),
     '0.00', _v2d(r.tot), '01', '02', '2'].join(';'));
 }
 
-function dlAnexoCsfCSV() {
-  const p = getVentasPeriodo('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
-  const lineas = _vLineasAnexoCsf(p.docs, _vValor('vcsfAgrup', 'doc'));
-  if (lineas.length === 0) { _vNotificar('Sin ventas CF'); return; }
-  dlB(lineas.join('\n'), 'text/csv', 'AnexoCSF_F07_' + p.anio + p.mes + '.csv');
+// The annex file of a period: the declared month's sales only (the portal takes dates of that
+// month alone), whatever the book's "Incluir meses anteriores" says. Null when it has no line.
+function _archivoAnexoCsf(periodo) {
+  const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
+  const lineas = _vLineasAnexoCsf(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'));
+  return lineas.length ? { nombre: 'AnexoCSF_F07_' + p.anio + p.mes + '.csv', texto: lineas.join('\n') } : null;
+}
+
+function dlAnexoCsfCSV(periodo) {
+  const f = _archivoAnexoCsf(periodo);
+  if (!f) { if (!periodo) _vNotificar('Sin ventas CF'); return; }
+  dlB(f.texto, 'text/csv', f.nombre);
 }
 
 // ---- workbook ----
 
-function dlLibroVentasCsfExcel() {
-  const { p, rows } = getVentasCsfRows();
+// The printable book of a period as page text, built apart from the panel; empty without rows.
+function htmlLibroVentasCsf(periodo) {
+  const { p, rows } = getVentasCsfRows(periodo);
+  if (!rows.length) return '';
+  const cont = document.createElement('div');
+  cont.id = 'libVcsfPrintable';
+  genLibroVentasCsfPrintable(rows, p, cont);
+  return cont.innerHTML;
+}
+
+function dlLibroVentasCsfExcel(periodo) {
+  const { p, rows } = getVentasCsfRows(periodo);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
-  if (disp.length === 0) { _vNotificar('Sin ventas CF'); return; }
+  if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return; }
   const cli = _vCliente();
   const A = 12;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);

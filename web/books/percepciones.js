@@ -19,32 +19,30 @@ function _percepFila(d) {
   ];
 }
 
-function _percepFilas(fdocs) {
-  return fdocs.filter((d) => _montoDe(d.percepcion) > 0).map(_percepFila);
+// The annex: its rows are a pure function of the documents and the declared month.
+const ANEXO_PERCEPCIONES = {
+  mesId: 'pMes', anioId: 'pAnio', vacio: 'Sin percepciones',
+  filas(docs, periodo) {
+    return _anxDocsDelMes(docs, periodo).filter((d) => _montoDe(d.percepcion) > 0).map((d) => ({ doc: d, campos: _percepFila(d) }));
+  },
+  nombre(p, ext) { return 'Percepcion_Cas163_F07_' + p.anio + p.mes + ext; },
+  libro(p, filas) {
+    return {
+      hoja: 'Percepciones_Cas163', anchos: null,
+      aoa: [['A:NIT Agente', 'B:Fecha', 'C:Tipo Doc', 'D:Serie', 'E:N Documento', 'F:Monto Sujeto',
+        'G:Monto Percepcion 1%', 'H:DUI Agente', 'I:N Anexo']].concat(filas.map((f) => f.campos)),
+    };
+  },
+};
+
+function getPercepRows(periodo) {
+  const { p, filas } = _anxFilas(ANEXO_PERCEPCIONES, periodo);
+  return { p, rows: filas.map((f) => f.campos) };
 }
 
-function getPercepRows() {
-  const p = _anxPeriodo('pMes', 'pAnio', 'pIncluirAnt');
-  return { p, rows: _percepFilas(p.fdocs) };
-}
+function dlPercepCSV(periodo) { _anxDescargarCSV(ANEXO_PERCEPCIONES, periodo); }
 
-function _percepNombre(p, ext) {
-  return 'Percepcion_Cas163_F07_' + p.anio + p.mes + ext;
-}
-
-function dlPercepCSV() {
-  const { p, rows } = getPercepRows();
-  if (!rows.length) { _anxNoticia('Sin percepciones'); return; }
-  dlB(_anxTextoArchivo(rows), 'text/csv', _percepNombre(p, '.csv'));
-}
-
-function dlPercepExcel() {
-  const { p, rows } = getPercepRows();
-  if (!rows.length) { _anxNoticia('Sin percepciones'); return; }
-  const aoa = [['A:NIT Agente', 'B:Fecha', 'C:Tipo Doc', 'D:Serie', 'E:N Documento', 'F:Monto Sujeto',
-    'G:Monto Percepcion 1%', 'H:DUI Agente', 'I:N Anexo']].concat(rows);
-  _anxLibro(aoa, 'Percepciones_Cas163', null, _percepNombre(p, '.xlsx'));
-}
+function dlPercepExcel(periodo) { _anxDescargarExcel(ANEXO_PERCEPCIONES, periodo); }
 
 function genPercep() {
   const { p, rows } = getPercepRows();

@@ -39,18 +39,31 @@ function _mesesPeriodo(anio, mes, incluirAnteriores) {
   return lista;
 }
 
-function getPeriodo(mesId, anioId) {
-  const m = _valorDe(mesId), a = _valorDe(anioId);
-  const idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
-  const caja = idCaja ? document.getElementById(idCaja) : null;
-  const meses = _mesesPeriodo(a, m, !!(caja && caja.checked));
-  const fdocs = _docsCompras().filter((d) => {
+// A period as the panels' selectors hold it: {mes, anio, incluirAnt}. Computing functions take
+// a period like this as an argument, so that the settlement ZIP and the archive can ask for a
+// month without touching any panel.
+function periodoDe(mesId, anioId, cajaId) {
+  const caja = cajaId ? document.getElementById(cajaId) : null;
+  return { mes: _valorDe(mesId), anio: _valorDe(anioId), incluirAnt: !!(caja && caja.checked) };
+}
+
+// The period record of `lista` for a period: its month (and the three before with incluirAnt),
+// without annulled documents or documents without a supplier name.
+function periodoDeDocs(lista, periodo) {
+  const m = String(periodo.mes || ''), a = String(periodo.anio || '');
+  const meses = _mesesPeriodo(a, m, !!periodo.incluirAnt);
+  const fdocs = (lista || []).filter((d) => {
     if (!d || !d.fecha) return false;
     const f = String(d.fecha);
     const entra = meses.some((pre) => f.indexOf(pre) === 0);
     return entra && !estaAnulado(d) && !docIncompleto(d);
   });
   return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
+}
+
+function getPeriodo(mesId, anioId) {
+  const idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
+  return periodoDeDocs(_docsCompras(), periodoDe(mesId, anioId, idCaja));
 }
 
 function needsZero(anio, mes) {

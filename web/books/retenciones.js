@@ -29,37 +29,38 @@ function _retFila(d) {
   ];
 }
 
-function _retDocs(fdocs) {
-  return fdocs.filter((d) => String(d.tipoDte) === '07' && _retRetenido(d) > 0);
+const ANEXO_RETENCIONES = {
+  mesId: 'retMes', anioId: 'retAnio', vacio: 'Sin retenciones para este período.',
+  filas(docs, periodo) {
+    return _anxDocsDelMes(docs, periodo).filter((d) => String(d.tipoDte) === '07' && _retRetenido(d) > 0)
+      .map((d) => ({ doc: d, campos: _retFila(d) }));
+  },
+  nombre(p, ext) { return (ext === '.csv' ? 'Retencion_Cas162_F07_' : 'Retencion_Cas162_') + p.anio + p.mes + ext; },
+  libro(p, filas) {
+    const rows = filas.map((f) => f.campos);
+    const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
+    const sumG = rows.reduce((s, r) => s + _montoDe(r[6]), 0);
+    return {
+      hoja: 'Retenciones162', anchos: [16, 12, 8, 34, 34, 12, 14, 8, 8],
+      aoa: [
+        ['RETENCIONES IVA 1% — CASILLA 162 (F-07 V14)'],
+        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        [],
+        ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
+          'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],
+      ].concat(rows, [['', '', '', '', 'TOTALES', _monto2(sumF), _monto2(sumG)]]),
+    };
+  },
+};
+
+function getRetRows(periodo) {
+  const { p, filas } = _anxFilas(ANEXO_RETENCIONES, periodo);
+  return { p, rows: filas.map((f) => f.campos), recs: filas.map((f) => f.doc) };
 }
 
-function getRetRows() {
-  const p = _anxPeriodo('retMes', 'retAnio', 'retIncluirAnt');
-  const recs = _retDocs(p.fdocs);
-  return { p, rows: recs.map(_retFila), recs };
-}
+function dlRetCSV(periodo) { _anxDescargarCSV(ANEXO_RETENCIONES, periodo); }
 
-function dlRetCSV() {
-  const { p, rows } = getRetRows();
-  if (!rows.length) { _anxNoticia('Sin retenciones para este período.'); return; }
-  dlB(_anxTextoArchivo(rows), 'text/csv', 'Retencion_Cas162_F07_' + p.anio + p.mes + '.csv');
-}
-
-function dlRetExcel() {
-  const { p, rows } = getRetRows();
-  if (!rows.length) { _anxNoticia('Sin retenciones para este período.'); return; }
-  const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
-  const sumG = rows.reduce((s, r) => s + _montoDe(r[6]), 0);
-  const aoa = [
-    ['RETENCIONES IVA 1% — CASILLA 162 (F-07 V14)'],
-    ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
-    [],
-    ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
-      'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],
-  ].concat(rows, [['', '', '', '', 'TOTALES', _monto2(sumF), _monto2(sumG)]]);
-  _anxLibro(aoa, 'Retenciones162', [16, 12, 8, 34, 34, 12, 14, 8, 8],
-    'Retencion_Cas162_' + p.anio + p.mes + '.xlsx');
-}
+function dlRetExcel(periodo) { _anxDescargarExcel(ANEXO_RETENCIONES, periodo); }
 
 function genRet() {
   const { p, rows, recs } = getRetRows();

@@ -29,21 +29,15 @@ function _a5FilaPantalla(d, anio, mes) {
   return { fila, doc: d };
 }
 
-// "aaaa-mm-dd" as D/M/YYYY, day and month without leading zeros.
-function _a5FechaArchivo(f) {
-  const p = String(f || '').split('-');
-  if (p.length !== 3) return '';
-  return parseInt(p[2], 10) + '/' + parseInt(p[1], 10) + '/' + p[0];
-}
-
-// The portal's line: DUI first, its kind by length, fixed codes 1, 1, 4, 5 and annex 5.
+// The portal's line: DUI first, its kind by length, the date DD/MM/AAAA as the portal asks for
+// every date, fixed codes 1, 1, 4, 5 and annex 5.
 function _a5FilaArchivo(d) {
   const num = String(d.duiProv || d.nitProv || '').replace(/-/g, '');
   return [
     num.length >= 10 ? '1' : '2',
     num,
     d.proveedor || '',
-    _a5FechaArchivo(d.fecha),
+    String(d.fecha || '').split('-').length === 3 ? ffecha(d.fecha) : '',
     String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
     _codigoAnexo(d.codigoGen),
     _monto2(d.totalCompras),
@@ -52,26 +46,32 @@ function _a5FilaArchivo(d) {
   ];
 }
 
-function getA5Rows() {
-  const p = _anxPeriodo('a5Mes', 'a5Anio', null);
-  const rows = p.fdocs.filter((d) => d.esSujetoExcluido).map((d) => _a5FilaPantalla(d, p.anio, p.mes));
-  return { p, rows };
+// Each row holds the portal's line (`campos`), the screen row (`pantalla`) and its record.
+const ANEXO_SUJETOS = {
+  mesId: 'a5Mes', anioId: 'a5Anio', vacio: 'Sin sujetos excluidos',
+  filas(docs, periodo) {
+    return _anxDocsDelMes(docs, periodo).filter((d) => d.esSujetoExcluido).map((d) => ({
+      doc: d, campos: _a5FilaArchivo(d), pantalla: _a5FilaPantalla(d, periodo.anio, periodo.mes).fila,
+    }));
+  },
+  nombre(p, ext) { return (ext === '.csv' ? 'SujetosExcluidos_Cas66_' : 'Anexo5_SE_F07_') + p.anio + p.mes + ext; },
+  libro(p, filas) {
+    return {
+      hoja: 'Anexo5_F07', anchos: null,
+      aoa: [['A:TipoDoc', 'B:NIT/DUI', 'C:Nombre', 'D:Fecha', 'E:Serie', 'F:N Doc', 'G:Monto', 'H:Desc',
+        'I:TipoOp', 'J:Clasif', 'K:Sector', 'L:TipoCG', 'M:Anx']].concat(filas.map((f) => f.pantalla)),
+    };
+  },
+};
+
+function getA5Rows(periodo) {
+  const { p, filas } = _anxFilas(ANEXO_SUJETOS, periodo);
+  return { p, rows: filas.map((f) => ({ fila: f.pantalla, doc: f.doc })) };
 }
 
-function dlA5CSV() {
-  const { p, rows } = getA5Rows();
-  if (!rows.length) { _anxNoticia('Sin sujetos excluidos'); return; }
-  dlB(_anxTextoArchivo(rows.map((r) => _a5FilaArchivo(r.doc))), 'text/csv',
-    'SujetosExcluidos_Cas66_' + p.anio + p.mes + '.csv');
-}
+function dlA5CSV(periodo) { _anxDescargarCSV(ANEXO_SUJETOS, periodo); }
 
-function dlA5Excel() {
-  const { p, rows } = getA5Rows();
-  if (!rows.length) { _anxNoticia('Sin sujetos excluidos'); return; }
-  const aoa = [['A:TipoDoc', 'B:NIT/DUI', 'C:Nombre', 'D:Fecha', 'E:Serie', 'F:N Doc', 'G:Monto', 'H:Desc',
-    'I:TipoOp', 'J:Clasif', 'K:Sector', 'L:TipoCG', 'M:Anx']].concat(rows.map((r) => r.fila));
-  _anxLibro(aoa, 'Anexo5_F07', null, 'Anexo5_SE_F07_' + p.anio + p.mes + '.xlsx');
-}
+function dlA5Excel(periodo) { _anxDescargarExcel(ANEXO_SUJETOS, periodo); }
 
 function genA5() {
   const { p, rows } = getA5Rows();

@@ -27,13 +27,15 @@ function _vEnPeriodos(d, periodos) {
   return false;
 }
 
+// The sales of `lista` in a period {mes, anio, incluirAnt}, annulled ones left out, in list order.
+function ventasDelPeriodo(lista, periodo) {
+  const periodos = _vPeriodos(String(periodo.mes), String(periodo.anio), !!periodo.incluirAnt);
+  return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
+}
+
 function getVentasPeriodo(mesId, anioId, inclAntId) {
-  const mes = _vValor(mesId);
-  const anio = _vValor(anioId);
-  const chk = inclAntId ? _porId(inclAntId) : null;
-  const periodos = _vPeriodos(mes, anio, !!(chk && chk.checked));
-  const docs = ventasDocs.filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
-  return { mes, anio, docs };
+  const p = periodoDe(mesId, anioId, inclAntId);
+  return { mes: p.mes, anio: p.anio, docs: ventasDelPeriodo(ventasDocs, p) };
 }
 
 function _vOrdenarPorFecha(lista) {

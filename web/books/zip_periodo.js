@@ -3,29 +3,28 @@
 // into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
 // ones each panel downloads.
 
+// The exporters, each given the settlement's period as an argument; they deliver through dlB or
+// dlBRaw, which put the file into the capture list `_zipCap` while it is open.
 const _ZIP_EXPORTADORES = [
-  ['dlLibroExcel', 'Libros'],
-  ['dlLibroVentasCsfExcel', 'Libros'],
-  ['dlLibroVentasCcfExcel', 'Libros'],
-  ['dlA3CSV', 'Anexos'],
-  ['dlA5CSV', 'Anexos'],
-  ['dlPercepCSV', 'Anexos'],
-  ['dlRetCSV', 'Anexos'],
-  ['dlAntCSV', 'Anexos'],
-  ['dlAnexoCsfCSV', 'Anexos'],
-  ['dlAnexoCcfCSV', 'Anexos'],
+  ['dlLibroExcel', 'Libros', 'lIncluirAnt'],
+  ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt'],
+  ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt'],
+  ['dlA3CSV', 'Anexos', 'lIncluirAnt'],
+  ['dlA5CSV', 'Anexos', ''],
+  ['dlPercepCSV', 'Anexos', ''],
+  ['dlRetCSV', 'Anexos', ''],
+  ['dlAntCSV', 'Anexos', ''],
+  ['dlAnexoCsfCSV', 'Anexos', ''],
+  ['dlAnexoCcfCSV', 'Anexos', ''],
 ];
 
-// Printed books: container, title, PDF name, and the workbook exporter of the same rows
-// (a book whose workbook has nothing to write has no rows, and is not printed).
+// Printed books: the function giving the printable page of a period, its title and PDF name,
+// and the box of its panel that widens it to earlier months.
 const _ZIP_LIBROS = [
-  ['libroPrintable', 'Libro de Compras', 'LIBRO_Compras.pdf', 'dlLibroExcel', 'genLibro'],
-  ['libVcsfPrintable', 'Libro Ventas Consumidor Final', 'LIBRO_Ventas_Consumidor_Final.pdf', 'dlLibroVentasCsfExcel', 'genLibroVentasCsf'],
-  ['libVccfPrintable', 'Libro Ventas Contribuyentes', 'LIBRO_Ventas_Contribuyentes.pdf', 'dlLibroVentasCcfExcel', 'genLibroVentasCcf'],
+  ['htmlLibroCompras', 'Libro de Compras', 'LIBRO_Compras.pdf', 'lIncluirAnt'],
+  ['htmlLibroVentasCsf', 'Libro Ventas Consumidor Final', 'LIBRO_Ventas_Consumidor_Final.pdf', 'vcsfIncluirAnt'],
+  ['htmlLibroVentasCcf', 'Libro Ventas Contribuyentes', 'LIBRO_Ventas_Contribuyentes.pdf', 'vccfIncluirAnt'],
 ];
-
-const _ZIP_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
-  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
 const _ZIP_LEEME = [
   'No se pudieron generar los libros en PDF automáticamente.',
@@ -52,63 +51,46 @@ function _zipFuncion(nombre) {
   return typeof f === 'function' ? f : null;
 }
 
-// Runs with the period selectors on the settlement's month, notices silenced, the branch
-// filter on all branches (the ZIP covers the whole taxpayer) and the capture list open;
-// puts everything back afterwards. Returns {capturados: [{carpeta, nombre, content, mime}],
+// The period of one file: the settlement's month, reaching back to earlier months only where
+// the book's own box says so (the annexes of the month never do).
+function _zipPeriodo(mes, anio, cajaId) {
+  const caja = cajaId ? document.getElementById(cajaId) : null;
+  return { mes, anio, incluirAnt: !!(caja && caja.checked) };
+}
+
+// Collects every file of the month by handing the period to the exporters: no selector, notice
+// or panel of the page changes. The branch filter is set to all branches meanwhile (the ZIP
+// covers the whole taxpayer). Returns {capturados: [{carpeta, nombre, content, mime}],
 // cola: [{nombre, titulo, html, contenido}]}.
 function _zipRecolectar(mes, anio) {
-  const selectores = _ZIP_SELECTORES.map(([m, a]) => [document.getElementById(m), document.getElementById(a)]);
-  const guardados = selectores.map(([m, a]) => [m ? m.value : null, a ? a.value : null]);
-  const alertaPrevia = window.alert;
-  const avisoPrevio = window.velarixNotify;
   const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
   const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
   const capturados = [];
   const cola = [];
-  const conArchivo = new Set();
-  const contenedores = _ZIP_LIBROS.map(([id]) => document.getElementById(id));
-  const contenidos = contenedores.map((c) => (c ? c.innerHTML : null));
   try {
-    for (const [m, a] of selectores) {
-      if (m) m.value = mes;
-      if (a) a.value = anio;
-    }
-    window.alert = () => {};
-    if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
     if (hayFiltro) _sucFiltroLibro = '';
-    for (const [nombre, carpeta] of _ZIP_EXPORTADORES) {
+    for (const [nombre, carpeta, caja] of _ZIP_EXPORTADORES) {
       window._zipCap = [];
       try {
         const f = _zipFuncion(nombre);
-        if (f) f();
+        if (f) f(_zipPeriodo(mes, anio, caja));
       } catch (e) { /* an exporter that fails contributes nothing */ }
       const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
       for (const c of lista) capturados.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
-      if (lista.length) conArchivo.add(nombre);
     }
     window._zipCap = null;
-    try {
-      for (const [, , , , gen] of _ZIP_LIBROS) {
-        const f = _zipFuncion(gen);
-        if (f) f();
-      }
-      _ZIP_LIBROS.forEach(([id, titulo, pdf, libroExcel], i) => {
-        if (!conArchivo.has(libroExcel) || typeof _libroPrintHTML !== 'function') return;
-        const html = _libroPrintHTML(id, titulo);
-        const c = contenedores[i] || document.getElementById(id);
-        if (html) cola.push({ nombre: pdf, titulo, html, contenido: c ? c.innerHTML : '' });
-      });
-    } catch (e) { /* printing goes on with what was queued */ }
+    for (const [funcion, titulo, pdf, caja] of _ZIP_LIBROS) {
+      try {
+        const f = _zipFuncion(funcion);
+        const contenido = f ? f(_zipPeriodo(mes, anio, caja)) : '';
+        if (contenido && typeof _docImpresion === 'function') {
+          cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
+        }
+      } catch (e) { /* printing goes on with what was queued */ }
+    }
   } finally {
-    contenedores.forEach((c, i) => { if (c && contenidos[i] != null) c.innerHTML = contenidos[i]; });
     window._zipCap = null;
-    window.alert = alertaPrevia;
-    if (typeof avisoPrevio === 'function') window.velarixNotify = avisoPrevio;
     if (hayFiltro) _sucFiltroLibro = filtroPrevio;
-    selectores.forEach(([m, a], i) => {
-      if (m) m.value = guardados[i][0];
-      if (a) a.value = guardados[i][1];
-    });
   }
   return { capturados, cola };
 }

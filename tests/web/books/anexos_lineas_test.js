@@ -37,7 +37,6 @@ test('percepciones: base = percepción / 1%, montos positivos, sello y código l
     { fecha: '2025-02-10', tipoDte: '03', proveedor: 'FEB', nitProv: '2', selloRecep: 'S4', codigoGen: 'C4', percepcion: 3 },
   ]);
   periodo(document, PARES, '03', '2025');
-  document.getElementById('pIncluirAnt').checked = false;
   const f = archivo('dlPercepCSV');
   assert.equal(f.nombre, 'Percepcion_Cas163_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
@@ -49,11 +48,10 @@ test('percepciones: base = percepción / 1%, montos positivos, sello y código l
   // The stored record keeps its text.
   assert.equal(leer(window, 'docs')[0].selloRecep, '2025AB C\nD;E');
 
-  document.getElementById('pIncluirAnt').checked = true;
-  const cuatro = archivo('dlPercepCSV').content.split('\n');
-  assert.equal(cuatro.length, 4);
-  assert.equal(cuatro[3], '2;10/02/2025;03;S4;C4;300.00;3.00;;8');
-  document.getElementById('pIncluirAnt').checked = false;
+  // The file holds the declared month only: the portal takes no date of another month, and
+  // the panel offers no earlier months.
+  assert.equal(document.getElementById('pIncluirAnt'), null);
+  assert.ok(!f.content.includes('10/02/2025'));
 
   window.genPercep();
   const filas = document.querySelectorAll('#tbPercepBody tr');
@@ -76,12 +74,12 @@ test('percepciones: un período sin percepciones no escribe archivo', () => {
   pagina.avisos.length = 0;
   assert.equal(capturar(window, 'dlPercepCSV').length, 0);
   assert.deepEqual(pagina.avisos, ['Sin percepciones']);
-  // January reaches back to the previous October.
+  // January does not reach back to the previous October; October has its own file.
   ponerListas(window, [{ fecha: '2024-10-31', tipoDte: '03', proveedor: 'X', percepcion: 1 }]);
   periodo(document, PARES, '01', '2025');
-  document.getElementById('pIncluirAnt').checked = true;
+  assert.equal(capturar(window, 'dlPercepCSV').length, 0);
+  periodo(document, PARES, '10', '2024');
   assert.equal(archivo('dlPercepCSV').content, ';31/10/2024;03;;;100.00;1.00;;8');
-  document.getElementById('pIncluirAnt').checked = false;
 });
 
 test('retenciones: base declarada, o derivada del IVA retenido', () => {
@@ -152,9 +150,9 @@ test('sujetos excluidos: pantalla con NIT primero, archivo con DUI primero y có
   const f = archivo('dlA5CSV');
   assert.equal(f.nombre, 'SujetosExcluidos_Cas66_202503.csv');
   assert.equal(f.content, [
-    '2;012345678;Juan  Pérez López;5/3/2025;S1;ABCD;150.00;0.00;1;1;4;5;5',
-    '2;987654321;Ana;15/3/2025;;EF;80.50;0.00;1;1;4;5;5',
-    '1;06140101901011;Luis;20/3/2025;;GH;10.00;0.00;1;1;4;5;5',
+    '2;012345678;Juan  Pérez López;05/03/2025;S1;ABCD;150.00;0.00;1;1;4;5;5',
+    '2;987654321;Ana;15/03/2025;;EF;80.50;0.00;1;1;4;5;5',
+    '1;06140101901011;Luis;20/03/2025;;GH;10.00;0.00;1;1;4;5;5',
   ].join('\n'));
 
   window.genA5();

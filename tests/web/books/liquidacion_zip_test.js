@@ -20,8 +20,9 @@ const LEEME = 'No se pudieron generar los libros en PDF automáticamente.\r\n' +
 let pagina;
 const filtrosVistos = [];
 
-// The three books stand in for their own panels here: each writes its workbook only when
-// its period has rows, and fills its printable container.
+// The three books stand in for their own panels here: each is given the period it is asked
+// for, writes its workbook only when that period has rows, and gives its printable page; when
+// called by the ZIP (with a period) an empty month says nothing.
 function librosDePrueba(window) {
   const { document } = window;
   for (const id of ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable']) {
@@ -32,18 +33,17 @@ function librosDePrueba(window) {
     }
     document.getElementById(id).innerHTML = '<p>vista anterior</p>';
   }
-  const hayCompras = () => leer(window, 'docs').some((d) => String(d.fecha).startsWith(window.document.getElementById('lAnio').value + '-' + window.document.getElementById('lMes').value) && d.tipoDte === '03');
-  window.dlLibroExcel = () => {
+  const hayCompras = (p) => leer(window, 'docs').some((d) => String(d.fecha).startsWith(p.anio + '-' + p.mes) && d.tipoDte === '03');
+  window.dlLibroExcel = (p) => {
     filtrosVistos.push(leer(window, '_sucFiltroLibro'));
-    if (hayCompras()) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + document.getElementById('lAnio').value + document.getElementById('lMes').value + '.xlsx');
-    else window.alert('Sin documentos en este periodo');
+    if (hayCompras(p)) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + p.anio + p.mes + '.xlsx');
   };
-  window.dlLibroVentasCsfExcel = () => { window.alert('Sin ventas CF'); };
+  window.dlLibroVentasCsfExcel = () => {};
   window.dlLibroVentasCcfExcel = () => { throw new Error('falla del libro'); };
-  window.dlA3CSV = () => { if (hayCompras()) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + document.getElementById('a3Anio').value + document.getElementById('a3Mes').value + '.csv'); };
-  window.genLibro = () => { document.getElementById('libroPrintable').innerHTML = '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>'; };
-  window.genLibroVentasCsf = () => { document.getElementById('libVcsfPrintable').innerHTML = '<div>Sin ventas</div>'; };
-  window.genLibroVentasCcf = () => { document.getElementById('libVccfPrintable').innerHTML = '<div>Sin ventas</div>'; };
+  window.dlA3CSV = (p) => { if (hayCompras(p)) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + p.anio + p.mes + '.csv'); };
+  window.htmlLibroCompras = (p) => (hayCompras(p) ? '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>' : '');
+  window.htmlLibroVentasCsf = () => '';
+  window.htmlLibroVentasCcf = () => { throw new Error('falla del libro'); };
 }
 
 test.before(async () => {

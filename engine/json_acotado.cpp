@@ -1,4 +1,4 @@
-#include "documents/json_acotado.h"
+#include "engine/json_acotado.h"
 
 #include <algorithm>
 #include <unordered_map>

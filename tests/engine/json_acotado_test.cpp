@@ -1,4 +1,4 @@
-#include "documents/json_acotado.h"
+#include "engine/json_acotado.h"
 
 #include <gtest/gtest.h>
 
