@@ -6,6 +6,7 @@
 #include "api/ruta_archivo.h"
 #include "api/ruta_archivo_zip.h"
 #include "api/ruta_completar_mh.h"
+#include "api/ruta_descargar.h"
 #include "api/ruta_libro_pdf.h"
 #include "api/ruta_respaldo.h"
 #include "api/ruta_detectar_servidor.h"
@@ -28,12 +29,15 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/archivo", ruta_archivo},
         {"/api/archivo-zip", ruta_archivo_zip},
         {"/api/respaldo", ruta_respaldo},
+        {"/api/descargar", ruta_descargar},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
         {"/api/detectar-servidor", ruta_detectar_servidor},
         {"/api/ms/start", ruta_ms_start},
         {"/api/proteger-secreto", ruta_proteger_secreto},
         {"/api/quit", _ruta_quit},
+        {"/api/stop", ruta_stop},
+        {"/api/limpiar", ruta_limpiar},
         {"/api/libro-pdf", ruta_libro_pdf},
     };
     return t;

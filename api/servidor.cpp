@@ -175,12 +175,14 @@ void cerrar_con_cortesia(int fd) {
     }
 }
 
-// Writes the reply: the head, then the body as the route left it (never a copy of both).
+// Writes the reply: a large body is written as the route left it, never copied beside its head.
 void responder(int fd, const Respuesta& r, bool con_cuerpo) {
     if (r.sin_respuesta) return;
-    const std::string cabeza = _texto_respuesta(r, std::time(nullptr), false);
+    // A small reply goes out in one write (one segment); a large one is not copied.
+    const bool aparte = con_cuerpo && r.cuerpo.size() >= PETICION_GRANDE;
+    const std::string cabeza = _texto_respuesta(r, std::time(nullptr), con_cuerpo && !aparte);
     bool escrito = _enviar_todo(fd, cabeza.data(), cabeza.size(), SILENCIO_MS);
-    if (escrito && con_cuerpo)
+    if (escrito && aparte)
         escrito = _enviar_todo(fd, r.cuerpo.data(), r.cuerpo.size(), SILENCIO_MS);
     if (escrito && r.despues) r.despues();
     cerrar_con_cortesia(fd);

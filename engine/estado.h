@@ -17,6 +17,9 @@ using ordered_json = nlohmann::ordered_json;
 // work, while writing a reply, or while calling _log.
 struct Estado {
     std::vector<ordered_json> docs;  // DocumentoDte records of the current download
+    // Grows each time docs is replaced by a new list, so that the mail download's handles on
+    // records (a position and this number) never name a record of another list.
+    unsigned long long docs_generacion = 0;
     bool descarga_activa = false;
     std::vector<std::string> descarga_log;
     long long descarga_progreso = 0;

@@ -24,6 +24,10 @@ constexpr int ACEPTAR_FALLO = -1;
 constexpr int ACEPTAR_SIN_RECURSOS = -2;
 int _aceptar(int escucha);
 
+// A new unconnected socket, close-on-exec, for a client that checks where it connects first;
+// -1 on failure.
+int _socket_cliente(int familia, int tipo, int protocolo);
+
 // Waits up to ms milliseconds (-1: no limit) until fd has bytes to read or has been closed by
 // its peer; false on time-out or error.
 bool _esperar_lectura(int fd, int ms);

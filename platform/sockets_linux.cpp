@@ -192,4 +192,8 @@ void _avisar_parada(const CanalParada& c) {
     [[maybe_unused]] ssize_t n = ::write(c.escritura, &b, 1);
 }
 
+int _socket_cliente(int familia, int tipo, int protocolo) {
+    return ::socket(familia, tipo | SOCK_CLOEXEC, protocolo);
+}
+
 }  // namespace velarix

@@ -1,0 +1,39 @@
+// The mail download job: POST "/api/descargar" starts it on a thread of its own, "/api/stop"
+// asks it to stop, "/api/limpiar" clears the documents and the log; _run is the job.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/respuesta.h"
+#include "mail/recorrido.h"
+
+namespace velarix {
+
+struct TrabajoDescarga {
+    ordered_json cuentas = ordered_json::array();
+    Fecha desde;
+    Fecha hasta;
+    bool solo_dte = true;
+    bool todas_carpetas = false;
+    bool incluir_enviados = false;
+};
+
+// Body {"cuentas", "desde", "hasta", "solo_dte", "todas_carpetas", "incluir_enviados"}
+// (required JSON). {"ok": true} once the job runs; status 500 {"error"} for a body or date it
+// cannot read, and while another download runs.
+Respuesta ruta_descargar(const std::string& cuerpo);
+Respuesta ruta_stop(const std::string& cuerpo);
+Respuesta ruta_limpiar(const std::string& cuerpo);
+
+// "aaaa-mm-dd" (year of four digits, month and day of one or two) as a date that exists.
+std::optional<Fecha> _fecha_de(const std::string& texto);
+
+// The hint line after a failed account, or none.
+std::optional<std::string> _pista(const std::string& error, const std::string& host_enviado);
+
+// The job: each account in order, then descarga_activa false, "Completado", "Proceso
+// finalizado.".
+void _run(TrabajoDescarga t);
+
+}  // namespace velarix

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Whole mailbox download of a private Dovecot holding N messages (half with a DTE JSON and
+its PDF, the rest plain noise) through the real engine's routes: messages per second and the
+engine's peak memory (VmHWM), beside Python's imaplib fetching the same messages alone
+(RFC822) from the same mailbox in the same run.
+
+    python3 bench/descarga_correo.py [build/velarix] [mensajes]
+"""
+import base64
+import datetime
+import imaplib
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GUION = os.path.join(RAIZ, 'tests', 'mail', 'dovecot.sh')
+USUARIO, CLAVE = 'bench@prueba.test', 'clave-bench'
+
+
+def pdf(texto):
+    contenido = 'BT /F1 12 Tf 40 700 Td (%s) Tj ET' % texto
+    objs = ['<< /Type /Catalog /Pages 2 0 R >>', '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R '
+            '/Resources << /Font << /F1 5 0 R >> >> >>',
+            '<< /Length %d >>\nstream\n%s\nendstream' % (len(contenido), contenido),
+            '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']
+    s, pos = '%PDF-1.4\n', []
+    for i, o in enumerate(objs):
+        pos.append(len(s))
+        s += '%d 0 obj\n%s\nendobj\n' % (i + 1, o)
+    x = len(s)
+    s += 'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1) + ''.join('%010d 00000 n \n' % p for p in pos)
+    return (s + 'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, x)).encode()
+
+
+def dte(n):
+    cod = '11111111-AAAA-4BBB-8CCC-%012d' % n
+    return cod, json.dumps({
+        'identificacion': {'version': 3, 'ambiente': '01', 'tipoDte': '03', 'codigoGeneracion': cod,
+                           'numeroControl': 'DTE-03-M001P001-%015d' % n, 'fecEmi': '2025-01-06'},
+        'emisor': {'nit': '06141234567890', 'nrc': '1234567', 'nombre': 'PROVEEDOR %d' % (n % 50)},
+        'receptor': {'nit': '06149876543210', 'nombre': 'CONTRIBUYENTE'},
+        'cuerpoDocumento': [{'numItem': 1, 'descripcion': 'Servicio', 'ventaGravada': 100.0}],
+        'resumen': {'totalGravada': 100.0, 'tributos': [{'codigo': '20', 'valor': 13.0}],
+                    'montoTotalOperacion': 113.0, 'totalPagar': 113.0}}).encode()
+
+
+def adjunto(nombre, tipo, datos):
+    b = base64.encodebytes(datos).decode().replace('\n', '\r\n')
+    return ('Content-Type: %s; name="%s"\r\nContent-Disposition: attachment; filename="%s"\r\n'
+            'Content-Transfer-Encoding: base64\r\n\r\n%s' % (tipo, nombre, nombre, b))
+
+
+def mensaje(n):
+    partes = ['Content-Type: text/plain; charset=utf-8\r\n\r\n' + ('Texto del correo %d. ' % n) * 40 + '\r\n']
+    if n % 2 == 0:
+        cod, j = dte(n)
+        asunto = 'Factura electronica %d' % n
+        partes += [adjunto(cod + '.json', 'application/json', j), adjunto(cod + '.pdf', 'application/pdf', pdf(cod))]
+    else:
+        asunto = 'Boletin %d' % n
+    m = ('MIME-Version: 1.0\r\nFrom: Proveedor <v%d@proveedor.com.sv>\r\nTo: %s\r\nSubject: %s\r\n'
+         'Message-ID: <m%d@bench>\r\nContent-Type: multipart/mixed; boundary="B"\r\n\r\n' % (n % 50, USUARIO, asunto, n))
+    return (m + ''.join('--B\r\n' + p + '\r\n' for p in partes) + '--B--\r\n').encode()
+
+
+def pedir(url, cuerpo=None):
+    datos = None if cuerpo is None else json.dumps(cuerpo).encode()
+    with urllib.request.urlopen(urllib.request.Request(url, data=datos, method='POST' if datos else 'GET')) as r:
+        return json.loads(r.read())
+
+
+def main():
+    binario = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, 'build', 'velarix')
+    total = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+    tmp = tempfile.mkdtemp(prefix='velarix-bench-correo-')
+    dov = os.path.join(tmp, 'dovecot')
+    puerto = int(subprocess.check_output(['bash', GUION, 'start', dov, USUARIO, CLAVE], text=True).strip())
+    motor = None
+    try:
+        nuevo = os.path.join(dov, 'home', 'Maildir', 'new')
+        dueno = os.stat(nuevo)
+        for n in range(total):
+            ruta = os.path.join(nuevo, '%d.%06d.bench' % (time.time_ns(), n))
+            with open(ruta, 'wb') as f:
+                f.write(mensaje(n))
+            os.chown(ruta, dueno.st_uid, dueno.st_gid)
+        ca = os.path.join(dov, 'ca.pem')
+        hoy = datetime.date.today().isoformat()
+
+        # The bare fetch first also warms Dovecot's index, so both runs read the same state.
+        ctx = ssl.create_default_context(cafile=ca)
+        t0 = time.perf_counter()
+        im = imaplib.IMAP4_SSL('127.0.0.1', puerto, ssl_context=ctx)
+        im.login(USUARIO, CLAVE)
+        im.select('INBOX', readonly=True)
+        _, ids = im.search(None, '(SINCE %s)' % datetime.date.today().strftime('%d-%b-%Y'))
+        bytes_ = 0
+        for num in ids[0].split():
+            _, d = im.fetch(num, '(RFC822)')
+            bytes_ += len(d[0][1])
+        im.logout()
+        t_imaplib = time.perf_counter() - t0
+
+        env = dict(os.environ, VELARIX_SIN_VENTANA='1', VELARIX_PUERTO='%d' % (30000 + os.getpid() % 20000),
+                   VELARIX_HOME=tmp, VELARIX_CA_FILE=ca)
+        motor = subprocess.Popen([binario], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        linea = motor.stdout.readline()
+        url = linea[linea.index('http://'):].strip()
+        prot = pedir(url + '/api/proteger-secreto', {'secreto': CLAVE})['protegido']
+        cuenta = {'email': USUARIO, 'pass': prot, 'provider': 'imap', 'host': '127.0.0.1', 'port': str(puerto)}
+        t0 = time.perf_counter()
+        pedir(url + '/api/descargar', {'cuentas': [cuenta], 'desde': hoy, 'hasta': hoy})
+        while pedir(url + '/api/status')['activo']:
+            time.sleep(0.05)
+        t_motor = time.perf_counter() - t0
+        estado = pedir(url + '/api/status')
+        with open('/proc/%d/status' % motor.pid) as f:
+            hwm = next(l for l in f if l.startswith('VmHWM')).split()[1]
+        n = len(ids[0].split())
+        print('mensajes: %d (%.1f MB)' % (n, bytes_ / 1e6))
+        print('descarga completa del motor: %.2f s, %.0f mensajes/s, %d documentos, memoria pico %.1f MB'
+              % (t_motor, n / t_motor, estado['docs_count'], int(hwm) / 1024))
+        print('imaplib, solo traer (RFC822): %.2f s, %.0f mensajes/s' % (t_imaplib, n / t_imaplib))
+        print('relacion motor / imaplib: %.2fx' % (t_motor / t_imaplib))
+    finally:
+        if motor:
+            motor.terminate()
+            motor.wait()
+        subprocess.call(['bash', GUION, 'stop', dov])
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,226 @@
+#include "mail/cliente_enlace.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+#include "platform/sockets.h"
+
+namespace velarix {
+
+namespace {
+
+struct Transferencia {
+    std::string cuerpo;
+    bool cortado = false;
+    bool destino_refusado = false;
+    bool locales = false;
+};
+
+size_t guardar(char* datos, size_t t, size_t n, void* p) {
+    auto* tr = static_cast<Transferencia*>(p);
+    const size_t total = t * n;
+    const size_t cabe = ENLACE_MAX_BYTES - tr->cuerpo.size();
+    if (total > cabe) {
+        tr->cuerpo.append(datos, cabe);
+        tr->cortado = true;
+        return 0;  // stops the transfer: the rest is not read
+    }
+    tr->cuerpo.append(datos, total);
+    return total;
+}
+
+curl_socket_t abrir_socket(void* p, curlsocktype, curl_sockaddr* dir) {
+    auto* tr = static_cast<Transferencia*>(p);
+    if (!_destino_permitido(&dir->addr, tr->locales)) {
+        tr->destino_refusado = true;
+        return CURL_SOCKET_BAD;
+    }
+    int s = _socket_cliente(dir->family, dir->socktype, dir->protocol);
+    return s < 0 ? CURL_SOCKET_BAD : s;
+}
+
+bool v4_permitido(uint32_t a, bool locales) {
+    const uint8_t b0 = a >> 24, b1 = (a >> 16) & 0xFF;
+    if (b0 == 127) return locales;
+    if (b0 == 0 || b0 == 10) return false;                    // unspecified, private
+    if (b0 == 172 && (b1 & 0xF0) == 16) return false;         // private
+    if (b0 == 192 && b1 == 168) return false;                 // private
+    if (b0 == 169 && b1 == 254) return false;                 // link-local
+    if (b0 == 100 && (b1 & 0xC0) == 64) return false;         // shared address space
+    if (b0 >= 224) return false;                              // multicast, reserved, broadcast
+    return true;
+}
+
+// Checks one URL of the chain: scheme http or https, no user name or password in it.
+bool url_admitida(const std::string& url, std::string& error) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> g(u, curl_url_cleanup);
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        error = "enlace no valido";
+        return false;
+    }
+    char* esquema = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &esquema, 0) != CURLUE_OK) return false;
+    const std::string e = esquema ? esquema : "";
+    curl_free(esquema);
+    if (e != "http" && e != "https") {
+        error = "esquema no permitido";
+        return false;
+    }
+    char* usuario = nullptr;
+    char* clave = nullptr;
+    bool con_credenciales = curl_url_get(u, CURLUPART_USER, &usuario, 0) == CURLUE_OK ||
+                            curl_url_get(u, CURLUPART_PASSWORD, &clave, 0) == CURLUE_OK;
+    curl_free(usuario);
+    curl_free(clave);
+    if (con_credenciales) {
+        error = "enlace con credenciales";
+        return false;
+    }
+    return true;
+}
+
+const std::string& ca_combinada() {
+    static std::once_flag una;
+    static std::string pem;
+    std::call_once(una, [] {
+        const char* extra = std::getenv("VELARIX_CA_FILE");
+        if (!extra || !*extra) return;
+        auto leer = [](const char* ruta) {
+            std::string s;
+            if (FILE* f = std::fopen(ruta, "rb")) {
+                char b[8192];
+                size_t n;
+                while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+                std::fclose(f);
+            }
+            return s;
+        };
+        pem = leer("/etc/ssl/certs/ca-certificates.crt");
+        if (!pem.empty() && pem.back() != '\n') pem += '\n';
+        pem += leer(extra);
+    });
+    return pem;
+}
+
+}  // namespace
+
+bool _enlaces_locales() {
+    const char* v = std::getenv("VELARIX_ENLACES_LOCALES");
+    return v && std::string(v) == "1";
+}
+
+bool _destino_permitido(const sockaddr* dir, bool locales) {
+    if (!dir) return false;
+    if (dir->sa_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(dir);
+        return v4_permitido(ntohl(a->sin_addr.s_addr), locales);
+    }
+    if (dir->sa_family != AF_INET6) return false;
+    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(dir);
+    const uint8_t* b = a6->sin6_addr.s6_addr;
+    static const uint8_t mapeada[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::equal(b, b + 12, mapeada)) {
+        uint32_t v4 = (uint32_t(b[12]) << 24) | (uint32_t(b[13]) << 16) | (uint32_t(b[14]) << 8) |
+                      b[15];
+        return v4_permitido(v4, locales);
+    }
+    bool ceros = std::all_of(b, b + 15, [](uint8_t x) { return x == 0; });
+    if (ceros && b[15] == 1) return locales;                  // ::1
+    if (ceros && b[15] == 0) return false;                    // ::
+    if (b[0] == 0xFF) return false;                           // multicast
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;  // link-local
+    if ((b[0] & 0xFE) == 0xFC) return false;                  // unique local
+    if (ceros) return false;                                  // IPv4-compatible forms
+    return true;
+}
+
+ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    ResultadoEnlace r;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ENLACE_PLAZO_S);
+    std::string url = url_inicial;
+    for (int salto = 0; salto <= ENLACE_MAX_REDIRECCIONES; ++salto) {
+        if (!url_admitida(url, r.error)) {
+            if (r.error.empty()) r.error = "enlace no valido";
+            return r;
+        }
+        const auto quedan = std::chrono::duration_cast<std::chrono::milliseconds>(
+            fin - std::chrono::steady_clock::now());
+        if (quedan.count() <= 0) {
+            r.error = "tiempo agotado";
+            return r;
+        }
+        std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
+        if (!c) {
+            r.error = "cliente HTTP no disponible";
+            return r;
+        }
+        CURL* h = c.get();
+        Transferencia tr;
+        tr.locales = _enlaces_locales();
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+        curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        const std::string& pem = ca_combinada();
+        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
+        if (!pem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ENLACE_ESPERA_S);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ENLACE_ESPERA_S);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(quedan.count()));
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, abrir_socket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &tr);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &tr);
+        CURLcode rc = curl_easy_perform(h);
+        if (tr.destino_refusado) {
+            r.error = "destino no permitido";
+            return r;
+        }
+        if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && tr.cortado)) {
+            r.error = curl_easy_strerror(rc);
+            return r;
+        }
+        long estado = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &estado);
+        if (estado >= 300 && estado < 400) {
+            char* destino = nullptr;
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &destino);
+            if (!destino) {
+                r.error = "HTTP " + std::to_string(estado);
+                return r;
+            }
+            url = destino;
+            continue;
+        }
+        if (estado >= 400 || estado < 200) {
+            r.error = "HTTP " + std::to_string(estado);
+            return r;
+        }
+        r.ok = true;
+        r.cuerpo = std::move(tr.cuerpo);
+        return r;
+    }
+    r.error = "demasiadas redirecciones";
+    return r;
+}
+
+}  // namespace velarix

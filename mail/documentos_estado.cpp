@@ -1,0 +1,45 @@
+#include "mail/documentos_estado.h"
+
+#include <mutex>
+
+#include "engine/estado.h"
+
+namespace velarix {
+
+RefDoc _anexar_doc(DocumentoDte d) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.docs.push_back(std::move(d));
+    return RefDoc{STATE.docs_generacion, STATE.docs.size() - 1};
+}
+
+bool _con_doc(const RefDoc& r, const std::function<void(DocumentoDte&)>& f) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    if (r.generacion != STATE.docs_generacion || r.pos >= STATE.docs.size()) return false;
+    f(STATE.docs[r.pos]);
+    return true;
+}
+
+std::optional<DocumentoDte> _copia_doc(const RefDoc& r) {
+    std::optional<DocumentoDte> copia;
+    _con_doc(r, [&](DocumentoDte& d) { copia = d; });
+    return copia;
+}
+
+std::string _texto_de(const DocumentoDte& d, const char* clave) {
+    if (!d.is_object()) return {};
+    auto it = d.find(clave);
+    if (it == d.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+bool _verdadero(const DocumentoDte& d, const char* clave) {
+    if (!d.is_object()) return false;
+    auto it = d.find(clave);
+    if (it == d.end()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0;
+    if (it->is_string()) return !it->get<std::string>().empty();
+    return !it->is_null() && !it->empty();
+}
+
+}  // namespace velarix

@@ -1,0 +1,244 @@
+#include "mail/recorrido.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <sstream>
+
+#include "engine/estado.h"
+#include "engine/log.h"
+#include "mail/etapas.h"
+#include "mail/cabeceras.h"
+#include "mail/duplicados.h"
+#include "mail/enlace_pdf.h"
+#include "mail/enlaces.h"
+#include "mail/invalidaciones.h"
+#include "mail/mime.h"
+#include "mail/texto_correo.h"
+#include "engine/texto.h"
+
+namespace velarix {
+
+namespace {
+
+constexpr const char* CONSULTA_CABECERA = "(BODY.PEEK[HEADER.FIELDS (FROM)])";
+constexpr const char* CONSULTA_COMPLETA = "(RFC822)";
+
+bool detener() {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    return STATE.stop_flag;
+}
+
+std::string recortado(std::string_view s) { return std::string(_recortar(s)); }
+
+const ItemCorreo* primer_par(const RespuestaCorreo& r) {
+    for (const auto& it : r.items)
+        if (it.es_par()) return &it;
+    return nullptr;
+}
+
+std::vector<std::string> numeros(const RespuestaCorreo& r) {
+    if (r.estado != "OK") throw ErrorCorreo("SEARCH rechazado por el servidor");
+    if (r.items.empty()) throw ErrorCorreo("SEARCH sin respuesta del servidor");
+    std::vector<std::string> ids;
+    std::istringstream s(r.items[0].texto);
+    for (std::string n; s >> n;) ids.push_back(n);
+    return ids;
+}
+
+// The header pre-filter: the From header alone, as a peek.
+bool propio_por_cabecera(ConexionCorreo& conn, const std::string& num,
+                         const std::string& usuario) {
+    try {
+        const RespuestaCorreo r = conn.fetch(num, CONSULTA_CABECERA);
+        const ItemCorreo* par = primer_par(r);
+        if (!par || par->literal->empty()) return false;
+        MensajeMime cab = _parsear_mensaje(*par->literal);
+        auto de = _cabecera_mensaje(cab.get(), "From");
+        return de && _es_propio(*de, usuario);
+    } catch (...) {
+        return false;
+    }
+}
+
+void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.descarga_progreso = pos;
+    STATE.descarga_msg = carpeta + " — " + std::to_string(pos) + "/" + std::to_string(total);
+}
+
+void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
+               const std::string& num, long long i, bool solo_dte, bool incluir_enviados) {
+    if (!incluir_enviados && propio_por_cabecera(conn, num, cuenta.usuario)) {
+        _log("  ↷ enviado por el contribuyente — omitido");
+        return;
+    }
+    const RespuestaCorreo r = conn.fetch(num, CONSULTA_COMPLETA);
+    const ItemCorreo* par = primer_par(r);
+    if (!par) throw ErrorCorreo("FETCH sin el mensaje");
+    CorreoEnCurso correo;
+    correo.carpeta = carpeta;
+    correo.i = i;
+    correo.num = num;
+    correo.msg = _parsear_mensaje(*par->literal);
+    if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
+    auto subject = _cabecera_mensaje(correo.msg.get(), "Subject");
+    correo.asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
+    _log("📧 " + std::string(_primeros_caracteres(correo.asunto, 55)));
+    if (!incluir_enviados) {
+        try {
+            auto de = _cabecera_mensaje(correo.msg.get(), "From");
+            if (de && _es_propio(*de, cuenta.usuario)) {
+                _log("   ↩ Enviado por usted mismo — omitido");
+                return;
+            }
+        } catch (...) {
+        }
+    }
+    if (solo_dte && !_es_dte(correo.msg.get())) return;
+    correo.msg_id = recortado(_cabecera_mensaje(correo.msg.get(), "Message-ID").value_or(""));
+    if (correo.msg_id.empty()) correo.msg_id = recortado(cuenta.usuario + "_" + num);
+    _procesar_correo(cuenta, correo);
+}
+
+void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
+                 const std::string& criterio, bool solo_dte, bool incluir_enviados) {
+    bool abierta = false;
+    try {
+        abierta = conn.select(carpeta, true).estado == "OK";
+    } catch (const ErrorCorreo&) {
+        abierta = false;
+    }
+    if (!abierta) {
+        _log("⚠ Sin acceso a: " + carpeta);
+        return;
+    }
+    _log("📁 " + carpeta);
+    const auto ids = numeros(conn.search(std::nullopt, criterio));
+    if (ids.empty()) {
+        _log("  Sin correos en el período.");
+        return;
+    }
+    _log("  " + std::to_string(ids.size()) + " correo(s) en el período");
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.descarga_total = static_cast<long long>(ids.size());
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (detener()) return;
+        marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
+        try {
+            un_correo(conn, cuenta, carpeta, ids[i], static_cast<long long>(i), solo_dte,
+                      incluir_enviados);
+        } catch (const std::exception& e) {
+            _log(std::string("  ⚠ Error: ") + e.what());
+        } catch (...) {
+            _log("  ⚠ Error: error desconocido");
+        }
+    }
+}
+
+// Removes the invalidated documents from STATE docs; the count removed.
+long long limpiar_invalidados(CuentaEnCurso& cuenta) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    if (STATE.codigos_invalidados.empty()) return 0;
+    for (auto& n : cuenta.nuevos_docs)
+        if (n.ref.generacion == STATE.docs_generacion && n.ref.pos < STATE.docs.size())
+            n.invalidado = _verdadero(STATE.docs[n.ref.pos], "esInvalidado");
+    const size_t antes = STATE.docs.size();
+    std::vector<ordered_json> quedan;
+    for (auto& d : STATE.docs) {
+        if (_verdadero(d, "esInvalidado")) continue;
+        if (STATE.codigos_invalidados.count(_codigo_de_doc(d))) continue;
+        quedan.push_back(std::move(d));
+    }
+    STATE.docs = std::move(quedan);
+    ++STATE.docs_generacion;
+    return static_cast<long long>(antes - STATE.docs.size());
+}
+
+}  // namespace
+
+std::string fi(Fecha d) {
+    static const char* const meses_en[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char b[32];
+    std::snprintf(b, sizeof b, "%02u-%s-%d", static_cast<unsigned>(d.day()),
+                  meses_en[static_cast<unsigned>(d.month()) - 1], static_cast<int>(d.year()));
+    return b;
+}
+
+std::vector<std::string> _palabras_excluidas(bool incluir_enviados) {
+    std::vector<std::string> p = {"spam",     "trash",     "papelera",          "junk",
+                                  "correo no deseado",     "draft",             "borrador",
+                                  "deleted",  "eliminado", "plantilla",         "template",
+                                  "outbox",   "bandeja de salida",              "archive"};
+    if (!incluir_enviados)
+        for (const char* w : {"sent", "enviado", "elementos enviados"}) p.push_back(w);
+    return p;
+}
+
+std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool incluir_enviados) {
+    std::vector<std::string> carpetas = {"INBOX"};
+    if (!todas) return carpetas;
+    const RespuestaCorreo lst = conn.list();
+    const auto excluir = _palabras_excluidas(incluir_enviados);
+    for (const auto& item : lst.items) {
+        auto c = _carpeta_de_lista(item);
+        if (!c || c->nombre.empty()) continue;
+        const std::string& n = c->nombre;
+        if (std::find(carpetas.begin(), carpetas.end(), n) != carpetas.end()) continue;
+        const std::string bajo = _minusculas_unicode(n);
+        bool fuera = false;
+        for (const auto& w : excluir) fuera = fuera || _contiene(bajo, w);
+        if (!fuera) carpetas.push_back(n);
+    }
+    return carpetas;
+}
+
+bool _es_propio(const std::string& from, const std::string& usuario) {
+    const std::string yo = _minusculas_unicode(_recortar(usuario));
+    if (yo.empty()) return false;
+    for (const auto& d : _direcciones(from))
+        if (d == yo) return true;
+    return false;
+}
+
+long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fecha desde,
+                          Fecha hasta, bool solo_dte, bool todas, bool incluir_enviados) {
+    CuentaEnCurso cuenta;
+    cuenta.usuario = usuario;
+    std::exception_ptr fallo;
+    try {
+        const auto carpetas = _elegir_carpetas(conn, todas, incluir_enviados);
+        _log("Revisando " + std::to_string(carpetas.size()) + " carpeta(s)...");
+        const Fecha despues{std::chrono::sys_days(hasta) + std::chrono::days(1)};
+        const std::string criterio = "(SINCE " + fi(desde) + " BEFORE " + fi(despues) + ")";
+        for (const auto& carpeta : carpetas) {
+            if (detener()) break;
+            una_carpeta(conn, cuenta, carpeta, criterio, solo_dte, incluir_enviados);
+        }
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    try {
+        conn.logout();
+    } catch (...) {
+        if (!fallo) fallo = std::current_exception();
+    }
+    // The clean-up runs whatever failed, so invalidated documents never stay behind.
+    const long long eliminados = limpiar_invalidados(cuenta);
+    if (eliminados != 0) {
+        _log("  🗑 " + std::to_string(eliminados) + " DTE(s) eliminados por invalidación");
+        std::vector<NuevoDoc> quedan;
+        for (const auto& n : cuenta.nuevos_docs)
+            if (!n.invalidado) quedan.push_back(n);
+        cuenta.nuevos_docs = std::move(quedan);
+    }
+    if (fallo) std::rethrow_exception(fallo);
+    const long long n = static_cast<long long>(cuenta.nuevos_docs.size());
+    _log("✅ Cuenta " + usuario + " — " + std::to_string(n) + " documentos nuevos");
+    return n;
+}
+
+}  // namespace velarix

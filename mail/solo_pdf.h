@@ -1,0 +1,18 @@
+// PDFs of a mail whose JSON files gave no new document: each one that looks like a DTE
+// becomes a PDF-only document unless a loaded document is recognised as the same one.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "mail/correo_en_curso.h"
+
+namespace velarix {
+
+// Shortest normalised PDF name that may match a control number.
+inline constexpr size_t NOMBRE_MIN_NUMCTRL = 10;
+
+void _pdf_solo(CuentaEnCurso& cuenta, const CorreoEnCurso& correo, const std::string& fn_limpio,
+               const std::string& pdf_b64, const std::optional<std::string>& hash_este,
+               bool es_dte_pdf, const std::string& tipo_pdf);
+
+}  // namespace velarix

@@ -1,0 +1,61 @@
+#include "mail/texto_correo.h"
+
+#include <glib.h>
+
+#include "documents/decodificacion.h"
+#include "engine/texto.h"
+
+namespace velarix {
+
+namespace {
+
+std::string valido(std::string_view s) {
+    if (_utf8_valido(s)) return std::string(s);
+    std::string r;
+    size_t i = 0;
+    while (i < s.size()) _anexar_cp(r, _siguiente_cp(s, i));
+    return r;
+}
+
+std::string con_glib(std::string_view s, gchar* (*f)(const gchar*, gssize)) {
+    const std::string v = valido(s);
+    gchar* r = f(v.data(), static_cast<gssize>(v.size()));
+    std::string out = r ? std::string(r) : v;
+    g_free(r);
+    return out;
+}
+
+}  // namespace
+
+std::string _minusculas_unicode(std::string_view s) { return con_glib(s, g_utf8_strdown); }
+std::string _mayusculas_unicode(std::string_view s) { return con_glib(s, g_utf8_strup); }
+
+std::string _texto_utf8_o_latin1(std::string_view bytes) {
+    if (_utf8_valido(bytes)) return std::string(bytes);
+    return _desde_latin1(bytes);
+}
+
+std::string_view _nombre_base(std::string_view nombre) {
+    size_t p = nombre.find_last_of("/\\");
+    return p == std::string_view::npos ? nombre : nombre.substr(p + 1);
+}
+
+std::string _extension_adjunto(std::string_view nombre) {
+    std::string_view base = _nombre_base(nombre);
+    size_t punto = base.rfind('.');
+    if (punto == std::string_view::npos) return {};
+    if (base.find_first_not_of('.') >= punto) return {};  // only leading dots
+    std::string e(base.substr(punto));
+    for (auto& c : e)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return e;
+}
+
+std::string _nombre_limpio(std::string_view nombre) {
+    std::string r(nombre);
+    for (auto& c : r)
+        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+    return r;
+}
+
+}  // namespace velarix

@@ -1,0 +1,170 @@
+// The mail download job driven through the routes of the real engine, against a private
+// Dovecot and a local HTTP server for a linked file.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const http = require('node:http');
+const { iniciarMotor } = require('./motor');
+const { iniciarDovecot } = require('../mail/dovecot');
+
+const USUARIO = 'contador@prueba.test';
+const CLAVE = 'clave "del" buzón';
+const COD = (n) => `11111111-AAAA-4BBB-8CCC-${String(n).padStart(12, '0')}`;
+
+function dte(codigo, control) {
+  return JSON.stringify({
+    identificacion: { version: 3, ambiente: '01', tipoDte: '03', numeroControl: control, codigoGeneracion: codigo, fecEmi: '2025-01-06', horEmi: '10:00:00', tipoMoneda: 'USD' },
+    emisor: { nit: '06141234567890', nrc: '1234567', nombre: 'PROVEEDOR DE PRUEBA' },
+    receptor: { nit: '06149876543210', nrc: '7654321', nombre: 'CONTRIBUYENTE' },
+    cuerpoDocumento: [{ numItem: 1, descripcion: 'Servicio', cantidad: 1, precioUni: 100, ventaGravada: 100 }],
+    resumen: { totalNoSuj: 0, totalExenta: 0, totalGravada: 100, subTotal: 100, tributos: [{ codigo: '20', descripcion: 'IVA', valor: 13 }], montoTotalOperacion: 113, totalPagar: 113, ivaRete1: 0, ivaPerci1: 0 },
+  });
+}
+
+function pdf(texto) {
+  const contenido = `BT /F1 12 Tf 40 700 Td (${texto}) Tj ET`;
+  const obj = ['<< /Type /Catalog /Pages 2 0 R >>', '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${contenido.length} >>\nstream\n${contenido}\nendstream`, '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'];
+  let s = '%PDF-1.4\n';
+  const pos = [];
+  obj.forEach((o, i) => { pos.push(s.length); s += `${i + 1} 0 obj\n${o}\nendobj\n`; });
+  const xref = s.length;
+  s += `xref\n0 ${obj.length + 1}\n0000000000 65535 f \n` + pos.map((p) => String(p).padStart(10, '0') + ' 00000 n \n').join('');
+  return Buffer.from(s + `trailer\n<< /Size ${obj.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`, 'latin1');
+}
+
+function mensaje(asunto, id, partes, de = 'Proveedor <ventas@proveedor.com.sv>') {
+  let m = `MIME-Version: 1.0\r\nFrom: ${de}\r\nTo: ${USUARIO}\r\nSubject: ${asunto}\r\nMessage-ID: ${id}\r\n` +
+    'Content-Type: multipart/mixed; boundary="B"\r\n\r\n';
+  for (const p of partes) m += '--B\r\n' + p + '\r\n';
+  return m + '--B--\r\n';
+}
+const texto = (t) => `Content-Type: text/plain; charset=utf-8\r\n\r\n${t}\r\n`;
+const adjunto = (nombre, tipo, datos) =>
+  `Content-Type: ${tipo}; name="${nombre}"\r\nContent-Disposition: attachment; filename="${nombre}"\r\n` +
+  `Content-Transfer-Encoding: base64\r\n\r\n${Buffer.from(datos).toString('base64').replace(/.{76}/g, '$&\r\n')}`;
+
+async function post(motor, ruta, cuerpo) {
+  const r = await fetch(motor.url + ruta, { method: 'POST', body: cuerpo === undefined ? '' : JSON.stringify(cuerpo) });
+  return { status: r.status, json: await r.json() };
+}
+async function get(motor, ruta) {
+  return (await fetch(motor.url + ruta)).json();
+}
+async function esperarFin(motor) {
+  for (let i = 0; i < 600; i++) {
+    const s = await get(motor, '/api/status');
+    // The job marks itself inactive, then writes its last line.
+    if (!s.activo && s.log.length && s.log[s.log.length - 1].endsWith('Proceso finalizado.')) return s;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('la descarga no terminó');
+}
+const sinHora = (l) => l.map((x) => x.slice(11));
+
+test('descarga de un buzón por las rutas', async (t) => {
+  const dovecot = iniciarDovecot(USUARIO, CLAVE);
+  const servidor = http.createServer((q, r) => {
+    if (q.url === '/dte.json') { r.end(dte(COD(4), 'DTE-03-M001P001-000000000000004')); return; }
+    r.statusCode = 404; r.end('no');
+  });
+  await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
+  const enlace = `http://127.0.0.1:${servidor.address().port}/dte.json`;
+  const motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca, VELARIX_ENLACES_LOCALES: '1' } });
+  t.after(async () => { await motor.parar(); servidor.close(); dovecot.parar(); });
+
+  dovecot.agregar('INBOX', mensaje('Factura con PDF', '<a@p>', [texto('x'), adjunto('f.json', 'application/json', dte(COD(1), 'DTE-03-M001P001-000000000000001')), adjunto('factura.pdf', 'application/pdf', pdf('uno'))]));
+  dovecot.agregar('INBOX', mensaje('Factura por enlace', '<b@p>', [texto(`Descargue aqui: ${enlace}.`)]));
+  dovecot.agregar('INBOX', mensaje('Otra vez la factura', '<c@p>', [texto('x'), adjunto('f.json', 'application/json', dte(COD(1), 'DTE-03-M001P001-000000000000001')), adjunto('factura.pdf', 'application/pdf', pdf('uno'))]));
+  dovecot.agregar('INBOX', mensaje('Su documento', '<d@p>', [texto('x'), adjunto(`${COD(7)}.pdf`, 'application/pdf', pdf('DTE-14-M001P001-000000000000007'))]));
+  dovecot.carpeta('Clientes');
+  dovecot.agregar('Clientes', mensaje('DTE de cliente', '<e@p>', [texto('x'), adjunto('c.json', 'application/json', dte(COD(8), 'DTE-03-M001P001-000000000000008'))]));
+
+  const prot = await post(motor, '/api/proteger-secreto', { secreto: CLAVE });
+  assert.strictEqual(prot.json.ok, true);
+  const hoy = new Date().toISOString().slice(0, 10);
+  const cuenta = { email: USUARIO, pass: prot.json.protegido, provider: 'imap', host: '127.0.0.1', port: String(dovecot.puerto), refreshToken: '', clientId: '', tenant: '' };
+  const cuerpo = { cuentas: [cuenta], desde: hoy, hasta: hoy, solo_dte: true, todas_carpetas: true };
+
+  await t.test('una segunda descarga mientras la primera corre se rechaza', async () => {
+    const [a, b] = await Promise.all([post(motor, '/api/descargar', cuerpo), post(motor, '/api/descargar', cuerpo)]);
+    const estados = [a.status, b.status].sort();
+    assert.deepStrictEqual(estados, [200, 500]);
+    assert.match((a.status === 500 ? a : b).json.error, /descarga en curso/);
+  });
+
+  await t.test('el registro y los documentos', async () => {
+    const s = await esperarFin(motor);
+    const l = sinHora(s.log);
+    assert.strictEqual(l[0], `▶ Cuenta: ${USUARIO}`);
+    assert.strictEqual(l[1], `Conectando a 127.0.0.1 como ${USUARIO}...`);
+    for (const linea of ['✓ Autenticado correctamente', 'Revisando 2 carpeta(s)...', '📁 INBOX', '  4 correo(s) en el período',
+      '📧 Factura con PDF', '  ✓ JSON nuevo: f.json', '  ✓ PDF vinculado por correo: factura.pdf',
+      '  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...', `    ✓ JSON descargado por enlace: dte.json`,
+      '  ✓ JSON nuevo: dte.json', '  ⏭ JSON duplicado (DTE ya cargado): f.json', '  ⏭ Correo duplicado — 1 PDF(s) ignorados (JSON ya procesado)',
+      `  ✓ PDF DTE (correo sin JSON): ${COD(7)}.pdf`, '📁 Clientes', '  ✓ JSON nuevo: c.json',
+      `✅ Cuenta ${USUARIO} — 4 documentos nuevos`]) assert.ok(l.includes(linea), linea + '\n' + l.join('\n'));
+    assert.deepStrictEqual(l.slice(-1), ['Proceso finalizado.']);
+    assert.strictEqual(s.msg, 'Completado');
+    assert.deepStrictEqual([s.docs_count, s.json_count, s.pdf_count], [4, 3, 2]);
+    assert.ok(!JSON.stringify(s).includes(CLAVE));
+
+    const d = await get(motor, '/api/docs');
+    assert.deepStrictEqual(d.docs.map((x) => x.numDTE).sort(), [COD(1), COD(4), COD(7), COD(8)].sort());
+    const solo = d.docs.find((x) => x.numDTE === COD(7));
+    assert.strictEqual(solo.tipoDte, '14');
+    assert.strictEqual(Object.keys(solo).length, 31);  // the 33 keys less the two file bodies
+    const i = d.docs.findIndex((x) => x.numDTE === COD(1));
+    const f = await fetch(`${motor.url}/api/pdf/${i}`);
+    assert.strictEqual(f.status, 200);
+    assert.ok(Buffer.from(await f.arrayBuffer()).toString('latin1').startsWith('%PDF-1.4'));
+    assert.strictEqual((await fetch(`${motor.url}/api/json/${i}`)).status, 200);
+  });
+
+  await t.test('una parada sin descarga en curso no impide la siguiente', async () => {
+    assert.deepStrictEqual((await post(motor, '/api/stop')).json, { ok: true });
+    assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, todas_carpetas: false })).status, 200);
+    const s = await esperarFin(motor);
+    assert.ok(sinHora(s.log).includes('📁 INBOX'));
+  });
+
+  await t.test('limpiar vacía documentos y registro', async () => {
+    assert.deepStrictEqual((await post(motor, '/api/limpiar')).json, { ok: true });
+    const s = await get(motor, '/api/status');
+    assert.deepStrictEqual([s.docs_count, s.log.length, s.msg, s.progreso, s.total], [0, 0, '', 0, 0]);
+  });
+
+  await t.test('cuentas que fallan, con su pista', async () => {
+    const casos = [
+      { cuenta: { ...cuenta, pass: (await post(motor, '/api/proteger-secreto', { secreto: 'otra' })).json.protegido }, pista: /rechazó el usuario o la contraseña/ },
+      { cuenta: { ...cuenta, host: 'no-existe.invalid' }, pista: /No se encontró el servidor "no-existe.invalid"/ },
+      { cuenta: { ...cuenta, pass: 'prot1:AAAA' }, pista: null },
+      { cuenta: 'no es una cuenta', pista: null },
+    ];
+    for (const c of casos) {
+      assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, cuentas: [c.cuenta] })).status, 200);
+      const l = sinHora((await esperarFin(motor)).log);
+      const i = l.findIndex((x) => x.startsWith('✗ Error en '));
+      assert.ok(i >= 0, l.join('\n'));
+      if (c.pista) assert.match(l[i + 1], c.pista);
+      else assert.strictEqual(l[i + 1], 'Proceso finalizado.');
+      assert.ok(!l.join('\n').includes('otra'));
+    }
+  });
+
+  await t.test('peticiones que no se pueden leer', async () => {
+    const antes = await get(motor, '/api/status');
+    for (const c of [undefined, { ...cuerpo, desde: '2024-02-30' }, { ...cuerpo, hasta: '' }, { ...cuerpo, cuentas: 5 }]) {
+      const r = await post(motor, '/api/descargar', c);
+      assert.strictEqual(r.status, 500);
+      assert.strictEqual(typeof r.json.error, 'string');
+    }
+    assert.deepStrictEqual(await get(motor, '/api/status'), antes);
+    const vacia = await post(motor, '/api/descargar', { cuentas: [], desde: hoy, hasta: hoy });
+    assert.strictEqual(vacia.status, 200);
+    const s = await esperarFin(motor);
+    assert.deepStrictEqual(sinHora(s.log), ['Proceso finalizado.']);
+    assert.strictEqual(s.msg, 'Completado');
+  });
+});

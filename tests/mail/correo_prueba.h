@@ -1,0 +1,168 @@
+// Builders for the mail tests: MIME messages, ZIP archives, small PDFs and DTE JSON, a fresh
+// STATE and the log lines written since.
+#pragma once
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <zip.h>
+
+#include "engine/base64.h"
+#include "engine/estado.h"
+
+namespace velarix::prueba {
+
+struct Parte {
+    std::string cabeceras;  // full header lines, each ending "\r\n"
+    std::string cuerpo;     // as it goes on the wire
+};
+
+inline std::string b64_lineas(const std::string& bytes) {
+    std::string b = _b64_codificar(bytes), r;
+    for (size_t i = 0; i < b.size(); i += 76) r += b.substr(i, 76) + "\r\n";
+    return r;
+}
+
+inline Parte adjunto(const std::string& nombre, const std::string& tipo, const std::string& bytes) {
+    return {"Content-Type: " + tipo + "; name=\"" + nombre + "\"\r\n"
+            "Content-Disposition: attachment; filename=\"" + nombre + "\"\r\n"
+            "Content-Transfer-Encoding: base64\r\n",
+            b64_lineas(bytes)};
+}
+
+inline Parte texto(const std::string& t, const std::string& tipo = "text/plain",
+                   const std::string& charset = "utf-8") {
+    return {"Content-Type: " + tipo + "; charset=" + charset + "\r\n"
+            "Content-Transfer-Encoding: 8bit\r\n",
+            t + "\r\n"};
+}
+
+inline Parte correo_adjunto(const std::string& mensaje) {
+    return {"Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n", mensaje};
+}
+
+// A message: its headers, then a multipart/mixed body of the parts (or one part alone).
+inline std::string mensaje(const std::string& cabeceras, const std::vector<Parte>& partes,
+                           const std::string& frontera = "frontera-velarix") {
+    std::string m = "MIME-Version: 1.0\r\n" + cabeceras;
+    if (partes.size() == 1) return m + partes[0].cabeceras + "\r\n" + partes[0].cuerpo;
+    m += "Content-Type: multipart/mixed; boundary=\"" + frontera + "\"\r\n\r\n";
+    for (const auto& p : partes) m += "--" + frontera + "\r\n" + p.cabeceras + "\r\n" + p.cuerpo + "\r\n";
+    return m + "--" + frontera + "--\r\n";
+}
+
+inline std::string cabeceras(const std::string& asunto, const std::string& de = "Proveedor <ventas@proveedor.com.sv>",
+                             const std::string& msg_id = "<m1@proveedor.com.sv>") {
+    std::string h = "From: " + de + "\r\nTo: contador@example.com\r\nSubject: " + asunto + "\r\n";
+    if (!msg_id.empty()) h += "Message-ID: " + msg_id + "\r\n";
+    return h + "Date: Mon, 6 Jan 2025 10:00:00 -0600\r\n";
+}
+
+struct EntradaPrueba {
+    std::string nombre;
+    std::string datos;
+    bool utf8 = false;
+};
+
+// A ZIP archive of the entries, deflated, in this order.
+inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_keep(src);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    for (const auto& e : entradas) {
+        zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
+        zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
+    }
+    zip_close(z);
+    std::string r;
+    zip_source_open(src);
+    zip_source_seek(src, 0, SEEK_END);
+    zip_int64_t n = zip_source_tell(src);
+    zip_source_seek(src, 0, SEEK_SET);
+    r.resize(static_cast<size_t>(n));
+    zip_source_read(src, r.data(), static_cast<zip_uint64_t>(n));
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&err);
+    return r;
+}
+
+// A one-page PDF whose text is `linea` (Helvetica, no compression).
+inline std::string pdf_con_texto(const std::string& linea) {
+    std::string contenido = "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
+    std::vector<std::string> obj = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> pos;
+    for (size_t i = 0; i < obj.size(); ++i) {
+        pos.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + obj[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(obj.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t p : pos) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%010zu 00000 n \n", p);
+        pdf += b;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(obj.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A DTE JSON of type 03 with the given generation code and control number.
+inline std::string dte_json(const std::string& codigo,
+                            const std::string& control = "DTE-03-M001P001-000000000000001",
+                            const std::string& proveedor = "PROVEEDOR DE PRUEBA, S.A. DE C.V.") {
+    return R"({"identificacion":{"version":3,"ambiente":"01","tipoDte":"03","numeroControl":")" + control +
+           R"(","codigoGeneracion":")" + codigo +
+           R"(","fecEmi":"2025-01-06","horEmi":"10:00:00","tipoMoneda":"USD"},
+"emisor":{"nit":"06141234567890","nrc":"1234567","nombre":")" + proveedor + R"("},
+"receptor":{"nit":"06149876543210","nrc":"7654321","nombre":"CONTRIBUYENTE DE PRUEBA"},
+"cuerpoDocumento":[{"numItem":1,"descripcion":"Servicio","cantidad":1,"precioUni":100.00,"ventaGravada":100.00}],
+"resumen":{"totalNoSuj":0,"totalExenta":0,"totalGravada":100.00,"subTotal":100.00,"tributos":[{"codigo":"20","descripcion":"IVA","valor":13.00}],"montoTotalOperacion":113.00,"totalPagar":113.00,"ivaRete1":0,"ivaPerci1":0}})";
+}
+
+// The authority's own invalidation event layout.
+inline std::string evento_mh(const std::string& anulado, const std::string& propio) {
+    return R"({"identificacion":{"version":2,"ambiente":"01","codigoGeneracion":")" + propio +
+           R"(","fecAnula":"2025-01-07","horAnula":"09:00:00"},
+"emisor":{"nit":"06141234567890","nombre":"PROVEEDOR DE PRUEBA"},
+"documento":{"tipoDte":"03","codigoGeneracion":")" + anulado +
+           R"(","selloRecibido":"2025ABC","numeroControl":"DTE-03-M001P001-000000000000001","fecEmi":"2025-01-06","montoIva":13.0,"codigoGeneracionR":null,"tipoDocumento":"36","numDocumento":"06149876543210","nombre":"CONTRIBUYENTE"},
+"motivo":{"tipoAnulacion":2,"motivoAnulacion":"Error en datos","nombreResponsable":"X","tipDocResponsable":"13","numDocResponsable":"1","nombreSolicita":"Y","tipDocSolicita":"13","numDocSolicita":"2"}})";
+}
+
+inline void estado_limpio() {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.docs.clear();
+    ++STATE.docs_generacion;
+    STATE.descarga_log.clear();
+    STATE.codigos_invalidados.clear();
+    STATE.stop_flag = false;
+    STATE.descarga_total = STATE.descarga_progreso = 0;
+    STATE.descarga_msg.clear();
+}
+
+// The log lines without their "[hh:mm:ss] " stamp.
+inline std::vector<std::string> lineas() {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    std::vector<std::string> r;
+    for (const auto& l : STATE.descarga_log) r.push_back(l.size() > 11 ? l.substr(11) : l);
+    return r;
+}
+
+inline std::vector<ordered_json> documentos() {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    return STATE.docs;
+}
+
+}  // namespace velarix::prueba
