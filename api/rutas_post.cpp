@@ -8,6 +8,7 @@
 #include "api/ruta_completar_mh.h"
 #include "api/ruta_descargar.h"
 #include "api/ruta_libro_pdf.h"
+#include "api/ruta_respaldo.h"
 #include "api/ruta_detectar_servidor.h"
 #include "api/ruta_ms.h"
 #include "api/ruta_proteger_secreto.h"
@@ -27,6 +28,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
         {"/api/archivo", ruta_archivo},
         {"/api/archivo-zip", ruta_archivo_zip},
+        {"/api/respaldo", ruta_respaldo},
         {"/api/descargar", ruta_descargar},
         {"/api/rescatar-json", ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},

@@ -23,14 +23,14 @@ unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300;
 sanitizers() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null || return 1
     local objetivos=()
-    for t in test_documents test_pdfread test_mail; do
+    for t in test_documents test_pdfread test_mail test_archive; do
         ninja -C build-asan -t targets all | grep -q "^$t:" && objetivos+=("$t")
     done
     [ ${#objetivos[@]} -eq 0 ] && return 0
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
         { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail' --timeout 600
+        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|archive' --timeout 600
 }
 
 fuzz() {

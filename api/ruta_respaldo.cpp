@@ -1,0 +1,108 @@
+#include "api/ruta_respaldo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "api/ruta_archivo.h"
+#include "archive/abrir_carpeta.h"
+#include "archive/carpetas_archivo.h"
+#include "archive/respaldo.h"
+#include "documents/valores.h"
+#include "engine/base64.h"
+#include "engine/fijado.h"
+
+namespace velarix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fecha_local(const fs::file_time_type& t) {
+    const auto s = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(t));
+    const std::time_t tt = std::chrono::system_clock::to_time_t(s);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+ordered_json info() {
+    const std::string d = _resp_dir();
+    std::vector<fs::path> nombres;
+    std::error_code ec;
+    fs::directory_iterator it(d, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) nombres.push_back(it->path());
+    std::sort(nombres.begin(), nombres.end(), [](const fs::path& a, const fs::path& b) {
+        return b.filename().string() < a.filename().string();
+    });
+    ordered_json lista = ordered_json::array();
+    for (const fs::path& p : nombres) {
+        std::string n = p.filename().string(), baja = n;
+        for (char& c : baja)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (baja.size() < 4 || baja.compare(baja.size() - 4, 4, ".zip") != 0) continue;
+        if (fs::symlink_status(p, ec).type() != fs::file_type::regular) {
+            if (ec) break;
+            continue;
+        }
+        const auto tam = fs::file_size(p, ec);
+        if (ec) break;
+        const auto t = fs::last_write_time(p, ec);
+        if (ec) break;
+        lista.push_back({{"nombre", n}, {"tam", tam}, {"fecha", fecha_local(t)}});
+    }
+    return {{"ok", true}, {"carpeta", d}, {"respaldos", lista}};
+}
+
+const ordered_json& config_de(const ordered_json& o) {
+    static const ordered_json vacio = ordered_json::object();
+    const ordered_json* c = _clave(o, "configuracion");
+    return _fijado(c) ? *c : vacio;
+}
+
+}  // namespace
+
+Respuesta ruta_respaldo(const std::string& cuerpo) {
+    try {
+        const ordered_json pedido = _cuerpo_json(cuerpo, true);
+        const ordered_json& o = _objeto(pedido);
+        const ordered_json* a = _clave(o, "accion");
+        const std::string accion = a && a->is_string() ? a->get<std::string>() : "";
+        if (accion == "crear" || accion == "auto") {
+            const ResultadoRespaldo r = _resp_crear(config_de(o));
+            if (accion == "auto")
+                return _json({{"ok", true}, {"ruta", r.ruta}, {"archivos", r.archivos}});
+            return _json({{"ok", true},
+                          {"zip", _b64_codificar(r.datos)},
+                          {"ruta", r.ruta},
+                          {"archivos", r.archivos}});
+        }
+        if (accion == "restaurar") {
+            const ordered_json* z = _clave(o, "zip");
+            std::string datos;
+            if (_fijado(z)) {
+                if (!z->is_string()) throw std::runtime_error("zip no es un texto");
+                auto b = _b64_data_url(z->get_ref<const std::string&>());
+                if (!b) throw std::runtime_error("la copia no llegó en base64 válido");
+                datos = std::move(*b);
+            }
+            return _json(_resp_restaurar(datos));
+        }
+        if (accion == "info") return _json(info());
+        if (accion == "abrir") return _json(_abrir_carpeta(_resp_dir()));
+        return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
+    } catch (const std::exception& e) {
+        return _fallo_archivo(e.what());
+    } catch (...) {
+        return _fallo_archivo("fallo inesperado");
+    }
+}
+
+}  // namespace velarix

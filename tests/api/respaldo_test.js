@@ -1,0 +1,111 @@
+// POST /api/respaldo against the real engine with its data folder in a temporary folder: a
+// backup's entries and copies, ten dated copies kept, the listing, and restores of crafted
+// ZIP files that write nothing outside the archive.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const JSZip = require('jszip');
+const { motorConDatos, post, recorrer, b64 } = require('./archivo_comun');
+
+const respaldo = (m, c) => post(m, '/api/respaldo', c);
+
+async function zipDe(archivos) {
+  const z = new JSZip();
+  for (const [n, d] of archivos) z.file(n, d, { createFolders: false });
+  return (await z.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' })).toString('base64');
+}
+const MARCA = ['VELARIX.txt', 'xx VELARIX_RESPALDO_V1 yy'];
+
+test('respaldo: crear, copias en disco, diez fechadas, info', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    await post(m, '/api/archivo', { accion: 'guardar', contribuyente: 'ACME', anio: 2024, mes: 7, archivos: [
+      { nombre: 'libro.xlsx', datos: b64('L') }, { carpeta: '_raiz', nombre: '_sesion.json', datos: b64('{}') }] });
+    const r = (await respaldo(m, { accion: 'crear', configuracion: { dte_logo: 'Ñ', dte_perfiles: '{"a":1}' } })).json;
+    assert.strictEqual(r.ok, true);
+    assert.strictEqual(r.archivos, 2);
+    const dir = path.join(a.datos, 'Respaldos');
+    assert.strictEqual(r.ruta, path.join(dir, 'Velarix_Respaldo.zip'));
+    const z = await JSZip.loadAsync(Buffer.from(r.zip, 'base64'));
+    assert.deepStrictEqual(Object.keys(z.files), ['VELARIX.txt', 'configuracion.json',
+      'Archivo/ACME/2024/07 Julio/_sesion.json', 'Archivo/ACME/2024/07 Julio/Libros/libro.xlsx']);
+    const marca = await z.file('VELARIX.txt').async('string');
+    assert.match(marca, /^VELARIX_RESPALDO_V1\r\nCopia de seguridad de Velarix\.\r\nCreada: \d{4}-\d\d-\d\d \d\d:\d\d\r\n\r\n/);
+    assert.ok(marca.endsWith('vaya a Config > Copia de Seguridad y elija "Restaurar".\r\n'));
+    assert.strictEqual(await z.file('configuracion.json').async('string'), '{\n "dte_logo": "Ñ",\n "dte_perfiles": "{\\"a\\":1}"\n}');
+    const dia = fs.readdirSync(dir).filter((n) => /^Velarix_Respaldo_\d{4}-\d\d-\d\d\.zip$/.test(n));
+    assert.strictEqual(dia.length, 1);
+    assert.ok(fs.readFileSync(path.join(dir, dia[0])).equals(fs.readFileSync(r.ruta)));
+    assert.ok(fs.readFileSync(r.ruta).equals(Buffer.from(r.zip, 'base64')));
+
+    for (let d = 1; d <= 11; d++) fs.writeFileSync(path.join(dir, `Velarix_Respaldo_2020-01-${String(d).padStart(2, '0')}.zip`), 'viejo');
+    fs.writeFileSync(path.join(dir, 'Velarix_Respaldo_zzz.zip'), 'raro');
+    fs.writeFileSync(path.join(dir, 'nota.txt'), 'n');
+    fs.writeFileSync(path.join(dir, 'OTRA.ZIP'), 'o');
+    const auto = (await respaldo(m, { accion: 'auto' })).json;
+    assert.deepStrictEqual(Object.keys(auto), ['ok', 'ruta', 'archivos']);
+    const quedan = fs.readdirSync(dir).filter((n) => n.startsWith('Velarix_Respaldo_')).sort();
+    assert.strictEqual(quedan.length, 10);
+    assert.deepStrictEqual(quedan.slice(0, 8), ['03', '04', '05', '06', '07', '08', '09', '10', '11'].slice(1).map((d) => `Velarix_Respaldo_2020-01-${d}.zip`));
+    assert.ok(quedan.includes('Velarix_Respaldo_zzz.zip'));
+    assert.ok(fs.existsSync(path.join(dir, 'Velarix_Respaldo.zip')));
+    const vacio = await JSZip.loadAsync(Buffer.from((await respaldo(m, { accion: 'crear', configuracion: null })).json.zip, 'base64'));
+    assert.strictEqual(await vacio.file('configuracion.json').async('string'), '{}');
+
+    const info = (await respaldo(m, { accion: 'info' })).json;
+    assert.strictEqual(info.carpeta, dir);
+    const nombres = info.respaldos.map((x) => x.nombre);
+    assert.strictEqual(nombres[0], 'Velarix_Respaldo_zzz.zip');
+    assert.strictEqual(nombres[nombres.length - 2], 'Velarix_Respaldo.zip');
+    assert.strictEqual(nombres[nombres.length - 1], 'OTRA.ZIP');
+    assert.ok(!nombres.includes('nota.txt'));
+    assert.match(info.respaldos[0].fecha, /^\d{4}-\d\d-\d\d \d\d:\d\d$/);
+    for (const c of [undefined, { accion: 'CREAR' }])
+      assert.deepStrictEqual((await respaldo(m, c)).json, { ok: false, mensaje: 'Acción no reconocida.' });
+  } finally {
+    await a.parar();
+  }
+});
+
+test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const restaurar = async (zip) => (await respaldo(m, { accion: 'restaurar', zip })).json;
+    assert.deepStrictEqual(await restaurar(undefined), { ok: false, mensaje: 'El archivo no es una copia de seguridad válida.' });
+    assert.deepStrictEqual(await restaurar(b64('%PDF-1.4 no soy zip')), { ok: false, mensaje: 'El archivo no es una copia de seguridad válida.' });
+    assert.deepStrictEqual(await restaurar(await zipDe([['x/VELARIX.txt', 'VELARIX_RESPALDO_V1'], ['velarix.txt', 'VELARIX_RESPALDO_V1']])),
+      { ok: false, mensaje: 'Ese archivo no es una copia de seguridad de Velarix.' });
+    assert.deepStrictEqual(await restaurar(await zipDe([['VELARIX.txt', 'otra cosa']])),
+      { ok: false, mensaje: 'La copia de seguridad tiene un formato desconocido.' });
+
+    fs.mkdirSync(path.join(a.tmp, 'fuera'));
+    const antes = recorrer(a.tmp).filter((p) => !p.startsWith('local/'));
+    const zip = await zipDe([MARCA,
+      ['configuracion.json', JSON.stringify({ dte_perfiles: '{}', dte_folio_x_compras: '7', ajeno: 'x', dte_logo: 5 })],
+      ['Archivo/../x', 'sube'], ['Archivo/../../fuera/y', 'fuera'], ['Archivo/A/b\\c:d', 'barra'],
+      ['Archivo//A//2024/ok.txt', 'ok'], ['archivo/A/minus.txt', 'no'], ['Otra/cosa.txt', 'no'], ['Archivo/A/carpeta/', '']]);
+    const r = await restaurar('data:application/zip;base64,' + zip);
+    assert.deepStrictEqual(r, { ok: true, configuracion: { dte_perfiles: '{}', dte_folio_x_compras: '7' }, archivos: 4 });
+    assert.deepStrictEqual(recorrer(a.tmp).filter((p) => !p.startsWith('local/')), antes);
+    assert.deepStrictEqual(recorrer(a.raiz), ['A/', 'A/2024/', 'A/2024/ok.txt', 'A/b-c-d', 'Sin nombre/', 'Sin nombre/Sin nombre/',
+      'Sin nombre/Sin nombre/fuera/', 'Sin nombre/Sin nombre/fuera/y', 'Sin nombre/x']);
+    // A link inside the archive that leads out is never written through.
+    fs.symlinkSync(path.join(a.tmp, 'fuera'), path.join(a.raiz, 'Enlace'));
+    const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo']]));
+    assert.strictEqual(r2.archivos, 1);
+    assert.deepStrictEqual(fs.readdirSync(path.join(a.tmp, 'fuera')), []);
+    assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'A', '2024', 'ok.txt'), 'utf8'), 'nuevo');
+
+    // What the engine's own backup carries comes back whole.
+    const hecho = (await respaldo(m, { accion: 'crear', configuracion: {} })).json;
+    fs.rmSync(a.raiz, { recursive: true });
+    assert.strictEqual((await restaurar(hecho.zip)).archivos, hecho.archivos);
+    assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'A', 'b-c-d'), 'utf8'), 'barra');
+  } finally {
+    await a.parar();
+  }
+});
