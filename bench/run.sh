@@ -21,3 +21,5 @@ VELARIX_BIN="$BUILD/velarix" node bench/completar_mh.js 50 2 || true
 echo "=== IMAP: login y carpetas, 200 mensajes de 50 KB (ConexionCorreo frente a imaplib)"
 cmake --build "$BUILD" --target bench_imap > /dev/null &&
     "$BUILD/bench_imap" 200 3 || true
+echo "=== archivo: guardar 2.000 documentos, libros en PDF"
+VELARIX_BIN="$BUILD/velarix" node bench/archivo.js 2000 70 || true
