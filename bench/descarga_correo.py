@@ -113,7 +113,9 @@ def main():
         env = dict(os.environ, VELARIX_SIN_VENTANA='1', VELARIX_PUERTO='%d' % (30000 + os.getpid() % 20000),
                    VELARIX_HOME=tmp, VELARIX_CA_FILE=ca)
         motor = subprocess.Popen([binario], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        linea = motor.stdout.readline()
+        linea = ''
+        while 'http://' not in linea:
+            linea = motor.stdout.readline()
         url = linea[linea.index('http://'):].strip()
         prot = pedir(url + '/api/proteger-secreto', {'secreto': CLAVE})['protegido']
         cuenta = {'email': USUARIO, 'pass': prot, 'provider': 'imap', 'host': '127.0.0.1', 'port': str(puerto)}
