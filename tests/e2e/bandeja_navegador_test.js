@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const JSZip = require('jszip');
 const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
@@ -79,10 +79,10 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     await captura(pagina, 'bandeja_visor_pdf');
     await pagina.evaluate(() => cerrarPDF());
 
-    const [jsonFila] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#tbDocs tr:nth-child(1) button[title="JSON"]')]);
+    const jsonFila = await esperarDescarga(pagina, () => pagina.click('#tbDocs tr:nth-child(1) button[title="JSON"]'));
     assert.equal(jsonFila.suggestedFilename(), 'dte_0.json');
     assert.equal(JSON.parse(fs.readFileSync(await jsonFila.path(), 'utf8')).identificacion.codigoGeneracion, C(0));
-    const [pdfFila] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#tbDocs tr:nth-child(4) button[title="PDF"]')]);
+    const pdfFila = await esperarDescarga(pagina, () => pagina.click('#tbDocs tr:nth-child(4) button[title="PDF"]'));
     assert.equal(pdfFila.suggestedFilename(), 'factura.pdf');
     assert.ok(fs.readFileSync(await pdfFila.path()).equals(PDF));
 
@@ -93,7 +93,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     assert.equal(await pagina.locator('#valContent b:text-is("EMPRESA")').count(), 0);
     await captura(pagina, 'bandeja_descarga_zip');
     await receptores.nth(1).locator('input').uncheck();
-    const [zipPdf] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#valContent button:text-is("Descargar ZIP")')]);
+    const zipPdf = await esperarDescarga(pagina, () => pagina.click('#valContent button:text-is("Descargar ZIP")'));
     assert.equal(zipPdf.suggestedFilename(), 'PDFs_Bandeja.zip');
     assert.ok(!(await pagina.isVisible('#valModal')));
     const pdfs = await leerZip(zipPdf);
@@ -102,7 +102,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
 
     await pagina.click('#btnBandejaJSON');
     await pagina.check('#valContent input[name="dlbModo"][value="unica"]');
-    const [zipJson] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#valContent button:text-is("Descargar ZIP")')]);
+    const zipJson = await esperarDescarga(pagina, () => pagina.click('#valContent button:text-is("Descargar ZIP")'));
     assert.equal(zipJson.suggestedFilename(), 'JSONs_Bandeja.zip');
     const jsons = await leerZip(zipJson);
     assert.deepEqual(Object.keys(jsons).sort(), ['01 Fact.CF/dte_1.json', '03 CCF/dte_0.json', '03 CCF/dte_3.json']);
