@@ -71,11 +71,20 @@ const estadoPanel = (pagina) => pagina.evaluate(() => ({
   mensaje: document.getElementById('resCorreo').style.display === 'none' ? '' : document.getElementById('resCorreo').textContent.trim(),
 }));
 
-async function esperarFin(pagina) {
-  await pagina.waitForFunction(() => {
+// Waits for the panel to reach a state; a failure shows the panel as it stood.
+async function esperarPanel(pagina, cond, espera = 60000) {
+  try {
+    await pagina.waitForFunction(cond, null, { timeout: espera });
+  } catch (e) {
+    throw new Error(e.message + '\n' + JSON.stringify(await estadoPanel(pagina), null, 1));
+  }
+}
+
+function esperarFin(pagina) {
+  return esperarPanel(pagina, () => {
     const r = document.getElementById('resCorreo');
     return r.style.display !== 'none' && /^Descarga completada/.test(r.textContent.trim());
-  }, null, { timeout: 90000 });
+  }, 90000);
 }
 
 test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout: 240000 }, async () => {
@@ -118,16 +127,20 @@ test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout:
     const primera = enlace.retener();
     await pagina.click('#btnIniciar');
 
-    // Midway: the engine waits on the fifth mail's linked file.
+    // Midway: the engine waits on the linked file. The mails of a folder come in the mail
+    // server's order: the k-th of INBOX is the linking one, each mail before it brought one
+    // document with its PDF.
     await primera.llego;
-    await pagina.waitForFunction(() => /Enlace a JSON detectado/.test(document.getElementById('logBox').textContent) &&
-      document.getElementById('mPdf').textContent === '4' && document.getElementById('progBar').style.width !== '0%',
-    null, { timeout: 30000 });
+    await esperarPanel(pagina, () => /Enlace a JSON detectado/.test(document.getElementById('logBox').textContent) &&
+      /^INBOX — /.test(document.getElementById('progLabel').textContent));
     let e = await estadoPanel(pagina);
     assert.deepEqual([e.iniciar, e.detener], [false, true]);
-    assert.equal(e.etiqueta, 'INBOX — 5/7 (71%)');
-    assert.equal(e.barra, '71%');
-    assert.deepEqual(e.contadores, ['4', '4', '4', '0']);
+    const m = /^INBOX — (\d)\/7 \((\d+)%\)$/.exec(e.etiqueta);
+    assert.ok(m, e.etiqueta);
+    const k = Number(m[1]);
+    assert.equal(Number(m[2]), Math.round(k / 7 * 100));
+    assert.equal(e.barra, m[2] + '%');
+    assert.deepEqual(e.contadores, [k - 1, k - 1, k - 1, 0].map(String));
     assert.match(e.log, /▶ Cuenta: contabilidad@prueba\.test/);
     assert.equal(e.mensaje, '');
     await captura(pagina, 'correo_descarga');
