@@ -177,8 +177,11 @@ ordered_json resultado(const ordered_json& item) {
     const ordered_json* t = set_de(item, "texto");
     ordered_json doc;
     // The text travels as UTF-8 in the request; a value that is not text reads as nothing.
+    // The reader sees the text where it lies, never a copy.
     if (!t || t->is_string())
-        doc = _parse_dte_json(t ? t->get_ref<const std::string&>() : "", nombre);
+        doc = _parse_dte_json(t ? std::string_view(t->get_ref<const std::string&>())
+                                : std::string_view(),
+                              nombre);
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;
