@@ -4,20 +4,12 @@
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
+const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
 let w, d, pedidos, alertas, motorDocs, respuestas, blobs;
 
-function responder(status, cuerpo) {
-  const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);
-  return {
-    status, ok: status === 200,
-    json: async () => JSON.parse(texto),
-    text: async () => texto,
-    blob: async () => new w.Blob([texto]),
-    arrayBuffer: async () => new TextEncoder().encode(texto).buffer,
-  };
-}
+const responder = (status, cuerpo) => respuesta(status, cuerpo, w.Blob);
 
 async function fetchFalso(url, op) {
   pedidos.push((op && op.method ? op.method + ' ' : '') + url);
@@ -205,7 +197,7 @@ test('ZIP de JSON: nombres únicos, carpetas seguras y aviso con cada archivo qu
     reg({ codigoGen: 'VIEJO', jsonFile: 'e2.json', _idxServidor: 2 }),
     reg({ tienePDF: true, origenMH: true, jsonFile: 'mh.json' }),
   ];
-  assert.equal(await w._zipDocsJSON(lista, 'JSONs_Bandeja.zip', 'receptor'), true);
+  assert.equal(await w._zipDocsJSON(lista, 'JSONs_Bandeja.zip', true), true);
   const z = await zipGuardado();
   assert.deepEqual(Object.keys(z).sort(), [
     '(SIN RECEPTOR)/03 CCF/.._.._x.json', 'MI EMPRESA SA/03 CCF/e0.json', 'MI EMPRESA SA/03 CCF/f (2).json',
@@ -214,7 +206,7 @@ test('ZIP de JSON: nombres únicos, carpetas seguras y aviso con cada archivo qu
   assert.deepEqual(alertas, ['Aviso: 2 JSON(s) no se pudieron incluir (ya no están en la sesión del correo).']);
   assert.ok(!pedidos.includes('/api/json/2'), 'la posición vieja no se pide');
   alertas.length = 0;
-  assert.equal(await w._zipDocsJSON([reg({ tieneJSON: false })], 'x.zip', 'plano'), false);
+  assert.equal(await w._zipDocsJSON([reg({ tieneJSON: false })], 'x.zip', false), false);
   assert.deepEqual(alertas, ['No hay JSONs disponibles.']);
 });
 
