@@ -29,6 +29,7 @@ struct TextoLargo {
 // text that is not JSON the reader stops before any disagreement matters: see `parse`.)
 std::vector<TextoLargo> textos_largos(std::string_view t) {
     std::vector<TextoLargo> out;
+    if (t.size() < TEXTO_LARGO + 2) return out;
     const char* const ini = t.data();
     const char* const fin = ini + t.size();
     const char* p = ini;
