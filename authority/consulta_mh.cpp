@@ -6,6 +6,7 @@
 
 #include "authority/portal_mh.h"
 #include "authority/valores_mh.h"
+#include "engine/codificacion_url.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "engine/json_acotado.h"
@@ -45,25 +46,10 @@ void dormir(double s) {
 }
 
 void agregar_form(std::string& out, std::string_view clave, std::string_view valor) {
-    static const char* hex = "0123456789ABCDEF";
     if (!out.empty()) out += '&';
-    auto codificar = [&](std::string_view v) {
-        for (unsigned char c : v) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || es_digito(static_cast<char>(c)) ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                out += static_cast<char>(c);
-            } else if (c == ' ') {
-                out += '+';
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-        }
-    };
-    codificar(clave);
+    out += _codificar_pct(clave, "-._~", true);
     out += '=';
-    codificar(valor);
+    out += _codificar_pct(valor, "-._~", true);
 }
 
 }  // namespace

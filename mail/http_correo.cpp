@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "engine/codificacion_url.h"
 #include "engine/conexion_https.h"
 #include "mail/conexion_correo.h"
 
@@ -28,43 +29,19 @@ size_t cabecera(char* datos, size_t t, size_t n, void* destino) {
     return t * n;
 }
 
-bool sin_reserva(unsigned char c, bool barra) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '-' || c == '~' || (barra && c == '/');
-}
-
-void pct(std::string& o, unsigned char c) {
-    static const char* hex = "0123456789ABCDEF";
-    o += '%';
-    o += hex[c >> 4];
-    o += hex[c & 15];
-}
-
 }  // namespace
 
 std::string _codificar_url(const std::string& s, bool guardar_barra) {
-    std::string o;
-    for (unsigned char c : s) {
-        if (sin_reserva(c, guardar_barra)) o += static_cast<char>(c);
-        else pct(o, c);
-    }
-    return o;
+    return _codificar_pct(s, guardar_barra ? "-._~/" : "-._~");
 }
 
 std::string _formulario(const std::vector<std::pair<std::string, std::string>>& campos) {
     std::string o;
-    auto una = [&](const std::string& s) {
-        for (unsigned char c : s) {
-            if (c == ' ') o += '+';
-            else if (sin_reserva(c, false)) o += static_cast<char>(c);
-            else pct(o, c);
-        }
-    };
     for (const auto& [k, v] : campos) {
         if (!o.empty()) o += '&';
-        una(k);
+        o += _codificar_pct(k, "-._~", true);
         o += '=';
-        una(v);
+        o += _codificar_pct(v, "-._~", true);
     }
     return o;
 }
