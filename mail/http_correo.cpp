@@ -6,6 +6,7 @@
 #include "engine/codificacion_url.h"
 #include "engine/conexion_https.h"
 #include "mail/conexion_correo.h"
+#include "platform/carpetas.h"
 
 namespace velarix {
 
@@ -44,6 +45,13 @@ std::string _formulario(const std::vector<std::pair<std::string, std::string>>& 
         o += _codificar_pct(v, "-._~", true);
     }
     return o;
+}
+
+std::string _base_api(const char* variable, const char* defecto) {
+    std::string b = _variable_entorno(variable);
+    if (b.empty()) b = defecto;
+    while (!b.empty() && b.back() == '/') b.pop_back();
+    return b;
 }
 
 std::string _origen_https(const std::string& url) {
