@@ -106,7 +106,7 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
     const long espera = std::max(1L, std::lround(timeout));
     FalloConsultaMH ultimo(0, "sin intentos");
     for (int i = 0; i < std::max(1, intentos); ++i) {
-        RespuestaHttp r = _mh_http("GET", url, cabeceras, "", espera);
+        RespuestaMh r = _mh_http("GET", url, cabeceras, "", espera);
         if (r.estado == 0) {
             ultimo = FalloConsultaMH(0, r.error.empty() ? "sin respuesta" : r.error);
         } else if (r.estado >= 400) {

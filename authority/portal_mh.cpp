@@ -25,10 +25,10 @@ std::string _mh_host() {
     return (h && *h) ? h : MH_HOST;
 }
 
-RespuestaHttp _mh_http(const std::string& metodo, const std::string& url,
+RespuestaMh _mh_http(const std::string& metodo, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& cabeceras,
                        const std::string& cuerpo, long espera) {
-    RespuestaHttp r;
+    RespuestaMh r;
     ManejadorCurl c = _curl_nuevo();
     if (!c) {
         r.error = "no se pudo iniciar el cliente HTTPS";
@@ -64,7 +64,7 @@ RespuestaHttp _mh_http(const std::string& metodo, const std::string& url,
 std::optional<std::string> _mh_pedir(
     const std::string& metodo, const std::string& url,
     const std::vector<std::pair<std::string, std::string>>& cabeceras, const std::string& cuerpo) {
-    RespuestaHttp r = _mh_http(metodo, url, cabeceras, cuerpo, 10);
+    RespuestaMh r = _mh_http(metodo, url, cabeceras, cuerpo, 10);
     if (r.estado < 200 || r.estado > 299) return std::nullopt;
     return std::move(r.cuerpo);
 }
