@@ -1,6 +1,7 @@
 // End to end: the inbox fills from the engine's documents (VELARIX_PRUEBA_DOCS), its filters
-// narrow it, a PDF opens in the viewer from the engine, and both bulk ZIPs download with every
-// file in them, in headless Chromium.
+// narrow it, a row's PDF opens in the viewer and its JSON and PDF download from the engine, and
+// the bulk dialog groups the receivers and downloads both ZIP layouts with every file in them,
+// in headless Chromium.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const JSZip = require('jszip');
 const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 
 const PDF = Buffer.from('%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n');
@@ -42,7 +43,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     registro(1, { tipoDte: '01', tienePDF: false, pdfData: null, pdfFile: null, proveedor: 'CONSUMO FINAL' }),
     registro(2, { codigoGen: '', numDTE: 'solo_pdf', tieneJSON: false, jsonData: null, jsonFile: null, fecha: '',
       pdfData: PDF.toString('base64'), pdfFile: 'solo_pdf.pdf' }),
-    registro(3),
+    registro(3, { receptor: 'OTRA <b>EMPRESA</b>, S.A.' }),
   ]));
   const motor = await iniciarMotor({ env: { VELARIX_PRUEBA_DOCS: path.join(dir, 'docs.json') } });
   const navegador = await abrirNavegador();
@@ -78,17 +79,30 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     await captura(pagina, 'bandeja_visor_pdf');
     await pagina.evaluate(() => cerrarPDF());
 
+    const jsonFila = await esperarDescarga(pagina, () => pagina.click('#tbDocs tr:nth-child(1) button[title="JSON"]'));
+    assert.equal(jsonFila.suggestedFilename(), 'dte_0.json');
+    assert.equal(JSON.parse(fs.readFileSync(await jsonFila.path(), 'utf8')).identificacion.codigoGeneracion, C(0));
+    const pdfFila = await esperarDescarga(pagina, () => pagina.click('#tbDocs tr:nth-child(4) button[title="PDF"]'));
+    assert.equal(pdfFila.suggestedFilename(), 'factura.pdf');
+    assert.ok(fs.readFileSync(await pdfFila.path()).equals(PDF));
+
     await pagina.click('#btnBandejaPDF');
-    const [zipPdf] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#valContent button.btn-primary')]);
+    const receptores = pagina.locator('#valContent label:has(input.dlbChk)');
+    await receptores.first().waitFor();
+    assert.deepEqual(await receptores.allTextContents(), ['MI EMPRESA SA DE CV2 docs', 'OTRA <B>EMPRESA</B> SA1 docs']);
+    assert.equal(await pagina.locator('#valContent b:text-is("EMPRESA")').count(), 0);
+    await captura(pagina, 'bandeja_descarga_zip');
+    await receptores.nth(1).locator('input').uncheck();
+    const zipPdf = await esperarDescarga(pagina, () => pagina.click('#valContent button:text-is("Descargar ZIP")'));
     assert.equal(zipPdf.suggestedFilename(), 'PDFs_Bandeja.zip');
+    assert.ok(!(await pagina.isVisible('#valModal')));
     const pdfs = await leerZip(zipPdf);
-    assert.deepEqual(Object.keys(pdfs).sort(), ['MI EMPRESA SA DE CV/03 CCF/factura (2).pdf',
-      'MI EMPRESA SA DE CV/03 CCF/factura.pdf', 'MI EMPRESA SA DE CV/03 CCF/solo_pdf.pdf']);
+    assert.deepEqual(Object.keys(pdfs).sort(), ['MI EMPRESA SA DE CV/03 CCF/factura.pdf', 'MI EMPRESA SA DE CV/03 CCF/solo_pdf.pdf']);
     for (const b of Object.values(pdfs)) assert.ok(b.equals(PDF));
 
     await pagina.click('#btnBandejaJSON');
-    await pagina.selectOption('#descargaBandejaModo', 'tipo');
-    const [zipJson] = await Promise.all([pagina.waitForEvent('download'), pagina.click('#valContent button.btn-primary')]);
+    await pagina.check('#valContent input[name="dlbModo"][value="unica"]');
+    const zipJson = await esperarDescarga(pagina, () => pagina.click('#valContent button:text-is("Descargar ZIP")'));
     assert.equal(zipJson.suggestedFilename(), 'JSONs_Bandeja.zip');
     const jsons = await leerZip(zipJson);
     assert.deepEqual(Object.keys(jsons).sort(), ['01 Fact.CF/dte_1.json', '03 CCF/dte_0.json', '03 CCF/dte_3.json']);

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 const { dte } = require('../web/books/compras_dte');
 
@@ -44,7 +44,7 @@ const ANEXO_ESPERADO = [
 ].join('\n');
 
 async function descargar(pagina, boton) {
-  const [d] = await Promise.all([pagina.waitForEvent('download'), pagina.click(boton)]);
+  const d = await esperarDescarga(pagina, () => pagina.click(boton));
   return { nombre: d.suggestedFilename(), bytes: fs.readFileSync(await d.path()) };
 }
 

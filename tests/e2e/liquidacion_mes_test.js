@@ -11,7 +11,7 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 
 const RET = '0A0A0A0A-1111-2222-3333-444444444444';
 const ANT = '0B0B0B0B-1111-2222-3333-444444444444';
@@ -71,7 +71,7 @@ const SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'],
   ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
 async function descarga(pagina, accion, espera = 20000) {
-  const [d] = await Promise.all([pagina.waitForEvent('download', { timeout: espera }), accion()]);
+  const d = await esperarDescarga(pagina, accion, espera);
   return { nombre: d.suggestedFilename(), datos: fs.readFileSync(await d.path()) };
 }
 

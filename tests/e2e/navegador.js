@@ -23,4 +23,18 @@ async function captura(pagina, nombre) {
   return archivo;
 }
 
-module.exports = { abrirNavegador, captura, ARTEFACTOS };
+// Chromium silently drops a download that starts in a burst of about ten from one page, as a
+// test going through several panels' downloads would on a fast machine: each download here
+// starts a while after the page's last one. Answers the download once it has begun.
+const PAUSA_DESCARGAS = 250;
+const ultimaDescarga = new WeakMap();
+
+async function esperarDescarga(pagina, accion, espera = 30000) {
+  const falta = (ultimaDescarga.get(pagina) || 0) + PAUSA_DESCARGAS - Date.now();
+  if (falta > 0) await new Promise((r) => setTimeout(r, falta));
+  const [d] = await Promise.all([pagina.waitForEvent('download', { timeout: espera }), accion()]);
+  ultimaDescarga.set(pagina, Date.now());
+  return d;
+}
+
+module.exports = { abrirNavegador, captura, esperarDescarga, ARTEFACTOS };

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
+const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO } = require('../web/books/ventas_fixtures');
 
 let motor;
@@ -44,13 +44,10 @@ after(async () => {
 
 // Clicks the button of the visible panel whose text is `texto` and saves what it downloads.
 async function descargar(panel, texto) {
-  const [descarga] = await Promise.all([
-    pagina.waitForEvent('download'),
-    pagina.evaluate(([p, t]) => {
-      const b = Array.from(document.querySelectorAll('#' + p + ' button')).find((x) => x.textContent.trim() === t);
-      b.click();
-    }, [panel, texto]),
-  ]);
+  const descarga = await esperarDescarga(pagina, () => pagina.evaluate(([p, t]) => {
+    const b = Array.from(document.querySelectorAll('#' + p + ' button')).find((x) => x.textContent.trim() === t);
+    b.click();
+  }, [panel, texto]));
   const destino = path.join(carpeta, descarga.suggestedFilename());
   await descarga.saveAs(destino);
   return { nombre: descarga.suggestedFilename(), bytes: fs.readFileSync(destino) };

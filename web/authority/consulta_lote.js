@@ -81,10 +81,11 @@ function _leerBlobComoDataURL(blob) {
   });
 }
 
-// The item of one inbox record: its PDF from the engine as a data URL, or null.
-async function _itemDeBandeja(d) {
+// The item of one inbox record: its PDF from the engine as a data URL, or null. `lista` is the
+// engine's document list as it is now: a position it no longer holds for this record is not used.
+async function _itemDeBandeja(d, lista) {
   try {
-    const idx = _serverIdx(d);
+    const idx = _idxVigenteEn(d, lista);
     if (idx < 0) return null;
     const r = await fetch('/api/pdf/' + idx);
     if (!r.ok) return null;
@@ -146,8 +147,9 @@ async function completarDesdeMH() {
   const total = pendientes.length;
   _mhBarra(0, total, 'Preparando documentos...');
   const pares = [];
+  const lista = await _listaServidor();
   for (let pos = 0; pos < total; pos += 5) {
-    const items = (await Promise.all(pendientes.slice(pos, pos + 5).map(_itemDeBandeja))).filter(Boolean);
+    const items = (await Promise.all(pendientes.slice(pos, pos + 5).map((d) => _itemDeBandeja(d, lista)))).filter(Boolean);
     if (items.length) {
       const res = await _mhLote(items.map((it) => ({ nombre: it.nombre, datos: it.datos })), false);
       items.forEach((it, k) => { pares.push({ rec: it.rec, res: res[k] }); });

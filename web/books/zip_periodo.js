@@ -160,7 +160,7 @@ async function _addLibrosPDF(zip, cola, estado) {
 }
 
 function _zipDescargar(bytes, nombre) {
-  _descargarBlob(new Blob([bytes], { type: 'application/zip' }), nombre, 1500);
+  _dlBlob(new Blob([bytes], { type: 'application/zip' }), nombre, 1500);
 }
 
 // Writes the closing entries and downloads the ZIP, once. Returns a promise.

@@ -80,7 +80,7 @@ async function _dlJSONDelMotor(p, nombre, aviso) {
   try {
     const r = await fetch('/api/json/' + p);
     if (r.status !== 200) throw new Error('estado ' + r.status);
-    _descargarBlob(await r.blob(), nombre);
+    _dlBlob(await r.blob(), nombre);
   } catch (e) {
     alert(aviso);
   }
@@ -148,24 +148,44 @@ async function verPDFBandeja(i) {
   });
 }
 
+// The name a single JSON download is saved under: characters no file system takes become "_";
+// the browser itself deals with a backslash in a download name.
+function _nombreJSONBandeja(d) {
+  const n = String(d.jsonFile || d.codigoGen || d.numDTE || 'doc').replace(/[\/:*?"<>|]/g, '_');
+  return /\.json$/i.test(n) ? n : n + '.json';
+}
+
+function _nombrePDFBandeja(d) {
+  const n = String(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
+  return /\.pdf$/i.test(n) ? n : n + '.pdf';
+}
+
 async function dlJSONBandeja(i) {
   const d = bandejaCorreo[i];
   if (!d) return;
-  const nombre = _nombreJSON(d);
+  const nombre = _nombreJSONBandeja(d);
   if (d.jsonData) { dlB(JSON.stringify(d.jsonData, null, 2), 'application/json', nombre); return; }
   const p = await _posicionVigente(d);
   if (p < 0) { alert('JSON no disponible.'); return; }
   await _dlJSONDelMotor(p, nombre, 'JSON no disponible para descarga.');
 }
 
+// A download through a hidden link, removed once the browser has taken it.
+function _dlEnlace(href, nombre) {
+  const a = _nodo('a', { href: href, download: nombre, style: 'display:none' });
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(() => { a.remove(); }, 500);
+}
+
 async function dlPDFBandeja(i) {
   const d = bandejaCorreo[i];
   if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
-  let nombre = String(d.pdfFile || d.codigoGen || d.numDTE || 'doc');
-  if (!/\.pdf$/i.test(nombre)) nombre += '.pdf';
+  const nombre = _nombrePDFBandeja(d);
   if (d.pdfData && String(d.pdfData).length > 50) {
+    // The stored data as a blob: a long data URL in a link is slow and some browsers refuse it.
     try {
-      _descargarBlob(new Blob([_bytesBase64(_b64DePdfData(d.pdfData))], { type: 'application/pdf' }), nombre);
+      _dlBlob(new Blob([_bytesBase64(_b64DePdfData(d.pdfData))], { type: 'application/pdf' }), nombre);
     } catch (e) {
       alert('PDF no disponible.');
     }
@@ -173,19 +193,12 @@ async function dlPDFBandeja(i) {
   }
   const p = await _posicionVigente(d);
   if (p < 0) { alert('PDF no disponible.'); return; }
-  // The engine's reply names the file.
-  const a = document.createElement('a');
-  a.href = '/api/pdf/' + p;
-  a.style.display = 'none';
-  document.body.appendChild(a);
-  a.click();
-  setTimeout(() => { a.remove(); }, 1000);
+  _dlEnlace('/api/pdf/' + p, nombre);
 }
 
 function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
-  if (!d) return;
-  _siDisponible('validarMHDoc', 'Validar MH', d);
+  if (d) validarMHDoc(d);
 }
 
 function _carpetaSegura(s) {
@@ -208,11 +221,13 @@ function _rutaZipSegura(ruta) {
   return partes.length ? partes.join('/') : '_';
 }
 
+// The folder mode: true gives receiver / type / file, "tipo" type / file, anything else the
+// file alone.
 function _rutaEnZip(d, nombre, modo) {
   const tipo = d.tipoDte ? _carpetaSegura(d.tipoDte + ' ' + mapT(d.tipoDte)) : 'Otros';
   let partes;
   if (modo === 'tipo') partes = [tipo, nombre];
-  else if (modo === 'receptor') partes = [_carpetaSegura(_recCarpeta(d)), tipo, nombre];
+  else if (modo === true) partes = [_carpetaSegura(_recCarpeta(d)), tipo, nombre];
   else partes = [nombre];
   return _rutaZipSegura(partes.join('/'));
 }
@@ -275,7 +290,7 @@ async function _zipDocs(registros, nombreZip, modo, pdf) {
   const blob = await zip.generateAsync(pdf
     ? { type: 'blob', compression: 'STORE' }
     : { type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 1 } });
-  _descargarBlob(blob, nombreZip);
+  _dlBlob(blob, nombreZip);
   const fuera = cands.length - datos.length;
   if (fuera > 0) {
     alert('Aviso: ' + fuera + (pdf ? ' PDF(s)' : ' JSON(s)') + ' no se pudieron incluir (ya no están en la sesión del correo).');
@@ -299,8 +314,8 @@ async function _dlTodo(btn, pdf) {
     b.appendChild(document.createTextNode(' Generando ZIP...'));
   }
   try {
-    if (pdf) await _zipDocsPDF(docs, 'PDFs_DTE.zip', 'plano');
-    else await _zipDocsJSON(docs, 'JSONs_DTE.zip', 'plano');
+    if (pdf) await _zipDocsPDF(docs, 'PDFs_DTE.zip', false);
+    else await _zipDocsJSON(docs, 'JSONs_DTE.zip', false);
   } catch (e) {
     alert('Error al generar ZIP: ' + (e && e.message ? e.message : e));
   } finally {

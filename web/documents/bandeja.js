@@ -350,8 +350,21 @@ function _serverIdx(d) {
   return -1;
 }
 
-function _identidadDoc(d) {
-  return d.codigoGen ? 'G:' + String(d.codigoGen).toUpperCase() : 'N:' + String(d.numDTE || '');
+function _mayus(v) { return v === undefined || v === null ? '' : String(v).trim().toUpperCase(); }
+
+// Whether the engine's record `m` is the page's record `d`. A record the engine holds without a
+// generation code (a PDF that came alone) may have got its real code in the page since, from
+// the tax authority: that one is known by its PDF's bytes, or by its name within the same mail
+// (generic names such as "factura.pdf" repeat from one mail to the next).
+function _mismoDocumento(d, m) {
+  if (!d || !m) return false;
+  const gd = _mayus(d.codigoGen), gm = _mayus(m.codigoGen);
+  if (gm) return gd === gm;
+  const hash = _mayus(m._pdfHash);
+  if (hash && _mayus(d._pdfHash) === hash) return true;
+  if (_mayus(d.emailMsgId) !== _mayus(m.emailMsgId)) return false;
+  if (!gd && _mayus(m.numDTE) && _mayus(d.numDTE) === _mayus(m.numDTE)) return true;
+  return !!_mayus(m.pdfFile) && _mayus(d.pdfFile) === _mayus(m.pdfFile);
 }
 
 // The engine's document list now, or null when the engine does not answer.
@@ -370,7 +383,7 @@ async function _listaServidor() {
 function _idxVigenteEn(d, lista) {
   const p = _serverIdx(d);
   if (p < 0 || !lista || p >= lista.length) return -1;
-  return _identidadDoc(lista[p]) === _identidadDoc(d) ? p : -1;
+  return _mismoDocumento(d, lista[p]) ? p : -1;
 }
 
 async function _posicionVigente(d) {

@@ -1,63 +1,109 @@
-/* The inbox's "Todos los PDF" and "Todos los JSON": choose the receivers and the folder mode,
-   then one ZIP of their files. */
+/* The inbox's "Todos los PDF" and "Todos los JSON": a dialog that lists the receivers of the
+   inbox's files, lets the user choose them and the ZIP's layout, then builds one ZIP. */
 
-// Receiver folders of the inbox in first-seen order, with their records.
-function _gruposReceptor(lista) {
-  const orden = [], grupos = {};
-  lista.forEach((d) => {
+// The open dialog: receiver name to its records, the names in display order, "json" or "pdf".
+let _dlbGrupos = {};
+let _dlbLista = [];
+let _dlbTipo = 'json';
+
+function dlTodoJSONBandeja() { _abrirDescargaBandeja('json'); }
+function dlTodoPDFBandeja() { _abrirDescargaBandeja('pdf'); }
+
+// The candidates grouped by receiver, each group in list order; the receivers by the size of
+// their group, largest first, equal sizes in the order they first occur.
+function _gruposPorReceptor(candidatos) {
+  const grupos = {};
+  const orden = [];
+  candidatos.forEach((d) => {
     const k = _recCarpeta(d);
-    if (!grupos[k]) { grupos[k] = []; orden.push(k); }
+    if (!Object.prototype.hasOwnProperty.call(grupos, k)) { grupos[k] = []; orden.push(k); }
     grupos[k].push(d);
   });
-  return orden.map((k) => ({ carpeta: k, docs: grupos[k] }));
+  const lista = orden.map((k, n) => ({ k, n })).sort((a, b) => grupos[b.k].length - grupos[a.k].length || a.n - b.n)
+    .map((x) => x.k);
+  return { grupos, lista };
 }
 
-function abrirDescargaBandeja(tipo) {
+function _dlbEleccion(valor, titulo, resto, marcada) {
+  const r = _nodo('input', { type: 'radio', name: 'dlbModo', value: valor, checked: !!marcada });
+  return _nodo('label', { style: 'display:block;margin:4px 0;cursor:pointer' }, [r, ' ', _nodo('b', null, [titulo]), resto]);
+}
+
+function _dlbFilaReceptor(nombre, n, cuantos) {
+  const c = _nodo('input', { type: 'checkbox', className: 'dlbChk', checked: true, value: String(n), 'data-i': String(n) });
+  return _nodo('label', { style: 'display:flex;align-items:center;gap:8px;padding:5px 8px;border-bottom:1px solid #eef1f5;cursor:pointer' }, [
+    c,
+    _nodo('span', { style: 'flex:1;word-break:break-word' }, [nombre]),
+    _nodo('span', { className: 'pill' }, [cuantos + ' docs']),
+  ]);
+}
+
+function _dlbBoton(texto, clase, fn) {
+  const b = _nodo('button', { type: 'button', className: clase }, [texto]);
+  b.addEventListener('click', fn);
+  return b;
+}
+
+function _abrirDescargaBandeja(tipo) {
   const pdf = tipo === 'pdf';
-  const caja = document.getElementById('valContent');
+  const nombreTipo = pdf ? 'PDFs' : 'JSONs';
+  const candidatos = bandejaCorreo.filter((d) => d && (pdf ? d.tienePDF : d.tieneJSON));
+  if (!candidatos.length) { alert('No hay ' + nombreTipo + ' en la bandeja.'); return; }
+  const { grupos, lista } = _gruposPorReceptor(candidatos);
+  _dlbGrupos = grupos;
+  _dlbLista = lista;
+  _dlbTipo = pdf ? 'pdf' : 'json';
+
+  const caja = _porId('valContent');
   if (!caja) return;
-  const grupos = _gruposReceptor(bandejaCorreo.filter((d) => pdf ? d.tienePDF : d.tieneJSON));
-  if (!grupos.length) { alert(pdf ? 'No hay PDFs disponibles.' : 'No hay JSONs disponibles.'); return; }
   caja.textContent = '';
-  const h = document.createElement('h3');
-  h.textContent = pdf ? 'Descargar todos los PDF' : 'Descargar todos los JSON';
-  caja.appendChild(h);
-  const marcas = grupos.map((g) => {
-    const l = document.createElement('label');
-    l.style.display = 'block';
-    const c = document.createElement('input');
-    c.type = 'checkbox';
-    c.checked = true;
-    l.appendChild(c);
-    l.appendChild(document.createTextNode(' ' + g.carpeta + ' (' + g.docs.length + ')'));
-    caja.appendChild(l);
-    return c;
-  });
-  const modo = document.createElement('select');
-  modo.id = 'descargaBandejaModo';
-  [['receptor', 'Carpetas por receptor y tipo'], ['tipo', 'Carpetas por tipo']].forEach((o) => {
-    const op = document.createElement('option');
-    op.value = o[0];
-    op.textContent = o[1];
-    modo.appendChild(op);
-  });
-  caja.appendChild(modo);
-  const ir = document.createElement('button');
-  ir.type = 'button';
-  ir.className = 'btn btn-primary';
-  ir.textContent = 'Descargar ZIP';
-  ir.addEventListener('click', async () => {
-    let elegidos = [];
-    grupos.forEach((g, k) => { if (marcas[k].checked) elegidos = elegidos.concat(g.docs); });
-    if (!elegidos.length) { alert('Elija al menos un receptor.'); return; }
-    _cerrarValModal();
-    try {
-      if (pdf) await _zipDocsPDF(elegidos, 'PDFs_Bandeja.zip', modo.value);
-      else await _zipDocsJSON(elegidos, 'JSONs_Bandeja.zip', modo.value);
-    } catch (e) {
-      alert('Error al generar ZIP: ' + (e && e.message ? e.message : e));
-    }
-  });
-  caja.appendChild(ir);
+  caja.appendChild(_nodo('div', { style: 'font-weight:bold;font-size:16px;margin-bottom:4px' },
+    ['Descargar ' + nombreTipo + ' de la Bandeja']));
+  caja.appendChild(_nodo('div', { style: 'color:#555;font-size:12px;margin-bottom:10px' },
+    [candidatos.length + ' documento(s) disponibles en ' + lista.length + ' receptor(es).']));
+  caja.appendChild(_nodo('div', { className: 'alert ai', style: 'display:block' }, [
+    _nodo('div', { className: 'st', style: 'margin-bottom:4px' }, ['¿CÓMO ORGANIZAR EL ARCHIVO ZIP?']),
+    _dlbEleccion('carpetas', 'Separado por carpetas', ' — una carpeta por receptor, con subcarpetas por tipo de documento', true),
+    _dlbEleccion('unica', 'Todo en una sola carpeta', ' — todos los receptores juntos, separados solo por tipo de documento', false),
+  ]));
+  caja.appendChild(_nodo('div', { style: 'display:flex;align-items:center;gap:6px;margin:10px 0 6px' }, [
+    _nodo('div', { className: 'st', style: 'flex:1;margin:0' }, ['¿QUÉ RECEPTORES DESCARGAR?']),
+    _dlbBoton('Marcar todos', 'btn btn-sm', () => { _dlbToggle(true); }),
+    _dlbBoton('Desmarcar todos', 'btn btn-sm', () => { _dlbToggle(false); }),
+  ]));
+  caja.appendChild(_nodo('div', { id: 'dlbReceptores', style: 'max-height:min(28vh, 360px);overflow-y:auto;border:1px solid #e0e4ea;border-radius:6px' },
+    lista.map((k, n) => _dlbFilaReceptor(k, n, grupos[k].length))));
+  caja.appendChild(_nodo('div', { style: 'display:flex;justify-content:flex-end;gap:8px;margin-top:12px' }, [
+    _dlbBoton('Cancelar', 'btn', () => { cerrarVal(); }),
+    _dlbBoton('Descargar ZIP', 'btn btn-primary', () => { _dlbConfirmar(); }),
+  ]));
   _abrirVal();
+}
+
+function _dlbToggle(v) {
+  document.querySelectorAll('.dlbChk').forEach((c) => { c.checked = !!v; });
+}
+
+function _dlbConfirmar() {
+  let elegidos = [];
+  document.querySelectorAll('.dlbChk').forEach((c) => {
+    const k = _dlbLista[Number(c.getAttribute('data-i'))];
+    if (c.checked && k !== undefined && _dlbGrupos[k]) elegidos = elegidos.concat(_dlbGrupos[k]);
+  });
+  if (!elegidos.length) { alert('Marque al menos un receptor para descargar.'); return; }
+  const marcado = document.querySelector('input[name="dlbModo"]:checked');
+  const modo = marcado ? marcado.value : 'carpetas';
+  cerrarVal();
+  const caja = _porId('valContent');
+  if (caja) caja.textContent = '';
+  return _zipDescargaFinal(elegidos, _dlbTipo, modo === 'unica' ? 'tipo' : true);
+}
+
+async function _zipDescargaFinal(docsSel, tipo, porCarpetas) {
+  try {
+    if (tipo === 'pdf') await _zipDocsPDF(docsSel, 'PDFs_Bandeja.zip', porCarpetas);
+    else await _zipDocsJSON(docsSel, 'JSONs_Bandeja.zip', porCarpetas);
+  } catch (e) {
+    alert('Error al generar ZIP: ' + (e && e.message ? e.message : e));
+  }
 }

@@ -144,13 +144,13 @@ function _ayudaZonaFranca() {
   ].join('\n'));
 }
 
-// Hands a Blob to the browser as a download named `nombre`; the link and its object URL are
+// Hands a Blob to the browser as a download named `fname`; the link and its object URL are
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
-function _descargarBlob(blob, nombre, espera) {
+function _dlBlob(blob, fname, espera) {
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;
-  a.download = nombre;
+  a.download = fname;
   a.style.display = 'none';
   document.body.appendChild(a);
   a.click();
@@ -161,7 +161,7 @@ function _descargarBlob(blob, nombre, espera) {
 }
 
 function _descargarArchivo(contenido, tipo, nombre) {
-  _descargarBlob(new Blob([contenido], { type: tipo }), nombre);
+  _dlBlob(new Blob([contenido], { type: tipo }), nombre);
 }
 
 function dlB(c, mime, nombre) {

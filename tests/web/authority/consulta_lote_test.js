@@ -34,11 +34,12 @@ test('lote: grupos de 4 en orden, y los archivos de un grupo fallido quedan en s
 });
 
 test('bandeja: el registro completado conserva su PDF, sus banderas y el nombre de archivo', async () => {
-  const enviados = [];
+  const enviados = [], pedidosPdf = [];
   const { window: w, document: doc } = await cargarPagina({
     librerias: false,
     fetch: async (url, op) => {
-      if (url.startsWith('/api/pdf/')) return respuesta(null);
+      if (url.startsWith('/api/docs')) return respuesta({ docs: [{ codigoGen: 'C-1' }, { codigoGen: 'c-2' }] });
+      if (url.startsWith('/api/pdf/')) { pedidosPdf.push(url); return respuesta(null); }
       const cuerpo = JSON.parse(op.body);
       enviados.push(...cuerpo.archivos.map((a) => a.nombre));
       return respuesta({
@@ -53,9 +54,12 @@ test('bandeja: el registro completado conserva su PDF, sus banderas y el nombre 
   w.bandejaCorreo.push(
     { codigoGen: 'C-1', tienePDF: true, tieneJSON: false, pdfData: 'JVBERi0xLjQK'.repeat(10), pdfFile: 'factura.pdf', _idxServidor: 0 },
     { codigoGen: 'C-2', tienePDF: true, tieneJSON: false, _idxServidor: 1 },
+    // A position from an earlier engine list, now holding another document: not sent.
+    { codigoGen: 'C-3', tienePDF: true, tieneJSON: false, _idxServidor: 0 },
   );
   await w.completarDesdeMH();
   assert.deepEqual(enviados, ['factura.pdf', 'C-2.pdf'], 'a record without pdfFile goes as its code + .pdf');
+  assert.deepEqual(pedidosPdf, ['/api/pdf/0', '/api/pdf/1']);
   const d = w.bandejaCorreo[0];
   assert.equal(d.pdfFile, 'factura.pdf');
   assert.ok(d.pdfData.startsWith('JVBERi0xLjQK'));

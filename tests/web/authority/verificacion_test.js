@@ -49,3 +49,90 @@ test('verificación por ventana: tandas de 4, anulados, fallidos con motivo y ot
   assert.equal(w.docs[8].estadoMH, 'PROCESADO');
   assert.ok(doc.getElementById('rx_1').textContent.startsWith('✓ PROCESADO'));
 });
+
+// A document's own window: its seal decides the verdict, the portal address carries its code,
+// and what the document says is shown as text.
+test('ventana de un documento: veredicto por sello, portal con su código y datos como texto', async () => {
+  const avisos = [];
+  const abiertas = [];
+  const copiados = [];
+  const { window: w, document: doc } = await cargarPagina({ librerias: false });
+  w.alert = (m) => avisos.push(m);
+  w.open = (u) => abiertas.push(u);
+  Object.defineProperty(w.navigator, 'clipboard', { value: { writeText: async (t) => { copiados.push(t); } }, configurable: true });
+  const codigo = '0A1B2C3D-1111-2222-3333-444455556666';
+  const casos = [
+    [{ codigoGen: codigo, fecha: '2025-03-05', selloRecep: '2025SELLO', numControl: '<img src=x onerror="window.malo=1">' },
+      ['PROCESADO', 'Sello verificado desde el JSON del DTE', 'Sello: 2025SELLO', 'Fecha de generación: 2025-03-05']],
+    [{ codigoGen: codigo, numControl: 'DTE-03-0001' }, ['VERIFICAR EN PORTAL MH', 'Copie los datos y verifique en el portal oficial']],
+  ];
+  for (const [d, textos] of casos) {
+    w.validarMHDoc(d);
+    const c = doc.getElementById('valContent');
+    assert.equal(doc.getElementById('valModal').style.display, 'flex');
+    for (const t of textos) assert.ok(c.textContent.includes(t), t + ' no está en: ' + c.textContent);
+    assert.equal(c.querySelector('img'), null, 'el número de control entra como texto');
+    assert.equal(!!doc.getElementById('btnCopFec2'), !!d.fecha, 'copiar fecha solo cuando la hay');
+    doc.getElementById('btnCopCod2').click();
+    [...c.querySelectorAll('button')].find((b) => b.textContent === 'Abrir portal MH').click();
+  }
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(w.malo, undefined);
+  assert.deepEqual(copiados, [codigo, codigo]);
+  assert.deepEqual(abiertas, Array(2).fill('https://admin.factura.gob.sv/consultaPublica?ambiente=01&codigoGeneracion=' + codigo));
+
+  doc.getElementById('valModal').style.display = 'none';
+  w.validarMHDoc({ codigoGen: 'CORTO' });
+  assert.deepEqual(avisos, ['No hay código de generación válido.']);
+  assert.equal(doc.getElementById('valModal').style.display, 'none');
+});
+
+// The inbox summary counts what the inbox holds, offers the pending ones, verifies them by state
+// only and reports the outcome; with the inbox empty it speaks of the purchases register.
+test('resumen de la bandeja: conteos, verificación de los pendientes y su informe', async () => {
+  const pedidos = [];
+  const avisos = [];
+  const { window: w, document: doc } = await cargarPagina({
+    librerias: false,
+    fetch: async (url, op) => {
+      const c = JSON.parse(op.body);
+      pedidos.push(c);
+      if (c.nombre === 'P3') throw new Error('sin motor');
+      return { ok: true, json: async () => ({ resultados: [{ ok: true, estado: c.nombre === 'P2' ? 'INVALIDADO' : 'PROCESADO', anulado: c.nombre === 'P2', doc: {} }] }) };
+    },
+  });
+  w.alert = (m) => avisos.push(m);
+  const texto = () => doc.getElementById('valContent').textContent;
+  w.bandejaCorreo.push(
+    { numDTE: 'S1', codigoGen: 'A'.repeat(32), fecha: '2025-03-01', selloRecep: 'X', estadoMH: 'PROCESADO' },
+    { numDTE: 'S2', codigoGen: 'B'.repeat(32), fecha: '2025-03-02', sello: 'Y', estadoMH: 'ANULADO', anuladoMH: true },
+    { numDTE: 'P1', codigoGen: 'C'.repeat(32), fecha: '2025-03-03' },
+    { numDTE: 'P2', codigoGen: 'D'.repeat(32), fecha: '2025-03-04' },
+    { numDTE: 'P3', codigoGen: 'E'.repeat(32), fecha: '2025-03-05' },
+    { numDTE: 'SF', codigoGen: 'F'.repeat(32) },
+  );
+  w.validarTodosMH();
+  for (const t of ['Documentos en la bandeja6', 'Con sello de recepción2', 'Sin sello4', 'Ya verificados con Hacienda2',
+    'ANULADOS en Hacienda (no viajan al Libro)1', 'Hay 3 documento(s) que aún no se han verificado']) {
+    assert.ok(texto().includes(t), t + ' no está en: ' + texto());
+  }
+  [...doc.querySelectorAll('#valContent button')].find((b) => b.textContent === 'Verificar los 3 documentos en Hacienda').click();
+  for (let i = 0; i < 50 && !texto().includes('Verificación terminada'); i++) await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(pedidos.map((p) => [p.nombre, p.soloEstado]), [['P1', true], ['P2', true], ['P3', true]]);
+  for (const t of ['Verificados correctamente2', 'ANULADOS en Hacienda1', 'No se pudieron verificar1', '1 documento(s) anulados']) {
+    assert.ok(texto().includes(t), t + ' no está en: ' + texto());
+  }
+  assert.equal(w.bandejaCorreo[3].anuladoMH, true);
+  assert.equal(w.bandejaCorreo[4].estadoMH, undefined);
+
+  w.bandejaCorreo[4].estadoMH = 'PROCESADO';
+  w.validarTodosMH();
+  assert.ok(texto().includes('Todos los documentos con código y fecha ya fueron verificados con Hacienda.'));
+  await w.verificarTodosEnMH();
+  assert.deepEqual(avisos, ['No hay documentos pendientes de verificar.']);
+
+  w.bandejaCorreo.length = 0;
+  w.docs.push({ numDTE: 'C1', codigoGen: 'A'.repeat(32), fecha: '2025-03-01' });
+  w.validarTodosMH();
+  assert.ok(texto().includes('Documentos en la bandeja1'), 'sin bandeja cuenta el registro de compras');
+});

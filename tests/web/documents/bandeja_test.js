@@ -205,7 +205,7 @@ test('ZIP de JSON: nombres únicos, carpetas seguras y aviso con cada archivo qu
     reg({ codigoGen: 'VIEJO', jsonFile: 'e2.json', _idxServidor: 2 }),
     reg({ tienePDF: true, origenMH: true, jsonFile: 'mh.json' }),
   ];
-  assert.equal(await w._zipDocsJSON(lista, 'JSONs_Bandeja.zip', 'receptor'), true);
+  assert.equal(await w._zipDocsJSON(lista, 'JSONs_Bandeja.zip', true), true);
   const z = await zipGuardado();
   assert.deepEqual(Object.keys(z).sort(), [
     '(SIN RECEPTOR)/03 CCF/.._.._x.json', 'MI EMPRESA SA/03 CCF/e0.json', 'MI EMPRESA SA/03 CCF/f (2).json',
@@ -214,7 +214,7 @@ test('ZIP de JSON: nombres únicos, carpetas seguras y aviso con cada archivo qu
   assert.deepEqual(alertas, ['Aviso: 2 JSON(s) no se pudieron incluir (ya no están en la sesión del correo).']);
   assert.ok(!pedidos.includes('/api/json/2'), 'la posición vieja no se pide');
   alertas.length = 0;
-  assert.equal(await w._zipDocsJSON([reg({ tieneJSON: false })], 'x.zip', 'plano'), false);
+  assert.equal(await w._zipDocsJSON([reg({ tieneJSON: false })], 'x.zip', false), false);
   assert.deepEqual(alertas, ['No hay JSONs disponibles.']);
 });
 
