@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "platform/archivos.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
@@ -13,14 +12,6 @@ namespace velarix {
 namespace {
 
 constexpr const char* BUNDLE_SISTEMA = "/etc/ssl/certs/ca-certificates.crt";
-
-std::string leer_archivo(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return "";
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Which CA file the bundle was built from: its name, and its size and time so that a file
 // written again is read again.
@@ -46,9 +37,9 @@ OrigenRaices origen_actual() {
 
 std::shared_ptr<const std::string> construir(const OrigenRaices& o) {
     if (o.ruta.empty()) return std::make_shared<const std::string>();
-    std::string pem = leer_archivo(BUNDLE_SISTEMA);
+    std::string pem = _leer_archivo(BUNDLE_SISTEMA).value_or("");
     if (!pem.empty() && pem.back() != '\n') pem += '\n';
-    pem += leer_archivo(o.ruta);
+    pem += _leer_archivo(o.ruta).value_or("");
     return std::make_shared<const std::string>(std::move(pem));
 }
 

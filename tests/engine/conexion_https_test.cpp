@@ -8,28 +8,24 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/hogar_temporal.h"
+
 namespace velarix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RaicesHttps : public ::testing::Test {
+class RaicesHttps : public prueba::HogarTemporal {
 protected:
-    void SetUp() override {
-        char p[] = "/tmp/velarix-raices-XXXXXX";
-        ASSERT_TRUE(mkdtemp(p));
-        dir_ = p;
-    }
     void TearDown() override {
         unsetenv("VELARIX_CA_FILE");
-        fs::remove_all(dir_);
+        HogarTemporal::TearDown();
     }
     std::string escribir(const std::string& nombre, const std::string& texto) {
-        const std::string ruta = (dir_ / nombre).string();
+        const std::string ruta = (fs::path(home_) / nombre).string();
         std::ofstream(ruta, std::ios::binary) << texto;
         return ruta;
     }
-    fs::path dir_;
 };
 
 TEST_F(RaicesHttps, SinArchivoQuedanLasRaicesDeCurl) {
