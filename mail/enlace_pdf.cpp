@@ -11,7 +11,8 @@
 #include "engine/regex.h"
 #include "mail/solo_pdf.h"
 #include "mail/texto_correo.h"
-#include "mail/valores_json.h"
+#include "documents/valores.h"
+#include "engine/fijado.h"
 #include "pdfread/llave.h"
 #include "engine/texto.h"
 
@@ -44,7 +45,7 @@ std::optional<std::string> decodificar(std::string_view b64) {
 
 PdfConocido conocido(const json& d) {
     PdfConocido k;
-    const json* h = _miembro(d, "_pdfHash");
+    const json* h = _clave(d, "_pdfHash");
     if (h && h->is_string()) k.hash = h->get<std::string>();
     k.pdf_b64 = _texto_de(d, "pdfData");
     k.msg_id = _texto_de(d, "emailMsgId");
@@ -194,10 +195,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             const auto posibles = posibles_de(fn);
             h = buscar_y_vincular(
                 [&](const json& d) {
-                    const json* nd = _miembro(d, "numDTE");
+                    const json* nd = _clave(d, "numDTE");
                     if (nd && nd->is_string() && posibles.count(_mayusculas_unicode(nd->get<std::string>())))
                         return true;
-                    const json* cg = _miembro(d, "codigoGen");
+                    const json* cg = _clave(d, "codigoGen");
                     return cg && cg->is_string() && posibles.count(_mayusculas_unicode(cg->get<std::string>()));
                 },
                 fn, b64, k);
@@ -209,7 +210,7 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             {
                 std::lock_guard<std::mutex> g(STATE_LOCK);
                 for (auto& d : STATE.docs) {
-                    const json* dh = _miembro(d, "_pdfHash");
+                    const json* dh = _clave(d, "_pdfHash");
                     if (!dh || !dh->is_string() || dh->get<std::string>() != hh) continue;
                     por_contenido = true;
                     if (!_verdadero(d, "tienePDF")) {
@@ -243,7 +244,7 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             for (const auto& d : STATE.docs) {
-                const json* dh = _miembro(d, "_pdfHash");
+                const json* dh = _clave(d, "_pdfHash");
                 if (hash_este && dh && dh->is_string() && dh->get<std::string>() == *hash_este) {
                     mismo_contenido = true;
                     break;
