@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <sstream>
 
@@ -46,14 +48,58 @@ std::vector<std::string> numeros(const RespuestaCorreo& r) {
     return ids;
 }
 
+// The From headers of the folder's messages, peeked a batch at a time ahead of the full
+// fetches, so the pre-filter costs one exchange per batch instead of one per message. A
+// message the batch did not answer is peeked alone, just before its full fetch.
+class CabecerasAdelantadas {
+public:
+    static constexpr size_t LOTE = 200;
+
+    CabecerasAdelantadas(ConexionCorreo& conn, const std::vector<std::string>& ids)
+        : conn_(conn), ids_(ids) {}
+
+    // The header bytes of ids[i]; none when they must be fetched alone.
+    std::optional<std::string> tomar(size_t i) {
+        if (i >= hasta_) pedir(i);
+        auto it = lote_.find(ids_[i]);
+        if (it == lote_.end()) return std::nullopt;
+        std::string cab = std::move(it->second);
+        lote_.erase(it);
+        return cab;
+    }
+
+private:
+    void pedir(size_t desde) {
+        lote_.clear();
+        hasta_ = std::min(ids_.size(), desde + LOTE);
+        try {
+            lote_ = conn_.fetch_varios(
+                std::vector<std::string>(ids_.begin() + static_cast<std::ptrdiff_t>(desde),
+                                         ids_.begin() + static_cast<std::ptrdiff_t>(hasta_)),
+                CONSULTA_CABECERA);
+        } catch (...) {
+            lote_.clear();  // each message is then peeked alone
+        }
+    }
+
+    ConexionCorreo& conn_;
+    const std::vector<std::string>& ids_;
+    std::map<std::string, std::string> lote_;
+    size_t hasta_ = 0;
+};
+
 // The header pre-filter: the From header alone, as a peek.
 bool propio_por_cabecera(ConexionCorreo& conn, const std::string& num,
-                         const std::string& usuario) {
+                         std::optional<std::string> adelantada, const std::string& usuario) {
     try {
-        const RespuestaCorreo r = conn.fetch(num, CONSULTA_CABECERA);
-        const ItemCorreo* par = primer_par(r);
-        if (!par || par->literal->empty()) return false;
-        MensajeMime cab = _parsear_mensaje(*par->literal);
+        if (!adelantada) {
+            const RespuestaCorreo r = conn.fetch(num, CONSULTA_CABECERA);
+            const ItemCorreo* par = primer_par(r);
+            if (!par) return false;
+            adelantada = *par->literal;
+        }
+        if (adelantada->empty()) return false;
+        MensajeMime cab = _parsear_mensaje(*adelantada);
         auto de = _cabecera_mensaje(cab.get(), "From");
         return de && _es_propio(*de, usuario);
     } catch (...) {
@@ -68,8 +114,10 @@ void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
 }
 
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
-               const std::string& num, long long i, bool solo_dte, bool incluir_enviados) {
-    if (!incluir_enviados && propio_por_cabecera(conn, num, cuenta.usuario)) {
+               const std::string& num, long long i, CabecerasAdelantadas& cabeceras,
+               bool solo_dte, bool incluir_enviados) {
+    if (!incluir_enviados &&
+        propio_por_cabecera(conn, num, cabeceras.tomar(static_cast<size_t>(i)), cuenta.usuario)) {
         _log("  ↷ enviado por el contribuyente — omitido");
         return;
     }
@@ -124,12 +172,13 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.descarga_total = static_cast<long long>(ids.size());
     }
+    CabecerasAdelantadas cabeceras(conn, ids);
     for (size_t i = 0; i < ids.size(); ++i) {
         if (detener()) return;
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
         try {
-            un_correo(conn, cuenta, carpeta, ids[i], static_cast<long long>(i), solo_dte,
-                      incluir_enviados);
+            un_correo(conn, cuenta, carpeta, ids[i], static_cast<long long>(i), cabeceras,
+                      solo_dte, incluir_enviados);
         } catch (const std::exception& e) {
             _log(std::string("  ⚠ Error: ") + e.what());
         } catch (...) {

@@ -250,6 +250,33 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     return {"OK", _items_de(c.datos, "FETCH")};
 }
 
+std::map<std::string, std::string> SesionImap::fetch_varios(const std::vector<std::string>& nums,
+                                                           const std::string& q) {
+    exigir_seleccion("FETCH");
+    if (nums.empty()) return {};
+    std::string conjunto;
+    for (const auto& n : nums) {
+        if (n.find_first_not_of("0123456789") != std::string::npos || n.empty())
+            throw ErrorCorreo("FETCH: invalid message number");
+        if (!conjunto.empty()) conjunto += ',';
+        conjunto += n;
+    }
+    if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
+    Completa c = comando("FETCH", {{conjunto, false}, {q, false}});
+    // A NO may still come after some messages were answered (one expunged meanwhile): those
+    // answers stand, the rest are missing from the result.
+    std::map<std::string, std::string> por_numero;
+    for (auto& r : c.datos) {
+        if (r.tramos.empty()) continue;  // flags or other data without the literal asked for
+        std::string t, d;
+        tipo_y_datos(r.cabeza(), &t, &d);
+        if (t != "FETCH") continue;
+        const std::string num = d.substr(0, d.find(' '));
+        if (!por_numero.count(num)) por_numero.emplace(num, std::move(r.tramos.front().second));
+    }
+    return por_numero;
+}
+
 RespuestaCorreo SesionImap::close() {
     exigir_seleccion("CLOSE");
     Completa c = comando("CLOSE", {});

@@ -136,6 +136,30 @@ TEST(SesionImap, FetchConLiteralesYTextoFinal) {
     EXPECT_EQ(r.items[2].texto, ")");
 }
 
+TEST(SesionImap, FetchDeVariosMensajesEnUnIntercambio) {
+    ServidorGuionado s(
+        SALUDO,
+        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+         {"A0002 EXAMINE \"INBOX\"", "* 4 EXISTS\r\nA0002 OK\r\n"},
+         // 3 was expunged meanwhile: the server answers the others and completes with NO.
+         {"A0003 FETCH 1,2,3,4 (BODY.PEEK[HEADER.FIELDS (FROM)])",
+          "* 2 FETCH (FLAGS (\\Seen))\r\n* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: a\r\n)\r\n"
+          "* 2 FETCH (BODY[HEADER.FIELDS (FROM)] {0}\r\n)\r\n"
+          "* 4 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: d\r\n BODY[TEXT] {1}\r\nx)\r\n"
+          "A0003 NO some messages no longer exist\r\n"},
+         {"A0004 FETCH 1 (BODY.PEEK[HEADER.FIELDS (FROM)])", "A0004 BAD unknown\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    EXPECT_THROW(c->fetch_varios({"1"}, "(RFC822)"), ErrorCorreo);  // nothing selected
+    c->select("INBOX");
+    EXPECT_THROW(c->fetch_varios({"1:4"}, "(RFC822)"), ErrorCorreo);  // numbers only, no ranges
+    EXPECT_TRUE(c->fetch_varios({}, "(RFC822)").empty());
+    const auto r = c->fetch_varios({"1", "2", "3", "4"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])");
+    EXPECT_EQ(r, (std::map<std::string, std::string>{{"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
+    EXPECT_THROW(c->fetch_varios({"1"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])"), ErrorCorreo);  // BAD
+}
+
 TEST(SesionImap, RespuestaBadNoLlevaLaClaveAlTexto) {
     ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"yo@x.test\" \"s3cr\\\"eto\"",
                                  "A0001 BAD sintaxis: \"s3cr\\\"eto\" y s3cr\"eto\r\n"}});
