@@ -13,8 +13,12 @@ bool _presente(const nlohmann::ordered_json* v) {
 
 const nlohmann::ordered_json* _miembro(const nlohmann::ordered_json& o, const char* clave) {
     if (!o.is_object()) return nullptr;
-    auto it = o.find(clave);
-    return it == o.end() ? nullptr : &*it;
+    // The members in their order, compared by length first: the document records hold some
+    // forty keys and are searched thousands of times per download.
+    const std::string_view k(clave);
+    for (const auto& [nombre, valor] : o.get_ref<const nlohmann::ordered_json::object_t&>())
+        if (nombre.size() == k.size() && nombre == k) return &valor;
+    return nullptr;
 }
 
 std::string _forma_texto(const nlohmann::ordered_json& v) {
