@@ -70,6 +70,14 @@ public:
         return {};
     }
 
+    // Sends FETCH num q now, so the server works on it while the caller is busy; the reply is
+    // what the next fetch(num, q) returns, as if that call had sent it. Nothing is read here,
+    // and a connection that cannot send ahead ignores it.
+    virtual void adelantar_fetch(const std::string& num, const std::string& q) {
+        (void)num;
+        (void)q;
+    }
+
     virtual RespuestaCorreo close() = 0;
 
     // LOGOUT: ("BYE", ...) and the connection is closed.
