@@ -11,17 +11,6 @@
 
 namespace velarix {
 
-namespace {
-
-const ordered_json NULO = nullptr;
-
-const ordered_json& valor(const ordered_json& o, const char* k) {
-    const ordered_json* v = _clave(o, k);
-    return v ? *v : NULO;
-}
-
-}  // namespace
-
 Respuesta _fallo_archivo(const char* texto) {
     return _json({{"ok", false}, {"mensaje", std::string(_primeros_caracteres(texto, 160))}});
 }
@@ -30,15 +19,15 @@ Respuesta ruta_archivo(const std::string& cuerpo) {
     try {
         const ordered_json pedido = _cuerpo_json(cuerpo, true);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json& a = valor(o, "accion");
+        const ordered_json& a = _valor_de(o, "accion");
         const std::string accion = a.is_string() ? a.get<std::string>() : "";
-        const ordered_json& c = valor(o, "contribuyente");
-        const ordered_json& y = valor(o, "anio");
-        const ordered_json& m = valor(o, "mes");
-        if (accion == "guardar") return _json(_arch_guardar(c, y, m, valor(o, "archivos")));
+        const ordered_json& c = _valor_de(o, "contribuyente");
+        const ordered_json& y = _valor_de(o, "anio");
+        const ordered_json& m = _valor_de(o, "mes");
+        if (accion == "guardar") return _json(_arch_guardar(c, y, m, _valor_de(o, "archivos")));
         if (accion == "arbol") return _json(_arch_arbol());
         if (accion == "existe") return _json(_arch_existe(c, y, m));
-        if (accion == "abrir") return _json(_arch_abrir(valor(o, "ruta")));
+        if (accion == "abrir") return _json(_arch_abrir(_valor_de(o, "ruta")));
         if (accion == "sesion") return _json(_arch_sesion(c, y, m));
         if (accion == "borrar") return _json(_arch_borrar(c, y, m));
         return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});

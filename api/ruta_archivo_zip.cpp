@@ -10,24 +10,13 @@
 
 namespace velarix {
 
-namespace {
-
-const ordered_json NULO = nullptr;
-
-const ordered_json& valor(const ordered_json& o, const char* k) {
-    const ordered_json* v = _clave(o, k);
-    return v ? *v : NULO;
-}
-
-}  // namespace
-
 Respuesta ruta_archivo_zip(const std::string& cuerpo) {
     try {
         const ordered_json pedido = _cuerpo_json(cuerpo, true);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json &c = valor(o, "contribuyente"), &y = valor(o, "anio"),
-                           &m = valor(o, "mes"), &s = valor(o, "sub"), &s2 = valor(o, "sub2"),
-                           &n = valor(o, "nombre");
+        const ordered_json &c = _valor_de(o, "contribuyente"), &y = _valor_de(o, "anio"),
+                           &m = _valor_de(o, "mes"), &s = _valor_de(o, "sub"),
+                           &s2 = _valor_de(o, "sub2"), &n = _valor_de(o, "nombre");
         if (_fijado(n)) {
             auto [datos, nombre] = _arch_archivo_suelto(c, y, m, s, n, s2);
             if (datos.empty())

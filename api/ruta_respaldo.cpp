@@ -73,8 +73,8 @@ Respuesta ruta_respaldo(const std::string& cuerpo) {
     try {
         const ordered_json pedido = _cuerpo_json(cuerpo, true);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json* a = _clave(o, "accion");
-        const std::string accion = a && a->is_string() ? a->get<std::string>() : "";
+        const ordered_json& a = _valor_de(o, "accion");
+        const std::string accion = a.is_string() ? a.get<std::string>() : "";
         if (accion == "crear" || accion == "auto") {
             const ResultadoRespaldo r = _resp_crear(config_de(o));
             if (accion == "auto")

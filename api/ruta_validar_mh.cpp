@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/codificacion_url.h"
 #include "engine/fijado.h"
 #include "engine/json_texto.h"
 #include "authority/portal_mh.h"
@@ -133,19 +134,7 @@ std::string primer_texto(const ordered_json& obj, std::initializer_list<const ch
 }  // namespace
 
 std::string _mh_pct(const std::string& valor, bool en_ruta) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : valor) {
-        bool libre = std::isalnum(c) || c == '-' || c == '_' || c == '~' || (c == '.' && !en_ruta);
-        if (libre && c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return _codificar_pct(valor, en_ruta ? "-_~" : "-._~");
 }
 
 std::string _mh_consulta_json(const std::string& codigo, const std::string& fecha,

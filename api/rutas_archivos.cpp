@@ -1,12 +1,12 @@
 #include "api/rutas_archivos.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 
 #include "engine/base64.h"
+#include "engine/codificacion_url.h"
 #include "engine/estado.h"
 #include "engine/fijado.h"
 #include "engine/json_texto.h"
@@ -187,8 +187,7 @@ std::string _disposicion_adjunto(const std::string& nombre) {
     bool ascii = std::all_of(nombre.begin(), nombre.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) return "attachment; filename=\"" + nombre + "\"";
-    std::string respaldo, codificado;
-    static const char* hex = "0123456789ABCDEF";
+    std::string respaldo;
     for (size_t i = 0; i < nombre.size();) {
         unsigned char c = static_cast<unsigned char>(nombre[i]);
         if (c < 0x80) {
@@ -199,16 +198,8 @@ std::string _disposicion_adjunto(const std::string& nombre) {
             _siguiente_cp(nombre, i);
         }
     }
-    for (unsigned char c : nombre) {
-        if (std::isalnum(c) || std::strchr("!#$&+-.^_`|~", c) != nullptr) {
-            codificado += static_cast<char>(c);
-        } else {
-            codificado += '%';
-            codificado += hex[c >> 4];
-            codificado += hex[c & 15];
-        }
-    }
-    return "attachment; filename=\"" + respaldo + "\"; filename*=UTF-8''" + codificado;
+    return "attachment; filename=\"" + respaldo + "\"; filename*=UTF-8''" +
+           _codificar_pct(nombre, "!#$&+-.^_`|~");
 }
 
 Respuesta ruta_json_doc(const std::string& ruta) {

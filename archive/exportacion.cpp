@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "archive/carpetas_archivo.h"
@@ -16,15 +14,6 @@ namespace velarix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> leer_archivo(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) return std::nullopt;
-    return s.str();
-}
 
 std::time_t fecha_de(const fs::path& p) {
     std::error_code ec;
@@ -46,7 +35,7 @@ void recorrer(const fs::path& dir, const std::string& rel, std::vector<MiembroZi
     }
     if (ec) return;
     for (const fs::path& a : archivos) {
-        auto datos = leer_archivo(a);
+        auto datos = _leer_archivo(a.string());
         if (!datos) continue;
         out.push_back({rel + a.filename().string(), std::move(*datos), fecha_de(a)});
     }
@@ -79,7 +68,7 @@ std::pair<std::string, std::string> _arch_archivo_suelto(const ordered_json& con
     std::error_code ec;
     if (!_arch_dentro(p.string()) || fs::symlink_status(p, ec).type() != fs::file_type::regular)
         return {};
-    auto datos = leer_archivo(p);
+    auto datos = _leer_archivo(p.string());
     if (!datos) return {};
     return {std::move(*datos), limpio};
 }

@@ -6,6 +6,7 @@
 
 #include "authority/portal_mh.h"
 #include "authority/valores_mh.h"
+#include "engine/codificacion_url.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "engine/json_acotado.h"
@@ -45,25 +46,10 @@ void dormir(double s) {
 }
 
 void agregar_form(std::string& out, std::string_view clave, std::string_view valor) {
-    static const char* hex = "0123456789ABCDEF";
     if (!out.empty()) out += '&';
-    auto codificar = [&](std::string_view v) {
-        for (unsigned char c : v) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || es_digito(static_cast<char>(c)) ||
-                c == '-' || c == '.' || c == '_' || c == '~') {
-                out += static_cast<char>(c);
-            } else if (c == ' ') {
-                out += '+';
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-        }
-    };
-    codificar(clave);
+    out += _codificar_pct(clave, "-._~", true);
     out += '=';
-    codificar(valor);
+    out += _codificar_pct(valor, "-._~", true);
 }
 
 }  // namespace
@@ -120,7 +106,7 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
     const long espera = std::max(1L, std::lround(timeout));
     FalloConsultaMH ultimo(0, "sin intentos");
     for (int i = 0; i < std::max(1, intentos); ++i) {
-        RespuestaHttp r = _mh_http("GET", url, cabeceras, "", espera);
+        RespuestaMh r = _mh_http("GET", url, cabeceras, "", espera);
         if (r.estado == 0) {
             ultimo = FalloConsultaMH(0, r.error.empty() ? "sin respuesta" : r.error);
         } else if (r.estado >= 400) {

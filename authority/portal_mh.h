@@ -13,7 +13,7 @@ std::string _mh_host();
 // The outcome of one HTTPS request: `estado` is the final reply's status (0 when no reply came:
 // no connection, a time-out, a TLS or certificate failure), `error` the client's words for a
 // failure without a reply.
-struct RespuestaHttp {
+struct RespuestaMh {
     long estado = 0;
     std::string cuerpo;
     std::string error;
@@ -25,7 +25,7 @@ inline constexpr size_t MH_MAX_CUERPO = 32u << 20;
 // One request over HTTPS only, certificate chain and host name always verified against the
 // system's roots plus the CA file named by VELARIX_CA_FILE; `espera` seconds to connect and at
 // most `espera` seconds without data while reading; at most 5 redirects, each to https only.
-RespuestaHttp _mh_http(const std::string& metodo, const std::string& url,
+RespuestaMh _mh_http(const std::string& metodo, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& cabeceras,
                        const std::string& cuerpo, long espera);
 

@@ -111,6 +111,12 @@ const ordered_json* _clave(const ordered_json& m, std::string_view k) {
     return nullptr;
 }
 
+const ordered_json& _valor_de(const ordered_json& m, std::string_view k) {
+    static const ordered_json nulo = nullptr;
+    const ordered_json* v = _clave(m, k);
+    return v ? *v : nulo;
+}
+
 double _importe(const ordered_json* v) {
     if (!_fijado(v)) return 0.0;
     double r = 0.0;

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "engine/ventana.h"
 #include "engine/watchdog.h"
 #include "platform/consola.h"
+#include "platform/archivos.h"
 #include "platform/carpetas.h"
 #include "platform/procesos.h"
 #include "platform/sockets.h"
@@ -40,11 +39,8 @@ void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double
 void cargar_documentos_de_prueba() {
     const std::string archivo = _variable_entorno("VELARIX_PRUEBA_DOCS");
     if (archivo.empty()) return;
-    std::ifstream f(archivo, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
     ordered_json v;
-    if (!_parse_json(s.str(), v) || !v.is_array()) {
+    if (!_parse_json(_leer_archivo(archivo).value_or(""), v) || !v.is_array()) {
         std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n",
                      archivo.c_str());
         return;

@@ -1,5 +1,7 @@
 #include "engine/impresion_pdf.h"
 
+#include "engine/codificacion_url.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -58,21 +60,7 @@ std::string leer(const fs::path& p) {
 }  // namespace
 
 std::string _url_archivo(const std::string& ruta) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string r = "file://";
-    for (unsigned char c : ruta) {
-        const bool libre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
-        if (libre) {
-            r += static_cast<char>(c);
-        } else {
-            r += '%';
-            r += hex[c >> 4];
-            r += hex[c & 15];
-        }
-    }
-    return r;
+    return "file://" + _codificar_pct(ruta, "-._~/");
 }
 
 std::string _html_con_csp(std::string_view html) {

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/json_acotado.h"
 #include "engine/navegador.h"
 #include "platform/navegador.h"
+#include "platform/archivos.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
@@ -22,12 +22,9 @@ std::string _carpeta_descargas(const std::string& home) {
 }
 
 static ordered_json leer_preferencias(const fs::path& archivo) {
-    std::ifstream f(archivo, std::ios::binary);
-    if (!f) return ordered_json::object();
-    std::ostringstream s;
-    s << f.rdbuf();
+    const auto texto = _leer_archivo(archivo.string());
     ordered_json v;
-    return _parse_json(s.str(), v) ? v : ordered_json::object();
+    return texto && _parse_json(*texto, v) ? v : ordered_json::object();
 }
 
 bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {

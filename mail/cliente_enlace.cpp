@@ -8,10 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
-#include <curl/curl.h>
-
+#include "engine/conexion_https.h"
 #include "platform/sockets.h"
 
 namespace velarix {
@@ -90,29 +88,6 @@ bool url_admitida(const std::string& url, std::string& error) {
     return true;
 }
 
-const std::string& ca_combinada() {
-    static std::once_flag una;
-    static std::string pem;
-    std::call_once(una, [] {
-        const char* extra = std::getenv("VELARIX_CA_FILE");
-        if (!extra || !*extra) return;
-        auto leer = [](const char* ruta) {
-            std::string s;
-            if (FILE* f = std::fopen(ruta, "rb")) {
-                char b[8192];
-                size_t n;
-                while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-                std::fclose(f);
-            }
-            return s;
-        };
-        pem = leer("/etc/ssl/certs/ca-certificates.crt");
-        if (!pem.empty() && pem.back() != '\n') pem += '\n';
-        pem += leer(extra);
-    });
-    return pem;
-}
-
 }  // namespace
 
 bool _enlaces_locales() {
@@ -146,8 +121,6 @@ bool _destino_permitido(const sockaddr* dir, bool locales) {
 }
 
 ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     ResultadoEnlace r;
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ENLACE_PLAZO_S);
     std::string url = url_inicial;
@@ -162,7 +135,7 @@ ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
             r.error = "tiempo agotado";
             return r;
         }
-        std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
+        ManejadorCurl c = _curl_nuevo();
         if (!c) {
             r.error = "cliente HTTP no disponible";
             return r;
@@ -171,20 +144,14 @@ ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
         Transferencia tr;
         tr.locales = _enlaces_locales();
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_PROXY, "");
         curl_easy_setopt(h, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
         curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        const std::string& pem = ca_combinada();
-        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
-        if (!pem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ENLACE_ESPERA_S);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ENLACE_ESPERA_S);
+        const auto raices = _raices_https();
+        _verificar_tls(h, *raices);
+        _esperas_curl(h, ENLACE_ESPERA_S);
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(quedan.count()));
         curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, abrir_socket);
         curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &tr);

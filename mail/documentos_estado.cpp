@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/estado.h"
-#include "mail/valores_json.h"
+#include "documents/valores.h"
 
 namespace velarix {
 
@@ -27,13 +27,13 @@ std::optional<DocumentoDte> _copia_doc(const RefDoc& r) {
 }
 
 std::string _texto_de(const DocumentoDte& d, const char* clave) {
-    const DocumentoDte* it = _miembro(d, clave);
+    const DocumentoDte* it = _clave(d, clave);
     if (!it || !it->is_string()) return {};
     return it->get_ref<const std::string&>();
 }
 
 bool _verdadero(const DocumentoDte& d, const char* clave) {
-    const DocumentoDte* it = _miembro(d, clave);
+    const DocumentoDte* it = _clave(d, clave);
     if (!it) return false;
     if (it->is_boolean()) return it->get<bool>();
     if (it->is_number()) return it->get<double>() != 0;

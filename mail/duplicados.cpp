@@ -8,7 +8,8 @@
 #include "engine/log.h"
 #include "mail/invalidaciones.h"
 #include "mail/texto_correo.h"
-#include "mail/valores_json.h"
+#include "documents/valores.h"
+#include "engine/fijado.h"
 #include "engine/texto.h"
 
 namespace velarix {
@@ -28,18 +29,18 @@ json leer(std::string_view texto) {
 // Steps 7 and 8 as one holding of the lock: the search for a loaded record with the same
 // numDTE and its refresh, so no reader sees it without the PDF it keeps.
 bool refrescar_duplicado(const json& nuevo) {
-    const json* nd = _miembro(nuevo, "numDTE");
-    if (!_presente(nd)) return false;
+    const json* nd = _clave(nuevo, "numDTE");
+    if (!_fijado(nd)) return false;
     std::lock_guard<std::mutex> g(STATE_LOCK);
     for (auto& ex : STATE.docs) {
-        const json* exnd = _miembro(ex, "numDTE");
+        const json* exnd = _clave(ex, "numDTE");
         if (!exnd || *exnd != *nd || !ex.is_object()) continue;
         json pdf_prev = ex.value("pdfData", json(nullptr));
         json pdf_file_prev = ex.value("pdfFile", json(nullptr));
-        const json* t = _miembro(ex, "tienePDF");
+        const json* t = _clave(ex, "tienePDF");
         const bool tiene_pdf_prev = t && t->is_boolean() && t->get<bool>();
         for (auto it = nuevo.begin(); it != nuevo.end(); ++it) ex[it.key()] = it.value();
-        if (tiene_pdf_prev && _presente(&pdf_prev)) {
+        if (tiene_pdf_prev && _fijado(&pdf_prev)) {
             ex["pdfData"] = pdf_prev;
             ex["pdfFile"] = pdf_file_prev;
             ex["tienePDF"] = true;
@@ -65,7 +66,7 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
     const std::string asunto_lower = _minusculas_unicode(correo.asunto);
     for (const auto& [fn, bytes] : correo.adjuntos_json) {
         json obj_check = _lectura_rapida(bytes);
-        if (_presente(&obj_check) && _es_invalidacion(_minusculas_unicode(fn), asunto_lower, obj_check)) {
+        if (_fijado(&obj_check) && _es_invalidacion(_minusculas_unicode(fn), asunto_lower, obj_check)) {
             _aplicar_invalidacion(cuenta, fn, obj_check);
             ++correo.jsons_duplicados;
             continue;

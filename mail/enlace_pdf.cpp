@@ -11,7 +11,8 @@
 #include "engine/regex.h"
 #include "mail/solo_pdf.h"
 #include "mail/texto_correo.h"
-#include "mail/valores_json.h"
+#include "documents/valores.h"
+#include "engine/fijado.h"
 #include "pdfread/llave.h"
 #include "engine/texto.h"
 
@@ -44,7 +45,7 @@ std::optional<std::string> decodificar(std::string_view b64) {
 
 PdfConocido conocido(const json& d) {
     PdfConocido k;
-    const json* h = _miembro(d, "_pdfHash");
+    const json* h = _clave(d, "_pdfHash");
     if (h && h->is_string()) k.hash = h->get<std::string>();
     k.pdf_b64 = _texto_de(d, "pdfData");
     k.msg_id = _texto_de(d, "emailMsgId");
@@ -188,7 +189,7 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
         // this one only when it is the same file or came from this mail.
         Hallazgo h = buscar_y_vincular(
             [&](const json& d) {
-                const json* pf = _miembro(d, "pdfFile");
+                const json* pf = _clave(d, "pdfFile");
                 return pf && pf->is_string() && pf->get_ref<const std::string&>() == fn;
             },
             fn, b64, k);
@@ -197,10 +198,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             const auto posibles = posibles_de(fn);
             h = buscar_y_vincular(
                 [&](const json& d) {
-                    const json* nd = _miembro(d, "numDTE");
+                    const json* nd = _clave(d, "numDTE");
                     if (nd && nd->is_string() && posibles.count(_mayusculas_unicode(nd->get_ref<const std::string&>())))
                         return true;
-                    const json* cg = _miembro(d, "codigoGen");
+                    const json* cg = _clave(d, "codigoGen");
                     return cg && cg->is_string() && posibles.count(_mayusculas_unicode(cg->get_ref<const std::string&>()));
                 },
                 fn, b64, k);
@@ -212,7 +213,7 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             {
                 std::lock_guard<std::mutex> g(STATE_LOCK);
                 for (auto& d : STATE.docs) {
-                    const json* dh = _miembro(d, "_pdfHash");
+                    const json* dh = _clave(d, "_pdfHash");
                     if (!dh || !dh->is_string() || dh->get_ref<const std::string&>() != hh) continue;
                     por_contenido = true;
                     if (!_verdadero(d, "tienePDF")) {
@@ -246,7 +247,7 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             for (const auto& d : STATE.docs) {
-                const json* dh = _miembro(d, "_pdfHash");
+                const json* dh = _clave(d, "_pdfHash");
                 if (hash_este && dh && dh->is_string() && dh->get_ref<const std::string&>() == *hash_este) {
                     mismo_contenido = true;
                     break;
@@ -254,7 +255,7 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             }
             if (!mismo_contenido)
                 for (const auto& d : STATE.docs)
-                    if (const json* pf = _miembro(d, "pdfFile");
+                    if (const json* pf = _clave(d, "pdfFile");
                         pf && pf->is_string() && pf->get_ref<const std::string&>() == fn &&
                         _verdadero(d, "tienePDF")) {
                         mismo_nombre = conocido(d);

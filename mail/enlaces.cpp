@@ -10,7 +10,8 @@
 #include "engine/regex.h"
 #include "mail/entidades_html.h"
 #include "mail/texto_correo.h"
-#include "mail/valores_json.h"
+#include "documents/valores.h"
+#include "engine/fijado.h"
 
 namespace velarix {
 
@@ -119,13 +120,13 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
         }
         std::string nom = _segmento_final(candidatos[k]);
         if (!termina_en_json(nom)) {
-            const auto* c = _miembro(obj, "identificacion");
-            const auto* cg = c && c->is_object() ? _miembro(*c, "codigoGeneracion") : nullptr;
-            if (_presente(cg) && !cg->is_string()) {
+            const auto* c = _clave(obj, "identificacion");
+            const auto* cg = c && c->is_object() ? _clave(*c, "codigoGeneracion") : nullptr;
+            if (_fijado(cg) && !cg->is_string()) {
                 _log(fallo);  // a code that is present but not text
                 continue;
             }
-            nom = _presente(cg) ? cg->get<std::string>() + ".json"
+            nom = _fijado(cg) ? cg->get<std::string>() + ".json"
                                 : "enlace_" + correo.num + ".json";
         }
         nom = _nombre_limpio(nom);

@@ -9,7 +9,6 @@
 #include "engine/log.h"
 #include "engine/texto.h"
 #include "mail/http_correo.h"
-#include "platform/carpetas.h"
 
 namespace velarix {
 
@@ -112,12 +111,7 @@ std::string token_mime(std::string s, const char* defecto) {
 
 }  // namespace
 
-std::string _graph_base() {
-    std::string b = _variable_entorno("VELARIX_GRAPH_URL");
-    if (b.empty()) b = GRAPH_BASE;
-    while (!b.empty() && b.back() == '/') b.pop_back();
-    return b;
-}
+std::string _graph_base() { return _base_api("VELARIX_GRAPH_URL", GRAPH_BASE); }
 
 ordered_json _graph_get(const std::string& url, const std::string& token) {
     RespuestaHttp r = _https_pedir("GET", url, {{"Authorization", "Bearer " + token}}, "", ESPERA_GRAPH);

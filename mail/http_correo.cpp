@@ -1,37 +1,16 @@
 #include "mail/http_correo.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
-#include <fstream>
 #include <memory>
-#include <mutex>
-#include <sstream>
 
+#include "engine/codificacion_url.h"
+#include "engine/conexion_https.h"
 #include "mail/conexion_correo.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
 
 namespace {
-
-constexpr const char* BUNDLE_SISTEMA = "/etc/ssl/certs/ca-certificates.crt";
-
-std::string leer_archivo(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// CURLOPT_CAINFO would replace the system's roots; the extra CA is added to them instead.
-std::string ca_combinada() {
-    std::string extra = _variable_entorno("VELARIX_CA_FILE");
-    if (extra.empty()) return "";
-    std::string pem = leer_archivo(BUNDLE_SISTEMA);
-    if (!pem.empty() && pem.back() != '\n') pem += '\n';
-    return pem + leer_archivo(extra);
-}
 
 size_t guardar(char* datos, size_t t, size_t n, void* destino) {
     static_cast<std::string*>(destino)->append(datos, t * n);
@@ -51,45 +30,28 @@ size_t cabecera(char* datos, size_t t, size_t n, void* destino) {
     return t * n;
 }
 
-bool sin_reserva(unsigned char c, bool barra) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '-' || c == '~' || (barra && c == '/');
-}
-
-void pct(std::string& o, unsigned char c) {
-    static const char* hex = "0123456789ABCDEF";
-    o += '%';
-    o += hex[c >> 4];
-    o += hex[c & 15];
-}
-
 }  // namespace
 
 std::string _codificar_url(const std::string& s, bool guardar_barra) {
-    std::string o;
-    for (unsigned char c : s) {
-        if (sin_reserva(c, guardar_barra)) o += static_cast<char>(c);
-        else pct(o, c);
-    }
-    return o;
+    return _codificar_pct(s, guardar_barra ? "-._~/" : "-._~");
 }
 
 std::string _formulario(const std::vector<std::pair<std::string, std::string>>& campos) {
     std::string o;
-    auto una = [&](const std::string& s) {
-        for (unsigned char c : s) {
-            if (c == ' ') o += '+';
-            else if (sin_reserva(c, false)) o += static_cast<char>(c);
-            else pct(o, c);
-        }
-    };
     for (const auto& [k, v] : campos) {
         if (!o.empty()) o += '&';
-        una(k);
+        o += _codificar_pct(k, "-._~", true);
         o += '=';
-        una(v);
+        o += _codificar_pct(v, "-._~", true);
     }
     return o;
+}
+
+std::string _base_api(const char* variable, const char* defecto) {
+    std::string b = _variable_entorno(variable);
+    if (b.empty()) b = defecto;
+    while (!b.empty() && b.back() == '/') b.pop_back();
+    return b;
 }
 
 std::string _origen_https(const std::string& url) {
@@ -115,40 +77,24 @@ std::string _origen_https(const std::string& url) {
 RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
                            const std::vector<std::pair<std::string, std::string>>& cabeceras,
                            const std::string& cuerpo, long segundos) {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
+    ManejadorCurl c = _curl_nuevo();
     if (!c) throw ErrorCorreo("HTTP client could not start");
-    curl_slist* lista = nullptr;
-    for (const auto& [k, v] : cabeceras) lista = curl_slist_append(lista, (k + ": " + v).c_str());
-    lista = curl_slist_append(lista, "Expect:");
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> guarda(lista, curl_slist_free_all);
-    RespuestaHttp r;
-    const std::string pem = ca_combinada();
     CURL* h = c.get();
+    RespuestaHttp r;
+    const auto raices = _raices_https();
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
-    if (!pem.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    _verificar_tls(h, *raices);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, segundos);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista);
+    const ListaCurl lista = _cabeceras_curl(h, cabeceras);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.cuerpo);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecera);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.razon);
-    if (metodo == "POST") {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, cuerpo.data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(cuerpo.size()));
-    } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    }
+    _metodo_curl(h, metodo, cuerpo);
     CURLcode e = curl_easy_perform(h);
     if (e != CURLE_OK)
         throw ErrorCorreo(std::string(error[0] ? error : curl_easy_strerror(e)));

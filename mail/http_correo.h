@@ -26,6 +26,10 @@ std::string _codificar_url(const std::string& s, bool guardar_barra);
 // A form body or query: key=value pairs joined by "&", blanks as "+", reserved bytes %XX.
 std::string _formulario(const std::vector<std::pair<std::string, std::string>>& campos);
 
+// The base URL of a web API: the test setting `variable` when it is set, else `defecto`;
+// without trailing slashes.
+std::string _base_api(const char* variable, const char* defecto);
+
 // The scheme, host and port of an https URL ("https://host:443"), "" when it is not one.
 std::string _origen_https(const std::string& url);
 

@@ -5,6 +5,8 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "mail/texto_correo.h"
+#include "documents/valores.h"
+#include "engine/fijado.h"
 #include "mail/valores_json.h"
 #include "engine/texto.h"
 
@@ -19,9 +21,9 @@ constexpr int PROFUNDIDAD_SOBRE = 8;
 bool estructura(const json& v, int nivel) {
     if (nivel > PROFUNDIDAD_SOBRE) return false;
     if (v.is_object()) {
-        const json* idf = _miembro(v, "identificacion");
+        const json* idf = _clave(v, "identificacion");
         if (idf && idf->is_object() &&
-            (_miembro(v, "cuerpoDocumento") || _miembro(v, "resumen")))
+            (_clave(v, "cuerpoDocumento") || _clave(v, "resumen")))
             return true;
         for (const auto& [k, x] : v.items())
             if ((x.is_object() || x.is_array()) && estructura(x, nivel + 1)) return true;
@@ -33,7 +35,7 @@ bool estructura(const json& v, int nivel) {
 }
 
 std::optional<std::string> califica(const json* v) {
-    if (!_presente(v)) return std::nullopt;
+    if (!_fijado(v)) return std::nullopt;
     std::string t = _forma_texto(*v);
     if (_n_caracteres(t) <= 10) return std::nullopt;
     return _mayusculas_unicode(t);
@@ -41,7 +43,7 @@ std::optional<std::string> califica(const json* v) {
 
 std::optional<std::string> primera(const json& o, std::initializer_list<const char*> claves) {
     for (const char* k : claves)
-        if (auto c = califica(_miembro(o, k))) return c;
+        if (auto c = califica(_clave(o, k))) return c;
     return std::nullopt;
 }
 
@@ -58,10 +60,10 @@ bool _tiene_estructura_dte(const json& obj) { return estructura(obj, 0); }
 
 bool _es_evento_mh(const json& obj) {
     if (!obj.is_object()) return false;
-    const json* doc = _miembro(obj, "documento");
-    const json* em = _miembro(obj, "emisor");
-    return doc && doc->is_object() && em && em->is_object() && _presente(_miembro(obj, "motivo")) &&
-           !_miembro(obj, "cuerpoDocumento") && !_miembro(obj, "resumen");
+    const json* doc = _clave(obj, "documento");
+    const json* em = _clave(obj, "emisor");
+    return doc && doc->is_object() && em && em->is_object() && _fijado(_clave(obj, "motivo")) &&
+           !_clave(obj, "cuerpoDocumento") && !_clave(obj, "resumen");
 }
 
 bool _es_invalidacion(const std::string& fn2_lower, const std::string& asunto_lower,
@@ -72,48 +74,48 @@ bool _es_invalidacion(const std::string& fn2_lower, const std::string& asunto_lo
         for (const auto& w : PALABRAS_INVALIDACION())
             if (_contiene(asunto_lower, w)) return true;
     }
-    if (!_presente(&obj) || !obj.is_object()) return false;
+    if (!_fijado(&obj) || !obj.is_object()) return false;
     if (_es_evento_mh(obj)) return true;
-    if (_presente(_miembro(obj, "codigoDteInvalidado")) ||
-        _presente(_miembro(obj, "codigoGeneracionInvalidado")))
+    if (_fijado(_clave(obj, "codigoDteInvalidado")) ||
+        _fijado(_clave(obj, "codigoGeneracionInvalidado")))
         return true;
-    const json* idf = _miembro(obj, "identificacion");
+    const json* idf = _clave(obj, "identificacion");
     if (idf && idf->is_object()) {
         std::string tipo;
-        if (const json* t = _miembro(*idf, "tipoEvento"); _presente(t))
+        if (const json* t = _clave(*idf, "tipoEvento"); _fijado(t))
             tipo = _forma_texto(*t);
-        else if (const json* t2 = _miembro(*idf, "tipoDocumento"); _presente(t2))
+        else if (const json* t2 = _clave(*idf, "tipoDocumento"); _fijado(t2))
             tipo = _forma_texto(*t2);
         tipo = _minusculas_unicode(tipo);
         if (_contiene(tipo, "invalid") || tipo == "2") return true;
     }
-    if ((_presente(_miembro(obj, "motivoInvalidacion")) || _presente(_miembro(obj, "motivo"))) &&
-        (_presente(_miembro(obj, "codigoGeneracion")) ||
-         _presente(_miembro(obj, "numeroDocumento"))))
+    if ((_fijado(_clave(obj, "motivoInvalidacion")) || _fijado(_clave(obj, "motivo"))) &&
+        (_fijado(_clave(obj, "codigoGeneracion")) ||
+         _fijado(_clave(obj, "numeroDocumento"))))
         return true;
-    const json* ev = _miembro(obj, "evento");
-    if (!_presente(ev)) ev = _miembro(obj, "eventoInvalidacion");
-    if (_presente(ev) && ev->is_object() &&
-        (_presente(_miembro(*ev, "codigoGeneracion")) ||
-         _presente(_miembro(*ev, "motivoInvalidacion"))))
+    const json* ev = _clave(obj, "evento");
+    if (!_fijado(ev)) ev = _clave(obj, "eventoInvalidacion");
+    if (_fijado(ev) && ev->is_object() &&
+        (_fijado(_clave(*ev, "codigoGeneracion")) ||
+         _fijado(_clave(*ev, "motivoInvalidacion"))))
         return true;
     return false;
 }
 
 std::optional<std::string> _extraer_codigo_invalidado(const json& obj) {
-    if (!_presente(&obj) || !obj.is_object()) return std::nullopt;
+    if (!_fijado(&obj) || !obj.is_object()) return std::nullopt;
     // The authority's layout names the annulled document in documento; its identificacion
     // holds the event's own code.
-    if (_es_evento_mh(obj)) return califica(_miembro(*_miembro(obj, "documento"), "codigoGeneracion"));
+    if (_es_evento_mh(obj)) return califica(_clave(*_clave(obj, "documento"), "codigoGeneracion"));
     if (auto c = primera(obj, {"codigoDteInvalidado", "codigoGeneracionInvalidado",
                                "codigoGeneracion", "codigoGeneracionR", "codigoGeneracionDoc"}))
         return c;
-    const json* idf = _miembro(obj, "identificacion");
+    const json* idf = _clave(obj, "identificacion");
     if (idf && idf->is_object())
         if (auto c = primera(*idf, {"codigoGeneracion", "codigoGeneracionDoc", "codigoGeneracionR"}))
             return c;
     for (const char* nodo : {"evento", "eventoInvalidacion", "documento", "cuerpoDocumento"}) {
-        const json* n = _miembro(obj, nodo);
+        const json* n = _clave(obj, nodo);
         if (n && n->is_object())
             if (auto c = primera(*n, {"codigoGeneracion", "codigoGeneracionInvalidado",
                                       "codigoGeneracionDoc"}))
@@ -123,10 +125,10 @@ std::optional<std::string> _extraer_codigo_invalidado(const json& obj) {
 }
 
 std::string _codigo_de_doc(const json& d) {
-    const json* cg = _miembro(d, "codigoGen");
-    if (_presente(cg)) return _mayusculas_unicode(_forma_texto(*cg));
-    const json* nd = _miembro(d, "numDTE");
-    if (_presente(nd)) return _mayusculas_unicode(_forma_texto(*nd));
+    const json* cg = _clave(d, "codigoGen");
+    if (_fijado(cg)) return _mayusculas_unicode(_forma_texto(*cg));
+    const json* nd = _clave(d, "numDTE");
+    if (_fijado(nd)) return _mayusculas_unicode(_forma_texto(*nd));
     return {};
 }
 

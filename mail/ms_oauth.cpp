@@ -8,7 +8,6 @@
 #include "engine/texto.h"
 #include "mail/conexion_correo.h"
 #include "mail/http_correo.h"
-#include "platform/carpetas.h"
 
 namespace velarix {
 
@@ -58,12 +57,7 @@ std::string pedir_token(const std::string& tenant,
 
 }  // namespace
 
-std::string _ms_login_base() {
-    std::string b = _variable_entorno("VELARIX_LOGIN_URL");
-    if (b.empty()) b = LOGIN_BASE;
-    while (!b.empty() && b.back() == '/') b.pop_back();
-    return b;
-}
+std::string _ms_login_base() { return _base_api("VELARIX_LOGIN_URL", LOGIN_BASE); }
 
 std::string b64url(std::string_view bytes) {
     std::string s = _b64_codificar(bytes);

@@ -1,9 +1,13 @@
-// File-system operations the archive needs beyond what std::filesystem offers.
+// File-system operations the engine needs beyond what std::filesystem offers.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velarix {
+
+// The whole content of a file; nothing when it cannot be opened or read.
+std::optional<std::string> _leer_archivo(const std::string& ruta);
 
 // Creates one folder readable by its owner only (mode 0700). True when it exists as a folder
 // afterwards, also when it was there already (its mode is then left alone).

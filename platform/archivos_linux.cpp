@@ -7,9 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace velarix {
+
+std::optional<std::string> _leer_archivo(const std::string& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (f.bad()) return std::nullopt;
+    return s.str();
+}
 
 bool _crear_carpeta_privada(const std::string& ruta) {
     if (ruta.empty()) return false;

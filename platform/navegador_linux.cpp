@@ -1,15 +1,13 @@
 #include "platform/navegador.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <thread>
 
-extern char** environ;
+#include "platform/subprocesos.h"
 
 namespace velarix {
 
@@ -54,28 +52,10 @@ std::string _buscar_en_path(const std::string& nombre, const std::string& ruta_b
 
 static bool lanzar(const std::string& exe, const std::vector<std::string>& argumentos,
                    bool buscar) {
-    std::vector<std::string> todos;
-    todos.push_back(exe);
-    todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-    std::vector<char*> argv;
-    for (auto& a : todos) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The engine ignores SIGPIPE, and an ignored signal stays ignored across exec: the child
-    // starts with the default action, as any program expects.
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    sigset_t por_defecto;
-    sigemptyset(&por_defecto);
-    sigaddset(&por_defecto, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &por_defecto);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    int r = buscar ? posix_spawnp(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ)
-                   : posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (r != 0) return false;
+    const long hijo = _iniciar_hijo(exe, argumentos, {.buscar_en_path = buscar});
+    if (hijo < 0) return false;
     // The engine never looks at the child again; this thread only keeps it from lingering.
-    std::thread([pid] {
+    std::thread([pid = static_cast<pid_t>(hijo)] {
         int estado = 0;
         while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
         }

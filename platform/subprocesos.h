@@ -6,6 +6,18 @@
 
 namespace velarix {
 
+// How a child is started.
+struct ArranqueHijo {
+    bool buscar_en_path = false;  // exe is a program name looked up on the search path
+    bool grupo_propio = false;    // the child leads a new process group
+    bool sin_consola = false;     // its input, output and errors go to the null device
+};
+
+// Starts exe with exactly these arguments (no shell), without waiting, with SIGPIPE back to
+// its default action. The child's id, or -1 when it could not be started.
+long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argumentos,
+                   ArranqueHijo como);
+
 // Starts exe with exactly these arguments (no shell) as the leader of a new process group,
 // with its input, output and errors on the null device. The child's id, or -1 when it could
 // not be started.

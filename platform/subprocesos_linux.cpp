@@ -53,7 +53,8 @@ bool grupo_vivo(pid_t grupo) {
 
 }  // namespace
 
-long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos) {
+long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argumentos,
+                   ArranqueHijo como) {
     std::vector<std::string> todos;
     todos.push_back(exe);
     todos.insert(todos.end(), argumentos.begin(), argumentos.end());
@@ -67,20 +68,34 @@ long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& a
         posix_spawn_file_actions_destroy(&acciones);
         return -1;
     }
-    posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
+    if (como.sin_consola) {
+        posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // The engine ignores SIGPIPE, and an ignored signal stays ignored across exec: the child
+    // starts with the default action, as any program expects.
     sigset_t por_defecto;
     sigemptyset(&por_defecto);
     sigaddset(&por_defecto, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &por_defecto);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    short banderas = POSIX_SPAWN_SETSIGDEF;
+    if (como.grupo_propio) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        banderas |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, banderas);
     pid_t pid = 0;
-    const int r = posix_spawn(&pid, exe.c_str(), &acciones, &attr, argv.data(), environ);
+    const int r = como.buscar_en_path
+                      ? posix_spawnp(&pid, exe.c_str(), &acciones, &attr, argv.data(), environ)
+                      : posix_spawn(&pid, exe.c_str(), &acciones, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&acciones);
     return r == 0 ? static_cast<long>(pid) : -1;
+}
+
+long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos) {
+    return _iniciar_hijo(exe, argumentos, {.grupo_propio = true, .sin_consola = true});
 }
 
 bool _esperar_hijo(long pid, double segundos) {

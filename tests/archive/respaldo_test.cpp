@@ -69,7 +69,7 @@ TEST(Restaurar, DatosDanadosNoSeEscriben) {
 
 TEST(Restaurar, NoEsZip) {
     DatosTemporales d;
-    for (const std::string b : {std::string(), std::string("PK\x05\x06", 4) + std::string(18, '\0'), std::string("hola")})
+    for (const std::string& b : {std::string(), std::string("PK\x05\x06", 4) + std::string(18, '\0'), std::string("hola")})
         EXPECT_EQ(_resp_restaurar(b)["mensaje"], b.size() == 22
                                                      ? "Ese archivo no es una copia de seguridad de Velarix."
                                                      : "El archivo no es una copia de seguridad válida.");

@@ -8,6 +8,7 @@
 
 #include "documents/lector_dte.h"
 #include "engine/estado.h"
+#include "tests/registro_prueba.h"
 
 namespace velarix::prueba {
 
@@ -15,18 +16,6 @@ struct Lectura {
     ordered_json doc;
     std::vector<std::string> log;  // without the "[HH:MM:SS] " stamp
 };
-
-inline void limpiar_log() {
-    std::lock_guard<std::mutex> g(STATE_LOCK);
-    STATE.descarga_log.clear();
-}
-
-inline std::vector<std::string> lineas_log() {
-    std::lock_guard<std::mutex> g(STATE_LOCK);
-    std::vector<std::string> r;
-    for (const auto& l : STATE.descarga_log) r.push_back(l.size() > 11 ? l.substr(11) : l);
-    return r;
-}
 
 inline Lectura leer(std::string_view bytes, std::string_view fname = "f.json") {
     limpiar_log();

@@ -127,7 +127,9 @@ TEST_F(Navegadores, AlVencerElTiempoSeAcabaTodoElGrupo) {
     // The left-behind child was ended too (a zombie at most, until its new parent reaps it).
     std::ifstream st("/proc/" + std::to_string(hijo) + "/stat");
     std::string linea;
-    if (std::getline(st, linea)) EXPECT_NE(linea.substr(linea.rfind(')') + 2, 1), "S") << linea;
+    if (std::getline(st, linea)) {
+        EXPECT_NE(linea.substr(linea.rfind(')') + 2, 1), "S") << linea;
+    }
     EXPECT_FALSE(quedan_carpetas());
 }
 

@@ -87,7 +87,7 @@ TEST_F(Adjuntos, EntradasDeZip) {
     ASSERT_EQ(c.adjuntos_json.size(), 200u);
     EXPECT_EQ(c.adjuntos_json[0].first, "x0.json");
     EXPECT_EQ(c.adjuntos_json[199].first, "x199.json");
-    EXPECT_EQ(lineas().back(), "   📦 lote.zip: 200 archivo(s) extraidos de la carpeta comprimida");
+    EXPECT_EQ(lineas_log().back(), "   📦 lote.zip: 200 archivo(s) extraidos de la carpeta comprimida");
 }
 
 TEST_F(Adjuntos, ZipMezcladoOculosYCarpetas) {
@@ -111,7 +111,7 @@ TEST_F(Adjuntos, ZipSoloXmlYZipFalso) {
                                                 adjunto("falso.zip", "application/zip", "solo texto")}));
     _paso_adjuntos(c);
     EXPECT_TRUE(c.adjuntos_json.empty());
-    EXPECT_EQ(lineas(), (std::vector<std::string>{
+    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
                             "   ⚠ falso.zip: la carpeta comprimida esta danada o protegida con contrasena"}));
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/base64.h"
 #include "engine/estado.h"
+#include "tests/registro_prueba.h"
 
 namespace velarix::prueba {
 
@@ -150,14 +151,6 @@ inline void estado_limpio() {
     STATE.stop_flag = false;
     STATE.descarga_total = STATE.descarga_progreso = 0;
     STATE.descarga_msg.clear();
-}
-
-// The log lines without their "[hh:mm:ss] " stamp.
-inline std::vector<std::string> lineas() {
-    std::lock_guard<std::mutex> g(STATE_LOCK);
-    std::vector<std::string> r;
-    for (const auto& l : STATE.descarga_log) r.push_back(l.size() > 11 ? l.substr(11) : l);
-    return r;
 }
 
 inline std::vector<ordered_json> documentos() {

@@ -104,7 +104,9 @@ TEST_F(Deteccion, ProveedoresPorSusMx) {
         EXPECT_EQ(r["host"], c.host) << c.dominio;
         EXPECT_EQ(r["port"], 993);
         ASSERT_TRUE(r.contains("mx")) << c.dominio;
-        if (c.msg) EXPECT_EQ(r["msg"], c.msg) << c.dominio;
+        if (c.msg) {
+            EXPECT_EQ(r["msg"], c.msg) << c.dominio;
+        }
         std::vector<std::string> claves;
         for (auto it = r.begin(); it != r.end(); ++it) claves.push_back(it.key());
         EXPECT_EQ(claves, (std::vector<std::string>{"ok", "tipo", "host", "port", "mx", "msg"}));

@@ -63,7 +63,7 @@ TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
     std::vector<std::string> nombres;
     for (const auto& p : c.adjuntos_json) nombres.push_back(p.first);
     EXPECT_EQ(nombres, (std::vector<std::string>{"ya.json", "enlace_57.json", "ABC.json", "X.JSON"}));
-    EXPECT_EQ(lineas(), (std::vector<std::string>{
+    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
                             "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
                             "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
                             "    ✓ JSON descargado por enlace: enlace_57.json",

@@ -25,14 +25,14 @@ protected:
     }
     // Runs the stages on one mail as the walk does; the lines written meanwhile.
     std::vector<std::string> procesar(const std::string& m, const std::string& num = "1") {
-        const size_t antes = lineas().size();
+        const size_t antes = lineas_log().size();
         CorreoEnCurso c;
         c.num = num;
         c.msg = _parsear_mensaje(m);
         c.asunto = _decode_hdr(_cabecera_mensaje(c.msg.get(), "Subject"));
         c.msg_id = _cabecera_mensaje(c.msg.get(), "Message-ID").value_or(cuenta.usuario + "_" + num);
         _procesar_correo(cuenta, c);
-        auto l = lineas();
+        auto l = lineas_log();
         return std::vector<std::string>(l.begin() + static_cast<long>(antes), l.end());
     }
 };

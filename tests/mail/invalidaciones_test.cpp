@@ -81,7 +81,7 @@ TEST(AplicarInvalidacion, RegistraMarcaYEscribe) {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         EXPECT_EQ(STATE.codigos_invalidados, std::set<std::string>{COD});
     }
-    EXPECT_EQ(lineas(), (std::vector<std::string>{
+    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
                             "  🚫 Invalidación detectada: evento.json → invalida 0A1B2C3D-0000-4000-800...",
                             "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
                             "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",

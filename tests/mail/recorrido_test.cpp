@@ -127,7 +127,7 @@ ServidorHttp* Recorrido::http = nullptr;
 
 TEST_F(Recorrido, BuzonCompleto) {
     const long long nuevos = recorrer(true);
-    const auto l = lineas();
+    const auto l = lineas_log();
     EXPECT_EQ(l[2], "Revisando 2 carpeta(s)...") << l[2];
     EXPECT_TRUE(tiene(l, "📁 INBOX"));
     EXPECT_TRUE(tiene(l, "📁 Clientes"));
@@ -174,7 +174,7 @@ TEST_F(Recorrido, BuzonCompleto) {
 
 TEST_F(Recorrido, SoloBandejaYVentanaVacia) {
     recorrer(false, true, Fecha{sys_days(hoy()) + days(5)}, Fecha{sys_days(hoy()) + days(6)});
-    const auto l = lineas();
+    const auto l = lineas_log();
     EXPECT_TRUE(tiene(l, "Revisando 1 carpeta(s)..."));
     EXPECT_TRUE(tiene(l, "  Sin correos en el período."));
     EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
@@ -186,7 +186,7 @@ TEST_F(Recorrido, DetenerAntesDelPrimerCorreo) {
         STATE.stop_flag = true;
     }
     EXPECT_EQ(recorrer(true), 0);
-    const auto l = lineas();
+    const auto l = lineas_log();
     EXPECT_FALSE(tiene(l, "📁 INBOX"));
     EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
 }

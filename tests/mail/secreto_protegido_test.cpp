@@ -7,26 +7,15 @@
 #include <fstream>
 
 #include "engine/base64.h"
+#include "tests/hogar_temporal.h"
 
 namespace velarix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SecretoProtegido : public ::testing::Test {
+class SecretoProtegido : public prueba::HogarTemporal {
 protected:
-    void SetUp() override {
-        char p[] = "/tmp/velarix-prot-XXXXXX";
-        ASSERT_TRUE(mkdtemp(p));
-        home_ = p;
-        setenv("VELARIX_HOME", p, 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-    }
-    void TearDown() override {
-        unsetenv("VELARIX_HOME");
-        fs::remove_all(home_);
-    }
     static std::string mensaje_al_abrir(const std::string& v) {
         try {
             _abrir_secreto(v);
@@ -35,7 +24,6 @@ protected:
             return e.what();
         }
     }
-    std::string home_;
 };
 
 TEST_F(SecretoProtegido, VaYVuelveConLetrasYBlancos) {
@@ -43,7 +31,9 @@ TEST_F(SecretoProtegido, VaYVuelveConLetrasYBlancos) {
         std::string p = _proteger_secreto(s);
         EXPECT_EQ(p.rfind("prot1:", 0), 0u);
         EXPECT_TRUE(_b64_decodificar(p.substr(6)));
-        if (s.size() > 3) EXPECT_EQ(p.find(s), std::string::npos);
+        if (s.size() > 3) {
+            EXPECT_EQ(p.find(s), std::string::npos);
+        }
         EXPECT_EQ(_abrir_secreto(p), s);
         std::string q = _proteger_secreto(s);
         EXPECT_NE(p, q);

@@ -8,32 +8,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/hogar_temporal.h"
+
 namespace velarix {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Secretos : public ::testing::Test {
+class Secretos : public prueba::HogarTemporal {
 protected:
-    void SetUp() override {
-        char p[] = "/tmp/velarix-secretos-XXXXXX";
-        ASSERT_TRUE(mkdtemp(p));
-        home_ = p;
-        setenv("VELARIX_HOME", p, 1);
-        unsetenv("LOCALAPPDATA");
-        unsetenv("APPDATA");
-    }
-    void TearDown() override {
-        unsetenv("VELARIX_HOME");
-        unsetenv("LOCALAPPDATA");
-        fs::remove_all(home_);
-    }
     static mode_t modo(const fs::path& p) {
         struct stat st;
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
         return st.st_mode & 07777;
     }
-    std::string home_;
 };
 
 TEST_F(Secretos, LaClaveNaceSoloLegibleParaElUsuario) {

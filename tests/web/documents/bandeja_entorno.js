@@ -15,21 +15,25 @@ const reg = (extra) => ({
 
 const pdfData = (t) => 'data:application/pdf;base64,' + Buffer.from('%PDF-1.4 ' + t + ' '.repeat(60)).toString('base64');
 
+// A fetch answer of the stand-in engine: the status and the body, as text, JSON or a blob
+// of the page's own Blob.
+function respuesta(status, cuerpo, Blob) {
+  const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);
+  return {
+    status, ok: status === 200,
+    json: async () => JSON.parse(texto),
+    text: async () => texto,
+    blob: async () => new Blob([texto]),
+    arrayBuffer: async () => new TextEncoder().encode(texto).buffer,
+  };
+}
+
 // e.motor: the engine's list; e.respuestas: url -> [status, body]; e.pedidos: urls asked;
 // e.blobs: blobs handed to the browser; e.enlaces: links clicked {href, download};
 // e.avisos: alert texts.
 async function abrirBandeja() {
   const e = { motor: [], respuestas: {}, pedidos: [], blobs: [], enlaces: [], avisos: [] };
-  function responder(status, cuerpo) {
-    const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);
-    return {
-      status, ok: status === 200,
-      json: async () => JSON.parse(texto),
-      text: async () => texto,
-      blob: async () => new e.w.Blob([texto]),
-      arrayBuffer: async () => new TextEncoder().encode(texto).buffer,
-    };
-  }
+  const responder = (status, cuerpo) => respuesta(status, cuerpo, e.w.Blob);
   async function fetchFalso(url, op) {
     e.pedidos.push((op && op.method ? op.method + ' ' : '') + url);
     if (url.startsWith('/api/docs')) return responder(200, { docs: e.motor, total: e.motor.length });
@@ -64,4 +68,4 @@ async function abrirBandeja() {
   return e;
 }
 
-module.exports = { abrirBandeja, reg, pdfData, G };
+module.exports = { abrirBandeja, respuesta, reg, pdfData, G };

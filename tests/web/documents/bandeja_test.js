@@ -4,20 +4,12 @@
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
+const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
 let w, d, pedidos, alertas, motorDocs, respuestas, blobs;
 
-function responder(status, cuerpo) {
-  const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);
-  return {
-    status, ok: status === 200,
-    json: async () => JSON.parse(texto),
-    text: async () => texto,
-    blob: async () => new w.Blob([texto]),
-    arrayBuffer: async () => new TextEncoder().encode(texto).buffer,
-  };
-}
+const responder = (status, cuerpo) => respuesta(status, cuerpo, w.Blob);
 
 async function fetchFalso(url, op) {
   pedidos.push((op && op.method ? op.method + ' ' : '') + url);
