@@ -8,6 +8,7 @@
 #include "documents/texto_valor.h"
 #include "documents/valores.h"
 #include "engine/fijado.h"
+#include "engine/json_acotado.h"
 #include "engine/texto.h"
 
 namespace velarix {
@@ -104,6 +105,23 @@ std::optional<std::string> marcar_surrogados(std::string_view c) {
     return out;
 }
 
+// The body as it came, from its marked form: every marked escape was one of the body's own
+// lone surrogate escapes, since a body that held the marker is never marked.
+std::string sin_marcas(std::string_view c) {
+    std::string out;
+    out.reserve(c.size());
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t k = c.find(MARCA_ESCAPE, i);
+        if (k == std::string_view::npos) break;
+        out.append(c.substr(i, k - i));
+        out += "\\u";
+        i = k + MARCA_ESCAPE.size();
+    }
+    out.append(c.substr(i));
+    return out;
+}
+
 // Replaces each marker of a parsed text: by the surrogate's three bytes, or by U+FFFD.
 void desmarcar(ordered_json& v, bool como_bytes) {
     if (!v.is_string()) return;
@@ -129,24 +147,25 @@ void desmarcar(ordered_json& v, bool como_bytes) {
     s = std::move(out);
 }
 
-// The request body; a body refused only for lone surrogate escapes is read with them marked.
-ordered_json leer_pedido(const std::string& cuerpo, bool& marcado) {
+// The request body, which is given up as soon as its tree is built; a body refused only for
+// lone surrogate escapes is read with them marked.
+ordered_json leer_pedido(std::string cuerpo, bool& marcado) {
     marcado = false;
-    try {
-        return _cuerpo_json(cuerpo, true);
-    } catch (const std::exception&) {
-        const std::exception_ptr original = std::current_exception();
-        const std::optional<std::string> otro = marcar_surrogados(cuerpo);
-        if (!otro) throw;
-        ordered_json v;
-        try {
-            v = _cuerpo_json(*otro, true);
-        } catch (const std::exception&) {
-            std::rethrow_exception(original);
+    ordered_json v;
+    if (cuerpo.empty()) return ordered_json::object();
+    // First without the failure's text, which the reader would have to find again.
+    if (_parse_json(cuerpo, v)) return v;
+    std::optional<std::string> otro = marcar_surrogados(cuerpo);
+    if (otro) {
+        std::string().swap(cuerpo);
+        if (_parse_json(*otro, v)) {
+            marcado = true;
+            return v;
         }
-        marcado = true;
-        return v;
+        // The failure to report is the body's own.
+        cuerpo = sin_marcas(*otro);
     }
+    return _cuerpo_json(cuerpo, true);
 }
 
 ordered_json resultado(const ordered_json& item) {
@@ -158,8 +177,11 @@ ordered_json resultado(const ordered_json& item) {
     const ordered_json* t = set_de(item, "texto");
     ordered_json doc;
     // The text travels as UTF-8 in the request; a value that is not text reads as nothing.
+    // The reader sees the text where it lies, never a copy.
     if (!t || t->is_string())
-        doc = _parse_dte_json(t ? t->get_ref<const std::string&>() : "", nombre);
+        doc = _parse_dte_json(t ? std::string_view(t->get_ref<const std::string&>())
+                                : std::string_view(),
+                              nombre);
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;
@@ -175,10 +197,10 @@ ordered_json resultado(const ordered_json& item) {
 
 }  // namespace
 
-Respuesta ruta_rescatar_json(const std::string& cuerpo) {
+Respuesta ruta_rescatar_json(std::string cuerpo) {
     try {
         bool marcado = false;
-        ordered_json pedido = leer_pedido(cuerpo, marcado);
+        ordered_json pedido = leer_pedido(std::move(cuerpo), marcado);
         if (marcado && pedido.is_object() && pedido.contains("archivos") &&
             pedido["archivos"].is_array())
             for (auto& item : pedido["archivos"])
@@ -186,19 +208,20 @@ Respuesta ruta_rescatar_json(const std::string& cuerpo) {
                     if (item.contains("texto")) desmarcar(item["texto"], true);
                     if (item.contains("nombre")) desmarcar(item["nombre"], false);
                 }
-        const ordered_json& o = _objeto(pedido);
-        const ordered_json* archivos = set_de(o, "archivos");
+        const ordered_json* archivos = set_de(_objeto(pedido), "archivos");
         if (archivos && !archivos->is_array())
             throw std::runtime_error(std::string("archivos no es una lista sino ") +
                                      archivos->type_name());
         ordered_json resultados = ordered_json::array();
         if (archivos) {
-            std::size_t n = 0;
-            for (const auto& item : *archivos) {
-                if (n++ == MAX_ARCHIVOS) break;
-                resultados.push_back(resultado(item));
+            // The request is this route's own: each text is let go once it has been read.
+            auto& lista = const_cast<ordered_json&>(*archivos).get_ref<ordered_json::array_t&>();
+            for (std::size_t i = 0; i < lista.size() && i < MAX_ARCHIVOS; ++i) {
+                resultados.push_back(resultado(lista[i]));
+                lista[i] = nullptr;
             }
         }
+        pedido = nullptr;
         ordered_json respuesta = ordered_json::object();
         respuesta["resultados"] = std::move(resultados);
         return _json(respuesta);

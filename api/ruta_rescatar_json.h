@@ -11,7 +11,8 @@ namespace velarix {
 // read. Answers {"resultados": [...]}, one item per file in order: {"ok": true, "archivo",
 // "doc"} or {"ok": false, "archivo", "mensaje"}. A request that fails as a whole (body not a
 // JSON object, archivos not a list, an item not an object) answers {"resultados": [],
-// "error": its description cut to 200 characters}, status 200 either way.
-Respuesta ruta_rescatar_json(const std::string& cuerpo);
+// "error": its description cut to 200 characters}, status 200 either way. The body is taken
+// over, and freed as soon as it has been parsed.
+Respuesta ruta_rescatar_json(std::string cuerpo);
 
 }  // namespace velarix

@@ -30,7 +30,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/archivo-zip", ruta_archivo_zip},
         {"/api/respaldo", ruta_respaldo},
         {"/api/descargar", ruta_descargar},
-        {"/api/rescatar-json", ruta_rescatar_json},
+        {"/api/rescatar-json", nullptr, ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},
         {"/api/detectar-servidor", ruta_detectar_servidor},
         {"/api/ms/start", ruta_ms_start},
@@ -45,9 +45,10 @@ const std::vector<FilaPost>& tabla_post() {
 
 }  // namespace
 
-Respuesta do_POST(const Peticion& p, const std::string& cuerpo) {
+Respuesta do_POST(const Peticion& p, std::string cuerpo) {
     for (const auto& f : tabla_post())
-        if (p.ruta == f.ruta) return f.ruta_post(cuerpo);
+        if (p.ruta == f.ruta)
+            return f.ruta_propia ? f.ruta_propia(std::move(cuerpo)) : f.ruta_post(cuerpo);
     return _vacia(404);
 }
 

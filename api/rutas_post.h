@@ -9,13 +9,17 @@
 
 namespace velarix {
 
+// A route that takes the body over, to free it as soon as it has been read.
+using RutaPostPropia = Respuesta (*)(std::string cuerpo);
+
 struct FilaPost {
     std::string_view ruta;
     RutaPost ruta_post;
+    RutaPostPropia ruta_propia = nullptr;  // in place of ruta_post when set
 };
 
 // The POST router over a body already read; 404 with no body for a path that names no route.
-Respuesta do_POST(const Peticion& p, const std::string& cuerpo);
+Respuesta do_POST(const Peticion& p, std::string cuerpo);
 
 // The close notice: sets cierre_pedido to now; the body is ignored.
 Respuesta _ruta_cerrar_ventana_post(const std::string& cuerpo);

@@ -1,5 +1,7 @@
 // The loopback HTTP server. Connections are served one thread each, up to MAX_CONEXIONES at
-// once; further ones wait in the listen backlog. A client that is slow to send its request can
+// once; further ones wait in the listen backlog. Threads are kept for the next connection
+// rather than started and ended for each one: starting a thread and giving its stack back at
+// its end cost more than a short request itself. A client that is slow to send its request can
 // hold its connection for PLAZO_CABECERA at most, and when every place is taken the one that has
 // been reading longest gives its place up, so the page's own short requests always get in.
 #include "api/servidor.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <string>
@@ -39,14 +42,21 @@ constexpr int ESPERA_SITIO_MS = 20;
 constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
 // After a request that moved this many bytes the allocator gives its free memory back.
 constexpr std::size_t PETICION_GRANDE = 1 << 20;
+// Threads kept however long they wait; the others end after waiting this long for work.
+constexpr std::size_t HILOS_FIJOS = 4;
+constexpr auto REPOSO_HILO = std::chrono::seconds(30);
 
 CanalParada parada;
 
+// What a connection is doing. Only one still reading its request may be cut to make room, and
+// the change from reading to running a route and the cut exclude each other (one exchange).
+enum EstadoConexion : int { LEYENDO, OCUPADA, CORTADA };
+
 struct Conexion {
+    Conexion(int f, reloj::time_point i) : fd(f), inicio(i) {}
     int fd;
     reloj::time_point inicio;
-    bool leyendo = true;  // still reading its request: may be cut to make room
-    bool cortada = false;
+    std::atomic<int> estado{LEYENDO};
 };
 
 // Thrown through a route that reads its body (a GET with a body) when the body never came whole.
@@ -54,6 +64,7 @@ struct CuerpoIncompleto {};
 
 std::mutex conexiones_m;
 std::list<Conexion> conexiones;
+std::atomic<std::size_t> en_curso{0};
 std::atomic<int> grandes_en_curso{0};
 
 double plazo_cabecera() {
@@ -69,42 +80,42 @@ double plazo_cabecera() {
 
 std::list<Conexion>::iterator registrar(int fd) {
     std::lock_guard<std::mutex> g(conexiones_m);
-    conexiones.push_back({fd, reloj::now()});
+    conexiones.emplace_back(fd, reloj::now());
+    ++en_curso;
     return std::prev(conexiones.end());
 }
 
 // Whether the connection is reading its request (head or body) and may be cut to make room.
+// A connection already cut stays cut.
 void marcar_lectura(std::list<Conexion>::iterator it, bool leyendo) {
-    std::lock_guard<std::mutex> g(conexiones_m);
-    it->leyendo = leyendo;
+    int antes = leyendo ? OCUPADA : LEYENDO;
+    it->estado.compare_exchange_strong(antes, leyendo ? LEYENDO : OCUPADA);
 }
 
-bool fue_cortada(std::list<Conexion>::iterator it) {
-    std::lock_guard<std::mutex> g(conexiones_m);
-    return it->cortada;
-}
+bool fue_cortada(std::list<Conexion>::iterator it) { return it->estado.load() == CORTADA; }
 
 // Removed before the descriptor is closed, so a cut never reaches a reused descriptor.
 void retirar(std::list<Conexion>::iterator it) {
     std::lock_guard<std::mutex> g(conexiones_m);
     conexiones.erase(it);
+    --en_curso;
 }
 
 // Cuts the connection that has been reading its request longest, if one has for long enough.
 void desalojar_lento(reloj::time_point ahora) {
     Conexion* mas_vieja = nullptr;
     for (auto& c : conexiones)
-        if (c.leyendo && !c.cortada && ahora - c.inicio >= ANTIGUEDAD_DESALOJO &&
+        if (c.estado.load() == LEYENDO && ahora - c.inicio >= ANTIGUEDAD_DESALOJO &&
             (!mas_vieja || c.inicio < mas_vieja->inicio))
             mas_vieja = &c;
-    if (mas_vieja) {
-        mas_vieja->cortada = true;
+    int leyendo = LEYENDO;
+    if (mas_vieja && mas_vieja->estado.compare_exchange_strong(leyendo, CORTADA))
         _cortar(mas_vieja->fd);
-    }
 }
 
 // Waits until a place is free; false when the server is stopped meanwhile.
 bool esperar_sitio() {
+    if (en_curso.load() < MAX_CONEXIONES) return true;
     std::unique_lock<std::mutex> l(conexiones_m);
     bool cortada = false;
     while (conexiones.size() >= MAX_CONEXIONES) {
@@ -205,7 +216,8 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
         Peticion& p = l.peticion;
         bool cuerpo_leido = false, cuerpo_completo = true;
         std::string cuerpo;
-        p.leer_cuerpo = [&]() -> std::string {
+        // Reads the body once; false when it never came whole.
+        auto leer = [&]() -> bool {
             if (!cuerpo_leido) {
                 cuerpo_leido = true;
                 marcar_lectura(it, true);
@@ -218,13 +230,17 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
                 grande = cuerpo.size() >= PETICION_GRANDE;
                 if (grande) ++grandes_en_curso;
             }
-            if (!cuerpo_completo) throw CuerpoIncompleto();
+            return cuerpo_completo;
+        };
+        p.leer_cuerpo = [&]() -> std::string {
+            if (!leer()) throw CuerpoIncompleto();
             return cuerpo;
         };
         std::optional<Respuesta> r = _responder_cabeceras(p, puerto);
         if (!r) {
-            p.leer_cuerpo();
-            r = do_POST(p, cuerpo);
+            if (!leer()) throw CuerpoIncompleto();
+            // The route gets the body itself, not a copy.
+            r = do_POST(p, std::move(cuerpo));
             std::string().swap(cuerpo);
         }
         if (!grande && r->cuerpo.size() >= PETICION_GRANDE) {
@@ -250,6 +266,55 @@ void atender_y_cerrar(int fd, int puerto, std::list<Conexion>::iterator it) {
     _cerrar(fd);
 }
 
+// Connections accepted and waiting for a thread, and the threads that serve them.
+struct Tarea {
+    int fd;
+    std::list<Conexion>::iterator it;
+};
+std::mutex trabajo_m;
+std::condition_variable trabajo_cv;
+std::deque<Tarea> cola;
+std::size_t hilos = 0, ociosos = 0;
+
+void trabajador(int puerto) {
+    std::unique_lock<std::mutex> l(trabajo_m);
+    while (true) {
+        ++ociosos;
+        const bool hay = trabajo_cv.wait_for(l, REPOSO_HILO, [] { return !cola.empty(); });
+        --ociosos;
+        if (!hay) {
+            if (hilos > HILOS_FIJOS) {
+                --hilos;
+                return;
+            }
+            continue;
+        }
+        const Tarea t = cola.front();
+        cola.pop_front();
+        l.unlock();
+        atender_y_cerrar(t.fd, puerto, t.it);
+        l.lock();
+    }
+}
+
+// Hands a connection to a waiting thread, or to a new one when none is waiting for it.
+void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
+    std::unique_lock<std::mutex> l(trabajo_m);
+    cola.push_back({fd, it});
+    if (ociosos >= cola.size()) {
+        l.unlock();
+        trabajo_cv.notify_one();
+        return;
+    }
+    try {
+        std::thread(trabajador, puerto).detach();
+        ++hilos;
+    } catch (...) {
+        cola.pop_back();
+        throw;
+    }
+}
+
 }  // namespace
 
 void _atender_conexion(int fd, int puerto) { atender_y_cerrar(fd, puerto, registrar(fd)); }
@@ -270,7 +335,7 @@ void _servir(int escucha, int puerto) {
         if (fd < 0) continue;
         auto it = registrar(fd);
         try {
-            std::thread(atender_y_cerrar, fd, puerto, it).detach();
+            encargar(fd, puerto, it);
         } catch (...) {
             retirar(it);
             _cerrar(fd);

@@ -70,11 +70,20 @@ std::string con_nombre(std::string_view a, std::string_view fname, std::string_v
 // reader drops itself. Then strict Windows-1252, so that a Windows file keeps its euro signs,
 // curly quotes and dashes, and last Latin-1, which takes any bytes (and gives the same text as
 // Windows-1252 when no byte lies in 0x80..0x9F).
+// Bytes that are all ASCII read the same in the three encodings.
+bool solo_ascii(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 LecturaTolerante decodificar(std::string_view bytes) {
     LecturaTolerante lt;
     if (_utf8_valido(bytes)) {
         lt = _json_dte_tolerante(_sin_bom_utf8(bytes));
-        if (!lt.valor.is_null()) return lt;
+        // Plain ASCII would give the same text, and the same nothing, in the other two: a
+        // large file is not read, nor copied, twice more.
+        if (!lt.valor.is_null() || solo_ascii(bytes)) return lt;
     }
     const std::optional<std::string> cp = _desde_cp1252(bytes);
     if (cp) {

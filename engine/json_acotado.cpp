@@ -1,12 +1,204 @@
 #include "engine/json_acotado.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/texto.h"
 
 namespace velarix {
 
 namespace {
+
+// nlohmann's reader keeps every byte of the token it is reading twice over (the decoded text and
+// the raw bytes, for its error messages), so a text of 1 GiB in one string costs 2 GiB beside
+// the input. Strings this long are skipped by the reader, which sees "" in their place, and
+// decoded here straight from the input into their value.
+constexpr std::size_t TEXTO_LARGO = 64 * 1024;
+
+// A long string of the input: offsets of its opening and its closing quote.
+struct TextoLargo {
+    std::size_t abre;
+    std::size_t cierra;
+};
+
+// The long strings of the text, in order, found as the reader will find them: a quote outside
+// a string opens one, and the first quote inside it not escaped by a backslash closes it. (In a
+// text that is not JSON the reader stops before any disagreement matters: see `parse`.)
+std::vector<TextoLargo> textos_largos(std::string_view t) {
+    std::vector<TextoLargo> out;
+    if (t.size() < TEXTO_LARGO + 2) return out;
+    const char* const ini = t.data();
+    const char* const fin = ini + t.size();
+    const char* p = ini;
+    while (p < fin) {
+        const char* a = static_cast<const char*>(std::memchr(p, '"', fin - p));
+        if (!a) break;
+        const char* c = a + 1;
+        while (true) {
+            c = c < fin ? static_cast<const char*>(std::memchr(c, '"', fin - c)) : nullptr;
+            if (!c) return out;  // never closed: the reader reads it and fails
+            std::size_t barras = 0;
+            for (const char* k = c - 1; k > a && *k == '\\'; --k) ++barras;
+            if (barras % 2 == 0) break;
+            ++c;
+        }
+        if (static_cast<std::size_t>(c - a - 1) >= TEXTO_LARGO)
+            out.push_back({static_cast<std::size_t>(a - ini), static_cast<std::size_t>(c - ini)});
+        p = c + 1;
+    }
+    return out;
+}
+
+// Where the reader is among the long strings: the next to skip, and the one just skipped whose
+// value has not been placed yet.
+struct Saltos {
+    const char* base = nullptr;
+    std::vector<TextoLargo> lista;
+    std::size_t siguiente = 0;
+    std::size_t pendiente = SIN_PENDIENTE;
+    std::size_t hechos = 0;
+    static constexpr std::size_t SIN_PENDIENTE = static_cast<std::size_t>(-1);
+
+    const char* proximo() const {
+        return siguiente < lista.size() ? base + lista[siguiente].abre : nullptr;
+    }
+};
+
+// The input as nlohmann's reader takes it, one byte at a time: after the opening quote of a long
+// string it goes straight to the closing one. Optionally framed by one byte before and after
+// (a text read as the items of a list).
+class Entrada {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    Entrada() = default;
+    Entrada(const char* p, const char* proximo, Saltos* s, int marco = 0)
+        : p_(p), proximo_(proximo), s_(s), marco_(marco) {}
+
+    const char& operator*() const {
+        static const char apertura = '[', cierre = ']';
+        return marco_ == 1 ? apertura : marco_ == 2 ? cierre : *p_;
+    }
+    Entrada& operator++() {
+        if (marco_ == 1) {
+            marco_ = p_ == fin_ ? 2 : 0;
+        } else if (marco_ == 2) {
+            marco_ = 3;
+        } else if (p_ == proximo_) {
+            const TextoLargo& t = s_->lista[s_->siguiente];
+            p_ = s_->base + t.cierra;
+            s_->pendiente = s_->siguiente++;
+            ++s_->hechos;
+            proximo_ = s_->proximo();
+        } else {
+            ++p_;
+            if (p_ == fin_ && cierre_) marco_ = 2;
+        }
+        return *this;
+    }
+    Entrada operator++(int) {
+        Entrada c = *this;
+        ++*this;
+        return c;
+    }
+    bool operator==(const Entrada& o) const { return p_ == o.p_ && marco_ == o.marco_; }
+    bool operator!=(const Entrada& o) const { return !(*this == o); }
+
+    // A framed input ends after its closing byte.
+    void enmarcar(const char* fin) {
+        fin_ = fin;
+        cierre_ = true;
+    }
+
+  private:
+    const char* p_ = nullptr;
+    const char* proximo_ = nullptr;
+    Saltos* s_ = nullptr;
+    int marco_ = 0;  // 1: the opening byte is next, 2: the closing byte is next, 3: past it
+    const char* fin_ = nullptr;
+    bool cierre_ = false;
+};
+
+// The value of a JSON string from its bytes between the quotes, decoded as nlohmann's reader
+// decodes it; false for any text the reader would refuse.
+bool decodificar_texto(std::string_view c, std::string& out) {
+    out.clear();
+    out.reserve(c.size());
+    auto hex4 = [&](std::size_t i) -> long {
+        if (i + 4 > c.size()) return -1;
+        long v = 0;
+        for (std::size_t k = i; k < i + 4; ++k) {
+            const char h = c[k];
+            const int d = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
+            if (d < 0) return -1;
+            v = v * 16 + d;
+        }
+        return v;
+    };
+    std::size_t i = 0;
+    const std::size_t n = c.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n) {
+            const auto b = static_cast<unsigned char>(c[j]);
+            if (b < 0x20 || b >= 0x80 || b == '\\' || b == '"') break;
+            ++j;
+        }
+        out.append(c.data() + i, j - i);
+        i = j;
+        if (i == n) break;
+        const auto b = static_cast<unsigned char>(c[i]);
+        if (b < 0x20 || b == '"') return false;
+        if (b >= 0x80) {
+            const std::size_t largo = _secuencia_utf8(c, i);
+            if (largo == 0) return false;
+            out.append(c.data() + i, largo);
+            i += largo;
+            continue;
+        }
+        if (i + 1 >= n) return false;
+        const char e = c[i + 1];
+        i += 2;
+        switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                long cp = hex4(i);
+                if (cp < 0) return false;
+                i += 4;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (i + 2 > n || c[i] != '\\' || c[i + 1] != 'u') return false;
+                    const long bajo = hex4(i + 2);
+                    if (bajo < 0xDC00 || bajo > 0xDFFF) return false;
+                    i += 6;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (bajo - 0xDC00);
+                }
+                _anexar_cp(out, static_cast<char32_t>(cp));
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
 
 // Builds the tree from nlohmann's parser events, refusing values nested past the bound. A
 // repeated key keeps its first position and takes its last value, as nlohmann's own builder
@@ -14,14 +206,15 @@ namespace {
 // linear time instead of a search of the whole map per key.
 class Constructor {
   public:
-    Constructor(ordered_json& raiz, std::string* error) : raiz_(raiz), error_(error) {}
+    Constructor(ordered_json& raiz, std::string* error, Saltos* saltos = nullptr)
+        : raiz_(raiz), error_(error), saltos_(saltos) {}
 
     bool null() { return poner(nullptr); }
     bool boolean(bool b) { return poner(b); }
     bool number_integer(ordered_json::number_integer_t v) { return poner(v); }
     bool number_unsigned(ordered_json::number_unsigned_t v) { return poner(v); }
     bool number_float(ordered_json::number_float_t v, const std::string&) { return poner(v); }
-    bool string(std::string& s) { return poner(std::move(s)); }
+    bool string(std::string& s) { return largo(s) && poner(std::move(s)); }
     bool binary(ordered_json::binary_t& b) { return poner(std::move(b)); }
 
     bool start_object(std::size_t) { return abrir(ordered_json::object()); }
@@ -30,6 +223,7 @@ class Constructor {
     bool end_array() { return cerrar(); }
 
     bool key(std::string& k) {
+        if (!largo(k)) return false;
         Nivel& n = pila_.back();
         auto& m = n.nodo->get_ref<ordered_json::object_t&>();
         if (m.size() < UMBRAL_INDICE) {
@@ -80,6 +274,16 @@ class Constructor {
   private:
     static constexpr std::size_t UMBRAL_INDICE = 32;
 
+    // A string the reader skipped gets its value from the input here; false when the input
+    // holds a string the reader would have refused.
+    bool largo(std::string& s) {
+        if (!saltos_ || saltos_->pendiente == Saltos::SIN_PENDIENTE) return true;
+        const TextoLargo& t = saltos_->lista[saltos_->pendiente];
+        saltos_->pendiente = Saltos::SIN_PENDIENTE;
+        return decodificar_texto(
+            std::string_view(saltos_->base + t.abre + 1, t.cierra - t.abre - 1), s);
+    }
+
     struct Nivel {
         ordered_json* nodo;
         std::unordered_map<std::string, std::size_t> indice;  // key -> position, big maps only
@@ -127,6 +331,7 @@ class Constructor {
 
     ordered_json& raiz_;
     std::string* error_;
+    Saltos* saltos_;
     bool raiz_puesta_ = false;
     std::size_t tras_coma_ = std::string_view::npos;
     std::size_t nivel_maximo_ = 0;
@@ -138,17 +343,10 @@ class Constructor {
 
 namespace {
 
-// One strict parse; on failure `out` keeps a complete first value when the text went on with a
-// comma (tras_coma then tells where), else it is null.
-bool parse(std::string_view txt, ordered_json& out, std::string* error, std::size_t* tras_coma,
-           std::size_t* nivel_maximo) {
+// One strict parse by nlohmann's reader over the text as it stands.
+bool parse_exacto(std::string_view txt, ordered_json& out, std::string* error,
+                  std::size_t* tras_coma, std::size_t* nivel_maximo) {
     out = nullptr;
-    // A leading byte-order mark is not JSON text: the tolerant reader strips it itself, and a
-    // text root that starts with one is refused like any other stray character.
-    if (txt.size() >= 3 && txt.substr(0, 3) == "\xEF\xBB\xBF") {
-        if (error) *error = "marca de orden de bytes al inicio";
-        return false;
-    }
     try {
         Constructor sax(out, error);
         const char* ini = txt.data();
@@ -169,13 +367,62 @@ bool parse(std::string_view txt, ordered_json& out, std::string* error, std::siz
     return false;
 }
 
+// The same parse with the long strings decoded apart (framed in "[" and "]" when en_lista).
+// False when it fails; the caller then knows nothing more of the failure than that.
+bool parse_saltando(std::string_view txt, Saltos& saltos, ordered_json& out, bool en_lista) {
+    try {
+        Constructor sax(out, nullptr, &saltos);
+        saltos.base = txt.data();
+        const char* fin = txt.data() + txt.size();
+        Entrada ini(txt.data(), saltos.proximo(), &saltos, en_lista ? 1 : 0);
+        Entrada ultimo(fin, nullptr, &saltos, en_lista ? 3 : 0);
+        if (en_lista) ini.enmarcar(fin);
+        if (ordered_json::sax_parse(ini, ultimo, &sax, nlohmann::detail::input_format_t::json,
+                                    true))
+            return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    out = nullptr;
+    return false;
+}
+
+// One strict parse; on failure `out` keeps a complete first value when the text went on with a
+// comma (tras_coma then tells where), else it is null.
+bool parse(std::string_view txt, ordered_json& out, std::string* error, std::size_t* tras_coma,
+           std::size_t* nivel_maximo) {
+    out = nullptr;
+    // A leading byte-order mark is not JSON text: the tolerant reader strips it itself, and a
+    // text root that starts with one is refused like any other stray character.
+    if (txt.size() >= 3 && txt.substr(0, 3) == "\xEF\xBB\xBF") {
+        if (error) *error = "marca de orden de bytes al inicio";
+        return false;
+    }
+    Saltos saltos;
+    saltos.lista = textos_largos(txt);
+    if (saltos.lista.empty()) return parse_exacto(txt, out, error, tras_coma, nivel_maximo);
+    if (parse_saltando(txt, saltos, out, false)) return true;
+    // A failure whose position or message the caller needs, once a long string has been
+    // skipped, is found again by the reader over the whole text, as it stands.
+    if (saltos.hechos > 0 && (error || tras_coma))
+        return parse_exacto(txt, out, error, tras_coma, nivel_maximo);
+    return false;
+}
+
+// The text read as "[" + txt + "]" would be; a long text is framed as it is read, not copied.
 bool como_lista(std::string_view txt, ordered_json& out) {
+    if (txt.size() >= TEXTO_LARGO) {
+        Saltos saltos;
+        saltos.lista = textos_largos(txt);
+        return parse_saltando(txt, saltos, out, true);
+    }
     std::string lista;
     lista.reserve(txt.size() + 2);
     lista += '[';
     lista += txt;
     lista += ']';
-    return parse(lista, out, nullptr, nullptr, nullptr);
+    return parse_exacto(lista, out, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -87,9 +87,20 @@ TEST(RescatarJson, SurrogadoSueltoNoTumbaElPedido) {
     EXPECT_EQ(r["resultados"][0]["doc"]["proveedor"], "A\u00ED\u00A0\u20ACB");
     EXPECT_EQ(r["resultados"][1]["doc"]["codigoGen"], "\xF0\x9F\x98\x80");
     // A body that is broken for another reason still fails as a whole.
-    auto f = cuerpo_de(ruta_rescatar_json(R"({"archivos": [{"texto": "\ud800"}], })"));
+    const std::string roto = R"({"archivos": [{"texto": "\ud800 \uDFFF"}], })";
+    auto f = cuerpo_de(ruta_rescatar_json(roto));
     EXPECT_EQ(f["resultados"], ordered_json::array());
-    EXPECT_TRUE(f["error"].is_string());
+    ASSERT_TRUE(f["error"].is_string());
+    // The failure told is the body's own, at its own place, not the marked body's.
+    std::string error;
+    try {
+        [[maybe_unused]] const ordered_json v = ordered_json::parse(roto);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    error = error.substr(error.find("] ") + 2);
+    EXPECT_EQ(f["error"], error.substr(0, 200));
+    EXPECT_NE(error.find("surrogate"), std::string::npos) << error;
 }
 
 TEST(RescatarJson, ElLectorEscribeSuLog) {

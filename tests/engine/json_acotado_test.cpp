@@ -80,3 +80,91 @@ TEST(JsonAcotado, EnteroOPegadoComoUnaLista) {
 
 }  // namespace
 }  // namespace velarix
+
+namespace velarix {
+namespace {
+
+// Strings of 64 KiB and more are decoded apart from nlohmann's reader: the same tree, the same
+// refusals and the same failure text.
+const std::string LARGO(70000, 'a');
+
+std::string sin_prefijo(const std::string& t) {
+    const auto fin = t.find("] ");
+    return t.rfind("[json.exception", 0) == 0 && fin != std::string::npos ? t.substr(fin + 2) : t;
+}
+
+TEST(JsonAcotado, TextosLargosComoNlohmann) {
+    const std::vector<std::string> casos = {
+        "\"" + LARGO + "\"",
+        "[\"" + LARGO + "\", \"corto\", 1, \"" + LARGO + "b\"]",
+        "{\"" + LARGO + "\": {\"x\": \"" + LARGO + "\"}, \"y\": true}",
+        "{\"k\": \"" + LARGO + "\", \"k\": \"" + LARGO + "2\"}",
+        "\"" + LARGO + R"(\"\\\/\b\f\n\r\t\u0000\u00e9\u20AC\ud83d\ude00 é€😀\u007f)" + "\x7f\"",
+        "\"" + LARGO + "\\\\\"",           // an escaped backslash just before the closing quote
+        "\"\\\"" + LARGO + "\\\"\"",       // escaped quotes at both ends
+        "  \"" + std::string(70000, '\\') + "\"  ",  // 35,000 escaped backslashes
+    };
+    for (const auto& t : casos) {
+        ordered_json mio;
+        std::string error;
+        ASSERT_TRUE(_parse_json(t, mio, &error)) << error;
+        EXPECT_EQ(mio.dump(), ordered_json::parse(t).dump());
+    }
+}
+
+TEST(JsonAcotado, TextosLargosMalFormadosComoNlohmann) {
+    const std::vector<std::string> casos = {
+        "\"" + LARGO + "\\ud800\"",
+        "\"" + LARGO + "\\udc00x\"",
+        "\"" + LARGO + "\\u12\"",
+        "\"" + LARGO + "\\x\"",
+        "\"" + LARGO + "\t\"",
+        "\"" + LARGO + "\xFF\"",
+        "\"" + LARGO + "\xC3\"",
+        "\"" + LARGO + "\xED\xA0\x80\"",
+        "\"" + LARGO,
+        "{\"a\": \"" + LARGO + "\" \"b\"}",
+        "[\"" + LARGO + "\", tru]",
+        "\"" + LARGO + "\" x",
+    };
+    for (const auto& t : casos) {
+        std::string esperado;
+        try {
+            [[maybe_unused]] const ordered_json v = ordered_json::parse(t);
+            FAIL() << "nlohmann acepta " << t.substr(t.size() - 20);
+        } catch (const ordered_json::exception& e) {
+            esperado = sin_prefijo(e.what());
+        }
+        ordered_json v = 1;
+        std::string error;
+        EXPECT_FALSE(_parse_json(t, v, &error));
+        EXPECT_TRUE(v.is_null());
+        EXPECT_EQ(error, esperado);
+        v = 1;
+        EXPECT_FALSE(_parse_json(t, v));
+        EXPECT_TRUE(v.is_null());
+    }
+}
+
+TEST(JsonAcotado, PegadoConTextosLargos) {
+    std::string resto;
+    for (int i = 0; i < 8000; ++i) resto += "{\"n\": " + std::to_string(i) + "}, ";
+    resto += "{\"t\": \"" + LARGO + "\"}";
+    ordered_json v;
+    ASSERT_EQ(_parse_entero_o_pegado("{\"a\": \"" + LARGO + "\"},\n" + resto, v), FormaJson::pegada);
+    ASSERT_EQ(v.size(), 8002u);
+    EXPECT_EQ(v[0]["a"], LARGO);
+    EXPECT_EQ(v[8000]["n"], 7999);
+    EXPECT_EQ(v[8001]["t"], LARGO);
+    for (const std::string& t : {"{}, " + resto + ",", "{}, " + resto + "]", "{}, [" + resto}) {
+        EXPECT_EQ(_parse_entero_o_pegado(t, v), FormaJson::ninguna);
+        EXPECT_TRUE(v.is_null());
+    }
+    // A long text that is no JSON at all.
+    EXPECT_EQ(_parse_entero_o_pegado(std::string(200000, 'A'), v), FormaJson::ninguna);
+    EXPECT_EQ(_parse_entero_o_pegado("1, " + std::string(200000, ' ') + "2", v), FormaJson::pegada);
+    EXPECT_EQ(v, ordered_json::parse("[1, 2]"));
+}
+
+}  // namespace
+}  // namespace velarix
