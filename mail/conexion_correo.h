@@ -1,6 +1,7 @@
 // The mail connection the mailbox walk reads through: one interface, offered by the IMAP client
 // (conectar_imap) and by the Microsoft Graph adapter, so the walk runs unchanged over either.
 #pragma once
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,25 @@ public:
     // FETCH num q, with q "(BODY.PEEK[HEADER.FIELDS (FROM)])" or "(RFC822)". The first item
     // that is a pair holds the header block or the whole message in its literal.
     virtual RespuestaCorreo fetch(const std::string& num, const std::string& q) = 0;
+
+    // The same query for several messages in one exchange: for each message answered, its
+    // number and the first literal of its FETCH response (what fetch(num, q) gives as the
+    // literal of its first pair). A number missing from the result was not answered: the
+    // caller fetches it alone. A connection that cannot batch answers none.
+    virtual std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
+                                                           const std::string& q) {
+        (void)nums;
+        (void)q;
+        return {};
+    }
+
+    // Sends FETCH num q now, so the server works on it while the caller is busy; the reply is
+    // what the next fetch(num, q) returns, as if that call had sent it. Nothing is read here,
+    // and a connection that cannot send ahead ignores it.
+    virtual void adelantar_fetch(const std::string& num, const std::string& q) {
+        (void)num;
+        (void)q;
+    }
 
     virtual RespuestaCorreo close() = 0;
 

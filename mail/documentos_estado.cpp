@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/estado.h"
+#include "documents/valores.h"
 
 namespace velarix {
 
@@ -26,16 +27,14 @@ std::optional<DocumentoDte> _copia_doc(const RefDoc& r) {
 }
 
 std::string _texto_de(const DocumentoDte& d, const char* clave) {
-    if (!d.is_object()) return {};
-    auto it = d.find(clave);
-    if (it == d.end() || !it->is_string()) return {};
-    return it->get<std::string>();
+    const DocumentoDte* it = _clave(d, clave);
+    if (!it || !it->is_string()) return {};
+    return it->get_ref<const std::string&>();
 }
 
 bool _verdadero(const DocumentoDte& d, const char* clave) {
-    if (!d.is_object()) return false;
-    auto it = d.find(clave);
-    if (it == d.end()) return false;
+    const DocumentoDte* it = _clave(d, clave);
+    if (!it) return false;
     if (it->is_boolean()) return it->get<bool>();
     if (it->is_number()) return it->get<double>() != 0;
     if (it->is_string()) return !it->get<std::string>().empty();

@@ -188,7 +188,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
         // By file name, then by name parts: a record that already has a PDF counts as holding
         // this one only when it is the same file or came from this mail.
         Hallazgo h = buscar_y_vincular(
-            [&](const json& d) { return _texto_de(d, "pdfFile") == fn; },
+            [&](const json& d) {
+                const json* pf = _clave(d, "pdfFile");
+                return pf && pf->is_string() && pf->get_ref<const std::string&>() == fn;
+            },
             fn, b64, k);
         if (h == Hallazgo::ya_tiene && !_mismo_pdf(k, hash(), correo.msg_id)) h = Hallazgo::nada;
         if (h == Hallazgo::nada) {
@@ -196,10 +199,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             h = buscar_y_vincular(
                 [&](const json& d) {
                     const json* nd = _clave(d, "numDTE");
-                    if (nd && nd->is_string() && posibles.count(_mayusculas_unicode(nd->get<std::string>())))
+                    if (nd && nd->is_string() && posibles.count(_mayusculas_unicode(nd->get_ref<const std::string&>())))
                         return true;
                     const json* cg = _clave(d, "codigoGen");
-                    return cg && cg->is_string() && posibles.count(_mayusculas_unicode(cg->get<std::string>()));
+                    return cg && cg->is_string() && posibles.count(_mayusculas_unicode(cg->get_ref<const std::string&>()));
                 },
                 fn, b64, k);
             if (h == Hallazgo::ya_tiene && !_mismo_pdf(k, hash(), correo.msg_id)) h = Hallazgo::nada;
@@ -211,7 +214,7 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
                 std::lock_guard<std::mutex> g(STATE_LOCK);
                 for (auto& d : STATE.docs) {
                     const json* dh = _clave(d, "_pdfHash");
-                    if (!dh || !dh->is_string() || dh->get<std::string>() != hh) continue;
+                    if (!dh || !dh->is_string() || dh->get_ref<const std::string&>() != hh) continue;
                     por_contenido = true;
                     if (!_verdadero(d, "tienePDF")) {
                         vincular(d, fn, b64);
@@ -245,14 +248,15 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             for (const auto& d : STATE.docs) {
                 const json* dh = _clave(d, "_pdfHash");
-                if (hash_este && dh && dh->is_string() && dh->get<std::string>() == *hash_este) {
+                if (hash_este && dh && dh->is_string() && dh->get_ref<const std::string&>() == *hash_este) {
                     mismo_contenido = true;
                     break;
                 }
             }
             if (!mismo_contenido)
                 for (const auto& d : STATE.docs)
-                    if (_texto_de(d, "pdfFile") == fn &&
+                    if (const json* pf = _clave(d, "pdfFile");
+                        pf && pf->is_string() && pf->get_ref<const std::string&>() == fn &&
                         _verdadero(d, "tienePDF")) {
                         mismo_nombre = conocido(d);
                         break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <sstream>
 
@@ -46,20 +48,76 @@ std::vector<std::string> numeros(const RespuestaCorreo& r) {
     return ids;
 }
 
-// The header pre-filter: the From header alone, as a peek.
-bool propio_por_cabecera(ConexionCorreo& conn, const std::string& num,
-                         const std::string& usuario) {
-    try {
-        const RespuestaCorreo r = conn.fetch(num, CONSULTA_CABECERA);
-        const ItemCorreo* par = primer_par(r);
-        if (!par || par->literal->empty()) return false;
-        MensajeMime cab = _parsear_mensaje(*par->literal);
-        auto de = _cabecera_mensaje(cab.get(), "From");
-        return de && _es_propio(*de, usuario);
-    } catch (...) {
-        return false;
+// The header pre-filter over one folder's messages: the From headers are peeked a batch at a
+// time ahead of the full fetches, so it costs one exchange per batch instead of one per
+// message. A message the batch did not answer is peeked alone, just before its full fetch.
+class Prefiltro {
+public:
+    static constexpr size_t LOTE = 200;
+
+    Prefiltro(ConexionCorreo& conn, const std::vector<std::string>& ids, const std::string& usuario)
+        : conn_(conn), ids_(ids), usuario_(usuario) {}
+
+    // Whether ids[i] came from the account's own address. Any failure counts as not.
+    bool propio(size_t i) {
+        if (i >= hasta_) pedir(i);
+        if (auto s = sabido(i)) return *s;
+        try {
+            const RespuestaCorreo r = conn_.fetch(ids_[i], CONSULTA_CABECERA);
+            const ItemCorreo* par = primer_par(r);
+            return par && de_cabecera(*par->literal);
+        } catch (...) {
+            return false;
+        }
     }
-}
+
+    // The answer for ids[i] when its header is already here, with no exchange.
+    std::optional<bool> sabido(size_t i) {
+        if (i < desde_ || i >= hasta_) return std::nullopt;
+        auto it = lote_.find(ids_[i]);
+        if (it == lote_.end()) return std::nullopt;
+        if (!it->second.propio) it->second.propio = de_cabecera(it->second.cabecera);
+        return it->second.propio;
+    }
+
+private:
+    struct Cabecera {
+        std::string cabecera;
+        std::optional<bool> propio;
+    };
+
+    bool de_cabecera(const std::string& cab) const {
+        try {
+            if (cab.empty()) return false;
+            MensajeMime m = _parsear_mensaje(cab);
+            auto de = _cabecera_mensaje(m.get(), "From");
+            return de && _es_propio(*de, usuario_);
+        } catch (...) {
+            return false;
+        }
+    }
+
+    void pedir(size_t desde) {
+        lote_.clear();
+        desde_ = desde;
+        hasta_ = std::min(ids_.size(), desde + LOTE);
+        try {
+            auto cabeceras = conn_.fetch_varios(
+                std::vector<std::string>(ids_.begin() + static_cast<std::ptrdiff_t>(desde),
+                                         ids_.begin() + static_cast<std::ptrdiff_t>(hasta_)),
+                CONSULTA_CABECERA);
+            for (auto& [num, cab] : cabeceras) lote_[num].cabecera = std::move(cab);
+        } catch (...) {
+            lote_.clear();  // each message is then peeked alone
+        }
+    }
+
+    ConexionCorreo& conn_;
+    const std::vector<std::string>& ids_;
+    const std::string& usuario_;
+    std::map<std::string, Cabecera> lote_;
+    size_t desde_ = 0, hasta_ = 0;
+};
 
 void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
     std::lock_guard<std::mutex> g(STATE_LOCK);
@@ -67,18 +125,34 @@ void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
     STATE.descarga_msg = carpeta + " — " + std::to_string(pos) + "/" + std::to_string(total);
 }
 
+// Once message i is in hand, the next one's full fetch is sent before i is handled, so the
+// server reads it while the stages run; only for a message that is to be fetched whole anyway
+// (its pre-filter answered, no stop asked). The reply is read when the walk gets to it.
+void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& ids, size_t i,
+                         Prefiltro& prefiltro, bool incluir_enviados) {
+    if (i + 1 >= ids.size() || detener()) return;
+    if (!incluir_enviados) {
+        const auto propio = prefiltro.sabido(i + 1);
+        if (!propio || *propio) return;
+    }
+    conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
+}
+
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
-               const std::string& num, long long i, bool solo_dte, bool incluir_enviados) {
-    if (!incluir_enviados && propio_por_cabecera(conn, num, cuenta.usuario)) {
+               const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro,
+               bool solo_dte, bool incluir_enviados) {
+    const std::string& num = ids[i];
+    if (!incluir_enviados && prefiltro.propio(i)) {
         _log("  ↷ enviado por el contribuyente — omitido");
         return;
     }
     const RespuestaCorreo r = conn.fetch(num, CONSULTA_COMPLETA);
+    adelantar_siguiente(conn, ids, i, prefiltro, incluir_enviados);
     const ItemCorreo* par = primer_par(r);
     if (!par) throw ErrorCorreo("FETCH sin el mensaje");
     CorreoEnCurso correo;
     correo.carpeta = carpeta;
-    correo.i = i;
+    correo.i = static_cast<long long>(i);
     correo.num = num;
     correo.msg = _parsear_mensaje(*par->literal);
     if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
@@ -124,12 +198,12 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.descarga_total = static_cast<long long>(ids.size());
     }
+    Prefiltro prefiltro(conn, ids, cuenta.usuario);
     for (size_t i = 0; i < ids.size(); ++i) {
         if (detener()) return;
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
         try {
-            un_correo(conn, cuenta, carpeta, ids[i], static_cast<long long>(i), solo_dte,
-                      incluir_enviados);
+            un_correo(conn, cuenta, carpeta, ids, i, prefiltro, solo_dte, incluir_enviados);
         } catch (const std::exception& e) {
             _log(std::string("  ⚠ Error: ") + e.what());
         } catch (...) {

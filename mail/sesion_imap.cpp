@@ -132,9 +132,11 @@ void SesionImap::login(const std::string& usuario, const std::string& password) 
 }
 
 SesionImap::Completa SesionImap::comando(const std::string& nombre,
-                                         const std::vector<Argumento>& args) {
+                                         const std::vector<Argumento>& args, bool conservar) {
     if (terminada_) throw ErrorCorreo(nombre + ": connection closed");
     try {
+        recoger_adelantado();
+        if (!conservar) adelantado_.reset();
         return comando_sin_guardia(nombre, args);
     } catch (const ErrorCorreo& e) {
         std::string t = e.what();
@@ -145,35 +147,61 @@ SesionImap::Completa SesionImap::comando(const std::string& nombre,
     }
 }
 
-SesionImap::Completa SesionImap::comando_sin_guardia(const std::string& nombre,
-                                                     const std::vector<Argumento>& args) {
+std::string SesionImap::nueva_etiqueta() {
     char etiqueta[16];
     std::snprintf(etiqueta, sizeof etiqueta, "A%04u", siguiente_++);
-    const std::string tag = etiqueta;
+    return etiqueta;
+}
+
+bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa& c) {
+    // Reads until the tagged completion (true) or, when asked, a continuation (false).
+    for (;;) {
+        RespuestaImap r = lector_.leer();
+        const std::string& cab = r.cabeza();
+        if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
+            std::string t, d;
+            tipo_y_datos(cab, &t, &d);
+            if (t == "BYE") bye_ = d;
+            c.datos.push_back(std::move(r));
+            continue;
+        }
+        if (cab.compare(0, 1, "+") == 0) {
+            if (continuacion) return false;
+            continue;
+        }
+        if (cab.compare(0, tag.size() + 1, tag + " ") != 0) continue;  // not ours
+        std::string resto = cab.substr(tag.size() + 1);
+        std::size_t e = resto.find(' ');
+        c.estado = mayusculas(resto.substr(0, e));
+        c.texto = e == std::string::npos ? "" : resto.substr(e + 1);
+        return true;
+    }
+}
+
+void SesionImap::recoger_adelantado() {
+    if (!adelantado_ || adelantado_->leida) return;
+    adelantado_->leida = true;
+    leer_hasta(adelantado_->tag, false, adelantado_->completa);
+}
+
+void SesionImap::adelantar_fetch(const std::string& num, const std::string& q) {
+    if (terminada_ || !seleccionado_ || adelantado_ || !es_numero_mensaje(num) || tiene_control(q))
+        return;
+    Adelantado a{nueva_etiqueta(), num, q, false, {}};
+    try {
+        escribir_(a.tag + " FETCH " + num + " " + q + "\r\n");
+    } catch (...) {
+        return;  // the connection is gone: the fetch itself will say so
+    }
+    adelantado_ = std::move(a);
+}
+
+SesionImap::Completa SesionImap::comando_sin_guardia(const std::string& nombre,
+                                                     const std::vector<Argumento>& args) {
+    const std::string tag = nueva_etiqueta();
     Completa c;
     auto leer_hasta = [&](bool continuacion) -> bool {
-        // Reads until the tagged completion (true) or, when asked, a continuation (false).
-        for (;;) {
-            RespuestaImap r = lector_.leer();
-            const std::string& cab = r.cabeza();
-            if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
-                std::string t, d;
-                tipo_y_datos(cab, &t, &d);
-                if (t == "BYE") bye_ = d;
-                c.datos.push_back(std::move(r));
-                continue;
-            }
-            if (cab.compare(0, 1, "+") == 0) {
-                if (continuacion) return false;
-                continue;
-            }
-            if (cab.compare(0, tag.size() + 1, tag + " ") != 0) continue;  // not ours
-            std::string resto = cab.substr(tag.size() + 1);
-            std::size_t e = resto.find(' ');
-            c.estado = mayusculas(resto.substr(0, e));
-            c.texto = e == std::string::npos ? "" : resto.substr(e + 1);
-            return true;
-        }
+        return SesionImap::leer_hasta(tag, continuacion, c);
     };
     std::string linea = tag + " " + nombre;
     for (const auto& a : args) {
@@ -245,9 +273,54 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     exigir_seleccion("FETCH");
     if (!es_numero_mensaje(num)) throw ErrorCorreo("FETCH: invalid message number");
     if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
-    Completa c = comando("FETCH", {{num, false}, {q, false}});
+    Completa c;
+    if (adelantado_ && adelantado_->num == num && adelantado_->q == q) {
+        if (terminada_) throw ErrorCorreo("FETCH: connection closed");
+        try {
+            recoger_adelantado();
+        } catch (const ErrorCorreo& e) {
+            adelantado_.reset();
+            terminar();
+            std::string t = e.what();
+            if (!bye_.empty()) t += " (" + bye_ + ")";
+            throw ErrorCorreo("FETCH: " + sin_argumentos(t));
+        }
+        c = std::move(adelantado_->completa);
+        adelantado_.reset();
+        if (c.estado == "BAD" || (c.estado != "OK" && c.estado != "NO"))
+            throw ErrorCorreo("FETCH command error: " + c.estado + " " + sin_argumentos(c.texto));
+    } else {
+        c = comando("FETCH", {{num, false}, {q, false}});
+    }
     if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
     return {"OK", _items_de(c.datos, "FETCH")};
+}
+
+std::map<std::string, std::string> SesionImap::fetch_varios(const std::vector<std::string>& nums,
+                                                           const std::string& q) {
+    exigir_seleccion("FETCH");
+    if (nums.empty()) return {};
+    std::string conjunto;
+    for (const auto& n : nums) {
+        if (n.find_first_not_of("0123456789") != std::string::npos || n.empty())
+            throw ErrorCorreo("FETCH: invalid message number");
+        if (!conjunto.empty()) conjunto += ',';
+        conjunto += n;
+    }
+    if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
+    Completa c = comando("FETCH", {{conjunto, false}, {q, false}}, true);
+    // A NO may still come after some messages were answered (one expunged meanwhile): those
+    // answers stand, the rest are missing from the result.
+    std::map<std::string, std::string> por_numero;
+    for (auto& r : c.datos) {
+        if (r.tramos.empty()) continue;  // flags or other data without the literal asked for
+        std::string t, d;
+        tipo_y_datos(r.cabeza(), &t, &d);
+        if (t != "FETCH") continue;
+        const std::string num = d.substr(0, d.find(' '));
+        if (!por_numero.count(num)) por_numero.emplace(num, std::move(r.tramos.front().second));
+    }
+    return por_numero;
 }
 
 RespuestaCorreo SesionImap::close() {

@@ -2,6 +2,8 @@
 // ConexionCorreo commands, with the reply shapes and error texts the mailbox walk relies on.
 #pragma once
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ public:
     RespuestaCorreo search(const std::optional<std::string>& charset,
                            const std::string& criterio) override;
     RespuestaCorreo fetch(const std::string& num, const std::string& q) override;
+    std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
+                                                   const std::string& q) override;
+    void adelantar_fetch(const std::string& num, const std::string& q) override;
     RespuestaCorreo close() override;
     RespuestaCorreo logout() override;
 
@@ -43,7 +48,21 @@ private:
         std::vector<RespuestaImap> datos;  // untagged responses, in order
     };
 
-    Completa comando(const std::string& nombre, const std::vector<Argumento>& args);
+    // A FETCH sent ahead (adelantar_fetch) whose reply is read by the fetch of the same
+    // message and query, or set aside by whatever command comes first.
+    struct Adelantado {
+        std::string tag, num, q;
+        bool leida = false;
+        Completa completa;
+    };
+
+    std::string nueva_etiqueta();
+    bool leer_hasta(const std::string& tag, bool continuacion, Completa& c);
+    void recoger_adelantado();
+    // conservar keeps a reply read ahead for the fetch it belongs to; any other command
+    // drops it once read.
+    Completa comando(const std::string& nombre, const std::vector<Argumento>& args,
+                     bool conservar = false);
     Completa comando_sin_guardia(const std::string& nombre, const std::vector<Argumento>& args);
     void exigir_seleccion(const std::string& nombre) const;
     std::string sin_argumentos(std::string texto) const;
@@ -57,6 +76,7 @@ private:
     bool terminada_ = false;
     std::string bye_;
     std::vector<std::string> secretos_;  // arguments never echoed in an error text
+    std::optional<Adelantado> adelantado_;
 };
 
 // The items of untagged responses of one kind ("LIST", "FETCH", ...), in the shapes of

@@ -17,6 +17,14 @@ std::string valido(std::string_view s) {
     return r;
 }
 
+// Plain ASCII text (no NUL) cased byte by byte: what GLib gives for it in the engine's C
+// locale, without the conversion's allocations.
+bool ascii_sin_nul(std::string_view s) {
+    for (unsigned char c : s)
+        if (c == 0 || c >= 0x80) return false;
+    return true;
+}
+
 std::string con_glib(std::string_view s, gchar* (*f)(const gchar*, gssize)) {
     const std::string v = valido(s);
     gchar* r = f(v.data(), static_cast<gssize>(v.size()));
@@ -27,8 +35,21 @@ std::string con_glib(std::string_view s, gchar* (*f)(const gchar*, gssize)) {
 
 }  // namespace
 
-std::string _minusculas_unicode(std::string_view s) { return con_glib(s, g_utf8_strdown); }
-std::string _mayusculas_unicode(std::string_view s) { return con_glib(s, g_utf8_strup); }
+std::string _minusculas_unicode(std::string_view s) {
+    if (!ascii_sin_nul(s)) return con_glib(s, g_utf8_strdown);
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string _mayusculas_unicode(std::string_view s) {
+    if (!ascii_sin_nul(s)) return con_glib(s, g_utf8_strup);
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
 
 std::string _texto_utf8_o_latin1(std::string_view bytes) {
     if (_utf8_valido(bytes)) return std::string(bytes);

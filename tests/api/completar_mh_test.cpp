@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "engine/fijado.h"
 #include "engine/base64.h"
+#include "tests/pdfread/comun.h"
 
 namespace velarix {
 namespace {
 
-std::string fixture(const std::string& nombre) {
-    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre,
-                    std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using prueba::fixture;
 
 ordered_json cuerpo(const Respuesta& r) { return ordered_json::parse(r.cuerpo); }
 

@@ -94,7 +94,7 @@ TEST(RescatarJson, SurrogadoSueltoNoTumbaElPedido) {
     // The failure told is the body's own, at its own place, not the marked body's.
     std::string error;
     try {
-        (void)ordered_json::parse(roto);
+        [[maybe_unused]] const ordered_json v = ordered_json::parse(roto);
     } catch (const std::exception& e) {
         error = e.what();
     }

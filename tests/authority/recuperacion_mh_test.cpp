@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "tests/authority/portal_prueba.h"
+#include "tests/pdfread/comun.h"
 
 namespace velarix {
 
@@ -44,12 +43,7 @@ namespace {
 using prueba::portal;
 using prueba::rcod;
 
-std::string fixture(const std::string& nombre) {
-    std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/pdfread/fixtures/" + nombre, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using prueba::fixture;
 
 ordered_json llave(const std::string& codigo, ordered_json fecha = nullptr,
                    ordered_json alt = ordered_json::array()) {

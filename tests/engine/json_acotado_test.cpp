@@ -130,7 +130,7 @@ TEST(JsonAcotado, TextosLargosMalFormadosComoNlohmann) {
     for (const auto& t : casos) {
         std::string esperado;
         try {
-            (void)ordered_json::parse(t);
+            [[maybe_unused]] const ordered_json v = ordered_json::parse(t);
             FAIL() << "nlohmann acepta " << t.substr(t.size() - 20);
         } catch (const ordered_json::exception& e) {
             esperado = sin_prefijo(e.what());

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/navegador.h"
+#include "tests/carpeta_temporal.h"
 
 namespace velarix {
 namespace {
@@ -21,30 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;
 
-class CarpetaTemporal {
-  public:
-    CarpetaTemporal() {
-        std::string plantilla = (fs::temp_directory_path() / "velarix-ventana-XXXXXX").string();
-        ruta_ = mkdtemp(plantilla.data());
-    }
-    ~CarpetaTemporal() { fs::remove_all(ruta_); }
-    const fs::path& ruta() const { return ruta_; }
-
-  private:
-    fs::path ruta_;
-};
-
-std::string leer(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void escribir(const fs::path& p, const std::string& t) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << t;
-}
+using prueba::CarpetaTemporal;
+using prueba::escribir;
+using prueba::leer;
 
 fs::path preferencias(const fs::path& perfil) { return perfil / "Default" / "Preferences"; }
 

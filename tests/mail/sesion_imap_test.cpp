@@ -136,6 +136,76 @@ TEST(SesionImap, FetchConLiteralesYTextoFinal) {
     EXPECT_EQ(r.items[2].texto, ")");
 }
 
+TEST(SesionImap, FetchDeVariosMensajesEnUnIntercambio) {
+    ServidorGuionado s(
+        SALUDO,
+        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+         {"A0002 EXAMINE \"INBOX\"", "* 4 EXISTS\r\nA0002 OK\r\n"},
+         // 3 was expunged meanwhile: the server answers the others and completes with NO.
+         {"A0003 FETCH 1,2,3,4 (BODY.PEEK[HEADER.FIELDS (FROM)])",
+          "* 2 FETCH (FLAGS (\\Seen))\r\n* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: a\r\n)\r\n"
+          "* 2 FETCH (BODY[HEADER.FIELDS (FROM)] {0}\r\n)\r\n"
+          "* 4 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: d\r\n BODY[TEXT] {1}\r\nx)\r\n"
+          "A0003 NO some messages no longer exist\r\n"},
+         {"A0004 FETCH 1 (BODY.PEEK[HEADER.FIELDS (FROM)])", "A0004 BAD unknown\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    EXPECT_THROW(c->fetch_varios({"1"}, "(RFC822)"), ErrorCorreo);  // nothing selected
+    c->select("INBOX");
+    EXPECT_THROW(c->fetch_varios({"1:4"}, "(RFC822)"), ErrorCorreo);  // numbers only, no ranges
+    EXPECT_TRUE(c->fetch_varios({}, "(RFC822)").empty());
+    const auto r = c->fetch_varios({"1", "2", "3", "4"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])");
+    EXPECT_EQ(r, (std::map<std::string, std::string>{{"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
+    EXPECT_THROW(c->fetch_varios({"1"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])"), ErrorCorreo);  // BAD
+}
+
+TEST(SesionImap, FetchAdelantadoLoLeeElFetchQueLeCorresponde) {
+    const std::string m2 = "* 2 FETCH (RFC822 {4}\r\nuno )\r\n";
+    ServidorGuionado s(
+        SALUDO,
+        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+         {"A0002 EXAMINE \"INBOX\"", "* 3 EXISTS\r\nA0002 OK\r\n"},
+         {"A0003 FETCH 2 (RFC822)", m2 + "A0003 OK\r\n"},
+         // Sent ahead, then a batch comes first: the reply waits for its own fetch.
+         {"A0004 FETCH 3 (RFC822)", "* 3 FETCH (RFC822 {4}\r\ntres)\r\nA0004 OK\r\n"},
+         {"A0005 FETCH 1,2 (BODY.PEEK[HEADER.FIELDS (FROM)])",
+          "* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {1}\r\na)\r\nA0005 OK\r\n"},
+         // Sent ahead and never asked for: the next other command reads it and drops it.
+         {"A0006 FETCH 1 (RFC822)", "A0006 NO gone\r\n"},
+         {"A0007 EXAMINE \"Otra\"", "* 0 EXISTS\r\nA0007 OK\r\n"},
+         {"A0008 FETCH 1 (RFC822)", "A0008 BAD no\r\n"},
+         {"A0009 FETCH 1 (RFC822)", "* BYE cerrando\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->adelantar_fetch("1", "(RFC822)");  // nothing selected: ignored
+    c->login("u", "p");
+    c->select("INBOX");
+    c->adelantar_fetch("2", "(RFC822)");
+    RespuestaCorreo r = c->fetch("2", "(RFC822)");
+    EXPECT_EQ(r.estado, "OK");
+    ASSERT_TRUE(r.items.at(0).es_par());
+    EXPECT_EQ(*r.items[0].literal, "uno ");
+    c->adelantar_fetch("3", "(RFC822)");
+    c->adelantar_fetch("1", "(RFC822)");  // one at a time: ignored
+    EXPECT_EQ(c->fetch_varios({"1", "2"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])").size(), 1u);
+    r = c->fetch("3", "(RFC822)");
+    EXPECT_EQ(*r.items.at(0).literal, "tres");
+    c->adelantar_fetch("1", "(RFC822)");
+    EXPECT_EQ(c->select("Otra").estado, "OK");
+    EXPECT_THROW(c->fetch("1", "(RFC822)"), ErrorCorreo);  // sent again: A0008 BAD
+    c->adelantar_fetch("1", "(RFC822)");
+    try {
+        c->fetch("1", "(RFC822)");
+        ADD_FAILURE() << "no error";
+    } catch (const ErrorCorreo& e) {
+        EXPECT_EQ(std::string(e.what()), "FETCH: connection lost (cerrando)");
+    }
+    EXPECT_TRUE(s.cerrada);
+    const std::vector<std::string> fetches(s.lineas.begin() + 2, s.lineas.end());
+    EXPECT_EQ(fetches.size(), 7u);
+}
+
 TEST(SesionImap, RespuestaBadNoLlevaLaClaveAlTexto) {
     ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"yo@x.test\" \"s3cr\\\"eto\"",
                                  "A0001 BAD sintaxis: \"s3cr\\\"eto\" y s3cr\"eto\r\n"}});
