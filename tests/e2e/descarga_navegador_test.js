@@ -2,11 +2,17 @@
 // through the mail panel of the real engine. The account is added with the form, the download
 // is watched while the engine waits on a linked file (progress, log, counters, a screenshot),
 // the inbox is filled at the end and the period selectors follow the documents; a second
-// download is stopped midway and keeps what the first one brought.
+// download is stopped midway and keeps what the first one brought. Then the documents go into
+// the purchases register, the month is archived with their files (fetched from the engine),
+// everything is cleared and the month reopened from the explorer with the same registers and
+// the same Anexo 3; a backup, the month deleted, the backup restored and the month found again.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
 const { iniciarDovecot } = require('../mail/dovecot');
 const { mensaje, texto, adjunto } = require('../mail/mensajes');
@@ -14,8 +20,10 @@ const { dte } = require('../web/books/compras_dte');
 const { pdfDeTexto } = require('./pdf_texto');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
+const { registros, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
 
 const USUARIO = 'contabilidad@prueba.test';
+const CONTRIB = 'DISTRIBUIDORA <i>LA LUNA</i>, S.A.';
 const CLAVE = 'clave <del> buzón 2025';
 const COD = (n) => `0A1B2C3D-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
 const CONTROL = (n) => `DTE-03-M001P001-${String(n).padStart(15, '0')}`;
@@ -87,8 +95,10 @@ function esperarFin(pagina) {
   }, 90000);
 }
 
-test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout: 240000 }, async () => {
+test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí al archivo del mes', { timeout: 480000 }, async () => {
   const dovecot = iniciarDovecot(USUARIO, CLAVE);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-descarga-'));
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-localappdata-'));
   const enlace = servidorRetenido();
   await new Promise((r) => enlace.servidor.listen(0, '127.0.0.1', r));
   const url = `http://127.0.0.1:${enlace.servidor.address().port}/dte-5.json`;
@@ -103,7 +113,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout:
     dovecot.carpeta('Clientes');
     dovecot.agregar('Clientes', correoDte(8, false));
     dovecot.agregar('Clientes', correoDte(9));
-    motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca, VELARIX_ENLACES_LOCALES: '1' } });
+    motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca, VELARIX_ENLACES_LOCALES: '1', LOCALAPPDATA: datos } });
     navegador = await abrirNavegador();
     const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 1100 }, 'correo');
     pagina.on('dialog', (d) => d.accept());
@@ -185,11 +195,56 @@ test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout:
     assert.equal(await pagina.evaluate(() => bandejaCorreo.length), 9);
 
     assert.ok(!(await pagina.content()).includes(CLAVE));
+
+    // The downloaded documents into the purchases register; the month archived with their
+    // files, taken from the engine by position; everything cleared and the month reopened.
+    await anotarAvisos(pagina);
+    await pagina.evaluate((nombre) => {
+      _perfiles.p1 = { nombre, nit: '06140101011011', nrc: '1', sucursales: [] };
+      _perfilActivoKey = 'p1';
+      _savePerfiles();
+    }, CONTRIB);
+    await pagina.evaluate(() => sp('compras', null));
+    await pagina.click('button[onclick="importarDesdeCorreo()"]');
+    await pagina.waitForFunction(() => docs.length === 9);
+    const antes = await registros(pagina);
+    const anexoAntes = await anexo3(pagina);
+    assert.equal(anexoAntes.split('\n').length, 9, anexoAntes);
+    await pagina.evaluate(() => sp('libro', null));
+    await pagina.selectOption('#lMes', '03');
+    await pagina.fill('#lAnio', '2025');
+    await pagina.click('button[onclick="genLibro()"]');
+    await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
+    await pagina.click('#archBtn_lMes button');
+    await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, 240000);
+    const archivo = path.join(datos, 'Velarix', 'Datos', 'Archivo');
+    const contribDir = fs.readdirSync(archivo).find((n) => n.includes('LA LUNA'));
+    assert.ok(contribDir, fs.readdirSync(archivo).join(','));
+    const marzo = path.join(archivo, contribDir, '2025', '03 Marzo');
+    const conPdf = [1, 2, 3, 4, 6, 7, 9];
+    assert.deepEqual(fs.readdirSync(path.join(marzo, 'Documentos Soporte', 'Compras')).sort(),
+      [1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => COD(n) + '.json').concat(conPdf.map((n) => COD(n) + '.pdf')).sort());
+    const json4 = JSON.parse(fs.readFileSync(path.join(marzo, 'Documentos Soporte', 'Compras', COD(4) + '.json'), 'utf8'));
+    assert.equal(json4.identificacion.codigoGeneracion, COD(4));
+
+    await pagina.evaluate(() => { docs.length = 0; ventasDocs.length = 0; renderCompras(); });
+    await pagina.click('#headerArchBtn');
+    await pagina.waitForSelector('#expLista');
+    await entrar(pagina, contribDir, '2025');
+    await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
+    await pagina.click('#expLista .exp-fila:has-text("03 Marzo") button:has-text("Abrir")');
+    await aviso(pagina, /✓ Período abierto: 9 compras y 0 ventas de 03 Marzo 2025\./);
+    assert.deepEqual(await registros(pagina), antes);
+    assert.equal(await anexo3(pagina), anexoAntes);
+
+    if (await hayRespaldo(motor)) await respaldarBorrarRestaurar(pagina, motor, { dir, contribDir, mes: marzo, nombre: CONTRIB });
     assert.deepEqual(errores, []);
   } finally {
     if (navegador) await navegador.close();
     if (motor) await motor.parar();
     enlace.servidor.close();
     dovecot.parar();
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(datos, { recursive: true, force: true });
   }
 });

@@ -1,0 +1,100 @@
+// Steps of the period archive in the page that the end-to-end tests share: the registers as
+// the work state keeps them, the month's Anexo 3 text, the page's notices, and the explorer.
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { captura } = require('./navegador');
+
+// The registers as the work state keeps them (no PDF data, no engine index, no archive marks).
+function registros(pagina) {
+  return pagina.evaluate(() => {
+    const limpio = (d) => {
+      const r = {};
+      for (const k of Object.keys(d).sort()) if (!['pdfData', '_idxServidor', '_archRef', '_archVenta'].includes(k)) r[k] = d[k];
+      return r;
+    };
+    return JSON.parse(JSON.stringify({ docs: docs.map(limpio), ventas: ventasDocs.map(limpio) }));
+  });
+}
+
+function anexo3(pagina) {
+  return pagina.evaluate(() => {
+    document.getElementById('a3Mes').value = '03';
+    document.getElementById('a3Anio').value = '2025';
+    window._zipCap = [];
+    dlA3CSV();
+    const c = window._zipCap[0];
+    window._zipCap = null;
+    return c ? c.content : null;
+  });
+}
+
+// Every notice of the page is kept in window.__avisos, so a test waits for one that may have
+// closed already and a failure shows what the page said.
+async function anotarAvisos(pagina) {
+  await pagina.evaluate(() => {
+    window.__avisos = [];
+    const original = window.velarixNotify;
+    window.velarixNotify = (m, t) => { window.__avisos.push(String(m)); return original(m, t); };
+  });
+}
+
+async function aviso(pagina, re, espera = 30000) {
+  try {
+    await pagina.waitForFunction((fuente) => (window.__avisos || []).some((m) => new RegExp(fuente).test(m)), re.source, { timeout: espera });
+  } catch (e) {
+    throw new Error('no llegó ' + re + '; avisos: ' + JSON.stringify(await pagina.evaluate(() => window.__avisos)));
+  }
+}
+
+// Enters the explorer's folder rows by their names.
+async function entrar(pagina, ...nombres) {
+  for (const n of nombres) {
+    await pagina.locator('#expLista a', { hasText: n }).first().click();
+  }
+}
+
+async function hayRespaldo(motor) {
+  const r = await fetch(motor.url + '/api/respaldo', { method: 'POST', body: '{"accion":"info"}' });
+  return r.status !== 404;
+}
+
+// From the explorer: a backup downloaded and kept in `dir`, the copies listed, the month at
+// `mes` (the folder of `contribDir`'s month "03 Marzo" of 2025) deleted, the backup restored
+// (the page reloads and is unlocked again) and the month found again; the taxpayer `nombre`
+// is back among the profiles.
+async function respaldarBorrarRestaurar(pagina, motor, { dir, contribDir, mes, nombre, captura: conCaptura }) {
+  await pagina.click('#headerArchBtn');
+  await pagina.waitForSelector('#expLista .exp-fila');
+  const [bajada] = await Promise.all([pagina.waitForEvent('download', { timeout: 30000 }),
+    pagina.click('#expModal button:has-text("Copia de seguridad")')]);
+  assert.match(bajada.suggestedFilename(), /^Velarix_Respaldo_\d{4}-\d\d-\d\d\.zip$/);
+  const copia = path.join(dir, bajada.suggestedFilename());
+  fs.copyFileSync(await bajada.path(), copia);
+  // The copies kept on disk: the latest and the dated one of today.
+  await pagina.click('#expModal button:has-text("Copias guardadas")');
+  await pagina.waitForSelector('#expLista .exp-fila:has-text("Velarix_Respaldo.zip")');
+  assert.equal(await pagina.locator('#expLista .exp-fila').count(), 2);
+  if (conCaptura) await captura(pagina, 'archivo_respaldo');
+  await pagina.click('#expModal button:has-text("Actualizar")');
+  await pagina.waitForSelector('#expLista .exp-fila');
+
+  await entrar(pagina, contribDir, '2025');
+  await pagina.click('#expLista .exp-fila:has-text("03 Marzo") a[title="Borrar este período"]');
+  await aviso(pagina, /Período borrado del archivo\./);
+  assert.ok(!fs.existsSync(mes));
+
+  await pagina.setInputFiles('#expModal input[type="file"]', copia);
+  await pagina.waitForEvent('load', { timeout: 30000 });
+  assert.ok(fs.existsSync(path.join(mes, '_sesion.json')));
+  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+  await pagina.evaluate(() => verificarAcceso());
+  await anotarAvisos(pagina);
+  assert.equal(await pagina.evaluate(() => _perfiles.p1 && _perfiles.p1.nombre), nombre);
+  await pagina.click('#headerArchBtn');
+  await entrar(pagina, contribDir, '2025');
+  await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
+}
+
+module.exports = { registros, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };
