@@ -6,6 +6,7 @@ const assert = require('node:assert');
 const http = require('node:http');
 const { iniciarMotor } = require('./motor');
 const { iniciarDovecot } = require('../mail/dovecot');
+const { mensaje: correo, texto, adjunto } = require('../mail/mensajes');
 
 const USUARIO = 'contador@prueba.test';
 const CLAVE = 'clave "del" buzón';
@@ -34,16 +35,7 @@ function pdf(texto) {
   return Buffer.from(s + `trailer\n<< /Size ${obj.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`, 'latin1');
 }
 
-function mensaje(asunto, id, partes, de = 'Proveedor <ventas@proveedor.com.sv>') {
-  let m = `MIME-Version: 1.0\r\nFrom: ${de}\r\nTo: ${USUARIO}\r\nSubject: ${asunto}\r\nMessage-ID: ${id}\r\n` +
-    'Content-Type: multipart/mixed; boundary="B"\r\n\r\n';
-  for (const p of partes) m += '--B\r\n' + p + '\r\n';
-  return m + '--B--\r\n';
-}
-const texto = (t) => `Content-Type: text/plain; charset=utf-8\r\n\r\n${t}\r\n`;
-const adjunto = (nombre, tipo, datos) =>
-  `Content-Type: ${tipo}; name="${nombre}"\r\nContent-Disposition: attachment; filename="${nombre}"\r\n` +
-  `Content-Transfer-Encoding: base64\r\n\r\n${Buffer.from(datos).toString('base64').replace(/.{76}/g, '$&\r\n')}`;
+const mensaje = (asunto, id, partes) => correo(USUARIO, asunto, id, partes);
 
 async function post(motor, ruta, cuerpo) {
   const r = await fetch(motor.url + ruta, { method: 'POST', body: cuerpo === undefined ? '' : JSON.stringify(cuerpo) });

@@ -45,6 +45,7 @@ const DIALOGOS = [
   { nombre: 'agregar anticipo', abrir: () => abrirAgregarAnticipo(), capa: 'modalAddAnt', fuera: false },
   { nombre: 'agregar sujeto excluido', abrir: () => abrirAgregarSujeto(), capa: 'modalAddSujeto', fuera: false },
   { nombre: 'códigos del sujeto excluido', abrir: () => { genA5(); editarSEQrst(0); }, capa: 'seQrstModal', fuera: false },
+  { nombre: 'reemplazar o agregar a la descarga', abrir: () => confirmarModo(() => {}), capa: 'modalModo', fuera: true },
 ];
 
 function visible(pagina, id) {

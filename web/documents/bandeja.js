@@ -321,16 +321,21 @@ window._serverDocsIndex = null;
 async function _cargarBandejaServidor() {
   const r = await fetch('/api/docs');
   const j = await r.json();
-  const lista = Array.isArray(j.docs) ? j.docs : [];
+  if (!j || typeof j !== 'object' || !Array.isArray(j.docs)) {
+    // The inbox keeps what it had; the caller tells the user, with the engine's reason.
+    const e = new Error('La lista de documentos del motor no se pudo leer.');
+    e.respuesta = j;
+    throw e;
+  }
+  const lista = j.docs;
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
   const mapa = {};
   lista.forEach((d, i) => {
     d._idxServidor = i;
     bandejaCorreo.push(d);
-    _CLAVES_SERVIDOR.forEach((k) => {
-      if (d[k] && !Object.prototype.hasOwnProperty.call(mapa, d[k])) mapa[d[k]] = i;
-    });
+    // A later record with the same key takes it; each record keeps its own position.
+    _CLAVES_SERVIDOR.forEach((k) => { if (d[k]) mapa[d[k]] = i; });
   });
   _serverDocsIndex = mapa;
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);

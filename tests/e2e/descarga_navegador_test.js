@@ -1,0 +1,195 @@
+// End to end in headless Chromium: a mailbox of DTE mails on a private Dovecot is downloaded
+// through the mail panel of the real engine. The account is added with the form, the download
+// is watched while the engine waits on a linked file (progress, log, counters, a screenshot),
+// the inbox is filled at the end and the period selectors follow the documents; a second
+// download is stopped midway and keeps what the first one brought.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { iniciarMotor } = require('../api/motor');
+const { iniciarDovecot } = require('../mail/dovecot');
+const { mensaje, texto, adjunto } = require('../mail/mensajes');
+const { dte } = require('../web/books/compras_dte');
+const { pdfDeTexto } = require('./pdf_texto');
+const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
+
+const USUARIO = 'contabilidad@prueba.test';
+const CLAVE = 'clave <del> buzón 2025';
+const COD = (n) => `0A1B2C3D-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
+const CONTROL = (n) => `DTE-03-M001P001-${String(n).padStart(15, '0')}`;
+const PROVEEDOR = (n) => (n === 2 ? 'FERRETERIA <b>EL CLAVO</b>, S.A.' : 'PROVEEDOR ' + n + ', S.A. DE C.V.');
+
+function json(n) {
+  return JSON.stringify(dte({ codigo: COD(n), control: CONTROL(n), n, fecha: `2025-03-${String(n + 1).padStart(2, '0')}`,
+    emisor: PROVEEDOR(n), nrc: String(100 + n), gravada: 100 * n, iva: 13 * n }));
+}
+
+function correoDte(n, conPdf = true) {
+  const partes = [texto('Adjunto su documento tributario electrónico.'), adjunto(`DTE-${COD(n)}.json`, 'application/json', json(n))];
+  if (conPdf) partes.push(adjunto(`DTE-${COD(n)}.pdf`, 'application/pdf', pdfDeTexto(['Documento Tributario Electrónico', COD(n), CONTROL(n)])));
+  return mensaje(USUARIO, 'Factura electrónica ' + n, `<m${n}@proveedor.com.sv>`, partes);
+}
+
+// A local server for the linked file that holds each answer until the test lets it go. While
+// it holds, it sends a blank every half second (blanks before a JSON text are part of it), so
+// the engine's slow-link limit does not give up on it under load.
+function servidorRetenido() {
+  let turno = null;
+  const servidor = http.createServer((q, r) => {
+    if (q.url !== '/dte-5.json' || !turno) { r.statusCode = 404; r.end('no'); return; }
+    const t = turno;
+    r.writeHead(200, { 'Content-Type': 'application/json' });
+    r.write(' ');
+    const goteo = setInterval(() => r.write(' '), 500);
+    t.llegar();
+    t.suelto.then(() => { clearInterval(goteo); r.end(json(5)); });
+  });
+  return {
+    servidor,
+    // The next request waits; answers { llego, soltar }.
+    retener() {
+      let llegar, soltar;
+      const llego = new Promise((ok) => { llegar = ok; });
+      const suelto = new Promise((ok) => { soltar = ok; });
+      turno = { llegar, suelto };
+      return { llego, soltar };
+    },
+  };
+}
+
+const dia = (desplazamiento) => new Date(Date.now() + desplazamiento * 86400000).toISOString().slice(0, 10);
+
+const estadoPanel = (pagina) => pagina.evaluate(() => ({
+  iniciar: !document.getElementById('btnIniciar').disabled,
+  detener: !document.getElementById('btnDetener').disabled,
+  etiqueta: document.getElementById('progLabel').textContent,
+  barra: document.getElementById('progBar').style.width,
+  contadores: ['mTotal', 'mJson', 'mPdf', 'mRet'].map((id) => document.getElementById(id).textContent),
+  log: document.getElementById('logBox').textContent,
+  mensaje: document.getElementById('resCorreo').style.display === 'none' ? '' : document.getElementById('resCorreo').textContent.trim(),
+}));
+
+// Waits for the panel to reach a state; a failure shows the panel as it stood.
+async function esperarPanel(pagina, cond, espera = 60000) {
+  try {
+    await pagina.waitForFunction(cond, null, { timeout: espera });
+  } catch (e) {
+    throw new Error(e.message + '\n' + JSON.stringify(await estadoPanel(pagina), null, 1));
+  }
+}
+
+function esperarFin(pagina) {
+  return esperarPanel(pagina, () => {
+    const r = document.getElementById('resCorreo');
+    return r.style.display !== 'none' && /^Descarga completada/.test(r.textContent.trim());
+  }, 90000);
+}
+
+test('descargar un buzón desde el panel de correo hasta la bandeja', { timeout: 240000 }, async () => {
+  const dovecot = iniciarDovecot(USUARIO, CLAVE);
+  const enlace = servidorRetenido();
+  await new Promise((r) => enlace.servidor.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${enlace.servidor.address().port}/dte-5.json`;
+  let motor, navegador;
+  try {
+    // INBOX: four mails with JSON and PDF, the fifth links its JSON, two more; "Clientes":
+    // one JSON alone and one JSON with PDF.
+    for (const n of [1, 2, 3, 4]) dovecot.agregar('INBOX', correoDte(n));
+    dovecot.agregar('INBOX', mensaje(USUARIO, 'Factura electrónica 5', '<m5@proveedor.com.sv>',
+      [texto(`Descargue su documento tributario electrónico aquí: ${url} .`)]));
+    for (const n of [6, 7]) dovecot.agregar('INBOX', correoDte(n));
+    dovecot.carpeta('Clientes');
+    dovecot.agregar('Clientes', correoDte(8, false));
+    dovecot.agregar('Clientes', correoDte(9));
+    motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca, VELARIX_ENLACES_LOCALES: '1' } });
+    navegador = await abrirNavegador();
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 1100 }, 'correo');
+    pagina.on('dialog', (d) => d.accept());
+
+    // The account, through the form; its password is kept only in protected form.
+    await pagina.click('#btnAddCta');
+    await pagina.selectOption('#newProv', 'imap');
+    await pagina.fill('#newHost', '127.0.0.1');
+    await pagina.fill('#newPort', String(dovecot.puerto));
+    await pagina.fill('#newEmail', USUARIO);
+    await pagina.fill('#newAlias', 'Contabilidad');
+    await pagina.fill('#newPass', CLAVE);
+    await pagina.click('#rowGuardar button.btn-primary');
+    await pagina.waitForSelector('#cuentasGuardadas .cuenta-card:has-text("✓ Con contraseña")');
+    const guardada = JSON.parse(await pagina.evaluate(() => localStorage.getItem('dte_cuentas')));
+    assert.match(guardada[0].passObs, /^prot1:/);
+
+    await pagina.fill('#correoDesde', dia(-1));
+    await pagina.fill('#correoHasta', dia(1));
+    await pagina.check('#todasCarpetas');
+    const primera = enlace.retener();
+    await pagina.click('#btnIniciar');
+
+    // Midway: the engine waits on the linked file. The mails of a folder come in the mail
+    // server's order: the k-th of INBOX is the linking one, each mail before it brought one
+    // document with its PDF.
+    await primera.llego;
+    await esperarPanel(pagina, () => /Enlace a JSON detectado/.test(document.getElementById('logBox').textContent) &&
+      /^INBOX — /.test(document.getElementById('progLabel').textContent));
+    let e = await estadoPanel(pagina);
+    assert.deepEqual([e.iniciar, e.detener], [false, true]);
+    const m = /^INBOX — (\d)\/7 \((\d+)%\)$/.exec(e.etiqueta);
+    assert.ok(m, e.etiqueta);
+    const k = Number(m[1]);
+    assert.equal(Number(m[2]), Math.round(k / 7 * 100));
+    assert.equal(e.barra, m[2] + '%');
+    assert.deepEqual(e.contadores, [k - 1, k - 1, k - 1, 0].map(String));
+    assert.match(e.log, /▶ Cuenta: contabilidad@prueba\.test/);
+    assert.equal(e.mensaje, '');
+    await captura(pagina, 'correo_descarga');
+    primera.soltar();
+
+    await esperarFin(pagina);
+    e = await estadoPanel(pagina);
+    assert.equal(e.mensaje, 'Descarga completada — 9 documentos. Ver pestaña Bandeja de Entrada.');
+    assert.deepEqual([e.iniciar, e.detener], [true, false]);
+    assert.deepEqual(e.contadores, ['9', '9', '7', '0']);
+    assert.equal(e.etiqueta, 'Completado (100%)');
+    assert.match(e.log, new RegExp(`✅ Cuenta ${USUARIO.replace(/\./g, '\\.')} — 9 documentos nuevos`));
+    assert.ok(!e.log.includes(CLAVE));
+    assert.deepEqual(await pagina.evaluate(() => [document.getElementById('lMes').value, document.getElementById('lAnio').value]),
+      ['03', '2025']);
+
+    // The inbox: nine rows in the engine's order, a supplier's markup shown as text.
+    await pagina.evaluate(() => sp('bandeja', null));
+    assert.equal(await pagina.textContent('#docCount'), '9 en bandeja');
+    assert.equal(await pagina.locator('#tbDocs tr').count(), 9);
+    assert.equal(await pagina.locator('#tbDocs b').count(), 0);
+    assert.match(await pagina.textContent('#tbDocs'), /FERRETERIA <b>EL CLA/);
+    assert.deepEqual(await pagina.evaluate(() => bandejaCorreo.map((d) => d._idxServidor)), [0, 1, 2, 3, 4, 5, 6, 7, 8]);
+    assert.deepEqual((await pagina.evaluate(() => bandejaCorreo.map((d) => d.codigoGen))).sort(),
+      [1, 2, 3, 4, 5, 6, 7, 8, 9].map(COD).sort());
+
+    // A second download, stopped while the engine waits: the first one's documents stay.
+    await pagina.evaluate(() => sp('correo', null));
+    const segunda = enlace.retener();
+    await pagina.click('#btnIniciar');
+    await segunda.llego;
+    // The engine has taken the stop before the held file is let go.
+    await Promise.all([pagina.waitForResponse((r) => r.url().endsWith('/api/stop')), pagina.click('#btnDetener')]);
+    e = await estadoPanel(pagina);
+    assert.deepEqual([e.iniciar, e.detener], [false, false]);
+    segunda.soltar();
+    await esperarFin(pagina);
+    e = await estadoPanel(pagina);
+    assert.deepEqual([e.iniciar, e.detener], [true, false]);
+    assert.equal(e.mensaje, 'Descarga completada — 9 documentos. Ver pestaña Bandeja de Entrada.');
+    assert.ok(!/Clientes/.test(e.log), 'la parada llegó antes de la segunda carpeta:\n' + e.log);
+    assert.equal(await pagina.evaluate(() => bandejaCorreo.length), 9);
+
+    assert.ok(!(await pagina.content()).includes(CLAVE));
+    assert.deepEqual(errores, []);
+  } finally {
+    if (navegador) await navegador.close();
+    if (motor) await motor.parar();
+    enlace.servidor.close();
+    dovecot.parar();
+  }
+});
