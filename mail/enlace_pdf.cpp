@@ -73,6 +73,24 @@ std::set<std::string> posibles_de(const std::string& fn) {
     return p;
 }
 
+// Whether the upper case of v is an element of posibles. A value in plain ASCII (the usual
+// numDTE and codigoGen) is compared in place, with no upper-cased copy per document.
+bool en_posibles(const std::set<std::string>& posibles, const std::string& v) {
+    for (unsigned char c : v)
+        if (c == 0 || c >= 0x80) return posibles.count(_mayusculas_unicode(v)) > 0;
+    for (const auto& p : posibles) {
+        if (p.size() != v.size()) continue;
+        size_t i = 0;
+        for (; i < v.size(); ++i) {
+            char c = v[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != p[i]) break;
+        }
+        if (i == v.size()) return true;
+    }
+    return false;
+}
+
 enum class Hallazgo { nada, vinculado, ya_tiene };
 
 // One search of STATE docs and, for a record without PDF, the link, under one holding of
@@ -199,10 +217,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             h = buscar_y_vincular(
                 [&](const json& d) {
                     const json* nd = _clave(d, "numDTE");
-                    if (nd && nd->is_string() && posibles.count(_mayusculas_unicode(nd->get_ref<const std::string&>())))
+                    if (nd && nd->is_string() && en_posibles(posibles, nd->get_ref<const std::string&>()))
                         return true;
                     const json* cg = _clave(d, "codigoGen");
-                    return cg && cg->is_string() && posibles.count(_mayusculas_unicode(cg->get_ref<const std::string&>()));
+                    return cg && cg->is_string() && en_posibles(posibles, cg->get_ref<const std::string&>());
                 },
                 fn, b64, k);
             if (h == Hallazgo::ya_tiene && !_mismo_pdf(k, hash(), correo.msg_id)) h = Hallazgo::nada;
