@@ -152,7 +152,10 @@ TEST_F(Recorrido, BuzonCompleto) {
     auto rep = bloque(l, "Factura repetida");
     EXPECT_EQ(rep, (std::vector<std::string>{"  ✓ JSON nuevo: dup.json"}));
     EXPECT_TRUE(tiene(l, "  ⏭ JSON duplicado (DTE ya cargado): dup.json"));
-    EXPECT_TRUE(tiene(l, "  🗑 1 DTE(s) eliminados por invalidación"));
+    // Dovecot hands out a folder's new mails in no fixed order: the notice of annulment either
+    // removes at the end the document loaded before it, or comes first and keeps it out.
+    EXPECT_NE(tiene(l, "  🗑 1 DTE(s) eliminados por invalidación"),
+              tiene(l, "  🚫 JSON omitido — DTE ya fue invalidado: anu.json"));
     EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 7 documentos nuevos");
     EXPECT_EQ(nuevos, 7);
 
