@@ -125,12 +125,12 @@ void _run(TrabajoDescarga t) {
             _log("✗ Error en " + email + ": error desconocido");
         }
     }
-    {
-        std::lock_guard<std::mutex> g(STATE_LOCK);
-        STATE.descarga_activa = false;
-        STATE.descarga_msg = "Completado";
-    }
+    // The last line is written before the job shows as ended, so a page that stops polling
+    // when it sees the end has the whole log.
     _log("Proceso finalizado.");
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.descarga_activa = false;
+    STATE.descarga_msg = "Completado";
 }
 
 Respuesta ruta_descargar(const std::string& cuerpo) {

@@ -47,8 +47,11 @@ async function get(motor, ruta) {
 async function esperarFin(motor) {
   for (let i = 0; i < 600; i++) {
     const s = await get(motor, '/api/status');
-    // The job marks itself inactive, then writes its last line.
-    if (!s.activo && s.log.length && s.log[s.log.length - 1].endsWith('Proceso finalizado.')) return s;
+    // The job's last line is in the log by the time it shows as ended.
+    if (!s.activo) {
+      assert.ok(s.log.length && s.log[s.log.length - 1].endsWith('Proceso finalizado.'), s.log.join('\n'));
+      return s;
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('la descarga no terminó');
