@@ -13,7 +13,7 @@ const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 const { dte } = require('../web/books/compras_dte');
-const { registros, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
+const { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
 
 const CONTRIB = 'COMERCIAL <b>EL SOL</b>, S.A.';
 
@@ -54,18 +54,7 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
     assert.ok(anexoAntes && anexoAntes.split('\n').length === 3, String(anexoAntes));
 
     // The purchases book of March offers to archive the month.
-    await pagina.evaluate(() => sp('libro', null));
-    await pagina.selectOption('#lMes', '03');
-    await pagina.fill('#lAnio', '2025');
-    await pagina.click('button[onclick="genLibro()"]');
-    await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
-    await pagina.click('#archBtn_lMes button');
-    // The three books are printed to PDF by the engine's headless browser, one after the other.
-    await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, 200000);
-    const mesDir = path.join(datos, 'Velarix', 'Datos', 'Archivo');
-    const contribDir = fs.readdirSync(mesDir).find((n) => n.includes('EL SOL'));
-    assert.ok(contribDir, fs.readdirSync(mesDir).join(','));
-    const marzo = path.join(mesDir, contribDir, '2025', '03 Marzo');
+    const { marzo, contribDir } = await archivarMarzo(pagina, datos, 'EL SOL', 200000);
     assert.ok(fs.existsSync(path.join(marzo, '_sesion.json')));
     assert.ok(fs.readdirSync(path.join(marzo, 'Anexos')).includes('Anexo3_F07_202503.csv'));
     assert.deepEqual(fs.readdirSync(path.join(marzo, 'Documentos Soporte', 'Compras')).sort(), [

@@ -48,6 +48,24 @@ async function aviso(pagina, re, espera = 30000) {
   }
 }
 
+// Generates March 2025's purchases book and archives the month from its offer, for the
+// taxpayer whose name holds `contribuyente`, in the data folder `datos`. The three
+// books are printed to PDF by the engine's headless browser, one after the other. Answers the
+// month's folder and the taxpayer's folder name.
+async function archivarMarzo(pagina, datos, contribuyente, espera) {
+  await pagina.evaluate(() => sp('libro', null));
+  await pagina.selectOption('#lMes', '03');
+  await pagina.fill('#lAnio', '2025');
+  await pagina.click('button[onclick="genLibro()"]');
+  await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
+  await pagina.click('#archBtn_lMes button');
+  await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, espera);
+  const archivo = path.join(datos, 'Velarix', 'Datos', 'Archivo');
+  const contribDir = fs.readdirSync(archivo).find((n) => n.includes(contribuyente));
+  assert.ok(contribDir, fs.readdirSync(archivo).join(','));
+  return { marzo: path.join(archivo, contribDir, '2025', '03 Marzo'), contribDir };
+}
+
 // Enters the explorer's folder rows by their names.
 async function entrar(pagina, ...nombres) {
   for (const n of nombres) {
@@ -97,4 +115,4 @@ async function respaldarBorrarRestaurar(pagina, motor, { dir, contribDir, mes, n
   await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
 }
 
-module.exports = { registros, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };
+module.exports = { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };

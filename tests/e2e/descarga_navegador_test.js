@@ -20,7 +20,7 @@ const { dte } = require('../web/books/compras_dte');
 const { pdfDeTexto } = require('./pdf_texto');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
-const { registros, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
+const { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
 
 const USUARIO = 'contabilidad@prueba.test';
 const CONTRIB = 'DISTRIBUIDORA <i>LA LUNA</i>, S.A.';
@@ -210,17 +210,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     const antes = await registros(pagina);
     const anexoAntes = await anexo3(pagina);
     assert.equal(anexoAntes.split('\n').length, 9, anexoAntes);
-    await pagina.evaluate(() => sp('libro', null));
-    await pagina.selectOption('#lMes', '03');
-    await pagina.fill('#lAnio', '2025');
-    await pagina.click('button[onclick="genLibro()"]');
-    await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
-    await pagina.click('#archBtn_lMes button');
-    await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, 240000);
-    const archivo = path.join(datos, 'Velarix', 'Datos', 'Archivo');
-    const contribDir = fs.readdirSync(archivo).find((n) => n.includes('LA LUNA'));
-    assert.ok(contribDir, fs.readdirSync(archivo).join(','));
-    const marzo = path.join(archivo, contribDir, '2025', '03 Marzo');
+    const { marzo, contribDir } = await archivarMarzo(pagina, datos, 'LA LUNA', 240000);
     const conPdf = [1, 2, 3, 4, 6, 7, 9];
     assert.deepEqual(fs.readdirSync(path.join(marzo, 'Documentos Soporte', 'Compras')).sort(),
       [1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => COD(n) + '.json').concat(conPdf.map((n) => COD(n) + '.pdf')).sort());
