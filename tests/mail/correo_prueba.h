@@ -1,6 +1,7 @@
 // Builders for the mail tests: MIME messages, ZIP archives, small PDFs and DTE JSON, a fresh
 // STATE and the log lines written since.
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -66,30 +67,36 @@ struct EntradaPrueba {
     bool utf8 = false;
 };
 
-// A ZIP archive of the entries, deflated, in this order.
-inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
+// The bytes of a ZIP archive that `llenar` fills with its entries.
+inline std::string zip_armado(const std::function<void(zip_t*)>& llenar) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
     zip_source_keep(src);
     zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    for (const auto& e : entradas) {
-        zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
-        zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
-    }
+    llenar(z);
     zip_close(z);
     std::string r;
     zip_source_open(src);
     zip_source_seek(src, 0, SEEK_END);
-    zip_int64_t n = zip_source_tell(src);
+    r.resize(static_cast<size_t>(zip_source_tell(src)));
     zip_source_seek(src, 0, SEEK_SET);
-    r.resize(static_cast<size_t>(n));
-    zip_source_read(src, r.data(), static_cast<zip_uint64_t>(n));
+    zip_source_read(src, r.data(), r.size());
     zip_source_close(src);
     zip_source_free(src);
     zip_error_fini(&err);
     return r;
+}
+
+// A ZIP archive of the entries, deflated, in this order.
+inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
+    return zip_armado([&](zip_t* z) {
+        for (const auto& e : entradas) {
+            zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
+            zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
+        }
+    });
 }
 
 // A one-page PDF whose text is `linea` (Helvetica, no compression).

@@ -22,28 +22,14 @@ std::vector<std::string> leidos(const std::string& z, bool* abre = nullptr) {
 
 // A ZIP whose entries are stored (not deflated), so bytes of the data can be changed.
 std::string zip_guardado(const std::vector<EntradaPrueba>& entradas) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_source_keep(src);
-    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    for (const auto& e : entradas) {
-        zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
-        zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, 0);
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-        if (e.utf8) zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
-    }
-    zip_close(z);
-    std::string r;
-    zip_source_open(src);
-    zip_source_seek(src, 0, SEEK_END);
-    r.resize(static_cast<size_t>(zip_source_tell(src)));
-    zip_source_seek(src, 0, SEEK_SET);
-    zip_source_read(src, r.data(), r.size());
-    zip_source_close(src);
-    zip_source_free(src);
-    zip_error_fini(&err);
-    return r;
+    return zip_armado([&](zip_t* z) {
+        for (const auto& e : entradas) {
+            zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
+            zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, 0);
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+            if (e.utf8) zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
+        }
+    });
 }
 
 TEST(LeerZip, OrdenDelDirectorio) {
