@@ -7,6 +7,7 @@ const assert = require('node:assert');
 const { iniciarMotor } = require('../api/motor');
 const { iniciarMicrosoft } = require('../api/microsoft_prueba');
 const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
 
 test('conectar y reconectar una cuenta de Microsoft', async () => {
   let motor;
@@ -26,14 +27,8 @@ test('conectar y reconectar una cuenta de Microsoft', async () => {
   motor = await iniciarMotor({ env: ms.entorno() });
   const navegador = await abrirNavegador();
   try {
-    const contexto = await navegador.newContext({ ignoreHTTPSErrors: true, viewport: { width: 1280, height: 900 } });
-    const pagina = await contexto.newPage();
-    const errores = [];
-    pagina.on('pageerror', (e) => errores.push(String(e)));
-    await pagina.goto(motor.url + '/');
-    await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
-    await pagina.evaluate(() => verificarAcceso());
-    await pagina.evaluate(() => sp('correo', null));
+    const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 900 }, 'correo',
+      { ignoreHTTPSErrors: true });
 
     await pagina.click('#btnAddCta');
     await pagina.selectOption('#newProv', 'm365');

@@ -22,9 +22,10 @@ function motorYNavegadorPorArchivo(tomar, opcionesMotor) {
 }
 
 // A new page that takes downloads, opened on the engine, unlocked with the first-use password
-// and on `panel`; its script errors are collected in `errores`.
-async function paginaDentro(navegador, motor, viewport, panel) {
-  const contexto = await navegador.newContext({ acceptDownloads: true, viewport });
+// and on `panel`; its script errors are collected in `errores`. `opciones` adds options of the
+// browser context.
+async function paginaDentro(navegador, motor, viewport, panel, opciones = {}) {
+  const contexto = await navegador.newContext({ acceptDownloads: true, viewport, ...opciones });
   const pagina = await contexto.newPage();
   const errores = [];
   pagina.on('pageerror', (e) => errores.push(String(e)));
