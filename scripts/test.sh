@@ -22,9 +22,12 @@ unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300;
 
 sanitizers() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null || return 1
-    local objetivos=()
+    # The target list is read whole first: grep -q stops at its match, and under pipefail the
+    # writer cut short by it would make a present target look absent.
+    local objetivos=() todos
+    todos=$(ninja -C build-asan -t targets all) || return 1
     for t in test_documents test_pdfread test_mail test_archive; do
-        ninja -C build-asan -t targets all | grep -q "^$t:" && objetivos+=("$t")
+        grep -q "^$t:" <<< "$todos" && objetivos+=("$t")
     done
     [ ${#objetivos[@]} -eq 0 ] && return 0
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
