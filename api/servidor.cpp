@@ -24,6 +24,7 @@
 #include "api/rutas_post.h"
 #include "platform/procesos.h"
 #include "platform/sockets.h"
+#include "platform/usuario_par.h"
 
 namespace velarix {
 
@@ -207,6 +208,13 @@ void informar_fallo(int fd, const char* que) {
 void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
     bool grande = false;
     try {
+        // Another user of this machine gets nothing: not the page, not a route, not a byte of
+        // its request read.
+        if (_par_de_otro_usuario(fd)) {
+            marcar_lectura(it, false);
+            responder(fd, _vacia(403), true);
+            return;
+        }
         LecturaCabecera l;
         const EstadoCabecera e = leer_cabecera(fd, l);
         marcar_lectura(it, false);

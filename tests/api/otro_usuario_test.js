@@ -1,0 +1,63 @@
+// Another OS user of the same machine gets 403 and nothing else: the engine's files are its
+// user's alone. The client is run as "nobody" (uid 65534) through setpriv; the same user's
+// requests are served as before.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const { spawnSync } = require('node:child_process');
+const { iniciarMotor, pedir } = require('./motor');
+
+const NADIE = 65534;
+
+// Why the test cannot run here, or null.
+function sinCambioDeUsuario() {
+  if (typeof process.getuid !== 'function' || process.getuid() !== 0) return 'hace falta ser root para conectarse como otro usuario';
+  const r = spawnSync('setpriv', ['--reuid=' + NADIE, '--regid=' + NADIE, '--clear-groups', process.execPath, '-e', 'process.stdout.write(String(process.getuid()))'], { encoding: 'utf8', timeout: 20000 });
+  if (r.error || r.status !== 0 || r.stdout !== String(NADIE)) return 'setpriv no puede pasar a uid ' + NADIE + ': ' + (r.error ? r.error.message : r.stderr);
+  return null;
+}
+
+// One raw request sent as uid 65534: { status, cuerpo }; status 0 when no reply came.
+function pedirComoNadie(puerto, metodo, ruta, cuerpo = '') {
+  const codigo = `
+    const s = require('net').connect(${puerto}, '127.0.0.1');
+    const partes = [];
+    s.on('data', (d) => partes.push(d));
+    s.on('close', () => process.stdout.write(Buffer.concat(partes).toString('latin1')));
+    s.on('error', () => {});
+    s.write(${JSON.stringify(`${metodo} ${ruta} HTTP/1.1\r\nHost: 127.0.0.1:${puerto}\r\nContent-Length: ${Buffer.byteLength(cuerpo)}\r\n\r\n${cuerpo}`)});
+    setTimeout(() => s.destroy(), 15000);`;
+  const r = spawnSync('setpriv', ['--reuid=' + NADIE, '--regid=' + NADIE, '--clear-groups', process.execPath, '-e', codigo], { encoding: 'latin1', timeout: 30000 });
+  const texto = r.stdout || '';
+  const fin = texto.indexOf('\r\n\r\n');
+  return { status: Number((texto.split('\r\n')[0] || '').split(' ')[1]) || 0, cuerpo: fin < 0 ? '' : texto.slice(fin + 4) };
+}
+
+const razon = sinCambioDeUsuario();
+
+test('otro usuario: 403 sin cuerpo y ninguna ruta corre; el mismo usuario, como siempre', { skip: razon || false, timeout: 120000 }, async () => {
+  const motor = await iniciarMotor();
+  try {
+    for (const [metodo, ruta, cuerpo] of [
+      ['GET', '/', ''],
+      ['GET', '/api/docs', ''],
+      ['POST', '/api/libro-pdf', JSON.stringify({ html: '<p>x</p>' })],
+      ['POST', '/api/respaldo', JSON.stringify({ accion: 'crear' })],
+      ['POST', '/api/quit', ''],
+    ]) {
+      const r = pedirComoNadie(motor.puerto, metodo, ruta, cuerpo);
+      assert.strictEqual(r.status, 403, `${metodo} ${ruta}`);
+      assert.strictEqual(r.cuerpo, '', `${metodo} ${ruta}`);
+    }
+    // The refused quit did nothing: the engine still answers its own user.
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.strictEqual(motor.proceso.exitCode, null);
+    const ping = await pedir(motor.puerto, 'GET', '/api/ping');
+    assert.strictEqual(ping.status, 200);
+    assert.deepStrictEqual(JSON.parse(ping.cuerpo.toString('utf8')), { ok: true });
+  } finally {
+    await motor.parar();
+    fs.rmSync(motor.home, { recursive: true, force: true });
+  }
+});
