@@ -14,6 +14,7 @@
 #include "engine/puertos.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
+#include "engine/impresion_pdf.h"
 #include "engine/json_acotado.h"
 #include "engine/ventana.h"
 #include "engine/watchdog.h"
@@ -71,6 +72,8 @@ int main_engine() {
                      HOST_LOCAL, std::strerror(errno));
         return 1;
     }
+    // An engine that was killed mid-print left its print folder behind.
+    _borrar_impresiones_viejas();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.last_ping = ahora() + GRACIA_ARRANQUE;

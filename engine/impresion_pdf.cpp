@@ -4,8 +4,10 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -13,6 +15,7 @@
 
 #include "platform/archivos.h"
 #include "platform/navegador.h"
+#include "platform/procesos.h"
 #include "platform/subprocesos.h"
 
 namespace velarix {
@@ -21,31 +24,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* CSP =
-    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-    "style-src 'unsafe-inline'; img-src data:; font-src data:\">";
+// Goes before any byte of the submitted document, so that nothing in it (a script or a frame
+// ahead of its head, a "<head" inside a comment or a title) comes before the policy. The
+// doctype keeps the print in standards mode; the document's own doctype, coming later, is
+// then ignored by the parser.
+constexpr const char* POLITICA =
+    "<!DOCTYPE html><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+    "content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:; font-src data:\">";
 
-char baja(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The print profile's preferences: scripts off for every page, whatever the document holds.
+constexpr const char* PREFERENCIAS_SIN_SCRIPTS =
+    "{\"profile\":{\"default_content_setting_values\":{\"javascript\":2}}}";
 
-bool empieza_sin_caso(std::string_view s, std::size_t i, std::string_view p) {
-    if (i + p.size() > s.size()) return false;
-    for (std::size_t k = 0; k < p.size(); ++k)
-        if (baja(s[i + k]) != p[k]) return false;
-    return true;
-}
+constexpr const char* PREFIJO_CARPETA = "velarix_pdf_";
 
-// Where the head's start tag ends, npos when the document has none.
-std::size_t fin_de_head(std::string_view h) {
-    for (std::size_t i = h.find('<'); i != std::string_view::npos; i = h.find('<', i + 1)) {
-        if (!empieza_sin_caso(h, i, "<head")) continue;
-        const std::size_t j = i + 5;
-        if (j < h.size() && (h[j] == '>' || h[j] == ' ' || h[j] == '\t' || h[j] == '\n' ||
-                             h[j] == '\r' || h[j] == '\f' || h[j] == '/')) {
-            const std::size_t cierre = h.find('>', j);
-            return cierre == std::string_view::npos ? std::string_view::npos : cierre + 1;
-        }
-    }
-    return std::string_view::npos;
+// A print folder whose name carries no engine id is left by an older engine; one untouched
+// this long is no print in progress (a print lasts two runs of 45 s at most).
+constexpr auto VEJEZ_SIN_DUENO = std::chrono::minutes(10);
+
+// One print at a time: each headless browser takes about a gigabyte, and several at once
+// only slowed each other down until all of them ran out of time.
+std::mutex turno_impresion;
+
+// The engine id in a print folder's name ("velarix_pdf_<id>_XXXXXX"), 0 when it has none.
+long duenio_de(const std::string& nombre) {
+    const std::size_t desde = std::string_view(PREFIJO_CARPETA).size();
+    std::size_t i = desde;
+    long pid = 0;
+    while (i < nombre.size() && nombre[i] >= '0' && nombre[i] <= '9' && pid < 100000000)
+        pid = pid * 10 + (nombre[i++] - '0');
+    return i > desde && i < nombre.size() && nombre[i] == '_' ? pid : 0;
 }
 
 std::string leer(const fs::path& p) {
@@ -64,24 +72,8 @@ std::string _url_archivo(const std::string& ruta) {
 }
 
 std::string _html_con_csp(std::string_view html) {
-    std::size_t en = fin_de_head(html);
-    if (en == std::string_view::npos) {
-        // No head: the policy goes first, after a doctype, where the parser opens the head.
-        en = 0;
-        std::size_t i = 0;
-        while (i < html.size() && (html[i] == ' ' || html[i] == '\n' || html[i] == '\r' ||
-                                   html[i] == '\t' || html[i] == '\f'))
-            ++i;
-        if (empieza_sin_caso(html, i, "<!doctype")) {
-            const std::size_t cierre = html.find('>', i);
-            if (cierre != std::string_view::npos) en = cierre + 1;
-        }
-    }
-    std::string r;
-    r.reserve(html.size() + 160);
-    r.append(html.substr(0, en));
-    r.append(CSP);
-    r.append(html.substr(en));
+    std::string r(POLITICA);
+    r.append(html);
     return r;
 }
 
@@ -93,7 +85,12 @@ bool _es_pdf(std::string_view b) {
 
 std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
                                          double segundos) {
-    std::string plantilla = (fs::temp_directory_path() / "velarix_pdf_XXXXXX").string();
+    std::lock_guard<std::mutex> turno(turno_impresion);
+    // mkdtemp makes the folder readable by its owner only (0700).
+    std::string plantilla = (fs::temp_directory_path() / (PREFIJO_CARPETA +
+                                                          std::to_string(_id_proceso()) +
+                                                          "_XXXXXX"))
+                                .string();
     if (::mkdtemp(plantilla.data()) == nullptr)
         throw std::runtime_error("no se pudo crear la carpeta temporal de impresión");
     const fs::path tmp = plantilla;
@@ -107,6 +104,11 @@ std::optional<std::string> _imprimir_pdf(const std::string& html, const std::str
     const fs::path html_p = tmp / "libro.html", pdf_p = tmp / "libro.pdf", perfil = tmp / "prof";
     if (!_escribir_archivo_nuevo(html_p.string(), _html_con_csp(html)))
         throw std::runtime_error("no se pudo escribir el HTML del libro");
+    std::error_code ec_perfil;
+    fs::create_directories(perfil / "Default", ec_perfil);
+    if (ec_perfil || !_escribir_archivo_nuevo((perfil / "Default" / "Preferences").string(),
+                                              PREFERENCIAS_SIN_SCRIPTS))
+        throw std::runtime_error("no se pudo preparar el perfil del navegador de impresión");
     std::vector<std::string> base = {"--disable-gpu", "--no-first-run",
                                      "--no-default-browser-check", "--disable-extensions",
                                      "--user-data-dir=" + perfil.string(),
@@ -131,6 +133,28 @@ std::optional<std::string> _imprimir_pdf(const std::string& html, const std::str
         fs::remove(pdf_p, ec);
     }
     return std::nullopt;
+}
+
+void _borrar_impresiones_viejas() {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return;
+    const auto ahora = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(tmp, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nombre = it->path().filename().string();
+        if (nombre.rfind(PREFIJO_CARPETA, 0) != 0) continue;
+        std::error_code e2;
+        if (!fs::is_directory(it->symlink_status(e2))) continue;
+        const long duenio = duenio_de(nombre);
+        bool viejo;
+        if (duenio > 0) {
+            viejo = duenio == _id_proceso() || !_proceso_existe(duenio);
+        } else {
+            const auto cambio = fs::last_write_time(it->path(), e2);
+            viejo = !e2 && ahora - cambio > VEJEZ_SIN_DUENO;
+        }
+        if (viejo) fs::remove_all(it->path(), e2);
+    }
 }
 
 }  // namespace velarix

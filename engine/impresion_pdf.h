@@ -10,21 +10,27 @@ namespace velarix {
 // and "/" percent-encoded.
 std::string _url_archivo(const std::string& ruta);
 
-// The document with a Content-Security-Policy right after its <head> (at its start when it
-// has none, after a doctype) that lets it load nothing: no file, nothing from the network,
-// no script; inline styles and data: images and fonts stay.
+// The document behind a doctype and a Content-Security-Policy placed before any of its bytes,
+// that lets it load nothing: no file, nothing from the network, no frame, no script; inline
+// styles and data: images and fonts stay.
 std::string _html_con_csp(std::string_view html);
 
 // A PDF counts when it is more than 200 bytes, begins with "%PDF-" and holds "%%EOF" in its
 // last KiB.
 bool _es_pdf(std::string_view bytes);
 
-// Prints html with the browser exe in a temporary folder of its own ("velarix_pdf_..."), each
-// run in its own process group, "--headless=new" first and then "--headless", each run at
-// most `segundos`; at the end of every run the whole group is ended and waited for, then the
-// folder is removed. The PDF's bytes, or nothing. Throws when the folder or the HTML file
-// cannot be made, or the PDF cannot be read.
+// Prints html with the browser exe in a private temporary folder of its own
+// ("velarix_pdf_<engine id>_..."), with a profile there whose scripts are off, each run in its
+// own process group tied to the engine, "--headless=new" first and then "--headless", each
+// run at most `segundos`; at the end of every run the whole group is ended and waited for,
+// then the folder is removed. One print at a time: a second caller waits for the first. The
+// PDF's bytes, or nothing. Throws when the folder, the HTML file or the profile cannot be
+// made, or the PDF cannot be read.
 std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
                                          double segundos = 45.0);
+
+// Removes the print folders in the temporary folder that no running engine owns: those of an
+// engine that is gone, and unowned ones untouched for ten minutes. Run at start.
+void _borrar_impresiones_viejas();
 
 }  // namespace velarix

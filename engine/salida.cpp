@@ -4,10 +4,15 @@
 #include <thread>
 
 #include "platform/procesos.h"
+#include "platform/subprocesos.h"
 
 namespace velarix {
 
-void _terminar_proceso(int codigo) { _salir_ya(codigo); }
+void _terminar_proceso(int codigo) {
+    // A browser still printing would otherwise outlive the engine.
+    _terminar_grupos_vivos();
+    _salir_ya(codigo);
+}
 
 void _salir_en(double segundos) {
     std::thread([segundos] {

@@ -1,5 +1,6 @@
 // The engine's immediate exit: no thread is joined, nothing is flushed or saved. Whatever
-// must last was written to disk by the action that produced it.
+// must last was written to disk by the action that produced it. The process groups of the
+// browsers it started are ended first.
 #pragma once
 
 namespace velarix {

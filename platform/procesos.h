@@ -22,4 +22,10 @@ void _preparar_memoria();
 // Gives the system back the free memory the allocator still holds.
 void _devolver_memoria();
 
+// This process's id.
+long _id_proceso();
+
+// Whether a process with that id exists (one of another user counts as existing).
+bool _proceso_existe(long pid);
+
 }  // namespace velarix

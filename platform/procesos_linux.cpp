@@ -1,8 +1,11 @@
 #include "platform/procesos.h"
 
 #include <malloc.h>
+#include <sys/types.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace velarix {
 
@@ -43,5 +46,12 @@ void _preparar_memoria() {
 }
 
 void _devolver_memoria() { malloc_trim(0); }
+
+long _id_proceso() { return static_cast<long>(::getpid()); }
+
+bool _proceso_existe(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 }  // namespace velarix

@@ -19,8 +19,10 @@ long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argum
                    ArranqueHijo como);
 
 // Starts exe with exactly these arguments (no shell) as the leader of a new process group,
-// with its input, output and errors on the null device. The child's id, or -1 when it could
-// not be started.
+// with its input, output and errors on the null device, tied to the engine: it is killed when
+// the engine dies, however it dies (on Linux the parent-death signal of the calling thread,
+// which must outlive the child), and its group is ended by _terminar_grupos_vivos. The
+// child's id, or -1 when it could not be started.
 long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos);
 
 // Waits for the child to end, at most `segundos`; true when it ended (and was reaped).
@@ -29,5 +31,9 @@ bool _esperar_hijo(long pid, double segundos);
 // Kills the child's whole process group, reaps the child, and waits (at most `segundos`) until
 // no process of the group is left alive.
 void _terminar_grupo(long pid, double segundos = 5.0);
+
+// Kills every process group started by _iniciar_en_grupo and not yet ended: the engine's exit
+// takes its children with it. Safe to call from any thread while others start or end groups.
+void _terminar_grupos_vivos();
 
 }  // namespace velarix

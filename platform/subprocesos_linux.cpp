@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -49,6 +52,86 @@ bool grupo_vivo(pid_t grupo) {
     }
     ::closedir(d);
     return vivo;
+}
+
+// Groups started by _iniciar_en_grupo that are still running; a fixed table, so that the exit
+// path reads it without taking a lock another thread may hold.
+std::array<std::atomic<long>, 32> grupos_vivos{};
+
+void anotar_grupo(long pid) {
+    for (auto& g : grupos_vivos) {
+        long libre = 0;
+        if (g.compare_exchange_strong(libre, pid)) return;
+    }
+}
+
+void borrar_grupo(long pid) {
+    for (auto& g : grupos_vivos) {
+        long este = pid;
+        if (g.compare_exchange_strong(este, 0)) return;
+    }
+}
+
+// fork and exec for a child that must die with the engine: posix_spawn cannot set the
+// parent-death signal. Between fork and exec the child only makes system calls; a pipe that
+// closes on exec tells the parent whether the exec worked.
+long iniciar_atado(const std::string& exe, const std::vector<std::string>& argumentos) {
+    std::vector<std::string> todos;
+    todos.push_back(exe);
+    todos.insert(todos.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& a : todos) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int aviso[2];
+    if (::pipe2(aviso, O_CLOEXEC) != 0) return -1;
+    const pid_t padre = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(aviso[0]);
+        ::close(aviso[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::close(aviso[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The engine may have died between fork and prctl: then nobody would send the signal.
+        if (::getppid() != padre) ::_exit(127);
+        ::setpgid(0, 0);
+        const int nulo = ::open("/dev/null", O_RDWR);
+        if (nulo >= 0) {
+            ::dup2(nulo, 0);
+            ::dup2(nulo, 1);
+            ::dup2(nulo, 2);
+            if (nulo > 2) ::close(nulo);
+        }
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGPIPE, &sa, nullptr);
+        sigset_t ninguna;
+        sigemptyset(&ninguna);
+        ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+        ::execve(exe.c_str(), argv.data(), environ);
+        const int e = errno;
+        [[maybe_unused]] const auto n = ::write(aviso[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(aviso[1]);
+    // Also set from this side, so the group exists before anyone signals it.
+    ::setpgid(pid, pid);
+    int e = 0;
+    long n;
+    do {
+        n = ::read(aviso[0], &e, sizeof e);
+    } while (n < 0 && errno == EINTR);
+    ::close(aviso[0]);
+    if (n > 0) {
+        int estado = 0;
+        while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return static_cast<long>(pid);
 }
 
 }  // namespace
@@ -95,7 +178,9 @@ long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argum
 }
 
 long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos) {
-    return _iniciar_hijo(exe, argumentos, {.grupo_propio = true, .sin_consola = true});
+    const long pid = iniciar_atado(exe, argumentos);
+    if (pid > 0) anotar_grupo(pid);
+    return pid;
 }
 
 bool _esperar_hijo(long pid, double segundos) {
@@ -120,6 +205,14 @@ void _terminar_grupo(long pid, double segundos) {
     while (grupo_vivo(grupo) && reloj::now() < limite) {
         ::kill(-grupo, SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    borrar_grupo(pid);
+}
+
+void _terminar_grupos_vivos() {
+    for (auto& g : grupos_vivos) {
+        const long pid = g.load();
+        if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
     }
 }
 

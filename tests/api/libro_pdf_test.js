@@ -1,5 +1,6 @@
 // POST /api/libro-pdf against the real engine and the machine's Chromium: a book printed and
-// read back with pdftotext, the refusals, and no working folder left behind.
+// read back with pdftotext, the refusals, no working folder left behind, and documents that
+// try to run a script or frame a local file or the engine's own routes before their policy.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -46,6 +47,46 @@ test('libro-pdf: un libro impreso y leido de vuelta; las negativas', { timeout: 
     assert.doesNotMatch(texto, /SCRIPT-CORRIO/);
     fs.unlinkSync(archivo);
     assert.deepStrictEqual(fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_')), []);
+  } finally {
+    await motor.parar();
+    fs.rmSync(tmp, { recursive: true, force: true });
+    fs.rmSync(motor.home, { recursive: true, force: true });
+  }
+});
+
+// Each puts something ahead of the document's head, or hides a "<head" text, and then frames
+// a local file and the engine's documents and runs a script; none of it may reach the PDF.
+function hostiles(secreto, puerto) {
+  const marcos = `<iframe src="file://${secreto}"></iframe><iframe src="http://127.0.0.1:${puerto}/api/docs"></iframe>`;
+  const guion = '<script>document.write("SCRIPT-CORRIO")</script>';
+  return [
+    `${guion}${marcos}<!DOCTYPE html><html><head><title>L</title></head><body><p>LIBRO-VISIBLE-1</p></body></html>`,
+    `<!-- <head> --><html><body><p>LIBRO-VISIBLE-2</p>${marcos}${guion}</body></html>`,
+    `<!DOCTYPE html><html><title>Libro <head></title>${guion}<body><p>LIBRO-VISIBLE-3</p>${marcos}</body></html>`,
+  ];
+}
+
+test('libro-pdf: nada antes del head corre ni lee archivos ni rutas', { timeout: 300000 }, async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-libro-'));
+  const secreto = path.join(tmp, 'secreto.txt');
+  fs.writeFileSync(secreto, 'ARCHIVO-SECRETO-LEIDO\n');
+  const docs = path.join(tmp, 'docs.json');
+  fs.writeFileSync(docs, JSON.stringify([{ codigoGen: 'DOCMOTORLEIDO', proveedor: 'DOCMOTORLEIDO' }]));
+  const motor = await iniciarMotor({ env: { TMPDIR: tmp, VELARIX_PRUEBA_DOCS: docs } });
+  try {
+    const casos = hostiles(secreto, motor.puerto);
+    const fugas = [];
+    for (let i = 0; i < casos.length; i++) {
+      const r = await pdf(motor, JSON.stringify({ html: casos[i] }));
+      assert.strictEqual(r.json.ok, true, JSON.stringify(r.json));
+      const archivo = path.join(tmp, `hostil${i}.pdf`);
+      fs.writeFileSync(archivo, Buffer.from(r.json.pdf, 'base64'));
+      const texto = execFileSync('pdftotext', ['-layout', archivo, '-']).toString('utf8');
+      assert.match(texto, new RegExp(`LIBRO-VISIBLE-${i + 1}`));
+      for (const marca of ['ARCHIVO-SECRETO-LEIDO', 'DOCMOTORLEIDO', 'SCRIPT-CORRIO'])
+        if (texto.includes(marca)) fugas.push(`caso ${i + 1}: ${marca}`);
+    }
+    assert.deepStrictEqual(fugas, []);
   } finally {
     await motor.parar();
     fs.rmSync(tmp, { recursive: true, force: true });

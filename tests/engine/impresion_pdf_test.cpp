@@ -4,6 +4,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,21 +24,22 @@ TEST(UrlArchivo, CodificaTodoLoQueNoEsLibre) {
     EXPECT_EQ(_url_archivo("/tmp/a b#c?d%e/Ñ.html"), "file:///tmp/a%20b%23c%3Fd%25e/%C3%91.html");
 }
 
-TEST(HtmlConCsp, LaPoliticaVaJustoTrasElHead) {
-    const std::string csp = _html_con_csp("");
-    const std::string meta = csp;  // the policy alone
-    EXPECT_NE(meta.find("default-src 'none'"), std::string::npos);
-    const struct {
-        std::string entrada, esperado;
-    } casos[] = {
-        {"<!DOCTYPE html><html><HEAD lang=es><title>x</title></head>",
-         "<!DOCTYPE html><html><HEAD lang=es>" + meta + "<title>x</title></head>"},
-        {"<html><header>no</header><head><style></style>",
-         "<html><header>no</header><head>" + meta + "<style></style>"},
-        {"  <!doctype html><p>sin head", "  <!doctype html>" + meta + "<p>sin head"},
-        {"<p>nada", meta + "<p>nada"},
+TEST(HtmlConCsp, LaPoliticaVaAntesDeTodoElDocumento) {
+    const std::string politica = _html_con_csp("");
+    EXPECT_EQ(politica.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(politica.find("default-src 'none'"), std::string::npos);
+    // Whatever the document holds before its head, or wherever a "<head" text hides, nothing
+    // of it comes before the policy.
+    const char* casos[] = {
+        "<!DOCTYPE html><html><HEAD lang=es><title>x</title></head>",
+        "<script>alert(1)</script><html><head></head>",
+        "<iframe src=\"file:///etc/passwd\"></iframe><head>",
+        "<!-- <head> --><iframe src=\"/api/docs\"></iframe>",
+        "<title><head></title><script>x()</script>",
+        "  <!doctype html><p>sin head",
+        "",
     };
-    for (const auto& c : casos) EXPECT_EQ(_html_con_csp(c.entrada), c.esperado) << c.entrada;
+    for (const char* c : casos) EXPECT_EQ(_html_con_csp(c), politica + c) << c;
 }
 
 TEST(EsPdf, CabeceraFinYTamano) {
@@ -131,6 +136,74 @@ TEST_F(Navegadores, AlVencerElTiempoSeAcabaTodoElGrupo) {
         EXPECT_NE(linea.substr(linea.rfind(')') + 2, 1), "S") << linea;
     }
     EXPECT_FALSE(quedan_carpetas());
+}
+
+TEST_F(Navegadores, CarpetaPrivadaConPerfilSinScripts) {
+    // The stand-in notes the folder's mode and the profile's preferences as it finds them.
+    const std::string exe = guion(
+        "nav", "d=$(dirname \"$pdf\")\nstat -c %a \"$d\" > " + (dir / "modo").string() +
+                   "\ncat \"$d/prof/Default/Preferences\" > " + (dir / "prefs").string() + "\n" +
+                   PDF_VALIDO);
+    ASSERT_TRUE(_imprimir_pdf("<p>x</p>", exe, 10));
+    std::ifstream m(dir / "modo"), p(dir / "prefs");
+    std::string modo, prefs;
+    std::getline(m, modo);
+    std::getline(p, prefs);
+    EXPECT_EQ(modo, "700");
+    EXPECT_NE(prefs.find("\"javascript\":2"), std::string::npos) << prefs;
+    const std::string l = llamadas();
+    EXPECT_NE(l.find("/velarix_pdf_" + std::to_string(getpid()) + "_"), std::string::npos) << l;
+    EXPECT_FALSE(quedan_carpetas());
+}
+
+TEST_F(Navegadores, DosImpresionesALaVezVanUnaTrasOtra) {
+    const std::string marcas = (dir / "marcas").string();
+    const std::string exe = guion("nav", "echo inicio >> " + marcas + "\nsleep 0.5\necho fin >> " +
+                                             marcas + "\n" + PDF_VALIDO);
+    bool a = false, b = false;
+    std::thread t1([&] { a = _imprimir_pdf("<p>1</p>", exe, 10).has_value(); });
+    std::thread t2([&] { b = _imprimir_pdf("<p>2</p>", exe, 10).has_value(); });
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    std::ifstream f(marcas);
+    std::ostringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), "inicio\nfin\ninicio\nfin\n");
+}
+
+TEST_F(Navegadores, AlArrancarSeBorranLasCarpetasDeMotoresQueYaNoEstan) {
+    // A process that has ended: its id names no one (until the system gives it out again).
+    const pid_t muerto = fork();
+    if (muerto == 0) _exit(0);
+    int estado = 0;
+    waitpid(muerto, &estado, 0);
+    const fs::path t = dir / "tmp";
+    const auto hace_una_hora = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        std::string nombre;
+        bool queda;
+    } casos[] = {
+        {"velarix_pdf_" + std::to_string(muerto) + "_aB3dE9", false},  // its engine is gone
+        {"velarix_pdf_" + std::to_string(getpid()) + "_x1", false},    // this engine's: none runs yet
+        {"velarix_pdf_" + std::to_string(getppid()) + "_x2", true},     // a running engine's
+        {"velarix_pdf_Qw12Er", false},                                  // unowned, an hour old
+        {"velarix_pdf_Ty34Ui", true},                                   // unowned, just made
+        {"otra_cosa_" + std::to_string(muerto), true},
+    };
+    for (const auto& c : casos) {
+        fs::create_directory(t / c.nombre);
+        std::ofstream(t / c.nombre / "libro.html") << "x";
+        if (c.nombre == "velarix_pdf_Qw12Er") fs::last_write_time(t / c.nombre, hace_una_hora);
+    }
+    // A link with the prefix is left alone, and so is what it points to.
+    fs::create_directory(dir / "destino");
+    fs::create_directory_symlink(dir / "destino", t / ("velarix_pdf_" + std::to_string(muerto) + "_enlace"));
+    _borrar_impresiones_viejas();
+    for (const auto& c : casos) EXPECT_EQ(fs::exists(t / c.nombre), c.queda) << c.nombre;
+    EXPECT_TRUE(fs::is_symlink(t / ("velarix_pdf_" + std::to_string(muerto) + "_enlace")));
+    EXPECT_TRUE(fs::is_directory(dir / "destino"));
 }
 
 TEST_F(Navegadores, UnNavegadorQueNoArrancaNoImprime) {
