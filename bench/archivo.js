@@ -1,6 +1,8 @@
 // The period archive and book printing on the real engine: one "guardar" of a month of
 // 2,000 documents with their JSON and PDF in one request (wall time, the engine's peak memory),
-// then "/api/libro-pdf" once with the browser started cold and three books in a row.
+// then "/api/libro-pdf" once with the browser started cold and three books in a row; then, side
+// by side and interleaved, the engine printing a 300-row book and the same browser printing the
+// same HTML file directly with the same switches (the floor), and four books sent at once.
 //
 //   VELARIX_BIN=build/velarix node bench/archivo.js [documentos] [kib_por_pdf]
 'use strict';
@@ -8,7 +10,33 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const crypto = require('node:crypto');
+const { spawn } = require('node:child_process');
 const { iniciarMotor, pedir } = require('../tests/api/motor');
+
+const NAVEGADOR = process.env.CHROMIUM || ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'].find((p) => fs.existsSync(p));
+
+// The floor: the browser printing the HTML file itself, with the engine's switches; ms.
+function impresionDirecta(html, dir) {
+  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const archivo = path.join(dir, 'libro.html');
+  fs.writeFileSync(archivo, html);
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions',
+    '--user-data-dir=' + path.join(dir, 'prof'), '--no-pdf-header-footer', '--print-to-pdf=' + path.join(dir, 'libro.pdf')];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push('file://' + archivo);
+  const t = process.hrtime.bigint();
+  return new Promise((listo) => {
+    const p = spawn(NAVEGADOR, args, { stdio: 'ignore' });
+    p.on('exit', () => {
+      const ms = Number(process.hrtime.bigint() - t) / 1e6;
+      const ok = fs.existsSync(path.join(dir, 'libro.pdf'));
+      fs.rmSync(dir, { recursive: true, force: true });
+      listo({ ms, ok });
+    });
+  });
+}
+
+const mediana = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 const N = Number(process.argv[2] || 2000);
 const KIB_PDF = Number(process.argv[3] || 70);
@@ -58,6 +86,21 @@ async function main() {
     const tres = [];
     for (const t of ['LIBRO DE COMPRAS', 'LIBRO DE VENTAS CONSUMIDOR FINAL', 'LIBRO DE VENTAS CONTRIBUYENTES']) tres.push(await imprimir(libro(t, 300)));
     console.log(`libro-pdf: los tres libros seguidos: ${(Number(process.hrtime.bigint() - t3) / 1e6).toFixed(0)} ms (${tres.map((x) => x.ms.toFixed(0)).join(' + ')} ms)`);
+
+    if (NAVEGADOR) {
+      const motorMs = [], directoMs = [];
+      for (let i = 0; i < 5; i++) {
+        const m = await imprimir(libro('LIBRO DE COMPRAS', 300));
+        const d = await impresionDirecta(libro('LIBRO DE COMPRAS', 300), path.join(tmp, 'directo'));
+        if (m.ok) motorMs.push(m.ms);
+        if (d.ok) directoMs.push(d.ms);
+      }
+      const mm = mediana(motorMs), md = mediana(directoMs);
+      console.log(`libro-pdf frente al navegador directo (mediana de 5, alternados): motor ${mm.toFixed(0)} ms, directo ${md.toFixed(0)} ms, ${(mm / md).toFixed(2)}×`);
+    }
+    const t4 = process.hrtime.bigint();
+    const cuatro = await Promise.all([1, 2, 3, 4].map(() => imprimir(libro('LIBRO DE COMPRAS', 300))));
+    console.log(`libro-pdf: cuatro libros a la vez: ${(Number(process.hrtime.bigint() - t4) / 1e6).toFixed(0)} ms en total, ${cuatro.filter((x) => x.ok).length} de 4 impresos; pico del motor ${memoria(motor.proceso.pid).pico.toFixed(0)} MB`);
   } finally {
     await motor.parar();
     fs.rmSync(tmp, { recursive: true, force: true });
