@@ -191,19 +191,6 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
     return post(motor, '/api/descargar', { cuentas: [cuenta], desde: hoy, hasta: hoy });
   };
 
-  await t.test('Detener corta un servidor que gotea y deja empezar otra descarga', async () => {
-    assert.strictEqual((await descarga(normal, servidores[0])).status, 200);
-    for (let i = 0; i < 100 && !sinHora((await get(normal, '/api/status')).log).includes('✓ Autenticado correctamente'); i++)
-      await new Promise((r) => setTimeout(r, 100));
-    assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
-    const l = sinHora((await esperarFin(normal, 100)).log);
-    assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
-    assert.ok(l.includes('✅ Cuenta u@prueba.test — 0 documentos nuevos'), l.join('\n'));
-    const otra = await post(normal, '/api/descargar', { cuentas: [], desde: hoy, hasta: hoy });
-    assert.strictEqual(otra.status, 200, JSON.stringify(otra.json));
-    await esperarFin(normal, 100);
-  });
-
   const casos = [
     { motor: normal, servidor: servidores[1], error: 'EXAMINE: response line longer than 16 MiB' },
     { motor: corto, servidor: servidores[2], error: `EXAMINE: el servidor 127.0.0.1:${servidores[2].puerto} no respondió en 1 s` },
@@ -218,6 +205,19 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
       assert.ok(!l.some((x) => x.startsWith('⚠ Sin acceso') || x.startsWith('✅')), l.join('\n'));
     });
   }
+
+  await t.test('Detener corta un servidor que gotea y deja empezar otra descarga', async () => {
+    assert.strictEqual((await descarga(normal, servidores[0])).status, 200);
+    for (let i = 0; i < 100 && !sinHora((await get(normal, '/api/status')).log).includes('✓ Autenticado correctamente'); i++)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
+    const l = sinHora((await esperarFin(normal, 100)).log);
+    assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
+    assert.ok(l.includes('✅ Cuenta u@prueba.test — 0 documentos nuevos'), l.join('\n'));
+    const otra = await post(normal, '/api/descargar', { cuentas: [], desde: hoy, hasta: hoy });
+    assert.strictEqual(otra.status, 200, JSON.stringify(otra.json));
+    await esperarFin(normal, 100);
+  });
 });
 
 // The window's days are El Salvador's (UTC−6) while the server keeps its dates in UTC: mail on
