@@ -94,7 +94,8 @@ def main():
                 f.write(mensaje(n))
             os.chown(ruta, dueno.st_uid, dueno.st_gid)
         ca = os.path.join(dov, 'ca.pem')
-        hoy = datetime.date.today().isoformat()
+        # The download's window is in El Salvador's days (UTC-6).
+        hoy = (datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(hours=6)).date().isoformat()
 
         # The bare fetch first also warms Dovecot's index, so both runs read the same state.
         ctx = ssl.create_default_context(cafile=ca)

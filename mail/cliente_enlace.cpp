@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/conexion_https.h"
+#include "mail/detencion.h"
 #include "platform/sockets.h"
 
 namespace velarix {
@@ -18,6 +19,7 @@ namespace {
 
 struct Transferencia {
     std::string cuerpo;
+    bool detenida = false;
     bool cortado = false;
     bool destino_refusado = false;
     bool locales = false;
@@ -34,6 +36,26 @@ size_t guardar(char* datos, size_t t, size_t n, void* p) {
     }
     tr->cuerpo.append(datos, total);
     return total;
+}
+
+int vigilar_detencion(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* tr = static_cast<Transferencia*>(p);
+    tr->detenida = _detencion_pedida();
+    return tr->detenida ? 1 : 0;  // non-zero aborts the transfer
+}
+
+// "host:port" of a URL, for the time-out texts.
+std::string servidor_de(const std::string& url) {
+    std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return url;
+    char *host = nullptr, *puerto = nullptr;
+    std::string r = url;
+    if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u.get(), CURLUPART_PORT, &puerto, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        r = std::string(host) + ":" + puerto;
+    curl_free(host);
+    curl_free(puerto);
+    return r;
 }
 
 curl_socket_t abrir_socket(void* p, curlsocktype, curl_sockaddr* dir) {
@@ -120,9 +142,25 @@ bool _destino_permitido(const sockaddr* dir, bool locales) {
     return true;
 }
 
+PlazosEnlace PlazosEnlace::de_entorno() {
+    PlazosEnlace p;
+    p.espera = _segundos_de_entorno("VELARIX_ESPERA_ENLACE", p.espera);
+    p.plazo = _segundos_de_entorno("VELARIX_PLAZO_ENLACE", p.plazo);
+    return p;
+}
+
 ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
     ResultadoEnlace r;
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(ENLACE_PLAZO_S);
+    const PlazosEnlace plazos = PlazosEnlace::de_entorno();
+    const auto fin = std::chrono::steady_clock::now() + _duracion(plazos.plazo);
+    auto sin_respuesta = [&](const std::string& url, bool todo) {
+        r.sin_respuesta = true;
+        r.error = "el servidor " + servidor_de(url) +
+                  (todo ? " no terminó en " + _segundos_texto(plazos.plazo)
+                        : " no respondió en " + _segundos_texto(plazos.espera)) +
+                  " s";
+        return r;
+    };
     std::string url = url_inicial;
     for (int salto = 0; salto <= ENLACE_MAX_REDIRECCIONES; ++salto) {
         if (!url_admitida(url, r.error)) {
@@ -131,10 +169,7 @@ ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
         }
         const auto quedan = std::chrono::duration_cast<std::chrono::milliseconds>(
             fin - std::chrono::steady_clock::now());
-        if (quedan.count() <= 0) {
-            r.error = "tiempo agotado";
-            return r;
-        }
+        if (quedan.count() <= 0) return sin_respuesta(url, true);
         ManejadorCurl c = _curl_nuevo();
         if (!c) {
             r.error = "cliente HTTP no disponible";
@@ -151,16 +186,33 @@ ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
         curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
         const auto raices = _raices_https();
         _verificar_tls(h, *raices);
-        _esperas_curl(h, ENLACE_ESPERA_S);
+        const long espera_ms = static_cast<long>(plazos.espera * 1000);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, espera_ms);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (espera_ms + 999) / 1000));
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(quedan.count()));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, vigilar_detencion);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &tr);
         curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, abrir_socket);
         curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &tr);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &tr);
+        const auto inicio = std::chrono::steady_clock::now();
         CURLcode rc = curl_easy_perform(h);
         if (tr.destino_refusado) {
             r.error = "destino no permitido";
             return r;
+        }
+        if (tr.detenida) {
+            r.error = "detenido por el usuario";
+            return r;
+        }
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // The client's own clock may fire a little before ours: within a tenth of a second
+            // of the whole time left, it was the link's time-out, not a silent wait.
+            const auto tardo = std::chrono::steady_clock::now() - inicio;
+            return sin_respuesta(url, tardo + std::chrono::milliseconds(100) >= quedan);
         }
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && tr.cortado)) {
             r.error = curl_easy_strerror(rc);

@@ -9,17 +9,27 @@ struct sockaddr;
 namespace velarix {
 
 inline constexpr size_t ENLACE_MAX_BYTES = 3000000;
-inline constexpr long ENLACE_ESPERA_S = 15;    // connecting, and each wait for data
-inline constexpr long ENLACE_PLAZO_S = 60;     // the whole link, redirects included
 inline constexpr int ENLACE_MAX_REDIRECCIONES = 5;
+
+// Time limits of one link, in seconds: connecting and each wait for data (a link that sends
+// less than a byte a second for that long counts as silent), and the whole link, redirects
+// included, so that a server trickling bytes holds a mail for a minute at most. Tests shorten
+// them: VELARIX_ESPERA_ENLACE, VELARIX_PLAZO_ENLACE.
+struct PlazosEnlace {
+    double espera = 15;
+    double plazo = 60;
+    static PlazosEnlace de_entorno();
+};
 
 struct ResultadoEnlace {
     bool ok = false;
     std::string cuerpo;  // at most ENLACE_MAX_BYTES, the rest not read
     std::string error;
+    bool sin_respuesta = false;  // a time limit ran out; error names the server and the time
 };
 
-// GET with User-Agent "Mozilla/5.0"; an HTTP error status is a failure.
+// GET with User-Agent "Mozilla/5.0"; an HTTP error status is a failure. A stop of the
+// download cuts it at once.
 ResultadoEnlace _descargar_enlace(const std::string& url);
 
 // Whether a connection to this address is allowed: never loopback, link-local, private,

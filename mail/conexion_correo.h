@@ -35,6 +35,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure that ends the connection itself (lost, timed out, a reply over its size limit):
+// nothing more can be asked on it, so the account's walk ends with it.
+class ErrorConexion : public ErrorCorreo {
+public:
+    using ErrorCorreo::ErrorCorreo;
+};
+
+// The connection was cut because the user stopped the download.
+class ErrorDetenido : public ErrorConexion {
+public:
+    using ErrorConexion::ErrorConexion;
+};
+
 // An open mailbox, authenticated, belonging to one account's walk. Not shared between threads.
 class ConexionCorreo {
 public:

@@ -1,5 +1,6 @@
 // The working records of one account's download and of the mail being processed.
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ struct NuevoDoc {
 
 struct CuentaEnCurso {
     std::string usuario;
+    std::chrono::year_month_day desde, hasta;  // the window, days in El Salvador
     std::vector<NuevoDoc> nuevos_docs;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/texto.h"
 #include "engine/log.h"
 #include "engine/regex.h"
+#include "mail/detencion.h"
 #include "mail/entidades_html.h"
 #include "mail/texto_correo.h"
 #include "documents/valores.h"
@@ -98,6 +99,7 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
     std::set<std::string> nombres_ya;
     for (const auto& a : correo.adjuntos_json) nombres_ya.insert(a.first);
     for (size_t k = 0; k < candidatos.size() && k < ENLACES_POR_CORREO; ++k) {
+        if (_detencion_pedida()) break;  // a stop is not kept waiting by the remaining links
         _log("  \xF0\x9F\x94\x97 Enlace a JSON detectado en el correo, intentando descarga "
              "directa...");
         const std::string fallo =
@@ -110,6 +112,7 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
         }
         if (!r.ok) {
             _log(fallo);
+            if (r.sin_respuesta) _log("      \xE2\x8F\xB1 " + r.error);
             continue;
         }
         auto obj = leer_json(r.cuerpo);

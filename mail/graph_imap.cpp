@@ -18,6 +18,8 @@ constexpr const char* GRAPH_BASE = "https://graph.microsoft.com/v1.0";
 constexpr long ESPERA_GRAPH = 60;
 constexpr int MAX_PAGINAS = 60;
 constexpr int ADJUNTOS_POR_PAGINA = 25;
+// Midnight in El Salvador as a UTC time of day.
+constexpr const char* HORA_UTC_MEDIANOCHE = "T06:00:00Z";
 
 std::string fecha(std::chrono::year_month_day d) {
     char b[16];
@@ -28,6 +30,21 @@ std::string fecha(std::chrono::year_month_day d) {
 
 std::chrono::year_month_day dia_siguiente(std::chrono::year_month_day d) {
     return std::chrono::year_month_day{std::chrono::sys_days{d} + std::chrono::days{1}};
+}
+
+// "2024-01-15T10:00:00Z" (fractions of a second allowed) as "15 Jan 2024 10:00:00 +0000".
+std::optional<std::string> fecha_rfc5322(const std::string& iso) {
+    static const char* const meses[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int a, m, d, h, mi, se;
+    char z = 0;
+    if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &a, &m, &d, &h, &mi, &se) != 6)
+        return std::nullopt;
+    z = iso.empty() ? 0 : iso.back();
+    if (m < 1 || m > 12 || (z != 'Z' && z != 'z')) return std::nullopt;
+    char b[48];
+    std::snprintf(b, sizeof b, "%d %s %04d %02d:%02d:%02d +0000", d, meses[m - 1], a, h, mi, se);
+    return std::string(b);
 }
 
 // A text member, "" when missing or not a text.
@@ -114,7 +131,8 @@ std::string token_mime(std::string s, const char* defecto) {
 std::string _graph_base() { return _base_api("VELARIX_GRAPH_URL", GRAPH_BASE); }
 
 ordered_json _graph_get(const std::string& url, const std::string& token) {
-    RespuestaHttp r = _https_pedir("GET", url, {{"Authorization", "Bearer " + token}}, "", ESPERA_GRAPH);
+    RespuestaHttp r =
+        _https_pedir("GET", url, {{"Authorization", "Bearer " + token}}, "", ESPERA_GRAPH, true);
     if (r.codigo < 200 || r.codigo > 299)
         throw ErrorCorreo("HTTP Error " + std::to_string(r.codigo) + ": " + r.razon);
     if (!_utf8_valido(r.cuerpo)) throw ErrorCorreo("Graph reply is not UTF-8");
@@ -140,9 +158,11 @@ RespuestaCorreo GraphIMAP::select(const std::string&, bool) { return {"OK", {{"0
 
 RespuestaCorreo GraphIMAP::search(const std::optional<std::string>&, const std::string&) {
     const std::string base = _graph_base();
-    const std::string filtro = "receivedDateTime ge " + fecha(desde) +
-                               "T00:00:00Z and receivedDateTime lt " + fecha(dia_siguiente(hasta)) +
-                               "T00:00:00Z";
+    // The window's days are El Salvador's (UTC−6): from 06:00 UTC of its first day to 06:00 UTC
+    // after its last one.
+    const std::string filtro = "receivedDateTime ge " + fecha(desde) + HORA_UTC_MEDIANOCHE +
+                               " and receivedDateTime lt " + fecha(dia_siguiente(hasta)) +
+                               HORA_UTC_MEDIANOCHE;
     std::string url = base + (todas ? "/me/messages" : "/me/mailFolders/inbox/messages") +
                       "?$filter=" + _codificar_url(filtro, true) +
                       "&$select=id,subject,receivedDateTime,hasAttachments,from&$top=50";
@@ -189,6 +209,8 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
     }
     std::string cab = "Subject: " + valor_cabecera(asunto) + "\r\n" + "Message-ID: " +
                       valor_cabecera(id_mensaje) + "\r\n";
+    // The walk keeps a message by its Date header: the time the mailbox received it.
+    if (auto d = fecha_rfc5322(texto_de(resumen, "receivedDateTime"))) cab += "Date: " + *d + "\r\n";
     if (!de.empty()) cab += "From: " + valor_cabecera(de) + "\r\n";
     cab += "MIME-Version: 1.0\r\n";
 

@@ -6,6 +6,7 @@
 #include "engine/codificacion_url.h"
 #include "engine/conexion_https.h"
 #include "mail/conexion_correo.h"
+#include "mail/detencion.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
@@ -28,6 +29,11 @@ size_t cabecera(char* datos, size_t t, size_t n, void* destino) {
         *static_cast<std::string*>(destino) = r;
     }
     return t * n;
+}
+
+int vigilar_detencion(void* detenida, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    *static_cast<bool*>(detenida) = _detencion_pedida();
+    return *static_cast<bool*>(detenida) ? 1 : 0;  // non-zero aborts the transfer
 }
 
 }  // namespace
@@ -76,7 +82,7 @@ std::string _origen_https(const std::string& url) {
 
 RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
                            const std::vector<std::pair<std::string, std::string>>& cabeceras,
-                           const std::string& cuerpo, long segundos) {
+                           const std::string& cuerpo, long segundos, bool detenible) {
     ManejadorCurl c = _curl_nuevo();
     if (!c) throw ErrorCorreo("HTTP client could not start");
     CURL* h = c.get();
@@ -95,7 +101,14 @@ RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecera);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.razon);
     _metodo_curl(h, metodo, cuerpo);
+    bool detenida = false;
+    if (detenible) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, vigilar_detencion);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &detenida);
+    }
     CURLcode e = curl_easy_perform(h);
+    if (detenida) throw ErrorDetenido("detenido por el usuario");
     if (e != CURLE_OK)
         throw ErrorCorreo(std::string(error[0] ? error : curl_easy_strerror(e)));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.codigo);

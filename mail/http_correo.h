@@ -15,9 +15,11 @@ struct RespuestaHttp {
 
 // One request over HTTPS only, no redirects followed, segundos for the whole exchange. Throws
 // ErrorCorreo with the client's text on a network, TLS or time-out failure; any status answers.
+// With `detenible` (a request of the mail download) a stop of the download cuts it at once,
+// with ErrorDetenido.
 RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
                            const std::vector<std::pair<std::string, std::string>>& cabeceras,
-                           const std::string& cuerpo, long segundos);
+                           const std::string& cuerpo, long segundos, bool detenible = false);
 
 // Percent-encoding of text put into a URL, byte by byte from UTF-8: letters, digits and
 // "_.-~" stay, and "/" too when guardar_barra; every other byte becomes %XX (upper case).

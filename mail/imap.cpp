@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "mail/canal_tls.h"
+#include "mail/detencion.h"
 #include "mail/lector_imap.h"
 #include "mail/sesion_imap.h"
 
@@ -46,7 +47,14 @@ int _puerto_imap(const std::string& port) {
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
                                               const std::string& password,
                                               const std::string& host, const std::string& port) {
-    return conectar_imap(usuario, password, host, port, PlazosImap{});
+    return conectar_imap(usuario, password, host, port, PlazosImap::de_entorno());
+}
+
+PlazosImap PlazosImap::de_entorno() {
+    PlazosImap p;
+    p.espera = _segundos_de_entorno("VELARIX_ESPERA_IMAP", p.espera);
+    p.plazo = _segundos_de_entorno("VELARIX_PLAZO_IMAP", p.plazo);
+    return p;
 }
 
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
@@ -58,10 +66,15 @@ std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
     if (tiene_control(usuario) || tiene_control(password))
         throw ErrorCorreo("LOGIN: the user name or the password holds a line break or NUL");
     if (host.empty() || tiene_control(host)) throw ErrorCorreo("getaddrinfo failed: empty host name");
-    auto canal = std::make_shared<CanalTls>(host, puerto, plazos.conexion, plazos.lectura);
+    // One view of the stop request for the whole connection, so that the logout after a stop
+    // is not given a second grace time.
+    auto detencion = std::make_shared<Detencion>();
+    auto canal = std::make_shared<CanalTls>(host, puerto, plazos.espera, plazos.plazo,
+                                            [detencion] { return detencion->cortar(); });
     auto s = std::make_unique<SesionImap>(
         [canal](char* b, std::size_t n) { return canal->leer(b, n); },
-        [canal](std::string_view d) { canal->escribir(d); }, [canal] { canal->cerrar(); });
+        [canal](std::string_view d) { canal->escribir(d); }, [canal] { canal->cerrar(); },
+        [canal, plazo = plazos.plazo] { canal->nuevo_plazo(plazo); });
     s->saludo();
     s->login(usuario, password);
     _log("✓ Autenticado correctamente");

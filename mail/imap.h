@@ -22,11 +22,15 @@ std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
                                               const std::string& host = HOST_IMAP_GOOGLE,
                                               const std::string& port = "993");
 
-// Time limits of one connection, in seconds: to connect (and finish the TLS handshake), and
-// for each read or write of the session.
+// Time limits of one connection, in seconds: each wait for the server (connecting, each read
+// or write) and each whole exchange (connecting through login, then each command with its
+// replies). A healthy server answers within seconds, but a search over a large mailbox may be
+// silent for a while; a message of tens of megabytes on a slow line takes minutes. Past these
+// the server is taken as gone. Tests shorten them: VELARIX_ESPERA_IMAP, VELARIX_PLAZO_IMAP.
 struct PlazosImap {
-    double conexion = 30;
-    double lectura = 120;
+    double espera = 60;
+    double plazo = 600;
+    static PlazosImap de_entorno();
 };
 
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,

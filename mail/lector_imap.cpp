@@ -39,7 +39,8 @@ std::string LectorImap::linea() {
             pos_ = lf + 1;
             return l;
         }
-        if (buf_.size() - pos_ > MAX_LINEA) throw ErrorCorreo("response line too long");
+        if (buf_.size() - pos_ > limites_.linea)
+            throw ErrorCorreo("response line longer than " + _tamano_texto(limites_.linea));
         desde = buf_.size();
         std::size_t antes = pos_;
         if (!llenar()) throw ErrorCorreo("connection lost");
@@ -55,19 +56,35 @@ std::string LectorImap::bytes(std::size_t n) {
     return b;
 }
 
-RespuestaImap LectorImap::leer() {
+RespuestaImap LectorImap::leer(std::size_t* tamano) {
     RespuestaImap r;
     std::string l = linea();
+    std::size_t total = l.size();
+    auto sumar = [&](std::size_t n) {
+        total += n;
+        if (total > limites_.respuesta)
+            throw ErrorCorreo("response larger than " + _tamano_texto(limites_.respuesta));
+    };
     for (;;) {
         long long n = _literal_al_final(l);
         if (n < 0) break;
-        if (static_cast<unsigned long long>(n) > MAX_LITERAL) throw ErrorCorreo("literal too large");
+        if (static_cast<unsigned long long>(n) > limites_.literal)
+            throw ErrorCorreo("literal larger than " + _tamano_texto(limites_.literal));
+        sumar(static_cast<std::size_t>(n));  // before the bytes are read
         std::string lit = bytes(static_cast<std::size_t>(n));
         r.tramos.emplace_back(std::move(l), std::move(lit));
         l = linea();
+        sumar(l.size());
     }
     r.final = std::move(l);
+    if (tamano) *tamano = total;
     return r;
+}
+
+std::string _tamano_texto(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace velarix

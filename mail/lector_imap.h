@@ -22,18 +22,33 @@ struct RespuestaImap {
 // The byte count of a literal marker that ends the text ("{123}", "{123+}"), or -1.
 long long _literal_al_final(const std::string& texto);
 
+// Size limits of what a server sends, in bytes: one line, one literal, one whole response
+// (its lines and literals), and all the responses to one command. A message is one literal
+// and mail rarely passes tens of megabytes, so these leave room while a hostile server that
+// sends without end is cut long before the engine runs out of memory.
+struct LimitesImap {
+    std::size_t linea = 16u << 20;
+    std::size_t literal = 256u << 20;
+    std::size_t respuesta = 272u << 20;
+    std::size_t comando = 320u << 20;
+};
+
+// Texts of the size limits as the errors give them ("16 MiB").
+std::string _tamano_texto(std::size_t bytes);
+
 class LectorImap {
 public:
     // fuente reads up to n bytes into buf, 0 at the end of the stream; it may throw.
     using Fuente = std::function<std::size_t(char* buf, std::size_t n)>;
-    explicit LectorImap(Fuente fuente) : fuente_(std::move(fuente)) {}
+    explicit LectorImap(Fuente fuente, LimitesImap limites = {})
+        : fuente_(std::move(fuente)), limites_(limites) {}
 
-    // The next response. Throws ErrorCorreo("connection lost") when the stream ends inside it
-    // or before it, and when a line or a literal is beyond the limits below.
-    RespuestaImap leer();
+    // The next response and its size in bytes. Throws ErrorCorreo("connection lost") when the
+    // stream ends inside it or before it, and an error naming the limit when a line, a literal
+    // or the response is beyond its limit.
+    RespuestaImap leer(std::size_t* tamano = nullptr);
 
-    static constexpr std::size_t MAX_LINEA = 16u << 20;
-    static constexpr std::size_t MAX_LITERAL = 256u << 20;
+    const LimitesImap& limites() const { return limites_; }
 
 private:
     std::string linea();
@@ -41,6 +56,7 @@ private:
     bool llenar();
 
     Fuente fuente_;
+    LimitesImap limites_;
     std::string buf_;
     std::size_t pos_ = 0;
 };

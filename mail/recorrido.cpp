@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "mail/etapas.h"
 #include "mail/cabeceras.h"
+#include "mail/detencion.h"
 #include "mail/duplicados.h"
 #include "mail/enlace_pdf.h"
 #include "mail/enlaces.h"
@@ -24,12 +25,10 @@ namespace velarix {
 namespace {
 
 constexpr const char* CONSULTA_CABECERA = "(BODY.PEEK[HEADER.FIELDS (FROM)])";
-constexpr const char* CONSULTA_COMPLETA = "(RFC822)";
+// The internal date comes along, for the window test of a message without a Date header.
+constexpr const char* CONSULTA_COMPLETA = "(INTERNALDATE RFC822)";
 
-bool detener() {
-    std::lock_guard<std::mutex> g(STATE_LOCK);
-    return STATE.stop_flag;
-}
+bool detener() { return _detencion_pedida(); }
 
 std::string recortado(std::string_view s) { return std::string(_recortar(s)); }
 
@@ -138,6 +137,17 @@ void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& i
     conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
 }
 
+// The search was a day wider on each side: a message stays when its own date is a day of the
+// window in El Salvador: its Date header, else the internal date that came with the full
+// fetch. A message with neither is kept.
+bool en_la_ventana(const RespuestaCorreo& r, const CuentaEnCurso& cuenta, GMimeMessage* msg) {
+    std::optional<Instante> t;
+    if (auto fecha = _cabecera_mensaje(msg, "Date")) t = _fecha_cabecera(*fecha);
+    for (const auto& it : r.items)
+        if (!t) t = _fecha_interna_de_respuesta(it.texto);
+    return !t || _en_ventana(*t, cuenta.desde, cuenta.hasta);
+}
+
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
                const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro,
                bool solo_dte, bool incluir_enviados) {
@@ -156,6 +166,7 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
     correo.num = num;
     correo.msg = _parsear_mensaje(*par->literal);
     if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
+    if (!en_la_ventana(r, cuenta, correo.msg.get())) return;
     auto subject = _cabecera_mensaje(correo.msg.get(), "Subject");
     correo.asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
     _log("📧 " + std::string(_primeros_caracteres(correo.asunto, 55)));
@@ -180,6 +191,8 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
     bool abierta = false;
     try {
         abierta = conn.select(carpeta, true).estado == "OK";
+    } catch (const ErrorConexion&) {
+        throw;  // the connection is gone, not just this folder
     } catch (const ErrorCorreo&) {
         abierta = false;
     }
@@ -204,6 +217,11 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
         try {
             un_correo(conn, cuenta, carpeta, ids, i, prefiltro, solo_dte, incluir_enviados);
+        } catch (const ErrorConexion&) {
+            // Cut by a stop: the account ends as after any stop. Otherwise nothing more can be
+            // read on this connection, and the account ends with the error.
+            if (detener()) return;
+            throw;
         } catch (const std::exception& e) {
             _log(std::string("  ⚠ Error: ") + e.what());
         } catch (...) {
@@ -232,15 +250,6 @@ long long limpiar_invalidados(CuentaEnCurso& cuenta) {
 }
 
 }  // namespace
-
-std::string fi(Fecha d) {
-    static const char* const meses_en[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char b[32];
-    std::snprintf(b, sizeof b, "%02u-%s-%d", static_cast<unsigned>(d.day()),
-                  meses_en[static_cast<unsigned>(d.month()) - 1], static_cast<int>(d.year()));
-    return b;
-}
 
 std::vector<std::string> _palabras_excluidas(bool incluir_enviados) {
     std::vector<std::string> p = {"spam",     "trash",     "papelera",          "junk",
@@ -286,12 +295,15 @@ long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fech
     try {
         const auto carpetas = _elegir_carpetas(conn, todas, incluir_enviados);
         _log("Revisando " + std::to_string(carpetas.size()) + " carpeta(s)...");
-        const Fecha despues{std::chrono::sys_days(hasta) + std::chrono::days(1)};
-        const std::string criterio = "(SINCE " + fi(desde) + " BEFORE " + fi(despues) + ")";
+        cuenta.desde = desde;
+        cuenta.hasta = hasta;
+        const std::string criterio = _criterio_ventana(desde, hasta);
         for (const auto& carpeta : carpetas) {
             if (detener()) break;
             una_carpeta(conn, cuenta, carpeta, criterio, solo_dte, incluir_enviados);
         }
+    } catch (const ErrorConexion&) {
+        if (!detener()) fallo = std::current_exception();  // a stop ends the account as usual
     } catch (...) {
         fallo = std::current_exception();
     }

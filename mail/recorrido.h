@@ -7,13 +7,9 @@
 
 #include "mail/conexion_correo.h"
 #include "mail/correo_en_curso.h"
+#include "mail/ventana_fechas.h"
 
 namespace velarix {
-
-using Fecha = std::chrono::year_month_day;
-
-// dd-Mon-yyyy with English month abbreviations: 5 March 2025 gives 05-Mar-2025.
-std::string fi(Fecha d);
 
 // The words that exclude a listed folder, with the sent-mail words unless incluir_enviados.
 std::vector<std::string> _palabras_excluidas(bool incluir_enviados);
@@ -27,7 +23,8 @@ std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas_carpe
 bool _es_propio(const std::string& from_decodificado, const std::string& usuario);
 
 // The walk after the mailbox is open, through the end of the account; the count of new
-// documents. Errors of list, search and logout leave it.
+// documents. Errors of list, search and logout leave it. A message is kept when its own date
+// (the Date header, else the server's internal date) is a day of the window in El Salvador.
 long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fecha fecha_desde,
                           Fecha fecha_hasta, bool solo_dte, bool todas_carpetas,
                           bool incluir_enviados);

@@ -82,8 +82,21 @@ std::string _cadena_imap(std::string_view s, bool* literal) {
     return q + "\"";
 }
 
-SesionImap::SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar)
-    : lector_(std::move(leer)), escribir_(std::move(escribir)), cerrar_(std::move(cerrar)) {}
+SesionImap::SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar,
+                       std::function<void()> nuevo_plazo, LimitesImap limites)
+    : lector_(std::move(leer), limites),
+      escribir_(std::move(escribir)),
+      cerrar_(std::move(cerrar)),
+      nuevo_plazo_(std::move(nuevo_plazo)) {}
+
+void SesionImap::perdida(const std::string& nombre, const ErrorCorreo& e) {
+    terminar();
+    std::string t = e.what();
+    if (!bye_.empty()) t += " (" + bye_ + ")";
+    t = nombre + ": " + sin_argumentos(t);
+    if (dynamic_cast<const ErrorDetenido*>(&e)) throw ErrorDetenido(t);
+    throw ErrorConexion(t);
+}
 
 SesionImap::~SesionImap() { terminar(); }
 
@@ -133,17 +146,16 @@ void SesionImap::login(const std::string& usuario, const std::string& password) 
 
 SesionImap::Completa SesionImap::comando(const std::string& nombre,
                                          const std::vector<Argumento>& args, bool conservar) {
-    if (terminada_) throw ErrorCorreo(nombre + ": connection closed");
+    if (terminada_) throw ErrorConexion(nombre + ": connection closed");
     try {
+        if (nuevo_plazo_) nuevo_plazo_();
         recoger_adelantado();
         if (!conservar) adelantado_.reset();
         return comando_sin_guardia(nombre, args);
     } catch (const ErrorCorreo& e) {
         std::string t = e.what();
         if (t.compare(0, nombre.size() + 1, nombre + " ") == 0) throw;  // BAD, already named
-        terminar();
-        if (!bye_.empty()) t += " (" + bye_ + ")";
-        throw ErrorCorreo(nombre + ": " + sin_argumentos(t));
+        perdida(nombre, e);
     }
 }
 
@@ -156,7 +168,11 @@ std::string SesionImap::nueva_etiqueta() {
 bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa& c) {
     // Reads until the tagged completion (true) or, when asked, a continuation (false).
     for (;;) {
-        RespuestaImap r = lector_.leer();
+        std::size_t tamano = 0;
+        RespuestaImap r = lector_.leer(&tamano);
+        c.bytes += tamano;
+        if (c.bytes > lector_.limites().comando)
+            throw ErrorCorreo("replies larger than " + _tamano_texto(lector_.limites().comando));
         const std::string& cab = r.cabeza();
         if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
             std::string t, d;
@@ -189,6 +205,7 @@ void SesionImap::adelantar_fetch(const std::string& num, const std::string& q) {
         return;
     Adelantado a{nueva_etiqueta(), num, q, false, {}};
     try {
+        if (nuevo_plazo_) nuevo_plazo_();
         escribir_(a.tag + " FETCH " + num + " " + q + "\r\n");
     } catch (...) {
         return;  // the connection is gone: the fetch itself will say so
@@ -275,15 +292,13 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
     Completa c;
     if (adelantado_ && adelantado_->num == num && adelantado_->q == q) {
-        if (terminada_) throw ErrorCorreo("FETCH: connection closed");
+        if (terminada_) throw ErrorConexion("FETCH: connection closed");
         try {
+            if (nuevo_plazo_) nuevo_plazo_();
             recoger_adelantado();
         } catch (const ErrorCorreo& e) {
             adelantado_.reset();
-            terminar();
-            std::string t = e.what();
-            if (!bye_.empty()) t += " (" + bye_ + ")";
-            throw ErrorCorreo("FETCH: " + sin_argumentos(t));
+            perdida("FETCH", e);
         }
         c = std::move(adelantado_->completa);
         adelantado_.reset();

@@ -16,7 +16,10 @@ namespace velarix {
 class SesionImap : public ConexionCorreo {
 public:
     using Escritor = std::function<void(std::string_view)>;
-    SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar);
+    // nuevo_plazo is called as each command (or a reply read ahead) begins, so that the
+    // channel under it can time the whole exchange.
+    SesionImap(LectorImap::Fuente leer, Escritor escribir, std::function<void()> cerrar,
+               std::function<void()> nuevo_plazo = {}, LimitesImap limites = {});
     ~SesionImap() override;
 
     // Reads the greeting; anything but an untagged OK throws with the greeting's text.
@@ -46,6 +49,7 @@ private:
         std::string estado;  // OK or NO (BAD throws)
         std::string texto;   // after the status word
         std::vector<RespuestaImap> datos;  // untagged responses, in order
+        std::size_t bytes = 0;             // of all the responses read for the command
     };
 
     // A FETCH sent ahead (adelantar_fetch) whose reply is read by the fetch of the same
@@ -67,10 +71,14 @@ private:
     void exigir_seleccion(const std::string& nombre) const;
     std::string sin_argumentos(std::string texto) const;
     void terminar();
+    // A failure of the connection under command `nombre`: the session ends and the error,
+    // of the same kind, names the command.
+    [[noreturn]] void perdida(const std::string& nombre, const ErrorCorreo& e);
 
     LectorImap lector_;
     Escritor escribir_;
     std::function<void()> cerrar_;
+    std::function<void()> nuevo_plazo_;
     unsigned siguiente_ = 1;
     bool seleccionado_ = false;
     bool terminada_ = false;

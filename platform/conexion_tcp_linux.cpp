@@ -21,17 +21,26 @@ timeval tiempo(double s) {
     return t;
 }
 
-// Connects s to a within ms milliseconds; 0 or the errno of the failure.
-int conectar_con_plazo(int s, const addrinfo* a, int ms) {
+constexpr int TRAMO_MS = 200;
+
+// Connects s to a within ms milliseconds; 0, the errno of the failure, or ECANCELED when
+// cortar said so.
+int conectar_con_plazo(int s, const addrinfo* a, int ms, const std::function<bool()>& cortar) {
     int fl = ::fcntl(s, F_GETFL, 0);
     ::fcntl(s, F_SETFL, fl | O_NONBLOCK);
     int err = 0;
     if (::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
         if (errno != EINPROGRESS) return errno;
         pollfd p{s, POLLOUT, 0};
-        int r;
-        do r = ::poll(&p, 1, ms);
-        while (r < 0 && errno == EINTR);
+        int r = 0;
+        for (int quedan = ms; quedan > 0;) {
+            const int tramo = quedan < TRAMO_MS ? quedan : TRAMO_MS;
+            do r = ::poll(&p, 1, tramo);
+            while (r < 0 && errno == EINTR);
+            if (r != 0) break;
+            if (cortar && cortar()) return ECANCELED;
+            quedan -= tramo;
+        }
         if (r == 0) return ETIMEDOUT;
         if (r < 0) return errno;
         socklen_t l = sizeof err;
@@ -45,7 +54,7 @@ int conectar_con_plazo(int s, const addrinfo* a, int ms) {
 }  // namespace
 
 ConexionTcp _conectar_tcp(const std::string& host, int puerto, double segundos_conexion,
-                          double segundos_lectura) {
+                          double segundos_lectura, const std::function<bool()>& cortar) {
     ConexionTcp r;
     addrinfo pista{};
     pista.ai_family = AF_UNSPEC;
@@ -63,7 +72,7 @@ ConexionTcp _conectar_tcp(const std::string& host, int puerto, double segundos_c
             ultimo = errno;
             continue;
         }
-        ultimo = conectar_con_plazo(s, a, static_cast<int>(segundos_conexion * 1000));
+        ultimo = conectar_con_plazo(s, a, static_cast<int>(segundos_conexion * 1000), cortar);
         if (ultimo == 0) {
             timeval t = tiempo(segundos_lectura);
             ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
@@ -72,6 +81,10 @@ ConexionTcp _conectar_tcp(const std::string& host, int puerto, double segundos_c
             break;
         }
         ::close(s);
+        if (ultimo == ECANCELED) {
+            r.cortado = true;
+            break;
+        }
     }
     ::freeaddrinfo(lista);
     if (r.fd < 0) r.error = "[Errno " + std::to_string(ultimo) + "] " + std::strerror(ultimo);
@@ -80,6 +93,18 @@ ConexionTcp _conectar_tcp(const std::string& host, int puerto, double segundos_c
 
 void _cerrar_socket(int fd) {
     if (fd >= 0) ::close(fd);
+}
+
+void _socket_sin_bloqueo(int fd) {
+    const int fl = ::fcntl(fd, F_GETFL, 0);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+}
+
+void _esperar_socket(int fd, bool escribir, int ms) {
+    pollfd p{fd, static_cast<short>(escribir ? POLLOUT : POLLIN), 0};
+    int r;
+    do r = ::poll(&p, 1, ms);
+    while (r < 0 && errno == EINTR);
 }
 
 }  // namespace velarix

@@ -3,9 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
 const { iniciarMotor } = require('./motor');
 const { iniciarDovecot } = require('../mail/dovecot');
+const { iniciarImapHostil } = require('../mail/imap_hostil');
 const { mensaje: correo, texto, adjunto } = require('../mail/mensajes');
 
 const USUARIO = 'contador@prueba.test';
@@ -44,8 +48,8 @@ async function post(motor, ruta, cuerpo) {
 async function get(motor, ruta) {
   return (await fetch(motor.url + ruta)).json();
 }
-async function esperarFin(motor) {
-  for (let i = 0; i < 600; i++) {
+async function esperarFin(motor, intentos = 600) {
+  for (let i = 0; i < intentos; i++) {
     const s = await get(motor, '/api/status');
     // The job's last line is in the log by the time it shows as ended.
     if (!s.activo) {
@@ -78,7 +82,7 @@ test('descarga de un buzón por las rutas', async (t) => {
 
   const prot = await post(motor, '/api/proteger-secreto', { secreto: CLAVE });
   assert.strictEqual(prot.json.ok, true);
-  const hoy = new Date().toISOString().slice(0, 10);
+  const hoy = new Date(Date.now() - 6 * 3600e3).toISOString().slice(0, 10);  // today in El Salvador
   const cuenta = { email: USUARIO, pass: prot.json.protegido, provider: 'imap', host: '127.0.0.1', port: String(dovecot.puerto), refreshToken: '', clientId: '', tenant: '' };
   const cuerpo = { cuentas: [cuenta], desde: hoy, hasta: hoy, solo_dte: true, todas_carpetas: true };
 
@@ -162,4 +166,82 @@ test('descarga de un buzón por las rutas', async (t) => {
     assert.deepStrictEqual(sinHora(s.log), ['Proceso finalizado.']);
     assert.strictEqual(s.msg, 'Completado');
   });
+});
+
+// Servers that never finish: the job must still end, by the time limits or by "Detener", say
+// which server did not answer, and leave the engine free for the next download.
+test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
+  const modos = ['goteo', 'linea_larga', 'mudo', 'goteo'];
+  const servidores = await Promise.all(modos.map((m) => iniciarImapHostil(m)));
+  // One CA file that trusts every stand-in.
+  const ca = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-ca-')), 'ca.pem');
+  fs.writeFileSync(ca, servidores.map((s) => fs.readFileSync(s.ca, 'utf8')).join(''));
+  const normal = await iniciarMotor({ env: { VELARIX_CA_FILE: ca } });
+  const corto = await iniciarMotor({ env: { VELARIX_CA_FILE: ca, VELARIX_ESPERA_IMAP: '1', VELARIX_PLAZO_IMAP: '2' } });
+  t.after(async () => {
+    await normal.parar();
+    await corto.parar();
+    for (const s of servidores) await s.parar();
+    fs.rmSync(path.dirname(ca), { recursive: true, force: true });
+  });
+  const hoy = new Date(Date.now() - 6 * 3600e3).toISOString().slice(0, 10);
+  const descarga = async (motor, servidor) => {
+    const pass = (await post(motor, '/api/proteger-secreto', { secreto: 'x' })).json.protegido;
+    const cuenta = { email: 'u@prueba.test', pass, provider: 'imap', host: '127.0.0.1', port: String(servidor.puerto) };
+    return post(motor, '/api/descargar', { cuentas: [cuenta], desde: hoy, hasta: hoy });
+  };
+
+  const casos = [
+    { motor: normal, servidor: servidores[1], error: 'EXAMINE: response line longer than 16 MiB' },
+    { motor: corto, servidor: servidores[2], error: `EXAMINE: el servidor 127.0.0.1:${servidores[2].puerto} no respondió en 1 s` },
+    { motor: corto, servidor: servidores[3], error: `EXAMINE: el servidor 127.0.0.1:${servidores[3].puerto} no terminó en 2 s` },
+  ];
+  for (const c of casos) {
+    await t.test(c.error, async () => {
+      assert.strictEqual((await descarga(c.motor, c.servidor)).status, 200);
+      const l = sinHora((await esperarFin(c.motor, 300)).log);
+      assert.ok(l.includes('✗ Error en u@prueba.test: ' + c.error), l.join('\n'));
+      // Not a folder the account cannot open, and never a count of new documents.
+      assert.ok(!l.some((x) => x.startsWith('⚠ Sin acceso') || x.startsWith('✅')), l.join('\n'));
+    });
+  }
+
+  await t.test('Detener corta un servidor que gotea y deja empezar otra descarga', async () => {
+    assert.strictEqual((await descarga(normal, servidores[0])).status, 200);
+    for (let i = 0; i < 100 && !sinHora((await get(normal, '/api/status')).log).includes('✓ Autenticado correctamente'); i++)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
+    const l = sinHora((await esperarFin(normal, 100)).log);
+    assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
+    assert.ok(l.includes('✅ Cuenta u@prueba.test — 0 documentos nuevos'), l.join('\n'));
+    const otra = await post(normal, '/api/descargar', { cuentas: [], desde: hoy, hasta: hoy });
+    assert.strictEqual(otra.status, 200, JSON.stringify(otra.json));
+    await esperarFin(normal, 100);
+  });
+});
+
+// The window's days are El Salvador's (UTC−6) while the server keeps its dates in UTC: mail on
+// both edges of November, each kept by its own date (the Date header, else the server's).
+test('los bordes del mes en la hora de El Salvador', async (t) => {
+  const dovecot = iniciarDovecot(USUARIO, CLAVE);
+  const motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca } });
+  t.after(async () => { await motor.parar(); dovecot.parar(); });
+  const correos = [
+    ['ultima tarde', 'Sun, 30 Nov 2025 19:30:00 -0600', '2025-12-01 01:30:00 UTC'],
+    ['primera manana fuera', 'Mon, 01 Dec 2025 00:30:00 -0600', '2025-12-01 06:30:00 UTC'],
+    ['noche de octubre', 'Fri, 31 Oct 2025 20:00:00 -0600', '2025-11-01 02:00:00 UTC'],
+    ['primer dia', 'Sat, 01 Nov 2025 00:30:00 -0600', '2025-11-01 06:30:00 UTC'],
+    ['sin fecha dentro', null, '2025-12-01 03:00:00 UTC'],
+    ['sin fecha fuera', null, '2025-11-01 04:00:00 UTC'],
+  ];
+  for (const [asunto, fecha, interna] of correos) {
+    const m = `From: Proveedor <ventas@proveedor.test>\r\nSubject: ${asunto}\r\n` + (fecha ? `Date: ${fecha}\r\n` : '') + '\r\nx\r\n';
+    dovecot.agregar('INBOX', m, interna);
+  }
+  const pass = (await post(motor, '/api/proteger-secreto', { secreto: CLAVE })).json.protegido;
+  const cuenta = { email: USUARIO, pass, provider: 'imap', host: '127.0.0.1', port: String(dovecot.puerto) };
+  assert.strictEqual((await post(motor, '/api/descargar', { cuentas: [cuenta], desde: '2025-11-01', hasta: '2025-11-30', solo_dte: false })).status, 200);
+  const l = sinHora((await esperarFin(motor)).log);
+  const vistos = l.filter((x) => x.startsWith('📧 ')).map((x) => x.slice(3)).sort();
+  assert.deepStrictEqual(vistos, ['primer dia', 'sin fecha dentro', 'ultima tarde'], l.join('\n'));
 });

@@ -1,6 +1,7 @@
 // Builders for the mail tests: MIME messages, ZIP archives, small PDFs and DTE JSON, a fresh
 // STATE and the log lines written since.
 #pragma once
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,11 +55,21 @@ inline std::string mensaje(const std::string& cabeceras, const std::vector<Parte
     return m + "--" + frontera + "--\r\n";
 }
 
+// Now as a Date header in El Salvador's time, so that a walk over today's window keeps the mail.
+inline std::string fecha_ahora() {
+    const std::time_t t = std::time(nullptr) - 6 * 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char b[64];
+    std::strftime(b, sizeof b, "%d %b %Y %H:%M:%S -0600", &tm);
+    return b;
+}
+
 inline std::string cabeceras(const std::string& asunto, const std::string& de = "Proveedor <ventas@proveedor.com.sv>",
                              const std::string& msg_id = "<m1@proveedor.com.sv>") {
     std::string h = "From: " + de + "\r\nTo: contador@example.com\r\nSubject: " + asunto + "\r\n";
     if (!msg_id.empty()) h += "Message-ID: " + msg_id + "\r\n";
-    return h + "Date: Mon, 6 Jan 2025 10:00:00 -0600\r\n";
+    return h + "Date: " + fecha_ahora() + "\r\n";
 }
 
 struct EntradaPrueba {

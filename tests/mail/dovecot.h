@@ -44,13 +44,16 @@ public:
         orden("user " + q(dir_) + " " + q(u) + " " + q(c));
     }
     void carpeta(const std::string& nombre) { orden("folder " + q(dir_) + " " + q(nombre)); }
-    void agregar(const std::string& carpeta, const std::string& mensaje) {
+    // fecha_interna: the server's date of the message ("2025-12-01 01:30:00 UTC"), now when empty.
+    void agregar(const std::string& carpeta, const std::string& mensaje,
+                 const std::string& fecha_interna = "") {
         std::string archivo = dir_ + "/mensaje.eml";
         {
             std::ofstream f(archivo, std::ios::binary);
             f << mensaje;
         }
-        orden("add " + q(dir_) + " " + q(carpeta) + " " + q(archivo));
+        orden("add " + q(dir_) + " " + q(carpeta) + " " + q(archivo) +
+              (fecha_interna.empty() ? "" : " " + q(fecha_interna)));
     }
 
 private:

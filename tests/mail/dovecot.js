@@ -11,7 +11,7 @@ function correr(...args) {
   return execFileSync('bash', [GUION, ...args], { encoding: 'utf8' });
 }
 
-// Starts one; answers { puerto, ca, dir, carpeta(nombre), agregar(carpeta, texto), parar() }.
+// Starts one; answers { puerto, ca, dir, carpeta(nombre), agregar(carpeta, texto, fechaInterna), parar() }.
 function iniciarDovecot(usuario = 'usuario@prueba.test', clave = 'clave-de-prueba') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-dovecot-'));
   const puerto = Number(correr('start', dir, usuario, clave).trim());
@@ -20,10 +20,11 @@ function iniciarDovecot(usuario = 'usuario@prueba.test', clave = 'clave-de-prueb
     dir,
     ca: path.join(dir, 'ca.pem'),
     carpeta(nombre) { correr('folder', dir, nombre); },
-    agregar(carpeta, texto) {
+    // fechaInterna: the server's date of the message ('2025-12-01 01:30:00 UTC'), now when absent.
+    agregar(carpeta, texto, fechaInterna) {
       const archivo = path.join(dir, 'mensaje.eml');
       fs.writeFileSync(archivo, texto);
-      correr('add', dir, carpeta, archivo);
+      correr('add', dir, carpeta, archivo, ...(fechaInterna ? [fechaInterna] : []));
     },
     parar() {
       correr('stop', dir);

@@ -143,7 +143,10 @@ add)
     mkdir -p "$c"/{cur,new,tmp}
     n=$(date +%s%N).$$.$RANDOM.velarix
     chown -R --reference="$dir/home/Maildir" "$c"
-    cp "${4:?archivo}" "$c/tmp/$n" && chmod 0644 "$c/tmp/$n" && mv "$c/tmp/$n" "$c/new/$n"
+    cp "${4:?archivo}" "$c/tmp/$n" && chmod 0644 "$c/tmp/$n"
+    # A Maildir file's time is the message's internal date.
+    if [ -n "${5:-}" ]; then touch -d "$5" "$c/tmp/$n"; fi
+    mv "$c/tmp/$n" "$c/new/$n"
     ;;
 stop)
     if [ -f "$dir/pid" ]; then

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,35 @@ TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
                             "    ✓ JSON descargado por enlace: X.JSON"}));
 }
 
+// A link that timed out says which server and how long; a stop leaves the other links alone.
+TEST_F(PasoEnlaces, SinRespuestaYDetencion) {
+    int pedidos = 0;
+    Descargador lento = [&](const std::string&) {
+        ++pedidos;
+        ResultadoEnlace r;
+        r.sin_respuesta = true;
+        r.error = "el servidor a.sv:443 no respondió en 15 s";
+        return r;
+    };
+    CorreoEnCurso c;
+    c.texto_cuerpo = "https://a.sv/uno.json https://a.sv/dos.json";
+    _paso_enlaces(c, lento);
+    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
+                                "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                                "    ⏭ No se pudo descargar el enlace directamente — ignorado",
+                                "      ⏱ el servidor a.sv:443 no respondió en 15 s",
+                                "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                                "    ⏭ No se pudo descargar el enlace directamente — ignorado",
+                                "      ⏱ el servidor a.sv:443 no respondió en 15 s"}));
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.stop_flag = true;
+    }
+    _paso_enlaces(c, lento);
+    EXPECT_EQ(pedidos, 2);
+    estado_limpio();
+}
+
 TEST(DestinoPermitido, Tabla) {
     struct Caso {
         const char* ip;
@@ -136,6 +166,36 @@ TEST_F(DescargaReal, SaltosYTopes) {
     EXPECT_FALSE(_descargar_enlace(srv.url("/no")).ok);
     auto cred = _descargar_enlace("http://u:p@127.0.0.1:1/x.json");
     EXPECT_EQ(cred.error, "enlace con credenciales");
+}
+
+// A server that never answers, or trickles its answer, is cut by its time limits with a text
+// naming it; a stop of the download cuts any link at once.
+TEST_F(DescargaReal, ServidoresLentosYDetencion) {
+    srv.rutas["/mudo.json"] = {200, "", "{}", 0, true};
+    srv.rutas["/goteo.json"] = {200, "", std::string(400, ' ') + "{}", 50};
+    const std::string servidor = srv.url("").substr(7);
+    setenv("VELARIX_ESPERA_ENLACE", "1", 1);
+    setenv("VELARIX_PLAZO_ENLACE", "2", 1);
+    auto mudo = _descargar_enlace(srv.url("/mudo.json"));
+    EXPECT_FALSE(mudo.ok);
+    EXPECT_TRUE(mudo.sin_respuesta);
+    EXPECT_EQ(mudo.error, "el servidor " + servidor + " no respondió en 1 s");
+    auto goteo = _descargar_enlace(srv.url("/goteo.json"));
+    EXPECT_TRUE(goteo.sin_respuesta);
+    EXPECT_EQ(goteo.error, "el servidor " + servidor + " no terminó en 2 s");
+    unsetenv("VELARIX_ESPERA_ENLACE");
+    unsetenv("VELARIX_PLAZO_ENLACE");
+
+    std::thread detener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.stop_flag = true;
+    });
+    auto cortado = _descargar_enlace(srv.url("/goteo.json"));
+    detener.join();
+    EXPECT_FALSE(cortado.ok);
+    EXPECT_EQ(cortado.error, "detenido por el usuario");
+    estado_limpio();
 }
 
 TEST_F(DescargaReal, SinElPermisoDePruebaLaRedLocalSeRechaza) {

@@ -46,8 +46,8 @@ protected:
     }
     static const std::string primera_enero() {
         return BASE +
-               "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202024-01-01T00%3A00%3A00Z"
-               "%20and%20receivedDateTime%20lt%202024-02-01T00%3A00%3A00Z&$select=id,subject,"
+               "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202024-01-01T06%3A00%3A00Z"
+               "%20and%20receivedDateTime%20lt%202024-02-01T06%3A00%3A00Z&$select=id,subject,"
                "receivedDateTime,hasAttachments,from&$top=50";
     }
 };
@@ -73,8 +73,8 @@ TEST_F(Graph, BusquedaDeLaVentanaConSusPaginas) {
 TEST_F(Graph, UnDiaTodasLasCarpetasYSinMensajes) {
     ApiGuionada api;
     const std::string url = BASE +
-                            "/me/messages?$filter=receivedDateTime%20ge%202024-02-29T00%3A00%3A00Z%20and"
-                            "%20receivedDateTime%20lt%202024-03-01T00%3A00%3A00Z&$select=id,subject,"
+                            "/me/messages?$filter=receivedDateTime%20ge%202024-02-29T06%3A00%3A00Z%20and"
+                            "%20receivedDateTime%20lt%202024-03-01T06%3A00%3A00Z&$select=id,subject,"
                             "receivedDateTime,hasAttachments,from&$top=50";
     api.respuestas[url] = {{"value", ordered_json::array()}};
     GraphIMAP g("yo", "tok", 2024y / 2 / 29, 2024y / 2 / 29, false, true, api.getter());
@@ -182,6 +182,27 @@ TEST_F(Graph, ValoresQueFaltan) {
     m = _mensaje_mime({{"from", "no es objeto"}}, resumen, nullptr);
     EXPECT_NE(m.find("Subject: Del resumen\r\n"), std::string::npos);
     EXPECT_NE(m.find("From: r@x.test\r\n"), std::string::npos);
+}
+
+// The window's days are El Salvador's (UTC−6): the listing runs from 06:00 UTC of the first
+// day, and the rebuilt message carries the reception time as its Date, which the walk reads.
+TEST_F(Graph, VentanaEnLaHoraDeElSalvadorYFechaDelMensaje) {
+    ApiGuionada api;
+    const std::string url = BASE +
+                            "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202025-11-01T06%3A00%3A00Z"
+                            "%20and%20receivedDateTime%20lt%202025-12-01T06%3A00%3A00Z&$select=id,subject,"
+                            "receivedDateTime,hasAttachments,from&$top=50";
+    api.respuestas[url] = {{"value", {{{"id", "m1"}, {"receivedDateTime", "2025-12-01T01:30:00Z"}}}}};
+    GraphIMAP g("yo", "tok", 2025y / 11 / 1, 2025y / 11 / 30, false, false, api.getter());
+    EXPECT_EQ(g.search(std::nullopt, "").items.at(0).texto, "1");
+    for (const auto& [recibido, fecha] : std::vector<std::pair<std::string, std::string>>{
+             {"2025-12-01T01:30:00Z", "Date: 1 Dec 2025 01:30:00 +0000\r\n"},
+             {"2025-03-05T23:59:59.123Z", "Date: 5 Mar 2025 23:59:59 +0000\r\n"},
+             {"no es fecha", ""}, {"", ""}}) {
+        const std::string m = _mensaje_mime({}, {{"id", "m1"}, {"receivedDateTime", recibido}}, nullptr);
+        if (fecha.empty()) EXPECT_EQ(m.find("Date:"), std::string::npos) << recibido;
+        else EXPECT_NE(m.find(fecha), std::string::npos) << m;
+    }
 }
 
 TEST_F(Graph, AdjuntosSegunElResumen) {

@@ -26,7 +26,8 @@ const std::string C_SOLO = "22222222-BBBB-4CCC-8DDD-000000000007";
 const std::string C_CLI = "11111111-AAAA-4BBB-8CCC-000000000008";
 const std::string C_TRASH = "11111111-AAAA-4BBB-8CCC-000000000009";
 
-Fecha hoy() { return Fecha{floor<days>(system_clock::now())}; }
+// Today in El Salvador, the zone of the download's window.
+Fecha hoy() { return _dia_el_salvador(floor<seconds>(system_clock::now())); }
 
 // The lines of one mail: after its "📧 " line, up to the next line without indent.
 std::vector<std::string> bloque(const std::vector<std::string>& l, const std::string& asunto) {

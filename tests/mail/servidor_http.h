@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@ struct RespuestaHttp {
     int estado = 200;
     std::string cabeceras;  // extra lines, each ending "\r\n"
     std::string cuerpo;
+    int goteo_ms = 0;    // > 0: the body goes out one byte at a time, this far apart
+    bool mudo = false;   // never answers (until the client or the server goes)
 };
 
 class ServidorHttp {
@@ -75,10 +78,21 @@ private:
             std::string s = "HTTP/1.0 " + std::to_string(r.estado) + " X\r\nContent-Length: " +
                             std::to_string(r.cuerpo.size()) + "\r\n" + r.cabeceras + "\r\n" + r.cuerpo;
             size_t enviado = 0;
-            while (enviado < s.size()) {
-                ssize_t n = ::send(c, s.data() + enviado, s.size() - enviado, MSG_NOSIGNAL);
+            while (enviado < s.size() && !fin_) {
+                if (r.mudo) {
+                    char x;
+                    if (::recv(c, &x, 1, MSG_DONTWAIT) == 0) break;  // the client went
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                const size_t cabeza = s.size() - r.cuerpo.size();
+                const size_t trozo = r.goteo_ms > 0 && enviado >= cabeza ? 1
+                                     : r.goteo_ms > 0                ? cabeza - enviado
+                                                                     : s.size() - enviado;
+                ssize_t n = ::send(c, s.data() + enviado, trozo, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 enviado += static_cast<size_t>(n);
+                if (r.goteo_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.goteo_ms));
             }
             ::close(c);
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace velarix {
@@ -303,6 +304,50 @@ TEST(SesionImap, ArgumentosDeLaBusquedaYDelFetchSinSaltos) {
     EXPECT_THROW(c->fetch("x", "(RFC822)"), ErrorCorreo);
     EXPECT_THROW(c->select(std::string("IN\0BOX", 6)), ErrorCorreo);
     EXPECT_EQ(s.lineas.size(), 2u);  // nothing of these reached the server
+}
+
+// A server that never ends its answer to the command after LOGIN: each limit cuts it with its
+// own text, the connection is closed, and the error is one that ends the account's walk.
+TEST(SesionImap, RespuestaSinFinSeCortaEnSuLimite) {
+    LimitesImap limites;
+    limites.linea = 1024;
+    limites.literal = 16 * 1024;
+    limites.respuesta = 32 * 1024;
+    limites.comando = 64 * 1024;
+    const struct {
+        std::string inicio, patron, error;
+    } casos[] = {
+        {"", "* OK " + std::string(100, 'x') + "\r\n", "EXAMINE: replies larger than 64 KiB"},
+        {"* 1 FETCH (BODY[1] {1000}\r\n", std::string(1000, 'x') + " BODY[2] {1000}\r\n",
+         "EXAMINE: response larger than 32 KiB"},
+        {"* OK ", std::string(100, 'x'), "EXAMINE: response line longer than 1 KiB"},
+        {"* 1 FETCH (RFC822 {20000}\r\n", "x", "EXAMINE: literal larger than 16 KiB"},
+    };
+    for (const auto& c : casos) {
+        std::string salida = SALUDO + "A0001 OK\r\n" + c.inicio;
+        std::size_t leidos = 0;
+        bool cerrada = false;
+        SesionImap sesion(
+            [&](char* b, std::size_t n) {
+                while (salida.size() < n) salida += c.patron;
+                std::copy_n(salida.data(), n, b);
+                salida.erase(0, n);
+                leidos += n;
+                return n;
+            },
+            [](std::string_view) {}, [&] { cerrada = true; }, {}, limites);
+        sesion.saludo();
+        sesion.login("u", "p");
+        try {
+            sesion.select("INBOX");
+            ADD_FAILURE() << c.error;
+        } catch (const ErrorConexion& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_TRUE(cerrada) << c.error;
+        EXPECT_LT(leidos, 200u * 1024) << c.error;  // nothing read far past the limit
+        EXPECT_EQ(sesion.logout().estado, "NO");
+    }
 }
 
 TEST(LectorImap, MarcaDeLiteral) {
