@@ -57,8 +57,10 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
     const { marzo, contribDir } = await archivarMarzo(pagina, datos, 'EL SOL', 200000);
     assert.ok(fs.existsSync(path.join(marzo, '_sesion.json')));
     assert.ok(fs.readdirSync(path.join(marzo, 'Anexos')).includes('Anexo3_F07_202503.csv'));
+    // The voucher with a perception is a purchase as well: it is under both registers.
     assert.deepEqual(fs.readdirSync(path.join(marzo, 'Documentos Soporte', 'Compras')).sort(), [
-      '0A1B2C3D-0001-4000-8000-000000000001.json', '0A1B2C3D-0002-4000-8000-000000000002.json']);
+      '0A1B2C3D-0001-4000-8000-000000000001.json', '0A1B2C3D-0002-4000-8000-000000000002.json',
+      '0A1B2C3D-0006-4000-8000-000000000006.json']);
     assert.ok(fs.existsSync(path.join(marzo, 'Documentos Soporte', 'Percepciones', '0A1B2C3D-0006-4000-8000-000000000006.json')));
     assert.ok(fs.existsSync(path.join(marzo, 'Documentos Soporte', 'Ventas Consumidor Final', 'V-1.json')));
 

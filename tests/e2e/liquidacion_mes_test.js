@@ -45,9 +45,12 @@ const ARCHIVOS = {
   },
 };
 
-// The month's purchases and sales, as their registers hold them.
-const COMPRAS = [{ numDTE: 'C1', codigoGen: 'C1', tipoDte: '03', claseDoc: '4', fecha: '2025-03-05', proveedor: 'PROVEEDOR UNO',
-  nitProv: '06143333333333', nrcProv: '3', comprasIntGravadas: 1000, creditoFiscal: 130, totalCompras: 1140, percepcion: 10 }];
+// The month's purchases and sales, as their registers hold them. A February purchase enters
+// the March credit through "Incluir meses anteriores"; its perception was declared in February.
+const COMPRAS = [{ numDTE: 'C1', codigoGen: 'C1', tipoDte: '03', claseDoc: '4', fecha: '2025-03-05', proveedor: 'PROVEEDOR UNO, S.A.',
+  nitProv: '06143333333333', nrcProv: '3', comprasIntGravadas: 1000, creditoFiscal: 130, totalCompras: 1140, percepcion: 10 },
+{ numDTE: 'C0', codigoGen: 'C0', tipoDte: '03', claseDoc: '4', fecha: '2025-02-20', proveedor: 'PROVEEDOR CERO',
+  nitProv: '06144444444444', nrcProv: '4', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 117, percepcion: 4 }];
 const VENTAS = [
   { codigoGen: 'V1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 2000, debitoFiscal: 260, totalVenta: 2260 },
   { codigoGen: 'V2', tipoDte: '03', fecha: '2025-03-08', totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130 },
@@ -59,7 +62,7 @@ const ORIGEN = [
   [/^Anexos\/Retencion_Cas162_F07_/, 'dlRetCSV', 'retenciones'],
   [/^Anexos\/Anticipo2_Cas161_/, 'dlAntCSV', 'anticipo-cuenta'],
   [/^Anexos\/SujetosExcluidos_Cas66_/, 'dlA5CSV', 'anexo5'],
-  [/^Anexos\/Anexo3_F07_/, 'dlA3CSV', 'anexo3'],
+  [/^Anexos\/Anexo3_F07_/, 'dlAnexo3ComprasCSV', 'libro'],
   [/^Anexos\/AnexoCSF_F07_/, 'dlAnexoCsfCSV', 'lib-ventas-csf'],
   [/^Anexos\/AnexoCCF_F07_/, 'dlAnexoCcfCSV', 'lib-ventas-ccf'],
   [/^Libros\/LibroCompras_/, 'dlLibroExcel', 'libro'],
@@ -120,6 +123,7 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     await pagina.click('.nb:has-text("Libro Compras")');
     await pagina.selectOption('#lMes', '03');
     await pagina.fill('#lAnio', '2025');
+    await pagina.check('#lIncluirAnt');
     await pagina.evaluate(() => { document.getElementById('liqMes').value = '11'; document.getElementById('liqAnio').value = '2030'; });
     await pagina.click('.nb:has-text("Liquidación IVA")');
     await pagina.waitForSelector('#modalLiqIVA', { state: 'visible' });
@@ -130,9 +134,9 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
       (els) => els.map((e) => e.textContent));
     for (const esperada of [
       'Ventas Gravadas CF (base neta)$2,000.00', 'IVA Débito CCF 13%$130.00', 'Total Débito Fiscal$390.00',
-      'Crédito Fiscal 13%$130.00', 'Sujetos Excluidos Cas.66 (informativo, no resta IVA)$300.00',
+      'Crédito Fiscal 13%$143.00', 'Sujetos Excluidos Cas.66 (informativo, no resta IVA)$300.00',
       '(−) Percepciones 1% Cas.163−$10.00', '(−) Retenciones IVA 1% Cas.162−$10.00', '(−) Anticipo 2% Cas.161−$20.00',
-      'IVA por pagar aún$220.00', 'IVA A PAGAR$220.00', 'Pago a Cuenta Renta (1.75%)$52.50',
+      'IVA por pagar aún$207.00', 'IVA A PAGAR$207.00', 'Pago a Cuenta Renta (1.75%)$52.50',
     ]) assert.ok(filas.includes(esperada), esperada + ' no está en: ' + filas.join(' | '));
     await captura(pagina, 'liquidacion_mes');
 
@@ -148,6 +152,11 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     assert.equal(await zip.file('Anexos/SujetosExcluidos_Cas66_202503.csv').async('string'),
       `2;012345678;José Pérez  jardinero;20/03/2025;2025SE00000000000000000000000000001;${SE.replace(/-/g, '')};300.00;0.00;1;1;4;5;5`);
     assert.match(await zip.file('Anexos/Anticipo2_Cas161_202503.csv').async('string'), /;1000\.00;20\.00;;6$/);
+    // Boxes 161 to 163 of the settlement are what these files declare: March only.
+    assert.equal(await zip.file('Anexos/Percepcion_Cas163_F07_202503.csv').async('string'),
+      '06143333333333;05/03/2025;03;;C1;1000.00;10.00;;8');
+    // Anexo 3 takes the February purchase with the book, and a comma in a name needs no quotes.
+    assert.match(await zip.file('Anexos/Anexo3_F07_202503.csv').async('string'), /^05\/03\/2025;4;03;C1;3;PROVEEDOR UNO, S\.A\.;.*\n20\/02\/2025;4;03;C0;4;PROVEEDOR CERO;/);
     // Every exporter the page has wrote its file: the month has rows for all of them.
     const presentes = await pagina.evaluate((lista) => lista.filter((f) => typeof window[f] === 'function'), ORIGEN.map((o) => o[1]));
     for (const f of presentes) {

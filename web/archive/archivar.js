@@ -243,8 +243,27 @@ async function _archDelMotor(p, faltaJSON, faltaPDF) {
   return { json, pdf };
 }
 
-// The period's source documents: the files held in memory first, then those fetched from
-// the engine's download or from the archive, one record at a time.
+// The document's JSON held in memory: the file it was read from, or the answer of the tax
+// authority that completed a PDF-only document.
+function _archJsonEnMemoria(d) {
+  return !!d.jsonData && typeof d.jsonData === 'object';
+}
+
+function _archCodigoPlano(v) {
+  return v === undefined || v === null ? '' : String(v).replace(/[-\s]/g, '').toUpperCase();
+}
+
+// The engine position of a sale whose PDF the engine's download holds: sales keep their
+// generation code without hyphens, so it is matched that way; -1 when there is none.
+function _archVentaEnMotor(d, lista) {
+  const cod = _archCodigoPlano(d.codigoGen);
+  if (!cod || !Array.isArray(lista)) return -1;
+  return lista.findIndex((m) => !!m && (m.tienePDF === true || !!m.pdfFile) && _archCodigoPlano(m.codigoGen) === cod);
+}
+
+// The period's source documents, each under every kind that counts it: the files held in
+// memory first, then those fetched from the engine's download or from the archive, one record
+// at a time.
 async function _archDocumentos(mes, anio) {
   const prefijo = _archPrefijo(mes, anio);
   const items = [];
@@ -252,42 +271,56 @@ async function _archDocumentos(mes, anio) {
   const cola = [];
   const registros = _docsCompras().map((d) => [d, false]).concat(_ventasLista().map((d) => [d, true]));
   let lista = null;
+  // Each file once per kind folder and base name, whichever record brings it first.
+  const poner = (carpetas, base, ext, datos) => {
+    for (const k of carpetas) {
+      const carpeta = 'Documentos Soporte/' + k;
+      if (vistos.has(carpeta + '|' + base + ext)) continue;
+      vistos.add(carpeta + '|' + base + ext);
+      items.push({ carpeta, nombre: base + ext, datos });
+    }
+  };
   for (const [d, esVenta] of registros) {
     if (!_archEnPeriodo(d, prefijo)) continue;
     try {
-      const carpeta = 'Documentos Soporte/' + _archCarpetaDe(d, esVenta);
+      const carpetas = _archCarpetasDe(d, esVenta);
       const base = _archBaseNombre(d);
-      if (!vistos.has(carpeta + '|' + base)) {
-        vistos.add(carpeta + '|' + base);
-        if (d.tieneJSON === true && d.jsonData) {
-          items.push({ carpeta, nombre: base + '.json', datos: _archB64(JSON.stringify(d.jsonData, null, 2)) });
-        }
-        if (_archPdfEnMemoria(d)) {
-          const t = String(d.pdfData);
-          items.push({ carpeta, nombre: base + '.pdf', datos: t.substring(t.lastIndexOf(',') + 1) });
-        }
+      if (_archJsonEnMemoria(d)) poner(carpetas, base, '.json', _archB64(JSON.stringify(d.jsonData, null, 2)));
+      if (_archPdfEnMemoria(d)) {
+        const t = String(d.pdfData);
+        poner(carpetas, base, '.pdf', t.substring(t.lastIndexOf(',') + 1));
       }
-      const faltaJSON = d.tieneJSON === true && !d.jsonData;
+      const faltaJSON = (d.tieneJSON === true || d.origenMH === true) && !_archJsonEnMemoria(d);
       const faltaPDF = (d.tienePDF === true || !!d.pdfFile) && !_archPdfEnMemoria(d);
-      if (faltaJSON || faltaPDF) cola.push({ d, esVenta, faltaJSON, faltaPDF });
+      // A sale read from its JSON file may have its PDF in the engine's download.
+      const buscarPDF = esVenta && !faltaPDF && !_archPdfEnMemoria(d);
+      if (faltaJSON || faltaPDF || buscarPDF) cola.push({ d, esVenta, carpetas, faltaJSON, faltaPDF, buscarPDF });
     } catch (e) { /* that record is skipped */ }
   }
-  if (cola.some((c) => _archPosicion(c.d, null) >= 0) && _hayFuncion('_listaServidor')) {
+  if (cola.some((c) => c.buscarPDF || _archPosicion(c.d, null) >= 0) && _hayFuncion('_listaServidor')) {
     try { lista = await _listaServidor(); } catch (e) { lista = null; }
   }
   for (const c of cola) {
-    const carpeta = 'Documentos Soporte/' + _archCarpetaDe(c.d, c.esVenta);
     const base = _archBaseNombre(c.d);
-    const p = _archPosicion(c.d, lista);
+    let p = _archPosicion(c.d, lista);
+    if (p < 0 && c.esVenta) p = _archVentaEnMotor(c.d, lista);
+    const enMotor = p >= 0 && Array.isArray(lista) ? lista[p] : null;
+    const faltaPDF = c.faltaPDF || (c.buscarPDF && !!enMotor && (enMotor.tienePDF === true || !!enMotor.pdfFile));
+    if (p >= 0 && !c.faltaJSON && !faltaPDF) continue;
     let r = { json: null, pdf: null };
     if (p >= 0) {
-      r = await _archDelMotor(p, c.faltaJSON, c.faltaPDF);
+      r = await _archDelMotor(p, c.faltaJSON, faltaPDF);
     } else if (c.d._archRef) {
-      const [json, pdf] = await Promise.all([c.faltaJSON ? _archTraerDoc(c.d, 'json') : null, c.faltaPDF ? _archTraerDoc(c.d, 'pdf') : null]);
+      const [json, pdf] = await Promise.all([c.faltaJSON ? _archTraerDoc(c.d, 'json') : null, faltaPDF ? _archTraerDoc(c.d, 'pdf') : null]);
       r = { json, pdf };
     }
-    if (r.json) items.push({ carpeta, nombre: base + '.json', datos: r.json });
-    if (r.pdf) items.push({ carpeta, nombre: base + '.pdf', datos: r.pdf });
+    if (r.json) poner(c.carpetas, base, '.json', r.json);
+    if (r.pdf) {
+      poner(c.carpetas, base, '.pdf', r.pdf);
+      // The work state says so, and an archived copy is fetched back when the month is
+      // reopened and archived again.
+      if (c.buscarPDF) c.d.tienePDF = true;
+    }
   }
   return items;
 }

@@ -67,6 +67,21 @@ function _archCarpetaDe(d, esVenta) {
   return 'Compras';
 }
 
+// Every kind whose register counts the record, its own kind first: a purchase with a
+// perception is in the purchases book and Anexo 3 as well as in the perceptions annex, so its
+// files go under both.
+function _archCarpetasDe(d, esVenta) {
+  d = d || {};
+  const propia = _archCarpetaDe(d, esVenta);
+  if (esVenta) return [propia];
+  const carpetas = [propia];
+  const tipo = d.tipoDte === undefined || d.tipoDte === null ? '' : String(d.tipoDte);
+  if (_montoDe(d.percepcion) > 0 && carpetas.indexOf('Percepciones') < 0) carpetas.push('Percepciones');
+  const compra = typeof _A3_TIPOS !== 'undefined' && _A3_TIPOS.indexOf(tipo) >= 0 && !d.esSujetoExcluido;
+  if (compra && carpetas.indexOf('Compras') < 0) carpetas.push('Compras');
+  return carpetas;
+}
+
 // The base name of a document's archived files.
 function _archBaseNombre(d) {
   d = d || {};

@@ -100,11 +100,18 @@ function _nombreAnexo3(p) {
   return 'Anexo3_F07_' + p.anio + p.mes + '.csv';
 }
 
+// The one text of the annex, whichever button or collection asks for it: in a ";" file only a
+// ";" or a double quote needs quoting (a comma in a supplier name stays as it is), and the
+// shared cleaning has already turned every line break into a blank.
+function _textoAnexo3(rows) {
+  return _textoAnexo(rows, ';"');
+}
+
 function dlAnexo3ComprasCSV() {
   _a3DesdeLibro();
   const r = getA3Rows();
   if (!r.rows.length) { alert('Sin documentos para el Anexo 3 en este período.'); return; }
-  dlB(_textoAnexo(r.rows, ';"'), 'text/csv', _nombreAnexo3(r.p));
+  dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p));
 }
 
 function dlA3CSV(periodo) {
@@ -119,5 +126,5 @@ function dlA3CSV(periodo) {
       '• Aceptar = generar el archivo igual');
     if (!ok) return;
   }
-  dlB(_textoAnexo(r.rows, ';,"'), 'text/csv', _nombreAnexo3(r.p));
+  dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p));
 }

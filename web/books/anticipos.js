@@ -23,10 +23,17 @@ function _antFila(d) {
   ];
 }
 
+// The advances of the declared month, annulled ones left out. An advance needs no supplier
+// name (the card issuer goes by its NIT), also when only its amount marks it as one.
+function _antDelMes(docs, periodo) {
+  const prefijo = String(periodo.anio) + '-' + String(periodo.mes);
+  return (docs || []).filter((d) => d && d.fecha && String(d.fecha).indexOf(prefijo) === 0 && !estaAnulado(d) && _antEsAnticipo(d));
+}
+
 const ANEXO_ANTICIPOS = {
   mesId: 'antMes', anioId: 'antAnio', vacio: 'Sin anticipos para este período.',
   filas(docs, periodo) {
-    return _anxDocsDelMes(docs, periodo).filter(_antEsAnticipo).map((d) => ({ doc: d, campos: _antFila(d) }));
+    return _antDelMes(docs, periodo).map((d) => ({ doc: d, campos: _antFila(d) }));
   },
   nombre(p, ext) { return 'Anticipo2_Cas161_' + p.anio + p.mes + ext; },
   libro(p, filas) {

@@ -268,14 +268,16 @@ function _vFechaDDMMYYYY(fecha) {
   return partes.length === 3 ? partes.reverse().join('/') : '';
 }
 
-function _vLineasAnexoCcf(docs) {
+// One line per voucher or note; Q and R as the register's selects show them for the record.
+function _vLineasAnexoCcf(docs, cfg) {
+  const c = cfg || _vCfgEfectiva();
   return docs.filter((d) => d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06').map((d) => [
     _vFechaDDMMYYYY(d.fecha), '4', _vTxt(d.tipoDte),
     _vCampoAnexo(_vTxt(d.numControl).replace(/[-\s]/g, '')), _vCampoAnexo(_vTxt(d.sello).replace(/\s/g, '')),
     _vCampoAnexo(_vTxt(d.codigoGen).replace(/[-\s]/g, '')), '',
     _vCampoAnexo(_vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec)), _vCampoAnexo(d.nombreRec),
     _v2d(d.totalExentas), _v2d(d.totalNoSuj), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport),
-    '0.00', _v2d(d.totalVenta), '', '01', '02', '1'].join(';'));
+    '0.00', _v2d(d.totalVenta), ''].concat(_vValoresQR(d, c).map(_vCampoAnexo), ['1']).join(';'));
 }
 
 // The annex file of a period: the declared month's documents only, as the portal asks.

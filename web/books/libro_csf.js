@@ -207,7 +207,9 @@ function _vCodigoAnexo(v) {
   return _vTxt(v).replace(/[-\s]/g, '');
 }
 
-function _vRegistroAnexoCsf(d) {
+// Q and R of an annex line are the codes the register's selects show for the record: its own,
+// else the profile's, else the register's defaults.
+function _vRegistroAnexoCsf(d, cfg) {
   const exp = [0, 0, 0, 0];
   const x = _vNum(d.totalExport);
   if (x > 0) {
@@ -216,27 +218,30 @@ function _vRegistroAnexoCsf(d) {
   }
   const ns = _vNum(d.totalNoSuj);
   const cod = _vCodigoAnexo(d.codigoGen);
+  const [q, r] = _vValoresQR(d, cfg);
   return {
-    fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', cod,
+    fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
     codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
     ex: _vNum(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
     gr: _vNum(d.totalGravadas) + _vNum(d.debitoFiscal), exp, tot: _vTotalCsf(d),
   };
 }
 
-// The annex lines of consumer and export sales (every branch), per record or per day ("dia").
-function _vLineasAnexoCsf(docs, modo) {
+// The annex lines of consumer and export sales (every branch), per record or per day ("dia"):
+// a day's line gathers the sales of one date, type and pair of income-tax codes.
+function _vLineasAnexoCsf(docs, modo, cfg) {
+  const c = cfg || _vCfgEfectiva();
   const lista = docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11').slice().sort((a, b) => {
     const fa = _vTxt(a.fecha); const fb = _vTxt(b.fecha);
     if (fa !== fb) return fa < fb ? -1 : 1;
     const ca = _vTxt(a.numControl); const cb = _vTxt(b.numControl);
     return ca < cb ? -1 : ca > cb ? 1 : 0;
   });
-  let regs = lista.map(_vRegistroAnexoCsf);
+  let regs = lista.map((d) => _vRegistroAnexoCsf(d, c));
   if (modo === 'dia') {
     const grupos = new Map();
     for (const r of regs) {
-      const clave = r.fecha + '|' + r.tipo;
+      const clave = r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r;
       const g = grupos.get(clave);
       if (!g) { grupos.set(clave, Object.assign({}, r, { exp: r.exp.slice() })); continue; }
       g.codFin = r.codFin;
@@ -247,7 +252,7 @@ function _vLineasAnexoCsf(docs, modo) {
   }
   return regs.map((r) => [_vFechaDDMMYYYY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
     _v2d(r.ex), _v2d(r.ns92), _v2d(r.ns86), _v2d(r.gr), _v2d(r.exp[0]), _v2d(r.exp[1]), _v2d(r.exp[2]), _v2d(r.exp[3]),
-    '0.00', _v2d(r.tot), '01', '02', '2'].join(';'));
+    '0.00', _v2d(r.tot), _vCampoAnexo(r.q), _vCampoAnexo(r.r), '2'].join(';'));
 }
 
 // The annex file of a period: the declared month's sales only (the portal takes dates of that

@@ -9,22 +9,16 @@ function _liqEnMeses(d, meses) {
   return !!f && meses.some((p) => f.startsWith(p));
 }
 
-// Purchase side: taxed base G, credit C, perceptions PE, retentions R, 2% advance A and
-// the informative excluded-subject total SE over the months given.
+// Purchase side over the months given: taxed base G, credit C and the informative
+// excluded-subject total SE. Retention receipts and advances carry no base.
 function _liqCompras(lista, meses, recibeExport) {
   const n = _montoDe;
-  const t = { G: 0, C: 0, PE: 0, R: 0, A: 0, SE: 0 };
+  const t = { G: 0, C: 0, SE: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
-    if (tipo === '09') {
-      if (d.esAnticipo || n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
-      continue;
-    }
-    if (!_LIQ_TIPOS_COMPRA.includes(tipo)) continue;
-    if (tipo === '07') {
-      t.R += n(d.totalIVAretenido) || n(d.retencion);
-    } else if (tipo === '14' || d.esSujetoExcluido) {
+    if (!_LIQ_TIPOS_COMPRA.includes(tipo) || tipo === '07') continue;
+    if (tipo === '14' || d.esSujetoExcluido) {
       t.SE += n(d.totalCompras);
     } else {
       let g;
@@ -44,11 +38,25 @@ function _liqCompras(lista, meses, recibeExport) {
       }
       t.G += g;
       t.C += c;
-      t.PE += n(d.percepcion) * s;
     }
-    if (d.esAnticipo && n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
   }
   return t;
+}
+
+// Boxes 163 (perceptions PE), 162 (retentions R) and 161 (2% advance A) are the sums of the
+// very lines of their annex files for the declared month, so that the return and the files
+// beside it in its ZIP never disagree. The perceptions annex states credit notes positive and
+// the portal subtracts them by their type; so does the box.
+function _liqCasillasAnexos(lista, mes, anio) {
+  const p = { mes: String(mes), anio: String(anio) };
+  function suma(anexo, columna, signo) {
+    return anexo.filas(lista || [], p, null).reduce((s, f) => s + signo(f.campos) * _montoDe(f.campos[columna]), 0);
+  }
+  return {
+    PE: suma(ANEXO_PERCEPCIONES, 6, (c) => (c[2] === '05' ? -1 : 1)),
+    R: suma(ANEXO_RETENCIONES, 6, () => 1),
+    A: suma(ANEXO_ANTICIPOS, 5, () => 1),
+  };
 }
 
 // Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
@@ -105,12 +113,13 @@ function _liqCascada(e) {
 }
 
 // The whole settlement from its inputs: {docs, ventas, mes, anio, incluirAnt, recibeExport,
-// adj, rem, exc, ir, tasa}. "Incluir meses anteriores" widens only the purchase side:
-// earlier purchase credits may be claimed later, but earlier sales were declared already.
+// adj, rem, exc, ir, tasa}. "Incluir meses anteriores" widens only the purchases' base and
+// credit: earlier purchase credits may be claimed later, but earlier sales were declared
+// already, and boxes 161 to 163 hold what their annex files of the month declare.
 function _liqCalcular(e) {
   const mesesCompras = _mesesPeriodo(e.anio, e.mes, !!e.incluirAnt);
   const mesesVentas = _mesesPeriodo(e.anio, e.mes, false);
-  const c = _liqCompras(e.docs, mesesCompras, !!e.recibeExport);
+  const c = Object.assign(_liqCompras(e.docs, mesesCompras, !!e.recibeExport), _liqCasillasAnexos(e.docs, e.mes, e.anio));
   const v = _liqVentas(e.ventas, mesesVentas);
   const D = v.Dc + v.Dt;
   const B = v.Gc + v.Gt + v.Ec + v.Et + v.X;

@@ -102,7 +102,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
     .map((i) => i.carpeta.substring(19) + '/' + i.nombre);
   assert.deepEqual(soporte, [
     'Compras/AAA_1_2.json', 'Compras/AAA_1_2.pdf', 'Retenciones/R1.json', 'Sujetos Excluidos/doc.json',
-    'Ventas Consumidor Final/V1.json', 'Ventas Contribuyentes/V2.json', 'Percepciones/DTE-03-X.pdf',
+    'Ventas Consumidor Final/V1.json', 'Ventas Contribuyentes/V2.json', 'Percepciones/DTE-03-X.pdf', 'Compras/DTE-03-X.pdf',
   ]);
   const porNombre = Object.fromEntries(items.map((i) => [i.carpeta + '/' + i.nombre, i.datos]));
   assert.equal(Buffer.from(porNombre['Documentos Soporte/Compras/AAA_1_2.json'], 'base64').toString(), '{\n  "a": 1\n}');
@@ -141,6 +141,58 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   for (const id of ['lMes', 'a3Mes', 'vccfMes', 'liqMes']) assert.equal(w2.document.getElementById(id).value, '07');
   assert.equal(w2.document.getElementById('lAnio').value, '2025');
   assert.ok(pag2.avisos.some(([m]) => m === '✓ Período abierto: 5 compras y 2 ventas de 07 Julio 2025.'));
+});
+
+test('cada documento va con su JSON y su PDF bajo cada registro que lo cuenta', async () => {
+  let guardado = null;
+  const VENTA = 'ABCDEF01-2345-6789-ABCD-EF0123456789';
+  const pdfVenta = Buffer.alloc(300, 5);
+  const pag = await pagina({
+    '/api/archivo': (c) => {
+      if (c.accion === 'existe') return { ok: true, existe: false };
+      guardado = c;
+      return { ok: true, escritos: [], fallos: [], omitidos: 0 };
+    },
+    // The engine's download holds the PDF of the sale (its code with hyphens), and another
+    // document without one.
+    '/api/docs': () => ({ docs: [{ codigoGen: 'OTRO', tienePDF: false }, { codigoGen: VENTA, tienePDF: true, pdfFile: 'venta.pdf' }] }),
+    '/api/pdfview/': (c, ruta) => (ruta === '/api/pdfview/1' ? respuesta(pdfVenta) : respuesta('', 404)),
+    '/api/libro-pdf': () => respuesta({ error: 'no' }, 404),
+    '/api/respaldo': () => ({ ok: true }),
+  });
+  const w = pag.window;
+  ponerListas(w, {
+    docs: [
+      // A tax-credit voucher with a perception counts in the purchases book and Anexo 3 too.
+      { codigoGen: 'PERC-1', tipoDte: '03', fecha: '2025-07-03', proveedor: 'P', percepcion: 10, tieneJSON: true, jsonData: { p: 1 }, tienePDF: true, pdfData: PDF },
+      // A PDF-only purchase completed from the tax authority: the authority's JSON is its JSON.
+      { codigoGen: 'MH-1', tipoDte: '03', fecha: '2025-07-04', proveedor: 'Q', tieneJSON: false, origenMH: true, jsonData: { mh: 1 }, tienePDF: true, pdfData: PDF },
+    ],
+    ventas: [
+      { codigoGen: VENTA.replace(/-/g, ''), tipoDte: '03', fecha: '2025-07-10', tieneJSON: true, tienePDF: false, jsonData: { v: 1 } },
+      { codigoGen: 'SINPDF', tipoDte: '01', fecha: '2025-07-11', tieneJSON: true, tienePDF: false, jsonData: { v: 2 } },
+    ],
+  });
+  w.eval('_perfiles').p1 = { nombre: 'X', sucursales: [] };
+  w.eval('_perfilActivoKey = "p1"');
+  w.confirm = () => true;
+  await w.archivarPeriodo('07', '2025');
+  const porNombre = Object.fromEntries(guardado.archivos.filter((i) => i.carpeta.startsWith('Documentos Soporte/'))
+    .map((i) => [i.carpeta.substring(19) + '/' + i.nombre, i.datos]));
+  const codVenta = VENTA.replace(/-/g, '');
+  assert.deepEqual(Object.keys(porNombre), [
+    'Percepciones/PERC-1.json', 'Compras/PERC-1.json', 'Percepciones/PERC-1.pdf', 'Compras/PERC-1.pdf',
+    'Compras/MH-1.json', 'Compras/MH-1.pdf',
+    'Ventas Contribuyentes/' + codVenta + '.json', 'Ventas Consumidor Final/SINPDF.json',
+    'Ventas Contribuyentes/' + codVenta + '.pdf',
+  ]);
+  assert.equal(Buffer.from(porNombre['Compras/MH-1.json'], 'base64').toString(), '{\n  "mh": 1\n}');
+  assert.deepEqual(Buffer.from(porNombre['Ventas Contribuyentes/' + codVenta + '.pdf'], 'base64'), pdfVenta);
+  // Only the engine's document with a PDF is asked for it.
+  assert.deepEqual(pag.pedidos.filter((p) => p.ruta.startsWith('/api/pdfview/')).map((p) => p.ruta), ['/api/pdfview/1']);
+  // The work state knows the sale now has its PDF archived, to fetch it back when reopened.
+  const sesion = JSON.parse(Buffer.from(guardado.archivos[0].datos, 'base64').toString('utf8'));
+  assert.deepEqual(sesion.ventas.map((v) => v.tienePDF), [true, false]);
 });
 
 test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con lo traído del archivo', async () => {

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
 const { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
-const { mes, ANEXO3_LIBRO, ANEXO3_ARCHIVO } = require('./compras_mes_fixture');
+const { mes, ANEXO3_LIBRO } = require('./compras_mes_fixture');
 
 async function paginaMarzo() {
   const pag = await cargarCompras();
@@ -34,11 +34,16 @@ test('Anexo 3: una línea por compra del período, sin encabezado, sin salto fin
   assert.equal(libro.content, ANEXO3_LIBRO);
   // The book panel's download copied its period into the annex selectors.
   assert.equal(w.document.getElementById('a3Mes').value, '03');
-  // The archive's writer reads the annex period as it stands and also quotes commas; the
-  // advance without name never reaches it (type 09), so there is no question.
+  // The archive's and the ZIP's writer reads the annex period as it stands and writes the very
+  // same bytes under the same name: a comma in a ";" file is not quoted by either. The advance
+  // without name never reaches it (type 09), so there is no question.
   w.confirm = () => { throw new Error('no debe preguntar'); };
   const [archivo] = capturar(w, () => w.dlA3CSV());
-  assert.equal(archivo.content, ANEXO3_ARCHIVO);
+  assert.equal(archivo.nombre, libro.nombre);
+  assert.equal(archivo.content, libro.content);
+  assert.ok(archivo.content.includes(';1234;DISTRIBUIDORA, S.A.;'));
+  const [delZip] = capturar(w, () => w.dlA3CSV({ mes: '03', anio: '2025', incluirAnt: false }));
+  assert.equal(delZip.content, libro.content);
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
   assert.equal(capturar(w, () => w.dlAnexo3ComprasCSV()).length, 0);
   assert.deepEqual(alertas, ['Sin documentos para el Anexo 3 en este período.']);

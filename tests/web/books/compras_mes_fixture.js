@@ -41,7 +41,4 @@ const ANEXO3_LIBRO = [
   '12/03/2025;4;11;44444444222233334444555555555555;777;ZONA FRANCA SA;525.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;525.00;;1;2;2;2;3',
 ].join('\n');
 
-// The archived form quotes a field with a comma as well.
-const ANEXO3_ARCHIVO = ANEXO3_LIBRO.replace('1234;DISTRIBUIDORA, S.A.;', '1234;"DISTRIBUIDORA, S.A.";');
-
-module.exports = { mes, ANEXO3_LIBRO, ANEXO3_ARCHIVO };
+module.exports = { mes, ANEXO3_LIBRO };

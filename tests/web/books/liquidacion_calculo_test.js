@@ -86,6 +86,50 @@ test('incluir meses anteriores amplía solo los créditos, no los débitos de ve
   assert.equal(cruce.C, 13);
 });
 
+// The annex file a panel's exporter gives for a period, captured; empty text when it gives none.
+function archivoAnexo(window, exportador, periodo) {
+  window.eval('_zipCap = []');
+  try {
+    window[exportador](periodo);
+    const cap = Array.from(window.eval('_zipCap'));
+    return cap.length ? cap[0].content : '';
+  } finally {
+    window.eval('_zipCap = null');
+  }
+}
+
+test('con meses anteriores, las casillas 161 a 163 son las de sus anexos del mes y las compras se amplían', () => {
+  const { window } = pagina;
+  const docs = [
+    // January and February: their purchases widen the credit, their boxes were declared then.
+    compra('2025-01-20', 1000, { percepcion: 10 }),
+    { fecha: '2025-01-21', tipoDte: '07', proveedor: 'AGENTE', totalIVAretenido: 5 },
+    { fecha: '2025-02-10', tipoDte: '09', esAnticipo: true, anticipoAcc: 7, proveedor: 'BANCO' },
+    compra('2025-03-10', 500, { percepcion: 5 }),
+    { fecha: '2025-03-12', tipoDte: '05', proveedor: 'P', comprasIntGravadas: 100, percepcion: 1 },
+    { fecha: '2025-03-13', tipoDte: '07', proveedor: 'AGENTE', totalIVAretenido: 3 },
+    { fecha: '2025-03-14', tipoDte: '09', esAnticipo: true, anticipoAcc: 2, proveedor: 'BANCO' },
+    // An advance marked only by its amount and without a name is still an advance of the annex.
+    { fecha: '2025-03-15', tipoDte: '09', anticipoAcc: 1.5 },
+    // The perceptions annex leaves a nameless purchase out: so does the box.
+    { fecha: '2025-03-16', tipoDte: '03', proveedor: ' ', comprasIntGravadas: 200, percepcion: 2 },
+  ];
+  ponerListas(window, docs, []);
+  const amplio = window._liqCalcular({ docs, ventas: [], mes: '03', anio: '2025', incluirAnt: true });
+  assert.deepEqual([amplio.PE, amplio.R, amplio.A], [4, 3, 3.5]);
+  assert.equal(amplio.G, 1000 + 500 - 100 + 200);
+  assert.equal(amplio.C, 130 + 65 - 13 + 26);
+  const solo = window._liqCalcular({ docs, ventas: [], mes: '03', anio: '2025' });
+  assert.deepEqual([solo.PE, solo.R, solo.A], [amplio.PE, amplio.R, amplio.A]);
+  // Each box is the sum of its file's amount column (credit notes subtracted, as the portal does).
+  const periodo = { mes: '03', anio: '2025' };
+  const columna = (texto, k, signo) => texto.split('\n').reduce((s, l) => { const f = l.split(';'); return s + signo(f) * Number(f[k]); }, 0);
+  assert.equal(columna(archivoAnexo(window, 'dlPercepCSV', periodo), 6, (f) => (f[2] === '05' ? -1 : 1)), amplio.PE);
+  assert.equal(columna(archivoAnexo(window, 'dlRetCSV', periodo), 6, () => 1), amplio.R);
+  assert.equal(columna(archivoAnexo(window, 'dlAntCSV', periodo), 5, () => 1), amplio.A);
+  ponerListas(window, [], []);
+});
+
 test('el modal muestra la cascada y conserva lo escrito en las casillas', () => {
   const { window, document } = pagina;
   ponerListas(window, [compra('2025-03-10', 300 / 0.13, { percepcion: 50 })], [venta('2025-03-02', '01', 500 / 0.13, 500)]);

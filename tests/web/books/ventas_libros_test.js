@@ -39,10 +39,10 @@ test('AnexoCSF per day: one line per date and type, first and last code after so
   poner(w, 'vcsfAgrup', 'dia');
   const [f] = capturar(w, 'dlAnexoCsfCSV');
   assert.deepEqual(f.content.split('\n'), [
-    `05/03/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.b};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;02;2`,
-    `07/03/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.sv};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;02;2`,
-    '10/03/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;02;2',
-    '25/03/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;02;2',
+    `05/03/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.b};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;03;2`,
+    `07/03/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.sv};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;03;2`,
+    '10/03/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;03;2',
+    '25/03/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;03;2',
   ]);
 });
 
@@ -52,6 +52,50 @@ test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left o
   assert.equal(f.content, ANEXO_CCF_MARZO);
   const ccf = w.ventasDocs.find((d) => d.tipoDte === '03' && !d.anuladoMH);
   assert.equal(ccf.nombreRec, 'Cliente; S.A.\nDe C.V.', 'the record keeps its text');
+});
+
+// Q and R of the register's selects for each shown row, in the register's order.
+function codigosRegistro(mes) {
+  poner(w, 'vMes', mes);
+  poner(w, 'vAnio', '2025');
+  w.renderVentas();
+  return Array.from(w.document.querySelectorAll('#tbVentasBody tr'), (tr) =>
+    [13, 14].map((k) => tr.cells[k].querySelector('select').value));
+}
+
+test('both sales annexes write Q and R as the register shows them: the record, the profile, the default', () => {
+  w.eval('ventasDocs.length = 0');
+  const base = { fecha: '2025-05-06', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 };
+  w.ventasDocs.push(
+    Object.assign({}, base, { tipoDte: '01', numControl: 'C1', codigoGen: 'A1', tipoOp: '02', clasif: '10' }),
+    Object.assign({}, base, { tipoDte: '01', numControl: 'C2', codigoGen: 'A2' }),
+    Object.assign({}, base, { tipoDte: '01', numControl: 'C3', codigoGen: 'A3' }),
+    Object.assign({}, base, { tipoDte: '03', numControl: 'C4', codigoGen: 'A4', clasif: '02' }),
+    Object.assign({}, base, { tipoDte: '05', numControl: 'C5', codigoGen: 'A5' }));
+  for (const [id, v] of [['vcsfMes', '05'], ['vccfMes', '05']]) poner(w, id, v);
+  const qr = (texto, desde) => texto.split('\n').map((l) => l.split(';').slice(desde, desde + 2));
+  const casos = [
+    { perfil: null, csf: [['02', '10'], ['01', '03'], ['01', '03']], ccf: [['01', '02'], ['01', '03']] },
+    { perfil: { nombre: 'P', vq: '04', vr: '05' }, csf: [['02', '10'], ['04', '05'], ['04', '05']], ccf: [['04', '02'], ['04', '05']] },
+  ];
+  try {
+    for (const c of casos) {
+      w.eval('_perfiles').pq = c.perfil;
+      w.eval(c.perfil ? '_perfilActivoKey = "pq"' : '_perfilActivoKey = ""');
+      poner(w, 'vcsfAgrup', 'doc');
+      assert.deepEqual(qr(capturar(w, 'dlAnexoCsfCSV')[0].content, 20), c.csf, JSON.stringify(c.perfil));
+      assert.deepEqual(qr(capturar(w, 'dlAnexoCcfCSV')[0].content, 17), c.ccf, JSON.stringify(c.perfil));
+      assert.deepEqual(codigosRegistro('05'), c.csf.concat(c.ccf), 'the register shows the same codes');
+      // Per day, the invoice with its own codes stays apart from the two that take the same ones.
+      poner(w, 'vcsfAgrup', 'dia');
+      const dia = capturar(w, 'dlAnexoCsfCSV')[0].content.split('\n').map((l) => l.split(';'));
+      assert.deepEqual(dia.map((f) => [f[7], f[8], f[19], f[20], f[21]]),
+        [['A1', 'A1', '113.00', '02', '10'], ['A2', 'A3', '226.00', c.csf[1][0], c.csf[1][1]]]);
+    }
+  } finally {
+    delete w.eval('_perfiles').pq;
+    w.eval('_perfilActivoKey = ""');
+  }
 });
 
 test('export classes of AnexoCSF fields 15 to 18', () => {
