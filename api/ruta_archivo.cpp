@@ -4,10 +4,10 @@
 
 #include "archive/almacen.h"
 #include "archive/listado.h"
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 
 namespace velarix {
 

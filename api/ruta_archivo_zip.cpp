@@ -4,7 +4,7 @@
 
 #include "api/ruta_archivo.h"
 #include "archive/exportacion.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
 

@@ -7,6 +7,7 @@
 #include "authority/armado_mh.h"
 #include "authority/consulta_mh.h"
 #include "authority/recuperacion_mh.h"
+#include "engine/nombres_archivo.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "engine/base64.h"
@@ -212,8 +213,6 @@ std::optional<std::string> _datos_de_archivo(const ordered_json& datos) {
     if (!datos.is_string()) return std::nullopt;
     return _b64_data_url(datos.get_ref<const std::string&>());
 }
-
-std::string _extension(std::string_view nombre) { return _extension_archivo(nombre); }
 
 Respuesta ruta_completar_mh(const std::string& cuerpo) {
     try {

@@ -18,7 +18,5 @@ Respuesta ruta_completar_mh(const std::string& cuerpo);
 // File data of an item: the part after the last comma of a data URL or bare base64, decoded
 // skipping characters outside the alphabet; nothing when it does not decode.
 std::optional<std::string> _datos_de_archivo(const ordered_json& datos);
-// The extension of a file name's last path component, dot included, in lower case.
-std::string _extension(std::string_view nombre);
 
 }  // namespace velarix

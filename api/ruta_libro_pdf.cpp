@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
 #include "engine/impresion_pdf.h"

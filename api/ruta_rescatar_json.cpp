@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "documents/lector_dte.h"
-#include "documents/texto_valor.h"
-#include "documents/valores.h"
+#include "engine/texto_valor.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
 #include "engine/texto.h"

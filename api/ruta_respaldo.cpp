@@ -12,7 +12,7 @@
 #include "archive/abrir_carpeta.h"
 #include "archive/carpetas_archivo.h"
 #include "archive/respaldo.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
 

@@ -25,12 +25,7 @@ const ordered_json* miembro(const ordered_json& obj, const char* clave) {
     return it == obj.end() ? nullptr : &*it;
 }
 
-std::string recortar(const std::string& s) {
-    const char* blancos = " \t\n\r\f\v";
-    auto a = s.find_first_not_of(blancos);
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(blancos) - a + 1);
-}
+std::string recortar(std::string_view s) { return std::string(_recortar_de(s, " \t\n\r\f\v")); }
 
 // A text member, the empty text when absent or null; any other kind fails the request.
 std::string campo_texto(const ordered_json& pet, const char* clave) {

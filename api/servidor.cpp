@@ -325,8 +325,6 @@ void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
 
 }  // namespace
 
-void _atender_conexion(int fd, int puerto) { atender_y_cerrar(fd, puerto, registrar(fd)); }
-
 void _servir(int escucha, int puerto) {
     if (!_preparar_parada()) return;
     while (true) {

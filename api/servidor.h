@@ -1,4 +1,4 @@
-// The loopback HTTP server: one thread per connection, one request per connection, HTTP/1.0
+// The loopback HTTP server: kept threads serve the connections, one request per connection, HTTP/1.0
 // replies, the connection closed after each.
 #pragma once
 
@@ -13,8 +13,5 @@ bool _preparar_parada();
 
 // Ends the serving loop; safe to call from a signal handler once _preparar_parada has run.
 void _detener_servidor();
-
-// Handles one accepted connection to the end and closes it (run on its own thread).
-void _atender_conexion(int fd, int puerto);
 
 }  // namespace velarix

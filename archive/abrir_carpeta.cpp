@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "platform/carpetas.h"

@@ -14,11 +14,11 @@
 #include "archive/carpetas_archivo.h"
 #include "archive/cerrojo.h"
 #include "archive/nombres.h"
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
 #include "engine/texto.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "platform/archivos.h"
 

@@ -8,7 +8,7 @@
 
 #include "archive/datos.h"
 #include "archive/nombres.h"
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "platform/carpetas.h"

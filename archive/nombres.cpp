@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 

@@ -19,9 +19,7 @@ std::string forma_comparacion(std::string_view n) {
     std::string m = _mayusculas(n), r;
     for (char c : m)
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') r += c;
-    size_t a = r.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return r.substr(a, r.find_last_not_of(' ') - a + 1);
+    return std::string(_recortar_de(r, " "));
 }
 
 const Patron& re_forma_societaria() {

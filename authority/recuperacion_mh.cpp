@@ -4,6 +4,7 @@
 
 #include "authority/consulta_mh.h"
 #include "authority/valores_mh.h"
+#include "engine/nombres_archivo.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 #include "pdfread/qr.h"
@@ -39,19 +40,6 @@ bool es_imagen(const std::string& ext) {
 }
 
 }  // namespace
-
-std::string _extension_archivo(std::string_view nombre) {
-    size_t barra = nombre.find_last_of("/\\");
-    std::string_view comp = barra == std::string_view::npos ? nombre : nombre.substr(barra + 1);
-    size_t punto = comp.rfind('.');
-    if (punto == std::string_view::npos) return {};
-    size_t primero = comp.find_first_not_of('.');
-    if (primero == std::string_view::npos || primero > punto) return {};
-    std::string ext(comp.substr(punto));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
 
 std::vector<std::string> _fechas_de_llave(const ordered_json& llave,
                                           const std::vector<std::string>& del_archivo) {

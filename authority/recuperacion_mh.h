@@ -16,10 +16,6 @@ using ordered_json = nlohmann::ordered_json;
 ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
                           const ordered_json& llave);
 
-// The extension of a file name's last path component, dot included, in lower case; empty for
-// a name without one (a component of leading dots only has none).
-std::string _extension_archivo(std::string_view nombre);
-
 // The candidate dates of a page key, followed by those read from the file, at most five.
 std::vector<std::string> _fechas_de_llave(const ordered_json& llave,
                                           const std::vector<std::string>& del_archivo);

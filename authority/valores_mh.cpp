@@ -1,6 +1,6 @@
 #include "authority/valores_mh.h"
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 
 namespace velarix {

@@ -1,6 +1,6 @@
 #include "documents/busqueda.h"
 
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
 
 namespace velarix {

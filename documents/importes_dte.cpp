@@ -4,10 +4,11 @@
 #include <functional>
 #include <initializer_list>
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "documents/valores.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
+#include "engine/claves_json.h"
 
 namespace velarix {
 

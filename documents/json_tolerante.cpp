@@ -5,7 +5,7 @@
 #include "documents/valores.h"
 #include "documents/decodificacion.h"
 #include "engine/json_acotado.h"
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 

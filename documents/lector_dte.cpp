@@ -11,11 +11,12 @@
 #include "documents/importes_dte.h"
 #include "engine/json_acotado.h"
 #include "documents/json_tolerante.h"
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "documents/valores.h"
 #include "engine/log.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
+#include "engine/claves_json.h"
 
 namespace velarix {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 
@@ -103,19 +103,6 @@ bool leer_decimal(std::string_view texto, double& r) {
 }
 
 }  // namespace
-
-const ordered_json* _clave(const ordered_json& m, std::string_view k) {
-    if (!m.is_object()) return nullptr;
-    for (const auto& par : m.get_ref<const ordered_json::object_t&>())
-        if (par.first == k) return &par.second;
-    return nullptr;
-}
-
-const ordered_json& _valor_de(const ordered_json& m, std::string_view k) {
-    static const ordered_json nulo = nullptr;
-    const ordered_json* v = _clave(m, k);
-    return v ? *v : nulo;
-}
 
 double _importe(const ordered_json* v) {
     if (!_fijado(v)) return 0.0;

@@ -21,13 +21,6 @@ class ErrorLectura : public std::runtime_error {
     std::string tipo_;
 };
 
-// The value of key k in m, nullptr when m is not a map or has no such key. Exact,
-// case-sensitive; with a repeated key the value the parser kept.
-const ordered_json* _clave(const ordered_json& m, std::string_view k);
-
-// The same look-up answering a null value where _clave answers nullptr.
-const ordered_json& _valor_de(const ordered_json& m, std::string_view k);
-
 // The amount of a value: unset reads 0, a number as itself (true as 1), a text as a decimal
 // number (blanks around it, sign, point, exponent, single underscores between digits).
 // Anything else set fails the document with ErrorLectura, and so does a value that is not

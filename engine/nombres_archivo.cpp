@@ -9,6 +9,21 @@
 
 namespace velarix {
 
+std::string_view _nombre_base(std::string_view ruta) {
+    const size_t p = ruta.find_last_of("/\\");
+    return p == std::string_view::npos ? ruta : ruta.substr(p + 1);
+}
+
+std::string _extension_archivo(std::string_view ruta) {
+    const std::string_view base = _nombre_base(ruta);
+    const size_t punto = base.rfind('.');
+    if (punto == std::string_view::npos || base.find_first_not_of('.') >= punto) return {};
+    std::string ext(base.substr(punto));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
 std::string _nombre_sin_reservados(std::string s, bool tambien_control) {
     for (auto& c : s) {
         unsigned char u = static_cast<unsigned char>(c);

@@ -1,9 +1,17 @@
 // File and entry names made safe from what documents, mail and the page call their files.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velarix {
+
+// The last component of a path written with "/" or "\\".
+std::string_view _nombre_base(std::string_view ruta);
+
+// The extension of a path's last component in lower case, with its dot (".pdf"); empty when it
+// has none or the name is only dots and an extension (".pdf", "..pdf").
+std::string _extension_archivo(std::string_view ruta);
 
 // Each character that no common file system allows in a name (< > : / \ | ? * ") becomes
 // "_", and with tambien_control every control character too.

@@ -53,4 +53,7 @@ std::string _mayusculas_ascii(std::string_view s);
 // Latin-1 to UTF-8: every byte is the character of the same number.
 std::string _desde_latin1(std::string_view bytes);
 
+// The Windows-1252 character of a byte 0x80..0x9F; 0 for the five bytes that have none.
+char32_t _cp1252_c1(unsigned char b);
+
 }  // namespace velarix

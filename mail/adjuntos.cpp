@@ -4,6 +4,8 @@
 
 #include "engine/base64.h"
 #include "engine/log.h"
+#include "engine/texto.h"
+#include "engine/nombres_archivo.h"
 #include "mail/cabeceras.h"
 #include "mail/partes.h"
 #include "mail/texto_correo.h"
@@ -12,13 +14,6 @@
 namespace velarix {
 
 namespace {
-
-std::string recortar(std::string s, std::string_view quitar) {
-    size_t a = s.find_first_not_of(quitar);
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(quitar);
-    return s.substr(a, b - a + 1);
-}
 
 bool empieza_sin_caso(std::string_view s, std::string_view pre) {
     if (s.size() < pre.size()) return false;
@@ -69,11 +64,11 @@ std::optional<std::string> _get_fn(GMimeObject* part, long long i, const std::st
     while (desde <= disp.size()) {
         size_t hasta = disp.find(';', desde);
         if (hasta == std::string::npos) hasta = disp.size();
-        std::string pieza = recortar(disp.substr(desde, hasta - desde), " \t\r\n");
+        const std::string_view pieza = _recortar_de(std::string_view(disp).substr(desde, hasta - desde), " \t\r\n");
         if (empieza_sin_caso(pieza, "name=") || empieza_sin_caso(pieza, "filename=")) {
-            std::string v = recortar(pieza.substr(pieza.find('=') + 1), " \t\r\n");
-            v = recortar(recortar(v, "\""), "'");
-            if (!v.empty()) return v;
+            const std::string_view v =
+                _recortar_de(_recortar_de(_recortar_de(pieza.substr(pieza.find('=') + 1), " \t\r\n"), "\""), "'");
+            if (!v.empty()) return std::string(v);
             break;
         }
         desde = hasta + 1;
@@ -89,17 +84,17 @@ void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::stri
         if (e.carpeta) return false;
         const std::string base = base_zip(e.nombre);
         if (base.empty() || base[0] == '.') return false;
-        const std::string ext = _extension_adjunto(base);
+        const std::string ext = _extension_archivo(base);
         if (ext != ".json" && ext != ".pdf") return false;
         return e.tamano_declarado <= ZIP_MAX_ENTRADA;
     };
     auto tomar = [&](const EntradaZip& e, std::string&& datos) {
         const std::string base = base_zip(e.nombre);
         contar(correo, datos.size());
-        if (_extension_adjunto(base) == ".json")
+        if (_extension_archivo(base) == ".json")
             correo.adjuntos_json.emplace_back(base, std::move(datos));
         else
-            correo.adjuntos_pdf.emplace_back(_nombre_limpio(base), _url_pdf(datos));
+            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(base), false), _url_pdf(datos));
         return ++tomadas < ZIP_MAX_TOMADAS;
     };
     if (!_leer_zip(payload, elegir, tomar)) {
@@ -117,7 +112,7 @@ void _paso_adjuntos(CorreoEnCurso& correo) {
         auto nombre = _get_fn(part, correo.i, correo.num);
         if (!nombre) return;
         std::string fn = _decode_hdr(*nombre);
-        std::string ext = _extension_adjunto(fn);
+        std::string ext = _extension_archivo(fn);
         if (ext.empty() && _tipo_contenido(part) == "application/pdf") {
             ext = ".pdf";
             fn += ".pdf";
@@ -135,7 +130,7 @@ void _paso_adjuntos(CorreoEnCurso& correo) {
             correo.adjuntos_json.emplace_back(fn, std::move(payload));
         } else if (ext == ".pdf") {
             contar(correo, payload.size());
-            correo.adjuntos_pdf.emplace_back(_nombre_limpio(fn), _url_pdf(payload));
+            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(fn), false), _url_pdf(payload));
         } else if (ext == ".zip") {
             _entradas_zip(correo, fn, payload);
         }

@@ -8,6 +8,7 @@
 #include "mail/partes.h"
 #include "mail/texto_correo.h"
 #include "engine/texto.h"
+#include "engine/nombres_archivo.h"
 
 namespace velarix {
 
@@ -193,7 +194,7 @@ bool _es_dte(GMimeMessage* msg) {
         const std::string fn = _nombre_de_parte(parte);
         if (fn.empty()) return;
         const std::string n = _minusculas_unicode(_decode_hdr(fn));
-        if (_ext_de_interes(_extension_adjunto(n))) {
+        if (_ext_de_interes(_extension_archivo(n))) {
             hallado = true;
             return;
         }

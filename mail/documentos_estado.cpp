@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/estado.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 
 namespace velarix {
 
@@ -18,12 +18,6 @@ bool _con_doc(const RefDoc& r, const std::function<void(DocumentoDte&)>& f) {
     if (r.generacion != STATE.docs_generacion || r.pos >= STATE.docs.size()) return false;
     f(STATE.docs[r.pos]);
     return true;
-}
-
-std::optional<DocumentoDte> _copia_doc(const RefDoc& r) {
-    std::optional<DocumentoDte> copia;
-    _con_doc(r, [&](DocumentoDte& d) { copia = d; });
-    return copia;
 }
 
 std::string _texto_de(const DocumentoDte& d, const char* clave) {

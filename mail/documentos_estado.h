@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <optional>
 
 #include "documents/lector_dte.h"
 
@@ -20,9 +19,6 @@ RefDoc _anexar_doc(DocumentoDte d);
 
 // Runs `f` on the record under the STATE lock when the handle still names one; false if not.
 bool _con_doc(const RefDoc& r, const std::function<void(DocumentoDte&)>& f);
-
-// A copy of the record, none when the handle names nothing.
-std::optional<DocumentoDte> _copia_doc(const RefDoc& r);
 
 // A record's text key read as the reader of records does: a missing or non-text key is "".
 std::string _texto_de(const DocumentoDte& d, const char* clave);

@@ -8,7 +8,7 @@
 #include "engine/log.h"
 #include "mail/invalidaciones.h"
 #include "mail/texto_correo.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 

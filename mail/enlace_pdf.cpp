@@ -11,7 +11,7 @@
 #include "engine/regex.h"
 #include "mail/solo_pdf.h"
 #include "mail/texto_correo.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "pdfread/llave.h"
 #include "engine/texto.h"

@@ -11,8 +11,9 @@
 #include "mail/detencion.h"
 #include "mail/entidades_html.h"
 #include "mail/texto_correo.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
+#include "engine/nombres_archivo.h"
 
 namespace velarix {
 
@@ -132,7 +133,7 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
             nom = _fijado(cg) ? cg->get<std::string>() + ".json"
                                 : "enlace_" + correo.num + ".json";
         }
-        nom = _nombre_limpio(nom);
+        nom = _nombre_sin_reservados(std::string(nom), false);
         if (!nombres_ya.insert(nom).second) continue;
         correo.bytes_tomados += r.cuerpo.size();
         correo.adjuntos_json.emplace_back(nom, std::move(r.cuerpo));

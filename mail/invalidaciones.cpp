@@ -5,7 +5,7 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "mail/texto_correo.h"
-#include "documents/valores.h"
+#include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "mail/valores_json.h"
 #include "engine/texto.h"

@@ -21,10 +21,7 @@ std::string desplegar(const char* crudo) {
     std::string s;
     for (const char* c = crudo; *c; ++c)
         if (*c != '\r' && *c != '\n') s += *c;
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    s = s.substr(a, b - a + 1);
+    s = std::string(_recortar_de(s, " \t"));
     if (!_utf8_valido(s)) s = _desde_latin1(s);
     return s;
 }

@@ -56,27 +56,4 @@ std::string _texto_utf8_o_latin1(std::string_view bytes) {
     return _desde_latin1(bytes);
 }
 
-std::string_view _nombre_base(std::string_view nombre) {
-    size_t p = nombre.find_last_of("/\\");
-    return p == std::string_view::npos ? nombre : nombre.substr(p + 1);
-}
-
-std::string _extension_adjunto(std::string_view nombre) {
-    std::string_view base = _nombre_base(nombre);
-    size_t punto = base.rfind('.');
-    if (punto == std::string_view::npos) return {};
-    if (base.find_first_not_of('.') >= punto) return {};  // only leading dots
-    std::string e(base.substr(punto));
-    for (auto& c : e)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return e;
-}
-
-std::string _nombre_limpio(std::string_view nombre) {
-    std::string r(nombre);
-    for (auto& c : r)
-        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
-    return r;
-}
-
 }  // namespace velarix

@@ -12,16 +12,6 @@ std::string _mayusculas_unicode(std::string_view s);
 // Bytes as UTF-8 text when they are valid UTF-8, else read as Latin-1.
 std::string _texto_utf8_o_latin1(std::string_view bytes);
 
-// The text after the last "/" or "\".
-std::string_view _nombre_base(std::string_view nombre);
-
-// The extension of a file name in lower case with its dot: the text from the last "." of the
-// base name; empty when the base name has no "." or all its dots are leading dots.
-std::string _extension_adjunto(std::string_view nombre);
-
-// The nine characters a file name may not hold (< > : " / \ | ? *), each turned into "_".
-std::string _nombre_limpio(std::string_view nombre);
-
 // Whether `texto` holds `parte` (plain bytes).
 inline bool _contiene(std::string_view texto, std::string_view parte) {
     return texto.find(parte) != std::string_view::npos;

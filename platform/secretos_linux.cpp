@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/carpetas.h"
+#include "engine/claves_json.h"
 
 namespace velarix {
 

@@ -18,6 +18,16 @@ etapa() {
     if ! "$@"; then fallos+=("$nombre"); fi
 }
 
+# The tree's form: every C++ file as clang-format writes it, and the page's scripts through
+# their lint (undefined names, unused variables).
+revision() {
+    local ok=0 archivos
+    mapfile -t archivos < <(git ls-files '*.cpp' '*.h')
+    clang-format --dry-run --Werror "${archivos[@]}" || { echo "clang-format: archivos sin el formato del árbol"; ok=1; }
+    npx --no-install eslint web || ok=1
+    return $ok
+}
+
 unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300; }
 
 sanitizers() {
@@ -29,7 +39,8 @@ sanitizers() {
     for t in test_documents test_pdfread test_mail test_archive; do
         grep -q "^$t:" <<< "$todos" && objetivos+=("$t")
     done
-    [ ${#objetivos[@]} -eq 0 ] && return 0
+    # A sanitizer stage with nothing to build has tested nothing: that is a failure, not a pass.
+    [ ${#objetivos[@]} -eq 0 ] && { echo "ningún programa de prueba para los sanitizers"; return 1; }
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
         { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -58,26 +69,37 @@ fuzz() {
     return $ok
 }
 
+# Every test file has a time limit, so a hang fails the run with the file's name instead of
+# eating the whole CI time; the stage itself has one too, for a runner that cannot stop a file.
+PLAZO_ARCHIVO=${PLAZO_ARCHIVO:-600}
+PLAZO_ETAPA=${PLAZO_ETAPA:-2400}
+nodo_con_plazo() {
+    local plazo=()
+    node --test-timeout=1000 -e 0 2> /dev/null && plazo=(--test-timeout="$((PLAZO_ARCHIVO * 1000))")
+    timeout --kill-after=30 "$PLAZO_ETAPA" node --test "${plazo[@]}" "$@"
+}
+
 node_tests() {
     local archivos
     archivos=$(find tests -name '*_test.js' -not -path 'tests/e2e/*' | sort)
     [ -z "$archivos" ] && return 0
-    node --test --test-concurrency="$JOBS" $archivos
+    nodo_con_plazo --test-concurrency="$JOBS" $archivos
 }
 
 e2e() {
     local archivos
     archivos=$(find tests/e2e -name '*_test.js' | sort)
     [ -z "$archivos" ] && return 0
-    node --test --test-concurrency=2 $archivos
+    nodo_con_plazo --test-concurrency=2 $archivos
 }
 
-# With no argument every stage runs; otherwise only those named (unit, sanitizers, fuzz,
-# node, e2e), in the order given.
+# With no argument every stage runs; otherwise only those named (revision, unit, sanitizers,
+# fuzz, node, e2e), in the order given.
 etapas=("$@")
-[ ${#etapas[@]} -eq 0 ] && etapas=(unit sanitizers fuzz node e2e)
+[ ${#etapas[@]} -eq 0 ] && etapas=(revision unit sanitizers fuzz node e2e)
 for e in "${etapas[@]}"; do
     case "$e" in
+        revision) etapa "formato y revisión de la página" revision ;;
         unit) etapa "pruebas unitarias" unit ;;
         sanitizers) etapa "sanitizers" sanitizers ;;
         fuzz) etapa "fuzzing" fuzz ;;

@@ -127,12 +127,6 @@ TEST(CompletarMhLlave, Ayudantes) {
                       {"i", {1}}};
     for (const char* k : {"a", "b", "c", "d", "e", "f", "z"}) EXPECT_FALSE(_fijado(o, k)) << k;
     for (const char* k : {"g", "h", "i"}) EXPECT_TRUE(_fijado(o, k)) << k;
-    EXPECT_EQ(_extension("C:\\docs\\Factura.PDF"), ".pdf");
-    EXPECT_EQ(_extension("dir.pdf/archivo"), "");
-    EXPECT_EQ(_extension(".pdf"), "");
-    EXPECT_EQ(_extension("..pdf"), "");
-    EXPECT_EQ(_extension(".a.pdf"), ".pdf");
-    EXPECT_EQ(_extension("a.tar.gz"), ".gz");
     struct Caso {
         std::string t;
         std::optional<std::string> bytes;

@@ -96,9 +96,10 @@ test('conexiones lentas, ociosas, cortadas o enormes: el motor contesta o cierra
   const motor = await iniciarMotor({ env: { VELARIX_PLAZO_CABECERA: '2' } });
   try {
     await t.test('300 conexiones ociosas, más que las que se atienden a la vez, y un ping', async () => {
-      const ociosas = [];
-      for (let i = 0; i < 300; i++) ociosas.push(await conectar(motor.puerto));
-      const cierres = ociosas.map(hastaElCierre);
+      // Each close is listened for as its connection opens: on a loaded machine opening all
+      // 300 can take longer than the head deadline, which closes the first ones meanwhile.
+      const cierres = [];
+      for (let i = 0; i < 300; i++) cierres.push(hastaElCierre(await conectar(motor.puerto)));
       await espera(700);
       await pingResponde(motor);
       // The head deadline frees every one of them without a reply.

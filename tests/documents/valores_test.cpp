@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
 

@@ -4,6 +4,14 @@
 
 using namespace velarix;
 
+TEST(ExtensionArchivo, DelUltimoComponenteEnMinusculas) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"C:\\docs\\Factura.PDF", ".pdf"}, {"dir.pdf/archivo", ""}, {".pdf", ""}, {"..pdf", ""},
+        {".a.pdf", ".pdf"}, {"a.tar.gz", ".gz"}, {"a.", "."}, {"...", ""}, {"sin", ""}};
+    for (const auto& [ruta, ext] : casos) EXPECT_EQ(_extension_archivo(ruta), ext) << ruta;
+    EXPECT_EQ(_nombre_base("a/b\\c.json"), "c.json");
+}
+
 TEST(NombresUnicos, EnOrdenDeLista) {
     EXPECT_EQ(_nombres_unicos({"a.pdf", "A.PDF", "a.pdf", "a (2).pdf", "x", "x", "d/f.json",
                                "d/f.json", ".x", ".x"}),

@@ -30,6 +30,14 @@ const _ARCH_LIBROS = [
   ['libVccfPrintable', 'Libro Ventas Contribuyentes', 'genLibroVentasCcf'],
 ];
 
+// The archive offers under the three books belong to the taxpayer they were made for.
+_alCambiarContribuyente(() => {
+  for (const id of ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes']) {
+    const el = _porId(id);
+    if (el) el.remove();
+  }
+});
+
 function _archMesNombre(mes) {
   const n = parseInt(mes, 10);
   return (window.MESES && window.MESES[n]) || String(mes);
@@ -84,7 +92,7 @@ function _archTextoConfirmar(nombre, mes, anio, sucursales, existe) {
 
 function _archSucursales() {
   try {
-    const s = _llamar('sucursalesActivas');
+    const s = sucursalesActivas();
     return Array.isArray(s) ? s : [];
   } catch (e) {
     return [];
@@ -92,7 +100,7 @@ function _archSucursales() {
 }
 
 async function archivarPeriodo(mes, anio) {
-  const c = _llamar('getClienteActivo');
+  const c = getClienteActivo();
   const nombre = c && c.nombre ? String(c.nombre) : '';
   if (!nombre || nombre === 'CLIENTE') {
     alert('Seleccione primero el contribuyente en Config → Perfiles de Cliente.\n\nEl archivo se organiza por contribuyente.');
@@ -167,7 +175,7 @@ function _archRecolectar(mes, anio) {
       try {
         if (_hayFuncion(nombre)) window[nombre]();
         for (const c of window._zipCap || []) items.push({ carpeta, nombre: c.nombre, datos: _archB64(c.content) });
-      } catch (e) { /* this exporter's file is left out */ }
+      } catch (e) { console.error(e); /* this exporter's file is left out */ }
     }
   } finally {
     window._zipCap = null;
@@ -190,7 +198,7 @@ async function _archLibrosPDF(mes, anio) {
       const html = _hayFuncion('_libroPrintHTML') ? _libroPrintHTML(id, titulo) : '';
       if (html) trabajos.push({ nombre: titulo + '.pdf', html });
     }
-  } catch (e) { /* printing goes on with the books made so far */ }
+  } catch (e) { console.error(e); /* printing goes on with the books made so far */ }
   conts.forEach((c, i) => {
     if (c && antes[i]) {
       c.textContent = '';
@@ -208,7 +216,7 @@ async function _archLibrosPDF(mes, anio) {
       const j = await r.json();
       if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });
       else if (j && j.error === 'no-browser') window._pdfSinNavegador = true;
-    } catch (e) { /* that book goes without its PDF */ }
+    } catch (e) { console.error(e); /* that book goes without its PDF */ }
   }
   return items;
 }
@@ -295,7 +303,7 @@ async function _archDocumentos(mes, anio) {
       // A sale read from its JSON file may have its PDF in the engine's download.
       const buscarPDF = esVenta && !faltaPDF && !_archPdfEnMemoria(d);
       if (faltaJSON || faltaPDF || buscarPDF) cola.push({ d, esVenta, carpetas, faltaJSON, faltaPDF, buscarPDF });
-    } catch (e) { /* that record is skipped */ }
+    } catch (e) { console.error(e); /* that record is skipped */ }
   }
   if (cola.some((c) => c.buscarPDF || _archPosicion(c.d, null) >= 0) && _hayFuncion('_listaServidor')) {
     try { lista = await _listaServidor(); } catch (e) { lista = null; }
@@ -395,7 +403,7 @@ async function _archEjecutar(contrib, mes, anio) {
     items.push(...await _archDocumentos(mes, anio));
     try {
       items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio))) });
-    } catch (e) { /* archived without its work state */ }
+    } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
       alert('No hay nada que archivar en este período.');
       return;
@@ -416,8 +424,8 @@ async function _archEjecutar(contrib, mes, anio) {
       window._pdfSinNavegador = false;
       alert(_ARCH_SIN_PDF);
     }
-    _llamar('_archRenderPanel');
-    _llamar('_respAuto');
+    _archRenderPanel();
+    _respAuto();
   } catch (e) {
     devolver();
     await _srvCaido('No se pudo archivar: ' + ((e && e.message) || e));

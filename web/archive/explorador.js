@@ -203,11 +203,11 @@ function _expVacio() {
 
 function _expPie(n) {
   const archivo = _nodo('input', { type: 'file', accept: '.zip', style: 'display:none' });
-  archivo.addEventListener('change', () => _llamar('_respRestaurar', archivo));
+  archivo.addEventListener('change', () => _respRestaurar(archivo));
   return _nodo('div', { style: 'display:flex;align-items:center;gap:8px;padding:10px 16px;border-top:1px solid #e3e8f0;background:#f8f9fb;flex:none' }, [
     _nodo('span', { style: 'flex:1;font-size:12px;color:#666', text: n + ' elemento(s)' }),
-    _expBoton('Copias guardadas', 'ti-list', () => _llamar('_respListar'), 'Las copias de seguridad que quedaron en esta computadora'),
-    _expBoton('Copia de seguridad', 'ti-shield-lock', () => _llamar('_respDescargar'), 'Un solo archivo con todo, para pasarse a otra computadora'),
+    _expBoton('Copias guardadas', 'ti-list', () => _respListar(), 'Las copias de seguridad que quedaron en esta computadora'),
+    _expBoton('Copia de seguridad', 'ti-shield-lock', () => _respDescargar(), 'Un solo archivo con todo, para pasarse a otra computadora'),
     _expBoton('Restaurar', 'ti-upload', () => archivo.click(), 'Reponer desde una copia de seguridad'),
     archivo,
     _expBoton('Actualizar', 'ti-refresh', () => _expCargar()),
@@ -243,7 +243,7 @@ function _archRenderPanel() {
   try {
     const m = _porId('expModal');
     if (m && m.style.display !== 'none') _expCargar();
-  } catch (e) { /* nothing to refresh */ }
+  } catch (e) { console.error(e); /* nothing to refresh */ }
 }
 
 // The download name of a level: "Velarix" and the level's names, each run of other characters
@@ -357,10 +357,10 @@ function _expActivarPerfil(nombre) {
       if (_perfiles[k] && _perfiles[k].nombre === nombre) {
         if (_perfilActivoKey !== k) {
           _perfilActivoKey = k;
-          _llamar('_savePerfiles');
+          _savePerfiles();
         }
         return;
       }
     }
-  } catch (e) { /* the active profile stays */ }
+  } catch (e) { console.error(e); /* the active profile stays */ }
 }

@@ -19,7 +19,7 @@ function _respConfig() {
       const k = localStorage.key(i);
       conf[k] = localStorage.getItem(k);
     }
-  } catch (e) { /* what was gathered */ }
+  } catch (e) { console.error(e); /* what was gathered */ }
   if (Object.prototype.hasOwnProperty.call(conf, 'dte_cuentas')) {
     try {
       const lista = JSON.parse(conf.dte_cuentas);
@@ -64,7 +64,7 @@ async function _respDescargar() {
 function _respAuto() {
   try {
     _respApi({ accion: 'auto', configuracion: _respConfig() }).catch(() => {});
-  } catch (e) { /* silent */ }
+  } catch (e) { console.error(e); /* silent */ }
 }
 
 // Whether a restored key is one of this page's own.
@@ -176,7 +176,7 @@ async function _respRestaurar(input) {
     try {
       localStorage.setItem(k, conf[k]);
       escritas++;
-    } catch (e) { /* storage full: that key is skipped */ }
+    } catch (e) { console.error(e); /* storage full: that key is skipped */ }
   }
   alert('✓ Restauración completa.\n\nArchivos repuestos: ' + j.archivos + '\nDatos de configuración: ' + escritas +
     '\n\nLa página se va a recargar para aplicar todo.');

@@ -118,11 +118,11 @@ function _fusionarCompletado(d, res) {
 
 // The cleaning of supplier names after a completion; the number of names cleared.
 function _mhLimpiarTrasCompletar(nuevos) {
-  try { aprenderReceptorDeDocs(_docsCompras()); } catch (e) { /* the next step */ }
+  try { aprenderReceptorDeDocs(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
   let limp = _mhDepurarReceptor(nuevos);
-  try { limp += depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { /* the next step */ }
-  try { limp += limpiarReceptoresConocidos(_docsCompras()); } catch (e) { /* the next step */ }
-  try { dirProvCompletar(nuevos); } catch (e) { /* the names stay empty */ }
+  try { limp += depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
+  try { limp += limpiarReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
+  try { dirProvCompletar(nuevos); } catch (e) { console.error(e); /* the names stay empty */ }
   return limp;
 }
 
@@ -177,8 +177,8 @@ async function completarDesdeMH() {
     boton.disabled = false;
   }
   _mhBarraCerrar();
-  _llamar('renderDocs');
-  _llamar('actualizarMetricasLocal');
+  renderDocs();
+  actualizarMetricasLocal();
   if (obtenidos.length) {
     let msg = obtenidos.length + ' documento(s) obtenido(s) del Ministerio de Hacienda.';
     if (anulados) msg += '\n\n⚠ ' + anulados + ' están ANULADOS en Hacienda — revíselos antes de declarar.';
@@ -186,7 +186,7 @@ async function completarDesdeMH() {
       msg += '\n\nNota: los montos y el sello son oficiales de Hacienda. El NOMBRE DEL PROVEEDOR se leyó del PDF (Hacienda no lo entrega), así que conviene revisarlo.';
     }
     if (fallos.length) msg += '\n\n' + fallos.length + ' no se pudieron obtener.';
-    _llamar('velarixNotify', msg, anulados ? 'err' : 'ok');
+    velarixNotify(msg, anulados ? 'err' : 'ok');
   }
   _mhInforme(total, obtenidos.length, 0, fallos, limp);
 }
@@ -363,13 +363,13 @@ function verDocumentosConProblema() {
 
 function _contarProblemas() {
   let n = (window._mhFallosGuardados || []).length;
-  try { n += _sinProveedor().length; } catch (e) { /* the failures alone */ }
+  try { n += _sinProveedor().length; } catch (e) { console.error(e); /* the failures alone */ }
   return n;
 }
 
 function _actualizarBotonFallos() {
-  try { _actualizarBotonVentas(); } catch (e) { /* optional */ }
-  _llamar('_actualizarBotonSucursales');
+  try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }
+  _actualizarBotonSucursales();
   try {
     const b = _porId('btnDocProblema');
     if (!b) return;
@@ -379,7 +379,7 @@ function _actualizarBotonFallos() {
     if (!c) return;
     _vaciar(c);
     if (n) c.appendChild(_nodo('span', { style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
-  } catch (e) { /* optional button */ }
+  } catch (e) { console.error(e); /* optional button */ }
 }
 
 function _mhFormatearCod(inp) {
@@ -426,10 +426,10 @@ async function _mhConsultaManual() {
     return;
   }
   _docsCompras().push(doc);
-  _llamar('_autoSetPeriodo');
-  _llamar('renderCompras');
-  _llamar('actualizarMetricasLocal');
-  _llamar('_refrescarVentas');
-  _llamar('cerrarVal');
-  _llamar('velarixNotify', 'Documento obtenido de Hacienda: ' + (doc.proveedor || '') + ' — $' + fmt(parseFloat(doc.totalCompras) || 0), 'ok');
+  _autoSetPeriodo();
+  renderCompras();
+  actualizarMetricasLocal();
+  _refrescarVentas();
+  cerrarVal();
+  velarixNotify('Documento obtenido de Hacienda: ' + (doc.proveedor || '') + ' — $' + fmt(parseFloat(doc.totalCompras) || 0), 'ok');
 }

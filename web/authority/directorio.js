@@ -17,7 +17,7 @@ function _leerObjetoGuardado(clave) {
 }
 
 function _guardarObjeto(clave, v) {
-  try { localStorage.setItem(clave, JSON.stringify(v)); } catch (e) { /* a full storage keeps the values in hand */ }
+  try { localStorage.setItem(clave, JSON.stringify(v)); } catch (e) { console.error(e); /* a full storage keeps the values in hand */ }
 }
 
 function _bandejaLista() {
@@ -108,12 +108,12 @@ function aprenderReceptorDeDocs(lista) {
         doc = ctr;
       }
       if (nom.length > 4 && doc) receptorMarcar(nom, doc);
-    } catch (e) { /* one record does not stop the others */ }
+    } catch (e) { console.error(e); /* one record does not stop the others */ }
   });
   try {
     const p = _perfilActivoDir();
     if (p && p.nombre && p.nit) receptorMarcar(p.nombre, p.nit);
-  } catch (e) { /* no profile */ }
+  } catch (e) { console.error(e); /* no profile */ }
 }
 
 function _receptoresDistintos(lista) {
@@ -130,15 +130,15 @@ function _receptoresDistintos(lista) {
 function _docContribuyente() {
   try {
     if (_receptoresDistintos(_docsCompras()) > 1) return '';
-  } catch (e) { /* the next step */ }
+  } catch (e) { console.error(e); /* the next step */ }
   try {
     const p = _perfilActivoDir();
     if (p && p.nit) return String(p.nit);
-  } catch (e) { /* the next step */ }
+  } catch (e) { console.error(e); /* the next step */ }
   try {
     const d = _docsCompras().find((x) => x && x.docReceptorMH);
     if (d) return String(d.docReceptorMH);
-  } catch (e) { /* nothing assumed */ }
+  } catch (e) { console.error(e); /* nothing assumed */ }
   return '';
 }
 
@@ -201,10 +201,10 @@ function dirProvRecordar(nit, nombre, nrc) {
       llenos++;
     });
     if (llenos) {
-      _llamar('renderCompras');
-      _llamar('actualizarMetricasLocal');
+      renderCompras();
+      actualizarMetricasLocal();
     }
-  } catch (e) { /* the directory is stored all the same */ }
+  } catch (e) { console.error(e); /* the directory is stored all the same */ }
 }
 
 // ---- groups and possible sales ----
@@ -260,7 +260,7 @@ function _actualizarBotonVentas() {
     if (!c) return;
     _vaciar(c);
     if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
-  } catch (e) { /* optional button */ }
+  } catch (e) { console.error(e); /* optional button */ }
 }
 
 function _abrirValContenido() {
@@ -307,13 +307,13 @@ function revisarPosiblesVentas() {
 
 function _quitarPosiblesVentas() {
   const lista = _posiblesVentas();
-  if (!lista.length) { _llamar('cerrarVal'); return; }
+  if (!lista.length) { cerrarVal(); return; }
   if (!confirm('Se quitarán ' + lista.length + ' documento(s) del Libro de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
   const fuera = new Set(lista);
   const compras = _docsCompras();
   for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
-  _llamar('cerrarVal');
-  _llamar('renderCompras');
-  _llamar('actualizarMetricasLocal');
+  cerrarVal();
+  renderCompras();
+  actualizarMetricasLocal();
   _actualizarBotonVentas();
 }

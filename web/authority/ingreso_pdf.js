@@ -47,7 +47,7 @@ async function _qrDeLasPaginas(llaves, msg) {
           it.fechas = k.fecha ? [k.fecha].concat(otras) : otras;
           it.ambiente = k.ambiente;
         }
-      } catch (e) { /* this page keeps its text key */ }
+      } catch (e) { console.error(e); /* this page keeps its text key */ }
       delete it.pngPagina;
       _mhBarra(i + 1, conPagina.length, 'Leyendo códigos QR...');
     }
@@ -125,10 +125,10 @@ async function _continuarIngresoPDF(carga, msg) {
   if (!pend.length) {
     _mensajeIngreso(msg, ['✓ ' + carga.agregados + ' docs cargados desde JSON ',
       _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info'), _avisoJSON(carga)], 9000);
-    _llamar('_autoSetPeriodo');
-    _llamar('renderCompras');
-    _llamar('actualizarMetricasLocal');
-    _llamar('_refrescarVentas');
+    _autoSetPeriodo();
+    renderCompras();
+    actualizarMetricasLocal();
+    _refrescarVentas();
     return;
   }
   await _continuarConMH(pend, msg, carga.agregados, omitidos, carga);
@@ -156,10 +156,10 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   let limpios = 0;
   try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
   dup += omitidosDup || 0;
-  _llamar('_autoSetPeriodo');
-  _llamar('renderCompras');
-  _llamar('actualizarMetricasLocal');
-  _llamar('_refrescarVentas');
+  _autoSetPeriodo();
+  renderCompras();
+  actualizarMetricasLocal();
+  _refrescarVentas();
   const insignias = ['✓ ' + ((docsCargados || 0) + nuevos.length) + ' docs cargados'];
   function poner(n, texto, clase, titulo) { if (n > 0) insignias.push(' ', _insignia(n + ' ' + texto, clase, titulo)); }
   poner(nuevos.length, 'obtenidos de Hacienda', 'b-ok');

@@ -26,7 +26,7 @@ function _nombresReceptorConocidos() {
     _bandejaLista().forEach((d) => { poner(d && d.receptor); });
     const p = _perfilActivoDir();
     if (p) poner(p.nombre);
-  } catch (e) { /* what was gathered */ }
+  } catch (e) { console.error(e); /* what was gathered */ }
   return vistos;
 }
 
@@ -65,7 +65,7 @@ function depurarPorReceptoresConocidos(lista) {
         doc = ctr;
       }
       receptorMarcar(r, doc);
-    } catch (e) { /* the record is cleared all the same */ }
+    } catch (e) { console.error(e); /* the record is cleared all the same */ }
     n++;
   });
   return n;
@@ -76,7 +76,7 @@ function _mhDepurarReceptorGrupo(lista) {
   (lista || []).forEach((d) => {
     if (!d || !String(d.proveedor || '').trim()) return;
     if (!_mismoNombre(d.proveedor, d.receptor)) return;
-    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { /* ignored */ }
+    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { console.error(e); /* ignored */ }
     _pasarAReceptor(d);
     n++;
   });
@@ -96,7 +96,7 @@ function _mhDepurarReceptor(docsNuevos) {
   L.forEach((d) => {
     if (!d || !String(d.proveedor || '').trim() || !String(d.receptor || '').trim()) return;
     if (!_mismoNombre(d.proveedor, d.receptor)) return;
-    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { /* ignored */ }
+    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { console.error(e); /* ignored */ }
     d.proveedor = '';
     d.provPendiente = true;
     d.provDesdePDF = false;
@@ -113,7 +113,7 @@ function _mhDepurarReceptor(docsNuevos) {
     const prov = String(d.proveedor || '').trim();
     if (prov) {
       S.add(_receptorNorm(prov));
-      try { receptorMarcar(prov, d.docReceptorMH); } catch (e) { /* ignored */ }
+      try { receptorMarcar(prov, d.docReceptorMH); } catch (e) { console.error(e); /* ignored */ }
       if (!String(d.receptor || '').trim()) d.receptor = prov;
     }
     d.proveedor = '';
@@ -228,8 +228,8 @@ function _provVerDoc(i) {
   if (!g || !g.docs.length) return;
   const d = g.docs[0];
   if (d.tienePDF) {
-    if (window._provEnBandeja) _llamar('verPDFBandeja', _bandejaLista().indexOf(d));
-    else _llamar('verPDF', _docsCompras().indexOf(d));
+    if (window._provEnBandeja) verPDFBandeja(_bandejaLista().indexOf(d));
+    else verPDF(_docsCompras().indexOf(d));
     return;
   }
   alert('Documento: ' + (d.numDTE || d.codigoGen || '') + '\nFecha: ' + (d.fecha || '') + '\nTotal: $' + fmt(d.totalCompras));
@@ -257,7 +257,7 @@ function _provGuardar() {
     const distinto = sug && sug !== nuevo && nuevo.indexOf(sug) !== 0;
     g.docs.forEach((d) => {
       if (distinto && d.docReceptorMH) {
-        try { receptorMarcar(g.sugerido, d.docReceptorMH); } catch (e) { /* ignored */ }
+        try { receptorMarcar(g.sugerido, d.docReceptorMH); } catch (e) { console.error(e); /* ignored */ }
       }
       d.proveedor = nom;
       if (g.nit) d.nitProv = g.nit;
@@ -276,9 +276,9 @@ function _provGuardar() {
   try {
     if (enBandeja) renderDocs(); else renderCompras();
     actualizarMetricasLocal();
-  } catch (e) { /* the names are applied all the same */ }
+  } catch (e) { console.error(e); /* the names are applied all the same */ }
   cerrarVal();
-  _llamar('velarixNotify', grupos + ' proveedor(es) identificado(s): se aplicaron a ' + documentos +
+  velarixNotify(grupos + ' proveedor(es) identificado(s): se aplicaron a ' + documentos +
     ' documento(s) y quedaron guardados para los próximos meses.', 'ok');
   setTimeout(() => {
     if (_provPendientes(enBandeja).size) identificarProveedores(enBandeja);

@@ -71,7 +71,7 @@ function validarMHDoc(d) {
       const b = ev.currentTarget;
       try {
         navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
-      } catch (e) { /* no clipboard */ }
+      } catch (e) { console.error(e); /* no clipboard */ }
     } });
   }
   c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
@@ -133,7 +133,7 @@ async function _verificarEnTandas(lista, soloEstado, alResultado) {
 async function verificarTodosEnMH() {
   const lista = _porVerificar(_fuenteVerificacion());
   if (!lista.length) { alert('No hay documentos pendientes de verificar.'); return; }
-  _llamar('cerrarVal');
+  cerrarVal();
   _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
   let ok = 0;
   let anulados = 0;
@@ -144,7 +144,7 @@ async function verificarTodosEnMH() {
     }
   });
   _mhBarraCerrar();
-  try { renderDocs(); renderCompras(); actualizarMetricasLocal(); } catch (e) { /* the rest is skipped */ }
+  try { renderDocs(); renderCompras(); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
   const c = _abrirValContenido();
   if (!c) return;
   c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
@@ -191,7 +191,7 @@ async function _ejecutarValidacionMH() {
   const lista = window._valMHPend || [];
   if (!lista.length) return;
   const cfg = window._valMHCfg || {};
-  _llamar('cerrarVal');
+  cerrarVal();
   _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
   window._valMHMotivo = '';
   window._valMHFallidos = [];
@@ -207,8 +207,8 @@ async function _ejecutarValidacionMH() {
     if (!window._valMHMotivo) window._valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
   });
   _mhBarraCerrar();
-  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { /* ignored */ }
-  _llamar('actualizarMetricasLocal');
+  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* ignored */ }
+  actualizarMetricasLocal();
   const c = _abrirValContenido();
   if (!c) return;
   const fallidos = window._valMHFallidos;
@@ -268,9 +268,9 @@ async function _probarFechaMH(i) {
     d.fecha = f;
     if (res.anulado) mostrar('⚠ ANULADO', '#a02020');
     else mostrar('✓ ' + String(res.estado).slice(0, 24), '#155724');
-    _llamar('renderVentas');
-    _llamar('renderCompras');
-    _llamar('actualizarMetricasLocal');
+    renderVentas();
+    renderCompras();
+    actualizarMetricasLocal();
     return;
   }
   mostrar('✗ no encontrado', '#a02020', String(res.mensaje || ''));
@@ -283,18 +283,18 @@ function _verFallidoEnTabla(i) {
     cerrarVal();
     const filtro = String(d.codigoGen || '').toUpperCase().replace(/-/g, '').slice(0, 8);
     if (_ventasLista().indexOf(d) >= 0) {
-      _llamar('sp', 'ventas');
+      sp('ventas');
       const campo = _porId('vFCod');
       if (campo) campo.value = filtro;
-      _llamar('renderVentas');
+      renderVentas();
     } else {
-      _llamar('sp', 'compras');
+      sp('compras');
       const campo = _porId('cFiltDTE');
       if (campo) campo.value = filtro;
-      _llamar('renderCompras');
+      renderCompras();
     }
-    _llamar('velarixNotify', 'Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
-  } catch (e) { /* ignored */ }
+    velarixNotify('Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
+  } catch (e) { console.error(e); /* ignored */ }
 }
 
 function _reintentarValidacionMH() {
@@ -304,15 +304,15 @@ function _reintentarValidacionMH() {
 }
 
 function validarVentasMH() {
-  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _llamar('renderVentas'); } });
+  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { renderVentas(); } });
 }
 
 function validarRetencionesMH() {
-  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { _llamar('genRet'); } });
+  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { genRet(); } });
 }
 
 function validarAnticipoMH() {
-  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _llamar('genAnt'); } });
+  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { genAnt(); } });
 }
 
 function validarComprasMH() {
@@ -322,12 +322,12 @@ function validarComprasMH() {
     return;
   }
   validarVentanaMH({ titulo: 'Libro de Compras', docs: lista, refrescar: () => {
-    _llamar('renderCompras');
-    _llamar('genLibro');
-    _llamar('actualizarMetricasLocal');
+    renderCompras();
+    genLibro();
+    actualizarMetricasLocal();
   } });
 }
 
 function validarSujetosMH() {
-  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { _llamar('genA5'); } });
+  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { genA5(); } });
 }

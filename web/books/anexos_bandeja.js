@@ -186,8 +186,8 @@ function _impAnexoAplicar(candidatos, cfg) {
     nuevos++;
   }
   if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
-  try { cfg.refrescar(); } catch (e) { /* the view is rebuilt on the next "Generar" */ }
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
+  try { cfg.refrescar(); } catch (e) { console.error(e); /* the view is rebuilt on the next "Generar" */ }
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
   let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
   if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
   if (omitidos) texto += ' · ' + omitidos + ' sin monto válido (omitidas)';
@@ -198,8 +198,8 @@ function _impAnexoAplicar(candidatos, cfg) {
 }
 
 function _anxRepintarCompras() {
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
-  try { if (typeof renderCompras === 'function') renderCompras(); } catch (e) { /* repainted when shown */ }
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
+  try { if (typeof renderCompras === 'function') renderCompras(); } catch (e) { console.error(e); /* repainted when shown */ }
 }
 
 function _elimDeAnexo(i, titulo, monto, regenerar) {
@@ -210,7 +210,7 @@ function _elimDeAnexo(i, titulo, monto, regenerar) {
     '\n\nSe quita de este anexo. Si vino del correo, sigue disponible en la Bandeja de Entrada.';
   if (!confirm(pregunta)) return;
   lista.splice(i, 1);
-  try { regenerar(); } catch (e) { /* rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
   _anxRepintarCompras();
 }
 
@@ -240,7 +240,7 @@ function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
     'Los que vinieron del correo siguen disponibles en la Bandeja de Entrada para volver a importarlos.')) return;
   docs = lista.filter((d) => !(d && prueba(d)));
   if (prev) prev.style.display = 'none';
-  try { regenerar(); } catch (e) { /* rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
   _anxRepintarCompras();
 }
 

@@ -106,7 +106,7 @@ function _anxBotonFila(icono, titulo, clase, accion) {
 function _anxFiltrar(tablaId) {
   try {
     if (typeof filtrarLibroTabla === 'function') filtrarLibroTabla(tablaId);
-  } catch (e) { /* the filter only hides rows; a failure leaves them all shown */ }
+  } catch (e) { console.error(e); /* the filter only hides rows; a failure leaves them all shown */ }
 }
 
 // Heading badge of a preview: month name, year and row count.
@@ -230,8 +230,8 @@ function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
 // preview rebuilt and the counters refreshed.
 function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
   if (typeof _setPeriodoDesdeFecha === 'function') _setPeriodoDesdeFecha(mesId, anioId, fecha);
-  try { regenerar(); } catch (e) { /* the preview is rebuilt on the next "Generar" */ }
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { /* counters only */ }
+  try { regenerar(); } catch (e) { console.error(e); /* the preview is rebuilt on the next "Generar" */ }
+  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
 }
 
 // Position in `docs` of the record with the same non-empty numDTE, -1 when none.

@@ -4,6 +4,7 @@
 // The records ticked in the editable list. It holds the records themselves, so a deletion
 // anywhere in `docs` never moves a tick onto another document.
 const editSeleccionados = new Set();
+_alCambiarContribuyente(() => { editSeleccionados.clear(); });
 
 const _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
   'm_impServ', 'm_iva', 'm_total', 'm_retencion', 'm_percepcion'];
@@ -28,7 +29,7 @@ function abrirAgregarManual() {
       const tapa = barra ? barra.getBoundingClientRect().bottom : 0;
       const arriba = panel ? panel.getBoundingClientRect().top + window.scrollY - tapa : 0;
       window.scrollTo({ top: Math.max(0, arriba), behavior: 'smooth' });
-    } catch (e) { /* no scrolling */ }
+    } catch (e) { console.error(e); /* no scrolling */ }
   }, 100);
   // The way back lives inside the panel, so it shows only while the panel does.
   if (panel && !_porId('btnVolverCompras')) {
@@ -39,7 +40,7 @@ function abrirAgregarManual() {
         const pc = _porId('panel-compras');
         if (pc) pc.classList.add('active');
         renderCompras();
-        _llamar('actualizarMetricasLocal');
+        actualizarMetricasLocal();
       },
     }, [_nodo('i', { className: 'ti ti-arrow-left' }), ' Volver a Compras']);
     panel.appendChild(volver);
@@ -97,9 +98,9 @@ function agregarManual() {
   } else {
     lista.push(doc);
   }
-  _llamar('actualizarMetricasLocal');
+  actualizarMetricasLocal();
   renderEdit();
-  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
   showMsgM('Documento agregado.', 'as');
   limpiarFormManual();
@@ -221,8 +222,8 @@ function toggleTodosEdit(checked) {
 function _refrescarTrasEdicion() {
   renderEdit();
   renderCompras();
-  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
-  _llamar('actualizarMetricasLocal');
+  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  actualizarMetricasLocal();
 }
 
 function eliminarUno(idx) {
@@ -367,8 +368,8 @@ function guardarEdicionDoc(idx) {
   nuevo.numDTE = nuevo.codigoGen || nuevo.numControl || d.numDTE;
   _fusionarDoc(d, nuevo);
   _cerrarEdicion();
-  _llamar('actualizarMetricasLocal');
+  actualizarMetricasLocal();
   renderEdit();
-  _llamar('renderDocs', typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
   renderCompras();
 }

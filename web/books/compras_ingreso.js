@@ -34,14 +34,14 @@ function _msgCompras(hijos, ms) {
 }
 
 function _refrescarVentas() {
-  _llamar('actualizarSummVentas');
-  _llamar('renderVentas');
+  actualizarSummVentas();
+  renderVentas();
 }
 
 function _refrescarTrasCarga() {
-  _llamar('_autoSetPeriodo');
+  _autoSetPeriodo();
   renderCompras();
-  _llamar('actualizarMetricasLocal');
+  actualizarMetricasLocal();
 }
 
 function _bandeja() {
@@ -52,7 +52,7 @@ function importarDesdeCorreo() {
   const bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
-      _llamar('sp', 'correo', document.querySelector('.nb'));
+      sp('correo', document.querySelector('.nb'));
     }
     return;
   }
@@ -131,7 +131,7 @@ function _dialogoReceptores(grupos, receptores) {
     ]),
     lista,
     _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { _llamar('cerrarVal'); } }),
+      _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { cerrarVal(); } }),
       ' ',
       _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: () => { _impConfirmar(); } }),
     ]),
@@ -151,7 +151,7 @@ function _impConfirmar() {
   });
   if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
   const cuenta = _impSinJSON;
-  _llamar('cerrarVal');
+  cerrarVal();
   _vaciar(_porId('valContent'));
   _impGrupos = null;
   _importarDocsACompras(elegidos, cuenta);
@@ -160,8 +160,8 @@ function _impConfirmar() {
 // sinJSON: the counts of the import (records without JSON and the other omissions).
 function _importarDocsACompras(aptos, sinJSON) {
   const cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
-  _llamar('aprenderReceptorDeDocs', aptos);
-  _llamar('dirProvAprender', aptos);
+  aprenderReceptorDeDocs(aptos);
+  dirProvAprender(aptos);
   const lista = _docsCompras();
   const ya = new Set(lista.map((d) => String(d.numDTE || '')).filter(Boolean));
   let importados = 0, yaEstaban = 0;
@@ -174,7 +174,7 @@ function _importarDocsACompras(aptos, sinJSON) {
     importados++;
   });
   _refrescarTrasCarga();
-  _llamar('renderDocs', _bandeja());
+  renderDocs(_bandeja());
   const badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
   function mas(n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); }
   mas(yaEstaban, 'ya estaban en Compras');
@@ -416,7 +416,7 @@ async function _encolarArchivo(carga, file, ext) {
       const texto = await window._leerQRImagen(datos);
       const llave = texto ? window._llaveDeQR(texto) : null;
       if (llave && llave.codigoGen) { carga.cola.push({ nombre: file.name, llave: llave }); return; }
-    } catch (e) { /* queued with its data below */ }
+    } catch (e) { console.error(e); /* queued with its data below */ }
   }
   carga.cola.push({ nombre: file.name, datos: datos });
 }
@@ -477,7 +477,7 @@ function _avisoJSON(carga) {
   if (recibe) poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas de consumidor final omitidas'], 'b-info', tituloVentas);
   else {
     poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas/exportaciones omitidas ', _nodo('a', {
-      href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _llamar('_ayudaZonaFranca'); },
+      href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _ayudaZonaFranca(); },
     })], 'b-info', tituloVentas);
   }
   poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
@@ -507,7 +507,7 @@ function _finCarga(carga) {
 async function handleFilesCompras(input) {
   const archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (!archivos.length) return;
-  try { input.value = ''; } catch (e) { /* some inputs refuse; the list is already copied */ }
+  try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse; the list is already copied */ }
   const carga = _nuevaCarga();
   _ultimaCarga = carga;
   _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
@@ -558,7 +558,7 @@ async function handleFilesCompras(input) {
         _refrescarTrasCarga();
         _refrescarVentas();
         return;
-      } catch (e) { /* reported with the load below */ }
+      } catch (e) { console.error(e); /* reported with the load below */ }
     }
     carga.sinConsulta = cola.map((it) => it.nombre);
   }

@@ -196,7 +196,7 @@ function _filaCompra(d, pos, idx, ctx) {
   rec.title = receptor;
   tr.appendChild(rec);
   if (ctx.sucursales) {
-    const suc = _llamar('_celdaSucursal', d, idx);
+    const suc = _celdaSucursal(d, idx);
     if (suc && suc.nodeType) tr.appendChild(suc);
   }
   _selQRSTCompras(idx, d, ctx.cfg).forEach((td) => { tr.appendChild(td); });
@@ -284,16 +284,16 @@ function renderCompras() {
       const todo = _dibujarPorPartes(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx));
       // The branch cells of rows drawn later are shown like the first ones.
       if (ctx.sucursales && visibles.length > _DIBUJO_PRIMERAS) {
-        todo.then((completo) => { if (completo) _llamar('_actualizarBotonSucursales'); });
+        todo.then((completo) => { if (completo) _actualizarBotonSucursales(); });
       }
     }
   }
   let cambio = false;
-  try { cambio = !!_llamar('depurarPorReceptoresConocidos', _docsCompras()); } catch (e) { cambio = false; }
+  try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
   _actualizarBotonIdentProv();
-  _llamar('_actualizarBotonSucursales');
-  _llamar('_actualizarBotonFallos');
+  _actualizarBotonSucursales();
+  _actualizarBotonFallos();
 }
 
 function limpiarFiltrosCompras() {
@@ -308,7 +308,7 @@ function eliminarDoc(idx) {
   if (!confirm('¿Eliminar este documento de compras?')) return;
   lista.splice(idx, 1);
   renderCompras();
-  _llamar('actualizarMetricasLocal');
+  actualizarMetricasLocal();
 }
 
 function _pill(el, n, color) {
@@ -338,7 +338,7 @@ function _actualizarBotonIdentProv() {
       pB.style.display = np > 0 ? '' : 'none';
       if (pN) _pill(pN, np, '#a02020');
     }
-  } catch (e) { /* inbox buttons stay as they were */ }
+  } catch (e) { console.error(e); /* inbox buttons stay as they were */ }
   try {
     const b = _porId('btnIdentProv'), n = _porId('identProvN');
     if (!b || !_hayFuncion('_provPendientes')) return;
@@ -349,7 +349,7 @@ function _actualizarBotonIdentProv() {
     }).length;
     b.style.display = grupos.length ? '' : 'none';
     if (n) _pill(n, faltan || grupos.length, faltan ? '#8a5a00' : '#7a8699');
-  } catch (e) { /* register button stays as it was */ }
+  } catch (e) { console.error(e); /* register button stays as it was */ }
 }
 
 function _quedaAlLimpiar(d) {
@@ -375,8 +375,8 @@ function limpiarCompras() {
   lista.length = 0;
   Array.prototype.push.apply(lista, quedan);
   renderCompras();
-  _llamar('actualizarMetricasLocal');
-  _llamar('renderEdit');
+  actualizarMetricasLocal();
+  renderEdit();
   limpiarVistasCompras();
 }
 

@@ -22,7 +22,7 @@ function _folioRecordar(libro, n) {
   try {
     const v = parseInt(n, 10);
     localStorage.setItem(_folioKey(libro), String(isNaN(v) ? 0 : v));
-  } catch (e) { /* the proposal falls back to 1 */ }
+  } catch (e) { console.error(e); /* the proposal falls back to 1 */ }
 }
 
 function _conFolio(regenerar, imprimir, libro) {
@@ -42,7 +42,7 @@ function _conFolio(regenerar, imprimir, libro) {
     _folioActual = n;
     _folioRecordar(libro, n);
   }
-  try { if (typeof regenerar === 'function') regenerar(); } catch (e) { /* print what is there */ }
+  try { if (typeof regenerar === 'function') regenerar(); } catch (e) { console.error(e); /* print what is there */ }
   try {
     if (typeof imprimir === 'function') imprimir();
   } finally {
@@ -113,7 +113,7 @@ function _abrirImpresion(htmlContent, titulo) {
   w.document.open();
   w.document.write(_docImpresion(htmlContent, titulo, false));
   w.document.close();
-  setTimeout(() => { try { w.focus(); } catch (e) { /* window already gone */ } }, 300);
+  setTimeout(() => { try { w.focus(); } catch (e) { console.error(e); /* window already gone */ } }, 300);
 }
 
 function _libroPrintHTML(contId, titulo) {

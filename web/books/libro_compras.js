@@ -302,7 +302,7 @@ function _dibujarTecnica() {
 
 function genLibro() {
   setTimeout(() => {
-    try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { /* no archive offer */ }
+    try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { console.error(e); /* no archive offer */ }
   }, 60);
   const p = getPeriodo('lMes', 'lAnio');
   const rows = _filasLibro(p);
@@ -337,8 +337,8 @@ function _avisoExcluidos(idContenedor) {
         href: '#', text: 'Completar ahora',
         onclick: (ev) => {
           ev.preventDefault();
-          try { sp('compras'); } catch (e) { /* shell not ready */ }
-          setTimeout(() => { _llamar('identificarProveedores'); }, 300);
+          try { sp('compras'); } catch (e) { console.error(e); /* shell not ready */ }
+          setTimeout(() => { identificarProveedores(); }, 300);
         },
       })]));
   }

@@ -6,6 +6,25 @@ let _sucFiltroLibro = '';
 // Folio of the book being printed; empty outside printing.
 let _folioActual = '';
 
+function _sucFiltroLibroConsolidado() {
+  _sucFiltroLibro = '';
+}
+
+// A new taxpayer starts with consolidated books and no book or annex view of the last one.
+_alCambiarContribuyente(() => {
+  _sucFiltroLibroConsolidado();
+  _folioActual = '';
+  for (const id of ['libroPreview', 'prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf', 'prevA5', 'prevRet', 'prevAnt',
+    'prevPercep']) {
+    const el = _porId(id);
+    if (el) el.style.display = 'none';
+  }
+  for (const id of ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable']) {
+    const el = _porId(id);
+    if (el) el.replaceChildren();
+  }
+});
+
 const MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
 const MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
 const MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
@@ -321,6 +340,6 @@ function _sucFiltroCambio(valor, regenerar) {
   _sucFiltroLibro = valor ? String(valor) : '';
   _sucRefrescarSelectores();
   if (typeof regenerar === 'function') {
-    try { regenerar(); } catch (e) { /* a failed regeneration leaves the old view */ }
+    try { regenerar(); } catch (e) { console.error(e); /* a failed regeneration leaves the old view */ }
   }
 }

@@ -210,7 +210,7 @@ async function cargarVentasJSON(input) {
   const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [] };
   _eventosInval = 0;
   _invalAplicados = 0;
-  try { input.value = ''; } catch (e) { /* some inputs refuse */ }
+  try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
   // Files are read a group at a time but entered strictly in the order they were chosen. The
   // code index is rebuilt after each wait: the list may have changed meanwhile.
   for (let i = 0; i < lista.length; i += _V_LECTURAS) {
@@ -236,7 +236,7 @@ async function cargarVentasJSON(input) {
   // Moving the period selectors fires their change handlers, each of which would repaint the
   // register; it is painted once, for the period they end on.
   _vRenderSuspendido = true;
-  try { _llamar('_autoSetPeriodo'); } finally { _vRenderSuspendido = false; }
+  try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
   renderVentas();
   const huboEventos = _eventosInval > 0;
   if (caja) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);

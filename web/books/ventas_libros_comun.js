@@ -42,7 +42,7 @@ function _vIncluirAnt(id) {
 }
 
 function _vArchivar(idMes, idAnio) {
-  setTimeout(() => { _llamar('_archBotonEn', idMes, idAnio); }, 60);
+  setTimeout(() => { _archBotonEn(idMes, idAnio); }, 60);
 }
 
 // The style block, the header (markup built from the profile by the header function) and what

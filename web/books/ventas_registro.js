@@ -5,6 +5,7 @@
 
 // A property of window like the purchases list: a change of taxpayer replaces it whole.
 window.ventasDocs = [];
+_alCambiarContribuyente(() => { ventasDocs = []; });
 
 function _vPeriodos(mes, anio, incluirAnteriores) {
   if (!incluirAnteriores) return [anio + '-' + mes];
@@ -340,7 +341,7 @@ function limpiarVentas() {
   actualizarSummVentas();
   const prev = _porId('prevVentas');
   if (prev) prev.style.display = 'none';
-  _llamar('limpiarVistasVentas');
+  limpiarVistasVentas();
 }
 
 function limpiarFiltrosVentas() {

@@ -141,13 +141,13 @@ function _renderVerReceptor(enBandeja) {
 function _vrQuitar(resto) {
   if (_verRecEnBandeja) {
     bandejaCorreo = resto;
-    _llamar('renderDocs');
+    renderDocs();
   } else {
     docs = resto;
-    _llamar('renderCompras');
-    _llamar('renderDocs');
+    renderCompras();
+    renderDocs();
   }
-  _llamar('actualizarMetricasLocal');
+  actualizarMetricasLocal();
   _renderVerReceptor(_verRecEnBandeja);
 }
 

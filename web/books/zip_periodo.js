@@ -74,7 +74,7 @@ function _zipRecolectar(mes, anio) {
       try {
         const f = _zipFuncion(nombre);
         if (f) f(_zipPeriodo(mes, anio, caja));
-      } catch (e) { /* an exporter that fails contributes nothing */ }
+      } catch (e) { console.error(e); /* an exporter that fails contributes nothing */ }
       const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
       for (const c of lista) capturados.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
     }
@@ -86,7 +86,7 @@ function _zipRecolectar(mes, anio) {
         if (contenido && typeof _docImpresion === 'function') {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }
-      } catch (e) { /* printing goes on with what was queued */ }
+      } catch (e) { console.error(e); /* printing goes on with what was queued */ }
     }
   } finally {
     window._zipCap = null;

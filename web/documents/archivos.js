@@ -35,7 +35,7 @@ function _tituloPDF(d) {
 }
 
 function _setPdfFrame(frame, src) {
-  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { /* gone */ } _pdfUrlActual = null; }
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
   if (!frame) return;
   if (String(src).indexOf('data:application/pdf') === 0) {
     try {
@@ -64,7 +64,7 @@ function _abrirVisor(titulo) {
 function cerrarPDF() {
   const f = document.getElementById('pdfFrame');
   if (f) f.src = 'about:blank';
-  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { /* gone */ } _pdfUrlActual = null; }
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
   const m = document.getElementById('pdfModal');
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }

@@ -197,8 +197,8 @@ function _filaBandeja(d, i, n) {
 
 function renderDocs() {
   setTimeout(() => {
-    try { _actualizarBotonIdentProv(); } catch (e) { /* optional button */ }
-    try { _actualizarBotonFallos(); } catch (e) { /* optional button */ }
+    try { _actualizarBotonIdentProv(); } catch (e) { console.error(e); /* optional button */ }
+    try { _actualizarBotonFallos(); } catch (e) { console.error(e); /* optional button */ }
   }, 50);
   const cuenta = _porId('docCount');
   if (cuenta) cuenta.textContent = bandejaCorreo.length + ' en bandeja';
@@ -291,7 +291,7 @@ function limpiarDocs() {
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
   _serverDocsIndex = {};
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { /* ignored */ }
+  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
 }
@@ -316,6 +316,7 @@ const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonF
 // Position in the engine's list by each of those keys, as last loaded; a property of window,
 // reset by a change of taxpayer and set by the tests.
 window._serverDocsIndex = null;
+_alCambiarContribuyente(() => { _serverDocsIndex = {}; });
 
 // The engine's list as it is now: replaces the inbox, with each record's position.
 async function _cargarBandejaServidor() {
@@ -340,7 +341,7 @@ async function _cargarBandejaServidor() {
   _serverDocsIndex = mapa;
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);
   renderDocs();
-  try { _autoSetPeriodo(); } catch (e) { /* the period selectors may not exist */ }
+  try { _autoSetPeriodo(); } catch (e) { console.error(e); /* the period selectors may not exist */ }
   return bandejaCorreo.length;
 }
 

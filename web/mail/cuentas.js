@@ -57,7 +57,7 @@ function _formaGuardada(c) {
 function guardarCuentasEnStorage() {
   try {
     localStorage.setItem('dte_cuentas', JSON.stringify(cuentasGuardadas.map(_formaGuardada)));
-  } catch (e) { /* storage full or refused: the accounts stay in memory */ }
+  } catch (e) { console.error(e); /* storage full or refused: the accounts stay in memory */ }
 }
 
 function _cuentaDeGuardada(o) {

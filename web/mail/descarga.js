@@ -113,12 +113,12 @@ function confirmarModo(cb) {
 }
 
 async function _limpiarMotor() {
-  try { await fetch('/api/limpiar', { method: 'POST' }); } catch (e) { /* ignored: the job still starts */ }
+  try { await fetch('/api/limpiar', { method: 'POST' }); } catch (e) { console.error(e); /* ignored: the job still starts */ }
 }
 
 // The engine's list is cleared: positions read from it name nothing any more.
 function _olvidarListaMotor() {
-  _llamar('_olvidarPosiciones');
+  _olvidarPosiciones();
   window._serverDocsIndex = {};
 }
 
@@ -129,9 +129,9 @@ async function _arrancarDescarga(limpiar) {
   if (limpiar) {
     docs = [];
     _olvidarListaMotor();
-    _llamar('actualizarMetricasLocal');
-    _llamar('renderEdit');
-    _llamar('renderDocs');
+    actualizarMetricasLocal();
+    renderEdit();
+    renderDocs();
     await _limpiarMotor();
   }
   _habilitar('btnDetener', true);
@@ -224,14 +224,14 @@ async function _finDescarga() {
       ' La descarga terminó pero no se pudieron leer los documentos del servidor' + motivo + '. Intente de nuevo.'], 'aw');
     return;
   }
-  _llamar('renderEdit');
+  renderEdit();
   showMsg([_icono('check'), 'Descarga completada — ' + total + ' documentos. Ver pestaña ',
     _nodo('b', null, ['Bandeja de Entrada']), '.'], 'as');
 }
 
 function detenerDescarga() {
   _habilitar('btnDetener', false);
-  try { fetch('/api/stop', { method: 'POST' }).catch(() => {}); } catch (e) { /* polling goes on */ }
+  try { fetch('/api/stop', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
 
 // Clears the inbox and the log, never the purchases register.
@@ -243,9 +243,9 @@ function limpiarTodoSinBuscar() {
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
   bandejaCorreo.length = 0;
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { /* ignored */ }
-  _llamar('renderDocs');
-  _llamar('actualizarMetricasLocal');
+  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  renderDocs();
+  actualizarMetricasLocal();
   _vaciar(caja);
   showMsg([_icono('trash'), ' Bandeja de entrada limpiada.'], 'ai');
 }

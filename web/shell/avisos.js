@@ -83,7 +83,7 @@ function _mostrarAviso(msg, tipo) {
 if (!window.__velarixToastReady) {
   window.__velarixToastReady = true;
   window.velarixNotify = function (msg, tipo) {
-    try { _mostrarAviso(msg, tipo); } catch (e) { /* a notice never fails its caller */ }
+    try { _mostrarAviso(msg, tipo); } catch (e) { console.error(e); /* a notice never fails its caller */ }
   };
   window.alert = function (msg) { window.velarixNotify(msg); };
 }
@@ -182,6 +182,6 @@ window.onerror = function (msg, fuente, linea, col) {
       return false;
     }
     _bannerError(t, linea, col);
-  } catch (e) { /* the report itself must not fail */ }
+  } catch (e) { console.error(e); /* the report itself must not fail */ }
   return false;
 };

@@ -126,7 +126,7 @@ function _ayudaZonaFranca() {
     const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
     const p = clave && typeof _perfiles !== 'undefined' && _perfiles ? _perfiles[clave] : null;
     if (p) activo = p.nombre || '';
-  } catch (e) { /* keep "(ninguno activo)" */ }
+  } catch (e) { console.error(e); /* keep "(ninguno activo)" */ }
   alert([
     'Las Facturas de Exportación (tipo 11) se tratan como VENTAS, por eso se omiten aquí.',
     '',

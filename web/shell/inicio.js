@@ -34,8 +34,8 @@ function _inicioPagina(hoy) {
   if (desde) desde.value = _fechaLocal(new Date(hoy.getFullYear(), hoy.getMonth(), 1));
   const hasta = document.getElementById('correoHasta');
   if (hasta) hasta.value = _fechaLocal(hoy);
-  _llamar('cargarCuentasGuardadas');
-  _llamar('renderEdit');
+  cargarCuentasGuardadas();
+  renderEdit();
   let logo = '';
   try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; }
   if (logo) aplicarLogo(logo);
@@ -47,7 +47,7 @@ function _inicioPagina(hoy) {
 function _inicioPerfiles() {
   _paso(_renderPerfilSelect);
   _paso(_renderHeaderContribLabel);
-  _llamar('_sucRefrescarSelectores');
+  _sucRefrescarSelectores();
   _paso(_actualizarBotonSucursales);
 }
 

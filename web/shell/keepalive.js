@@ -7,14 +7,14 @@
   function ping() {
     try {
       fetch('/api/ping', { cache: 'no-store' }).catch(() => {});
-    } catch (e) { /* no engine to tell */ }
+    } catch (e) { console.error(e); /* no engine to tell */ }
   }
 
   function avisarCierre() {
     try {
       if (navigator.sendBeacon) navigator.sendBeacon('/api/cerrar-ventana', '1');
       else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(() => {});
-    } catch (e) { /* the page is going anyway */ }
+    } catch (e) { console.error(e); /* the page is going anyway */ }
   }
 
   ping();

@@ -5,7 +5,7 @@ function sp(id, btn) {
   document.querySelectorAll('.nb').forEach((b) => { b.classList.remove('active'); });
   const panel = document.getElementById('panel-' + id);
   if (panel) panel.classList.add('active');
-  if (id === 'compras') setTimeout(() => { _llamar('renderCompras'); }, 50);
+  if (id === 'compras') setTimeout(() => { renderCompras(); }, 50);
   if (btn) btn.classList.add('active');
   const cfg = document.getElementById('headerCfgBtn');
   if (cfg) cfg.style.background = id === 'config' ? '#dce9fb' : '#fff';
@@ -68,7 +68,7 @@ function cerrarSesion() {
   if (app) app.style.display = 'none';
   const lock = document.getElementById('loginScreen');
   if (lock) lock.style.display = 'flex';
-  try { window.scrollTo(0, 0); } catch (e) { /* nothing to scroll */ }
+  try { window.scrollTo(0, 0); } catch (e) { console.error(e); /* nothing to scroll */ }
 }
 
 function aplicarLogo(dataUrl) {

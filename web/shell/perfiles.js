@@ -132,31 +132,15 @@ function seleccionarContribuyente(key) {
 }
 
 function _paso(f) {
-  try { f(); } catch (e) { /* each step runs on its own */ }
+  try { f(); } catch (e) { console.error(e); /* each step runs on its own */ }
 }
 
+// The shell's own lists go here; every area's state goes through the reset it registered.
 function _limpiarTodoPorCambioContribuyente() {
-  _paso(() => { docs = []; });
-  _paso(() => { if (typeof ventasDocs !== 'undefined') ventasDocs = []; });
-  _paso(() => { bandejaCorreo = []; });
-  _paso(() => { if (typeof _serverDocsIndex !== 'undefined') _serverDocsIndex = {}; });
-  _paso(() => { _sucLimpiarMarcas(); });
-  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
-  _paso(() => { if (typeof _folioActual !== 'undefined') _folioActual = ''; });
-  _paso(() => {
-    if (typeof editSeleccionados !== 'undefined') editSeleccionados.clear();
-  });
-  ['libroPreview', 'prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf', 'prevA3', 'prevA5', 'prevRet', 'prevAnt', 'prevPercep']
-    .forEach((id) => {
-      _paso(() => { const el = document.getElementById(id); if (el) el.style.display = 'none'; });
-    });
-  ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable'].forEach((id) => {
-    _paso(() => { const el = document.getElementById(id); if (el) el.innerHTML = ''; });
-  });
-  ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes'].forEach((id) => {
-    _paso(() => { const el = document.getElementById(id); if (el) el.remove(); });
-  });
-  _llamar('limpiarVistasVentas');
+  docs = [];
+  bandejaCorreo = [];
+  _reiniciarAreas();
+  limpiarVistasVentas();
   ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
     '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales'].forEach((f) => { _llamar(f); });
 }
@@ -164,20 +148,20 @@ function _limpiarTodoPorCambioContribuyente() {
 // Generated outputs and their generators, regenerated for the new taxpayer when they hold content.
 const _GENERADOS = [
   ['libroPrintable', 'genLibro'], ['libVcsfPrintable', 'genLibroVentasCsf'], ['libVccfPrintable', 'genLibroVentasCcf'],
-  ['tbA3Body', 'genA3'], ['tbA5Body', 'genA5'], ['tbPercepBody', 'genPercep'], ['tbRetBody', 'genRet'], ['tbAntBody', 'genAnt'],
+  ['tbA5Body', 'genA5'], ['tbPercepBody', 'genPercep'], ['tbRetBody', 'genRet'], ['tbAntBody', 'genAnt'],
 ];
 
 function _refrescarPorContribuyente() {
   _paso(_renderHeaderContribLabel);
-  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
-  _llamar('_sucRefrescarSelectores');
-  _llamar('_actualizarBotonSucursales');
-  _llamar('renderCompras');
-  _llamar('renderEdit');
+  _paso(_sucFiltroLibroConsolidado);
+  _sucRefrescarSelectores();
+  _actualizarBotonSucursales();
+  renderCompras();
+  renderEdit();
   _GENERADOS.forEach((par) => {
     const el = document.getElementById(par[0]);
     if (el && el.innerHTML.trim().length > 20) _llamar(par[1]);
   });
-  _llamar('renderVentas');
-  _llamar('actualizarSummVentas');
+  renderVentas();
+  actualizarSummVentas();
 }

@@ -110,7 +110,7 @@ function editarPerfilSeleccionado() {
   _llenarEditor(k, _perfiles[k]);
   _mostrarEditor(true);
   const ed = _porIdPerfil('perfilEditor');
-  try { if (ed && ed.scrollIntoView) ed.scrollIntoView({ behavior: 'smooth', block: 'start' }); } catch (e) { /* no scrolling */ }
+  try { if (ed && ed.scrollIntoView) ed.scrollIntoView({ behavior: 'smooth', block: 'start' }); } catch (e) { console.error(e); /* no scrolling */ }
   const nombre = _porIdPerfil('perfilNombre');
   if (nombre) nombre.focus();
 }
@@ -162,7 +162,7 @@ function guardarPerfil() {
   _renderPerfilActivoLabel();
   _refrescarPorContribuyente();
   _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
-  _llamar('_sucRefrescarSelectores');
+  _sucRefrescarSelectores();
   const msg = _porIdPerfil('perfilMsg');
   if (msg) {
     msg.textContent = '✓ Guardado correctamente';

@@ -26,7 +26,7 @@ function _ponerPeriodo(ids, valor) {
     const el = document.getElementById(id);
     if (!el) return;
     el.value = valor;
-    try { el.dispatchEvent(new Event('change')); } catch (e) { /* a listener's failure is its own */ }
+    try { el.dispatchEvent(new Event('change')); } catch (e) { console.error(e); /* a listener's failure is its own */ }
   });
 }
 

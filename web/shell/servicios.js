@@ -1,34 +1,11 @@
-// Functions of other areas that the shell calls. They are written in other files of the page,
-// some of which may not be part of it yet, so the shell reaches each one through _llamar: a
-// missing function is skipped and a failing one is ignored, without a message.
-//
-//   books and annexes:   renderCompras, renderEdit, renderVentas, actualizarSummVentas,
-//                        limpiarVistasVentas, genLibro, genLibroVentasCsf, genLibroVentasCcf,
-//                        genA3, genA5, genPercep, genRet, genAnt, abrirLiquidacionIVA,
-//                        getClienteActivo, _sucRefrescarSelectores, _sucFiltroCambio
-//   supplier directory:  _actualizarBotonFallos, _actualizarBotonVentas
-//   mail accounts:       cargarCuentasGuardadas
-//   inbox table:         actualizarMetricasLocal, renderDocs, cerrarPDF
-//   period archive:      abrirExplorador
-//
-// Page-wide values of other areas read or reset: ventasDocs, _serverDocsIndex,
-// _sucFiltroLibro, _folioActual, editSeleccionados.
-
+// A function of the page reached by its name from a table of names (the redraws after a
+// change of taxpayer or a reopened month, the books an archive prints): each one runs on its
+// own, and one that fails is reported on the console and leaves the others to run.
 function _llamar(nombre, ...args) {
   try {
-    const f = window[nombre];
-    if (typeof f === 'function') return f.apply(window, args);
-  } catch (e) { /* a failing redraw leaves the others to run */ }
-  return undefined;
-}
-
-// The handler of a button whose feature may not be part of this version yet: calls the
-// function when the page has it, else says that the feature is not available yet.
-function _siDisponible(nombre, etiqueta, ...args) {
-  const f = window[nombre];
-  if (typeof f === 'function') return f.apply(window, args);
-  if (typeof velarixNotify === 'function') {
-    velarixNotify('«' + etiqueta + '» todavía no está disponible en esta versión de Velarix.', 'info');
+    return window[nombre].apply(window, args);
+  } catch (e) {
+    console.error(nombre, e);
   }
   return undefined;
 }
@@ -36,6 +13,21 @@ function _siDisponible(nombre, etiqueta, ...args) {
 // A count with its noun: "1 error", "2 errores".
 function _contar(n, uno, varios) {
   return n + ' ' + (n === 1 ? uno : varios);
+}
+
+// What each area forgets when the user switches to another taxpayer with a clean space: every
+// area registers here, beside its own state, the reset of that state; the switch runs them all,
+// each on its own, so one that fails (reported on the console) leaves the others to run.
+const _reiniciosContribuyente = [];
+
+function _alCambiarContribuyente(reinicio) {
+  _reiniciosContribuyente.push(reinicio);
+}
+
+function _reiniciarAreas() {
+  for (const reinicio of _reiniciosContribuyente) {
+    try { reinicio(); } catch (e) { console.error(e); }
+  }
 }
 
 function _hayFuncion(nombre) {

@@ -11,6 +11,7 @@ let _sucVerFiltro = '';
 function _sucLimpiarMarcas() {
   _sucMarcadas = new Set();
 }
+_alCambiarContribuyente(_sucLimpiarMarcas);
 
 // The marked records that are still in the purchases list, in its order.
 function _sucMarcadasVigentes() {
@@ -35,7 +36,7 @@ function _sucQuitarFila(i) {
   const d = _docsCompras()[i];
   if (!d) return;
   d.sucursal = '';
-  _llamar('renderCompras');
+  renderCompras();
   _actualizarBotonSucursales();
 }
 
@@ -121,7 +122,7 @@ function _actualizarBotonSucursales() {
       const n = _docsCompras().filter((d) => d && !d.sucursal).length;
       badge.textContent = n ? n + ' sin asignar' : '';
     }
-  } catch (e) { /* the page stays as it was */ }
+  } catch (e) { console.error(e); /* the page stays as it was */ }
 }
 
 function _sucAsignarMarcadas() {
@@ -136,7 +137,7 @@ function _sucAsignarMarcadas() {
   });
   if (!asignadas) { alert('Marque primero las compras que pertenecen a esa sucursal.'); return; }
   _sucLimpiarMarcas();
-  _llamar('renderCompras');
+  renderCompras();
   _actualizarBotonSucursales();
 }
 
@@ -259,6 +260,6 @@ function _sucAsignar(quitar) {
   if (!n) { alert('No hay compras marcadas.'); return; }
   _sucSel = {};
   _sucDibujarDialogo();
-  _llamar('renderCompras');
+  renderCompras();
   _actualizarBotonSucursales();
 }

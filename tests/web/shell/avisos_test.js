@@ -107,19 +107,11 @@ test('stale-page banner only for a page older than its engine, with the reload',
   assert.equal(sola.document.querySelectorAll('.velarix-error-js').length, 1);
 });
 
-// A button of a feature this version does not have yet says so, and gives way to the feature
-// once the page has it.
-test('features not built yet say so; once defined, the button calls them', async (t) => {
+// A panel button calls its area's function by name when clicked, whatever that name holds then.
+test('a panel button calls its area function', async (t) => {
   const w = await abrir(t);
-  const d = w.document;
-  const boton = [...d.querySelectorAll('#panel-compras button')].find((b) => /Validar MH/.test(b.textContent));
-  if (typeof w.validarComprasMH !== 'function') {
-    boton.click();
-    await new Promise((r) => setTimeout(r, 20));
-    assert.match(avisos(w).pop().textContent, /«Validar MH» todavía no está disponible/);
-    assert.equal(d.getElementById('_cacheWarn'), null);
-    assert.equal(d.querySelectorAll('.velarix-error-js').length, 0);
-  }
+  const boton = [...w.document.querySelectorAll('#panel-compras button')].find((b) => /Validar MH/.test(b.textContent));
+  assert.equal(typeof w.validarComprasMH, 'function');
   let llamadas = 0;
   w.validarComprasMH = () => { llamadas++; };
   boton.click();

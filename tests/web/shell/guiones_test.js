@@ -39,10 +39,7 @@ test('no two page scripts declare the same top-level name', () => {
   assert.deepEqual(repetidos, []);
 });
 
-// Functions the page reaches by name that areas still to come will write; every other name
-// given to _llamar, _hayFuncion, _siDisponible or a typeof guard must be declared by a page script.
-const DE_AREAS_POR_VENIR = {
-};
+// Every name given to _llamar, _hayFuncion or a typeof guard must be declared by a page script.
 // Names of the browser and of the two served libraries.
 const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',
   'XLSX', 'JSZip'];
@@ -69,9 +66,38 @@ function textosDePagina() {
   return textos;
 }
 
-test('every name reached through _llamar or a typeof guard exists or is one an area still to come brings', () => {
+// Ids the page's markup and scripts give to elements.
+function idsDePagina(textos) {
+  const ids = new Set();
+  for (const [, codigo] of textos) {
+    for (const m of codigo.matchAll(/\bid(?:="|:\s*')([\w-]+)['"]/g)) ids.add(m[1]);
+  }
+  return ids;
+}
+
+// A name handed to _llamar from a variable comes from a table walked next to the call: a list
+// written in place (`[...].forEach`) or a top-level `const TABLA = [...]` walked by `for ... of`
+// or `.forEach`. Every name-shaped text of such a table is a name it may call, unless it is an
+// element's id.
+function nombresEnTablas(codigo, ids) {
+  const tablas = [];
+  const recorrido = /(?:for\s*\(\s*const\s+[^;]*?\s+of\s+([A-Za-z_$][\w$]*)\s*\)|\b([A-Za-z_$][\w$]*)\.forEach\()[^}]{0,200}?\b_llamar\(\s*[A-Za-z_$]/g;
+  for (const m of codigo.matchAll(recorrido)) {
+    const def = new RegExp('^const\\s+' + (m[1] || m[2]).replace(/\$/g, '\\$') + '\\s*=\\s*\\[([\\s\\S]*?)\\];', 'm').exec(codigo);
+    if (def) tablas.push(def[1]);
+  }
+  for (const m of codigo.matchAll(/\[([^;\]]*)\]\.forEach\(\s*\(?\s*[\w$]+\s*\)?\s*=>\s*\{?\s*_llamar\(/g)) tablas.push(m[1]);
+  const nombres = [];
+  for (const tabla of tablas) {
+    for (const t of tabla.matchAll(/'([A-Za-z_$][\w$]*)'/g)) if (!ids.has(t[1])) nombres.push(t[1]);
+  }
+  return nombres;
+}
+
+test('every name reached through _llamar or a typeof guard exists', () => {
   const textos = textosDePagina();
-  const declarados = new Set(DEL_NAVEGADOR.concat(...Object.values(DE_AREAS_POR_VENIR)));
+  const ids = idsDePagina(textos);
+  const declarados = new Set(DEL_NAVEGADOR);
   for (const [, codigo] of textos) {
     for (const n of nombresDe(codigo)) declarados.add(n);
     for (const m of codigo.matchAll(/\bwindow\.([A-Za-z_$][\w$]*)\s*=[^=]/g)) declarados.add(m[1]);
@@ -79,19 +105,17 @@ test('every name reached through _llamar or a typeof guard exists or is one an a
   const faltan = [];
   for (const [archivo, codigo] of textos) {
     const nombres = new Set();
-    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion|_siDisponible)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
+    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
     const locales = localesDe(codigo);
     const guardas = /typeof\s+(?:window\.)?([A-Za-z_$][\w$]*)\s*[!=]==?\s*'(?:function|undefined)'|typeof\s+window\[\s*'([\w$]+)'\s*\]/g;
     for (const m of codigo.matchAll(guardas)) {
       const n = m[1] || m[2];
       if (m[2] || !locales.has(n)) nombres.add(n);
     }
+    for (const n of nombresEnTablas(codigo, ids)) nombres.add(n);
     for (const n of nombres) if (!declarados.has(n)) faltan.push(`${n} (${archivo})`);
   }
   assert.deepEqual(faltan, []);
-  // The list holds only names still missing: a name an area has since written leaves it.
-  const todos = new Set(textos.flatMap(([, c]) => nombresDe(c)));
-  assert.deepEqual(Object.values(DE_AREAS_POR_VENIR).flat().filter((n) => todos.has(n)), []);
 });
 
 test('each page script is listed once', () => {

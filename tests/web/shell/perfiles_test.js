@@ -94,7 +94,7 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   const w = await abrir(t, perfilesDe(mapa, 'perfil_1'), (win) => { win.confirm = (q) => { preguntas.push(q); return respuesta; }; });
   const d = w.document;
   const llamadas = [];
-  for (const f of ['genA3', 'genLibro', 'renderCompras', 'renderVentas', 'limpiarVistasVentas']) w[f] = () => llamadas.push(f);
+  for (const f of ['genA5', 'genLibro', 'renderCompras', 'renderVentas', 'limpiarVistasVentas']) w[f] = () => llamadas.push(f);
 
   // Only the inbox loaded: nothing is asked or cleared.
   w.eval("bandejaCorreo = [{ numDTE: 'b1' }];");
@@ -111,8 +111,8 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   assert.equal(preguntas.length, 0);
 
   w.eval("docs = [{ numDTE: 'c1' }, { numDTE: 'c2' }];");
-  let tabla = d.getElementById('tbA3Body');
-  if (!tabla) { tabla = d.createElement('tbody'); tabla.id = 'tbA3Body'; d.body.appendChild(tabla); }
+  let tabla = d.getElementById('tbA5Body');
+  if (!tabla) { tabla = d.createElement('tbody'); tabla.id = 'tbA5Body'; d.body.appendChild(tabla); }
   tabla.innerHTML = '<tr><td>contenido generado antes del cambio</td></tr>';
   respuesta = false;
   w.seleccionarContribuyente('perfil_1');
@@ -131,7 +131,7 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   assert.equal(w._perfilActivoKey, '');
   assert.equal(w.eval('docs.length'), 0);
   assert.equal(w.eval('bandejaCorreo.length'), 0);
-  assert.ok(llamadas.includes('genA3'));
+  assert.ok(llamadas.includes('genA5'));
   assert.ok(!llamadas.includes('genLibro'));
   assert.ok(llamadas.includes('limpiarVistasVentas'));
   const aviso = d.querySelector('#velarixToasts .velarix-toast');

@@ -1,4 +1,4 @@
-#include "documents/texto_valor.h"
+#include "engine/texto_valor.h"
 
 #include <charconv>
 #include <cmath>

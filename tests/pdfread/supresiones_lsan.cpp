@@ -1,3 +1,3 @@
-// No tests here: the leak checker's suppressions for this test program. fontconfig, loaded by
+// The leak checker's suppressions for this test program. fontconfig, loaded by
 // the page renderer, keeps its configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
