@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api/servidor.h"
+#include "archive/restos.h"
 #include "engine/ciclo_vida_pagina.h"
 #include "engine/puertos.h"
 #include "engine/salida.h"
@@ -71,6 +72,8 @@ int main_engine() {
                      HOST_LOCAL, std::strerror(errno));
         return 1;
     }
+    // Only now is no older engine left that could be writing the archive.
+    _arch_al_arrancar();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.last_ping = ahora() + GRACIA_ARRANQUE;
