@@ -11,10 +11,12 @@
 #include "api/ruta_archivo.h"
 #include "archive/abrir_carpeta.h"
 #include "archive/carpetas_archivo.h"
+#include "archive/marca_restauracion.h"
 #include "archive/respaldo.h"
 #include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
+#include "platform/archivos.h"
 
 namespace velarix {
 
@@ -38,7 +40,9 @@ ordered_json info() {
     std::vector<fs::path> nombres;
     std::error_code ec;
     fs::directory_iterator it(d, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) nombres.push_back(it->path());
+    // A copy still being written, or left half written by a killed engine, is no backup.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!_es_temporal(it->path().filename().string())) nombres.push_back(it->path());
     std::sort(nombres.begin(), nombres.end(), [](const fs::path& a, const fs::path& b) {
         return b.filename().string() < a.filename().string();
     });
@@ -58,7 +62,11 @@ ordered_json info() {
         if (ec) break;
         lista.push_back({{"nombre", n}, {"tam", tam}, {"fecha", fecha_local(t)}});
     }
-    return {{"ok", true}, {"carpeta", d}, {"respaldos", lista}};
+    ordered_json r = {{"ok", true}, {"carpeta", d}, {"respaldos", lista}};
+    // A restore that never ended is named until one ends, so the user runs it again.
+    if (const auto inicio = _marca_restauracion_inicio())
+        r["restauracionInterrumpida"] = {{"inicio", *inicio}};
+    return r;
 }
 
 const ordered_json& config_de(const ordered_json& o) {
@@ -77,12 +85,17 @@ Respuesta ruta_respaldo(const std::string& cuerpo) {
         const std::string accion = a.is_string() ? a.get<std::string>() : "";
         if (accion == "crear" || accion == "auto") {
             const ResultadoRespaldo r = _resp_crear(config_de(o));
-            if (accion == "auto")
+            // A silent backup exists only as its copies on disk: without them it failed.
+            if (accion == "auto") {
+                if (r.ruta.empty()) return _json({{"ok", false}, {"mensaje", r.fallo}});
                 return _json({{"ok", true}, {"ruta", r.ruta}, {"archivos", r.archivos}});
-            return _json({{"ok", true},
-                          {"zip", _b64_codificar(r.datos)},
-                          {"ruta", r.ruta},
-                          {"archivos", r.archivos}});
+            }
+            ordered_json resp = {{"ok", true},
+                                 {"zip", _b64_codificar(r.datos)},
+                                 {"ruta", r.ruta},
+                                 {"archivos", r.archivos}};
+            if (r.ruta.empty()) resp["mensaje"] = r.fallo;
+            return _json(resp);
         }
         if (accion == "restaurar") {
             const ordered_json* z = _clave(o, "zip");

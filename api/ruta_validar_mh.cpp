@@ -1,5 +1,7 @@
 #include "api/ruta_validar_mh.h"
 
+#include <chrono>
+
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -188,8 +190,16 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
             {"GET", base + "/fesvcf-api/consultadte/v1/dte/" + _mh_pct(codigo, true) +
                         "?fecEmi=" + _mh_pct(fecha) + "&ambiente=" + _mh_pct(ambiente)},
         };
+        // The three addresses share one deadline: a portal that drips its answers cannot
+        // keep the check waiting past it.
+        const auto limite =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(_mh_plazo());
         for (const auto& p : pedidos) {
-            auto texto = _mh_pedir(p.metodo, p.url, cabeceras, p.metodo[0] == 'P' ? consulta : "");
+            const double restante =
+                std::chrono::duration<double>(limite - std::chrono::steady_clock::now()).count();
+            if (restante < 0.05) break;  // too little left to start a request
+            auto texto =
+                _mh_pedir(p.metodo, p.url, cabeceras, p.metodo[0] == 'P' ? consulta : "", restante);
             if (!texto) continue;
             std::string t = _utf8_seguro(*texto);
             if (recortar(t).empty()) continue;

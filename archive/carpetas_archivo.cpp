@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "archive/datos.h"
 #include "archive/nombres.h"
 #include "engine/texto_valor.h"
 #include "engine/fijado.h"
+#include "engine/log.h"
 #include "engine/texto.h"
 #include "platform/carpetas.h"
 
@@ -45,10 +48,32 @@ bool mover_entrada(const fs::path& origen, const fs::path& destino) {
     return true;
 }
 
+// A link at the old place (or at its "Velarix" folder) could lead anywhere: moving what it
+// points to would empty a folder that was never the archive. It stays, and is named once.
+bool es_enlace_antiguo(const fs::path& viejo) {
+    for (const fs::path& p : {viejo.parent_path(), viejo}) {
+        std::error_code ec;
+        if (fs::symlink_status(p, ec).type() != fs::file_type::symlink) continue;
+        static std::mutex m;
+        static std::set<std::string> nombrados;
+        bool nuevo;
+        {
+            std::lock_guard<std::mutex> g(m);
+            nuevo = nombrados.insert(p.string()).second;
+        }
+        if (nuevo)
+            _log("El archivo antiguo no se movió: " + p.string() +
+                 " es un enlace y se deja como está.");
+        return true;
+    }
+    return false;
+}
+
 void mover_archivo_antiguo(const fs::path& raiz) {
     const fs::path viejo = fs::path(_carpeta_home()) / "Velarix" / "Archivo";
     std::error_code ec;
-    if (!fs::is_directory(viejo, ec)) return;
+    if (es_enlace_antiguo(viejo)) return;
+    if (fs::symlink_status(viejo, ec).type() != fs::file_type::directory) return;
     const fs::path real_viejo = fs::canonical(viejo, ec);
     if (ec) return;
     const fs::path real_raiz = fs::canonical(raiz, ec);

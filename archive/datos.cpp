@@ -36,4 +36,6 @@ std::string _datos_base() {
     return datos.string();
 }
 
+std::string _datos_ruta() { return (raiz_datos().first / "Velarix" / "Datos").string(); }
+
 }  // namespace velarix

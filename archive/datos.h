@@ -11,4 +11,7 @@ namespace velarix {
 // it could not be created.
 std::string _datos_base();
 
+// The same path, with nothing created: for a look at what is there already.
+std::string _datos_ruta();
+
 }  // namespace velarix

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "archive/carpetas_archivo.h"
+#include "archive/cerrojo.h"
 #include "archive/nombres.h"
 #include "engine/fijado.h"
 #include "platform/archivos.h"
@@ -65,6 +67,8 @@ std::pair<std::string, std::string> _arch_archivo_suelto(const ordered_json& con
     if (nivel.empty()) return {};
     const std::string limpio = _arch_limpio(nombre, 120);
     const fs::path p = fs::path(nivel) / limpio;
+    // A save swaps the month whole under this lock: reading under it gives one save's file.
+    std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
     std::error_code ec;
     if (!_arch_dentro(p.string()) || fs::symlink_status(p, ec).type() != fs::file_type::regular)
         return {};
@@ -91,7 +95,14 @@ std::string _arch_zip(const ordered_json& contrib, const ordered_json& anio,
     const std::string raiz = _arch_base();
     const bool es_raiz = !_fijado(contrib);
     const std::string base = es_raiz ? raiz : fs::path(nivel).parent_path().string();
-    return _zip_escribir(_arch_miembros(nivel, base));
+    std::vector<MiembroZip> miembros;
+    {
+        // The level is read while no save can swap a month of it, so the ZIP never mixes
+        // the files of two saves; it is packed once the lock is free again.
+        std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
+        miembros = _arch_miembros(nivel, base);
+    }
+    return _zip_escribir(miembros);
 }
 
 }  // namespace velarix

@@ -1,6 +1,8 @@
 #include "archive/respaldo.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -11,10 +13,12 @@
 #include "archive/carpetas_archivo.h"
 #include "archive/cerrojo.h"
 #include "archive/exportacion.h"
+#include "archive/marca_restauracion.h"
 #include "archive/nombres.h"
 #include "archive/zip.h"
 #include "engine/zip_escritura.h"
 #include "engine/fijado.h"
+#include "engine/json_acotado.h"
 #include "engine/texto.h"
 #include "platform/archivos.h"
 
@@ -63,6 +67,154 @@ std::string texto_config(const ordered_json& c) {
 
 ordered_json rechazo(const char* m) { return {{"ok", false}, {"mensaje", m}}; }
 
+// Why an archive file of a backup was not put back, as the reply tells the user.
+enum class Motivo { ilegible, fuera, tope, no_escrito, sin_espacio };
+
+const char* texto_motivo(Motivo m) {
+    switch (m) {
+        case Motivo::ilegible:
+            return "dañados o ilegibles en la copia";
+        case Motivo::fuera:
+            return "con una ruta fuera del archivo";
+        case Motivo::tope:
+            return "más allá de lo que acepta una restauración";
+        case Motivo::no_escrito:
+            return "no se pudieron escribir en el disco";
+        case Motivo::sin_espacio:
+            return "sin espacio en el disco";
+    }
+    return "";
+}
+
+// The archive files a restore passed over: how many for each reason, with the first names.
+class Omitidos {
+  public:
+    void anotar(const std::string& entrada, Motivo m) {
+        Grupo& g = grupos_[static_cast<std::size_t>(m)];
+        ++g.cuenta;
+        ++total_;
+        if (g.ejemplos.size() < 5)
+            g.ejemplos.push_back(std::string(
+                _primeros_caracteres(_utf8_seguro(entrada.substr(PREFIJO.size())), 120)));
+    }
+    std::size_t total() const { return total_; }
+    ordered_json motivos() const {
+        ordered_json r = ordered_json::array();
+        for (std::size_t i = 0; i < grupos_.size(); ++i)
+            if (grupos_[i].cuenta > 0)
+                r.push_back({{"motivo", texto_motivo(static_cast<Motivo>(i))},
+                             {"archivos", grupos_[i].cuenta},
+                             {"ejemplos", grupos_[i].ejemplos}});
+        return r;
+    }
+
+  private:
+    struct Grupo {
+        std::size_t cuenta = 0;
+        std::vector<std::string> ejemplos;
+    };
+    std::array<Grupo, 5> grupos_{};
+    std::size_t total_ = 0;
+};
+
+// The destination of an archive entry below the archive root, each part cleaned.
+fs::path destino_de(const fs::path& raiz, const std::string& n) {
+    fs::path destino = raiz;
+    std::size_t ini = PREFIJO.size();
+    while (ini <= n.size()) {
+        std::size_t fin = n.find('/', ini);
+        if (fin == std::string::npos) fin = n.size();
+        if (fin > ini) destino /= _arch_limpio(n.substr(ini, fin - ini), 120);
+        ini = fin + 1;
+    }
+    return destino;
+}
+
+// Whether writing `bytes` more into the folder would leave less than the reserve free; a file
+// system that cannot tell is taken at its word by the write itself.
+bool llenaria_el_disco(const fs::path& carpeta, std::size_t bytes, const TopesRestauracion& topes) {
+    const auto libre = _espacio_libre(carpeta.string());
+    return libre && *libre < static_cast<std::uint64_t>(bytes) + topes.reserva_disco;
+}
+
+// Puts the archive files of a backup back, under the archive lock, between the marks of a
+// restore in progress. Every file passed over is counted with its reason; a disk that would
+// fill stops the restore there, and the reply says so.
+ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const LectorZip& leer,
+                               const TopesRestauracion& topes, const ordered_json& config) {
+    const fs::path raiz = _arch_base();
+    const std::string raiz_real = _arch_base_real();
+    std::vector<std::size_t> entradas;
+    for (std::size_t i = 0; i < nombres.size(); ++i) {
+        const std::string& n = nombres[i];
+        if (n.compare(0, PREFIJO.size(), PREFIJO) == 0 && n.back() != '/') entradas.push_back(i);
+    }
+    if (!_marca_restauracion_poner(entradas.size()))
+        return rechazo(
+            "No se pudo empezar la restauración: la carpeta de datos no admite "
+            "escritura. El archivo quedó como estaba.");
+    Omitidos omitidos;
+    std::size_t escritos = 0, leidas = 0, total = 0;
+    bool sin_espacio = false;
+    for (const std::size_t i : entradas) {
+        const std::string& n = nombres[i];
+        if (sin_espacio) {
+            omitidos.anotar(n, Motivo::sin_espacio);
+            continue;
+        }
+        if (leidas >= topes.entradas || total >= topes.total) {
+            omitidos.anotar(n, Motivo::tope);
+            continue;
+        }
+        const fs::path destino = destino_de(raiz, n);
+        if (destino == raiz || !_arch_dentro_de(destino.string(), raiz_real)) {
+            omitidos.anotar(n, Motivo::fuera);
+            continue;
+        }
+        ++leidas;
+        const auto bytes = leer(i, std::min(topes.por_entrada, topes.total - total));
+        if (!bytes) {
+            omitidos.anotar(n, Motivo::ilegible);
+            continue;
+        }
+        total += bytes->size();
+        // Checked before anything of this member reaches the disk, its folders included.
+        if (llenaria_el_disco(raiz, bytes->size(), topes)) {
+            sin_espacio = true;
+            omitidos.anotar(n, Motivo::sin_espacio);
+            continue;
+        }
+        std::error_code ec;
+        fs::create_directories(destino.parent_path(), ec);
+        if (!_arch_dentro_de(destino.parent_path().string(), raiz_real)) {
+            omitidos.anotar(n, Motivo::fuera);
+            continue;
+        }
+        if (!_escribir_archivo_atomico(destino.string(), *bytes)) {
+            sin_espacio = llenaria_el_disco(raiz, bytes->size(), topes);
+            omitidos.anotar(n, sin_espacio ? Motivo::sin_espacio : Motivo::no_escrito);
+            continue;
+        }
+        ++escritos;
+    }
+    _marca_restauracion_quitar();
+    if (sin_espacio)
+        return {{"ok", false},
+                {"mensaje",
+                 "No hay espacio suficiente en el disco: la restauración se detuvo "
+                 "antes de llenarlo. Se repusieron " +
+                     std::to_string(escritos) + " de " + std::to_string(entradas.size()) +
+                     " archivos; libere espacio y vuelva a restaurar la copia."},
+                {"archivos", escritos},
+                {"omitidos", omitidos.total()},
+                {"motivos", omitidos.motivos()}};
+    return {{"ok", true},
+            {"configuracion", _config_conocida(config)},
+            {"archivos", escritos},
+            {"omitidos", omitidos.total()},
+            {"motivos", omitidos.motivos()}};
+}
+
 }  // namespace
 
 ordered_json _config_conocida(const ordered_json& config) {
@@ -98,11 +250,25 @@ ResultadoRespaldo _resp_crear(const ordered_json& config_json, bool guardar_en_d
     if (!guardar_en_disco) return r;
     const fs::path d = _resp_dir();
     std::error_code ec;
-    if (!fs::is_directory(d, ec)) return r;
+    const std::string no_guardada = "No se pudo guardar la copia de seguridad en " + d.string();
+    if (!fs::is_directory(d, ec)) {
+        r.fallo = no_guardada + ": la carpeta no existe.";
+        return r;
+    }
+    // Each copy is written beside the one it replaces before taking its place.
+    const auto libre = _espacio_libre(d.string());
+    if (libre &&
+        *libre < static_cast<std::uint64_t>(r.datos.size()) * 2 + (std::uint64_t{16} << 20)) {
+        r.fallo = "No hay espacio suficiente en el disco para guardar la copia de seguridad.";
+        return r;
+    }
     const fs::path ultima = d / ULTIMA;
-    if (!_escribir_archivo_atomico(ultima.string(), r.datos)) return r;
     const fs::path fechada = d / (std::string(FECHADA) + hora_local("%Y-%m-%d") + ".zip");
-    if (!_escribir_archivo_atomico(fechada.string(), r.datos)) return r;
+    for (const fs::path& copia : {ultima, fechada})
+        if (!_escribir_archivo_atomico(copia.string(), r.datos)) {
+            r.fallo = no_guardada + ".";
+            return r;
+        }
     r.ruta = ultima.string();
     _resp_purgar(d.string());
     return r;
@@ -148,41 +314,15 @@ ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauraci
         ordered_json config = ordered_json::object();
         const auto c = std::find(nombres.begin(), nombres.end(), CONFIG_ENTRADA);
         if (c != nombres.end()) {
-            // The configuration carries the logo: it may be large, never beyond one entry's cap.
-            const auto t = leer(static_cast<std::size_t>(c - nombres.begin()), topes.por_entrada);
-            if (t) {
-                ordered_json v = ordered_json::parse(_utf8_seguro(*t), nullptr, false);
-                if (!v.is_discarded()) config = std::move(v);
-            }
+            // The configuration carries the logo: it may be large, never beyond what the
+            // page's own storage can hold.
+            const auto t = leer(static_cast<std::size_t>(c - nombres.begin()), topes.configuracion);
+            // The engine's bounded reader: nesting capped, big maps in linear time.
+            ordered_json v;
+            if (t && _parse_json(_utf8_seguro(*t), v)) config = std::move(v);
         }
         std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
-        const fs::path raiz = _arch_base();
-        const std::string raiz_real = _arch_base_real();
-        std::size_t escritos = 0, leidas = 0, total = 0;
-        for (std::size_t i = 0; i < nombres.size(); ++i) {
-            const std::string& n = nombres[i];
-            if (n.compare(0, PREFIJO.size(), PREFIJO) != 0 || n.back() == '/') continue;
-            if (leidas >= topes.entradas || total >= topes.total) break;
-            fs::path destino = raiz;
-            std::size_t ini = PREFIJO.size();
-            while (ini <= n.size()) {
-                std::size_t fin = n.find('/', ini);
-                if (fin == std::string::npos) fin = n.size();
-                if (fin > ini) destino /= _arch_limpio(n.substr(ini, fin - ini), 120);
-                ini = fin + 1;
-            }
-            if (destino == raiz || !_arch_dentro_de(destino.string(), raiz_real)) continue;
-            ++leidas;
-            std::error_code ec;
-            fs::create_directories(destino.parent_path(), ec);
-            if (!_arch_dentro_de(destino.parent_path().string(), raiz_real)) continue;
-            const auto bytes = leer(i, std::min(topes.por_entrada, topes.total - total));
-            if (!bytes) continue;
-            total += bytes->size();
-            if (!_escribir_archivo_atomico(destino.string(), *bytes)) continue;
-            ++escritos;
-        }
-        r = {{"ok", true}, {"configuracion", _config_conocida(config)}, {"archivos", escritos}};
+        r = restaurar_archivo(nombres, leer, topes, config);
     });
     if (!es_zip) return rechazo("El archivo no es una copia de seguridad válida.");
     return r;

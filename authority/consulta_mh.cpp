@@ -104,9 +104,16 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
         {"Referer", _mh_pagina_publica()},
     };
     const long espera = std::max(1L, std::lround(timeout));
+    // The whole look-up, retries and pauses included, ends by this time.
+    const double plazo = _mh_plazo();
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(plazo);
+    auto restante = [&] {
+        return std::chrono::duration<double>(limite - std::chrono::steady_clock::now()).count();
+    };
     FalloConsultaMH ultimo(0, "sin intentos");
     for (int i = 0; i < std::max(1, intentos); ++i) {
-        RespuestaMh r = _mh_http("GET", url, cabeceras, "", espera);
+        if (i > 0 && restante() < 0.05) break;
+        RespuestaMh r = _mh_http("GET", url, cabeceras, "", espera, std::max(0.001, restante()));
         if (r.estado == 0) {
             ultimo = FalloConsultaMH(0, r.error.empty() ? "sin respuesta" : r.error);
         } else if (r.estado >= 400) {
@@ -120,6 +127,7 @@ ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
         if (ultimo.code == 400 || ultimo.code == 403 || ultimo.code == 404) break;
         if (i < intentos - 1) {
             const double s = 1.2 * (i + 1);
+            if (s >= restante()) break;  // no time would be left for the next attempt
             if (pausa)
                 pausa(s);
             else

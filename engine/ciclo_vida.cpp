@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api/servidor.h"
+#include "archive/restos.h"
 #include "engine/ciclo_vida_pagina.h"
 #include "engine/puertos.h"
 #include "engine/salida.h"
@@ -74,6 +75,8 @@ int main_engine() {
     }
     // An engine that was killed mid-print left its print folder behind.
     _borrar_impresiones_viejas();
+    // Only now is no older engine left that could be writing the archive.
+    _arch_al_arrancar();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.last_ping = ahora() + GRACIA_ARRANQUE;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "documents/decodificacion.h"
+#include "engine/json_acotado.h"
 #include "engine/texto.h"
 #include "engine/log.h"
 #include "engine/regex.h"
@@ -43,8 +44,12 @@ bool es_candidato(const std::string& enlace) {
 
 // The decodings of an answer, in order, each parsed as JSON.
 nlohmann::ordered_json leer_json(const std::string& raw) {
+    // The engine's bounded reader: a linked file is a stranger's text, so its nesting is
+    // capped and a map of many keys costs linear time.
     auto intentar = [](const std::string& t) {
-        return nlohmann::ordered_json::parse(t, nullptr, false);
+        nlohmann::ordered_json v;
+        if (!_parse_json(t, v)) v = nlohmann::ordered_json::value_t::discarded;
+        return v;
     };
     if (_utf8_valido(raw)) {
         std::string_view sin = _sin_bom_utf8(raw);

@@ -1,5 +1,6 @@
 // File-system operations the engine needs beyond what std::filesystem offers.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,10 @@ std::string _carpeta_temporal_en(const std::string& dir, const std::string& pref
 
 // Swaps two existing paths in one step; false when the file system cannot (nothing moved).
 bool _intercambiar_rutas(const std::string& a, const std::string& b);
+
+// Bytes that the file system holding ruta still lets this user write; nothing when it cannot
+// tell. VELARIX_PRUEBA_ESPACIO_LIBRE (tests only: a figure in bytes) answers in its place, so
+// that a full disk can be shown without filling one.
+std::optional<std::uint64_t> _espacio_libre(const std::string& ruta);
 
 }  // namespace velarix

@@ -4,12 +4,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "platform/carpetas.h"
 
 namespace velarix {
 
@@ -97,6 +100,18 @@ std::string _carpeta_temporal_en(const std::string& dir, const std::string& pref
 
 bool _intercambiar_rutas(const std::string& a, const std::string& b) {
     return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+std::optional<std::uint64_t> _espacio_libre(const std::string& ruta) {
+    const std::string prueba = _variable_entorno("VELARIX_PRUEBA_ESPACIO_LIBRE");
+    if (!prueba.empty()) {
+        char* fin = nullptr;
+        const unsigned long long v = std::strtoull(prueba.c_str(), &fin, 10);
+        if (fin && *fin == '\0') return v;
+    }
+    struct statvfs st {};
+    if (::statvfs(ruta.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 }  // namespace velarix

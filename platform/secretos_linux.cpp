@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/carpetas.h"
 #include "engine/claves_json.h"
@@ -27,14 +28,15 @@ constexpr std::size_t LARGO_ETIQUETA = 16;
 constexpr unsigned char VERSION = 1;
 constexpr std::string_view DATOS_ASOCIADOS = "prot1";
 
-fs::path raiz_datos() {
+// The application-data root, and whether it is the engine's own dot folder in the home folder.
+std::pair<fs::path, bool> raiz_datos() {
     std::string r = _variable_entorno("LOCALAPPDATA");
     if (r.empty()) r = _variable_entorno("APPDATA");
-    if (!r.empty()) return fs::path(r);
-    return fs::path(_carpeta_home()) / ".velarix";
+    if (!r.empty()) return {fs::path(r), false};
+    return {fs::path(_carpeta_home()) / ".velarix", true};
 }
 
-fs::path carpeta_claves() { return raiz_datos() / "Velarix" / "Claves"; }
+fs::path carpeta_claves() { return raiz_datos().first / "Velarix" / "Claves"; }
 
 // A folder of ours that nobody else can enter, made when missing.
 bool carpeta_privada(const fs::path& p) {
@@ -78,8 +80,14 @@ bool crear_clave(const fs::path& archivo) {
 std::optional<std::string> clave(bool crear) {
     fs::path dir = carpeta_claves();
     std::error_code ec;
-    fs::path raiz = dir.parent_path().parent_path();
-    fs::create_directories(raiz, ec);
+    const auto [raiz, propia] = raiz_datos();
+    if (propia) {
+        // The engine's own dot folder is as private as what it holds, whoever makes it first.
+        fs::create_directories(raiz.parent_path(), ec);
+        if (::mkdir(raiz.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    } else {
+        fs::create_directories(raiz, ec);
+    }
     if (!carpeta_privada(dir.parent_path()) || !carpeta_privada(dir)) return std::nullopt;
     fs::path archivo = dir / "secretos.clave";
     if (auto k = leer_clave(archivo)) return k;

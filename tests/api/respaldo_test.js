@@ -89,7 +89,13 @@ test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () 
       ['Archivo/../x', 'sube'], ['Archivo/../../fuera/y', 'fuera'], ['Archivo/A/b\\c:d', 'barra'],
       ['Archivo//A//2024/ok.txt', 'ok'], ['archivo/A/minus.txt', 'no'], ['Otra/cosa.txt', 'no'], ['Archivo/A/carpeta/', '']]);
     const r = await restaurar('data:application/zip;base64,' + zip);
-    assert.deepStrictEqual(r, { ok: true, configuracion: { dte_perfiles: '{}', dte_folio_x_compras: '7' }, archivos: 4 });
+    assert.deepStrictEqual(r, {
+        ok: true,
+        configuracion: {dte_perfiles: '{}', dte_folio_x_compras: '7'},
+        archivos: 4,
+        omitidos: 0,
+        motivos: []
+    });
     assert.deepStrictEqual(recorrer(a.tmp).filter((p) => !p.startsWith('local/')), antes);
     assert.deepStrictEqual(recorrer(a.raiz), ['A/', 'A/2024/', 'A/2024/ok.txt', 'A/b-c-d', 'Sin nombre/', 'Sin nombre/Sin nombre/',
       'Sin nombre/Sin nombre/fuera/', 'Sin nombre/Sin nombre/fuera/y', 'Sin nombre/x']);
@@ -97,6 +103,9 @@ test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () 
     fs.symlinkSync(path.join(a.tmp, 'fuera'), path.join(a.raiz, 'Enlace'));
     const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo']]));
     assert.strictEqual(r2.archivos, 1);
+    assert.deepStrictEqual(
+        r2.motivos,
+        [{motivo: 'con una ruta fuera del archivo', archivos: 1, ejemplos: ['Enlace/z.txt']}]);
     assert.deepStrictEqual(fs.readdirSync(path.join(a.tmp, 'fuera')), []);
     assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'A', '2024', 'ok.txt'), 'utf8'), 'nuevo');
 
@@ -109,3 +118,60 @@ test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () 
     await a.parar();
   }
 });
+
+test(
+    'respaldo: una copia automática que no se guardó lo dice, y una copia a medio escribir no se lista',
+    async () => {
+        const a = await motorConDatos();
+        try {
+            const m = a.motor;
+            const dir = path.join(a.datos, 'Respaldos');
+            fs.mkdirSync(dir, {recursive: true});
+            fs.writeFileSync(
+                path.join(dir, '.velarix-abcdefghij-Velarix_Respaldo.zip'), 'PK a medias');
+            fs.writeFileSync(path.join(dir, 'Velarix_Respaldo.zip'), 'PK');
+            assert.deepStrictEqual(
+                (await respaldo(m, {accion: 'info'})).json.respaldos.map((x) => x.nombre),
+                ['Velarix_Respaldo.zip']);
+
+            fs.rmSync(dir, {recursive: true});
+            fs.writeFileSync(dir, 'un archivo donde va la carpeta');
+            const auto = (await respaldo(m, {accion: 'auto', configuracion: {}})).json;
+            assert.strictEqual(auto.ok, false);
+            assert.match(auto.mensaje, /^No se pudo guardar la copia de seguridad en /);
+            const crear = (await respaldo(m, {accion: 'crear', configuracion: {}})).json;
+            assert.strictEqual(crear.ok, true);
+            assert.strictEqual(crear.ruta, '');
+            assert.match(crear.mensaje, /^No se pudo guardar la copia de seguridad en /);
+        } finally {
+            await a.parar();
+        }
+    });
+
+test(
+    'respaldo: con el disco lleno la copia automática falla y la restauración se detiene antes de escribir',
+    async () => {
+        const a = await motorConDatos({VELARIX_PRUEBA_ESPACIO_LIBRE: '0'});
+        try {
+            const m = a.motor;
+            const auto = (await respaldo(m, {accion: 'auto', configuracion: {}})).json;
+            assert.deepStrictEqual(auto, {
+                ok: false,
+                mensaje: 'No hay espacio suficiente en el disco para guardar la copia de seguridad.'
+            });
+            const zip =
+                await zipDe([MARCA, ['Archivo/A/1.txt', 'uno'], ['Archivo/A/2.txt', 'dos']]);
+            const r = (await respaldo(m, {accion: 'restaurar', zip})).json;
+            assert.strictEqual(r.ok, false);
+            assert.match(
+                r.mensaje,
+                /^No hay espacio suficiente en el disco: la restauración se detuvo antes de llenarlo\. Se repusieron 0 de 2 archivos/);
+            assert.strictEqual(r.archivos, 0);
+            assert.deepStrictEqual(r.motivos, [
+                {motivo: 'sin espacio en el disco', archivos: 2, ejemplos: ['A/1.txt', 'A/2.txt']}
+            ]);
+            assert.deepStrictEqual(recorrer(a.raiz), []);
+        } finally {
+            await a.parar();
+        }
+    });

@@ -4,8 +4,10 @@
 //
 // escenario.json maps a generation code to the three answers of its services, in order:
 //   {"CODIGO": [{"status": 500, "body": ""}, {"status": 200, "body": "[]"}, {...}]}
-// A code it does not know gets 404 from every service. Each request is appended to
-// registro.jsonl as {method, url, headers, body}. Prints "escuchando PORT" once it listens.
+// An answer may be {"status", "goteo": {"bytes", "cada", "veces"}} instead: blanks dripped
+// `bytes` at a time every `cada` ms. A code it does not know gets 404 from every service. Each
+// request is appended to registro.jsonl as {method, url, headers, body}. Prints "escuchando PORT"
+// once it listens.
 'use strict';
 const fs = require('node:fs');
 const https = require('node:https');
@@ -39,6 +41,21 @@ const servidor = https.createServer({ cert: fs.readFileSync(cert), key: fs.readF
     const respuesta = n >= 0 && escenario[codigo] ? escenario[codigo][n] : null;
     if (!respuesta) { res.writeHead(404); res.end(); return; }
     res.writeHead(respuesta.status, { 'Content-Type': 'application/json' });
+    if (respuesta.goteo) {
+        // A drip of blanks, `bytes` every `cada` ms, `veces` times: slow for ever, never silent.
+        let k = 0;
+        const t = setInterval(() => {
+            if (res.destroyed || k >= respuesta.goteo.veces) {
+                clearInterval(t);
+                res.end();
+                return;
+            }
+            res.write(' '.repeat(respuesta.goteo.bytes));
+            k++;
+        }, respuesta.goteo.cada);
+        res.on('close', () => clearInterval(t));
+        return;
+    }
     res.end(respuesta.body);
   });
 });

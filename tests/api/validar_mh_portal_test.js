@@ -12,18 +12,34 @@ const { iniciarMotor, pedir } = require('./motor');
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-mh-'));
 const f = (n) => path.join(dir, n);
-let portal, puertoPortal, motor, motorSinCA;
+let portal, puertoPortal, motor, motorSinCA, motorPlazo;
 
 const ESCENARIO = {
-  SEGUNDO: [{ status: 503, body: '{"estado":"X"}' }, { status: 200, body: '{"estado":"procesado","selloRecibido":"S2"}' },
-    { status: 200, body: '{"estado":"NO"}' }],
-  TERCERO: [{ status: 200, body: '[1,2]' },
-    { status: 200, body: '{"estado":"","estadoDoc":"","selloRecibido":"","selloCertificacion":"","codigoGeneracion":""}' },
-    { status: 200, body: '{"estado":"","estadoDoc":"Rechazado","fechaHoraCertificacion":null,"x":[1]}' }],
-  PROFUNDO: [{ status: 200, body: '['.repeat(100000) }, { status: 200, body: '{"a":'.repeat(100000) },
-    { status: 200, body: '{"estado":"procesado","selloRecibido":"S3"}' }],
-  BLANCOS: [{ status: 200, body: '   \n' }, { status: 200, body: 'no es json' },
-    { status: 200, body: '{"codigoGeneracion":"BLANCOS"}' }],
+    SEGUNDO: [
+        {status: 503, body: '{"estado":"X"}'},
+        {status: 200, body: '{"estado":"procesado","selloRecibido":"S2"}'},
+        {status: 200, body: '{"estado":"NO"}'}
+    ],
+    TERCERO: [
+        {status: 200, body: '[1,2]'}, {
+            status: 200,
+            body:
+                '{"estado":"","estadoDoc":"","selloRecibido":"","selloCertificacion":"","codigoGeneracion":""}'
+        },
+        {
+            status: 200,
+            body: '{"estado":"","estadoDoc":"Rechazado","fechaHoraCertificacion":null,"x":[1]}'
+        }
+    ],
+    PROFUNDO: [
+        {status: 200, body: '['.repeat(100000)}, {status: 200, body: '{"a":'.repeat(100000)},
+        {status: 200, body: '{"estado":"procesado","selloRecibido":"S3"}'}
+    ],
+    GOTEO: [0, 1, 2].map(() => ({status: 200, goteo: {bytes: 5, cada: 300, veces: 20}})),
+    BLANCOS: [
+        {status: 200, body: '   \n'}, {status: 200, body: 'no es json'},
+        {status: 200, body: '{"codigoGeneracion":"BLANCOS"}'}
+    ],
 };
 
 function openssl(...args) { execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' }); }
@@ -62,11 +78,20 @@ before(async () => {
   const host = '127.0.0.1:' + puertoPortal;
   motor = await iniciarMotor({ env: { VELARIX_MH_HOST: host, VELARIX_CA_FILE: f('ca.pem'), VELARIX_PRUEBA_DOCS: f('docs.json') } });
   motorSinCA = await iniciarMotor({ env: { VELARIX_MH_HOST: host, VELARIX_CA_FILE: '' } });
+  motorPlazo = await iniciarMotor({
+      env: {
+          VELARIX_MH_HOST: host,
+          VELARIX_CA_FILE: f('ca.pem'),
+          VELARIX_MH_PLAZO: '2',
+          VELARIX_MH_ESPERA: '1'
+      }
+  });
 });
 
 after(async () => {
   if (motor) await motor.parar();
   if (motorSinCA) await motorSinCA.parar();
+  if (motorPlazo) await motorPlazo.parar();
   if (portal && portal.exitCode === null) process.kill(portal.pid, 'SIGTERM');
 });
 
@@ -173,3 +198,20 @@ test('una respuesta del portal anidada de más se descarta como una que no es JS
   assert.equal(r.json.selloRecibido, 'S3');
   assert.equal((await pedir(motor.puerto, 'GET', '/api/ping')).status, 200);
 });
+
+test(
+    'un portal que gotea su respuesta no pasa del plazo de la consulta, y el registro dice quién y cuánto',
+    async () => {
+        const antes = registro().length;
+        const r = await validar(motorPlazo, {codigoGeneracion: 'GOTEO', fecEmi: '2024-01-31'});
+        assert.equal(r.json.estado, 'SIN RESPUESTA');
+        // The three services share the one deadline: the first drip used it up.
+        assert.equal(registro().length - antes, 1);
+        const estado = JSON.parse(
+            (await pedir(motorPlazo.puerto, 'GET', '/api/status')).cuerpo.toString('utf8'));
+        assert.ok(
+            estado.log.some(
+                (l) => l.includes(
+                    `El portal de Hacienda (127.0.0.1:${puertoPortal}) no respondió en 2.`)),
+            JSON.stringify(estado.log));
+    });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "engine/estado.h"
 #include "tests/archive/comun.h"
 
 namespace velarix {
@@ -48,6 +51,39 @@ TEST(ArchBase, ElArchivoAntiguoQueEsLaMismaRaizNoSeToca) {
     _arch_base();
     EXPECT_EQ(leer(d.raiz() / "A" / "x"), "1");
     EXPECT_TRUE(fs::is_symlink(d.tmp.ruta() / "casa" / "Velarix" / "Archivo"));
+}
+
+// The log lines that name a path, read under the state's lock.
+std::size_t lineas_que_nombran(const std::string& ruta) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    std::size_t n = 0;
+    for (const auto& l : STATE.descarga_log) n += l.find(ruta) != std::string::npos;
+    return n;
+}
+
+// A link planted at the old archive place, or at its "Velarix" folder, leads to a folder that
+// is no archive: nothing of it is moved, the link stays and the log names it once.
+TEST(ArchBase, UnEnlaceEnElLugarAntiguoNoSeSigue) {
+    for (const bool en_velarix : {false, true}) {
+        SCOPED_TRACE(en_velarix ? "enlace en Velarix" : "enlace en Velarix/Archivo");
+        DatosTemporales d;
+        const fs::path ajena = d.tmp.ruta() / "ajena";
+        const fs::path destino = en_velarix ? ajena / "Archivo" : ajena;
+        escribir(destino / "A" / "x.txt", "ajeno");
+        escribir(destino / "y.txt", "ajeno");
+        const fs::path velarix = d.tmp.ruta() / "casa" / "Velarix";
+        const fs::path enlace = en_velarix ? velarix : velarix / "Archivo";
+        fs::create_directories(enlace.parent_path());
+        fs::create_directory_symlink(en_velarix ? ajena : destino, enlace);
+        _arch_base();
+        _arch_base();
+        EXPECT_EQ(leer(destino / "A" / "x.txt"), "ajeno");
+        EXPECT_EQ(leer(destino / "y.txt"), "ajeno");
+        EXPECT_TRUE(fs::is_symlink(enlace));
+        EXPECT_FALSE(fs::exists(d.raiz() / "A"));
+        EXPECT_FALSE(fs::exists(d.raiz() / "y.txt"));
+        EXPECT_EQ(lineas_que_nombran(enlace.string()), 1u);
+    }
 }
 
 struct CasoMes {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "engine/base64.h"
+#include "engine/estado.h"
 #include "tests/authority/portal_prueba.h"
 
 namespace velarix {
@@ -55,6 +58,7 @@ nlohmann::json escenario_pruebas() {
                              {"ubicacion", ruta + "?codigoGeneracion=" + cod(12)}}});
     e[cod(13)] = J::array({respuesta(429, J::object())});
     e[cod(14)] = J::array({respuesta(400, J::object())});
+    e[cod(15)] = J::array({J{{"goteo", {{"bytes", 5}, {"cada", 300}, {"veces", 20}}}}});
     agregar_escenario_recuperacion(e);
     return e;
 }
@@ -191,6 +195,36 @@ TEST(ConsultaMh, RespuestaLentaCuentaComoFalloYSeReintenta) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.pausas, std::vector<double>({1.2}));
     EXPECT_EQ(portal().de(cod(6)).size(), 2u);
+}
+
+// A portal that drips its answer never trips the wait for data: the look-up's overall
+// deadline ends it, no attempt starts after it, and the log names the server and the time.
+TEST(ConsultaMh, UnPortalQueGoteaNoPasaDelPlazo) {
+    portal();
+    const char* antes = getenv("VELARIX_MH_PLAZO");
+    setenv("VELARIX_MH_PLAZO", "2", 1);
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.descarga_log.clear();
+    }
+    Intento r = consultar(cod(15), 3, 1);
+    if (antes)
+        setenv("VELARIX_MH_PLAZO", antes, 1);
+    else
+        unsetenv("VELARIX_MH_PLAZO");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.texto.find("no respondió en"), std::string::npos) << r.texto;
+    EXPECT_EQ(portal().de(cod(15)).size(), 1u);
+    std::vector<std::string> log;
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        log = STATE.descarga_log;
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("El portal de Hacienda (127.0.0.1:" + std::to_string(portal().puerto) +
+                          ") no respondió en 2."),
+              std::string::npos)
+        << log[0];
 }
 
 TEST(ConsultaMh, RedireccionesSoloHttpsYCincoComoMucho) {

@@ -7,8 +7,10 @@
 //
 // The escenario maps "CODE@DATE" or "CODE" (the look-up's codigoGeneracion, as sent) to the
 // answers of its successive requests; the last one repeats. An answer is
-//   { status, json } | { status, body } | { status, b64 } (raw bytes), with optional espera (ms before answering),
-//   ubicacion (a Location header, for redirects) and tipo (Content-Type).
+//   { status, json } | { status, body } | { status, b64 } (raw bytes), with optional espera (ms
+//   before answering), ubicacion (a Location header, for redirects) and tipo (Content-Type); or {
+//   goteo: { bytes, cada, veces } }: blanks dripped `bytes` at a time every `cada` ms, `veces`
+//   times.
 // A key it does not know answers 404 with {"descripcionEstado": "no existe"}. Every request is
 // logged as { t (ms), path, query: {...}, headers: [[name, value]...] }.
 'use strict';
@@ -100,7 +102,28 @@ function crearServidor(opciones) {
       res.writeHead(a.status || 200, h);
       res.end(a.json !== undefined ? JSON.stringify(a.json) : a.b64 !== undefined ? Buffer.from(a.b64, 'base64') : (a.body || ''));
     };
-    if (a.espera) setTimeout(responder, a.espera); else responder();
+    // A drip: the head at once, then `bytes` bytes every `cada` ms, `veces` times (a server
+    // slow enough to take for ever, never so slow as to look dead).
+    const gotear = () => {
+        res.writeHead(a.status || 200, {'Content-Type': 'application/json'});
+        let k = 0;
+        const t = setInterval(() => {
+            if (res.destroyed || k >= a.goteo.veces) {
+                clearInterval(t);
+                res.end();
+                return;
+            }
+            res.write(' '.repeat(a.goteo.bytes));
+            k++;
+        }, a.goteo.cada);
+        res.on('close', () => clearInterval(t));
+    };
+    if (a.goteo)
+        gotear();
+    else if (a.espera)
+        setTimeout(responder, a.espera);
+    else
+        responder();
   });
   return { servidor, log };
 }

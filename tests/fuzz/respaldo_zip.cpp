@@ -1,5 +1,8 @@
 // The restore's reading of a backup chosen by the user: any bytes, opened as a ZIP, every
-// entry read with the inflated size capped.
+// entry read with the inflated size capped. libzip is not built with coverage, so this run
+// checks for crashes and over-reads in it but can barely steer past the format's first bytes;
+// the engine's own code behind the reader is fuzzed by respaldo_contenido, over archives that
+// the engine's writer makes from the fuzzer's names and contents.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

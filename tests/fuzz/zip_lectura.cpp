@@ -1,5 +1,8 @@
 // Fuzzing harness of the in-memory ZIP reader: any bytes give entries or "not an archive",
-// never a crash, and no entry handed out passes the member cap.
+// never a crash, and no entry handed out passes the member cap. The parsing is libzip's, built
+// without coverage, so the fuzzer finds little to steer by here: the run stands as a crash
+// and cap check of the reader over random bytes, while the engine's own handling of a ZIP's
+// members is fuzzed over archives made whole (respaldo_contenido for backups).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

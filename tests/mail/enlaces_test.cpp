@@ -110,6 +110,27 @@ TEST_F(PasoEnlaces, SinRespuestaYDetencion) {
     estado_limpio();
 }
 
+// A linked file is read by the engine's bounded reader: nested past its bound it is no JSON
+// the download takes, while the same object nested within it is taken.
+TEST_F(PasoEnlaces, UnJsonDemasiadoAnidadoNoSeToma) {
+    auto anidado = [](std::size_t niveles) {
+        return R"({"identificacion":{"codigoGeneracion":"ABC"},"x":)" + std::string(niveles, '[') +
+               std::string(niveles, ']') + "}";
+    };
+    Descargador falso = [&](const std::string& u) {
+        ResultadoEnlace r;
+        r.ok = true;
+        r.cuerpo = anidado(u.find("hondo") != std::string::npos ? 100000 : 20);
+        return r;
+    };
+    CorreoEnCurso c;
+    c.num = "9";
+    c.texto_cuerpo = "https://a.sv/hondo.json https://a.sv/llano.json";
+    _paso_enlaces(c, falso);
+    ASSERT_EQ(c.adjuntos_json.size(), 1u);
+    EXPECT_EQ(c.adjuntos_json[0].first, "llano.json");
+}
+
 TEST(DestinoPermitido, Tabla) {
     struct Caso {
         const char* ip;

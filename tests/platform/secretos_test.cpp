@@ -33,6 +33,8 @@ TEST_F(Secretos, LaClaveNaceSoloLegibleParaElUsuario) {
     EXPECT_EQ(fs::file_size(archivo), 32u);
     EXPECT_EQ(modo(archivo.parent_path()), 0700u);
     EXPECT_EQ(modo(archivo.parent_path().parent_path()), 0700u);
+    // The dot folder too, when protecting a secret is the first thing that makes it.
+    EXPECT_EQ(modo(fs::path(home_) / ".velarix"), 0700u);
     EXPECT_EQ(_descifrar_para_usuario(*c), std::optional<std::string>("secreto"));
     // The same key serves the next protection.
     auto d = _cifrar_para_usuario("secreto");

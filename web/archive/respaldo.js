@@ -55,16 +55,36 @@ async function _respDescargar() {
       return;
     }
     dlBRaw(_archBytes(j.zip), 'application/zip', _respNombreDescarga());
-    velarixNotify('✓ Copia creada con ' + j.archivos + ' archivos. También quedó guardada en su computadora.', 'ok');
+    if (j.ruta) velarixNotify('✓ Copia creada con ' + j.archivos + ' archivos. También quedó guardada en su computadora.', 'ok');
+    else {
+      velarixNotify('Copia descargada con ' + j.archivos + ' archivos, pero no quedó guardada en su computadora. ' +
+        (j.mensaje || ''), 'err');
+    }
   } catch (e) {
     alert('No se pudo crear la copia de seguridad.');
   }
 }
 
+// Silent while it works; a backup that could not be saved is said, since none was made.
 function _respAuto() {
   try {
-    _respApi({ accion: 'auto', configuracion: _respConfig() }).catch(() => {});
+    _respApi({ accion: 'auto', configuracion: _respConfig() })
+      .then((j) => {
+        if (j && j.ok === false && j.mensaje) velarixNotify('⚠ La copia de seguridad automática no se guardó. ' + j.mensaje, 'err');
+      })
+      .catch((e) => { console.error(e); });
   } catch (e) { console.error(e); /* silent */ }
+}
+
+// The lines that tell which archive files a restore did not put back, and why.
+function _respLineasOmitidos(j) {
+  const motivos = j && Array.isArray(j.motivos) ? j.motivos : [];
+  return motivos.map((m) => {
+    const n = Number(m.archivos) || 0;
+    const ejemplos = Array.isArray(m.ejemplos) ? m.ejemplos.map(String) : [];
+    const cuales = ejemplos.length ? ': ' + ejemplos.join(', ') + (n > ejemplos.length ? '…' : '') : '';
+    return '• ' + n + ' ' + String(m.motivo || '') + cuales;
+  });
 }
 
 // Whether a restored key is one of this page's own.
@@ -167,8 +187,9 @@ async function _respRestaurar(input) {
     return;
   }
   if (!j || j.ok !== true) {
-    alert((j && j.mensaje) || 'No se pudo restaurar.');
-    return;
+      const lineas = _respLineasOmitidos(j);
+      alert(((j && j.mensaje) || 'No se pudo restaurar.') + (lineas.length ? '\n\nNo repuestos:\n' + lineas.join('\n') : ''));
+      return;
   }
   const conf = await _respConfigRestaurada(j.configuracion || {});
   let escritas = 0;
@@ -178,7 +199,12 @@ async function _respRestaurar(input) {
       escritas++;
     } catch (e) { console.error(e); /* storage full: that key is skipped */ }
   }
-  alert('✓ Restauración completa.\n\nArchivos repuestos: ' + j.archivos + '\nDatos de configuración: ' + escritas +
+  const omitidos = Number(j.omitidos) || 0;
+  const cabeza = omitidos
+    ? '⚠ Restauración incompleta: ' + omitidos + (omitidos === 1 ? ' archivo no se repuso.' : ' archivos no se repusieron.')
+    : '✓ Restauración completa.';
+  const lineas = omitidos ? '\n' + _respLineasOmitidos(j).join('\n') : '';
+  alert(cabeza + '\n\nArchivos repuestos: ' + j.archivos + lineas + '\nDatos de configuración: ' + escritas +
     '\n\nLa página se va a recargar para aplicar todo.');
   _respRecargar();
 }
@@ -212,6 +238,15 @@ async function _respListar() {
     _nodo('b', { style: 'flex:1', text: 'Copias de seguridad en esta computadora' + (copias.length ? ' (' + copias.length + ')' : '') }),
     _nodo('button', { type: 'button', className: 'btn', onclick: () => { _respAbrirCarpeta(); } }, [_nodo('i', { className: 'ti ti-folder-open' }), 'Abrir carpeta']),
   ]));
+  const cortada = j && j.restauracionInterrumpida;
+  if (cortada) {
+    lista.appendChild(_nodo('div', {
+      className: 'exp-aviso',
+      style: 'padding:10px 16px;background:#fff4e5;color:#8a4b00;border-bottom:1px solid #f0d9b5',
+      text: '⚠ La restauración de una copia' + (cortada.inicio ? ' empezada el ' + String(cortada.inicio) : '') +
+        ' no terminó: el archivo puede tener archivos anteriores y restaurados mezclados. Vuelva a restaurar esa copia.',
+    }));
+  }
   if (filas.length) filas.forEach((f) => lista.appendChild(f));
   else lista.appendChild(_nodo('div', { style: 'text-align:center;color:#999;padding:40px 20px', text: 'Todavía no hay copias guardadas. Se crea una cada vez que archiva un período.' }));
   if (j && j.carpeta) lista.appendChild(_nodo('div', { style: 'padding:10px 16px;font-size:11px;color:#888', text: 'Carpeta: ' + j.carpeta }));
