@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { simularVistaTabla, filasTabla, espaciosTabla } = require('../pagina');
 
 const compra = (n, extra = {}) => ({ numDTE: 'N' + n, codigoGen: 'COD-' + n, tipoDte: '03', fecha: '2025-03-0' + (n % 9 + 1),
   proveedor: 'PROV ' + n, nitProv: '06140101011011', nrcProv: '12', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, ...extra });
@@ -180,14 +181,6 @@ test('diálogo de edición: conserva valores que sus listas no tienen y guarda l
   assert.ok(d.getElementById('tbComprasBody').textContent.includes('NUEVO <i>NOMBRE'));
 });
 
-// The page in jsdom has no layout: the register's box and body are given the positions a
-// browser would report for a box 600 px high scrolled down by `bajada` px, rows of 30 px.
-function simularVista(w, cuerpo, n, bajada) {
-  const caja = (top, bottom) => () => ({ top, bottom, height: bottom - top, left: 0, right: 1000, width: 1000 });
-  for (let el = cuerpo.parentElement; el && el !== w.document.body; el = el.parentElement) el.getBoundingClientRect = caja(100, 700);
-  cuerpo.getBoundingClientRect = caja(100 - bajada, 100 - bajada + n * 30);
-}
-
 test('registro de un mes grande: solo las filas a la vista, el resto en el alto y en las acciones', async () => {
   const { window: w, document: d } = await cargarCompras();
   const n = 5000;
@@ -195,10 +188,10 @@ test('registro de un mes grande: solo las filas a la vista, el resto en el alto 
   for (let i = 1; i <= n; i++) lista.push(compra(i, { tieneJSON: i % 2 === 0, codigoGen: 'COD-' + i, numDTE: 'N' + i }));
   ponerLista(w, 'docs', lista);
   const cuerpo = d.getElementById('tbComprasBody');
-  simularVista(w, cuerpo, n, 0);
+  simularVistaTabla(w, cuerpo, n, 0);
   w.renderCompras();
-  const filas = () => Array.from(cuerpo.rows).filter((tr) => tr.className !== 'fila-espacio');
-  const espacios = () => Array.from(cuerpo.rows).filter((tr) => tr.className === 'fila-espacio').map((tr) => parseFloat(tr.cells[0].style.height));
+  const filas = () => filasTabla(cuerpo);
+  const espacios = () => espaciosTabla(cuerpo);
   // The cards count the whole list; the body holds a window of rows, the rest stands as height.
   assert.equal(d.getElementById('cResTotal').textContent, String(n));
   assert.equal(d.getElementById('cResJSON').textContent, String(n / 2));
@@ -209,7 +202,7 @@ test('registro de un mes grande: solo las filas a la vista, el resto en el alto 
   assert.equal(espacios()[0] + filas().length * 30, n * 30);
   // Scrolled to row 3,000: the rows around it are drawn, numbered by their place in the list,
   // and the two spacers keep the scroll height of every row.
-  simularVista(w, cuerpo, n, 2999 * 30);
+  simularVistaTabla(w, cuerpo, n, 2999 * 30);
   cuerpo.closest('.tabla-scroll').dispatchEvent(new w.Event('scroll'));
   await new Promise((r) => setTimeout(r, 60));
   const vistas = filas().map((tr) => tr.cells[0].textContent);
