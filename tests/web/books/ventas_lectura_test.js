@@ -354,3 +354,30 @@ test('register of a large month: only the rows in view, totals, filters and acti
   assert.deepEqual(filasTabla(cuerpo).map((tr) => tr.cells[4].textContent), ['CG-2999']);
   w.limpiarFiltrosVentas();
 });
+
+test('intake of many files gives the page turns while it enters them, in their order', async () => {
+  w.eval('ventasDocs.length = 0');
+  const n = 400;
+  const lista = [];
+  for (let i = 0; i < n; i++) lista.push(['v' + i + '.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'cafe-' + String(i).padStart(4, '0') })]);
+  const entrada = archivos(lista);
+  // A slow machine: the page's clock moves 5 ms at each look.
+  const reloj = w.performance.now.bind(w.performance);
+  let extra = 0;
+  w.performance.now = () => { extra += 5; return reloj() + extra; };
+  const vistos = [];
+  let sigue = true;
+  const mirar = () => { vistos.push(w.ventasDocs.length); if (sigue) w.setTimeout(mirar, 0); };
+  try {
+    const carga = w.cargarVentasJSON(entrada);
+    w.setTimeout(mirar, 0);
+    const cuenta = await carga;
+    assert.equal(cuenta.ok, n);
+  } finally {
+    sigue = false;
+    w.performance.now = reloj;
+  }
+  // The page ran its own timers while the files were being entered, not only before or after.
+  assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
+  assert.deepEqual(Array.from(w.ventasDocs, (d) => d.codigoGen), lista.map((_, i) => 'CAFE' + String(i).padStart(4, '0')));
+});
