@@ -389,7 +389,7 @@ function dlLibroExcel(periodo) {
   if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
-  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  const bytes = _xEscribirLibro(wb);
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
 }
