@@ -79,6 +79,7 @@ async function medir(pagina, n) {
     await reloj('Anexo 3 (dlAnexo3ComprasCSV)', capturando(dlAnexo3ComprasCSV));
     await reloj('libro xlsx (dlLibroExcel)', capturando(dlLibroExcel));
     await reloj('documento de impresión (_libroPrintHTML)', () => _libroPrintHTML('libroPrintable', 'Libro de Compras'));
+    await reloj.cerrar();
     t.registros = docs.length;
     t.filasLibro = getLibroRows().length;
     return t;

@@ -36,16 +36,28 @@ async function enPagina(lista, medir) {
 }
 
 // The page-side clock of the benchmarks, as source text for page.evaluate: `reloj(nombre, f)`
-// stores the step's time in t[nombre] and its longest task in t['  tarea más larga: ' + nombre].
-const RELOJ_PAGINA = `(t) => async (nombre, f) => {
-  const a = performance.now();
-  await f();
-  const b = performance.now();
-  t[nombre] = b - a;
-  await new Promise((r) => setTimeout(r, 0));
-  let larga = 0;
-  for (const [i, d] of window._tareasLargas || []) if (i < b && i + d > a) larga = Math.max(larga, d);
-  t['  tarea más larga: ' + nombre] = larga;
+// stores the step's time in t[nombre]; `await reloj.cerrar()` at the end of the round adds
+// each step's longest task (the browser reports them a moment after they end).
+const RELOJ_PAGINA = `(t) => {
+  const pasos = [];
+  const reloj = async (nombre, f) => {
+    // Each step starts a task of its own, so a long task belongs to one step.
+    await new Promise((r) => setTimeout(r, 0));
+    const a = performance.now();
+    await f();
+    const b = performance.now();
+    t[nombre] = b - a;
+    pasos.push([nombre, a, b]);
+  };
+  reloj.cerrar = async () => {
+    await new Promise((r) => setTimeout(r, 500));
+    for (const [nombre, a, b] of pasos) {
+      let larga = 0;
+      for (const [i, d] of window._tareasLargas || []) if (i < b && i + d > a) larga = Math.max(larga, d);
+      t['  tarea más larga: ' + nombre] = larga;
+    }
+  };
+  return reloj;
 }`;
 
 // One line per timed step of the rounds: median, min and max in ms; the keys in `otras`

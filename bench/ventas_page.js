@@ -71,6 +71,7 @@ async function medir(pagina, n) {
       cuerpo.appendChild(f);
       return document.body.offsetHeight;
     });
+    await reloj.cerrar();
     t.registros = ventasDocs.length;
     return t;
   }, [n, RELOJ_PAGINA]);

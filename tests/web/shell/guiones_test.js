@@ -44,7 +44,7 @@ test('no two page scripts declare the same top-level name', () => {
 const DE_AREAS_POR_VENIR = {
 };
 // Names of the browser and of the two served libraries.
-const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',
+const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'MessageChannel', 'BarcodeDetector',
   'XLSX', 'JSZip'];
 
 // Names a file declares for itself (variables and parameters), which its typeof tests may check.
