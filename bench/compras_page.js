@@ -48,18 +48,17 @@ async function medir(pagina, n) {
     await reloj('referencia: solo leer los archivos', async () => {
       for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
     });
+    // Drawn where the register's rows go, as the sales bench does; the intake repaints it.
     await reloj('referencia: n×17 celdas de texto + layout', () => {
-      const tabla = document.body.appendChild(document.createElement('table'));
       const f = document.createDocumentFragment();
       for (let i = 0; i < n; i++) {
         const tr = document.createElement('tr');
         for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
         f.appendChild(tr);
       }
-      tabla.appendChild(f);
-      const alto = document.body.offsetHeight;
-      tabla.remove();
-      return alto;
+      cuerpo.textContent = '';
+      cuerpo.appendChild(f);
+      return document.body.offsetHeight;
     });
     // A register drawn in parts is waited for up to the cap, then stopped.
     const completo = async () => {
