@@ -173,9 +173,3 @@ function _ventanaMedir(v) {
   if (cuerpo) _ventanaEspacios(cuerpo, v);
   return true;
 }
-
-// The rows drawn now, in list order: [i, row] pairs.
-function _tablaVentanaFilas(cuerpo) {
-  const v = cuerpo && cuerpo._ventana;
-  return v ? Array.from(v.filas.entries()).sort((x, y) => x[0] - y[0]) : [];
-}
