@@ -5,14 +5,18 @@
 //
 //   VELARIX_BIN=build/velarix node bench/compras_page.js [compras] [rondas]
 'use strict';
-const { enPagina, imprimirMedianas } = require('./pagina_comun');
+const { enPagina, imprimirMedianas, RELOJ_PAGINA } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
+// BENCH_TOPE_S: the longest wait for a register drawn in parts to be complete; the drawing is
+// stopped there and the rows drawn by then are reported (a page that draws every row of a
+// month of 50,000 takes minutes).
+const TOPE_MS = parseFloat(process.env.BENCH_TOPE_S || '120') * 1000;
 
 // Builds the month's JSON files inside the page and times every step there.
 async function medir(pagina, n) {
-  return pagina.evaluate(async (n) => {
+  return pagina.evaluate(async ([n, relojSrc, topeMs]) => {
     const tipos = ['03', '03', '03', '03', '05', '06', '03', '03'];
     const archivos = [];
     for (let i = 0; i < n; i++) {
@@ -35,23 +39,50 @@ async function medir(pagina, n) {
     window.alert = () => {};
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     const t = {};
-    const reloj = async (nombre, f) => { const a = performance.now(); await f(); t[nombre] = performance.now() - a; };
+    const reloj = eval(relojSrc)(t);
     const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
     sp('compras');
-    await reloj('ingreso JSON (handleFilesCompras)', () => handleFilesCompras({ files: archivos, value: '' }));
     const cuerpo = document.getElementById('tbComprasBody');
-    await cuerpo._dibujado;
+    // Two yardsticks in the same page: the browser reading the same files and nothing else,
+    // and n × 17 plain text cells drawn and laid out.
+    await reloj('referencia: solo leer los archivos', async () => {
+      for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
+    });
+    // Drawn where the register's rows go, as the sales bench does; the intake repaints it.
+    await reloj('referencia: n×17 celdas de texto + layout', () => {
+      const f = document.createDocumentFragment();
+      for (let i = 0; i < n; i++) {
+        const tr = document.createElement('tr');
+        for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
+        f.appendChild(tr);
+      }
+      cuerpo.textContent = '';
+      cuerpo.appendChild(f);
+      return document.body.offsetHeight;
+    });
+    // A register drawn in parts is waited for up to the cap, then stopped.
+    const completo = async () => {
+      const tope = new Promise((r) => setTimeout(() => r('tope'), topeMs));
+      if (await Promise.race([cuerpo._dibujado, tope]) === 'tope') {
+        t.filasAlTope = cuerpo.rows.length;
+        cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
+      }
+    };
+    await reloj('ingreso JSON (handleFilesCompras)', () => handleFilesCompras({ files: archivos, value: '' }));
+    await completo();
     await reloj('registro: primeras filas + layout (renderCompras)', () => { renderCompras(); return document.body.offsetHeight; });
-    await reloj('registro: todas las filas dibujadas', async () => { await cuerpo._dibujado; return document.body.offsetHeight; });
+    await reloj('registro: todas las filas dibujadas', async () => { await completo(); return document.body.offsetHeight; });
+    t.elementosRegistro = document.getElementsByTagName('*').length;
     sp('libro');
     await reloj('libro generado + layout (genLibro)', () => { genLibro(); return document.body.offsetHeight; });
     await reloj('Anexo 3 (dlAnexo3ComprasCSV)', capturando(dlAnexo3ComprasCSV));
     await reloj('libro xlsx (dlLibroExcel)', capturando(dlLibroExcel));
     await reloj('documento de impresión (_libroPrintHTML)', () => _libroPrintHTML('libroPrintable', 'Libro de Compras'));
+    await reloj.cerrar();
     t.registros = docs.length;
     t.filasLibro = getLibroRows().length;
     return t;
-  }, n);
+  }, [n, RELOJ_PAGINA, TOPE_MS]);
 }
 
 enPagina('handleFilesCompras', async (pagina) => {
@@ -71,7 +102,10 @@ enPagina('handleFilesCompras', async (pagina) => {
     memoria.push(await montículo());
   }
   console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
-  imprimirMedianas(rondas, ['registros', 'filasLibro']);
+  imprimirMedianas(rondas, ['registros', 'filasLibro', 'filasAlTope', 'elementosRegistro']);
+  console.log(`  elementos del documento con el registro dibujado: ${rondas.map((r) => r.elementosRegistro).join(' / ')}`);
+  const topes = rondas.filter((r) => r.filasAlTope !== undefined);
+  if (topes.length) console.log(`  registro cortado a los ${TOPE_MS / 1000} s en ${topes.length} ronda(s), con ${topes.map((r) => r.filasAlTope).join(' / ')} filas dibujadas de ${N}`);
   console.log(`  montículo JS: ${inicial.mb.toFixed(1)} MB al abrir, ${memoria.map((m) => m.mb.toFixed(1)).join(' / ')} MB tras cada ronda (con los ${N} registros cargados)`);
   console.log(`  nodos DOM: ${inicial.nodos} al abrir, ${memoria.map((m) => m.nodos).join(' / ')} tras cada ronda`);
 }).catch((e) => { console.error(e); process.exitCode = 1; });

@@ -1,6 +1,7 @@
 // What the page benchmarks share: the engine and a headless page on it, and the report of
 // the timed steps.
 'use strict';
+const fs = require('node:fs');
 const { iniciarMotor } = require('../tests/api/motor');
 const { abrirNavegador } = require('../tests/e2e/navegador');
 
@@ -11,7 +12,21 @@ async function enPagina(lista, medir) {
   const navegador = await abrirNavegador();
   try {
     const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
+    // BENCH_PAGINA: a page assembled from another version of web/ (build/embed_assets), served
+    // in place of the engine's own, so two versions of the page are measured on one engine.
+    if (process.env.BENCH_PAGINA) {
+      const html = fs.readFileSync(process.env.BENCH_PAGINA, 'utf8');
+      await pagina.route(motor.url + '/', (r) => r.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
+    }
     await pagina.goto(motor.url + '/');
+    await pagina.evaluate(() => {
+      // Every task over 50 ms the page runs, so each step can report its longest one.
+      window._tareasLargas = [];
+      try {
+        new PerformanceObserver((l) => { for (const e of l.getEntries()) window._tareasLargas.push([e.startTime, e.duration]); })
+          .observe({ type: 'longtask', buffered: true });
+      } catch (e) { /* a browser without long-task entries reports none */ }
+    });
     await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
     await medir(pagina);
   } finally {
@@ -19,6 +34,31 @@ async function enPagina(lista, medir) {
     await motor.parar();
   }
 }
+
+// The page-side clock of the benchmarks, as source text for page.evaluate: `reloj(nombre, f)`
+// stores the step's time in t[nombre]; `await reloj.cerrar()` at the end of the round adds
+// each step's longest task (the browser reports them a moment after they end).
+const RELOJ_PAGINA = `(t) => {
+  const pasos = [];
+  const reloj = async (nombre, f) => {
+    // Each step starts a task of its own, so a long task belongs to one step.
+    await new Promise((r) => setTimeout(r, 0));
+    const a = performance.now();
+    await f();
+    const b = performance.now();
+    t[nombre] = b - a;
+    pasos.push([nombre, a, b]);
+  };
+  reloj.cerrar = async () => {
+    await new Promise((r) => setTimeout(r, 500));
+    for (const [nombre, a, b] of pasos) {
+      let larga = 0;
+      for (const [i, d] of window._tareasLargas || []) if (i < b && i + d > a) larga = Math.max(larga, d);
+      t['  tarea más larga: ' + nombre] = larga;
+    }
+  };
+  return reloj;
+}`;
 
 // One line per timed step of the rounds: median, min and max in ms; the keys in `otras`
 // are counts, not times.
@@ -29,4 +69,4 @@ function imprimirMedianas(rondas, otras) {
   }
 }
 
-module.exports = { enPagina, imprimirMedianas };
+module.exports = { enPagina, imprimirMedianas, RELOJ_PAGINA };

@@ -4,14 +4,14 @@
 //
 //   VELARIX_BIN=build/velarix node bench/ventas_page.js [ventas] [rondas]
 'use strict';
-const { enPagina, imprimirMedianas } = require('./pagina_comun');
+const { enPagina, imprimirMedianas, RELOJ_PAGINA } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
 
 // Builds the month's JSON texts inside the page and times every step there.
 async function medir(pagina, n) {
-  return pagina.evaluate(async (n) => {
+  return pagina.evaluate(async ([n, relojSrc]) => {
     const tipos = ['01', '01', '01', '03', '03', '05', '06', '11'];
     const paises = ['GT', 'US', 'HN', 'PA'];
     const archivos = [];
@@ -36,7 +36,7 @@ async function medir(pagina, n) {
       document.getElementById(id).value = v;
     }
     const t = {};
-    const reloj = async (nombre, f) => { const a = performance.now(); await f(); t[nombre] = performance.now() - a; };
+    const reloj = eval(relojSrc)(t);
     const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
     // The browser's own reading of the same files, in the same groups, without anything else.
     await reloj('referencia: solo leer los archivos', async () => {
@@ -56,6 +56,7 @@ async function medir(pagina, n) {
     // Layout is part of drawing: one forced reflow after the register is drawn again.
     sp('ventas');
     await reloj('registro dibujado + layout', () => { renderVentas(); return document.body.offsetHeight; });
+    t.elementosRegistro = document.getElementsByTagName('*').length;
     // A yardstick of the machine's speed: the same number of plain text cells, drawn and laid out.
     sp('ventas');
     await reloj('referencia: n×17 celdas de texto + layout', () => {
@@ -70,14 +71,16 @@ async function medir(pagina, n) {
       cuerpo.appendChild(f);
       return document.body.offsetHeight;
     });
+    await reloj.cerrar();
     t.registros = ventasDocs.length;
     return t;
-  }, n);
+  }, [n, RELOJ_PAGINA]);
 }
 
 enPagina('cargarVentasJSON', async (pagina) => {
   const rondas = [];
   for (let r = 0; r < RONDAS; r++) rondas.push(await medir(pagina, N));
   console.log(`ventas: ${rondas[0].registros} registros, ${RONDAS} rondas, mediana en ms`);
-  imprimirMedianas(rondas, ['registros']);
+  imprimirMedianas(rondas, ['registros', 'elementosRegistro']);
+  console.log(`  elementos del documento con el registro dibujado: ${rondas.map((r) => r.elementosRegistro).join(' / ')}`);
 }).catch((e) => { console.error(e); process.exitCode = 1; });

@@ -68,4 +68,21 @@ async function cargarPagina(opciones = {}) {
   return { dom, window: dom.window, document: dom.window.document, errores };
 }
 
-module.exports = { cargarPagina, textoPagina, RAIZ };
+// jsdom lays nothing out: gives a windowed table's body and the boxes around it the positions
+// a browser would report for a box 600 px high scrolled down by `bajada` px over `n` rows of
+// 30 px, so the table draws the rows a user would see there.
+function simularVistaTabla(window, cuerpo, n, bajada) {
+  const caja = (top, bottom) => () => ({ top, bottom, height: bottom - top, left: 0, right: 1000, width: 1000 });
+  for (let el = cuerpo.parentElement; el && el !== window.document.body; el = el.parentElement) el.getBoundingClientRect = caja(100, 700);
+  cuerpo.getBoundingClientRect = caja(100 - bajada, 100 - bajada + n * 30);
+}
+
+// The rows of a windowed table's body that show a record, and the heights of its spacers.
+function filasTabla(cuerpo) {
+  return Array.from(cuerpo.rows).filter((tr) => tr.className !== 'fila-espacio');
+}
+function espaciosTabla(cuerpo) {
+  return Array.from(cuerpo.rows).filter((tr) => tr.className === 'fila-espacio').map((tr) => parseFloat(tr.cells[0].style.height));
+}
+
+module.exports = { cargarPagina, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };

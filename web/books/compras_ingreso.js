@@ -527,10 +527,13 @@ async function handleFilesCompras(input) {
       grupo.forEach((f, j) => { lecturas.push(f ? textos.then((t) => t[j]) : null); });
     }
   }
+  const porcion = _nuevaPorcion();
   for (let i = 0; i < archivos.length; i++) {
     const f = archivos[i];
     const ext = extension(f);
     leerHasta(i + 64);
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     if (ext === 'json') {
       const leido = await lecturas[i];
       lecturas[i] = null;

@@ -246,6 +246,20 @@ function _dibujarPorPartes(cuerpo, lista, hacerFila) {
   return cuerpo._dibujado;
 }
 
+// The register's context of one repaint: the profile's codes, the branch column and the action
+// buttons every row clones.
+function _ctxFilasCompras() {
+  return {
+    cfg: _cfgEfectiva(), sucursales: _sucursalesDelPerfil().length > 0,
+    botones: {
+      editar: _plantillaBoton('editar', 'ti-edit', 'Editar'),
+      json: _plantillaBoton('json', 'ti-file-download', 'Descargar JSON'),
+      pdf: _plantillaBoton('pdf', 'ti-file-type-pdf', 'Ver PDF'),
+      eliminar: _plantillaBoton('eliminar', 'ti-trash', 'Eliminar', 'btn-danger'),
+    },
+  };
+}
+
 function renderCompras() {
   const f = _filtrosCompras();
   const poblacion = _docsCompras().filter(_esRegistroCompra);
@@ -257,35 +271,17 @@ function renderCompras() {
   const cuerpo = _porId('tbComprasBody');
   if (cuerpo) {
     const visibles = poblacion.filter((d) => _pasaFiltrosCompras(d, f));
-    const frag = document.createDocumentFragment();
-    let posicion = null;
-    let ctx = null;
+    _enlazarTablaCompras(cuerpo);
     if (!visibles.length) {
-      cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
-      frag.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
+      _tablaVentana(cuerpo, [], null, 20);
+      cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
         [_nodo('i', { className: 'ti ti-inbox' }), ' Sin compras para mostrar'])]));
     } else {
-      const lista = _docsCompras();
-      posicion = new Map();
-      lista.forEach((d, i) => { posicion.set(d, i); });
-      ctx = {
-        cfg: _cfgEfectiva(), sucursales: _sucursalesDelPerfil().length > 0,
-        botones: {
-          editar: _plantillaBoton('editar', 'ti-edit', 'Editar'),
-          json: _plantillaBoton('json', 'ti-file-download', 'Descargar JSON'),
-          pdf: _plantillaBoton('pdf', 'ti-file-type-pdf', 'Ver PDF'),
-          eliminar: _plantillaBoton('eliminar', 'ti-trash', 'Eliminar', 'btn-danger'),
-        },
-      };
-    }
-    _enlazarTablaCompras(cuerpo);
-    _vaciar(cuerpo).appendChild(frag);
-    if (visibles.length) {
-      const todo = _dibujarPorPartes(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx));
-      // The branch cells of rows drawn later are shown like the first ones.
-      if (ctx.sucursales && visibles.length > _DIBUJO_PRIMERAS) {
-        todo.then((completo) => { if (completo) _actualizarBotonSucursales(); });
-      }
+      // Only the rows in view are built; the position in `docs` is looked up when a row is.
+      const posicion = new Map();
+      _docsCompras().forEach((d, i) => { posicion.set(d, i); });
+      const ctx = _ctxFilasCompras();
+      _tablaVentana(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx), 20);
     }
   }
   let cambio = false;

@@ -200,3 +200,81 @@ function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
     }
   }
 }
+
+// The bytes of a styled book workbook. xlsx-js-style turns each cell's style into text to find
+// its entry in the style table, one JSON text per cell: most of the time of a book of tens of
+// thousands of rows. It also takes a cell style given as the entry's number, so each style is
+// left as an object on the first cell that uses it, in the order the writer meets the cells
+// (sheet by sheet, row by row, column by column), which enters it in the table under the
+// number counted here, and later cells get that number: the same file, one text per style.
+function _xEscribirLibro(wb) {
+  _xCompartirEstilos(wb);
+  return XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+}
+
+// The writer's table starts with its two default entries (0 and 1) and the empty style (2),
+// which a written cell without a style also takes. The writer changes a style with a fill when it
+// enters it (a six-digit colour gets "FF" before it, a missing background colour is added), so
+// the next cell with that same style object is seen as another style and gets an entry of its
+// own: that is counted too. A cell with a number format of its own (`z`) would change its style
+// at writing, so such a workbook is left as it is.
+const _X_ESTILOS_DE_SERIE = [
+  { font: { name: 'Calibri', sz: '11' }, fill: { patternType: 'none', fgColor: {} }, border: {}, numFmt: 0 },
+  { font: { name: 'Calibri', sz: '11' }, fill: { patternType: 'gray125', fgColor: {} }, border: {}, numFmt: 0 },
+  {},
+];
+
+function _xCeldasEscritas(wb) {
+  const celdas = [];
+  for (const nombre of wb.SheetNames) {
+    const ws = wb.Sheets[nombre];
+    if (!ws || Array.isArray(ws)) return null;
+    if (!ws['!ref']) continue;
+    const rango = XLSX.utils.decode_range(ws['!ref']);
+    const columnas = [];
+    for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(XLSX.utils.encode_col(c));
+    for (let r = rango.s.r; r <= rango.e.r; r++) {
+      const fila = XLSX.utils.encode_row(r);
+      for (const col of columnas) {
+        const celda = ws[col + fila];
+        if (!celda) continue;
+        if (celda.z !== undefined || (celda.s !== undefined && (celda.s === null || typeof celda.s !== 'object'))) return null;
+        if ((celda.v === undefined && typeof celda.f !== 'string') || (celda.t === 'z' && !celda.f)) continue;
+        celdas.push(celda);
+      }
+    }
+  }
+  return celdas;
+}
+
+// The text of a style after the writer has entered it.
+function _xTextoTrasAlta(texto) {
+  const e = JSON.parse(texto);
+  const f = e.fill;
+  if (f && f.fgColor) {
+    if (f.fgColor.rgb && f.fgColor.rgb.length === 6) f.fgColor.rgb = 'FF' + f.fgColor.rgb;
+    if (!f.bgColor) f.bgColor = { indexed: '64' };
+  }
+  return JSON.stringify(e);
+}
+
+function _xCompartirEstilos(wb) {
+  const celdas = _xCeldasEscritas(wb);
+  if (!celdas) return;
+  const porTexto = new Map(_X_ESTILOS_DE_SERIE.map((e, i) => [JSON.stringify(e), i]));
+  const textoDe = new Map();
+  const sinEstilo = {};
+  for (const celda of celdas) {
+    const estilo = celda.s || sinEstilo;
+    let texto = textoDe.get(estilo);
+    if (texto === undefined) texto = JSON.stringify(estilo);
+    const n = porTexto.get(texto);
+    if (n === undefined) {
+      porTexto.set(texto, porTexto.size);
+      textoDe.set(estilo, celda.s ? _xTextoTrasAlta(texto) : texto);
+    } else {
+      textoDe.set(estilo, texto);
+      if (celda.s) celda.s = n;
+    }
+  }
+}

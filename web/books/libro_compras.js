@@ -135,6 +135,20 @@ function _estiloLibroImpreso() {
   return _nodo('style', { text: s });
 }
 
+// The printable book's row without its texts, cloned for each row: tens of thousands of rows
+// built cell by cell cost seconds more than their clones.
+function _filaModeloLibroImpreso() {
+  const tr = document.createElement('tr');
+  for (let k = 0; k < 17; k++) {
+    const td = tr.appendChild(document.createElement('td'));
+    if (k === 0) td.style.textAlign = 'center';
+    else if (k === 2) td.className = 'lcod';
+    else if (k === 16) td.className = 'num ltot';
+    else if (k >= 6) td.className = 'num';
+  }
+  return tr;
+}
+
 // The printable book into `destino` (the panel's container when none is given).
 function genLibroPrintable(rows, p, destino) {
   const cont = _vaciar(destino || _porId('libroPrintable'));
@@ -159,21 +173,19 @@ function genLibroPrintable(rows, p, destino) {
   tabla.appendChild(cab);
   const cuerpo = _nodo('tbody');
   const montos = rows.map(_montosImpresos);
+  const modelo = _filaModeloLibroImpreso();
+  const poner = (td, v) => { if (v !== undefined && v !== null) td.textContent = v; };
   rows.forEach((f, i) => {
-    const tr = document.createElement('tr');
-    const corr = _celda(String(f[0]));
-    corr.style.textAlign = 'center';
-    tr.appendChild(corr);
-    tr.appendChild(_celda(f[1]));
-    const cod = _celda(f[4]);
-    cod.className = 'lcod';
-    tr.appendChild(cod);
-    tr.appendChild(_celda(f[26]));
-    tr.appendChild(_celda(f[27] || f[19]));
-    tr.appendChild(_celda(f[8]));
+    const tr = modelo.cloneNode(true);
+    const c = tr.cells;
+    poner(c[0], String(f[0]));
+    poner(c[1], f[1]);
+    poner(c[2], f[4]);
+    poner(c[3], f[26]);
+    poner(c[4], f[27] || f[19]);
+    poner(c[5], f[8]);
     const m = montos[i];
-    for (let k = 0; k < 10; k++) tr.appendChild(_celda(_fmtLibro(m[k]), 'num'));
-    tr.appendChild(_celda(_fmtLibro(m[10]), 'num ltot'));
+    for (let k = 0; k < 11; k++) poner(c[6 + k], _fmtLibro(m[k]));
     cuerpo.appendChild(tr);
   });
   const tot = _sumarColumnas(montos, 11);
@@ -389,7 +401,7 @@ function dlLibroExcel(periodo) {
   if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
-  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  const bytes = _xEscribirLibro(wb);
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
 }

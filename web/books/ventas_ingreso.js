@@ -213,11 +213,17 @@ async function cargarVentasJSON(input) {
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
   // Files are read a group at a time but entered strictly in the order they were chosen. The
   // code index is rebuilt after each wait: the list may have changed meanwhile.
+  const porcion = _nuevaPorcion();
   for (let i = 0; i < lista.length; i += _V_LECTURAS) {
     const grupo = lista.slice(i, i + _V_LECTURAS);
     const textos = await Promise.all(grupo.map((a) => _vLeerTexto(a).then((t) => ({ t }), () => ({ fallo: true }))));
-    const indice = _vIndiceCodigos();
-    grupo.forEach((archivo, k) => {
+    let indice = _vIndiceCodigos();
+    for (let k = 0; k < grupo.length; k++) {
+      // A turn for the browser now and then; the list may change during it, so the code
+      // index is taken again after each.
+      const turno = _cederSiToca(porcion);
+      if (turno) { await turno; indice = _vIndiceCodigos(); }
+      const archivo = grupo[k];
       const nombre = archivo && archivo.name ? archivo.name : '';
       let r = 'err';
       try {
@@ -229,7 +235,7 @@ async function cargarVentasJSON(input) {
       else if (r === 'dup') c.dup++;
       else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
       else if (r === 'nodte') c.noDTE.push(nombre);
-    });
+    }
   }
   if (caja) _vMensajeCarga(caja, c);
   actualizarSummVentas();

@@ -173,7 +173,7 @@ function _vEstiloTotales(ws, rTot, ultimaCol) {
 function _vEscribirLibro(ws, hoja, nombre) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, hoja);
-  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  const bytes = _xEscribirLibro(wb);
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
 }
 

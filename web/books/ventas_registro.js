@@ -266,17 +266,15 @@ function renderVentas() {
   const cuerpo = _porId('tbVentasBody');
   const pie = _porId('tbVentasFoot');
   const cfg = _vCfgEfectiva();
-  const frag = document.createDocumentFragment();
   const sumas = [0, 0, 0, 0, 0, 0];
-  filas.forEach((d, i) => {
-    frag.appendChild(_vFilaRegistro(d, i + 1, pos.get(d), cfg));
+  for (const d of filas) {
     const signo = d.tipoDte === '05' ? -1 : 1;
-    _V_FILTROS_MONTO.forEach(([, campo], k) => { sumas[k] += signo * _vNum(d[campo]); });
-  });
+    for (let k = 0; k < 6; k++) sumas[k] += signo * _vNum(d[_V_FILTROS_MONTO[k][1]]);
+  }
   if (cuerpo) {
     _vEventosRegistro(cuerpo);
-    cuerpo.textContent = '';
-    cuerpo.appendChild(frag);
+    // Only the rows in view are built; the totals are those of every row.
+    _tablaVentana(cuerpo, filas, (d, i) => _vFilaRegistro(d, i + 1, pos.get(d), cfg), 17);
   }
   if (pie) {
     _vaciar(pie);

@@ -220,3 +220,28 @@ test('lo que la carga no deja en el registro dice adónde fue, y lo que no es un
   const ret = lista.find((x) => x.tipoDte === '07');
   assert.deepEqual([ret.totalIVAretenido, ret.totalSujetoRetencion], [10, 1000]);
 });
+
+test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en su orden', async () => {
+  const { window: w } = await pagina();
+  // Fewer files than the page reads at once: the turns come from the slices, not the reading.
+  const n = 60;
+  const lista = [];
+  const codigo = (i) => 'EEEEEEE' + String(i % 10) + '-1111-2222-3333-' + String(i).padStart(12, '0');
+  for (let i = 0; i < n; i++) lista.push(['c' + i + '.json', JSON.stringify(dte({ codigo: codigo(i), n: i + 1, gravada: 10, iva: 1.3 }))]);
+  const reloj = w.performance.now.bind(w.performance);
+  let extra = 0;
+  w.performance.now = () => { extra += 5; return reloj() + extra; };
+  const vistos = [];
+  let sigue = true;
+  const mirar = () => { vistos.push(w.eval('docs').length); if (sigue) w.setTimeout(mirar, 0); };
+  try {
+    const carga = w.handleFilesCompras(entrada(w, lista));
+    w.setTimeout(mirar, 0);
+    await carga;
+  } finally {
+    sigue = false;
+    w.performance.now = reloj;
+  }
+  assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
+  assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
+});

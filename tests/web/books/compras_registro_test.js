@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { simularVistaTabla, filasTabla, espaciosTabla } = require('../pagina');
 
 const compra = (n, extra = {}) => ({ numDTE: 'N' + n, codigoGen: 'COD-' + n, tipoDte: '03', fecha: '2025-03-0' + (n % 9 + 1),
   proveedor: 'PROV ' + n, nitProv: '06140101011011', nrcProv: '12', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, ...extra });
@@ -178,4 +179,58 @@ test('diálogo de edición: conserva valores que sus listas no tienen y guarda l
   w.guardarEdicionDoc(0);
   assert.equal(w.eval('docs')[0].tipoOp, '2');
   assert.ok(d.getElementById('tbComprasBody').textContent.includes('NUEVO <i>NOMBRE'));
+});
+
+test('registro de un mes grande: solo las filas a la vista, el resto en el alto y en las acciones', async () => {
+  const { window: w, document: d } = await cargarCompras();
+  const n = 5000;
+  const lista = [];
+  for (let i = 1; i <= n; i++) lista.push(compra(i, { tieneJSON: i % 2 === 0, codigoGen: 'COD-' + i, numDTE: 'N' + i }));
+  ponerLista(w, 'docs', lista);
+  const cuerpo = d.getElementById('tbComprasBody');
+  simularVistaTabla(w, cuerpo, n, 0);
+  w.renderCompras();
+  const filas = () => filasTabla(cuerpo);
+  const espacios = () => espaciosTabla(cuerpo);
+  // The cards count the whole list; the body holds a window of rows, the rest stands as height.
+  assert.equal(d.getElementById('cResTotal').textContent, String(n));
+  assert.equal(d.getElementById('cResJSON').textContent, String(n / 2));
+  assert.ok(filas().length > 20 && filas().length < 120, 'filas dibujadas: ' + filas().length);
+  assert.equal(filas()[0].cells[0].textContent, '1');
+  assert.equal(filas()[0].cells[3].textContent, 'COD-1');
+  assert.deepEqual(espacios(), [(n - filas().length) * 30]);
+  assert.equal(espacios()[0] + filas().length * 30, n * 30);
+  // Scrolled to row 3,000: the rows around it are drawn, numbered by their place in the list,
+  // and the two spacers keep the scroll height of every row.
+  simularVistaTabla(w, cuerpo, n, 2999 * 30);
+  cuerpo.closest('.tabla-scroll').dispatchEvent(new w.Event('scroll'));
+  await new Promise((r) => setTimeout(r, 60));
+  const vistas = filas().map((tr) => tr.cells[0].textContent);
+  assert.ok(vistas.includes('3000') && vistas.includes('3020') && !vistas.includes('1'), vistas.join(','));
+  const [arriba, abajo] = espacios();
+  assert.equal(arriba + abajo + filas().length * 30, n * 30);
+  assert.equal(arriba, (Number(vistas[0]) - 1) * 30);
+  // A select and the delete button of a far row reach its own record.
+  const fila = filas().find((tr) => tr.cells[0].textContent === '3005');
+  const sel = fila.querySelector('select.qrst-sel');
+  sel.dispatchEvent(new w.Event('mousedown', { bubbles: true }));
+  sel.value = '4';
+  sel.dispatchEvent(new w.Event('change', { bubbles: true }));
+  assert.equal(w.eval('docs')[3004].tipoOp, '4');
+  const preguntas = [];
+  w.confirm = (m) => { preguntas.push(m); return true; };
+  fila.querySelector('.btn-danger').click();
+  assert.equal(preguntas[0], '¿Eliminar este documento de compras?');
+  assert.equal(w.eval('docs').length, n - 1);
+  assert.ok(!w.eval('docs').some((x) => x.numDTE === 'N3005'));
+  assert.equal(d.getElementById('cResTotal').textContent, String(n - 1));
+  // The repaint after the delete keeps the place: row 3,005 now shows the next record.
+  assert.equal(filas().find((tr) => tr.cells[0].textContent === '3005').cells[3].textContent, 'COD-3006');
+  // A filter works on the whole list, not on the rows drawn: the last record is found.
+  d.getElementById('cFiltDTE').value = 'COD-5000';
+  w.renderCompras();
+  assert.deepEqual(filas().map((tr) => tr.cells[3].textContent), ['COD-5000']);
+  assert.deepEqual(espacios(), []);
+  w.limpiarFiltrosCompras();
+  assert.ok(filas().length < 120);
 });

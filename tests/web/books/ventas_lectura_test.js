@@ -305,3 +305,79 @@ test('an export with the authority\'s numeric country code is placed by the coun
   assert.equal(w.clasificarExport(viejo), '1');
   assert.equal(w.clasificarExport({ tipoDte: '11', expPais: '9483', jsonData: { dteJson: { receptor: { nombrePais: 'Honduras' } } } }), '1');
 });
+
+test('register of a large month: only the rows in view, totals, filters and actions over every row', async () => {
+  const { simularVistaTabla, filasTabla, espaciosTabla } = require('../pagina');
+  const n = 3000;
+  w.eval('ventasDocs.length = 0');
+  for (let i = 1; i <= n; i++) {
+    w.ventasDocs.push({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: i % 10 === 0 ? '05' : '01', numControl: 'NC-' + i,
+      codigoGen: 'CG-' + i, nombreRec: 'Cliente ' + i, totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, tieneJSON: true });
+  }
+  w.document.getElementById('vMes').value = '03';
+  w.document.getElementById('vAnio').value = '2025';
+  const cuerpo = w.document.getElementById('tbVentasBody');
+  simularVistaTabla(w, cuerpo, n, 0);
+  w.renderVentas();
+  assert.equal(w.document.getElementById('ventasTit').textContent, 'Marzo 2025 — 3000 reg.');
+  assert.ok(filasTabla(cuerpo).length > 20 && filasTabla(cuerpo).length < 120, 'rows drawn: ' + filasTabla(cuerpo).length);
+  assert.equal(espaciosTabla(cuerpo)[0] + filasTabla(cuerpo).length * 30, n * 30);
+  // The totals are those of every row: 2,700 invoices less 300 credit notes of 10.00.
+  const pie = () => w.document.querySelector('#tbVentasFoot tr').cells;
+  assert.equal(pie()[3].textContent, '24,000.00');
+  assert.equal(pie()[6].textContent, '27,120.00');
+  // Scrolled near the end, the rows there are drawn and numbered by their place in the list.
+  simularVistaTabla(w, cuerpo, n, 2900 * 30);
+  w._tablaVentanaActualizar(cuerpo);
+  const fila = filasTabla(cuerpo).find((tr) => tr.cells[0].textContent === '2910');
+  assert.ok(fila, filasTabla(cuerpo).map((tr) => tr.cells[0].textContent).join(','));
+  const idx = Number(fila.getAttribute('data-idx'));
+  const codigo = fila.cells[4].textContent;
+  assert.equal(w.ventasDocs[idx].codigoGen, codigo);
+  fila.cells[13].querySelector('select').dispatchEvent(new w.Event('mousedown', { bubbles: true }));
+  fila.cells[13].querySelector('select').value = '03';
+  fila.cells[13].querySelector('select').dispatchEvent(new w.Event('change', { bubbles: true }));
+  assert.equal(w.ventasDocs[idx].tipoOp, '03');
+  const confirmar = w.confirm;
+  w.confirm = () => true;
+  fila.querySelector('button[data-acc="eliminar"]').click();
+  w.confirm = confirmar;
+  assert.equal(w.ventasDocs.length, n - 1);
+  assert.ok(!w.ventasDocs.some((v) => v.codigoGen === codigo));
+  assert.equal(w.document.getElementById('ventasTit').textContent, 'Marzo 2025 — 2999 reg.');
+  // A filter searches the whole list.
+  w.document.getElementById('vFCod').value = 'cg-1';
+  w.renderVentas();
+  assert.equal(w.document.getElementById('ventasTit').textContent, 'Marzo 2025 — 1111 reg.');
+  w.document.getElementById('vFCod').value = 'cg-2999';
+  w.renderVentas();
+  assert.deepEqual(filasTabla(cuerpo).map((tr) => tr.cells[4].textContent), ['CG-2999']);
+  w.limpiarFiltrosVentas();
+});
+
+test('intake of many files gives the page turns while it enters them, in their order', async () => {
+  w.eval('ventasDocs.length = 0');
+  const n = 400;
+  const lista = [];
+  for (let i = 0; i < n; i++) lista.push(['v' + i + '.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'cafe-' + String(i).padStart(4, '0') })]);
+  const entrada = archivos(lista);
+  // A slow machine: the page's clock moves 5 ms at each look.
+  const reloj = w.performance.now.bind(w.performance);
+  let extra = 0;
+  w.performance.now = () => { extra += 5; return reloj() + extra; };
+  const vistos = [];
+  let sigue = true;
+  const mirar = () => { vistos.push(w.ventasDocs.length); if (sigue) w.setTimeout(mirar, 0); };
+  try {
+    const carga = w.cargarVentasJSON(entrada);
+    w.setTimeout(mirar, 0);
+    const cuenta = await carga;
+    assert.equal(cuenta.ok, n);
+  } finally {
+    sigue = false;
+    w.performance.now = reloj;
+  }
+  // The page ran its own timers while the files were being entered, not only before or after.
+  assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
+  assert.deepEqual(Array.from(w.ventasDocs, (d) => d.codigoGen), lista.map((_, i) => 'CAFE' + String(i).padStart(4, '0')));
+});

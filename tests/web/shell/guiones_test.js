@@ -41,7 +41,7 @@ test('no two page scripts declare the same top-level name', () => {
 
 // Every name given to _llamar, _hayFuncion or a typeof guard must be declared by a page script.
 // Names of the browser and of the two served libraries.
-const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'BarcodeDetector',
+const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'MessageChannel', 'BarcodeDetector',
   'XLSX', 'JSZip'];
 
 // Names a file declares for itself (variables and parameters), which its typeof tests may check.
