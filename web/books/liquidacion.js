@@ -16,6 +16,8 @@ function _liqCompras(lista, meses, recibeExport) {
   const t = { G: 0, C: 0, PE: 0, R: 0, A: 0, SE: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
+    // A possible own sale waits for the user's choice outside the book, and so outside here.
+    if (_llamar('_esPosibleVenta', d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '09') {
       if (d.esAnticipo || n(d.anticipoAcc) > 0) t.A += n(d.anticipoAcc);
