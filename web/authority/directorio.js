@@ -264,11 +264,17 @@ function _digitosContribuyente() {
   return { nit: _nitClave(p.nit), nrc: _nitClave(p.nrc) };
 }
 
+// Types the buyer, or a third party, issues to the taxpayer as a matter of course: the
+// excluded-subject invoice is the taxpayer's own by nature, the retention receipt and the card
+// liquidation come from whoever withholds.
+const _TIPOS_EMISOR_AJENO = ['07', '09', '14'];
+
 // Whether the active taxpayer issued the document: the issuer's NIT, or its NRC, has the
 // taxpayer's digits. Such a document is a sale of the taxpayer's, never a purchase.
 function esEmitidoPorContribuyente(d) {
   if (!d) return false;
   if (d.emisorPropio) return true;
+  if (d.esSujetoExcluido || d.esAnticipo || _TIPOS_EMISOR_AJENO.indexOf(String(d.tipoDte || '')) >= 0) return false;
   const ids = _digitosContribuyente();
   if (!ids) return false;
   const nit = _nitClave(d.nitProv);

@@ -99,6 +99,13 @@ test('las ventas propias que llegan en la bandeja no entran al libro como compra
   assert.equal(dir['06149999999999'], undefined);
   assert.ok(!JSON.stringify(JSON.parse(w.localStorage.getItem('dte_receptores') || '{}')).includes('CLIENTE'));
 
+  // An excluded-subject invoice is the taxpayer's by nature: it keeps its seller.
+  const sujeto = { tipoDte: '14', esSujetoExcluido: true, fecha: '2025-03-12', proveedor: 'JOSE PEREZ', nitProv: PERFIL.nit, totalCompras: 50 };
+  w.eval('docs').push(sujeto);
+  w.renderCompras();
+  assert.equal(sujeto.proveedor, 'JOSE PEREZ');
+  w.eval('docs').pop();
+
   // A repaint does not mark them twice; "Dejarlos en Compras" gives them back to the book.
   w.renderCompras();
   w.revisarPosiblesVentas();
