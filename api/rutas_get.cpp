@@ -192,6 +192,11 @@ Respuesta _ruta_docs(const Peticion&) {
         r["json_count"] = cuenta(STATE.docs, "tieneJSON");
         r["pdf_count"] = cuenta(STATE.docs, "tienePDF");
         r["ret_count"] = cuenta_retenciones(STATE.docs);
+        // The documents this run's invalidation events annulled have left the list; the page
+        // still holds the ones it imported before and marks them from these codes.
+        if (!STATE.codigos_invalidados.empty())
+            r["invalidados"] = ordered_json(std::vector<std::string>(
+                STATE.codigos_invalidados.begin(), STATE.codigos_invalidados.end()));
     }
     return _json(r);
 }

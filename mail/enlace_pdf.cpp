@@ -310,7 +310,7 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         if (auto m = _buscar(re_tipo, nc_pdf); m && m->inicio == 0)
             tipo_pdf = std::string(m->grupo(nc_pdf, 1));
         if (correo.docs_este_correo.empty()) {
-            _pdf_solo(cuenta, correo, fn, t.pdf_b64, hash_este, es_dte_pdf, tipo_pdf);
+            _pdf_solo(cuenta, correo, fn, t.pdf_b64, hash_este, es_dte_pdf, tipo_pdf, cg_pdf);
             continue;
         }
         bool unido = false;
@@ -328,12 +328,12 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         }
         if (unido) {
             _log("  ✓ PDF vinculado por correo: " + fn);
-        } else if (es_dte_pdf) {
+        } else if (!es_dte_pdf) {
+            _log("  ⏭ PDF extra ignorado (no parece DTE): " + fn);
+        } else if (!_pdf_de_doc_conocido(fn, t.pdf_b64, hash_este, cg_pdf)) {
             _anexar_nuevo(cuenta, _doc_solo_pdf(fn, t.pdf_b64, hash_este, tipo_pdf, correo.msg_id,
                                                 correo.asunto));
             _log("  ✓ PDF (doc extra en correo con JSONs): " + fn);
-        } else {
-            _log("  ⏭ PDF extra ignorado (no parece DTE): " + fn);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/estado.h"
 #include "engine/log.h"
+#include "mail/documentos_estado.h"
 #include "mail/enlace_pdf.h"
 #include "mail/texto_correo.h"
 #include "engine/texto.h"
@@ -19,45 +20,57 @@ std::string sin_guiones(std::string s) {
     return r;
 }
 
+// Whether the loaded document d is the one the normalised PDF name nb_norm is named after.
+bool nombrado_por(const nlohmann::ordered_json& d, const std::string& nb_norm, bool nombre_largo) {
+    const std::string nc = sin_guiones(_mayusculas_unicode(_texto_de(d, "numControl")));
+    std::string cg = _texto_de(d, "codigoGen");
+    if (cg.empty()) cg = _texto_de(d, "numDTE");
+    cg = sin_guiones(_mayusculas_unicode(cg));
+    const bool por_nc = nombre_largo && !nc.empty() && _n_caracteres(nc) >= 10 &&
+                        (nc == nb_norm || _contiene(nc, nb_norm) || _contiene(nb_norm, nc));
+    return por_nc || (!cg.empty() && _n_caracteres(cg) >= 16 && _contiene(nb_norm, cg));
+}
+
 }  // namespace
+
+bool _pdf_de_doc_conocido(const std::string& fn, const std::string& pdf_b64,
+                          const std::optional<std::string>& hash_este, const std::string& cg_pdf) {
+    const std::string nb_norm = sin_guiones(_mayusculas_unicode(_tallo(fn)));
+    // A short name (an empty one included) would be part of every control number.
+    const bool nombre_largo = _n_caracteres(nb_norm) >= NOMBRE_MIN_NUMCTRL;
+    const std::string cg_leido = sin_guiones(_mayusculas_unicode(cg_pdf));
+    enum { nada, vinculado, ya_tiene } h = nada;
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        for (auto& d : STATE.docs) {
+            if (!nombrado_por(d, nb_norm, nombre_largo)) continue;
+            const std::string cg_doc = sin_guiones(_mayusculas_unicode(_texto_de(d, "codigoGen")));
+            if (!cg_leido.empty() && !cg_doc.empty() && cg_doc != cg_leido) continue;
+            if (_verdadero(d, "tienePDF")) {
+                h = ya_tiene;
+            } else {
+                d["pdfData"] = pdf_b64;
+                d["tienePDF"] = true;
+                d["pdfFile"] = fn;
+                if (hash_este) d["_pdfHash"] = *hash_este;
+                h = vinculado;
+            }
+            break;
+        }
+    }
+    if (h == vinculado) _log("  ✓ PDF vinculado por nombre/hash: " + fn);
+    if (h == ya_tiene) _log("  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn);
+    return h != nada;
+}
 
 void _pdf_solo(CuentaEnCurso& cuenta, const CorreoEnCurso& correo, const std::string& fn,
                const std::string& pdf_b64, const std::optional<std::string>& hash_este,
-               bool es_dte_pdf, const std::string& tipo_pdf) {
+               bool es_dte_pdf, const std::string& tipo_pdf, const std::string& cg_pdf) {
     if (!es_dte_pdf) {
         _log("  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): " + fn);
         return;
     }
-    const std::string nb_norm = sin_guiones(_mayusculas_unicode(_tallo(fn)));
-    // A short name (an empty one included) would be part of every control number.
-    const bool nombre_largo = _n_caracteres(nb_norm) >= NOMBRE_MIN_NUMCTRL;
-    std::optional<PdfConocido> ya_existe;
-    {
-        std::lock_guard<std::mutex> g(STATE_LOCK);
-        for (const auto& d : STATE.docs) {
-            const std::string nc = sin_guiones(_mayusculas_unicode(_texto_de(d, "numControl")));
-            std::string cg = _texto_de(d, "codigoGen");
-            if (cg.empty()) cg = _texto_de(d, "numDTE");
-            cg = sin_guiones(_mayusculas_unicode(cg));
-            const bool por_nc = nombre_largo && !nc.empty() && _n_caracteres(nc) >= 10 &&
-                                (nc == nb_norm || _contiene(nc, nb_norm) || _contiene(nb_norm, nc));
-            const bool por_cg = !por_nc && !cg.empty() && _n_caracteres(cg) >= 16 && _contiene(nb_norm, cg);
-            if (por_nc || por_cg) {
-                PdfConocido k;
-                auto it = d.find("_pdfHash");
-                if (it != d.end() && it->is_string()) k.hash = it->get<std::string>();
-                k.pdf_b64 = _texto_de(d, "pdfData");
-                k.msg_id = _texto_de(d, "emailMsgId");
-                ya_existe = k;
-                break;
-            }
-        }
-    }
-    // A match by name alone is the same PDF only with the same content or from this mail.
-    if (ya_existe && _mismo_pdf(*ya_existe, hash_este, correo.msg_id)) {
-        _log("  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn);
-        return;
-    }
+    if (_pdf_de_doc_conocido(fn, pdf_b64, hash_este, cg_pdf)) return;
     _anexar_nuevo(cuenta, _doc_solo_pdf(fn, pdf_b64, hash_este, tipo_pdf, correo.msg_id,
                                         correo.asunto));
     _log("  ✓ PDF DTE (correo sin JSON): " + fn);

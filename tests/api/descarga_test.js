@@ -128,10 +128,26 @@ test('descarga de un buzón por las rutas', async (t) => {
     assert.ok(sinHora(s.log).includes('📁 INBOX'));
   });
 
+  await t.test('una anulación llega en otro correo: el documento sale y su código viaja con la lista', async () => {
+    const evento = JSON.stringify({
+      identificacion: { version: 2, ambiente: '01', codigoGeneracion: COD(90), fecAnula: '2025-01-07' },
+      emisor: { nit: '06141234567890', nombre: 'PROVEEDOR DE PRUEBA' },
+      documento: { tipoDte: '03', codigoGeneracion: COD(1), selloRecibido: '2025ABC' },
+      motivo: { tipoAnulacion: 2, motivoAnulacion: 'Error' },
+    });
+    dovecot.agregar('INBOX', mensaje('Aviso', '<z@p>', [texto('x'), adjunto('evento.json', 'application/json', evento)]));
+    assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, todas_carpetas: false })).status, 200);
+    await esperarFin(motor);
+    const d = await get(motor, '/api/docs');
+    assert.ok(!d.docs.some((x) => x.numDTE === COD(1)));
+    assert.deepStrictEqual(d.invalidados, [COD(1)]);
+  });
+
   await t.test('limpiar vacía documentos y registro', async () => {
     assert.deepStrictEqual((await post(motor, '/api/limpiar')).json, { ok: true });
     const s = await get(motor, '/api/status');
     assert.deepStrictEqual([s.docs_count, s.log.length, s.msg, s.progreso, s.total], [0, 0, '', 0, 0]);
+    assert.strictEqual((await get(motor, '/api/docs')).invalidados, undefined);
   });
 
   await t.test('cuentas que fallan, con su pista', async () => {

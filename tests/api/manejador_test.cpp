@@ -139,7 +139,17 @@ TEST(RouterGet, EstadoConLasUltimas120LineasYDocumentosSinArchivos) {
               "{\"docs\": [{\"a\": 1, \"tieneJSON\": true, \"retencion\": 0.01}, {\"tienePDF\": "
               "true, \"retencion\": 0}], "
               "\"total\": 2, \"json_count\": 1, \"pdf_count\": 1, \"ret_count\": 1}");
+    // Codes annulled by this run's events travel with the list, for the records the page
+    // imported before their event arrived.
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.codigos_invalidados = {"BBBBBBBB-0000", "AAAAAAAA-0000"};
+    }
+    ordered_json con_inv = ordered_json::parse(do_GET(con("GET", "/api/docs", local)).cuerpo);
+    EXPECT_EQ(con_inv["invalidados"], ordered_json::parse(R"(["AAAAAAAA-0000", "BBBBBBBB-0000"])"));
+    EXPECT_EQ(con_inv["total"], 2);
     std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.codigos_invalidados.clear();
     STATE.descarga_log.clear();
     STATE.docs.clear();
 }

@@ -40,7 +40,7 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
     pagina.on('dialog', (d) => d.accept());
     await anotarAvisos(pagina);
     await pagina.evaluate((nombre) => {
-      _perfiles.p1 = { nombre, nit: '06140101011011', nrc: '1', sucursales: [] };
+      _perfiles.p1 = { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] };
       _perfilActivoKey = 'p1';
       _savePerfiles();
       ventasDocs.push({ codigoGen: 'V-1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 200, debitoFiscal: 26, totalVenta: 226,

@@ -200,7 +200,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     // files, taken from the engine by position; everything cleared and the month reopened.
     await anotarAvisos(pagina);
     await pagina.evaluate((nombre) => {
-      _perfiles.p1 = { nombre, nit: '06140101011011', nrc: '1', sucursales: [] };
+      _perfiles.p1 = { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] };
       _perfilActivoKey = 'p1';
       _savePerfiles();
     }, CONTRIB);

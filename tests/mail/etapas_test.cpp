@@ -164,19 +164,20 @@ TEST_F(Etapas, NombreCortoNoCoincideConNumeroDeControl) {
     EXPECT_EQ(procesar(mensaje(cabeceras("x", "v@p.com", "<j@p>"),
                                {texto("x"), adjunto("DTE03.pdf", "application/pdf", pdf_con_texto("c"))})),
               (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): DTE03.pdf"}));
-    // A name that is the whole control number is the same PDF when it comes from that
-    // document's own mail, and another document (control numbers repeat across issuers)
-    // when it comes from elsewhere with other content.
+    // A name that is the whole control number names that document, from whatever mail.
     const std::string otro = "DTE-03-M001P001-000000000000123.pdf";
     EXPECT_EQ(procesar(mensaje(cabeceras("x", "w@q.com", "<z@q>"),
                                {texto("x"), adjunto(otro, "application/pdf", pdf_con_texto("e"))})),
-              (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): " + otro}));
+              (std::vector<std::string>{"  ✓ PDF vinculado por nombre/hash: " + otro}));
+    // A document that already holds its PDF keeps it: the copy is dropped.
     estado_limpio();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.docs.push_back({{"numDTE", C1},
                               {"codigoGen", C1},
                               {"numControl", "DTE-03-M001P001-000000000000123"},
+                              {"tienePDF", true},
+                              {"pdfFile", "propio.pdf"},
                               {"emailMsgId", "<k@p>"}});
     }
     EXPECT_EQ(procesar(mensaje(cabeceras("x", "v@p.com", "<k@p>"),
@@ -184,6 +185,51 @@ TEST_F(Etapas, NombreCortoNoCoincideConNumeroDeControl) {
                                                     pdf_con_texto("d"))})),
               (std::vector<std::string>{"  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): "
                                         "DTE-03-M001P001-000000000000123.pdf"}));
+}
+
+// A document loaded from its JSON, then its PDF re-sent in later mails under its control
+// number: one record, which takes the first PDF; another issuer's document with the same
+// control number (its own generation code inside the PDF) stays a document of its own.
+TEST_F(Etapas, PdfReenviadoConNumeroDeControlEsDelDocumentoCargado) {
+    const std::string nc = "DTE-03-M001P001-000000000000001";
+    procesar(mensaje(cabeceras("Factura", "v@p.com", "<l@p>"),
+                     {texto("x"), adjunto("f.json", "application/json", dte_json(C1, nc))}));
+    const std::string fn = nc + ".pdf";
+    struct Caso {
+        const char* msg_id;
+        std::string pdf;
+        std::vector<std::string> lineas;
+        size_t docs;
+    };
+    const std::vector<Caso> casos = {
+        {"<m@q>", pdf_con_texto("Factura reenviada"), {"  ✓ PDF vinculado por nombre/hash: " + fn}, 1},
+        {"<n@q>", pdf_con_texto("Otra copia"),
+         {"  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn}, 1},
+        {"<o@r>", pdf_con_texto(C3), {"  ✓ PDF DTE (correo sin JSON): " + fn}, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.msg_id);
+        EXPECT_EQ(procesar(mensaje(cabeceras("Reenvio", "w@q.com", c.msg_id),
+                                   {texto("x"), adjunto(fn, "application/pdf", c.pdf)})),
+                  c.lineas);
+        EXPECT_EQ(documentos().size(), c.docs);
+    }
+    auto d = documentos();
+    EXPECT_EQ(d[0]["tieneJSON"], true);
+    EXPECT_EQ(d[0]["tienePDF"], true);
+    EXPECT_EQ(d[0]["pdfFile"], fn);
+    EXPECT_EQ(d[0]["_pdfHash"],
+              *_hash_pdf("data:application/pdf;base64," + _b64_codificar(pdf_con_texto("Factura reenviada"))));
+    // Beside a new document of another mail, the re-sent PDF is still the loaded one's.
+    const std::string con_json = mensaje(
+        cabeceras("DTE", "w@q.com", "<p@q>"),
+        {texto("x"), adjunto("g.json", "application/json", dte_json(C2, "DTE-03-X-9")),
+         adjunto("g.pdf", "application/pdf", pdf_con_texto("g")),
+         adjunto(fn, "application/pdf", pdf_con_texto("Tercera copia"))});
+    EXPECT_EQ(procesar(con_json), (std::vector<std::string>{
+                                      "  ✓ JSON nuevo: g.json", "  ✓ PDF vinculado por correo: g.pdf",
+                                      "  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn}));
+    EXPECT_EQ(documentos().size(), 3u);
 }
 
 TEST_F(Etapas, JsonNoReconocidoYPdfNoDte) {

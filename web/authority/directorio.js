@@ -84,7 +84,8 @@ function limpiarReceptoresConocidos(lista) {
   try { ctr = _docContribuyente(); } catch (e) { ctr = ''; }
   let n = 0;
   (lista || []).forEach((d) => {
-    if (!d) return;
+    // The taxpayer's own document that the user chose to keep in Compras stays as kept.
+    if (!d || (d.emisorPropio && d.provConfirmado)) return;
     const prov = String(d.proveedor || '').trim();
     if (!prov || !esNombreReceptor(prov, d.docReceptorMH || ctr)) return;
     d.receptor = prov;
@@ -101,6 +102,8 @@ function aprenderReceptorDeDocs(lista) {
   let ctr = null;
   (lista || []).forEach((d) => {
     try {
+      // The receiver of the taxpayer's own sale is a customer, not the taxpayer.
+      if (esEmitidoPorContribuyente(d)) return;
       const nom = String((d && d.receptor) || '').trim();
       let doc = (d && (d.docReceptorMH || d.nitRec)) || '';
       if (!doc) {
@@ -119,7 +122,7 @@ function aprenderReceptorDeDocs(lista) {
 function _receptoresDistintos(lista) {
   const claves = new Set();
   (lista === undefined ? _docsCompras() : lista || []).forEach((d) => {
-    if (!d) return;
+    if (!d || esEmitidoPorContribuyente(d)) return;
     let k = String(d.docReceptorMH || '').replace(/\D/g, '') || String(d.nitRec || '').replace(/\D/g, '');
     if (!k) k = _receptorNorm(d.receptor);
     if (k) claves.add(k);
@@ -160,7 +163,7 @@ function dirProvAprender(lista) {
   const dir = _dirProvCargar();
   let nuevos = 0;
   (lista || []).forEach((d) => {
-    if (!d || (d.origenMH && !d.provConfirmado)) return;
+    if (!d || (d.origenMH && !d.provConfirmado) || esEmitidoPorContribuyente(d)) return;
     const k = _nitClave(d.nitProv);
     const nom = String(d.proveedor || '').trim();
     if (k.length >= 8 && nom.length > 3 && !Object.prototype.hasOwnProperty.call(dir, k)) {
@@ -174,7 +177,7 @@ function dirProvAprender(lista) {
 function dirProvCompletar(lista) {
   const dir = _dirProvCargar();
   (lista || []).forEach((d) => {
-    if (!d || String(d.proveedor || '').trim()) return;
+    if (!d || String(d.proveedor || '').trim() || esEmitidoPorContribuyente(d)) return;
     const k = _nitClave(d.nitProv);
     const e = k.length >= 8 ? dir[k] : null;
     if (!e || !e.nombre) return;
@@ -246,8 +249,83 @@ function _provPendientes(enBandeja) {
   return grupos;
 }
 
+function _esPosibleVenta(d) {
+  return !!d && !!d.provEraReceptor && !String(d.proveedor || '').trim();
+}
+
 function _posiblesVentas() {
-  return _docsCompras().filter((d) => d && d.provEraReceptor && !String(d.proveedor || '').trim());
+  return _docsCompras().filter(_esPosibleVenta);
+}
+
+// The active taxpayer's NIT and NRC as digits; null without a profile.
+function _digitosContribuyente() {
+  const p = _perfilActivoDir();
+  if (!p) return null;
+  return { nit: _nitClave(p.nit), nrc: _nitClave(p.nrc) };
+}
+
+// Types the buyer, or a third party, issues to the taxpayer as a matter of course: the
+// excluded-subject invoice is the taxpayer's own by nature, the retention receipt and the card
+// liquidation come from whoever withholds.
+const _TIPOS_EMISOR_AJENO = ['07', '09', '14'];
+
+// Whether the active taxpayer issued the document: the issuer's NIT, or its NRC, has the
+// taxpayer's digits. Such a document is a sale of the taxpayer's, never a purchase.
+function esEmitidoPorContribuyente(d) {
+  if (!d) return false;
+  if (d.emisorPropio) return true;
+  if (d.esSujetoExcluido || d.esAnticipo || _TIPOS_EMISOR_AJENO.indexOf(String(d.tipoDte || '')) >= 0) return false;
+  const ids = _digitosContribuyente();
+  if (!ids) return false;
+  const nit = _nitClave(d.nitProv);
+  const nrc = _nitClave(d.nrcProv);
+  return (ids.nit.length >= 8 && nit === ids.nit) || (ids.nrc.length >= 2 && nrc === ids.nrc);
+}
+
+// Purchases that the active taxpayer issued become possible own sales: the issuer's name is
+// set aside in `provApartado` (so that "Dejarlos en Compras" can give it back) and the record
+// stays out of the book, its annex and the settlement until the user chooses. A record the user
+// chose to keep (`provConfirmado`) is left alone. Returns how many records it marked.
+function marcarVentasPropias(lista) {
+  let n = 0;
+  (lista || []).forEach((d) => {
+    if (!d || d.provConfirmado || !esEmitidoPorContribuyente(d)) return;
+    const prov = String(d.proveedor || '').trim();
+    if (d.provEraReceptor && !prov && d.emisorPropio) return;
+    if (prov) d.provApartado = prov;
+    if (!String(d.receptor || '').trim() && !d.nombreRec && prov) d.receptor = prov;
+    d.proveedor = '';
+    d.provPendiente = true;
+    d.provDesdePDF = false;
+    d.provEraReceptor = true;
+    d.emisorPropio = true;
+    n++;
+  });
+  return n;
+}
+
+// "Dejarlos en Compras": the taxpayer's own documents whose name was set aside get it back as
+// a name the user confirmed, and count in the book again; the others wait for a name in
+// "Proveedores", as the dialog says.
+function _dejarPosiblesVentas() {
+  let n = 0;
+  _posiblesVentas().forEach((d) => {
+    const nom = String(d.provApartado || '').trim();
+    if (!nom) return;
+    d.proveedor = nom;
+    d.provPendiente = false;
+    d.provEraReceptor = false;
+    d.provConfirmado = true;
+    delete d.provApartado;
+    n++;
+  });
+  cerrarVal();
+  if (n) {
+    renderCompras();
+    actualizarMetricasLocal();
+  }
+  _actualizarBotonVentas();
+  return n;
 }
 
 function _actualizarBotonVentas() {
@@ -299,7 +377,7 @@ function revisarPosiblesVentas() {
     filas,
     _nodo('p', null, ['Suma de los ', String(lista.length), ' documentos: ', _nodo('b', { text: '$' + fmt(suma) })]),
     _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', text: 'Dejarlos en Compras', onclick: () => { cerrarVal(); } }), ' ',
+      _nodo('button', { className: 'btn', id: 'btnDejarVentas', text: 'Dejarlos en Compras', onclick: () => { _dejarPosiblesVentas(); } }), ' ',
       _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarVentas', onclick: () => { _quitarPosiblesVentas(); } }, [_icono('trash'), ' Quitarlos de Compras']),
     ]),
   ].forEach((n) => c.appendChild(n));

@@ -22,8 +22,10 @@ function _nombresReceptorConocidos() {
     if (n.length > 4 && vistos.indexOf(n) < 0) vistos.push(n);
   }
   try {
-    _docsCompras().forEach((d) => { poner(d && d.receptor); });
-    _bandejaLista().forEach((d) => { poner(d && d.receptor); });
+    // The receivers of the taxpayer's own sales are its customers, who may also sell to it.
+    const ajeno = (d) => d && !esEmitidoPorContribuyente(d);
+    _docsCompras().forEach((d) => { if (ajeno(d)) poner(d.receptor); });
+    _bandejaLista().forEach((d) => { if (ajeno(d)) poner(d.receptor); });
     const p = _perfilActivoDir();
     if (p) poner(p.nombre);
   } catch (e) { console.error(e); /* what was gathered */ }

@@ -2,8 +2,9 @@
 // local file load (DTE JSON read in the page, unreadable ones rescued by the engine,
 // invalidation events applied, PDFs and images queued for the tax authority's look-up).
 
-// Receiver-choice dialog state, from its opening until it is confirmed.
-let _impGrupos = null, _impReceptores = [], _impSinJSON = 0;
+// Receiver-choice dialog state, from its opening until it is confirmed; the documents the
+// taxpayer itself issued go along with any choice, marked as possible own sales.
+let _impGrupos = null, _impReceptores = [], _impSinJSON = 0, _impPropios = [];
 
 // Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
 function _kk(v) {
@@ -93,22 +94,34 @@ function importarDesdeCorreo() {
     alert(lineas.join('\n'));
     return;
   }
+  const propios = aptos.filter(_emitidoPorContribuyente);
   const grupos = new Map();
-  aptos.forEach((d) => {
+  aptos.filter((d) => propios.indexOf(d) < 0).forEach((d) => {
     const r = _recNormCompras(d) || '(SIN NOMBRE DE RECEPTOR)';
     if (!grupos.has(r)) grupos.set(r, []);
     grupos.get(r).push(d);
   });
   const receptores = Array.from(grupos.keys()).map((r, i) => ({ r: r, i: i, n: grupos.get(r).length }))
     .sort((a, b) => b.n - a.n || a.i - b.i).map((x) => x.r);
-  if (receptores.length === 1 || !_porId('valModal')) { _importarDocsACompras(aptos, cuenta); return; }
+  if (receptores.length <= 1 || !_porId('valModal')) { _importarDocsACompras(aptos, cuenta); return; }
   _impGrupos = grupos;
   _impReceptores = receptores;
   _impSinJSON = cuenta;
-  _dialogoReceptores(grupos, receptores);
+  _impPropios = propios;
+  _dialogoReceptores(grupos, receptores, propios.length);
 }
 
-function _dialogoReceptores(grupos, receptores) {
+function _emitidoPorContribuyente(d) {
+  return !!esEmitidoPorContribuyente(d);
+}
+
+function _avisoPropios(n) {
+  return _nodo('div', { className: 'alert aw', style: 'margin:6px 0' }, [
+    _nodo('b', { text: _contar(n, 'documento lo emitió', 'documentos los emitió') + ' usted mismo: son ventas suyas, no compras.' }),
+    ' Entran a Compras marcados «¿venta?», fuera del libro, del Anexo 3 y de la liquidación, hasta que usted decida con el botón «¿Son ventas?».']);
+}
+
+function _dialogoReceptores(grupos, receptores, nPropios) {
   const cont = _vaciar(_porId('valContent'));
   if (!cont) return;
   const lista = _nodo('div', { id: 'impLista', style: 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0' });
@@ -124,6 +137,7 @@ function _dialogoReceptores(grupos, receptores) {
     _nodo('p', null, ['Marque los receptores cuyos documentos desea importar a Compras. Los demás se quedan en la bandeja (no se borran) para importarlos después. ',
       _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
       ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
+    nPropios ? _avisoPropios(nPropios) : null,
     _nodo('div', null, [
       _nodo('button', { className: 'btn btn-sm', text: 'Marcar todos', onclick: () => { _impToggleTodos(true); } }),
       ' ',
@@ -135,7 +149,7 @@ function _dialogoReceptores(grupos, receptores) {
       ' ',
       _nodo('button', { className: 'btn btn-primary', id: 'impConfirmar', text: 'Importar seleccionados', onclick: () => { _impConfirmar(); } }),
     ]),
-  ].forEach((n) => { cont.appendChild(n); });
+  ].forEach((n) => { if (n) cont.appendChild(n); });
   _porId('valModal').style.display = 'flex';
 }
 
@@ -151,9 +165,11 @@ function _impConfirmar() {
   });
   if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
   const cuenta = _impSinJSON;
+  elegidos = elegidos.concat(_impPropios);
   cerrarVal();
   _vaciar(_porId('valContent'));
   _impGrupos = null;
+  _impPropios = [];
   _importarDocsACompras(elegidos, cuenta);
 }
 
@@ -164,11 +180,12 @@ function _importarDocsACompras(aptos, sinJSON) {
   dirProvAprender(aptos);
   const lista = _docsCompras();
   const ya = new Set(lista.map((d) => String(d.numDTE || '')).filter(Boolean));
-  let importados = 0, yaEstaban = 0;
+  let importados = 0, yaEstaban = 0, propios = 0;
   aptos.forEach((d) => {
     const n = String(d.numDTE || '');
     if (n && ya.has(n)) { yaEstaban++; return; }
     const copia = Object.assign({}, d, { fromCorreo: true });
+    propios += marcarVentasPropias([copia]) || 0;
     lista.push(copia);
     if (n) ya.add(n);
     importados++;
@@ -178,6 +195,8 @@ function _importarDocsACompras(aptos, sinJSON) {
   const badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
   function mas(n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); }
   mas(yaEstaban, 'ya estaban en Compras');
+  mas(propios, 'emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)',
+    'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.', 'b-err');
   mas(cuenta.noLibro, 'no-Libro (quedan en bandeja)', 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
   mas(cuenta.duplicados, 'duplicados omitidos');
   mas(cuenta.sinSelloImp, 'sin sello (importados — verifíquelos con Validar MH)', 'Se importaron con su autorización. Verifique su estado real con el botón Validar MH.', 'b-warn');
@@ -185,14 +204,14 @@ function _importarDocsACompras(aptos, sinJSON) {
   mas(cuenta.anulados, 'anulados en Hacienda (no se importaron)', 'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
   mas(cuenta.sinJSON, 'sin JSON (omitidos)');
   _msgCompras(badges, 8000);
-  return { importados: importados, yaEstaban: yaEstaban };
+  return { importados: importados, yaEstaban: yaEstaban, propios: propios };
 }
 
 function _nuevaCarga() {
   return {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
-    noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(),
+    noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(), propios: 0,
   };
 }
 
@@ -245,14 +264,43 @@ function _codigoInvalidado(obj) {
   return String(obj.codigoGeneracionInvalidado || obj.codigoDteInvalidado || (obj.documento && obj.documento.codigoGeneracion) || '');
 }
 
-function _aplicarInvalidacion(obj) {
-  const cod = _hexCodigo(_codigoInvalidado(obj));
+// Marks the purchases and sales whose generation code, reduced to its hexadecimal digits, is
+// `cod`; how many were not annulled before.
+function _marcarAnuladosPorCodigo(cod) {
   if (!cod) return 0;
-  let marcados = 0;
+  let nuevos = 0;
   _docsCompras().concat(_ventasLista()).forEach((d) => {
-    if (d && _hexCodigo(d.codigoGen) === cod) { d.anuladoMH = true; d.estadoMH = 'Invalidado'; marcados++; }
+    if (!d || _hexCodigo(d.codigoGen) !== cod) return;
+    if (!estaAnulado(d)) nuevos++;
+    d.anuladoMH = true;
+    d.estadoMH = 'Invalidado';
   });
-  return marcados;
+  return nuevos;
+}
+
+function _aplicarInvalidacion(obj) {
+  return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)));
+}
+
+// The generation codes that the mail download's invalidation events named. The download drops
+// the annulled documents from the inbox, but a purchase or sale imported before its event
+// arrived is still here: it is marked as a loaded event file marks it, and a sale still to come
+// is marked on arrival.
+function _aplicarInvalidadosCorreo(codigos) {
+  if (!Array.isArray(codigos)) return 0;
+  let nuevos = 0;
+  codigos.forEach((c) => {
+    nuevos += _marcarAnuladosPorCodigo(_hexCodigo(c));
+    _vPendienteInvalidacion(c);
+  });
+  if (nuevos > 0) {
+    renderCompras();
+    _refrescarVentas();
+    actualizarMetricasLocal();
+    velarixNotify(_contar(nuevos, 'documento ya importado quedó ANULADO', 'documentos ya importados quedaron ANULADOS') +
+      ' por un evento de invalidación llegado en el correo: ya no cuentan en los libros, los anexos ni la liquidación.', 'err');
+  }
+  return nuevos;
 }
 
 function _esVentaParaCompras(doc) {
@@ -279,6 +327,12 @@ function _guardarCompra(carga, doc, igual) {
   for (let i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
   if (ex) _fusionarCompra(carga, ex, doc);
   else { lista.push(doc); carga.agregados++; }
+  return ex || doc;
+}
+
+// A stored purchase that the taxpayer itself issued is set aside as a possible own sale.
+function _apartarSiPropia(carga, d) {
+  carga.propios += marcarVentasPropias([d]) || 0;
 }
 
 // The record of `docs` with that DTE number, through an index of the load (checked against
@@ -362,6 +416,7 @@ function _leerJSONCompra(carga, nombre, texto) {
     carga.agregados++;
     if (n && carga.indice) { carga.indice.set(n, doc); carga.indiceLargo = _docsCompras().length; }
   }
+  _apartarSiPropia(carga, ex || doc);
   _recordarClaves(carga, nombre, doc);
 }
 
@@ -444,7 +499,7 @@ async function _rescatarJSON(carga) {
     _recordarClaves(carga, f.nombre, doc);
     if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; return; }
     const cod = _hexCodigo(doc.codigoGen);
-    _guardarCompra(carga, doc, (d) => cod !== '' && _hexCodigo(d.codigoGen) === cod);
+    _apartarSiPropia(carga, _guardarCompra(carga, doc, (d) => cod !== '' && _hexCodigo(d.codigoGen) === cod));
   });
 }
 
@@ -458,6 +513,8 @@ function _avisoJSON(carga) {
     caja.appendChild(_nodo('span', { className: 'badge ' + clase, title: titulo || null }, hijos));
   }
   poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
+  poner(carga.propios, [carga.propios + ' emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)'], 'b-err',
+    'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.');
   // Documents loaded here that the register does not list: the panel that shows them.
   carga.destinos.forEach((n, panel) => {
     poner(n, [n + ' → ' + panel], 'b-info', 'Cargados en Compras; se ven y se declaran en la pestaña ' + panel + '.');

@@ -161,6 +161,10 @@ function _enlazarTablaCompras(cuerpo) {
   });
 }
 
+function _insigniaAnuladaCompra() {
+  return _insignia('⚠ ANULADO', 'b-err', 'Documento ANULADO en el Ministerio de Hacienda: no viaja al libro ni a los anexos');
+}
+
 function _filaCompra(d, pos, idx, ctx) {
   const clave = String(d.codigoGen || d.numControl || d.numDTE || '');
   const celdaDte = document.createElement('td');
@@ -171,6 +175,7 @@ function _filaCompra(d, pos, idx, ctx) {
   if (d.provEraReceptor) {
     celdaDte.appendChild(_insignia('¿venta?', 'b-err', 'El emisor de este documento es usted mismo, no un proveedor. Es decir, este documento es una VENTA suya y no debería estar en Compras.'));
   }
+  if (estaAnulado(d)) celdaDte.appendChild(_insigniaAnuladaCompra());
   const receptor = String(d.receptor || d.nombreRec || '');
   const proveedor = String(d.proveedor || '');
   const tr = document.createElement('tr');
@@ -286,6 +291,7 @@ function renderCompras() {
   }
   let cambio = false;
   try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
+  if (marcarVentasPropias(_docsCompras()) > 0) cambio = true;
   if (cambio) setTimeout(renderCompras, 30);
   _actualizarBotonIdentProv();
   _actualizarBotonSucursales();

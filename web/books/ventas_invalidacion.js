@@ -81,6 +81,12 @@ function _vAplicarEvento(obj) {
   }
 }
 
+// A code annulled by an event met elsewhere (the mail download): sales still to come are marked.
+function _vPendienteInvalidacion(codigo) {
+  const c = _vCodigo(codigo);
+  if (c && _invalPendientes.indexOf(c) < 0) _invalPendientes.push(c);
+}
+
 // A sale read after the event that annuls it is marked on arrival.
 function _vMarcarSiPendiente(rec) {
   if (rec.codigoGen && _invalPendientes.indexOf(rec.codigoGen) >= 0) {

@@ -50,10 +50,11 @@ function _vrContar(lista, clave) {
     const k = clave(d);
     if (!k) continue;
     let e = mapa.get(k);
-    if (!e) { e = { nombre: k, n: 0, tipos: new Map() }; mapa.set(k, e); }
+    if (!e) { e = { nombre: k, n: 0, tipos: new Map(), propios: new Map() }; mapa.set(k, e); }
     e.n++;
     const t = _vrTipo(d);
     e.tipos.set(t, (e.tipos.get(t) || 0) + 1);
+    if (esEmitidoPorContribuyente(d)) e.propios.set(t, (e.propios.get(t) || 0) + 1);
   }
   const orden = Array.from(mapa.values());
   return orden.map((e, i) => [e, i]).sort((a, b) => b[0].n - a[0].n || a[1] - b[1]).map((x) => x[0]);
@@ -73,6 +74,13 @@ function _vrAlerta(clase, partes) {
   const texto = a.appendChild(document.createElement('span'));
   for (const p of partes) texto.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
   return a;
+}
+
+// Documents of a type that the taxpayer itself issued: its own sales, whatever the type says.
+function _vrPropios(propios, n) {
+  const texto = propios === n ? '→ es venta suya (la emitió usted), no va a Compras'
+    : '(' + _contar(propios, 'emitido', 'emitidos') + ' por usted: son ventas suyas, no compras)';
+  return _nodo('span', { className: 'vrPropios', style: 'color:#a02020;font-weight:bold', text: texto });
 }
 
 function _vrBadgeCuenta(n, parte) {
@@ -124,9 +132,11 @@ function _renderVerReceptor(enBandeja) {
     for (const t of tipos) {
       const n = g.tipos.get(t);
       const [color, fondo, destino] = _VR_TIPOS[t] || ['#555', '#f0f5ff', ''];
+      const propios = g.propios.get(t) || 0;
       const fila = _nodo('div', { style: 'display:flex;align-items:center;gap:6px;margin:3px 0 0 12px;font-size:12px' });
       fila.appendChild(_nodo('span', { className: 'badge', style: 'color:' + color + ';background:' + fondo, text: t + ' ' + mapT(t === '--' ? '' : t) }));
-      if (destino) fila.appendChild(_nodo('span', { text: destino }));
+      if (propios < n && destino) fila.appendChild(_nodo('span', { text: destino }));
+      if (propios) fila.appendChild(_vrPropios(propios, n));
       fila.appendChild(_nodo('span', { className: 'badge', style: 'background:#eee;color:#333', text: n + (n > 1 ? ' docs' : ' doc') }));
       fila.appendChild(_nodo('button', { className: 'btn btn-sm', title: 'Eliminar solo los documentos tipo ' + t + ' de este receptor',
         'data-ri': String(ri), 'data-tipo': t, onclick: () => eliminarPorReceptorTipo(ri, t), text: 'Eliminar' }));

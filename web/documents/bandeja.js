@@ -340,6 +340,7 @@ async function _cargarBandejaServidor() {
   });
   _serverDocsIndex = mapa;
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);
+  _aplicarInvalidadosCorreo(j.invalidados);
   renderDocs();
   try { _autoSetPeriodo(); } catch (e) { console.error(e); /* the period selectors may not exist */ }
   return bandejaCorreo.length;

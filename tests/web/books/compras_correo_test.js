@@ -1,0 +1,196 @@
+// A month's purchases taken from a real mailbox: the taxpayer's own sales that arrive among the
+// suppliers' mails, and annulments that the download meets after the purchase was imported.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { dte } = require('./compras_dte');
+
+// The active taxpayer, written with hyphens as a profile holds it.
+const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999-9', cfg: {} };
+const PERIODO = { mes: '03', anio: '2025', incluirAnt: false };
+
+const C1 = 'AAAAAAA1-1111-2222-3333-444444444444';
+const C2 = 'BBBBBBB2-1111-2222-3333-444444444444';
+const C3 = 'CCCCCCC3-1111-2222-3333-444444444444';
+const C4 = 'DDDDDDD4-1111-2222-3333-444444444444';
+const C5 = 'EEEEEEE5-1111-2222-3333-444444444444';
+
+const sello = '2025SELLOSELLOSELLO';
+// Inbox records as the engine hands them: a supplier's purchase and two CCFs the taxpayer
+// issued (one known by its NIT without hyphens, one only by its NRC), sold to two customers.
+function bandeja() {
+  const base = { tieneJSON: true, tipoDte: '03', claseDoc: '4', fecha: '2025-03-10', selloRecep: sello };
+  return [
+    { ...base, numDTE: C1, codigoGen: C1, proveedor: 'FERRETERIA EL SOL S.A.', nitProv: '06140101011011', nrcProv: '1234',
+      receptor: PERFIL.nombre, comprasIntGravadas: 1000, creditoFiscal: 130, totalCompras: 1130 },
+    { ...base, numDTE: C2, codigoGen: C2, proveedor: PERFIL.nombre, nitProv: '06149999999999', nrcProv: '99999',
+      receptor: 'CLIENTE UNO S.A.', comprasIntGravadas: 500, creditoFiscal: 65, totalCompras: 565 },
+    { ...base, numDTE: C3, codigoGen: C3, proveedor: 'Contribuyente Receptor, S.A.', nitProv: '', nrcProv: '9999-9',
+      receptor: 'CLIENTE DOS S.A.', comprasIntGravadas: 200, creditoFiscal: 26, totalCompras: 226 },
+  ];
+}
+
+async function pagina(respuestas) {
+  const avisos = [];
+  const pag = await cargarCompras({
+    fetch: async (url) => {
+      const r = (respuestas || {})[url.split('?')[0]] || { resultados: [] };
+      return { ok: true, status: 200, json: async () => r };
+    },
+  });
+  const w = pag.window;
+  ponerPerfil(w, 'p1', PERFIL);
+  w.alert = (m) => avisos.push(String(m));
+  w.velarixNotify = (m) => avisos.push(String(m));
+  w.confirm = () => true;
+  pag.avisos = avisos;
+  return pag;
+}
+
+// What the month gives the tax authority from the purchases: the book's documents and credit,
+// Anexo 3's documents and credit (field N), and the settlement's taxed base and credit.
+function cifras(w) {
+  const cent = (v) => Math.round(v * 100) / 100;
+  const libro = w.getLibroRows(PERIODO);
+  const anexo = w.getA3Rows(PERIODO).rows;
+  const liq = w._liqCompras(w.eval('docs'), ['2025-03'], false);
+  return JSON.parse(JSON.stringify({
+    libro: libro.map((f) => f[4]),
+    creditoLibro: cent(libro.reduce((s, f) => s + Number(f[16]), 0)),
+    anexo: anexo.map((f) => f[3]),
+    creditoAnexo: cent(anexo.reduce((s, f) => s + Number(f[13]), 0)),
+    credito: cent(liq.C),
+    gravado: cent(liq.G),
+  }));
+}
+
+// The figures of a month whose purchases are these codes, with this credit and taxed base.
+function esperado(codigos, credito, gravado) {
+  return { libro: codigos, creditoLibro: credito, anexo: codigos.map((c) => c.replace(/-/g, '')), creditoAnexo: credito, credito, gravado };
+}
+
+const sinGuiones = (c) => c.replace(/-/g, '');
+
+test('las ventas propias que llegan en la bandeja no entran al libro como compras hasta que el usuario decide', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', bandeja());
+  w.importarDesdeCorreo();
+  // One purchase receiver: imported at once, the own documents marked, none silently a purchase.
+  assert.notEqual(d.getElementById('valModal').style.display, 'flex');
+  const lista = Array.from(w.eval('docs'));
+  assert.equal(lista.length, 3);
+  const [compra, propia1, propia2] = lista;
+  assert.equal(compra.proveedor, 'FERRETERIA EL SOL S.A.');
+  for (const p of [propia1, propia2]) {
+    assert.deepEqual([p.proveedor, p.provEraReceptor, p.provPendiente, p.emisorPropio], ['', true, true, true]);
+  }
+  assert.equal(propia1.provApartado, PERFIL.nombre);
+  assert.equal(propia1.receptor, 'CLIENTE UNO S.A.');
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted \(posibles ventas/);
+  assert.equal(d.getElementById('btnPosiblesVentas').style.display, '');
+  assert.equal(d.getElementById('posiblesVentasN').textContent, '2');
+  assert.match(d.getElementById('tbComprasBody').textContent, /¿venta\?/);
+  // Neither the book, its annex nor the settlement take the taxpayer's own VAT as credit.
+  assert.deepEqual(cifras(w), esperado([C1], 130, 1000));
+  // The supplier directory and the receiver names learnt nothing from the own sales.
+  const dir = JSON.parse(w.localStorage.getItem('dte_proveedores') || '{}');
+  assert.equal(dir['06149999999999'], undefined);
+  assert.ok(!JSON.stringify(JSON.parse(w.localStorage.getItem('dte_receptores') || '{}')).includes('CLIENTE'));
+
+  // An excluded-subject invoice is the taxpayer's by nature: it keeps its seller.
+  const sujeto = { tipoDte: '14', esSujetoExcluido: true, fecha: '2025-03-12', proveedor: 'JOSE PEREZ', nitProv: PERFIL.nit, totalCompras: 50 };
+  w.eval('docs').push(sujeto);
+  w.renderCompras();
+  assert.equal(sujeto.proveedor, 'JOSE PEREZ');
+  w.eval('docs').pop();
+
+  // A repaint does not mark them twice; "Dejarlos en Compras" gives them back to the book.
+  w.renderCompras();
+  w.revisarPosiblesVentas();
+  assert.match(d.getElementById('valContent').textContent, /2 documento\(s\)/);
+  d.getElementById('btnDejarVentas').click();
+  assert.deepEqual([propia1.proveedor, propia1.provConfirmado, propia1.provEraReceptor], [PERFIL.nombre, true, false]);
+  assert.equal(propia2.proveedor, 'Contribuyente Receptor, S.A.');
+  w.renderCompras();
+  await new Promise((r) => setTimeout(r, 60));
+  assert.equal(propia1.proveedor, PERFIL.nombre, 'kept after a repaint');
+  // The taxpayer's name is a remembered receiver name; the rule after a completion keeps the choice.
+  w.aprenderReceptorDeDocs([]);
+  assert.equal(w.limpiarReceptoresConocidos(w.eval('docs')), 0);
+  assert.deepEqual(cifras(w), esperado([C1, C2, C3], 221, 1700));
+});
+
+test('con varios receptores, la elección muestra solo compras y las ventas propias van aparte, marcadas', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  const otra = { ...bandeja()[0], numDTE: C4, codigoGen: C4, receptor: 'OTRA EMPRESA S.A.' };
+  ponerLista(w, 'bandejaCorreo', bandeja().concat([otra]));
+  w.importarDesdeCorreo();
+  assert.equal(d.getElementById('valModal').style.display, 'flex');
+  const nombres = Array.from(d.querySelectorAll('#valContent .impRec'), (c) => c.parentNode.children[1].textContent);
+  assert.deepEqual(nombres, [PERFIL.nombre, 'OTRA EMPRESA S.A.']);
+  assert.match(d.getElementById('valContent').textContent, /2 documentos los emitió usted mismo: son ventas suyas, no compras/);
+  d.querySelectorAll('#valContent .impRec')[1].checked = false;
+  w._impConfirmar();
+  const lista = Array.from(w.eval('docs'));
+  assert.deepEqual(lista.map((x) => x.codigoGen), [C1, C2, C3]);
+  assert.deepEqual(lista.map((x) => !!x.provEraReceptor), [false, true, true]);
+});
+
+test('un JSON propio cargado desde la computadora y la verificación de receptor lo nombran venta', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  const propia = dte({ codigo: C5, gravada: 100, iva: 13, nit: '0614-999999-999-9', nrc: '99999', emisor: PERFIL.nombre });
+  const ajena = dte({ codigo: C4, gravada: 10, iva: 1.3 });
+  const archivos = [['propia.json', JSON.stringify(propia)], ['ajena.json', JSON.stringify(ajena)]];
+  await w.handleFilesCompras({ files: archivos.map(([n, c]) => new w.File([c], n)), value: 'x' });
+  const lista = Array.from(w.eval('docs'));
+  assert.deepEqual(lista.map((x) => [x.codigoGen, x.proveedor, !!x.provEraReceptor]),
+    [[C5, '', true], [C4, 'PROVEEDOR DE PRUEBA S.A. DE C.V.', false]]);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+  assert.deepEqual(Array.from(w.getA3Rows(PERIODO).rows, (f) => f[3]), [sinGuiones(C4)]);
+
+  // The receiver check of the inbox: the taxpayer's own CCFs are its sales, not "→ va a Compras".
+  ponerLista(w, 'bandejaCorreo', bandeja());
+  w.verificarReceptor();
+  const tarjetas = Array.from(d.querySelectorAll('#valContent .card'), (c) => c.textContent);
+  const cliente = tarjetas.find((t) => t.includes('CLIENTE UNO'));
+  assert.match(cliente, /es venta suya/);
+  assert.doesNotMatch(cliente, /→ va a Compras/);
+  const propio = tarjetas.find((t) => t.includes(PERFIL.nombre));
+  assert.match(propio, /→ va a Compras/);
+  assert.doesNotMatch(propio, /venta suya/);
+});
+
+test('una anulación que llega por correo después de importar la compra la saca del libro, del anexo y de la liquidación', async () => {
+  const motor = {
+    '/api/docs': { docs: [], total: 0, json_count: 0, pdf_count: 0, ret_count: 0, invalidados: [C1.toUpperCase(), C5] },
+  };
+  const { window: w, document: d, avisos } = await pagina(motor);
+  const compras = bandeja().slice(0, 1).map((x) => ({ ...x, fromCorreo: true }));
+  const otra = { ...bandeja()[0], numDTE: C4, codigoGen: C4, proveedor: 'OTRO SA', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113 };
+  ponerLista(w, 'docs', compras.concat([otra]));
+  ponerLista(w, 'ventasDocs', [
+    { tipoDte: '03', codigoGen: sinGuiones(C5), fecha: '2025-03-11', totalGravadas: 50, debitoFiscal: 6.5, totalVenta: 56.5 },
+  ]);
+  assert.deepEqual(cifras(w), esperado([C1, C4], 143, 1100));
+  await w._cargarBandejaServidor();
+  const lista = w.eval('docs');
+  assert.deepEqual([lista[0].anuladoMH, lista[0].estadoMH, !!lista[1].anuladoMH], [true, 'Invalidado', false]);
+  assert.equal(w.eval('ventasDocs')[0].estadoMH, 'Invalidado');
+  assert.deepEqual(cifras(w), esperado([C4], 13, 100));
+  assert.equal(w._liqVentas(w.eval('ventasDocs'), ['2025-03']).Dt, 0);
+  w.renderCompras();
+  const fila = Array.from(d.querySelectorAll('#tbComprasBody tr')).find((tr) => tr.textContent.includes(C1));
+  assert.match(fila.textContent, /ANULADO/);
+  assert.ok(avisos.some((a) => /2 documentos ya importados quedaron ANULADOS/.test(a)), avisos.join('|'));
+  // A sale of an annulled code that is loaded later is marked on arrival.
+  const tarde = dte({ codigo: C2, gravada: 10, iva: 1.3 });
+  motor['/api/docs'].invalidados = [C2];
+  await w._cargarBandejaServidor();
+  const venta = w._parseVentaJSON(tarde, 'tarde.json');
+  w._vMarcarSiPendiente(venta);
+  assert.equal(venta.estadoMH, 'Invalidado');
+});
