@@ -87,11 +87,13 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         const ordered_json j = _cuerpo_json(cuerpo, false);
         const ordered_json& o = _objeto(j);
         const std::string email = recortado(o, "email");
-        std::string cid = recortado(o, "clientId");
-        if (cid.empty()) cid = MS_CLIENT_ID;
+        const std::string cid = _ms_client_id(recortado(o, "clientId"));
         std::string tenant = recortado(o, "tenant");
         if (tenant.empty()) tenant = "common";
         if (email.empty()) return _json({{"error", "Falta el correo"}}, 400);
+        // Without a real application id Microsoft refuses every sign-in: say so here, before
+        // the user is sent to its page.
+        if (cid.empty()) return _json({{"error", MS_SIN_CLIENT_ID}}, 400);
         const std::string verifier = b64url(_bytes_aleatorios(64));
         unsigned char d[SHA256_DIGEST_LENGTH];
         SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), d);

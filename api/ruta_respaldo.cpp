@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "api/cuentas_restauradas.h"
 #include "api/ruta_archivo.h"
 #include "archive/abrir_carpeta.h"
 #include "archive/carpetas_archivo.h"
@@ -106,7 +107,9 @@ Respuesta ruta_respaldo(const std::string& cuerpo) {
                 if (!b) throw std::runtime_error("la copia no llegó en base64 válido");
                 datos = std::move(*b);
             }
-            return _json(_resp_restaurar(datos));
+            ordered_json r = _resp_restaurar(datos);
+            _cuentas_que_abren_aqui(r);
+            return _json(r);
         }
         if (accion == "info") return _json(info());
         if (accion == "abrir") return _json(_abrir_carpeta(_resp_dir()));

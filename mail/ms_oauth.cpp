@@ -2,17 +2,22 @@
 
 #include <openssl/rand.h>
 
+#include <cctype>
+
 #include "engine/base64.h"
 #include "engine/json_acotado.h"
 #include "engine/estado.h"
 #include "engine/texto.h"
 #include "mail/conexion_correo.h"
 #include "mail/http_correo.h"
+#include "platform/carpetas.h"
 
 namespace velarix {
 
-// The application's registration at the Microsoft identity platform (a public client).
-const char* const MS_CLIENT_ID = "00000000-0000-0000-0000-000000000000";
+const char* const MS_SIN_CLIENT_ID =
+    "Velarix no tiene configurado el identificador de aplicación de Microsoft (variable "
+    "VELARIX_MS_CLIENT_ID), y sin él Microsoft rechaza el inicio de sesión. Configúrelo y vuelva "
+    "a abrir Velarix.";
 const char* const MS_SCOPE = "https://graph.microsoft.com/Mail.Read offline_access";
 const char* const MS_REDIRECT = "http://localhost:18765/oauth/callback";
 
@@ -20,6 +25,22 @@ namespace {
 
 constexpr const char* LOGIN_BASE = "https://login.microsoftonline.com";
 constexpr long ESPERA_TOKEN = 30;
+
+// Zeros and dashes only: the placeholder older accounts may carry, which Microsoft refuses.
+bool es_marcador(std::string_view id) {
+    return id.find_first_not_of("0-") == std::string_view::npos;
+}
+
+// 8-4-4-4-12 hexadecimal digits.
+bool es_guid(std::string_view id) {
+    if (id.size() != 36) return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const bool guion = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = id[i];
+        if (guion ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
 
 // The texts of an error answer that may be shown: never its body, which may hold a token.
 std::string texto_de_fallo(const RespuestaHttp& r) {
@@ -57,6 +78,24 @@ std::string pedir_token(const std::string& tenant,
 
 }  // namespace
 
+std::string _ms_client_id(const std::string& propio) {
+    const std::string cuenta(_recortar(propio));
+    if (!cuenta.empty() && !es_marcador(cuenta)) return cuenta;
+    const std::string ajuste(_recortar(_variable_entorno("VELARIX_MS_CLIENT_ID")));
+    return es_guid(ajuste) && !es_marcador(ajuste) ? ajuste : "";
+}
+
+namespace {
+
+// The id to send, or the clear refusal before any request leaves.
+std::string client_id_o_fallo(const std::string& propio) {
+    std::string cid = _ms_client_id(propio);
+    if (cid.empty()) throw ErrorCorreo(MS_SIN_CLIENT_ID);
+    return cid;
+}
+
+}  // namespace
+
 std::string _ms_login_base() { return _base_api("VELARIX_LOGIN_URL", LOGIN_BASE); }
 
 std::string b64url(std::string_view bytes) {
@@ -84,7 +123,7 @@ std::string _ms_token_endpoint(const std::string& tenant) {
 std::string _ms_access_token(const std::string& refresh_token, const std::string& client_id,
                              const std::string& tenant) {
     return pedir_token(tenant,
-                       {{"client_id", client_id.empty() ? MS_CLIENT_ID : client_id},
+                       {{"client_id", client_id_o_fallo(client_id)},
                         {"grant_type", "refresh_token"},
                         {"refresh_token", refresh_token},
                         {"scope", MS_SCOPE}},
@@ -92,9 +131,8 @@ std::string _ms_access_token(const std::string& refresh_token, const std::string
 }
 
 std::string _ms_canjear_codigo(const ordered_json& p, const std::string& code) {
-    std::string cid = p.value("client_id", "");
     return pedir_token(p.value("tenant", ""),
-                       {{"client_id", cid.empty() ? MS_CLIENT_ID : cid},
+                       {{"client_id", client_id_o_fallo(p.value("client_id", ""))},
                         {"grant_type", "authorization_code"},
                         {"code", code},
                         {"redirect_uri", MS_REDIRECT},

@@ -9,12 +9,17 @@ namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
 
-extern const char* const MS_CLIENT_ID;
+extern const char* const MS_SIN_CLIENT_ID;
 extern const char* const MS_SCOPE;
 extern const char* const MS_REDIRECT;
 
 // The identity platform's address: VELARIX_LOGIN_URL, else https://login.microsoftonline.com.
 std::string _ms_login_base();
+
+// The application (client) id a sign-in or a refresh uses: the account's own when it has a real
+// one, else the setting VELARIX_MS_CLIENT_ID when it holds a GUID; empty when neither does (the
+// all-zero placeholder is no id), and the caller then answers MS_SIN_CLIENT_ID.
+std::string _ms_client_id(const std::string& propio);
 
 // URL-safe base64 without "=".
 std::string b64url(std::string_view bytes);

@@ -24,6 +24,15 @@ bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& ar
 // unless its sandbox is turned off.
 std::vector<std::string> _argumentos_navegador_sistema();
 
+// The program that shows a folder to the user: VELARIX_ABRIDOR when set (tests: a stand-in that
+// notes the folder it is given), else the system's opener of folders (xdg-open; explorer on
+// Windows).
+std::string _abridor_de_carpetas();
+
+// The executable of that program: a name with a "/" as it is, any other looked up on PATH;
+// "" when there is none.
+std::string _ruta_abridor_de_carpetas();
+
 // Opens the address in the user's default browser; false when that could not be started.
 bool _abrir_url_por_defecto(const std::string& url);
 

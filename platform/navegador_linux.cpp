@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/carpetas.h"
 #include "platform/subprocesos.h"
 
 namespace velarix {
@@ -70,6 +71,17 @@ bool _lanzar_programa(const std::string& exe, const std::vector<std::string>& ar
 std::vector<std::string> _argumentos_navegador_sistema() {
     if (::geteuid() == 0) return {"--no-sandbox"};
     return {};
+}
+
+std::string _abridor_de_carpetas() {
+    std::string a = _variable_entorno("VELARIX_ABRIDOR");
+    return a.empty() ? "xdg-open" : a;
+}
+
+std::string _ruta_abridor_de_carpetas() {
+    const std::string a = _abridor_de_carpetas();
+    if (a.find('/') != std::string::npos) return ejecutable(a) ? a : "";
+    return _buscar_en_path(a, _variable_entorno("PATH"));
 }
 
 bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }

@@ -7,6 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { motorConDatos, post, recorrer, b64 } = require('./archivo_comun');
+const { abridorDePrueba } = require('./abridor_prueba');
 
 const archivo = (m, c) => post(m, '/api/archivo', c);
 
@@ -156,7 +157,8 @@ test('archivo: un guardado rechazado deja el mes como estaba; el tope cuenta lo 
 });
 
 test('archivo: acciones desconocidas, cuerpos que no son objetos, abrir fuera de la raiz', async () => {
-  const a = await motorConDatos();
+  const ab = abridorDePrueba();
+  const a = await motorConDatos({ VELARIX_ABRIDOR: ab.programa });
   try {
     const m = a.motor;
     for (const c of [undefined, { accion: 'GUARDAR' }, { accion: '' }, {}])
@@ -169,7 +171,52 @@ test('archivo: acciones desconocidas, cuerpos que no son objetos, abrir fuera de
     }
     assert.deepStrictEqual((await archivo(m, { accion: 'guardar', contribuyente: 'X', anio: 'dos mil', mes: 7 })).json,
       { ok: false, mensaje: 'Datos del período incorrectos.' });
+
+    // "abrir": a folder outside the archive, a file and no folder at all each open the root;
+    // a folder inside opens itself. Each run gets the folder as its one argument.
+    const mes = path.join(a.raiz, 'ACME', '2024', '03 Marzo');
+    fs.mkdirSync(mes, { recursive: true });
+    fs.writeFileSync(path.join(mes, 'nota.txt'), 'x');
+    const casos = [
+      [{ accion: 'abrir', ruta: path.dirname(a.raiz) }, a.raiz],
+      [{ accion: 'abrir', ruta: path.join(a.raiz, '..', '..') }, a.raiz],
+      [{ accion: 'abrir', ruta: '/etc' }, a.raiz],
+      [{ accion: 'abrir', ruta: path.join(mes, 'nota.txt') }, a.raiz],
+      [{ accion: 'abrir' }, a.raiz],
+      [{ accion: 'abrir', ruta: mes }, mes],
+    ];
+    for (const [pedido, carpeta] of casos)
+      assert.deepStrictEqual((await archivo(m, pedido)).json, { ok: true, carpeta }, JSON.stringify(pedido));
+    assert.deepStrictEqual(await ab.esperar(casos.length), casos.map(([, c]) => c));
   } finally {
     await a.parar();
+    ab.borrar();
+  }
+});
+
+test('abrir sin el programa que muestra carpetas: un fallo con su mensaje, no un éxito', async () => {
+  const a = await motorConDatos({ VELARIX_ABRIDOR: '/no/existe/abridor' });
+  try {
+    for (const [ruta, c] of [['/api/archivo', { accion: 'abrir' }], ['/api/respaldo', { accion: 'abrir' }]]) {
+      const r = (await post(a.motor, ruta, c)).json;
+      assert.strictEqual(r.ok, false, ruta);
+      assert.strictEqual(r.mensaje, 'No se encontró el programa /no/existe/abridor para mostrar la carpeta.');
+    }
+  } finally {
+    await a.parar();
+  }
+});
+
+test('respaldo: abrir muestra la carpeta de las copias', async () => {
+  const ab = abridorDePrueba();
+  const a = await motorConDatos({ VELARIX_ABRIDOR: ab.programa });
+  try {
+    const copias = path.join(a.datos, 'Respaldos');
+    assert.deepStrictEqual((await post(a.motor, '/api/respaldo', { accion: 'abrir' })).json, { ok: true, carpeta: copias });
+    assert.ok(fs.statSync(copias).isDirectory());
+    assert.deepStrictEqual(await ab.esperar(1), [copias]);
+  } finally {
+    await a.parar();
+    ab.borrar();
   }
 });

@@ -73,3 +73,23 @@ test('peticiones que fallan enteras responden 500 con error', async () => {
     await motor.parar();
   }
 });
+
+// A batch reads its first 80 files and a key-only request its first 200; what lies past them
+// is not read at all, not even checked.
+test('topes: 80 archivos por lote y 200 por lectura de llaves, el resto sin leer', async () => {
+  const motor = await iniciarMotor();
+  try {
+    const lista = (n) => Array.from({ length: n }, (_, i) => ({ nombre: 'f' + i + '.pdf' }));
+    const lote = await completar(motor, { archivos: [...lista(80), 'no es un archivo', { nombre: 'f81.pdf' }] });
+    assert.strictEqual(lote.status, 200);
+    assert.strictEqual(lote.json.resultados.length, 80);
+    assert.deepStrictEqual(lote.json.resultados.map((r) => r.archivo), lista(80).map((f) => f.nombre));
+    assert.ok(lote.json.resultados.every((r) => r.ok === false && r.motivo === 'archivo'));
+    const llaves = await completar(motor, { soloLlave: true, archivos: [...lista(200), { nombre: 'f200.pdf' }] });
+    assert.strictEqual(llaves.status, 200);
+    assert.strictEqual(llaves.json.llaves.length, 200);
+    assert.strictEqual(llaves.json.llaves[199].nombre, 'f199.pdf');
+  } finally {
+    await motor.parar();
+  }
+});

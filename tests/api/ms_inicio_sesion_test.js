@@ -5,10 +5,13 @@ const assert = require('node:assert');
 const { iniciarMotor, pedir } = require('./motor');
 const { iniciarMicrosoft } = require('./microsoft_prueba');
 
+const ID_APP = '0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0';
+const CEROS = '00000000-0000-0000-0000-000000000000';
+
 test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fallos sin cuerpo', async () => {
   let respuestaToken = { status: 200, json: { access_token: 'AT-no-se-usa', refresh_token: 'RT-secreto-123' } };
   const ms = await iniciarMicrosoft({ token: async () => respuestaToken });
-  const motor = await iniciarMotor({ env: ms.entorno() });
+  const motor = await iniciarMotor({ env: { ...ms.entorno(), VELARIX_MS_CLIENT_ID: ID_APP } });
   const json = async (metodo, ruta, cuerpo) => {
     const r = await pedir(motor.puerto, metodo, ruta, { cuerpo });
     return { status: r.status, json: JSON.parse(r.cuerpo.toString('utf8')) };
@@ -37,7 +40,7 @@ test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fal
     assert.strictEqual(q.get('prompt'), 'select_account');
     assert.strictEqual(q.get('login_hint'), 'yo@empresa.test');
     assert.match(q.get('code_challenge'), /^[A-Za-z0-9_-]{43}$/);
-    assert.match(q.get('client_id'), /^[0-9a-f-]{36}$/);
+    assert.strictEqual(q.get('client_id'), ID_APP);
 
     assert.deepStrictEqual(await json('GET', '/api/ms/result?state=' + state), { status: 200, json: { pending: true } });
     const c = await callback('state=' + encodeURIComponent(state) + '&code=CODIGO+1');
@@ -48,6 +51,7 @@ test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fal
     assert.deepStrictEqual(Object.keys(canje.form), ['client_id', 'grant_type', 'code', 'redirect_uri', 'code_verifier', 'scope']);
     assert.strictEqual(canje.form.code, 'CODIGO 1');
     assert.strictEqual(canje.form.grant_type, 'authorization_code');
+    assert.strictEqual(canje.form.client_id, ID_APP);
     assert.match(canje.form.code_verifier, /^[A-Za-z0-9_-]{86}$/);
 
     const res = await json('GET', '/api/ms/result?state=' + state);
@@ -89,10 +93,43 @@ test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fal
     await callback('state=' + s.state + '&code=x');
     assert.match((await json('GET', '/api/ms/result?state=' + s.state)).json.error, /refresh_token/);
 
+    // An account that still carries the all-zero placeholder signs in with the setting's id.
+    s = (await json('POST', '/api/ms/start', JSON.stringify({ email: 'e@x.test', clientId: CEROS }))).json;
+    assert.strictEqual(new URL(s.url).searchParams.get('client_id'), ID_APP);
+
     const estado = await pedir(motor.puerto, 'GET', '/api/status');
     assert.ok(!estado.cuerpo.toString().includes('RT-'));
   } finally {
     await motor.parar();
     await ms.parar();
   }
+});
+
+// Microsoft refuses the all-zero placeholder: without a real id set, the start says so itself
+// and hands out no address to send the user to.
+test('inicio de sesion de Microsoft sin identificador de aplicacion: error claro antes de ir a Microsoft', async () => {
+  const ms = await iniciarMicrosoft({ token: async () => ({ status: 200, json: { refresh_token: 'x' } }) });
+  for (const ajuste of [undefined, '', CEROS, 'no-es-un-guid']) {
+    const env = ms.entorno();
+    if (ajuste !== undefined) env.VELARIX_MS_CLIENT_ID = ajuste;
+    const motor = await iniciarMotor({ env });
+    try {
+      for (const pedido of [{ email: 'yo@x.test' }, { email: 'yo@x.test', clientId: CEROS, tenant: 'common' }]) {
+        const r = await pedir(motor.puerto, 'POST', '/api/ms/start', { cuerpo: JSON.stringify(pedido) });
+        assert.strictEqual(r.status, 400, String(ajuste));
+        const j = JSON.parse(r.cuerpo.toString('utf8'));
+        assert.deepStrictEqual(Object.keys(j), ['error']);
+        assert.match(j.error, /VELARIX_MS_CLIENT_ID/);
+        assert.match(j.error, /identificador de aplicación de Microsoft/);
+      }
+      // An account with an id of its own still signs in.
+      const r = await pedir(motor.puerto, 'POST', '/api/ms/start', { cuerpo: JSON.stringify({ email: 'yo@x.test', clientId: ID_APP }) });
+      assert.strictEqual(r.status, 200);
+      assert.strictEqual(new URL(JSON.parse(r.cuerpo.toString('utf8')).url).searchParams.get('client_id'), ID_APP);
+    } finally {
+      await motor.parar();
+    }
+  }
+  assert.deepStrictEqual(ms.pedidos, []);
+  await ms.parar();
 });

@@ -24,7 +24,7 @@ test('conectar y reconectar una cuenta de Microsoft', async () => {
       return destino + '?code=C' + (++n) + '&state=' + encodeURIComponent(q.get('state'));
     },
   });
-  motor = await iniciarMotor({ env: ms.entorno() });
+  motor = await iniciarMotor({ env: { ...ms.entorno(), VELARIX_MS_CLIENT_ID: '0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0' } });
   const navegador = await abrirNavegador();
   try {
     const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 900 }, 'correo',
@@ -60,6 +60,36 @@ test('conectar y reconectar una cuenta de Microsoft', async () => {
     const despues = await pagina.evaluate(() => cuentasGuardadas[0]);
     assert.strictEqual(despues.id, cuenta.id);
     assert.strictEqual(despues.alias, 'Empresa');
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    await ms.parar();
+  }
+});
+
+// Without an application id Microsoft refuses every sign-in: the page says why in the form and
+// opens no window.
+test('conectar Microsoft sin identificador de aplicacion: el aviso queda en la pagina', async () => {
+  const ms = await iniciarMicrosoft({ autorizar: async () => 'about:blank' });
+  const motor = await iniciarMotor({ env: ms.entorno() });
+  const navegador = await abrirNavegador();
+  try {
+    const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 900 }, 'correo');
+    const ventanas = [];
+    contexto.on('page', (p) => ventanas.push(p));
+    await pagina.click('#btnAddCta');
+    await pagina.selectOption('#newProv', 'm365');
+    await pagina.fill('#newEmail', 'yo@empresa.test');
+    await pagina.click('#btnMsConn');
+    await pagina.waitForFunction(() => /^Error: /.test(document.getElementById('msConnMsg').textContent), null, { timeout: 10000 });
+    const texto = await pagina.textContent('#msConnMsg');
+    assert.match(texto, /identificador de aplicación de Microsoft/);
+    assert.match(texto, /VELARIX_MS_CLIENT_ID/);
+    assert.strictEqual(ventanas.length, 0);
+    assert.deepStrictEqual(ms.pedidos, []);
+    assert.strictEqual(await pagina.evaluate(() => cuentasGuardadas.length), 0);
+    await captura(pagina, 'cuentas_microsoft_sin_id');
     assert.deepStrictEqual(errores, []);
   } finally {
     await navegador.close();

@@ -52,8 +52,12 @@ protected:
 };
 std::string MsOauth::dir, MsOauth::base;
 
+constexpr const char* ID_PRUEBA = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+
 TEST_F(MsOauth, RenuevaElTokenDeAcceso) {
+    setenv("VELARIX_MS_CLIENT_ID", ID_PRUEBA, 1);
     EXPECT_EQ(_ms_access_token("bueno", "", ""), "AT-1");
+    unsetenv("VELARIX_MS_CLIENT_ID");
     EXPECT_EQ(_ms_token_endpoint(""), base + "/common/oauth2/v2.0/token");
     EXPECT_EQ(_ms_token_endpoint("org"), base + "/org/oauth2/v2.0/token");
 }
@@ -84,6 +88,52 @@ TEST_F(MsOauth, GraphGetConElTokenYSusFallos) {
     std::string l;
     std::getline(f, l);
     setenv("VELARIX_CA_FILE", ordered_json::parse(l)["ca"].get<std::string>().c_str(), 1);
+}
+
+// Microsoft refuses the all-zero placeholder: without a real id nothing is sent at all.
+TEST_F(MsOauth, SinIdentificadorRealNoSePideNingunToken) {
+    for (const char* ajuste : {static_cast<const char*>(nullptr), "", "00000000-0000-0000-0000-000000000000",
+                               "no-es-un-guid"}) {
+        if (ajuste) setenv("VELARIX_MS_CLIENT_ID", ajuste, 1);
+        else unsetenv("VELARIX_MS_CLIENT_ID");
+        for (const char* propio : {"", "00000000-0000-0000-0000-000000000000"}) {
+            try {
+                _ms_access_token("bueno", propio, "");
+                ADD_FAILURE() << (ajuste ? ajuste : "(sin ajuste)") << " / " << propio;
+            } catch (const ErrorCorreo& e) {
+                EXPECT_STREQ(e.what(), MS_SIN_CLIENT_ID);
+            }
+        }
+    }
+    unsetenv("VELARIX_MS_CLIENT_ID");
+}
+
+TEST(MsOauthFormas, IdentificadorDeAplicacion) {
+    const char* const ID = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+    const char* const CEROS = "00000000-0000-0000-0000-000000000000";
+    struct Caso {
+        const char* ajuste;  // nullptr: the variable is not set
+        const char* propio;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {nullptr, "", ""},
+        {nullptr, CEROS, ""},
+        {nullptr, "mi-cliente", "mi-cliente"},
+        {ID, "", ID},
+        {ID, CEROS, ID},
+        {ID, " mi-cliente ", "mi-cliente"},
+        {CEROS, "", ""},
+        {"  0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0 ", "", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"},
+        {"0f1e2d3c4b5a69788796a5b4c3d2e1f0", "", ""},
+        {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1fz", "", ""},
+    };
+    for (const Caso& c : casos) {
+        if (c.ajuste) setenv("VELARIX_MS_CLIENT_ID", c.ajuste, 1);
+        else unsetenv("VELARIX_MS_CLIENT_ID");
+        EXPECT_EQ(_ms_client_id(c.propio), c.esperado) << (c.ajuste ? c.ajuste : "-") << " / " << c.propio;
+    }
+    unsetenv("VELARIX_MS_CLIENT_ID");
 }
 
 TEST(MsOauthFormas, Base64UrlYFormulario) {

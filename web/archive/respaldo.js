@@ -1,6 +1,8 @@
-// Backups: the page's stored configuration (without any mail secret) packed by the engine with
-// the whole archive into one ZIP, downloaded, made silently after each archiving, and
-// restored: the archive by the engine, the configuration back into local storage.
+// Backups: the page's stored configuration packed by the engine with the whole archive into one
+// ZIP, downloaded, made silently after each archiving, and restored: the archive by the engine,
+// the configuration back into local storage. Of the mail secrets only the protected forms
+// travel, which open for this user on this computer alone: a restore here gives the accounts
+// back usable, one elsewhere asks for their secrets again.
 
 // The local-storage keys of this page that a restore may write back; "dte_folio_" is a prefix
 // (one folio per taxpayer and book).
@@ -11,7 +13,12 @@ const _RESP_SECRETOS = ['passObs', 'refrObs'];
 // The protected form of an account secret, as the engine writes it.
 const _RESP_PROTEGIDO = 'prot1:';
 
-// Every local-storage key with its text; the saved mail accounts without their secrets.
+// Whether a stored secret is in the protected form.
+function _respProtegido(v) {
+  return typeof v === 'string' && v.indexOf(_RESP_PROTEGIDO) === 0;
+}
+
+// Every local-storage key with its text; the saved mail accounts keep only protected secrets.
 function _respConfig() {
   const conf = {};
   try {
@@ -24,7 +31,7 @@ function _respConfig() {
     try {
       const lista = JSON.parse(conf.dte_cuentas);
       if (!Array.isArray(lista)) throw new Error('no es una lista');
-      for (const c of lista) if (c && typeof c === 'object') _RESP_SECRETOS.forEach((s) => { delete c[s]; });
+      for (const c of lista) if (c && typeof c === 'object') _RESP_SECRETOS.forEach((s) => { if (!_respProtegido(c[s])) delete c[s]; });
       conf.dte_cuentas = JSON.stringify(lista);
     } catch (e) {
       delete conf.dte_cuentas;
@@ -124,19 +131,43 @@ async function _respProteger(plano) {
   }
 }
 
-// The saved accounts of a restored configuration with every secret in protected form: a
-// plain one is protected by the engine, and dropped when it cannot be; null when the value is
-// not a list of accounts.
+// The protected secrets of the accounts saved on this computer now, by account (address and
+// kind) and field.
+function _respSecretosActuales() {
+  const r = {};
+  let lista;
+  try { lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]'); } catch (e) { return r; }
+  if (!Array.isArray(lista)) return r;
+  for (const c of lista) {
+    if (!c || typeof c !== 'object') continue;
+    const k = _respCuentaClave(c);
+    for (const s of _RESP_SECRETOS) if (_respProtegido(c[s]) && !r[k + s]) r[k + s] = c[s];
+  }
+  return r;
+}
+
+function _respCuentaClave(c) {
+  return JSON.stringify([String(c.email || ''), String(c.provider || 'gmail')]);
+}
+
+// The saved accounts of a restored configuration with every secret in protected form. A secret
+// this computer already holds for the same account is kept: it is the one the user typed last
+// here. Otherwise the backup's protected form stays (the engine has dropped those that do not
+// open on this computer), and an older plain one is protected by the engine, or dropped when it
+// cannot be. Null when the value is not a list of accounts.
 async function _respCuentasProtegidas(texto) {
   let lista;
   try { lista = JSON.parse(texto); } catch (e) { return null; }
   if (!Array.isArray(lista)) return null;
+  const actuales = _respSecretosActuales();
   for (const c of lista) {
     if (!c || typeof c !== 'object') continue;
     for (const s of _RESP_SECRETOS) {
+      const actual = actuales[_respCuentaClave(c) + s];
+      if (actual) { c[s] = actual; continue; }
       const v = c[s];
       if (v === undefined || v === null || v === '') continue;
-      if (typeof v === 'string' && v.indexOf(_RESP_PROTEGIDO) === 0) continue;
+      if (_respProtegido(v)) continue;
       const plano = typeof v === 'string' ? _respSecretoPlano(v) : null;
       const protegido = plano ? await _respProteger(plano) : null;
       if (protegido) c[s] = protegido;
@@ -204,10 +235,34 @@ async function _respRestaurar(input) {
     ? '⚠ Restauración incompleta: ' + omitidos + (omitidos === 1 ? ' archivo no se repuso.' : ' archivos no se repusieron.')
     : '✓ Restauración completa.';
   const lineas = omitidos ? '\n' + _respLineasOmitidos(j).join('\n') : '';
-  alert(cabeza + '\n\nArchivos repuestos: ' + j.archivos + lineas + '\nDatos de configuración: ' + escritas +
-    '\n\nLa página se va a recargar para aplicar todo.');
+  const resumen = 'Archivos repuestos: ' + j.archivos + lineas + '\nDatos de configuración: ' + escritas;
+  alert(cabeza + '\n\n' + resumen + '\n\nLa página se va a recargar para aplicar todo.');
+  _respAnotarRestauracion(omitidos ? cabeza + '\n' + resumen : resumen, !omitidos);
   _respRecargar();
 }
+
+// The reload wipes every notice at once: the word that the restore happened is kept for this
+// tab and shown by the reloaded page.
+const _RESP_NOTA = 'velarix_restauracion';
+
+function _respAnotarRestauracion(resumen, completa) {
+  try {
+    sessionStorage.setItem(_RESP_NOTA, JSON.stringify({ resumen, completa }));
+  } catch (e) { console.error(e); /* no note: the alert was shown */ }
+}
+
+function _respAvisoTrasRecarga() {
+  let nota = null;
+  try {
+    nota = JSON.parse(sessionStorage.getItem(_RESP_NOTA));
+    sessionStorage.removeItem(_RESP_NOTA);
+  } catch (e) { console.error(e); return; }
+  if (!nota || typeof nota.resumen !== 'string') return;
+  velarixNotify((nota.completa === false ? '⚠ Copia de seguridad restaurada en parte.' : '✓ Copia de seguridad restaurada.') +
+    '\n\n' + nota.resumen + '\n\nIngrese su contraseña de acceso para seguir trabajando.', nota.completa === false ? 'err' : 'ok');
+}
+
+_alCargar(_respAvisoTrasRecarga);
 
 function _respRecargar() {
   location.reload();

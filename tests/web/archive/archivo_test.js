@@ -336,12 +336,48 @@ test('la restauración escribe solo las claves propias con texto y deja cada sec
   assert.ok(!r.dte_cuentas.includes('clave uno'));
   assert.equal((await w._respConfigRestaurada({ dte_cuentas: '{"no":"lista"}' })).dte_cuentas, undefined);
 
-  // The backup's configuration carries every key, the accounts without their secrets.
-  w.localStorage.setItem('dte_cuentas', JSON.stringify([{ email: 'a@x', passObs: 'prot1:zz', refrObs: 'prot1:yy', alias: 'A' }]));
+  // The backup's configuration carries every key, the accounts with their protected secrets
+  // alone (they open only on this computer): never a plain one.
+  w.localStorage.setItem('dte_cuentas', JSON.stringify([{ email: 'a@x', passObs: 'prot1:zz', refrObs: b64('plano'), alias: 'A' }]));
   w.localStorage.setItem('cualquiera', 'v');
   const c = plano(w._respConfig());
-  assert.deepEqual(JSON.parse(c.dte_cuentas), [{ email: 'a@x', alias: 'A' }]);
+  assert.deepEqual(JSON.parse(c.dte_cuentas), [{ email: 'a@x', passObs: 'prot1:zz', alias: 'A' }]);
   assert.equal(c.cualquiera, 'v');
+});
+
+test('la restauración conserva el secreto que esta computadora ya tiene para la misma cuenta', async () => {
+  const pag = await pagina({ '/api/proteger-secreto': () => ({ ok: true, protegido: 'prot1:' + b64('nuevo') }) });
+  const w = pag.window;
+  w.localStorage.setItem('dte_cuentas', JSON.stringify([
+    { email: 'a@x', provider: 'imap', passObs: 'prot1:aqui' },
+    { email: 'm@x', provider: 'm365', refrObs: 'prot1:token-aqui' },
+    { email: 'b@x', passObs: 'prot1:de-b' },
+  ]));
+  const r = plano(await w._respConfigRestaurada({ dte_cuentas: JSON.stringify([
+    { email: 'a@x', provider: 'imap', alias: 'A' },
+    { email: 'm@x', provider: 'm365', refrObs: 'prot1:viejo' },
+    // The same address of another kind is another account.
+    { email: 'b@x', provider: 'imap' },
+    { email: 'c@x', passObs: 'prot1:de-la-copia' },
+  ]) }));
+  assert.deepEqual(JSON.parse(r.dte_cuentas), [
+    { email: 'a@x', provider: 'imap', alias: 'A', passObs: 'prot1:aqui' },
+    { email: 'm@x', provider: 'm365', refrObs: 'prot1:token-aqui' },
+    { email: 'b@x', provider: 'imap' },
+    { email: 'c@x', passObs: 'prot1:de-la-copia' },
+  ]);
+});
+
+test('tras la recarga de una restauración la página dice que se restauró, una sola vez', async () => {
+  const pag = await pagina();
+  const w = pag.window;
+  w._respAnotarRestauracion('Archivos repuestos: 3\nDatos de configuración: 5');
+  w._respAvisoTrasRecarga();
+  w._respAvisoTrasRecarga();
+  const dichos = pag.avisos.filter(([m]) => m.includes('restaurada'));
+  assert.equal(dichos.length, 1);
+  assert.match(dichos[0][0], /^✓ Copia de seguridad restaurada\.\n\nArchivos repuestos: 3\nDatos de configuración: 5/);
+  assert.equal(dichos[0][1], 'ok');
 });
 
 test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes quedan, y se recarga', async () => {
@@ -362,6 +398,9 @@ test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes
   assert.equal(w.localStorage.getItem('dte_logo'), 'queda');
   assert.equal(recargas, 1);
   assert.ok(pag.avisos.some(([m]) => m.startsWith('✓ Restauración completa.\n\nArchivos repuestos: 4\nDatos de configuración: 1\n')));
+  // The reload wipes the notice: the page after it finds the note and says so again.
+  assert.deepEqual(JSON.parse(w.sessionStorage.getItem('velarix_restauracion')),
+    { resumen: 'Archivos repuestos: 4\nDatos de configuración: 1', completa: true });
 });
 
 test(
