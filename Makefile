@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all install build run test test-unit test-sanitize test-fuzz test-node test-e2e bench clean
+.PHONY: all install build run test test-revision test-unit test-sanitize test-fuzz test-node test-e2e bench clean
 
 all: build
 
@@ -20,7 +20,7 @@ run: build
 test: build
 	@bash scripts/test.sh
 
-test-unit test-sanitize test-fuzz test-node test-e2e: build
+test-revision test-unit test-sanitize test-fuzz test-node test-e2e: build
 	@bash scripts/test.sh $(patsubst test-%,%,$(subst sanitize,sanitizers,$@))
 
 bench: build

@@ -130,7 +130,7 @@ test('descarga de un buzón de Microsoft 365 por las rutas', async (t) => {
     // Graph: the inbox listing of the window, every request with the fresh token.
     const listado = new URL(pedidosGraph[0].url, 'https://x');
     assert.strictEqual(listado.pathname, '/v1.0/me/mailFolders/inbox/messages');
-    assert.strictEqual(listado.searchParams.get('$filter'), 'receivedDateTime ge 2025-01-01T00:00:00Z and receivedDateTime lt 2025-02-01T00:00:00Z');
+    assert.strictEqual(listado.searchParams.get('$filter'), 'receivedDateTime ge 2025-01-01T06:00:00Z and receivedDateTime lt 2025-02-01T06:00:00Z');
     assert.strictEqual(listado.searchParams.get('$top'), '50');
     assert.ok(pedidosGraph.some((p) => p.url === '/v1.0/me/mailFolders/inbox/messages?pagina=2'), 'no se pidió la segunda página');
     assert.ok(pedidosGraph.every((p) => p.auth === 'Bearer AT-fresco'));
