@@ -16,6 +16,7 @@
 #include "mail/enlaces.h"
 #include "mail/invalidaciones.h"
 #include "mail/mime.h"
+#include "mail/problemas_descarga.h"
 #include "mail/texto_correo.h"
 #include "engine/texto.h"
 
@@ -206,8 +207,10 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
             un_correo(conn, cuenta, carpeta, ids, i, prefiltro, solo_dte, incluir_enviados);
         } catch (const std::exception& e) {
             _log(std::string("  ⚠ Error: ") + e.what());
+            _anotar_correo_con_error();
         } catch (...) {
             _log("  ⚠ Error: error desconocido");
+            _anotar_correo_con_error();
         }
     }
 }
