@@ -9,6 +9,7 @@
 #include "engine/texto.h"
 #include "mail/descarga.h"
 #include "mail/ms_oauth.h"
+#include "mail/problemas_descarga.h"
 #include "mail/secreto_protegido.h"
 
 namespace velarix {
@@ -72,7 +73,48 @@ void una_cuenta(const TrabajoDescarga& t, const ordered_json& c) {
                      std::nullopt, graph, t.incluir_enviados);
 }
 
+// How far the account's run got, read from its own log lines since its start line: the mail
+// connection reports no phase of its own. A failure while connecting means the server could
+// not be reached; one before it (a secret that does not open) or after the login is another.
+FaseCuenta fase_de(const std::string& email) {
+    const std::string inicio = "] ▶ Cuenta: " + email;
+    FaseCuenta fase = FaseCuenta::antes;
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    const auto& log = STATE.descarga_log;
+    for (size_t i = log.size(); i-- > 0;) {
+        const std::string& l = log[i];
+        if (l.size() >= inicio.size() && l.compare(l.size() - inicio.size(), inicio.size(), inicio) == 0)
+            break;
+        if (l.find("] ✓ Autenticado correctamente") != std::string::npos ||
+            l.find("] Revisando ") != std::string::npos)
+            return FaseCuenta::dentro;
+        if (l.find("] Conectando a ") != std::string::npos) fase = FaseCuenta::conectando;
+    }
+    return fase;
+}
+
+void anotar_fallo(const std::string& email, const std::string& error,
+                  const std::optional<std::string>& pista) {
+    std::string consejo;
+    if (pista) {
+        consejo = *pista;
+        const std::string marca = "ⓘ ";
+        const size_t p = consejo.find(marca);
+        if (p != std::string::npos) consejo = consejo.substr(p + marca.size());
+    }
+    _anotar_cuenta_fallida(email, _clase_fallo(error, fase_de(email)), error, consejo);
+}
+
 }  // namespace
+
+std::string _clase_fallo(const std::string& error, FaseCuenta fase) {
+    const std::string t = _mayusculas_ascii(error);
+    if (contiene_alguno(t, {"11001", "11003", "GETADDRINFO"})) return "servidor";
+    if (contiene_alguno(t, {"INTERACTION_REQUIRED", "AADSTS65001", "INVALID_GRANT", "CONSENT",
+                            "AUTHENTICATIONFAILED", "AUTHENTICATE", "LOGIN FAILED"}))
+        return "acceso";
+    return fase == FaseCuenta::conectando ? "servidor" : "otro";
+}
 
 std::optional<Fecha> _fecha_de(const std::string& s) {
     // Four digits, "-", one or two, "-", one or two, nothing else.
@@ -120,9 +162,12 @@ void _run(TrabajoDescarga t) {
             una_cuenta(t, c);
         } catch (const std::exception& e) {
             _log("✗ Error en " + email + ": " + e.what());
-            if (auto p = _pista(e.what(), texto_de(c, "host"))) _log(*p);
+            const auto p = _pista(e.what(), texto_de(c, "host"));
+            if (p) _log(*p);
+            anotar_fallo(email, e.what(), p);
         } catch (...) {
             _log("✗ Error en " + email + ": error desconocido");
+            anotar_fallo(email, "error desconocido", std::nullopt);
         }
     }
     // The last line is written before the job shows as ended, so a page that stops polling
@@ -162,6 +207,7 @@ Respuesta ruta_descargar(const std::string& cuerpo) {
             STATE.descarga_total = 0;
             STATE.descarga_msg = "Iniciando...";
             STATE.codigos_invalidados.clear();
+            _olvidar_problemas_descarga();
         }
         try {
             std::thread(_run, std::move(t)).detach();
@@ -194,6 +240,7 @@ Respuesta ruta_limpiar(const std::string&) {
         STATE.descarga_total = 0;
         STATE.descarga_msg.clear();
         STATE.codigos_invalidados.clear();
+        _olvidar_problemas_descarga();
     }
     return _json({{"ok", true}});
 }

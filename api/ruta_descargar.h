@@ -32,6 +32,15 @@ std::optional<Fecha> _fecha_de(const std::string& texto);
 // The hint line after a failed account, or none.
 std::optional<std::string> _pista(const std::string& error, const std::string& host_enviado);
 
+// How far an account's run got when it failed: before connecting (opening its secret,
+// refreshing a token), while connecting and logging in, or past the login.
+enum class FaseCuenta { antes, conectando, dentro };
+
+// The kind of an account's failure for the page: "acceso" when the login was refused (hint rows
+// 2 and 3), "servidor" when the server could not be found or reached (hint row 1, or any other
+// failure while connecting), "otro" for the rest.
+std::string _clase_fallo(const std::string& error, FaseCuenta fase);
+
 // The job: each account in order, then descarga_activa false, "Completado", "Proceso
 // finalizado.".
 void _run(TrabajoDescarga t);

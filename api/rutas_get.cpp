@@ -170,6 +170,9 @@ Respuesta _ruta_status(const Peticion&) {
         r["json_count"] = cuenta(STATE.docs, "tieneJSON");
         r["pdf_count"] = cuenta(STATE.docs, "tienePDF");
         r["ret_count"] = cuenta_retenciones(STATE.docs);
+        r["cuentas_fallidas"] = ordered_json(STATE.descarga_fallos);
+        r["archivos_ilegibles"] = STATE.descarga_ilegibles;
+        r["correos_con_error"] = STATE.descarga_correos_error;
     }
     return _json(r);
 }

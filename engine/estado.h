@@ -27,6 +27,12 @@ struct Estado {
     std::string descarga_msg;
     bool stop_flag = false;
     std::set<std::string> codigos_invalidados;
+    // What the current job could not do, so the page can say so without reading the log:
+    // one {email, tipo, error, pista} per failed account, and the attachments and mails it
+    // could not read.
+    std::vector<ordered_json> descarga_fallos;
+    long long descarga_ilegibles = 0;
+    long long descarga_correos_error = 0;
     std::map<std::string, ordered_json> ms_pending;
     std::map<std::string, ordered_json> ms_result;
     double last_ping = 0;      // seconds since the epoch; main sets start + 30

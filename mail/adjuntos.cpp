@@ -8,6 +8,7 @@
 #include "engine/nombres_archivo.h"
 #include "mail/cabeceras.h"
 #include "mail/partes.h"
+#include "mail/problemas_descarga.h"
 #include "mail/texto_correo.h"
 #include "mail/zip_lectura.h"
 
@@ -100,6 +101,7 @@ void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::stri
     if (!_leer_zip(payload, elegir, tomar)) {
         _log("   \xE2\x9A\xA0 " + fn +
              ": la carpeta comprimida esta danada o protegida con contrasena");
+        _anotar_archivo_ilegible();
         return;
     }
     if (tomadas > 0)

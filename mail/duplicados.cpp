@@ -7,6 +7,7 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "mail/invalidaciones.h"
+#include "mail/problemas_descarga.h"
 #include "mail/texto_correo.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
@@ -74,6 +75,7 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         json doc = _parse_dte_json(bytes, fn);
         if (doc.is_null() || !doc.is_object() || doc.empty()) {
             _log("  ⚠ JSON no reconocido como DTE: " + fn);
+            _anotar_archivo_ilegible();
             continue;
         }
         const std::string cod_doc = _codigo_de_doc(doc);

@@ -17,6 +17,7 @@
 #include "mail/enlaces.h"
 #include "mail/invalidaciones.h"
 #include "mail/mime.h"
+#include "mail/problemas_descarga.h"
 #include "mail/texto_correo.h"
 #include "engine/texto.h"
 
@@ -224,8 +225,10 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
             throw;
         } catch (const std::exception& e) {
             _log(std::string("  ⚠ Error: ") + e.what());
+            _anotar_correo_con_error();
         } catch (...) {
             _log("  ⚠ Error: error desconocido");
+            _anotar_correo_con_error();
         }
     }
 }

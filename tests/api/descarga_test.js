@@ -150,22 +150,62 @@ test('descarga de un buzón por las rutas', async (t) => {
     assert.strictEqual((await get(motor, '/api/docs')).invalidados, undefined);
   });
 
-  await t.test('cuentas que fallan, con su pista', async () => {
+  await t.test('cuentas que fallan, con su pista, y el estado lo dice sin leer el registro', async () => {
+    // A port on which nobody listens: the connection is refused.
+    const cerrado = http.createServer();
+    await new Promise((r) => cerrado.listen(0, '127.0.0.1', r));
+    const puertoCerrado = String(cerrado.address().port);
+    await new Promise((r) => cerrado.close(r));
     const casos = [
-      { cuenta: { ...cuenta, pass: (await post(motor, '/api/proteger-secreto', { secreto: 'otra' })).json.protegido }, pista: /rechazó el usuario o la contraseña/ },
-      { cuenta: { ...cuenta, host: 'no-existe.invalid' }, pista: /No se encontró el servidor "no-existe.invalid"/ },
-      { cuenta: { ...cuenta, pass: 'prot1:AAAA' }, pista: null },
-      { cuenta: 'no es una cuenta', pista: null },
+      { cuenta: { ...cuenta, pass: (await post(motor, '/api/proteger-secreto', { secreto: 'otra' })).json.protegido }, pista: /rechazó el usuario o la contraseña/, tipo: 'acceso' },
+      { cuenta: { ...cuenta, host: 'no-existe.invalid' }, pista: /No se encontró el servidor "no-existe.invalid"/, tipo: 'servidor' },
+      { cuenta: { ...cuenta, port: puertoCerrado }, pista: null, tipo: 'servidor' },
+      { cuenta: { ...cuenta, pass: 'prot1:AAAA' }, pista: null, tipo: 'otro' },
+      { cuenta: 'no es una cuenta', pista: null, tipo: 'otro' },
     ];
     for (const c of casos) {
       assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, cuentas: [c.cuenta] })).status, 200);
-      const l = sinHora((await esperarFin(motor)).log);
+      const s = await esperarFin(motor);
+      const l = sinHora(s.log);
       const i = l.findIndex((x) => x.startsWith('✗ Error en '));
       assert.ok(i >= 0, l.join('\n'));
       if (c.pista) assert.match(l[i + 1], c.pista);
       else assert.strictEqual(l[i + 1], 'Proceso finalizado.');
       assert.ok(!l.join('\n').includes('otra'));
+      assert.strictEqual(s.cuentas_fallidas.length, 1, JSON.stringify(s.cuentas_fallidas));
+      const f = s.cuentas_fallidas[0];
+      assert.deepStrictEqual(Object.keys(f), ['email', 'tipo', 'error', 'pista']);
+      assert.strictEqual(f.tipo, c.tipo, l.join('\n'));
+      assert.strictEqual(f.email, typeof c.cuenta === 'object' ? USUARIO : '');
+      assert.strictEqual('✗ Error en ' + f.email + ': ' + f.error, l[i]);
+      if (c.pista) assert.strictEqual('   ⓘ ' + f.pista, l[i + 1]);
+      else assert.strictEqual(f.pista, '');
+      assert.ok(!JSON.stringify(f).includes('otra'));
     }
+    // The next start forgets them; so does a clear.
+    assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, cuentas: [] })).status, 200);
+    assert.deepStrictEqual((await esperarFin(motor)).cuentas_fallidas, []);
+    assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, cuentas: [casos[3].cuenta] })).status, 200);
+    assert.strictEqual((await esperarFin(motor)).cuentas_fallidas.length, 1);
+    await post(motor, '/api/limpiar');
+    assert.deepStrictEqual((await get(motor, '/api/status')).cuentas_fallidas, []);
+  });
+
+  await t.test('adjuntos y correos que no se pudieron leer se cuentan aparte de los documentos', async () => {
+    await post(motor, '/api/limpiar');
+    dovecot.carpeta('Danados');
+    dovecot.agregar('Danados', mensaje('Factura comprimida', '<z@p>', [texto('x'), adjunto('facturas.zip', 'application/zip', Buffer.from('PK\x03\x04 esto no es un zip'))]));
+    dovecot.agregar('Danados', mensaje('Reporte del banco', '<r@p>', [texto('x'), adjunto('reporte.json', 'application/json', '{"saldo": 12.5}'),
+      adjunto('f9.json', 'application/json', dte(COD(9), 'DTE-03-M001P001-000000000000009'))]));
+    assert.strictEqual((await post(motor, '/api/descargar', { ...cuerpo, solo_dte: false })).status, 200);
+    const s = await esperarFin(motor);
+    const l = sinHora(s.log);
+    assert.ok(l.some((x) => x.includes('facturas.zip: la carpeta comprimida esta danada')), l.join('\n'));
+    assert.ok(l.includes('  ⚠ JSON no reconocido como DTE: reporte.json'), l.join('\n'));
+    assert.deepStrictEqual([s.archivos_ilegibles, s.correos_con_error, s.cuentas_fallidas], [2, 0, []]);
+    assert.ok(s.docs_count >= 1);
+    await post(motor, '/api/limpiar');
+    assert.strictEqual((await get(motor, '/api/status')).archivos_ilegibles, 0);
   });
 
   await t.test('peticiones que no se pueden leer', async () => {

@@ -118,6 +118,13 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
     assert.match(hojas[hojas.length - 1], /TOTALES/);
     assert.match(hojas[hojas.length - 1], /Nombre y firma del contribuyente o contador/);
     assert.match(hojas[hojas.length - 1], /4,144\.50/);
+    // At the width of a landscape letter sheet, every heading stays inside its column: no word
+    // runs over the next heading.
+    await impresion.setViewportSize({ width: 996, height: 700 });
+    await impresion.emulateMedia({ media: 'print' });
+    const desbordan = await impresion.evaluate(() => [...document.querySelectorAll('#libroCompTabla thead tr:first-child th')]
+      .filter((th) => th.scrollWidth > th.clientWidth).map((th) => th.textContent));
+    assert.deepEqual(desbordan, []);
     // The screen shows the folio chosen, and the next proposal follows it.
     assert.equal(await pagina.textContent('#libroPrintable .soloPantalla'), '15');
     assert.equal(await pagina.evaluate(() => _folioSiguiente('compras')), 16);

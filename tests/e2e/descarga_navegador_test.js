@@ -76,7 +76,9 @@ const estadoPanel = (pagina) => pagina.evaluate(() => ({
   barra: document.getElementById('progBar').style.width,
   contadores: ['mTotal', 'mJson', 'mPdf', 'mRet'].map((id) => document.getElementById(id).textContent),
   log: document.getElementById('logBox').textContent,
-  mensaje: document.getElementById('resCorreo').style.display === 'none' ? '' : document.getElementById('resCorreo').textContent.trim(),
+  // While a job runs the last result keeps its room but is not painted.
+  mensaje: getComputedStyle(document.getElementById('resCorreo')).display === 'none' ||
+    getComputedStyle(document.getElementById('resCorreo')).visibility === 'hidden' ? '' : document.getElementById('resCorreo').textContent.trim(),
 }));
 
 // Waits for the panel to reach a state; a failure shows the panel as it stood.
@@ -91,7 +93,7 @@ async function esperarPanel(pagina, cond, espera = 60000) {
 function esperarFin(pagina) {
   return esperarPanel(pagina, () => {
     const r = document.getElementById('resCorreo');
-    return r.style.display !== 'none' && /^Descarga completada/.test(r.textContent.trim());
+    return r.style.display !== 'none' && r.style.visibility !== 'hidden' && /^Descarga completada/.test(r.textContent.trim());
   }, 90000);
 }
 

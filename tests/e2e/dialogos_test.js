@@ -46,6 +46,7 @@ const DIALOGOS = [
   { nombre: 'agregar sujeto excluido', abrir: () => abrirAgregarSujeto(), capa: 'modalAddSujeto', fuera: false },
   { nombre: 'códigos del sujeto excluido', abrir: () => { genA5(); editarSEQrst(0); }, capa: 'seQrstModal', fuera: false },
   { nombre: 'reemplazar o agregar a la descarga', abrir: () => confirmarModo(() => {}), capa: 'modalModo', fuera: true },
+  { nombre: 'explorador de archivos', abrir: () => abrirExplorador(), capa: 'expModal', fuera: true, listo: '#expLista' },
 ];
 
 function visible(pagina, id) {
@@ -61,6 +62,7 @@ async function abrir(pagina, d) {
     const el = document.getElementById(i);
     return !!el && getComputedStyle(el).display !== 'none';
   }, d.capa, { timeout: 5000 });
+  if (d.listo) await pagina.waitForSelector(d.listo, { timeout: 5000 });
 }
 
 test('cada diálogo se cierra con Escape, con su × y, si no se pierde nada escrito, con un clic fuera', { timeout: 120000 }, async () => {

@@ -54,15 +54,14 @@ test('ping al volver visible, al recibir el foco y al mostrarse la página', () 
   assert.strictEqual(pings(llamadas).length, 4);
 });
 
-test('el aviso de cierre va por beacon con el cuerpo "1" en pagehide y beforeunload', () => {
+test('el aviso de cierre va por beacon con el cuerpo "1" en pagehide, no en beforeunload', () => {
   const { window, llamadas } = cargar();
+  // Before-unload may still end in the page's leave prompt, and the user may stay.
+  window.dispatchEvent(new window.Event('beforeunload', { cancelable: true }));
+  assert.deepStrictEqual(llamadas.filter((l) => l.url === '/api/cerrar-ventana'), []);
   window.dispatchEvent(new window.Event('pagehide'));
-  window.dispatchEvent(new window.Event('beforeunload'));
   const avisos = llamadas.filter((l) => l.url === '/api/cerrar-ventana');
-  assert.deepStrictEqual(avisos, [
-    { via: 'beacon', url: '/api/cerrar-ventana', cuerpo: '1' },
-    { via: 'beacon', url: '/api/cerrar-ventana', cuerpo: '1' },
-  ]);
+  assert.deepStrictEqual(avisos, [{ via: 'beacon', url: '/api/cerrar-ventana', cuerpo: '1' }]);
 });
 
 test('sin beacon, POST con keepalive y sin cuerpo; un fallo síncrono no rompe la página', () => {

@@ -24,6 +24,8 @@ function abrirExplorador() {
         'display:none;align-items:center;justify-content:center;padding:18px',
     });
     m.addEventListener('click', (ev) => { if (ev.target === m) cerrarExplorador(); });
+    // Escape closes it like every other dialog of the page; the click outside is its own.
+    _marcarDialogo(m, '');
     document.body.appendChild(m);
   }
   m.style.display = 'flex';
@@ -145,7 +147,7 @@ function _expCabeza() {
     _expI('ti-folders', 'font-size:20px'),
     _nodo('b', { style: 'font-size:15px;flex:1', text: 'Archivos guardados' }),
     _nodo('button', {
-      type: 'button', title: 'Cerrar', 'aria-label': 'Cerrar', text: '×',
+      type: 'button', title: 'Cerrar', 'aria-label': 'Cerrar', text: '×', 'data-cerrar': '',
       style: 'background:none;border:0;color:#fff;font-size:22px;cursor:pointer;line-height:1',
       onclick: cerrarExplorador,
     }),

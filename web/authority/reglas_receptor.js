@@ -168,7 +168,9 @@ function _mhDepurarReceptor(docsNuevos) {
 
 // ---- identification dialog ----
 
-function identificarProveedores(enBandeja) {
+// `guardado`: the confirmation of the save that reopens the dialog, shown at its top, where the
+// user is looking (the notice alone, at the top of the window, goes unseen).
+function identificarProveedores(enBandeja, guardado) {
   window._provEnBandeja = !!enBandeja;
   const grupos = _provPendientes(!!enBandeja);
   const claves = Array.from(grupos.keys()).map((k, i) => ({ k: k, i: i, n: grupos.get(k).docs.length }))
@@ -210,6 +212,7 @@ function identificarProveedores(enBandeja) {
   });
   [
     _nodo('h3', null, [_icono('address-book'), ' Identificar proveedores']),
+    guardado ? _nodo('div', { id: 'provGuardadoMsg', className: 'alert as', role: 'status' }, [_icono('check'), ' ' + guardado]) : null,
     _nodo('p', null, [_nodo('b', { text: total + ' documento(s)' }), ' de ', _nodo('b', { text: claves.length + ' proveedor(es)' }),
       ' cuyo nombre no viene de Hacienda. Escríbalo o corríjalo aquí: se guarda para siempre y se aplica a todos los documentos con el mismo NIT. Los marcados con ✓ ya los confirmó usted, pero puede corregirlos cuando quiera.']),
     lista,
@@ -218,7 +221,7 @@ function identificarProveedores(enBandeja) {
       _nodo('button', { className: 'btn', text: 'Cerrar', onclick: () => { cerrarVal(); } }), ' ',
       _nodo('button', { className: 'btn btn-primary', id: 'btnProvGuardar', onclick: () => { _provGuardar(); } }, [_icono('device-floppy'), ' Guardar nombres']),
     ]),
-  ].forEach((n) => c.appendChild(n));
+  ].filter(Boolean).forEach((n) => c.appendChild(n));
   setTimeout(() => {
     const f = c.querySelector('.provNombre');
     if (f) f.focus();
@@ -280,9 +283,10 @@ function _provGuardar() {
     actualizarMetricasLocal();
   } catch (e) { console.error(e); /* the names are applied all the same */ }
   cerrarVal();
-  velarixNotify(grupos + ' proveedor(es) identificado(s): se aplicaron a ' + documentos +
-    ' documento(s) y quedaron guardados para los próximos meses.', 'ok');
+  const aviso = grupos + ' proveedor(es) identificado(s): se aplicaron a ' + documentos +
+    ' documento(s) y quedaron guardados para los próximos meses.';
+  velarixNotify(aviso, 'ok');
   setTimeout(() => {
-    if (_provPendientes(enBandeja).size) identificarProveedores(enBandeja);
+    if (_provPendientes(enBandeja).size) identificarProveedores(enBandeja, aviso);
   }, 900);
 }

@@ -8,6 +8,9 @@ const _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELA
   'IMPORTACIONES', 'CRÉDITO FISCAL', 'PERCEPCIÓN 1%', 'IVA RETENIDO 2%', 'RETENCIÓN A TERCEROS',
   'COMPRAS A SUJETOS EXCLUIDOS', 'TOTAL COMPRAS'];
 const _LIBRO_ANCHOS = [2.5, 5, 9, 4.5, 6.5, 11, 5.5, 5.5, 6, 5.5, 5.5, 5.5, 5, 5.5, 5.5, 6, 6];
+// Two headings are single words wider than their printed column: a soft hyphen lets them break
+// in two lines instead of running over the next heading.
+const _LIBRO_TITULOS_CORTES = { INTERNACIONALES: 'INTERNA\u00ADCIONALES', IMPORTACIONES: 'IMPORTA\u00ADCIONES' };
 const _LIBRO_ANCHOS_XLSX = [8, 11, 34, 10, 16, 30, 11, 11, 13, 13, 13, 12, 11, 13, 14, 16, 13];
 
 function _esSujetoExcl(d) {
@@ -160,7 +163,7 @@ function genLibroPrintable(rows, p, destino) {
   _LIBRO_ANCHOS.forEach((a) => { grupo.appendChild(_nodo('col', { style: 'width:' + a + '%' })); });
   tabla.appendChild(grupo);
   const cab = _nodo('thead');
-  cab.appendChild(_nodo('tr', null, _LIBRO_TITULOS.map((t) => _nodo('th', { text: t }))));
+  cab.appendChild(_nodo('tr', null, _LIBRO_TITULOS.map((t) => _nodo('th', { text: _LIBRO_TITULOS_CORTES[t] || t }))));
   const filtros = _nodo('tr', { className: 'libro-colf' }, [_nodo('th')]);
   const marcas = ['fecha', 'código', 'nrc', 'nit/dui', 'nombre'];
   for (let c = 1; c <= 16; c++) {
@@ -362,13 +365,17 @@ function _avisoExcluidos(idContenedor) {
 
 function _libroHoja(rows, p) {
   const cli = getClienteActivo();
-  const aoa = [
-    [cli.nombre], [cli.direccion ? 'DIRECCION: ' + cli.direccion : ''], ['LIBRO DE COMPRAS'],
+  // The line of business stands under the address, as on the screen and in print, only when
+  // the profile has one; the rows below move down with it.
+  const giro = cli.giro ? [['GIRO: ' + cli.giro]] : [];
+  const aoa = [[cli.nombre], [cli.direccion ? 'DIRECCION: ' + cli.direccion : '']].concat(giro, [
+    ['LIBRO DE COMPRAS'],
     ['N.I.T. : ' + (cli.nit || '________') + '    N.R.C. : ' + (cli.nrc || '________')],
     ['MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
     ['(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'],
     [], _LIBRO_TITULOS.slice(),
-  ];
+  ]);
+  const g = giro.length;
   const montos = rows.map(_montosImpresos);
   rows.forEach((f, i) => {
     aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(montos[i]));
@@ -378,12 +385,12 @@ function _libroHoja(rows, p) {
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
   const ws = XLSX.utils.aoa_to_sheet(aoa);
-  const ult = 16, filaDatos = 8, filaTot = 8 + rows.length, filaFirma = filaTot + 3;
-  ws['!merges'] = [0, 1, 2, 3, 4, 5].map((r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
+  const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
+  ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
-  [0, 2, 5].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
-  [1, 3, 4].forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
-  _xstyleRange(ws, 7, 0, 7, ult, _XSTY.hdr);
+  [0, 2 + g, 5 + g].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
+  [1, 3 + g, 4 + g].concat(g ? [2] : []).forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
+  _xstyleRange(ws, 7 + g, 0, 7 + g, ult, _XSTY.hdr);
   if (rows.length) _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
   _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
   _xstyleRange(ws, filaTot, 6, filaTot, ult, _XSTY.totN);

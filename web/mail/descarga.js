@@ -1,6 +1,8 @@
 /* The mail panel's download control: the date window and options, start, stop and clear, the
    replace-or-add question, the status poll with its progress bar, log and counters, and the
-   inbox loaded from the engine when its job ends. One download runs at a time. */
+   inbox loaded from the engine when its job ends. One download runs at a time. The job and
+   its documents live in the engine: a page loaded while it runs follows it, and a page loaded
+   after it draws the inbox from the engine's list. */
 
 const _POLL_MS = 800;
 const _MSG_SIN_MOTOR = ' Se perdió la conexión con el motor de Velarix. Suele pasar si la PC estuvo suspendida o ' +
@@ -40,6 +42,14 @@ function showMsg(msg, cls) {
   caja.textContent = '';
   caja.appendChild(_nodo('div', { className: 'alert ' + cls }, iconos.concat([_nodo('span', null, partes)])));
   caja.style.display = '';
+  caja.style.visibility = '';
+}
+
+// Hides the result line while a job runs but keeps its room, so that nothing above it moves
+// under the pointer (a second click of a double click lands where the first one did).
+function _ocultarResultado() {
+  const caja = _porId('resCorreo');
+  if (caja && caja.style.display !== 'none') caja.style.visibility = 'hidden';
 }
 
 function resetBtns() {
@@ -134,10 +144,7 @@ async function _arrancarDescarga(limpiar) {
     renderDocs();
     await _limpiarMotor();
   }
-  _habilitar('btnDetener', true);
-  _verBloque('progWrap', true);
-  _verBloque('logContainer', true);
-  _verBloque('resCorreo', false);
+  _mostrarEnCurso();
   const barra = _porId('progBar');
   if (barra) barra.style.width = '0%';
   const etiqueta = _porId('progLabel');
@@ -157,17 +164,58 @@ async function _arrancarDescarga(limpiar) {
     return;
   }
   if (r && typeof r === 'object' && r.error !== undefined && r.error !== null) {
+    // The engine refuses a second job: the one it runs (started before a reload, or from
+    // another window) is followed instead.
+    if (await _motorDescargando()) { _seguirDescarga(); return; }
     showMsg('Error: ' + String(r.error), 'ae');
     _terminarArranque();
     return;
   }
+  _sondear();
+}
+
+// The panel of a running job: start off, stop on, progress and log shown.
+function _mostrarEnCurso() {
+  _habilitar('btnIniciar', false);
+  _habilitar('btnDetener', true);
+  _verBloque('progWrap', true);
+  _verBloque('logContainer', true);
+  _ocultarResultado();
+}
+
+function _sondear() {
   if (logTimer) clearInterval(logTimer);
   logTimer = setInterval(pollLog, _POLL_MS);
 }
 
+// Follows the engine's running job from its next status round; its end loads the inbox.
+function _seguirDescarga() {
+  descargando = true;
+  _mostrarEnCurso();
+  _sondear();
+}
+
+async function _estadoMotor() {
+  const r = await fetch('/api/status', { cache: 'no-store' });
+  const s = await r.json();
+  return s && typeof s === 'object' && typeof s.activo === 'boolean' ? s : null;
+}
+
+async function _motorDescargando() {
+  try {
+    const s = await _estadoMotor();
+    return !!(s && s.activo);
+  } catch (e) {
+    return false;
+  }
+}
+
+// A refused start leaves no "Iniciando..." behind.
 function _terminarArranque() {
   descargando = false;
   resetBtns();
+  _verBloque('progWrap', false);
+  _verBloque('logContainer', false);
 }
 
 function _mostrarProgreso(s) {
@@ -199,6 +247,11 @@ async function pollLog() {
   }
   if (timer !== logTimer || ronda < _rondaMostrada || !s || typeof s !== 'object' || typeof s.activo !== 'boolean') return;
   _rondaMostrada = ronda;
+  _mostrarEstado(s);
+  if (!s.activo) await _finDescarga(s);
+}
+
+function _mostrarEstado(s) {
   const caja = _porId('logBox');
   if (caja) {
     caja.textContent = (Array.isArray(s.log) ? s.log : []).map(String).join('\n');
@@ -206,10 +259,53 @@ async function pollLog() {
   }
   _mostrarProgreso(s);
   actualizarMetricas(s.docs_count, s.json_count, s.pdf_count, s.ret_count);
-  if (!s.activo) await _finDescarga();
 }
 
-async function _finDescarga() {
+function _documentos(n) {
+  return n + (n === 1 ? ' documento' : ' documentos');
+}
+
+// What the job could not do, one sentence each, from the status the engine reported at its
+// end: accounts that failed (with the hint the log gives), attachments and mails it could
+// not read.
+function _problemasDescarga(s) {
+  const lineas = [];
+  const fallos = s && Array.isArray(s.cuentas_fallidas) ? s.cuentas_fallidas : [];
+  fallos.forEach((f) => {
+    if (!f || typeof f !== 'object') return;
+    const email = String(f.email || '');
+    const pista = f.pista ? ' ' + String(f.pista) : '';
+    if (f.tipo === 'acceso') lineas.push('La cuenta ' + email + ' no pudo iniciar sesión.' + (pista || ' ' + String(f.error || '')));
+    else if (f.tipo === 'servidor') lineas.push('No se pudo conectar con el servidor de la cuenta ' + email + '.' + (pista || ' (' + String(f.error || '') + ')'));
+    else lineas.push('La cuenta ' + email + ' no se terminó de revisar (' + String(f.error || '') + ').' + pista);
+  });
+  const ilegibles = Number(s && s.archivos_ilegibles) || 0;
+  if (ilegibles === 1) lineas.push('1 archivo adjunto no se pudo leer (dañado, protegido con contraseña o no es un DTE): el Registro de actividad dice cuál.');
+  else if (ilegibles > 1) lineas.push(ilegibles + ' archivos adjuntos no se pudieron leer (dañados, protegidos con contraseña o no son DTE): el Registro de actividad dice cuáles.');
+  const correos = Number(s && s.correos_con_error) || 0;
+  if (correos === 1) lineas.push('1 correo no se pudo leer completo: el Registro de actividad dice cuál.');
+  else if (correos > 1) lineas.push(correos + ' correos no se pudieron leer completos: el Registro de actividad dice cuáles.');
+  return lineas;
+}
+
+function _mensajeFin(total, s) {
+  const problemas = _problemasDescarga(s);
+  const verBandeja = ['Ver pestaña ', _nodo('b', null, ['Bandeja de Entrada']), '.'];
+  if (!problemas.length) {
+    showMsg([_icono('check'), 'Descarga completada — ' + _documentos(total) + '. '].concat(verBandeja), 'as');
+    return;
+  }
+  const partes = [_icono('alert-triangle'), 'Descarga terminada con problemas — ' + _documentos(total) + '.'];
+  problemas.forEach((l) => { partes.push(_nodo('br'), '• ' + l); });
+  if (total > 0) partes.push(_nodo('br'), ...verBandeja);
+  showMsg(partes, 'aw');
+}
+
+async function _finDescarga(s) {
+  // A job that ended before its first folder (an account that did not log in) never moved the
+  // label off its start text.
+  const etiqueta = _porId('progLabel');
+  if (etiqueta && etiqueta.textContent === 'Iniciando...' && s && s.msg) etiqueta.textContent = String(s.msg);
   clearInterval(logTimer);
   logTimer = null;
   descargando = false;
@@ -225,8 +321,7 @@ async function _finDescarga() {
     return;
   }
   renderEdit();
-  showMsg([_icono('check'), 'Descarga completada — ' + total + ' documentos. Ver pestaña ',
-    _nodo('b', null, ['Bandeja de Entrada']), '.'], 'as');
+  _mensajeFin(total, s);
 }
 
 function detenerDescarga() {
@@ -234,12 +329,28 @@ function detenerDescarga() {
   try { fetch('/api/stop', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
 
-// Clears the inbox and the log, never the purchases register.
-function limpiarTodoSinBuscar() {
+// Documents the engine holds, 0 when it cannot say.
+async function _docsEnMotor() {
+  try {
+    const s = await _estadoMotor();
+    return s ? Number(s.docs_count) || 0 : 0;
+  } catch (e) {
+    return 0;
+  }
+}
+
+// Clears the inbox, the log and the engine's list, never the purchases register. An empty
+// inbox is not enough to call everything empty: the engine may still hold documents that the
+// page never drew, and they would come back mixed into the next download.
+async function limpiarTodoSinBuscar() {
   const caja = _porId('logBox');
   const hayLog = !!(caja && caja.textContent);
-  if (!bandejaCorreo.length && !hayLog) { alert('La bandeja y el registro ya están vacíos.'); return; }
-  if (!confirm('¿Limpiar Bandeja de Entrada (' + bandejaCorreo.length + ' docs) y registro del correo?\n\n' +
+  let n = bandejaCorreo.length;
+  if (!n && !hayLog) {
+    n = await _docsEnMotor();
+    if (!n) { alert('La bandeja y el registro ya están vacíos.'); return; }
+  }
+  if (!confirm('¿Limpiar Bandeja de Entrada (' + n + ' docs) y registro del correo?\n\n' +
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
   bandejaCorreo.length = 0;
@@ -249,3 +360,27 @@ function limpiarTodoSinBuscar() {
   _vaciar(caja);
   showMsg([_icono('trash'), ' Bandeja de entrada limpiada.'], 'ai');
 }
+
+// A page loaded while the engine runs a job follows it; one loaded after it draws the inbox
+// from the engine's list. An engine that does not answer leaves the panel idle.
+async function _retomarDescarga() {
+  let s;
+  try {
+    s = await _estadoMotor();
+  } catch (e) {
+    return;
+  }
+  if (!s || descargando) return;
+  if (s.activo) {
+    _seguirDescarga();
+    _mostrarEstado(s);
+    return;
+  }
+  if ((Number(s.docs_count) || 0) > 0 && !bandejaCorreo.length) {
+    try { await _cargarBandejaServidor(); } catch (e) { console.error(e); /* the inbox stays empty; a download fills it */ }
+  }
+}
+
+// The start-up look at the engine, kept so that tests can wait for it.
+let _retomada = null;
+_alCargar(() => { _retomada = _retomarDescarga(); });

@@ -23,6 +23,7 @@
   document.addEventListener('visibilitychange', () => { if (!document.hidden) ping(); });
   window.addEventListener('focus', ping);
   window.addEventListener('pageshow', ping);
+  // Only when the page really goes: before-unload may still be cancelled by the user at the
+  // page's own leave prompt, and a notice sent then would count a page that stays.
   window.addEventListener('pagehide', avisarCierre);
-  window.addEventListener('beforeunload', avisarCierre);
 })();

@@ -34,6 +34,9 @@ async function pagina(rutas) {
   pag.avisos = [];
   w.velarixNotify = (m, t) => { pag.avisos.push([String(m), t || '']); };
   w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
+  // The page's start-up look at the mail download is not the archive's.
+  await w.eval('_retomada');
+  pedidos.length = 0;
   pag.pedidos = pedidos;
   return pag;
 }

@@ -114,3 +114,19 @@ test('guardar proveedores: confirma sugerencias, corrige, y completar un nombre 
   assert.equal(w.esNombreReceptor('EMPRESA EQUIVOCADA', '06149999999999'), true, 'a corrected name is');
   assert.deepEqual(Object.keys(guardado(w, 'dte_proveedores')).sort(), ['06140101011011', '06140202022022', '06140303033033']);
 });
+
+test('guardar nombres se ve confirmado en el diálogo que vuelve a abrirse, no solo en un aviso lejano', async () => {
+  const { window: w, document: doc } = await cargarPagina({ librerias: false });
+  w.docs.push(pdf('', { nitProv: '0614-040404-404-4', provPendiente: true }), pdf('LEIDO DEL PDF', { nitProv: '0614-050505-505-5' }));
+  w.identificarProveedores();
+  assert.equal(doc.getElementById('provGuardadoMsg'), null);
+  doc.querySelectorAll('#valContent .provNombre')[0].value = 'FERRETERIA EL SOL';
+  doc.getElementById('btnProvGuardar').click();
+  await new Promise((r) => setTimeout(r, 1100));
+  const msg = doc.getElementById('provGuardadoMsg');
+  assert.ok(msg, 'el diálogo reabierto no dice que se guardó');
+  assert.equal(msg.closest('#valContent'), doc.getElementById('valContent'));
+  assert.equal(msg.className, 'alert as');
+  assert.equal(msg.textContent.trim(), '2 proveedor(es) identificado(s): se aplicaron a 2 documento(s) y quedaron guardados para los próximos meses.');
+  assert.equal(doc.getElementById('valModal').style.display === 'none', false);
+});

@@ -196,6 +196,25 @@ test('libro en Excel: encabezado, filas como números, totales, firma y estilos'
   assert.deepEqual(alertas, ['Sin documentos en este periodo']);
 });
 
+test('libro en Excel con giro: la línea GIRO bajo la dirección, como en pantalla, y todo lo demás una fila más abajo', async () => {
+  const { window: w } = await paginaMarzo();
+  ponerPerfil(w, 'p', { nombre: 'ACME', direccion: 'CALLE 1', giro: 'VENTA DE <b>FERRETERÍA</b>', nit: '', nrc: '12', contador: 'LIC. ANA' });
+  const [f] = capturar(w, () => w.dlLibroExcel());
+  const ws = XLSX.read(Buffer.from(f.content), { type: 'buffer', cellStyles: true }).Sheets['LIBRO DE COMPRAS'];
+  const v = (ref) => (ws[ref] ? ws[ref].v : undefined);
+  assert.deepEqual(['A1', 'A2', 'A3', 'A4', 'A5', 'A6', 'A7'].map(v), ['ACME', 'DIRECCION: CALLE 1', 'GIRO: VENTA DE <b>FERRETERÍA</b>',
+    'LIBRO DE COMPRAS', 'N.I.T. : ________    N.R.C. : 12', 'MES: MARZO 2025', '(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)']);
+  assert.deepEqual(['A9', 'Q9', 'A11', 'Q11', 'F18', 'Q18', 'A21', 'A22'].map(v),
+    ['N° CORR.', 'TOTAL COMPRAS', 2, 1140, 'TOTALES', 1901.54, 'F: ___________________________________________', 'LIC. ANA']);
+  const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
+  for (const m of ['A1:Q1', 'A3:Q3', 'A7:Q7', 'A21:F21', 'A23:F23']) assert.ok(merges.includes(m), m);
+  assert.equal(ws.A9.s.fgColor.rgb, 'E7E6E6');
+  assert.equal(ws.I18.s.fgColor.rgb, 'D9E1F2');
+  // The screen and the print show the same line.
+  w.genLibro();
+  assert.match(w.document.getElementById('libroPrintable').textContent, /GIRO: VENTA DE <b>FERRETERÍA<\/b>/);
+});
+
 test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', async () => {
   const { window: w, document: d } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'ACME', sucursales: [{ nombre: 'Centro' }, { nombre: 'Norte' }] });

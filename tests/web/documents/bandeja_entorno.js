@@ -52,6 +52,9 @@ async function abrirBandeja() {
   } });
   w.alert = (m) => e.avisos.push(String(m));
   w.confirm = () => true;
+  // The page's start-up look at the engine's download is not what these tests watch.
+  await w.eval('_retomada');
+  e.pedidos.length = 0;
   e.w = w;
   e.d = d;
   e.poner = (lista) => { w.eval('bandejaCorreo').splice(0, Infinity, ...lista); w.renderDocs(); };

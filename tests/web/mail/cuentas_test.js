@@ -189,3 +189,44 @@ test('deteccion: solo para IMAP; llena el servidor vacio o automatico, nunca uno
   await window.detectarServidorAuto();
   assert.strictEqual(d('newHost').value, 'a-mano.test');
 });
+
+test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una respuesta vieja no pisa la nueva', async () => {
+  const pedidos = [];
+  const respuestas = [];
+  const m = motorFalso({ otro: (url, op) => {
+    if (url !== '/api/detectar-servidor') return { json: async () => ({}) };
+    pedidos.push(JSON.parse(op.body).email);
+    return new Promise((r) => respuestas.push((j) => r({ json: async () => j })));
+  } });
+  const { window, document } = await cargarPagina({ fetch: m.fetch });
+  const d = (id) => document.getElementById(id);
+  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+  const escribir = (v) => { d('newEmail').value = v; d('newEmail').dispatchEvent(new window.Event('input', { bubbles: true })); };
+  d('newProv').value = 'imap';
+  // Unfinished addresses ask nothing.
+  for (const v of ['a', 'a@', 'a@empresa', 'a@empresa.', 'a@empresa.t']) escribir(v);
+  await pausa(800);
+  assert.deepStrictEqual(pedidos, []);
+  // Typing on within the pause asks only for the address it stopped on.
+  escribir('a@empresa.te');
+  await pausa(100);
+  escribir('a@empresa.test');
+  await pausa(800);
+  assert.deepStrictEqual(pedidos, ['a@empresa.test']);
+  assert.strictEqual(d('srvDetectMsg').textContent, 'Detectando servidor del correo...');
+  // The address changes while the engine answers: the older answer, arriving last, is dropped.
+  escribir('a@otra.test');
+  await pausa(800);
+  assert.deepStrictEqual(pedidos, ['a@empresa.test', 'a@otra.test']);
+  respuestas[1]({ ok: true, tipo: 'imap', host: 'mail.otra.test', msg: 'Detectado: otra' });
+  await pausa(10);
+  respuestas[0]({ ok: true, tipo: 'imap', host: 'imap.hostinger.com', msg: 'Detectado: Hostinger' });
+  await pausa(10);
+  assert.strictEqual(d('srvDetectMsg').textContent, 'Detectado: otra');
+  assert.strictEqual(d('newHost').value, 'mail.otra.test');
+  // For other kinds typing asks nothing.
+  d('newProv').value = 'gmail';
+  escribir('b@gmail.com');
+  await pausa(800);
+  assert.strictEqual(pedidos.length, 2);
+});

@@ -31,9 +31,13 @@ const estado = (extra) => ({ activo: true, log: [], progreso: 0, total: 0, msg: 
 const reg = (n, extra) => ({ numDTE: 'COD-' + n, codigoGen: 'COD-' + n, tipoDte: '03', fecha: '2025-02-1' + n, proveedor: 'PROV ' + n,
   tieneJSON: true, tienePDF: n % 2 === 0, jsonFile: 'f' + n + '.json', ...extra });
 
-beforeEach(async () => {
+// Loads the page against an engine whose routes start as `inicio` (an idle engine with an
+// empty list unless said otherwise), waits for the page's start-up look at the engine, and
+// leaves the routes for the tests: a running job by default.
+async function abrir(inicio = {}) {
   pedidos = []; alertas = []; confirmaciones = []; respuestaConfirm = true; sondeos = new Map();
-  rutas = { '/api/descargar': { ok: true }, '/api/status': estado(), '/api/docs': { docs: [], total: 0, json_count: 0, pdf_count: 0, ret_count: 0 } };
+  rutas = { '/api/descargar': { ok: true }, '/api/status': estado({ activo: false }),
+    '/api/docs': { docs: [], total: 0, json_count: 0, pdf_count: 0, ret_count: 0 }, ...inicio };
   ({ window: w, document: d } = await cargarPagina({
     fetch: fetchFalso,
     localStorage: { dte_cuentas: JSON.stringify([CUENTA]) },
@@ -54,7 +58,13 @@ beforeEach(async () => {
   w.confirm = (m) => { confirmaciones.push(String(m)); return respuestaConfirm; };
   d.getElementById('correoDesde').value = '2025-02-01';
   d.getElementById('correoHasta').value = '2025-02-28';
-});
+  await w.eval('_retomada');
+  const alCargar = pedidos.splice(0);
+  rutas['/api/status'] = estado();
+  return alCargar;
+}
+
+beforeEach(() => abrir());
 afterEach(() => w.close());
 
 const $ = (id) => d.getElementById(id);
@@ -180,6 +190,8 @@ test('limpiar que falla no impide la descarga', async () => {
 });
 
 test('respuestas al arranque: error del motor como texto, motor inalcanzable o respuesta que no es JSON', async () => {
+  // No job runs in the engine: a refused start is not one already running.
+  rutas['/api/status'] = estado({ activo: false });
   const casos = [
     { ruta: { error: 'Fecha no válida: <b>2025-13-01</b>' }, texto: 'Error: Fecha no válida: <b>2025-13-01</b>', icono: null },
     { ruta: async () => { throw new TypeError('Failed to fetch'); }, texto: SIN_MOTOR, icono: 'ti ti-plug-connected-x' },
@@ -327,14 +339,17 @@ test('detener: el botón se apaga al instante, el sondeo sigue hasta que el moto
 });
 
 test('limpiar todo: bandeja y registro, nunca las Compras', async () => {
-  w.limpiarTodoSinBuscar();
+  rutas['/api/status'] = estado({ activo: false });
+  await w.limpiarTodoSinBuscar();
   assert.deepEqual(alertas, ['La bandeja y el registro ya están vacíos.']);
   assert.deepEqual(confirmaciones, []);
+  assert.deepEqual(rutasPedidas(), ['GET /api/status']);
+  pedidos.length = 0;
 
   // The log alone counts as content; "no" leaves it.
   $('logBox').textContent = '[10:00:00] Proceso finalizado.';
   respuestaConfirm = false;
-  w.limpiarTodoSinBuscar();
+  await w.limpiarTodoSinBuscar();
   assert.deepEqual(confirmaciones, ['¿Limpiar Bandeja de Entrada (0 docs) y registro del correo?\n\nLas Compras ya importadas NO se eliminan.']);
   assert.equal($('logBox').textContent, '[10:00:00] Proceso finalizado.');
   assert.deepEqual(pedidos, []);
@@ -343,7 +358,7 @@ test('limpiar todo: bandeja y registro, nunca las Compras', async () => {
   w.docs.push(reg(5, { _idxServidor: 0 }), reg(6, { retencion: 2 }));
   w.bandejaCorreo.push(reg(1, { _idxServidor: 0 }), reg(2, { _idxServidor: 1 }));
   w._serverDocsIndex = { 'COD-1': 0 };
-  w.limpiarTodoSinBuscar();
+  await w.limpiarTodoSinBuscar();
   assert.equal(confirmaciones[1], '¿Limpiar Bandeja de Entrada (2 docs) y registro del correo?\n\nLas Compras ya importadas NO se eliminan.');
   assert.equal(w.bandejaCorreo.length, 0);
   assert.equal(w.docs.length, 2);
@@ -369,4 +384,142 @@ test('el marcado del panel: controles en orden, valores iniciales y textos', () 
   assert.equal(limpiar.title, 'Limpiar todos los documentos cargados sin hacer nueva descarga');
   assert.equal($('btnIniciar').textContent.trim(), 'Iniciar descarga automática');
   assert.match($('panel-correo').textContent, /Rango de fechas y opciones/);
+});
+
+test('limpiar todo con la bandeja vacía pero documentos en el motor los limpia también', async () => {
+  rutas['/api/status'] = estado({ activo: false, docs_count: 53 });
+  await w.limpiarTodoSinBuscar();
+  assert.deepEqual(alertas, []);
+  assert.deepEqual(confirmaciones, ['¿Limpiar Bandeja de Entrada (53 docs) y registro del correo?\n\nLas Compras ya importadas NO se eliminan.']);
+  assert.deepEqual(rutasPedidas(), ['GET /api/status', 'POST /api/limpiar']);
+  assert.deepEqual(mensaje(), { clase: 'alert ai', texto: 'Bandeja de entrada limpiada.' });
+  // An engine that does not answer counts as empty.
+  pedidos.length = 0;
+  rutas['/api/status'] = async () => { throw new TypeError('Failed to fetch'); };
+  await w.limpiarTodoSinBuscar();
+  assert.deepEqual(alertas, ['La bandeja y el registro ya están vacíos.']);
+  assert.deepEqual(rutasPedidas(), ['GET /api/status']);
+});
+
+test('al cargar la página: sigue la descarga del motor, dibuja su bandeja, o no hace nada', async (t) => {
+  await t.test('una descarga en curso: detener activo, su registro y la bandeja al final', async () => {
+    w.close();
+    const alCargar = await abrir({ '/api/status': estado({ log: ['[10:00:00] ▶ Cuenta: a@x', '[10:00:01] 📁 INBOX'], total: 10, progreso: 4,
+      msg: 'INBOX — 4/10', docs_count: 4, json_count: 4 }) });
+    assert.deepEqual(alCargar.map((p) => p.metodo + ' ' + p.url), ['GET /api/status']);
+    assert.deepEqual(botones(), { iniciar: false, detener: true });
+    assert.ok(visible('progWrap') && visible('logContainer') && !visible('resCorreo'));
+    assert.equal($('logBox').textContent, '[10:00:00] ▶ Cuenta: a@x\n[10:00:01] 📁 INBOX');
+    assert.equal($('progLabel').textContent, 'INBOX — 4/10 (40%)');
+    assert.equal($('mTotal').textContent, '4');
+    assert.equal(sondeos.size, 1);
+    // Start stays refused while it runs; stop works as usual.
+    await w.iniciarDescarga();
+    assert.equal(pedidos.filter((p) => p.url === '/api/descargar').length, 0);
+    rutas['/api/docs'] = { docs: [reg(1), reg(2)], total: 2, json_count: 2, pdf_count: 1, ret_count: 0 };
+    rutas['/api/status'] = estado({ activo: false, log: ['Proceso finalizado.'], docs_count: 2 });
+    await ronda();
+    assert.equal(sondeos.size, 0);
+    assert.deepEqual(botones(), { iniciar: true, detener: false });
+    assert.deepEqual(Array.from(w.bandejaCorreo, (x) => [x.numDTE, x._idxServidor]), [['COD-1', 0], ['COD-2', 1]]);
+    assert.deepEqual(mensaje(), { clase: 'alert as', texto: 'Descarga completada — 2 documentos. Ver pestaña Bandeja de Entrada.' });
+  });
+
+  await t.test('sin descarga, con documentos en el motor: la bandeja se dibuja de su lista', async () => {
+    w.close();
+    const alCargar = await abrir({ '/api/status': estado({ activo: false, docs_count: 2 }),
+      '/api/docs': { docs: [reg(1), reg(2, { retencion: 3 })], total: 2, json_count: 2, pdf_count: 1, ret_count: 1 } });
+    assert.deepEqual(alCargar.map((p) => p.metodo + ' ' + p.url), ['GET /api/status', 'GET /api/docs']);
+    assert.deepEqual(Array.from(w.bandejaCorreo, (x) => [x.numDTE, x._idxServidor]), [['COD-1', 0], ['COD-2', 1]]);
+    assert.equal($('docCount').textContent, '2 en bandeja');
+    assert.deepEqual([$('mTotal'), $('mJson'), $('mPdf'), $('mRet')].map((e) => e.textContent), ['2', '2', '1', '1']);
+    assert.equal($('lMes').value, '02');
+    assert.deepEqual(botones(), { iniciar: true, detener: false });
+    assert.equal(sondeos.size, 0);
+    assert.ok(!visible('resCorreo'));
+  });
+
+  for (const [nombre, status] of [['motor vacío', estado({ activo: false })], ['motor que no responde', async () => { throw new TypeError('Failed to fetch'); }],
+    ['respuesta que no es el estado', { ok: true }]]) {
+    await t.test(nombre + ': el panel queda en reposo', async () => {
+      w.close();
+      const alCargar = await abrir({ '/api/status': status });
+      assert.deepEqual(alCargar.map((p) => p.metodo + ' ' + p.url), ['GET /api/status']);
+      assert.deepEqual(botones(), { iniciar: true, detener: false });
+      assert.ok(!visible('progWrap') && !visible('logContainer') && !visible('resCorreo'));
+      assert.equal(w.bandejaCorreo.length, 0);
+      assert.equal(sondeos.size, 0);
+    });
+  }
+});
+
+test('un arranque rechazado: sigue la descarga que el motor ya corre, o no deja "Iniciando..."', async () => {
+  rutas['/api/descargar'] = { error: 'Ya hay una descarga en curso.' };
+  rutas['/api/status'] = estado({ log: ['[10:00:00] ▶ Cuenta: a@x'] });
+  await iniciar();
+  assert.deepEqual(botones(), { iniciar: false, detener: true });
+  assert.ok(!visible('resCorreo'));
+  await ronda();
+  assert.equal($('logBox').textContent, '[10:00:00] ▶ Cuenta: a@x');
+  rutas['/api/status'] = estado({ activo: false, docs_count: 0 });
+  await ronda();
+  assert.equal(mensaje().clase, 'alert as');
+
+  // Refused for another reason with no job running: the error, and no progress left behind.
+  rutas['/api/descargar'] = { error: 'fecha no valida' };
+  await w.iniciarDescarga();
+  assert.deepEqual(mensaje(), { clase: 'alert ae', texto: 'Error: fecha no valida' });
+  assert.ok(!visible('progWrap') && !visible('logContainer'));
+  assert.deepEqual(botones(), { iniciar: true, detener: false });
+});
+
+test('el resultado final dice qué falló, en color de aviso, y concuerda en número', async () => {
+  const pista = 'El servidor rechazó el usuario o la contraseña. Verifique la contraseña.';
+  const casos = [
+    { fin: {}, docs: 1, clase: 'alert as', texto: 'Descarga completada — 1 documento. Ver pestaña Bandeja de Entrada.' },
+    { fin: { cuentas_fallidas: [{ email: 'a@x', tipo: 'acceso', error: '[AUTHENTICATIONFAILED] Authentication failed.', pista }] }, docs: 0,
+      clase: 'alert aw', texto: 'Descarga terminada con problemas — 0 documentos.• La cuenta a@x no pudo iniciar sesión. ' + pista },
+    { fin: { cuentas_fallidas: [{ email: 'b@x', tipo: 'servidor', error: 'getaddrinfo failed', pista: 'No se encontró el servidor "mail.x".' },
+      { email: 'c@x', tipo: 'servidor', error: '[Errno 111] Connection refused', pista: '' }] }, docs: 3,
+      clase: 'alert aw', texto: 'Descarga terminada con problemas — 3 documentos.• No se pudo conectar con el servidor de la cuenta b@x. No se encontró el servidor "mail.x".' +
+        '• No se pudo conectar con el servidor de la cuenta c@x. ([Errno 111] Connection refused)Ver pestaña Bandeja de Entrada.' },
+    { fin: { cuentas_fallidas: [{ email: '<b>d</b>@x', tipo: 'otro', error: 'SEARCH command error', pista: '' }] }, docs: 0,
+      clase: 'alert aw', texto: 'Descarga terminada con problemas — 0 documentos.• La cuenta <b>d</b>@x no se terminó de revisar (SEARCH command error).' },
+    { fin: { archivos_ilegibles: 1 }, docs: 1, clase: 'alert aw',
+      texto: 'Descarga terminada con problemas — 1 documento.• 1 archivo adjunto no se pudo leer (dañado, protegido con contraseña o no es un DTE): el Registro de actividad dice cuál.Ver pestaña Bandeja de Entrada.' },
+    { fin: { archivos_ilegibles: 2, correos_con_error: 3 }, docs: 2, clase: 'alert aw',
+      texto: 'Descarga terminada con problemas — 2 documentos.• 2 archivos adjuntos no se pudieron leer (dañados, protegidos con contraseña o no son DTE): el Registro de actividad dice cuáles.' +
+        '• 3 correos no se pudieron leer completos: el Registro de actividad dice cuáles.Ver pestaña Bandeja de Entrada.' },
+  ];
+  for (const c of casos) {
+    rutas['/api/status'] = estado();
+    await iniciar();
+    const lista = Array.from({ length: c.docs }, (x, i) => reg(i + 1));
+    rutas['/api/docs'] = { docs: lista, total: c.docs, json_count: c.docs, pdf_count: 0, ret_count: 0 };
+    rutas['/api/status'] = estado({ activo: false, docs_count: c.docs, msg: 'Completado', ...c.fin });
+    await ronda();
+    assert.deepEqual(mensaje(), { clase: c.clase, texto: c.texto });
+    assert.equal($('progLabel').textContent, 'Completado');
+    const iconos = [...$('resCorreo').querySelectorAll('i')].map((i) => i.className);
+    assert.deepEqual(iconos, [c.clase === 'alert as' ? 'ti ti-check' : 'ti ti-alert-triangle']);
+    // Engine texts go in as text.
+    assert.equal($('resCorreo').querySelectorAll('b').length, c.docs > 0 ? 1 : 0);
+  }
+});
+
+test('al iniciar, el resultado anterior se oculta sin dejar su lugar', async () => {
+  rutas['/api/status'] = estado({ activo: false, cuentas_fallidas: [{ email: 'a@x', tipo: 'acceso', error: 'x', pista: 'p' }] });
+  await iniciar();
+  await ronda();
+  assert.ok(visible('resCorreo'));
+  assert.equal($('resCorreo').style.visibility, '');
+  rutas['/api/status'] = estado();
+  await iniciar();
+  // Still in the layout, only not painted: nothing above it moves under the pointer.
+  assert.ok(visible('resCorreo'));
+  assert.equal($('resCorreo').style.visibility, 'hidden');
+  rutas['/api/status'] = estado({ activo: false });
+  await ronda();
+  assert.equal($('resCorreo').style.visibility, '');
+  assert.equal(mensaje().clase, 'alert as');
 });

@@ -1,0 +1,14 @@
+// The registers live only in this page: leaving or reloading it while the purchases or the
+// sales register holds records asks first, with the browser's own leave prompt. The inbox and
+// a running download stay in the engine and come back by themselves.
+
+function _registrosCargados() {
+  const n = (l) => (Array.isArray(l) ? l.length : 0);
+  return n(window.docs) + n(window.ventasDocs);
+}
+
+window.addEventListener('beforeunload', (ev) => {
+  if (!_registrosCargados()) return;
+  ev.preventDefault();
+  ev.returnValue = '';
+});
