@@ -15,7 +15,7 @@
 #include "archive/exportacion.h"
 #include "archive/marca_restauracion.h"
 #include "archive/nombres.h"
-#include "archive/zip.h"
+#include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
