@@ -15,7 +15,7 @@
 #include "archive/exportacion.h"
 #include "archive/marca_restauracion.h"
 #include "archive/nombres.h"
-#include "archive/zip.h"
+#include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
@@ -56,6 +56,9 @@ std::string texto_marca() {
            "vaya a Config > Copia de Seguridad y elija \"Restaurar\".\r\n";
 }
 
+// Not the engine's JSON writer: that one writes invalid UTF-8 as U+FFFD, and a restore must
+// never put back a key or a value other than the one stored, so a configuration that is not
+// valid UTF-8 is written as nothing rather than altered.
 std::string texto_config(const ordered_json& c) {
     if (!_fijado(c)) return "{}";
     try {

@@ -7,6 +7,7 @@
 
 #include "engine/json_acotado.h"
 #include "engine/navegador.h"
+#include "engine/json_texto.h"
 #include "platform/navegador.h"
 #include "platform/archivos.h"
 #include "platform/carpetas.h"
@@ -44,7 +45,7 @@ bool _preparar_perfil(const std::string& perfil, const std::string& descargas) {
         const fs::path tmp = dir / "Preferences.velarix-tmp";
         {
             std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-            o << prefs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            o << _texto_json(prefs);
             if (!o.flush()) return false;
         }
         fs::rename(tmp, archivo);

@@ -1,4 +1,4 @@
-// Reading the members of a ZIP attachment in memory.
+// Reading the members of a ZIP attachment in memory, under the mail download's caps.
 #pragma once
 #include <functional>
 #include <optional>
@@ -6,18 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/zip_lectura.h"
+
 namespace velarix {
 
 inline constexpr size_t ZIP_MAX_ENTRADA = 26214400;          // 25 MiB, inflated
 inline constexpr size_t ZIP_MAX_TOMADAS = 200;
 inline constexpr size_t ZIP_MAX_INFLADO = 256u << 20;        // one archive, inflated
 inline constexpr size_t CORREO_MAX_ADJUNTOS = 256u << 20;    // one mail, all its files
-
-struct EntradaZip {
-    std::string nombre;  // stored name as UTF-8 (CP437 unless the UTF-8 flag is set)
-    bool carpeta = false;
-    unsigned long long tamano_declarado = 0;
-};
 
 // Raised when an archive inflates past ZIP_MAX_INFLADO: the mail fails with this text.
 struct ExcesoZip : std::runtime_error {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "archive/cerrojo.h"
-#include "archive/zip.h"
+#include "engine/zip_lectura.h"
 #include "tests/archive/comun.h"
 
 namespace velarix {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/marca_restauracion.h"
-#include "archive/zip.h"
+#include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
 #include "tests/archive/comun.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "archive/zip.h"
+#include "engine/zip_lectura.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
