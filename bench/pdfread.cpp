@@ -154,18 +154,27 @@ int main() {
         {"_pdf_pagina_png escala 2", [&] { _pdf_pagina_png(factura, 2, 0); }},
     };
     std::printf("%-38s %10s %10s %12s\n", "funcion", "ms (1)", "PDF/s (1)", "PDF/s (todos)");
+    std::vector<double> ms_caso;
     for (const auto& c : casos) {
         double ms = medir(c.f);
         double todos = por_segundo_todos(c.f, hilos);
+        ms_caso.push_back(ms);
         std::printf("%-38s %10.2f %10.1f %12.1f\n", c.nombre, ms, 1000 / ms, todos);
     }
     auto img2 = _pdf_render_gris(*pdf, 0, 2);
-    std::printf("\n  de ella: render escala 2 %.2f ms, PNG nivel 9 %.2f ms, %zu bytes\n",
-                medir([&] {
-                    Pdf p = _pdf_abrir(factura);
-                    _pdf_render_gris(*p, 0, 2);
-                }),
+    double ms_render2 = medir([&] {
+        Pdf p = _pdf_abrir(factura);
+        _pdf_render_gris(*p, 0, 2);
+    });
+    std::printf("\n  de ella: render escala 2 %.2f ms, PNG %.2f ms, %zu bytes\n", ms_render2,
                 medir([&] { _png_gris(*img2); }), _png_gris(*img2).size());
+    // The aims, each against its floor measured in this run.
+    std::printf("\nFrente al piso de esta corrida\n");
+    std::printf("  PDF sin QR / factura con QR          %6.2fx (objetivo <= 2)\n",
+                ms_caso[1] / ms_caso[0]);
+    std::printf("  escaneo sin texto / factura con QR   %6.2fx\n", ms_caso[2] / ms_caso[0]);
+    std::printf("  _pdf_pagina_png / su render          %6.2fx (objetivo <= 2)\n",
+                ms_caso[5] / ms_render2);
 
     std::printf("\nMemoria pico de un render (proceso nuevo, KiB)\n");
     std::printf("  escala 2 (1224x1584)  %ld\n", pico_kb([&] {

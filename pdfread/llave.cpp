@@ -1,6 +1,9 @@
 #include "pdfread/llave.h"
 
+#include <algorithm>
+
 #include "pdfread/fechas.h"
+#include "pdfread/marcas.h"
 #include "pdfread/pdf.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
@@ -54,6 +57,9 @@ std::optional<std::string> primer_codigo(std::string_view texto) {
     return _mayusculas_ascii(texto.substr(m->inicio, m->fin - m->inicio));
 }
 
+constexpr double ZOOMS_QR[] = {4.0, 5.0, 3.0, 6.0};
+constexpr double ZOOM_QR_MAYOR = std::ranges::max(ZOOMS_QR);
+
 // The QR level: pages rasterised for the server decoder. None when no page gives a code
 // or anything fails (a failed render ends the level).
 std::optional<LlaveDocumento> llave_por_qr(std::string_view datos, const std::string& trabajo) {
@@ -61,7 +67,13 @@ std::optional<LlaveDocumento> llave_por_qr(std::string_view datos, const std::st
     if (!pdf) return std::nullopt;
     int paginas = std::min(2, _pdf_paginas(*pdf));
     for (int p = 0; p < paginas; ++p) {
-        for (double zoom : {4.0, 5.0, 3.0, 6.0}) {
+        // A page of plain text shows no QR code at any zoom, so its renders would only cost
+        // time; the level still ends where its largest render would not fit.
+        if (_pagina_solo_texto(datos, p)) {
+            if (!_pdf_render_cabe(*pdf, p, ZOOM_QR_MAYOR)) return std::nullopt;
+            continue;
+        }
+        for (double zoom : ZOOMS_QR) {
             auto img = _pdf_render_gris(*pdf, p, zoom);
             if (!img) return std::nullopt;
             auto txt = _qr_leer_imagen(*img);

@@ -64,4 +64,8 @@ std::optional<PalabrasPagina> _pdf_palabras(const PdfAbierto& pdf, int pagina);
 // exist, the render fails, or it would exceed the pixel cap.
 std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, double escala);
 
+// Whether the page exists and its render at `escala` stays within the pixel cap: the checks
+// `_pdf_render_gris` makes before it renders.
+bool _pdf_render_cabe(const PdfAbierto& pdf, int pagina, double escala);
+
 }  // namespace velarix

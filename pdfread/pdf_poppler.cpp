@@ -176,16 +176,32 @@ std::optional<PalabrasPagina> _pdf_palabras(const PdfAbierto& pdf, int pagina) {
     }
 }
 
+namespace {
+
+bool cabe(const poppler::page& p, double escala) {
+    if (!(escala > 0) || escala > 100) return false;
+    poppler::rectf caja = p.page_rect(poppler::crop_box);
+    double w = std::ceil(std::fabs(caja.width()) * escala),
+           h = std::ceil(std::fabs(caja.height()) * escala);
+    return w >= 1 && h >= 1 && w * h <= static_cast<double>(_pdf_max_pixeles());
+}
+
+}  // namespace
+
+bool _pdf_render_cabe(const PdfAbierto& pdf, int pagina, double escala) {
+    try {
+        auto p = abrir_pagina(pdf, pagina);
+        return p && cabe(*p, escala);
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, double escala) {
     try {
-        if (!(escala > 0) || escala > 100) return std::nullopt;
         auto p = abrir_pagina(pdf, pagina);
-        if (!p) return std::nullopt;
-        poppler::rectf caja = p->page_rect(poppler::crop_box);
-        double w = std::ceil(std::fabs(caja.width()) * escala),
-               h = std::ceil(std::fabs(caja.height()) * escala);
+        if (!p || !cabe(*p, escala)) return std::nullopt;
         const uint64_t tope = _pdf_max_pixeles();
-        if (!(w >= 1 && h >= 1) || w * h > static_cast<double>(tope)) return std::nullopt;
         poppler::page_renderer r;
         r.set_image_format(poppler::image::format_gray8);
         r.set_render_hint(poppler::page_renderer::antialiasing, true);

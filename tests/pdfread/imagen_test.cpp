@@ -1,5 +1,6 @@
 #include "pdfread/capacidades.h"
 #include "pdfread/pdf.h"
+#include "pdfread/png.h"
 #include "pdfread/qr.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,37 @@ TEST(PdfPaginaPng, CartaAEscala2EsGrisDe1224Por1584) {
     EXPECT_LT(img->pixeles[72 * 1224 + 600], 128);
     EXPECT_EQ(img->pixeles[10 * 1224 + 10], 255);
     EXPECT_EQ(be32(_pdf_pagina_png(fixture("carta.pdf")), 16), 1836u) << "default scale 3";
+}
+
+TEST(PdfPaginaPng, GuardaLosMismosPixelesQueElRender) {
+    for (const char* f : {"factura_completa.pdf", "carta.pdf", "qr_en_pagina.pdf"}) {
+        const std::string pdf = fixture(f);
+        Pdf abierto = _pdf_abrir(pdf);
+        ASSERT_TRUE(abierto) << f;
+        auto render = _pdf_render_gris(*abierto, 0, 2);
+        ASSERT_TRUE(render) << f;
+        auto leida = _decodificar_gris(_pdf_pagina_png(pdf, 2, 0));
+        ASSERT_TRUE(leida) << f;
+        EXPECT_EQ(leida->ancho, render->ancho) << f;
+        EXPECT_EQ(leida->alto, render->alto) << f;
+        EXPECT_TRUE(leida->pixeles == render->pixeles) << f;
+    }
+}
+
+TEST(PngGris, IdaYVueltaSinPerdida) {
+    // Every gray level, gradients and noise: what a scanned page can hold.
+    ImagenGris g{301, 203, {}};
+    uint32_t azar = 12345;
+    for (int y = 0; y < g.alto; ++y)
+        for (int x = 0; x < g.ancho; ++x) {
+            azar = azar * 1103515245u + 12345u;
+            g.pixeles.push_back(static_cast<uint8_t>(y < 100 ? (x + y) & 255 : azar >> 24));
+        }
+    auto leida = _decodificar_gris(_png_gris(g));
+    ASSERT_TRUE(leida);
+    EXPECT_EQ(leida->ancho, 301);
+    EXPECT_EQ(leida->alto, 203);
+    EXPECT_TRUE(leida->pixeles == g.pixeles);
 }
 
 TEST(PdfPaginaPng, SinImagen) {
