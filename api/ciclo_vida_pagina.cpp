@@ -1,5 +1,5 @@
 // The embedded page, prepared once for the life of the process.
-#include "engine/ciclo_vida_pagina.h"
+#include "api/ciclo_vida_pagina.h"
 
 #include "engine/pagina.h"
 #include "engine/recursos.h"

@@ -1,5 +1,5 @@
 // Start-up, serving and exit of the engine process.
-#include "engine/ciclo_vida.h"
+#include "api/ciclo_vida.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 #include "api/servidor.h"
 #include "archive/restos.h"
-#include "engine/ciclo_vida_pagina.h"
+#include "api/ciclo_vida_pagina.h"
 #include "engine/puertos.h"
 #include "engine/salida.h"
 #include "engine/estado.h"

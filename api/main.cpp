@@ -1,3 +1,3 @@
-#include "engine/ciclo_vida.h"
+#include "api/ciclo_vida.h"
 
 int main() { return velarix::main_engine(); }
