@@ -7,7 +7,7 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "engine/texto.h"
-#include "mail/descarga.h"
+#include "download/descarga.h"
 #include "mail/ms_oauth.h"
 #include "mail/secreto_protegido.h"
 
