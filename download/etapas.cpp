@@ -1,7 +1,7 @@
 #include "download/etapas.h"
 
 #include "download/adjuntos.h"
-#include "download/duplicados.h"
+#include "download/documentos_json.h"
 #include "download/enlace_pdf.h"
 #include "download/enlaces.h"
 

@@ -12,7 +12,7 @@
 #include "download/etapas.h"
 #include "download/cabeceras.h"
 #include "mail/detencion.h"
-#include "download/duplicados.h"
+#include "download/documentos_json.h"
 #include "download/enlace_pdf.h"
 #include "download/enlaces.h"
 #include "download/invalidaciones.h"

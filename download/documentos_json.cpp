@@ -1,4 +1,4 @@
-#include "download/duplicados.h"
+#include "download/documentos_json.h"
 
 #include <mutex>
 
