@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* ABRIDOR = "xdg-open";
-
 ordered_json fallo(const std::string& mensaje, const std::string& ruta) {
     return ordered_json{{"ok", false},
                         {"mensaje", std::string(_primeros_caracteres(mensaje, 120))},
@@ -35,12 +33,16 @@ ordered_json _abrir_carpeta(const std::string& ruta) {
     if (ec) return fallo(ec.message(), ruta);
     std::string arg = normal.string();
     if (arg.size() > 1 && arg.back() == '/') arg.pop_back();
-    const std::string exe = _buscar_en_path(ABRIDOR, _variable_entorno("PATH"));
-    if (exe.empty())
-        return fallo(std::string("No se encontró el programa ") + ABRIDOR + " para mostrar la carpeta.",
-                     ruta);
-    if (!_lanzar_programa(exe, {arg}))
-        return fallo(std::string("No se pudo iniciar ") + ABRIDOR + ".", ruta);
+    const std::string abridor = _abridor_carpetas();
+    switch (_abrir_carpeta_en_sistema(arg)) {
+        case AperturaCarpeta::sin_abridor:
+            return fallo("No se encontró el programa " + abridor + " para mostrar la carpeta.",
+                         ruta);
+        case AperturaCarpeta::no_iniciada:
+            return fallo("No se pudo iniciar " + abridor + ".", ruta);
+        case AperturaCarpeta::iniciada:
+            break;
+    }
     return ordered_json{{"ok", true}, {"carpeta", ruta}};
 }
 

@@ -1,9 +1,5 @@
 #include "download/cliente_enlace.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +7,7 @@
 
 #include "engine/conexion_https.h"
 #include "mail/detencion.h"
+#include "platform/direcciones_ip.h"
 #include "platform/sockets.h"
 
 namespace velarix {
@@ -118,14 +115,10 @@ bool _enlaces_locales() {
 }
 
 bool _destino_permitido(const sockaddr* dir, bool locales) {
-    if (!dir) return false;
-    if (dir->sa_family == AF_INET) {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(dir);
-        return v4_permitido(ntohl(a->sin_addr.s_addr), locales);
-    }
-    if (dir->sa_family != AF_INET6) return false;
-    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(dir);
-    const uint8_t* b = a6->sin6_addr.s6_addr;
+    // An IPv4 address comes in its IPv4-mapped form, and is judged by the IPv4 rules below.
+    const auto ip = _bytes_ip(dir);
+    if (!ip) return false;
+    const uint8_t* b = ip->data();
     static const uint8_t mapeada[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     if (std::equal(b, b + 12, mapeada)) {
         uint32_t v4 = (uint32_t(b[12]) << 24) | (uint32_t(b[13]) << 16) | (uint32_t(b[14]) << 8) |

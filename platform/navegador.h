@@ -27,4 +27,12 @@ std::vector<std::string> _argumentos_navegador_sistema();
 // Opens the address in the user's default browser; false when that could not be started.
 bool _abrir_url_por_defecto(const std::string& url);
 
+// The system's program that shows a folder in the user's file manager, as messages name it.
+const char* _abridor_carpetas();
+
+// Shows the folder (an absolute path, given to the opener as its one argument, no shell) in the
+// user's file manager: started, no opener on the search path, or the opener did not start.
+enum class AperturaCarpeta { iniciada, sin_abridor, no_iniciada };
+AperturaCarpeta _abrir_carpeta_en_sistema(const std::string& ruta);
+
 }  // namespace velarix

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/carpetas.h"
 #include "platform/subprocesos.h"
 
 namespace velarix {
@@ -73,5 +74,14 @@ std::vector<std::string> _argumentos_navegador_sistema() {
 }
 
 bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }
+
+const char* _abridor_carpetas() { return "xdg-open"; }
+
+AperturaCarpeta _abrir_carpeta_en_sistema(const std::string& ruta) {
+    const std::string exe = _buscar_en_path(_abridor_carpetas(), _variable_entorno("PATH"));
+    if (exe.empty()) return AperturaCarpeta::sin_abridor;
+    if (!_lanzar_programa(exe, {ruta})) return AperturaCarpeta::no_iniciada;
+    return AperturaCarpeta::iniciada;
+}
 
 }  // namespace velarix
