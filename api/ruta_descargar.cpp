@@ -7,9 +7,9 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "engine/texto.h"
-#include "mail/descarga.h"
+#include "download/descarga.h"
 #include "mail/ms_oauth.h"
-#include "mail/problemas_descarga.h"
+#include "download/problemas_descarga.h"
 #include "mail/secreto_protegido.h"
 
 namespace velarix {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/respuesta.h"
-#include "mail/recorrido.h"
+#include "download/recorrido.h"
 
 namespace velarix {
 

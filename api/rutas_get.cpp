@@ -6,7 +6,7 @@
 #include "api/ruta_ms.h"
 #include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
-#include "engine/ciclo_vida_pagina.h"
+#include "api/ciclo_vida_pagina.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
 #include "engine/estado.h"

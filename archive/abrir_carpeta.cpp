@@ -34,10 +34,15 @@ ordered_json _abrir_carpeta(const std::string& ruta) {
     std::string arg = normal.string();
     if (arg.size() > 1 && arg.back() == '/') arg.pop_back();
     const std::string abridor = _abridor_de_carpetas();
-    const std::string exe = _ruta_abridor_de_carpetas();
-    if (exe.empty())
-        return fallo("No se encontró el programa " + abridor + " para mostrar la carpeta.", ruta);
-    if (!_lanzar_programa(exe, {arg})) return fallo("No se pudo iniciar " + abridor + ".", ruta);
+    switch (_abrir_carpeta_en_sistema(arg)) {
+        case AperturaCarpeta::sin_abridor:
+            return fallo("No se encontró el programa " + abridor + " para mostrar la carpeta.",
+                         ruta);
+        case AperturaCarpeta::no_iniciada:
+            return fallo("No se pudo iniciar " + abridor + ".", ruta);
+        case AperturaCarpeta::iniciada:
+            break;
+    }
     return ordered_json{{"ok", true}, {"carpeta", ruta}};
 }
 

@@ -8,7 +8,7 @@ namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
 
-// Creates the folder when missing, then starts the file manager on it (xdg-open, from an
+// Creates the folder when missing, then starts the file manager on it (the system's opener, from an
 // argument list, without a shell and without waiting; the child is reaped). Answers
 // {"ok", "mensaje" (only when ok is false), "carpeta": ruta as given}.
 ordered_json _abrir_carpeta(const std::string& ruta);

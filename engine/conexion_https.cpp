@@ -1,7 +1,5 @@
 #include "engine/conexion_https.h"
 
-#include <sys/stat.h>
-
 #include <mutex>
 
 #include "platform/archivos.h"
@@ -26,11 +24,10 @@ struct OrigenRaices {
 OrigenRaices origen_actual() {
     OrigenRaices o;
     o.ruta = _variable_entorno("VELARIX_CA_FILE");
-    struct stat st {};
-    if (!o.ruta.empty() && ::stat(o.ruta.c_str(), &st) == 0) {
-        o.tam = static_cast<long long>(st.st_size);
-        o.segundos = static_cast<long long>(st.st_mtim.tv_sec);
-        o.nanos = static_cast<long long>(st.st_mtim.tv_nsec);
+    if (const auto sello = _sello_archivo(o.ruta)) {
+        o.tam = sello->tam;
+        o.segundos = sello->segundos;
+        o.nanos = sello->nanos;
     }
     return o;
 }

@@ -1,6 +1,5 @@
 #include "mail/canal_tls.h"
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -13,6 +12,7 @@
 #include "mail/detencion.h"
 #include "platform/carpetas.h"
 #include "platform/conexion_tcp.h"
+#include "platform/direcciones_ip.h"
 
 namespace velarix {
 
@@ -40,11 +40,6 @@ bool reintentar(SSL* ssl, int r, int e = -1) {
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return true;
     return e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 &&
            (errno == EAGAIN || errno == EWOULDBLOCK);
-}
-
-bool es_ip(const std::string& host) {
-    unsigned char b[16];
-    return ::inet_pton(AF_INET, host.c_str(), b) == 1 || ::inet_pton(AF_INET6, host.c_str(), b) == 1;
 }
 
 std::string error_es(const char* que, SSL* ssl, int r) {
@@ -95,7 +90,7 @@ CanalTls::CanalTls(const std::string& host, int puerto, double espera, double pl
     ssl_ = SSL_new(ctx_);
     X509_VERIFY_PARAM* vp = SSL_get0_param(ssl_);
     bool ok = ssl_ && SSL_set_fd(ssl_, fd_) == 1;
-    if (ok && es_ip(host)) {
+    if (ok && _es_ip_literal(host)) {
         ok = X509_VERIFY_PARAM_set1_ip_asc(vp, host.c_str()) == 1;
     } else if (ok) {
         X509_VERIFY_PARAM_set_hostflags(vp, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);

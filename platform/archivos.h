@@ -7,6 +7,16 @@
 
 namespace velarix {
 
+// A file's size and time of its last change, enough to tell that it was written again.
+struct SelloArchivo {
+    long long tam = 0;
+    long long segundos = 0;
+    long long nanos = 0;
+};
+
+// The stamp of the file at ruta (followed through links); nothing when it cannot be looked at.
+std::optional<SelloArchivo> _sello_archivo(const std::string& ruta);
+
 // The whole content of a file; nothing when it cannot be opened or read.
 std::optional<std::string> _leer_archivo(const std::string& ruta);
 

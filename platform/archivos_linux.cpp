@@ -16,6 +16,14 @@
 
 namespace velarix {
 
+std::optional<SelloArchivo> _sello_archivo(const std::string& ruta) {
+    struct stat st {};
+    if (ruta.empty() || ::stat(ruta.c_str(), &st) != 0) return std::nullopt;
+    return SelloArchivo{static_cast<long long>(st.st_size),
+                        static_cast<long long>(st.st_mtim.tv_sec),
+                        static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
 std::optional<std::string> _leer_archivo(const std::string& ruta) {
     std::ifstream f(ruta, std::ios::binary);
     if (!f) return std::nullopt;

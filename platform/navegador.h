@@ -36,4 +36,9 @@ std::string _ruta_abridor_de_carpetas();
 // Opens the address in the user's default browser; false when that could not be started.
 bool _abrir_url_por_defecto(const std::string& url);
 
+// Shows the folder (an absolute path, given to the opener as its one argument, no shell) in the
+// user's file manager through _abridor_de_carpetas: started, no such program, or it did not start.
+enum class AperturaCarpeta { iniciada, sin_abridor, no_iniciada };
+AperturaCarpeta _abrir_carpeta_en_sistema(const std::string& ruta);
+
 }  // namespace velarix

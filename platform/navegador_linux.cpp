@@ -86,4 +86,11 @@ std::string _ruta_abridor_de_carpetas() {
 
 bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }
 
+AperturaCarpeta _abrir_carpeta_en_sistema(const std::string& ruta) {
+    const std::string exe = _ruta_abridor_de_carpetas();
+    if (exe.empty()) return AperturaCarpeta::sin_abridor;
+    if (!_lanzar_programa(exe, {ruta})) return AperturaCarpeta::no_iniciada;
+    return AperturaCarpeta::iniciada;
+}
+
 }  // namespace velarix

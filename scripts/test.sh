@@ -36,7 +36,7 @@ sanitizers() {
     # writer cut short by it would make a present target look absent.
     local objetivos=() todos
     todos=$(ninja -C build-asan -t targets all) || return 1
-    for t in test_documents test_pdfread test_mail test_archive; do
+    for t in test_documents test_pdfread test_mail test_download test_archive; do
         grep -q "^$t:" <<< "$todos" && objetivos+=("$t")
     done
     # A sanitizer stage with nothing to build has tested nothing: that is a failure, not a pass.
@@ -44,7 +44,7 @@ sanitizers() {
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
         { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|archive' --timeout 600
+        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|download|archive' --timeout 600
 }
 
 fuzz() {

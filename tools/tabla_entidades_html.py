@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes mail/tabla_entidades_html.h, the HTML5 named character references sorted by name,
+"""Writes download/tabla_entidades_html.h, the HTML5 named character references sorted by name,
 from the list Python's standard library carries (html.entities.html5, the WHATWG list).
 
-    python3 tools/tabla_entidades_html.py > mail/tabla_entidades_html.h
+    python3 tools/tabla_entidades_html.py > download/tabla_entidades_html.h
 """
 import html.entities
 import sys

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/base64.h"
-#include "engine/ciclo_vida_pagina.h"
+#include "api/ciclo_vida_pagina.h"
 #include "engine/recursos.h"
 
 namespace velarix {

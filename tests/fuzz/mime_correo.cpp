@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "engine/estado.h"
-#include "mail/adjuntos.h"
-#include "mail/cabeceras.h"
-#include "mail/mime.h"
+#include "download/adjuntos.h"
+#include "download/cabeceras.h"
+#include "download/mime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velarix;

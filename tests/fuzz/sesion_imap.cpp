@@ -12,7 +12,7 @@
 
 #include "engine/estado.h"
 #include "mail/conexion_correo.h"
-#include "mail/recorrido.h"
+#include "download/recorrido.h"
 #include "mail/sesion_imap.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "mail/zip_lectura.h"
+#include "download/zip_lectura.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velarix;

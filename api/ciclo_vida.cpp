@@ -1,0 +1,107 @@
+// Start-up, serving and exit of the engine process.
+#include "api/ciclo_vida.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "api/servidor.h"
+#include "archive/restos.h"
+#include "api/ciclo_vida_pagina.h"
+#include "engine/puertos.h"
+#include "engine/salida.h"
+#include "engine/estado.h"
+#include "engine/impresion_pdf.h"
+#include "engine/json_acotado.h"
+#include "engine/ventana.h"
+#include "engine/watchdog.h"
+#include "platform/consola.h"
+#include "platform/archivos.h"
+#include "platform/carpetas.h"
+#include "platform/procesos.h"
+#include "platform/sockets.h"
+
+namespace velarix {
+
+namespace {
+
+constexpr double ESPERA_QUIT = 2.0;       // the hand-over request's time-out
+constexpr double PAUSA_RELEVO = 1.2;      // lets the old engine answer and exit
+constexpr double GRACIA_ARRANQUE = 30.0;  // before the page's first ping
+constexpr double ESPERA_VENTANA = 1.0;
+
+void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Tests start the engine with documents already in place (VELARIX_PRUEBA_DOCS: a JSON file
+// holding a list of records).
+void cargar_documentos_de_prueba() {
+    const std::string archivo = _variable_entorno("VELARIX_PRUEBA_DOCS");
+    if (archivo.empty()) return;
+    ordered_json v;
+    if (!_parse_json(_leer_archivo(archivo).value_or(""), v) || !v.is_array()) {
+        std::fprintf(stderr, "VELARIX_PRUEBA_DOCS: %s no contiene una lista JSON\n",
+                     archivo.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    for (auto& d : v) STATE.docs.push_back(std::move(d));
+}
+
+}  // namespace
+
+int main_engine() {
+    _fijar_identidad_proceso("Velarix.Velarix");
+    _guardia_consola();
+    _ignorar_conexiones_rotas();
+    _preparar_memoria();
+    HTML_APP();
+    cargar_documentos_de_prueba();
+
+    const int base = _puerto_base();
+    if (!_puerto_enlazable(HOST_LOCAL, base)) {
+        _post_vacio(HOST_LOCAL, base, "/api/quit", ESPERA_QUIT);
+        dormir(PAUSA_RELEVO);
+    }
+    int puerto = find_free_port(base);
+    int escucha = _socket_enlazado(HOST_LOCAL, puerto, true);
+    if (escucha < 0) {
+        std::fprintf(stderr, "Velarix: no se pudo abrir el puerto %d en %s: %s\n", puerto,
+                     HOST_LOCAL, std::strerror(errno));
+        return 1;
+    }
+    // An engine that was killed mid-print left its print folder behind.
+    _borrar_impresiones_viejas();
+    // Only now is no older engine left that could be writing the archive.
+    _arch_al_arrancar();
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.last_ping = ahora() + GRACIA_ARRANQUE;
+    }
+    std::thread(_watchdog).detach();
+
+    const std::string url = std::string("http://") + HOST_LOCAL + ":" + std::to_string(puerto);
+    std::printf("\n  Velarix esta corriendo en: %s\n\n", url.c_str());
+    std::fflush(stdout);
+
+    if (_variable_entorno("VELARIX_SIN_VENTANA") != "1") {
+        std::thread([url] {
+            dormir(ESPERA_VENTANA);
+            _abrir_ventana_app(url);
+        }).detach();
+    }
+
+    _preparar_parada();
+    _al_interrumpir(_detener_servidor);
+    _servir(escucha, puerto);
+    _cerrar(escucha);
+    // Request threads and the watchdog may still be running: end without running the static
+    // destructors under them.
+    std::fflush(nullptr);
+    _terminar_proceso(0);
+}
+
+}  // namespace velarix

@@ -1,0 +1,333 @@
+#include "download/recorrido.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <optional>
+#include <mutex>
+#include <sstream>
+
+#include "engine/estado.h"
+#include "engine/log.h"
+#include "download/etapas.h"
+#include "download/cabeceras.h"
+#include "mail/detencion.h"
+#include "download/documentos_json.h"
+#include "download/enlace_pdf.h"
+#include "download/enlaces.h"
+#include "download/invalidaciones.h"
+#include "download/mime.h"
+#include "download/texto_correo.h"
+#include "download/problemas_descarga.h"
+#include "engine/texto.h"
+
+namespace velarix {
+
+namespace {
+
+constexpr const char* CONSULTA_CABECERA = "(BODY.PEEK[HEADER.FIELDS (FROM)])";
+// The internal date comes along, for the window test of a message without a Date header.
+constexpr const char* CONSULTA_COMPLETA = "(INTERNALDATE RFC822)";
+
+bool detener() { return _detencion_pedida(); }
+
+std::string recortado(std::string_view s) { return std::string(_recortar(s)); }
+
+const ItemCorreo* primer_par(const RespuestaCorreo& r) {
+    for (const auto& it : r.items)
+        if (it.es_par()) return &it;
+    return nullptr;
+}
+
+std::vector<std::string> numeros(const RespuestaCorreo& r) {
+    if (r.estado != "OK") throw ErrorCorreo("SEARCH rechazado por el servidor");
+    if (r.items.empty()) throw ErrorCorreo("SEARCH sin respuesta del servidor");
+    std::vector<std::string> ids;
+    std::istringstream s(r.items[0].texto);
+    for (std::string n; s >> n;) ids.push_back(n);
+    return ids;
+}
+
+// The header pre-filter over one folder's messages: the From headers are peeked a batch at a
+// time ahead of the full fetches, so it costs one exchange per batch instead of one per
+// message. A message the batch did not answer is peeked alone, just before its full fetch.
+class Prefiltro {
+public:
+    static constexpr size_t LOTE = 200;
+
+    Prefiltro(ConexionCorreo& conn, const std::vector<std::string>& ids, const std::string& usuario)
+        : conn_(conn), ids_(ids), usuario_(usuario) {}
+
+    // Whether ids[i] came from the account's own address. Any failure counts as not.
+    bool propio(size_t i) {
+        if (i >= hasta_) pedir(i);
+        if (auto s = sabido(i)) return *s;
+        try {
+            const RespuestaCorreo r = conn_.fetch(ids_[i], CONSULTA_CABECERA);
+            const ItemCorreo* par = primer_par(r);
+            return par && de_cabecera(*par->literal);
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // The answer for ids[i] when its header is already here, with no exchange.
+    std::optional<bool> sabido(size_t i) {
+        if (i < desde_ || i >= hasta_) return std::nullopt;
+        auto it = lote_.find(ids_[i]);
+        if (it == lote_.end()) return std::nullopt;
+        if (!it->second.propio) it->second.propio = de_cabecera(it->second.cabecera);
+        return it->second.propio;
+    }
+
+private:
+    struct Cabecera {
+        std::string cabecera;
+        std::optional<bool> propio;
+    };
+
+    bool de_cabecera(const std::string& cab) const {
+        try {
+            if (cab.empty()) return false;
+            MensajeMime m = _parsear_mensaje(cab);
+            auto de = _cabecera_mensaje(m.get(), "From");
+            return de && _es_propio(*de, usuario_);
+        } catch (...) {
+            return false;
+        }
+    }
+
+    void pedir(size_t desde) {
+        lote_.clear();
+        desde_ = desde;
+        hasta_ = std::min(ids_.size(), desde + LOTE);
+        try {
+            auto cabeceras = conn_.fetch_varios(
+                std::vector<std::string>(ids_.begin() + static_cast<std::ptrdiff_t>(desde),
+                                         ids_.begin() + static_cast<std::ptrdiff_t>(hasta_)),
+                CONSULTA_CABECERA);
+            for (auto& [num, cab] : cabeceras) lote_[num].cabecera = std::move(cab);
+        } catch (...) {
+            lote_.clear();  // each message is then peeked alone
+        }
+    }
+
+    ConexionCorreo& conn_;
+    const std::vector<std::string>& ids_;
+    const std::string& usuario_;
+    std::map<std::string, Cabecera> lote_;
+    size_t desde_ = 0, hasta_ = 0;
+};
+
+void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    STATE.descarga_progreso = pos;
+    STATE.descarga_msg = carpeta + " — " + std::to_string(pos) + "/" + std::to_string(total);
+}
+
+// Once message i is in hand, the next one's full fetch is sent before i is handled, so the
+// server reads it while the stages run; only for a message that is to be fetched whole anyway
+// (its pre-filter answered, no stop asked). The reply is read when the walk gets to it.
+void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& ids, size_t i,
+                         Prefiltro& prefiltro, bool incluir_enviados) {
+    if (i + 1 >= ids.size() || detener()) return;
+    if (!incluir_enviados) {
+        const auto propio = prefiltro.sabido(i + 1);
+        if (!propio || *propio) return;
+    }
+    conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
+}
+
+// The search was a day wider on each side: a message stays when its own date is a day of the
+// window in El Salvador: its Date header, else the internal date that came with the full
+// fetch. A message with neither is kept.
+bool en_la_ventana(const RespuestaCorreo& r, const CuentaEnCurso& cuenta, GMimeMessage* msg) {
+    std::optional<Instante> t;
+    if (auto fecha = _cabecera_mensaje(msg, "Date")) t = _fecha_cabecera(*fecha);
+    for (const auto& it : r.items)
+        if (!t) t = _fecha_interna_de_respuesta(it.texto);
+    return !t || _en_ventana(*t, cuenta.desde, cuenta.hasta);
+}
+
+void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
+               const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro,
+               bool solo_dte, bool incluir_enviados) {
+    const std::string& num = ids[i];
+    if (!incluir_enviados && prefiltro.propio(i)) {
+        _log("  ↷ enviado por el contribuyente — omitido");
+        return;
+    }
+    const RespuestaCorreo r = conn.fetch(num, CONSULTA_COMPLETA);
+    adelantar_siguiente(conn, ids, i, prefiltro, incluir_enviados);
+    const ItemCorreo* par = primer_par(r);
+    if (!par) throw ErrorCorreo("FETCH sin el mensaje");
+    CorreoEnCurso correo;
+    correo.carpeta = carpeta;
+    correo.i = static_cast<long long>(i);
+    correo.num = num;
+    correo.msg = _parsear_mensaje(*par->literal);
+    if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
+    if (!en_la_ventana(r, cuenta, correo.msg.get())) return;
+    auto subject = _cabecera_mensaje(correo.msg.get(), "Subject");
+    correo.asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
+    _log("📧 " + std::string(_primeros_caracteres(correo.asunto, 55)));
+    if (!incluir_enviados) {
+        try {
+            auto de = _cabecera_mensaje(correo.msg.get(), "From");
+            if (de && _es_propio(*de, cuenta.usuario)) {
+                _log("   ↩ Enviado por usted mismo — omitido");
+                return;
+            }
+        } catch (...) {
+        }
+    }
+    if (solo_dte && !_es_dte(correo.msg.get())) return;
+    correo.msg_id = recortado(_cabecera_mensaje(correo.msg.get(), "Message-ID").value_or(""));
+    if (correo.msg_id.empty()) correo.msg_id = recortado(cuenta.usuario + "_" + num);
+    _procesar_correo(cuenta, correo);
+}
+
+void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
+                 const std::string& criterio, bool solo_dte, bool incluir_enviados) {
+    bool abierta = false;
+    try {
+        abierta = conn.select(carpeta, true).estado == "OK";
+    } catch (const ErrorConexion&) {
+        throw;  // the connection is gone, not just this folder
+    } catch (const ErrorCorreo&) {
+        abierta = false;
+    }
+    if (!abierta) {
+        _log("⚠ Sin acceso a: " + carpeta);
+        return;
+    }
+    _log("📁 " + carpeta);
+    const auto ids = numeros(conn.search(std::nullopt, criterio));
+    if (ids.empty()) {
+        _log("  Sin correos en el período.");
+        return;
+    }
+    _log("  " + std::to_string(ids.size()) + " correo(s) en el período");
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.descarga_total = static_cast<long long>(ids.size());
+    }
+    Prefiltro prefiltro(conn, ids, cuenta.usuario);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (detener()) return;
+        marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
+        try {
+            un_correo(conn, cuenta, carpeta, ids, i, prefiltro, solo_dte, incluir_enviados);
+        } catch (const ErrorConexion&) {
+            // Cut by a stop: the account ends as after any stop. Otherwise nothing more can be
+            // read on this connection, and the account ends with the error.
+            if (detener()) return;
+            throw;
+        } catch (const std::exception& e) {
+            _log(std::string("  ⚠ Error: ") + e.what());
+            _anotar_correo_con_error();
+        } catch (...) {
+            _log("  ⚠ Error: error desconocido");
+            _anotar_correo_con_error();
+        }
+    }
+}
+
+// Removes the invalidated documents from STATE docs; the count removed.
+long long limpiar_invalidados(CuentaEnCurso& cuenta) {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    if (STATE.codigos_invalidados.empty()) return 0;
+    for (auto& n : cuenta.nuevos_docs)
+        if (n.ref.generacion == STATE.docs_generacion && n.ref.pos < STATE.docs.size())
+            n.invalidado = _verdadero(STATE.docs[n.ref.pos], "esInvalidado");
+    const size_t antes = STATE.docs.size();
+    std::vector<ordered_json> quedan;
+    for (auto& d : STATE.docs) {
+        if (_verdadero(d, "esInvalidado")) continue;
+        if (STATE.codigos_invalidados.count(_codigo_de_doc(d))) continue;
+        quedan.push_back(std::move(d));
+    }
+    STATE.docs = std::move(quedan);
+    ++STATE.docs_generacion;
+    return static_cast<long long>(antes - STATE.docs.size());
+}
+
+}  // namespace
+
+std::vector<std::string> _palabras_excluidas(bool incluir_enviados) {
+    std::vector<std::string> p = {"spam",     "trash",     "papelera",          "junk",
+                                  "correo no deseado",     "draft",             "borrador",
+                                  "deleted",  "eliminado", "plantilla",         "template",
+                                  "outbox",   "bandeja de salida",              "archive"};
+    if (!incluir_enviados)
+        for (const char* w : {"sent", "enviado", "elementos enviados"}) p.push_back(w);
+    return p;
+}
+
+std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool incluir_enviados) {
+    std::vector<std::string> carpetas = {"INBOX"};
+    if (!todas) return carpetas;
+    const RespuestaCorreo lst = conn.list();
+    const auto excluir = _palabras_excluidas(incluir_enviados);
+    for (const auto& item : lst.items) {
+        auto c = _carpeta_de_lista(item);
+        if (!c || c->nombre.empty()) continue;
+        const std::string& n = c->nombre;
+        if (std::find(carpetas.begin(), carpetas.end(), n) != carpetas.end()) continue;
+        const std::string bajo = _minusculas_unicode(n);
+        bool fuera = false;
+        for (const auto& w : excluir) fuera = fuera || _contiene(bajo, w);
+        if (!fuera) carpetas.push_back(n);
+    }
+    return carpetas;
+}
+
+bool _es_propio(const std::string& from, const std::string& usuario) {
+    const std::string yo = _minusculas_unicode(_recortar(usuario));
+    if (yo.empty()) return false;
+    for (const auto& d : _direcciones(from))
+        if (d == yo) return true;
+    return false;
+}
+
+long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fecha desde,
+                          Fecha hasta, bool solo_dte, bool todas, bool incluir_enviados) {
+    CuentaEnCurso cuenta;
+    cuenta.usuario = usuario;
+    std::exception_ptr fallo;
+    try {
+        const auto carpetas = _elegir_carpetas(conn, todas, incluir_enviados);
+        _log("Revisando " + std::to_string(carpetas.size()) + " carpeta(s)...");
+        cuenta.desde = desde;
+        cuenta.hasta = hasta;
+        const std::string criterio = _criterio_ventana(desde, hasta);
+        for (const auto& carpeta : carpetas) {
+            if (detener()) break;
+            una_carpeta(conn, cuenta, carpeta, criterio, solo_dte, incluir_enviados);
+        }
+    } catch (const ErrorConexion&) {
+        if (!detener()) fallo = std::current_exception();  // a stop ends the account as usual
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    try {
+        conn.logout();
+    } catch (...) {
+        if (!fallo) fallo = std::current_exception();
+    }
+    // The clean-up runs whatever failed, so invalidated documents never stay behind.
+    const long long eliminados = limpiar_invalidados(cuenta);
+    if (eliminados != 0) {
+        _log("  🗑 " + std::to_string(eliminados) + " DTE(s) eliminados por invalidación");
+        std::vector<NuevoDoc> quedan;
+        for (const auto& n : cuenta.nuevos_docs)
+            if (!n.invalidado) quedan.push_back(n);
+        cuenta.nuevos_docs = std::move(quedan);
+    }
+    if (fallo) std::rethrow_exception(fallo);
+    const long long n = static_cast<long long>(cuenta.nuevos_docs.size());
+    _log("✅ Cuenta " + usuario + " — " + std::to_string(n) + " documentos nuevos");
+    return n;
+}
+
+}  // namespace velarix

@@ -1,3 +1,0 @@
-#include "engine/ciclo_vida.h"
-
-int main() { return velarix::main_engine(); }

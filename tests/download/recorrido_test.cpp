@@ -1,0 +1,211 @@
+#include "download/recorrido.h"
+
+#include <gtest/gtest.h>
+
+#include "mail/imap.h"
+#include "tests/download/correo_prueba.h"
+#include "tests/mail/dovecot.h"
+#include "tests/download/servidor_http.h"
+
+namespace velarix {
+namespace {
+
+using namespace prueba;
+using namespace std::chrono;
+
+const std::string USUARIO = "contador@prueba.test";
+const std::string CLAVE = "clave-del-buzon";
+const std::string C_PDF = "11111111-AAAA-4BBB-8CCC-000000000001";
+const std::string C_ADJ = "11111111-AAAA-4BBB-8CCC-000000000002";
+const std::string C_ZIP = "11111111-AAAA-4BBB-8CCC-000000000003";
+const std::string C_ENL = "11111111-AAAA-4BBB-8CCC-000000000004";
+const std::string C_ANU = "11111111-AAAA-4BBB-8CCC-000000000005";
+const std::string C_EVT = "11111111-AAAA-4BBB-8CCC-00000000000E";
+const std::string C_DUP = "11111111-AAAA-4BBB-8CCC-000000000006";
+const std::string C_SOLO = "22222222-BBBB-4CCC-8DDD-000000000007";
+const std::string C_CLI = "11111111-AAAA-4BBB-8CCC-000000000008";
+const std::string C_TRASH = "11111111-AAAA-4BBB-8CCC-000000000009";
+
+// Today in El Salvador, the zone of the download's window.
+Fecha hoy() { return _dia_el_salvador(floor<seconds>(system_clock::now())); }
+
+// The lines of one mail: after its "📧 " line, up to the next line without indent.
+std::vector<std::string> bloque(const std::vector<std::string>& l, const std::string& asunto) {
+    std::vector<std::string> r;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (l[i] != "📧 " + asunto) continue;
+        // The pre-filter line of an own mail belongs to the next message, which has no "📧".
+        for (size_t j = i + 1; j < l.size() && l[j].rfind(" ", 0) == 0 &&
+                               l[j] != "  ↷ enviado por el contribuyente — omitido";
+             ++j)
+            r.push_back(l[j]);
+        return r;
+    }
+    r.push_back("(sin línea 📧 para " + asunto + ")");
+    return r;
+}
+
+bool tiene(const std::vector<std::string>& l, const std::string& linea) {
+    return std::find(l.begin(), l.end(), linea) != l.end();
+}
+
+class Recorrido : public ::testing::Test {
+protected:
+    static DovecotPrueba* dovecot;
+    static ServidorHttp* http;
+
+    static void SetUpTestSuite() {
+        dovecot = new DovecotPrueba(USUARIO, CLAVE);
+        http = new ServidorHttp();
+        http->rutas["/dte/" + C_ENL + ".json"] = {200, "", dte_json(C_ENL, "DTE-03-M001P001-000000000000004")};
+        http->iniciar();
+        auto poner = [](const std::string& carpeta, const std::string& m) { dovecot->agregar(carpeta, m); };
+        const std::string de = "Proveedor <ventas@proveedor.com.sv>";
+        poner("INBOX", mensaje(cabeceras("Factura con PDF", de, "<pdf@p>"),
+                               {texto("Adjuntamos su factura"), adjunto("f.json", "application/json", dte_json(C_PDF)),
+                                adjunto("factura.pdf", "application/pdf", pdf_con_texto("Factura uno"))}));
+        poner("INBOX", mensaje(cabeceras("Reenvio DTE", de, "<adj@p>"),
+                               {texto("ver adjunto"),
+                                correo_adjunto(mensaje(cabeceras("original", de, "<orig@p>"),
+                                                       {texto("x"), adjunto("adj.json", "application/json",
+                                                                            dte_json(C_ADJ, "DTE-03-M001P001-000000000000002"))},
+                                                       "interna"))}));
+        poner("INBOX", mensaje(cabeceras("Lote DTE", de, "<zip@p>"),
+                               {texto("lote"), adjunto("lote.zip", "application/zip",
+                                                       zip_de({{"docs/z.json", dte_json(C_ZIP, "DTE-03-M001P001-000000000000003")},
+                                                               {"docs/z.pdf", pdf_con_texto("zip")}}))}));
+        Parte latin{"Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n",
+                    "Estimado cliente, descargue su factura electr=F3nica en\r\n" + http->url("/dte/" + C_ENL + ".json") +
+                        ".\r\n"};
+        poner("INBOX", mensaje(cabeceras("=?iso-8859-1?q?Factura_electr=F3nica:_notificaci=F3n?=", de, "<enl@p>"), {latin}));
+        poner("INBOX", mensaje(cabeceras("DTE a anular", de, "<anu@p>"),
+                               {texto("x"), adjunto("anu.json", "application/json", dte_json(C_ANU, "DTE-03-M001P001-000000000000005"))}));
+        poner("INBOX", mensaje(cabeceras("Aviso DTE", de, "<evt@p>"),
+                               {texto("x"), adjunto("evento.json", "application/json", evento_mh(C_ANU, C_EVT))}));
+        for (const char* id : {"<dup1@p>", "<dup2@p>"})
+            poner("INBOX", mensaje(cabeceras("Factura repetida", de, id),
+                                   {texto("x"), adjunto("dup.json", "application/json", dte_json(C_DUP, "DTE-03-M001P001-000000000000006"))}));
+        poner("INBOX", mensaje(cabeceras("Su documento", de, "<solo@p>"),
+                               {texto("x"), adjunto(C_SOLO + ".pdf", "application/pdf",
+                                                    pdf_con_texto("DTE-14-M001P001-000000000000007"))}));
+        poner("INBOX", mensaje(cabeceras("Factura propia", "Yo <" + USUARIO + ">", "<yo@p>"),
+                               {texto("x"), adjunto("yo.json", "application/json", dte_json("33333333-0000-4000-8000-000000000000"))}));
+        poner("INBOX", mensaje(cabeceras("Factura de un colega", "Colega <otro." + USUARIO + ">", "<colega@p>"),
+                               {texto("nada adjunto")}));
+        poner("INBOX", mensaje(cabeceras("Almuerzo", "Ana <ana@example.com>", "<ana@p>"), {texto("hola")}));
+        dovecot->carpeta("Clientes");
+        poner("Clientes", mensaje(cabeceras("DTE de cliente", de, "<cli@p>"),
+                                  {texto("x"), adjunto("cli.json", "application/json", dte_json(C_CLI, "DTE-03-M001P001-000000000000008"))}));
+        dovecot->carpeta("Papelera");
+        poner("Papelera", mensaje(cabeceras("DTE borrado", de, "<tr@p>"),
+                                  {texto("x"), adjunto("tr.json", "application/json", dte_json(C_TRASH))}));
+    }
+    static void TearDownTestSuite() {
+        delete http;
+        delete dovecot;
+    }
+    void SetUp() override {
+        estado_limpio();
+        setenv("VELARIX_CA_FILE", dovecot->ca().c_str(), 1);
+        setenv("VELARIX_ENLACES_LOCALES", "1", 1);
+    }
+    void TearDown() override {
+        unsetenv("VELARIX_CA_FILE");
+        unsetenv("VELARIX_ENLACES_LOCALES");
+    }
+    long long recorrer(bool todas, bool solo_dte = true, Fecha desde = hoy(), Fecha hasta = hoy()) {
+        auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(dovecot->puerto()));
+        return _recorrer_buzon(*c, "  " + _mayus(USUARIO) + " ", desde, hasta, solo_dte, todas, false);
+    }
+    static std::string _mayus(std::string s) {
+        for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    }
+};
+
+DovecotPrueba* Recorrido::dovecot = nullptr;
+ServidorHttp* Recorrido::http = nullptr;
+
+TEST_F(Recorrido, BuzonCompleto) {
+    const long long nuevos = recorrer(true);
+    const auto l = lineas_log();
+    EXPECT_EQ(l[2], "Revisando 2 carpeta(s)...") << l[2];
+    EXPECT_TRUE(tiene(l, "📁 INBOX"));
+    EXPECT_TRUE(tiene(l, "📁 Clientes"));
+    EXPECT_FALSE(tiene(l, "📁 Papelera"));
+    EXPECT_TRUE(tiene(l, "  12 correo(s) en el período"));
+    EXPECT_EQ(bloque(l, "Factura con PDF"),
+              (std::vector<std::string>{"  ✓ JSON nuevo: f.json", "  ✓ PDF vinculado por correo: factura.pdf"}));
+    EXPECT_EQ(bloque(l, "Reenvio DTE"), (std::vector<std::string>{"  ✓ JSON nuevo: adj.json"}));
+    EXPECT_EQ(bloque(l, "Lote DTE"),
+              (std::vector<std::string>{"   📦 lote.zip: 2 archivo(s) extraidos de la carpeta comprimida",
+                                        "  ✓ JSON nuevo: z.json", "  ✓ PDF vinculado por correo: z.pdf"}));
+    EXPECT_EQ(bloque(l, "Factura electrónica: notificación"),
+              (std::vector<std::string>{"  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                                        "    ✓ JSON descargado por enlace: " + C_ENL + ".json",
+                                        "  ✓ JSON nuevo: " + C_ENL + ".json"}));
+    EXPECT_EQ(bloque(l, "Su documento"), (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): " + C_SOLO + ".pdf"}));
+    EXPECT_TRUE(tiene(l, "  ↷ enviado por el contribuyente — omitido"));
+    EXPECT_FALSE(tiene(l, "📧 Factura propia"));
+    // A sender whose address only contains the account's is not the account.
+    EXPECT_EQ(bloque(l, "Factura de un colega"), std::vector<std::string>{});
+    EXPECT_EQ(bloque(l, "Almuerzo"), std::vector<std::string>{});
+    auto rep = bloque(l, "Factura repetida");
+    EXPECT_EQ(rep, (std::vector<std::string>{"  ✓ JSON nuevo: dup.json"}));
+    EXPECT_TRUE(tiene(l, "  ⏭ JSON duplicado (DTE ya cargado): dup.json"));
+    // Dovecot hands out a folder's new mails in no fixed order: the notice of annulment either
+    // removes at the end the document loaded before it, or comes first and keeps it out.
+    EXPECT_NE(tiene(l, "  🗑 1 DTE(s) eliminados por invalidación"),
+              tiene(l, "  🚫 JSON omitido — DTE ya fue invalidado: anu.json"));
+    EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 7 documentos nuevos");
+    EXPECT_EQ(nuevos, 7);
+
+    std::map<std::string, ordered_json> por_numero;
+    for (const auto& d : documentos()) por_numero[d.value("numDTE", "")] = d;
+    EXPECT_EQ(por_numero.size(), 7u);
+    for (const auto& c : {C_PDF, C_ADJ, C_ZIP, C_ENL, C_DUP, C_SOLO, C_CLI}) EXPECT_TRUE(por_numero.count(c)) << c;
+    EXPECT_FALSE(por_numero.count(C_ANU));
+    EXPECT_EQ(por_numero[C_PDF]["pdfFile"], "factura.pdf");
+    EXPECT_EQ(por_numero[C_ZIP]["pdfFile"], "z.pdf");
+    EXPECT_EQ(por_numero[C_SOLO]["tipoDte"], "14");
+    EXPECT_EQ(por_numero[C_SOLO]["tieneJSON"], false);
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_EQ(STATE.descarga_total, 1);  // the last folder with mail held one message
+        EXPECT_EQ(STATE.descarga_msg, "Clientes — 1/1");
+    }
+}
+
+TEST_F(Recorrido, SoloBandejaYVentanaVacia) {
+    recorrer(false, true, Fecha{sys_days(hoy()) + days(5)}, Fecha{sys_days(hoy()) + days(6)});
+    const auto l = lineas_log();
+    EXPECT_TRUE(tiene(l, "Revisando 1 carpeta(s)..."));
+    EXPECT_TRUE(tiene(l, "  Sin correos en el período."));
+    EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
+}
+
+TEST_F(Recorrido, DetenerAntesDelPrimerCorreo) {
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.stop_flag = true;
+    }
+    EXPECT_EQ(recorrer(true), 0);
+    const auto l = lineas_log();
+    EXPECT_FALSE(tiene(l, "📁 INBOX"));
+    EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
+}
+
+TEST(Fi, FechasImap) {
+    EXPECT_EQ(fi(Fecha{year(2025), month(3), day(5)}), "05-Mar-2025");
+    EXPECT_EQ(fi(Fecha{year(2024), month(12), day(31)}), "31-Dec-2024");
+}
+
+TEST(EsPropio, DireccionesEnteras) {
+    EXPECT_TRUE(_es_propio("Yo Mismo <Ana@X.sv>", " ana@x.SV "));
+    EXPECT_FALSE(_es_propio("Mariana <mariana@x.sv>", "ana@x.sv"));
+    EXPECT_TRUE(_es_propio("a@b.sv, Ana <ana@x.sv>", "ana@x.sv"));
+    EXPECT_FALSE(_es_propio("Ana <ana@x.sv>", ""));
+}
+
+}  // namespace
+}  // namespace velarix
