@@ -46,15 +46,6 @@ function _archB64(contenido) {
   return btoa(bin);
 }
 
-// Bytes of a base64 text (a data URL prefix is dropped).
-function _archBytes(b64) {
-  const t = String(b64 || '');
-  const bin = atob(t.substring(t.lastIndexOf(',') + 1));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
-}
-
 // The support-document kind of a record: the folder under "Documentos Soporte".
 function _archCarpetaDe(d, esVenta) {
   d = d || {};

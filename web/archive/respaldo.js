@@ -54,7 +54,7 @@ async function _respDescargar() {
       alert('No se pudo crear la copia.');
       return;
     }
-    dlBRaw(_archBytes(j.zip), 'application/zip', _respNombreDescarga());
+    dlBRaw(_bytesBase64(j.zip), 'application/zip', _respNombreDescarga());
     if (j.ruta) velarixNotify('✓ Copia creada con ' + j.archivos + ' archivos. También quedó guardada en su computadora.', 'ok');
     else {
       velarixNotify('Copia descargada con ' + j.archivos + ' archivos, pero no quedó guardada en su computadora. ' +
@@ -104,7 +104,7 @@ function _respFiltrar(conf) {
 function _respSecretoPlano(v) {
   try {
     if (!/^[A-Za-z0-9+/]+={0,2}$/.test(v) || v.length % 4 !== 0) return null;
-    const t = new TextDecoder('utf-8', { fatal: true }).decode(_archBytes(v));
+    const t = new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(v));
     return t ? t : null;
   } catch (e) {
     return null;

@@ -116,13 +116,6 @@ function _zipBytes(c) {
   return c;
 }
 
-function _zipBase64(b64) {
-  const bin = atob(String(b64));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
-}
-
 // The printable page of a book the engine could not print: its own print button lets
 // the user save it as PDF from the browser.
 function _zipHtmlLibro(libro) {
@@ -144,7 +137,7 @@ async function _addLibrosPDF(zip, cola, estado) {
       });
       if (r.ok) {
         const j = await r.json();
-        if (j && j.ok === true && j.pdf) pdf = _zipBase64(j.pdf);
+        if (j && j.ok === true && j.pdf) pdf = _bytesBase64(j.pdf);
       }
     } catch (e) {
       pdf = null;

@@ -23,13 +23,6 @@ function _b64DePdfData(src) {
   return c >= 0 ? s.slice(c + 1) : s;
 }
 
-function _bytesBase64(b64) {
-  const bin = atob(String(b64).replace(/\s+/g, ''));
-  const out = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-  return out;
-}
-
 function _tituloPDF(d) {
   return (d.proveedor || 'Sin nombre') + ' | ' + (d.fecha || '') + (d.numDTE ? ' | ' + String(d.numDTE).slice(0, 22) : '');
 }

@@ -144,6 +144,15 @@ function _ayudaZonaFranca() {
   ].join('\n'));
 }
 
+// The bytes of a base64 text (blanks in it are ignored; a missing value is no bytes). Throws
+// on a text that is not base64.
+function _bytesBase64(b64) {
+  const bin = atob(String(b64 || ''));
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
 // Hands a Blob to the browser as a download named `fname`; the link and its object URL are
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
 function _dlBlob(blob, fname, espera) {
