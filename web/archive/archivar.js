@@ -39,8 +39,7 @@ _alCambiarContribuyente(() => {
 });
 
 function _archMesNombre(mes) {
-  const n = parseInt(mes, 10);
-  return (window.MESES && window.MESES[n]) || String(mes);
+  return _mesNombre(mes) || String(mes);
 }
 
 // The offer under the book whose month selector is idMes: "Archivar <mes> <año>".

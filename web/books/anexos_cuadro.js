@@ -42,10 +42,6 @@ function _anxDescargarExcel(anexo, periodo) {
   _anxLibro(l.aoa, l.hoja, l.anchos, anexo.nombre(p, '.xlsx'));
 }
 
-function _anxMesNombre(mes) {
-  return MESES[parseInt(mes, 10)] || '';
-}
-
 // A text field of an annex file: these files have no quoting, so a ";" or a line
 // break would split the line; it becomes a blank (the stored record keeps its text).
 function _anxCampo(v) {
@@ -112,7 +108,7 @@ function _anxFiltrar(tablaId) {
 // Heading badge of a preview: month name, year and row count.
 function _anxTitulo(id, mes, anio, n) {
   const el = document.getElementById(id);
-  if (el) el.textContent = _anxMesNombre(mes) + ' ' + anio + ' — ' + n + ' reg.';
+  if (el) el.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + n + ' reg.';
 }
 
 function _anxMostrar(id) {

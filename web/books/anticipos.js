@@ -44,7 +44,7 @@ const ANEXO_ANTICIPOS = {
       hoja: 'Anticipo2', anchos: [16, 12, 8, 34, 34, 12, 12, 8, 8],
       aoa: [
         ['ANTICIPO A CUENTA 2% — CASILLA 161 (F-07 V14)'],
-        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        ['Período:', _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
         [],
         ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
       ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]),

@@ -131,7 +131,7 @@ function _vFilasResumenCcfExcel(r) {
 function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
-  _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
+  _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
   const summ = _porId('libVccfSumm');
@@ -141,7 +141,7 @@ function genLibroVentasCcf() {
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
-    else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _vMesNombre(p.mes) + ' ' + p.anio);
+    else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }

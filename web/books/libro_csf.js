@@ -100,7 +100,7 @@ function genLibroVentasCsf() {
   const modo = _vValor('vcsfAgrup', 'doc');
   const disp = _vDisplayCsf(rows, modo);
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
-    _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
+    _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
   const cuerpo = _porId('tbLibVentasCsfBody');
   const pie = _porId('tbLibVentasCsfFoot');
   const summ = _porId('libVcsfSumm');
@@ -109,7 +109,7 @@ function genLibroVentasCsf() {
   _vaciar(pie);
   if (disp.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
-    if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio);
+    if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }

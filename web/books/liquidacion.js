@@ -278,7 +278,7 @@ function _liqVista(r, o) {
   const raiz = document.createDocumentFragment();
   raiz.appendChild(_nodo('div', {
     className: 'liq-titulo',
-    style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _anxMesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),
+    style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _mesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),
   }));
 
   let sec = _liqSeccion(raiz, 'Pago a Cuenta Renta', '#5b2c83');

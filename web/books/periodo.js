@@ -241,12 +241,6 @@ function getClienteActivo() {
   }
 }
 
-function _mesNombre(m) {
-  const n = parseInt(m, 10);
-  if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
-  return typeof MESES !== 'undefined' ? MESES[n] : '';
-}
-
 function _folioLibro() {
   const f = typeof _folioActual === 'undefined' ? '' : _folioActual;
   if (f === '' || f === null || f === undefined) return '';

@@ -44,7 +44,7 @@ const ANEXO_RETENCIONES = {
       hoja: 'Retenciones162', anchos: [16, 12, 8, 34, 34, 12, 14, 8, 8],
       aoa: [
         ['RETENCIONES IVA 1% — CASILLA 162 (F-07 V14)'],
-        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        ['Período:', _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
         [],
         ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
           'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],

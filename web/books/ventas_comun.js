@@ -60,11 +60,6 @@ function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
 }
 
-function _vMesNombre(mes) {
-  const n = parseInt(mes, 10);
-  return typeof MESES !== 'undefined' && n >= 1 && n <= 12 ? MESES[n] : '';
-}
-
 function _vTieneTexto(v) {
   return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
 }

@@ -55,7 +55,7 @@ function _vInicioPrintable(cont, alcance, titulo, p) {
     '#' + alcance + ' th{background:#e8e8e8;text-align:center;font-size:8px}' +
     '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
   cont.appendChild(estilo);
-  const args = [_vCliente(), titulo, _vMesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
+  const args = [_vCliente(), titulo, _mesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
   if (typeof _encabezadoLibroNodo === 'function') {
     cont.appendChild(_encabezadoLibroNodo(...args));
   } else {
@@ -114,7 +114,7 @@ function _vCabeceraExcel(cli, titulo, p, ancho) {
     fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
     fila(titulo),
     fila('N.I.T. : ' + (_vTieneTexto(cli.nit) ? cli.nit : '________') + '    N.R.C. : ' + (_vTieneTexto(cli.nrc) ? cli.nrc : '________')),
-    fila('MES: ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio),
+    fila('MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio),
     fila('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'),
   ];
 }

@@ -262,7 +262,7 @@ function renderVentas() {
   }
   if (prev) prev.style.display = '';
   const tit = _porId('ventasTit');
-  if (tit) tit.textContent = _vMesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
+  if (tit) tit.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
   const cuerpo = _porId('tbVentasBody');
   const pie = _porId('tbVentasFoot');
   const cfg = _vCfgEfectiva();

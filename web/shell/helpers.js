@@ -6,6 +6,13 @@
 window.MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
   'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
 
+// The name of month "01" to "12" (or 1 to 12); '' for anything else.
+function _mesNombre(m) {
+  const n = parseInt(m, 10);
+  if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
+  return MESES[n];
+}
+
 // While this is a list, dlB and dlBRaw collect files into it instead of downloading them. The
 // period ZIP sets it as window._zipCap around each exporter.
 window._zipCap = null;

@@ -47,6 +47,14 @@ test('MESES and mapT', () => {
   assert.equal(w.mapT('14'), 'SE');
 });
 
+test('_mesNombre: the name of a month number, nothing for anything else', () => {
+  // The sales books and the annex tables read the month leniently before ("6x" was Junio);
+  // every panel now reads a month as the purchases book did.
+  const casos = [['01', 'Enero'], ['09', 'Septiembre'], ['12', 'Diciembre'], [7, 'Julio'], ['7', 'Julio'],
+    ['00', ''], ['13', ''], ['', ''], [undefined, ''], [null, ''], ['6x', ''], [' 6', ''], ['006', '']];
+  for (const [mes, nombre] of casos) assert.equal(pagina.window._mesNombre(mes), nombre, String(mes));
+});
+
 test('_impGravVal and _gravT', () => {
   const w = pagina.window;
   assert.equal(w._impGravVal({ tipoDte: '13', creditoFiscal: 13 }), 100);
