@@ -33,7 +33,7 @@ function _vFilasRetencion(lista, periodos, desde) {
 }
 
 function _vPeriodosCcf(p) {
-  return _vPeriodos(p.mes, p.anio, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
+  return _mesesPeriodo(p.anio, p.mes, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.

@@ -7,20 +7,6 @@
 window.ventasDocs = [];
 _alCambiarContribuyente(() => { ventasDocs = []; });
 
-function _vPeriodos(mes, anio, incluirAnteriores) {
-  if (!incluirAnteriores) return [anio + '-' + mes];
-  const m = parseInt(mes, 10);
-  const y = parseInt(anio, 10);
-  const out = [];
-  for (let k = 0; k <= 3; k++) {
-    let mm = m - k;
-    let yy = y;
-    if (mm <= 0) { mm += 12; yy -= 1; }
-    out.push(yy + '-' + String(mm).padStart(2, '0'));
-  }
-  return out;
-}
-
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
@@ -30,7 +16,7 @@ function _vEnPeriodos(d, periodos) {
 
 // The sales of `lista` in a period {mes, anio, incluirAnt}, annulled ones left out, in list order.
 function ventasDelPeriodo(lista, periodo) {
-  const periodos = _vPeriodos(String(periodo.mes), String(periodo.anio), !!periodo.incluirAnt);
+  const periodos = _mesesPeriodo(String(periodo.anio), String(periodo.mes), !!periodo.incluirAnt);
   return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
 }
 
@@ -250,7 +236,7 @@ function renderVentas() {
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
   const chk = _porId('vIncluirAnt');
-  const periodos = _vPeriodos(mes, anio, !!(chk && chk.checked));
+  const periodos = _mesesPeriodo(anio, mes, !!(chk && chk.checked));
   const f = _vFiltrosRegistro();
   const pos = new Map();
   ventasDocs.forEach((d, i) => pos.set(d, i));
