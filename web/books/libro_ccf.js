@@ -8,7 +8,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
   return lista.map((d, i) => {
     const s = d.tipoDte === '05' ? -1 : 1;
     const c = _vQrst(d, cfg, p.anio, p.mes);
-    function m(v) { return _v2d(_vNum(v) * s); }
+    function m(v) { return _v2d(_montoDe(v) * s); }
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
@@ -18,7 +18,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
 }
 
 function _vRetenidoDe(d) {
-  return _vNum(_vPrimero(d, ['totalIVAretenido', 'retencion']));
+  return _montoDe(_vPrimero(d, ['totalIVAretenido', 'retencion']));
 }
 
 function _vFilasRetencion(lista, periodos, desde) {
@@ -50,24 +50,24 @@ function getVentasCcfRows(periodo) {
 function _vResumenCcfDe(rows, ventasMes) {
   const r = { gCn: 0, gCd: 0, eC: 0, nsC: 0, cfn: 0, cfd: 0, eCF: 0, nsCF: 0, exp: 0, rebN: 0, rebD: 0, ret: 0, perc: 0 };
   for (const l of rows) {
-    r.ret += _vNum(l[18]);
-    r.perc += _vNum(l[19]);
+    r.ret += _montoDe(l[18]);
+    r.perc += _montoDe(l[19]);
     const tipo = l[3];
-    const net = _vNum(l[10]); const iva = _vNum(l[11]);
+    const net = _montoDe(l[10]); const iva = _montoDe(l[11]);
     if (tipo === '05' || ((tipo === '03' || tipo === '06') && (net < 0 || iva < 0))) {
       r.rebN += Math.abs(net);
       r.rebD += Math.abs(iva);
     } else if (tipo === '03' || tipo === '06') {
-      r.gCn += net; r.gCd += iva; r.eC += _vNum(l[9]); r.nsC += _vNum(l[22]);
+      r.gCn += net; r.gCd += iva; r.eC += _montoDe(l[9]); r.nsC += _montoDe(l[22]);
     }
   }
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
-      const gn = _vNum(d.totalGravadas);
-      const dfv = _valorPuesto(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
-      const exv = _vNum(d.totalExentas);
-      const nsv = _vNum(d.totalNoSuj);
-      const tv = _valorPuesto(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      const gn = _montoDe(d.totalGravadas);
+      const dfv = _valorPuesto(d.debitoFiscal) ? _montoDe(d.debitoFiscal) : gn * 0.13;
+      const exv = _montoDe(d.totalExentas);
+      const nsv = _montoDe(d.totalNoSuj);
+      const tv = _valorPuesto(d.totalVenta) ? _montoDe(d.totalVenta) : gn + dfv + exv + nsv;
       if (tv < 0) {
         r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
         r.rebD += Math.abs(dfv);
@@ -75,7 +75,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _vNum(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp += _montoDe(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
     }
   }
   r.gNetaT = r.gCn + r.cfn;
@@ -168,7 +168,7 @@ function genLibroVentasCcf() {
     cli.title = _vTxt(l[8]);
     tr.appendChild(cli);
     [9, 10, 11, 12, 13].forEach((k, i) => {
-      sum[i] += _vNum(l[k]);
+      sum[i] += _montoDe(l[k]);
       tr.appendChild(_vTd(fmt(l[k]), 'num'));
     });
     for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
@@ -214,12 +214,12 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
     tr.appendChild(_vTd(_vTieneTexto(l[21]) ? l[21] : l[7]));
     tr.appendChild(_vTd(l[8], null, 'max-width:140px'));
     for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva']]) {
-      s[c] += _vNum(l[k]);
+      s[c] += _montoDe(l[k]);
       tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num'));
     }
     for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
     for (const [k, c] of [[18, 'ret'], [19, 'per'], [13, 'tot']]) {
-      s[c] += _vNum(l[k]);
+      s[c] += _montoDe(l[k]);
       tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num', k === 13 ? 'font-weight:bold' : ''));
     }
     tbody.appendChild(tr);
@@ -321,7 +321,7 @@ function dlLibroVentasCcfExcel(periodo) {
   const r0 = aoa.length;
   const s = new Array(10).fill(0);
   for (const l of lineas) {
-    const m = [_vNum(l[9]), _vNum(l[22]), _vNum(l[10]), _vNum(l[11]), 0, 0, 0, _vNum(l[18]), _vNum(l[19]), _vNum(l[13])];
+    const m = [_montoDe(l[9]), _montoDe(l[22]), _montoDe(l[10]), _montoDe(l[11]), 0, 0, 0, _montoDe(l[18]), _montoDe(l[19]), _montoDe(l[13])];
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
   }

@@ -7,9 +7,9 @@
 // The total of a consumer or export sale; a record saved without one (0 or absent) takes the sum
 // of its parts, VAT included, as the book's taxable column does.
 function _vTotalCsf(d) {
-  const t = _vNum(d.totalVenta);
+  const t = _montoDe(d.totalVenta);
   if (t !== 0) return t;
-  return _vNum(d.totalExentas) + _vNum(d.totalNoSuj) + _vNum(d.totalGravadas) + _vNum(d.debitoFiscal) + _vNum(d.totalExport);
+  return _montoDe(d.totalExentas) + _montoDe(d.totalNoSuj) + _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal) + _montoDe(d.totalExport);
 }
 
 function _vFilasCsf(docs, p, cfg) {
@@ -38,7 +38,7 @@ function _vDisplayCsf(rows, modo) {
       dia: partes.length >= 3 ? partes[2] : '', fecha: r[1], tipo: String(r[3]),
       codIni: r[4], codFin: _vTieneTexto(d.codigoGenFin) ? String(d.codigoGenFin) : r[4],
       ctrlIni: r[5], ctrlFin: _vTieneTexto(d.numControlFin) ? String(d.numControlFin) : r[5],
-      ex: _vNum(r[8]), nosuj: _vNum(r[18]), grNeto: _vNum(r[9]), df: _vNum(r[10]), exp: _vNum(r[11]), tot: _vNum(r[12]),
+      ex: _montoDe(r[8]), nosuj: _montoDe(r[18]), grNeto: _montoDe(r[9]), df: _montoDe(r[10]), exp: _montoDe(r[11]), tot: _montoDe(r[12]),
       n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
     };
   }
@@ -67,8 +67,8 @@ function getVentasCsfDisplay() {
 function _vResumenCsf(rows) {
   const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
   for (const r of rows) {
-    const net = _vNum(r[9]); const iva = _vNum(r[10]); const ex = _vNum(r[8]); const ns = _vNum(r[18]); const xp = _vNum(r[11]);
-    if (_vNum(r[12]) < 0) {
+    const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
+    if (_montoDe(r[12]) < 0) {
       s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
       s.rD += Math.abs(iva);
     } else {
@@ -211,19 +211,19 @@ function _vCodigoAnexo(v) {
 // else the profile's, else the register's defaults.
 function _vRegistroAnexoCsf(d, cfg) {
   const exp = [0, 0, 0, 0];
-  const x = _vNum(d.totalExport);
+  const x = _montoDe(d.totalExport);
   if (x > 0) {
     const clase = parseInt(_vClaseExport(d), 10);
     exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] += x;
   }
-  const ns = _vNum(d.totalNoSuj);
+  const ns = _montoDe(d.totalNoSuj);
   const cod = _vCodigoAnexo(d.codigoGen);
   const [q, r] = _vValoresQR(d, cfg);
   return {
     fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
     codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
-    ex: _vNum(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
-    gr: _vNum(d.totalGravadas) + _vNum(d.debitoFiscal), exp, tot: _vTotalCsf(d),
+    ex: _montoDe(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
+    gr: _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal), exp, tot: _vTotalCsf(d),
   };
 }
 

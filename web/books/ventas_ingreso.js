@@ -43,20 +43,20 @@ function _parseVentaJSON(obj, fn) {
     const nrcEmi = _vSinGuion(_vPrimero(emisor, ['nrc']));
     const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
 
-    function num(claves) { return _vNum(_vPrimero(res, claves)); }
-    const dg = _vNum(res.descuGravada);
+    function num(claves) { return _montoDe(_vPrimero(res, claves)); }
+    const dg = _montoDe(res.descuGravada);
     const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
 
     let G;
-    if ('totalGravada' in res) G = _vNum(res.totalGravada);
-    else if ('gravadas' in res) G = _vNum(res.gravadas);
-    else G = Math.max(0, _vNum(res.subTotalVentas) - _vNum(res.totalExenta) - _vNum(res.totalNoSuj));
+    if ('totalGravada' in res) G = _montoDe(res.totalGravada);
+    else if ('gravadas' in res) G = _montoDe(res.gravadas);
+    else G = Math.max(0, _montoDe(res.subTotalVentas) - _montoDe(res.totalExenta) - _montoDe(res.totalNoSuj));
 
     let iva20 = 0;
     if (Array.isArray(res.tributos)) {
-      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _vNum(t.valor);
+      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _montoDe(t.valor);
     }
-    const V = iva20 !== 0 ? iva20 : _vNum(res.totalIva);
+    const V = iva20 !== 0 ? iva20 : _montoDe(res.totalIva);
 
     let N;
     if (V > 0 && D > 0) {

@@ -255,7 +255,7 @@ function renderVentas() {
   const sumas = [0, 0, 0, 0, 0, 0];
   for (const d of filas) {
     const signo = d.tipoDte === '05' ? -1 : 1;
-    for (let k = 0; k < 6; k++) sumas[k] += signo * _vNum(d[_V_FILTROS_MONTO[k][1]]);
+    for (let k = 0; k < 6; k++) sumas[k] += signo * _montoDe(d[_V_FILTROS_MONTO[k][1]]);
   }
   if (cuerpo) {
     _vEventosRegistro(cuerpo);
@@ -287,7 +287,7 @@ function _vFilasExcelVentas(lista) {
   const campos = ['totalExentas', 'totalNoSuj', 'totalGravadas', 'totalExport', 'debitoFiscal', 'totalVenta'];
   const sumas = [0, 0, 0, 0, 0, 0];
   _vOrdenarPorFecha(lista).forEach((d, i) => {
-    const montos = campos.map((c) => _vNum(d[c]));
+    const montos = campos.map((c) => _montoDe(d[c]));
     // A credit note keeps its positive amounts on its row; the totals count it negative.
     const signo = d.tipoDte === '05' ? -1 : 1;
     montos.forEach((m, k) => { sumas[k] += signo * m; });

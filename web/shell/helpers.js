@@ -23,10 +23,11 @@ function _valorPuesto(v) {
     (typeof v === 'number' && (v === 0 || isNaN(v))));
 }
 
-// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1).
+// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
+// list or an object, which is no amount, as 0).
 function _montoDe(v) {
   if (typeof v === 'number') return isFinite(v) ? v : 0;
-  if (v === undefined || v === null || v === false || v === true) return 0;
+  if (v === undefined || v === null || typeof v === 'boolean' || typeof v === 'object') return 0;
   const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
   if (!m) return 0;
   const n = parseFloat(m[1]);
