@@ -6,20 +6,6 @@
 // Items the store writes from one request; the rest are left out.
 const _ARCH_MAX_ITEMS = 1200;
 
-// The exporters in archive order, with their folder.
-const _ARCH_EXPORTADORES = [
-  ['dlLibroExcel', 'Libros'],
-  ['dlLibroVentasCsfExcel', 'Libros'],
-  ['dlLibroVentasCcfExcel', 'Libros'],
-  ['dlA3CSV', 'Anexos'],
-  ['dlA5CSV', 'Anexos'],
-  ['dlPercepCSV', 'Anexos'],
-  ['dlRetCSV', 'Anexos'],
-  ['dlAntCSV', 'Anexos'],
-  ['dlAnexoCsfCSV', 'Anexos'],
-  ['dlAnexoCcfCSV', 'Anexos'],
-];
-
 const _ARCH_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
   ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
@@ -169,7 +155,7 @@ function _archRecolectar(mes, anio) {
   try {
     window.alert = () => {};
     if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
-    for (const [nombre, carpeta] of _ARCH_EXPORTADORES) {
+    for (const [nombre, carpeta] of _EXPORTADORES_PERIODO) {
       window._zipCap = [];
       try {
         if (_hayFuncion(nombre)) window[nombre]();

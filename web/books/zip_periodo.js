@@ -3,9 +3,12 @@
 // into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
 // ones each panel downloads.
 
-// The exporters, each given the settlement's period as an argument; they deliver through dlB or
-// dlBRaw, which put the file into the capture list `_zipCap` while it is open.
-const _ZIP_EXPORTADORES = [
+// The exporters of a month's books and annex files, in the order their files are collected,
+// with the folder they go in and the box of their panel that widens the book to earlier
+// months. The settlement ZIP gives each its period as an argument, the archive sets the
+// panels' selectors; they deliver through dlB or dlBRaw, which put the file into the capture
+// list `_zipCap` while it is open.
+const _EXPORTADORES_PERIODO = [
   ['dlLibroExcel', 'Libros', 'lIncluirAnt'],
   ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt'],
   ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt'],
@@ -69,7 +72,7 @@ function _zipRecolectar(mes, anio) {
   const cola = [];
   try {
     if (hayFiltro) _sucFiltroLibro = '';
-    for (const [nombre, carpeta, caja] of _ZIP_EXPORTADORES) {
+    for (const [nombre, carpeta, caja] of _EXPORTADORES_PERIODO) {
       window._zipCap = [];
       try {
         const f = _zipFuncion(nombre);
