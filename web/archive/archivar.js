@@ -194,9 +194,7 @@ async function _archLibrosPDF(mes, anio) {
   const items = [];
   for (const t of trabajos) {
     try {
-      const r = await fetch('/api/libro-pdf', {
-        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(t),
-      });
+      const r = await _postJson('/api/libro-pdf', t);
       if (!r.ok) continue;
       const j = await r.json();
       if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });

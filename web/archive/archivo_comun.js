@@ -23,11 +23,7 @@ const _SRV_CAIDO_TEXTO = [
 // Posts `datos` as JSON and parses the reply whatever its status; a network failure or a body
 // that is not JSON rejects.
 async function _archApi(datos, ruta) {
-  const r = await fetch(ruta || '/api/archivo', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(datos || {}),
-  });
+  const r = await _postJson(ruta || '/api/archivo', datos || {});
   return JSON.parse(await r.text());
 }
 

@@ -34,9 +34,7 @@ function _respConfig() {
 }
 
 async function _respApi(d) {
-  const r = await fetch('/api/respaldo', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(d || {}),
-  });
+  const r = await _postJson('/api/respaldo', d || {});
   return JSON.parse(await r.text());
 }
 
@@ -114,9 +112,7 @@ function _respSecretoPlano(v) {
 // The protected form of a plain secret through the engine, or null.
 async function _respProteger(plano) {
   try {
-    const r = await fetch('/api/proteger-secreto', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ secreto: plano }),
-    });
+    const r = await _postJson('/api/proteger-secreto', { secreto: plano });
     const j = JSON.parse(await r.text());
     return j && j.ok === true && typeof j.protegido === 'string' && j.protegido.indexOf(_RESP_PROTEGIDO) === 0 ? j.protegido : null;
   } catch (e) {

@@ -133,11 +133,7 @@ async function _addLibrosPDF(zip, cola, estado) {
   for (const libro of cola) {
     let pdf = null;
     try {
-      const r = await fetch('/api/libro-pdf', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ nombre: libro.nombre, html: libro.html }),
-      });
+      const r = await _postJson('/api/libro-pdf', { nombre: libro.nombre, html: libro.html });
       if (r.ok) {
         const j = await r.json();
         if (j && j.ok === true && j.pdf) pdf = _bytesBase64(j.pdf);

@@ -79,11 +79,7 @@ function _cuentaDeGuardada(o) {
 
 // POST /api/proteger-secreto: the reply object, or a thrown error when the engine is not reached.
 async function _protegerSecreto(secreto) {
-  const r = await fetch('/api/proteger-secreto', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ secreto }),
-  });
+  const r = await _postJson('/api/proteger-secreto', { secreto });
   return r.json();
 }
 

@@ -113,7 +113,7 @@ function confirmarModo(cb) {
 }
 
 async function _limpiarMotor() {
-  try { await fetch('/api/limpiar', { method: 'POST' }); } catch (e) { console.error(e); /* ignored: the job still starts */ }
+  try { await _postJson('/api/limpiar'); } catch (e) { console.error(e); /* ignored: the job still starts */ }
 }
 
 // The engine's list is cleared: positions read from it name nothing any more.
@@ -145,11 +145,7 @@ async function _arrancarDescarga(limpiar) {
   _vaciar(_porId('logBox'));
   let r;
   try {
-    const resp = await fetch('/api/descargar', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(_peticionDescarga()),
-    });
+    const resp = await _postJson('/api/descargar', _peticionDescarga());
     r = await resp.json();
   } catch (e) {
     showMsg([_icono('plug-connected-x'), _MSG_SIN_MOTOR], 'ae');
@@ -231,7 +227,7 @@ async function _finDescarga() {
 
 function detenerDescarga() {
   _habilitar('btnDetener', false);
-  try { fetch('/api/stop', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
+  try { _postJson('/api/stop').catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
 
 // Clears the inbox and the log, never the purchases register.
@@ -243,7 +239,7 @@ function limpiarTodoSinBuscar() {
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
   bandejaCorreo.length = 0;
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
   _vaciar(caja);

@@ -215,3 +215,15 @@ function _fusionarDoc(ex, doc) {
   Object.keys(propios).forEach((k) => { ex[k] = propios[k]; });
   return ex;
 }
+
+// POSTs `cuerpo` as JSON to an engine route and gives the fetch reply as it came: each caller
+// reads its status, text or JSON as its route's answer needs. Without a body only the bare POST
+// goes.
+function _postJson(ruta, cuerpo) {
+  const init = { method: 'POST' };
+  if (cuerpo !== undefined) {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(cuerpo);
+  }
+  return fetch(ruta, init);
+}
