@@ -81,7 +81,7 @@ function _anxCeldaCorta(texto, n, umbral) {
 }
 
 function _anxFilaVacia(cuerpo, columnas, texto) {
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   const td = _nodo('td', { colSpan: columnas });
   const caja = _nodo('div', { className: 'empty' });
   caja.appendChild(_icono('inbox'));
@@ -194,7 +194,7 @@ function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
   const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
-  const inp = document.createElement('input');
+  const inp = _nodo('input');
   inp.id = id;
   inp.type = tipo || 'text';
   if (o.placeholder) inp.placeholder = o.placeholder;

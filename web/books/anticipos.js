@@ -74,7 +74,7 @@ function genAnt() {
     const pos = lista.indexOf(recs[k]);
     sumE += _montoDe(r[4]);
     sumF += _montoDe(r[5]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
     tr.appendChild(_nodo('td', { text: r[1] }));

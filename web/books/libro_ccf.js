@@ -148,7 +148,7 @@ function genLibroVentasCcf() {
   const sum = [0, 0, 0, 0, 0];
   const frag = document.createDocumentFragment();
   for (const l of rows) {
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     if (l[3] === '05') tr.style.color = '#c0392b';
     tr.appendChild(_vTd(l[0]));
     tr.appendChild(_vTd(l[1]));
@@ -188,25 +188,25 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
   const tabla = _nodo('table', { id: 'libVccfTabla', style: 'width:100%' });
-  const thead = document.createElement('thead');
-  let tr = document.createElement('tr');
+  const thead = _nodo('thead');
+  let tr = _nodo('tr');
   for (const t of ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE']) tr.appendChild(_vTh(t, 3));
   tr.appendChild(_vTh('OPERACIONES DE VENTAS', 1, 7));
   for (const t of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(t, 3));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('PROPIAS', 1, 4));
   tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 3));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const t of ['EXENTAS', 'NO SUJETAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL', 'EXENTAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL']) tr.appendChild(_vTh(t));
   thead.appendChild(tr);
   thead.appendChild(_vFilaFiltros('libVccfTabla', 15, { 1: 'fecha', 2: 'código', 3: 'nrc', 4: 'nit', 5: 'cliente' }));
   tabla.appendChild(thead);
-  const tbody = document.createElement('tbody');
+  const tbody = _nodo('tbody');
   const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
   for (const l of rows) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     tr.appendChild(_vTd(l[0], null, 'text-align:center'));
     tr.appendChild(_vTd(l[1], null, 'white-space:nowrap'));
     tr.appendChild(_vTd(l[4], null, 'font-family:monospace;font-size:8px'));
@@ -236,17 +236,17 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   cont.appendChild(tabla);
 
   const res = _nodo('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 2));
   tr.appendChild(_vTh('PROPIAS', 1, 2));
   tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 2));
   for (const h of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(h, 2));
   res.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const h of ['VENTA NETA', 'IVA DÉBITO FISCAL', 'VENTA NETA', 'IVA DÉBITO FISCAL']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
   for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(_calcResumenCCF(rows, p))) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     if (clase === 'sub') tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     if (clase === 'tot') tr.style.cssText = 'font-weight:bold;background:#d9e1f2';
     tr.appendChild(_vTd(concepto));
@@ -298,7 +298,7 @@ function htmlLibroVentasCcf(periodo) {
   const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
   if (!lineas.length) return '';
-  const cont = document.createElement('div');
+  const cont = _nodo('div');
   cont.id = 'libVccfPrintable';
   genLibroVentasCcfPrintable(lineas, p, cont);
   return cont.innerHTML;

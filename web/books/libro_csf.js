@@ -116,7 +116,7 @@ function genLibroVentasCsf() {
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
   const frag = document.createDocumentFragment();
   for (const e of disp) {
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.appendChild(_vTd(e.fecha));
     tr.appendChild(_vTd('4'));
     tr.appendChild(_vTd(e.tipo));
@@ -145,24 +145,24 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
   const tabla = _nodo('table', { id: 'libVcsfTabla', style: 'width:100%' });
-  const thead = document.createElement('thead');
-  let tr = document.createElement('tr');
+  const thead = _nodo('thead');
+  let tr = _nodo('tr');
   tr.appendChild(_vTh('DIA', 2));
   tr.appendChild(_vTh('FECHA', 2));
   tr.appendChild(_vTh('CODIGO DE GENERACION', 1, 2));
   tr.appendChild(_vTh('NUMERO DE CONTROL', 1, 2));
   for (const t of ['EXENTAS', 'NO SUJETAS', 'GRAVADAS', 'EXPORTACION', 'IVA RETENIDO 1%', 'TOTALES']) tr.appendChild(_vTh(t, 2));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const t of ['INICIAL', 'FINAL', 'DEL', 'AL']) tr.appendChild(_vTh(t));
   thead.appendChild(tr);
   thead.appendChild(_vFilaFiltros('libVcsfTabla', 11, { 1: 'fecha', 2: 'código', 3: 'código', 4: 'control', 5: 'control' }));
   tabla.appendChild(thead);
-  const tbody = document.createElement('tbody');
+  const tbody = _nodo('tbody');
   const s = [0, 0, 0, 0, 0, 0];
   const mono = 'font-family:monospace;font-size:8px';
   for (const e of disp) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     tr.appendChild(_vTd(e.dia, null, 'text-align:center'));
     tr.appendChild(_vTd(e.fecha, null, 'white-space:nowrap'));
     for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) tr.appendChild(_vTd(c, null, mono));
@@ -183,16 +183,16 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   cont.appendChild(tabla);
 
   const res = _nodo('table', { style: 'width:62%;margin:12px 0 0 auto;font-size:8px' });
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 1, 3));
   res.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const h of ['CONCEPTO', 'VENTA GRAVADA (NETA)', 'IVA (DÉBITO FISCAL)']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
   const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
   lineas.forEach(([concepto, net, iva], i) => {
     const ultima = i === lineas.length - 1;
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     if (ultima) tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     tr.appendChild(_vTd(concepto));
     tr.appendChild(_vTd(_vMontoLibro(net), 'num'));
@@ -275,7 +275,7 @@ function dlAnexoCsfCSV(periodo) {
 function htmlLibroVentasCsf(periodo) {
   const { p, rows } = getVentasCsfRows(periodo);
   if (!rows.length) return '';
-  const cont = document.createElement('div');
+  const cont = _nodo('div');
   cont.id = 'libVcsfPrintable';
   genLibroVentasCsfPrintable(rows, p, cont);
   return cont.innerHTML;

@@ -75,7 +75,7 @@ function genRet() {
     const pos = lista.indexOf(recs[k]);
     sumF += _montoDe(r[5]);
     sumG += _montoDe(r[6]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
     tr.appendChild(_nodo('td', { text: r[1] }));

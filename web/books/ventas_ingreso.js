@@ -168,14 +168,14 @@ function _vMensajeCarga(caja, c) {
   _vaciar(caja);
   const aviso = _nodo('div', { className: 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
-  const texto = aviso.appendChild(document.createElement('span'));
+  const texto = aviso.appendChild(_nodo('span'));
   let txt = c.ok + ' cargados';
   if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
   if (c.err > 0) txt += ', ' + c.err + ' errores';
   if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
   texto.appendChild(document.createTextNode(txt + '.'));
   if (_eventosInval > 0) {
-    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_nodo('br'));
     texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
     texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
     if (_invalAplicados > 0) {
@@ -188,7 +188,7 @@ function _vMensajeCarga(caja, c) {
   }
   for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
     if (!lista.length) continue;
-    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_nodo('br'));
     const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
     texto.appendChild(document.createTextNode(titulo + lista.slice(0, 20).join(', ') + mas));
   }

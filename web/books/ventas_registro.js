@@ -85,7 +85,7 @@ function _vSelectQR(campo, val) {
   let modelo = _vModelosQR.m.get(clave);
   if (!modelo) {
     const opciones = campo === 'q' ? _V_OPC_Q : _V_OPC_R;
-    modelo = document.createElement('select');
+    modelo = _nodo('select');
     modelo.className = 'qr-sel';
     modelo.style.cssText = 'font-size:11px;max-width:90px';
     modelo.title = campo === 'q' ? 'Q - Tipo de Operación' : 'R - Tipo de Ingreso';
@@ -126,7 +126,7 @@ function _selQRVentas(idx, d, cfg) {
   for (const [campo, val] of [['q', q], ['r', r]]) {
     const s = _vSelectQR(campo, val);
     s.setAttribute('data-idx', String(idx));
-    const td = document.createElement('td');
+    const td = _nodo('td');
     td.appendChild(s);
     frag.appendChild(td);
   }
@@ -167,7 +167,7 @@ function setQRVenta(idx, campo, val) {
 }
 
 function _vCelda(texto, estilo, titulo) {
-  const td = document.createElement('td');
+  const td = _nodo('td');
   if (estilo) td.style.cssText = estilo;
   if (titulo !== undefined) td.title = String(titulo);
   td.textContent = texto === undefined || texto === null ? '' : String(texto);
@@ -186,9 +186,9 @@ let _vModeloFila = null;
 
 function _vFilaModelo() {
   if (_vModeloFila && _vModeloFila.ownerDocument === document) return _vModeloFila;
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   for (let i = 0; i < 17; i++) {
-    const td = document.createElement('td');
+    const td = _nodo('td');
     if (i === 3 || i === 4) td.className = 'vt-mono';
     else if (i >= 7 && i <= 12) td.className = 'vt-num';
     else if (i === 16) td.className = 'vt-acc';
@@ -264,7 +264,7 @@ function renderVentas() {
   }
   if (pie) {
     _vaciar(pie);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     const tot = _vCelda('TOTALES', 'font-weight:bold;text-align:right');
     tot.colSpan = 7;
     tr.appendChild(tot);

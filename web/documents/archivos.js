@@ -301,7 +301,7 @@ async function _dlTodo(btn, pdf) {
     antes = Array.prototype.slice.call(b.childNodes);
     b.disabled = true;
     b.textContent = '';
-    const ic = document.createElement('i');
+    const ic = _nodo('i');
     ic.className = 'ti ti-loader';
     b.appendChild(ic);
     b.appendChild(document.createTextNode(' Generando ZIP...'));

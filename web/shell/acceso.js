@@ -126,9 +126,9 @@ function _mensajePass(texto, ok) {
   if (!el) return;
   while (el.firstChild) el.removeChild(el.firstChild);
   el.className = 'alert ' + (ok ? 'as' : 'ae');
-  const icono = document.createElement('i');
+  const icono = _nodo('i');
   icono.className = ok ? 'ti ti-circle-check' : 'ti ti-alert-circle';
-  const span = document.createElement('span');
+  const span = _nodo('span');
   span.textContent = texto;
   el.appendChild(icono);
   el.appendChild(span);

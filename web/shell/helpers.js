@@ -165,7 +165,7 @@ function _bytesBase64(b64) {
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
 function _dlBlob(blob, fname, espera) {
   const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
+  const a = _nodo('a');
   a.href = url;
   a.download = fname;
   a.style.display = 'none';

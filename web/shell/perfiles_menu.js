@@ -24,10 +24,7 @@ function cerrarMenuContribuyente() {
 }
 
 function _mcEl(tag, clase, texto) {
-  const e = document.createElement(tag);
-  if (clase) e.className = clase;
-  if (texto !== undefined) e.textContent = texto;
-  return e;
+  return _nodo(tag, { className: clase || null, text: texto });
 }
 
 // Name, NIT and accountant in upper case without double quotes: what the search box looks in.
@@ -45,7 +42,7 @@ function _renderMenuContribuyente() {
   m.appendChild(_mcEl('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
   if (claves.length > 6) {
     const caja = _mcEl('div', 'mc-buscar');
-    const input = document.createElement('input');
+    const input = _nodo('input');
     input.type = 'text';
     input.id = 'mcBuscar';
     input.placeholder = 'Buscar por nombre o NIT...';

@@ -47,10 +47,10 @@ function _sucAgregarFila(s) {
   const cont = document.getElementById('sucLista');
   if (!cont) return;
   s = s || {};
-  const fila = document.createElement('div');
+  const fila = _nodo('div');
   fila.className = 'sucFila';
   function campo(clase, marca, valor) {
-    const i = document.createElement('input');
+    const i = _nodo('input');
     i.type = 'text';
     i.className = clase;
     i.placeholder = marca;
@@ -60,12 +60,12 @@ function _sucAgregarFila(s) {
   campo('sucNombre', 'Nombre de la sucursal', s.nombre);
   campo('sucCodigo', 'Código (S158P005)', s.codigo);
   campo('sucDireccion', 'Dirección', s.direccion);
-  const quitar = document.createElement('button');
+  const quitar = _nodo('button');
   quitar.type = 'button';
   quitar.className = 'btn btn-danger';
   quitar.title = 'Quitar esta sucursal';
   quitar.setAttribute('aria-label', 'Quitar esta sucursal');
-  const icono = document.createElement('i');
+  const icono = _nodo('i');
   icono.className = 'ti ti-trash';
   quitar.appendChild(icono);
   quitar.onclick = () => { fila.remove(); };

@@ -42,15 +42,15 @@ function _sucQuitarFila(i) {
 
 function _celdaSucursal(d, i) {
   if (!sucursalesActivas().length) return undefined;
-  const td = document.createElement('td');
+  const td = _nodo('td');
   td.className = 'colSuc';
   if (d && d.sucursal) {
     const nombre = String(d.sucursal);
-    const etq = document.createElement('span');
+    const etq = _nodo('span');
     etq.className = 'suc-etq';
     etq.title = nombre;
     etq.appendChild(document.createTextNode(nombre.substring(0, 16)));
-    const x = document.createElement('a');
+    const x = _nodo('a');
     x.className = 'suc-quitar';
     x.textContent = '×';
     x.title = 'Quitar la sucursal de esta compra';
@@ -59,7 +59,7 @@ function _celdaSucursal(d, i) {
     etq.appendChild(x);
     td.appendChild(etq);
   } else {
-    const caja = document.createElement('input');
+    const caja = _nodo('input');
     caja.type = 'checkbox';
     caja.title = 'Marcar para asignarle una sucursal';
     caja.checked = !!d && _sucMarcadas.has(d);
@@ -82,7 +82,7 @@ function _sucOpciones(sel, nombres, fijas) {
   const valor = sel.value;
   while (sel.firstChild) sel.removeChild(sel.firstChild);
   fijas.concat(nombres.map((n) => [n, n])).forEach((par) => {
-    const op = document.createElement('option');
+    const op = _nodo('option');
     op.value = par[0];
     op.textContent = par[1];
     sel.appendChild(op);
@@ -160,10 +160,7 @@ function _sucPasaVista(d) {
 }
 
 function _sucEl(tag, clase, texto) {
-  const e = document.createElement(tag);
-  if (clase) e.className = clase;
-  if (texto !== undefined) e.textContent = texto;
-  return e;
+  return _nodo(tag, { className: clase || null, text: texto });
 }
 
 function _sucBoton(texto, clase, accion) {
@@ -185,7 +182,7 @@ function _sucDibujarDialogo() {
     'Las que deje sin asignar aparecen igual en el libro consolidado.'));
 
   const barra = _sucEl('div', 'row');
-  const vista = document.createElement('select');
+  const vista = _nodo('select');
   vista.id = 'sucVista';
   [['', 'Ver todas (' + lista.length + ')'], ['__SIN__', 'Solo sin asignar']].concat(nombres.map((n) => [n, n]))
     .forEach((par) => {
@@ -212,7 +209,7 @@ function _sucDibujarDialogo() {
     hay++;
     const clave = _sucClave(d, i);
     const fila = _sucEl('label', 'suc-dlg-fila');
-    const tick = document.createElement('input');
+    const tick = _nodo('input');
     tick.type = 'checkbox';
     tick.dataset.clave = clave;
     tick.checked = !!_sucSel[clave];
@@ -228,7 +225,7 @@ function _sucDibujarDialogo() {
   cont.appendChild(caja);
 
   const pie = _sucEl('div', 'row');
-  const destino = document.createElement('select');
+  const destino = _nodo('select');
   destino.id = 'sucDestino';
   nombres.forEach((n) => { const op = _sucEl('option', '', n); op.value = n; destino.appendChild(op); });
   const campoDestino = _sucEl('div', 'field');
