@@ -79,8 +79,7 @@ function _botonIcono(icono, titulo, accion, clase) {
 // of full selects cost seconds to draw, one option each costs a fraction of that.
 function _selectQRST(k, actual) {
   const op = _QRST_OPCIONES[k];
-  const sel = _nodo('select');
-  sel.className = 'qrst-sel';
+  const sel = _nodo('select', { className: 'qrst-sel' });
   sel.style.width = '64px';
   sel.title = op.titulo;
   sel.setAttribute('data-campo', k);

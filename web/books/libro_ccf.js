@@ -298,8 +298,7 @@ function htmlLibroVentasCcf(periodo) {
   const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
   if (!lineas.length) return '';
-  const cont = _nodo('div');
-  cont.id = 'libVccfPrintable';
+  const cont = _nodo('div', { id: 'libVccfPrintable' });
   genLibroVentasCcfPrintable(lineas, p, cont);
   return cont.innerHTML;
 }

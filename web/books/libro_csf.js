@@ -275,8 +275,7 @@ function dlAnexoCsfCSV(periodo) {
 function htmlLibroVentasCsf(periodo) {
   const { p, rows } = getVentasCsfRows(periodo);
   if (!rows.length) return '';
-  const cont = _nodo('div');
-  cont.id = 'libVcsfPrintable';
+  const cont = _nodo('div', { id: 'libVcsfPrintable' });
   genLibroVentasCsfPrintable(rows, p, cont);
   return cont.innerHTML;
 }

@@ -256,8 +256,7 @@ function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
   const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
-  const inp = _nodo('input');
-  inp.type = 'number';
+  const inp = _nodo('input', { type: 'number' });
   inp.step = '0.01';
   inp.id = id;
   if (placeholder) inp.placeholder = placeholder;

@@ -257,19 +257,14 @@ function _lineaEncabezado(texto, estilo) {
 // The book header as an element; every text from the profile is set as text.
 function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
   cli = cli || {};
-  const caja = _nodo('div');
-  caja.className = 'libro-encabezado';
+  const caja = _nodo('div', { className: 'libro-encabezado' });
   caja.setAttribute('style', 'text-align:center;margin-bottom:8px;position:relative');
   const folio = _folioLibro();
   if (folio !== '') {
-    const esquina = _nodo('div');
-    esquina.className = 'libro-folio';
+    const esquina = _nodo('div', { className: 'libro-folio' });
     esquina.setAttribute('style', 'position:absolute;top:0;right:0;font-size:12px;font-weight:bold');
-    const pantalla = _nodo('span');
-    pantalla.className = 'soloPantalla';
-    pantalla.textContent = folio;
-    const corrido = _nodo('span');
-    corrido.className = 'folioCorrido';
+    const pantalla = _nodo('span', { className: 'soloPantalla', text: folio });
+    const corrido = _nodo('span', { className: 'folioCorrido' });
     esquina.appendChild(pantalla);
     esquina.appendChild(corrido);
     caja.appendChild(esquina);

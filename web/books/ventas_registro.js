@@ -85,8 +85,7 @@ function _vSelectQR(campo, val) {
   let modelo = _vModelosQR.m.get(clave);
   if (!modelo) {
     const opciones = campo === 'q' ? _V_OPC_Q : _V_OPC_R;
-    modelo = _nodo('select');
-    modelo.className = 'qr-sel';
+    modelo = _nodo('select', { className: 'qr-sel' });
     modelo.style.cssText = 'font-size:11px;max-width:90px';
     modelo.title = campo === 'q' ? 'Q - Tipo de Operación' : 'R - Tipo de Ingreso';
     modelo.setAttribute('data-campo', campo);

@@ -301,8 +301,7 @@ async function _dlTodo(btn, pdf) {
     antes = Array.prototype.slice.call(b.childNodes);
     b.disabled = true;
     b.textContent = '';
-    const ic = _nodo('i');
-    ic.className = 'ti ti-loader';
+    const ic = _nodo('i', { className: 'ti ti-loader' });
     b.appendChild(ic);
     b.appendChild(document.createTextNode(' Generando ZIP...'));
   }

@@ -128,8 +128,7 @@ function _mensajePass(texto, ok) {
   el.className = 'alert ' + (ok ? 'as' : 'ae');
   const icono = _nodo('i');
   icono.className = ok ? 'ti ti-circle-check' : 'ti ti-alert-circle';
-  const span = _nodo('span');
-  span.textContent = texto;
+  const span = _nodo('span', { text: texto });
   el.appendChild(icono);
   el.appendChild(span);
   el.style.display = 'flex';

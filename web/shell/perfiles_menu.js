@@ -42,9 +42,7 @@ function _renderMenuContribuyente() {
   m.appendChild(_mcEl('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
   if (claves.length > 6) {
     const caja = _mcEl('div', 'mc-buscar');
-    const input = _nodo('input');
-    input.type = 'text';
-    input.id = 'mcBuscar';
+    const input = _nodo('input', { type: 'text', id: 'mcBuscar' });
     input.placeholder = 'Buscar por nombre o NIT...';
     input.addEventListener('input', _filtrarContribuyentes);
     input.addEventListener('click', (e) => { e.stopPropagation(); });

@@ -42,26 +42,19 @@ function _sucQuitarFila(i) {
 
 function _celdaSucursal(d, i) {
   if (!sucursalesActivas().length) return undefined;
-  const td = _nodo('td');
-  td.className = 'colSuc';
+  const td = _nodo('td', { className: 'colSuc' });
   if (d && d.sucursal) {
     const nombre = String(d.sucursal);
-    const etq = _nodo('span');
-    etq.className = 'suc-etq';
+    const etq = _nodo('span', { className: 'suc-etq' });
     etq.title = nombre;
     etq.appendChild(document.createTextNode(nombre.substring(0, 16)));
-    const x = _nodo('a');
-    x.className = 'suc-quitar';
-    x.textContent = '×';
-    x.title = 'Quitar la sucursal de esta compra';
+    const x = _nodo('a', { className: 'suc-quitar', text: '×', title: 'Quitar la sucursal de esta compra' });
     x.href = '#';
     x.addEventListener('click', (e) => { e.preventDefault(); _sucQuitarFila(i); });
     etq.appendChild(x);
     td.appendChild(etq);
   } else {
-    const caja = _nodo('input');
-    caja.type = 'checkbox';
-    caja.title = 'Marcar para asignarle una sucursal';
+    const caja = _nodo('input', { type: 'checkbox', title: 'Marcar para asignarle una sucursal' });
     caja.checked = !!d && _sucMarcadas.has(d);
     caja.addEventListener('change', () => { _sucMarcar(i, caja.checked); });
     td.appendChild(caja);
@@ -182,8 +175,7 @@ function _sucDibujarDialogo() {
     'Las que deje sin asignar aparecen igual en el libro consolidado.'));
 
   const barra = _sucEl('div', 'row');
-  const vista = _nodo('select');
-  vista.id = 'sucVista';
+  const vista = _nodo('select', { id: 'sucVista' });
   [['', 'Ver todas (' + lista.length + ')'], ['__SIN__', 'Solo sin asignar']].concat(nombres.map((n) => [n, n]))
     .forEach((par) => {
       const op = _sucEl('option', '', par[1]);
@@ -209,8 +201,7 @@ function _sucDibujarDialogo() {
     hay++;
     const clave = _sucClave(d, i);
     const fila = _sucEl('label', 'suc-dlg-fila');
-    const tick = _nodo('input');
-    tick.type = 'checkbox';
+    const tick = _nodo('input', { type: 'checkbox' });
     tick.dataset.clave = clave;
     tick.checked = !!_sucSel[clave];
     tick.addEventListener('change', () => { _sucSel[clave] = tick.checked; });
@@ -225,8 +216,7 @@ function _sucDibujarDialogo() {
   cont.appendChild(caja);
 
   const pie = _sucEl('div', 'row');
-  const destino = _nodo('select');
-  destino.id = 'sucDestino';
+  const destino = _nodo('select', { id: 'sucDestino' });
   nombres.forEach((n) => { const op = _sucEl('option', '', n); op.value = n; destino.appendChild(op); });
   const campoDestino = _sucEl('div', 'field');
   campoDestino.style.maxWidth = '280px';
