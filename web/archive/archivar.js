@@ -6,20 +6,6 @@
 // Items the store writes from one request; the rest are left out.
 const _ARCH_MAX_ITEMS = 1200;
 
-// The exporters in archive order, with their folder.
-const _ARCH_EXPORTADORES = [
-  ['dlLibroExcel', 'Libros'],
-  ['dlLibroVentasCsfExcel', 'Libros'],
-  ['dlLibroVentasCcfExcel', 'Libros'],
-  ['dlA3CSV', 'Anexos'],
-  ['dlA5CSV', 'Anexos'],
-  ['dlPercepCSV', 'Anexos'],
-  ['dlRetCSV', 'Anexos'],
-  ['dlAntCSV', 'Anexos'],
-  ['dlAnexoCsfCSV', 'Anexos'],
-  ['dlAnexoCcfCSV', 'Anexos'],
-];
-
 const _ARCH_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
   ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
 
@@ -39,8 +25,7 @@ _alCambiarContribuyente(() => {
 });
 
 function _archMesNombre(mes) {
-  const n = parseInt(mes, 10);
-  return (window.MESES && window.MESES[n]) || String(mes);
+  return _mesNombre(mes) || String(mes);
 }
 
 // The offer under the book whose month selector is idMes: "Archivar <mes> <año>".
@@ -170,7 +155,7 @@ function _archRecolectar(mes, anio) {
   try {
     window.alert = () => {};
     if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
-    for (const [nombre, carpeta] of _ARCH_EXPORTADORES) {
+    for (const [nombre, carpeta] of _EXPORTADORES_PERIODO) {
       window._zipCap = [];
       try {
         if (_hayFuncion(nombre)) window[nombre]();
@@ -209,9 +194,7 @@ async function _archLibrosPDF(mes, anio) {
   const items = [];
   for (const t of trabajos) {
     try {
-      const r = await fetch('/api/libro-pdf', {
-        method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(t),
-      });
+      const r = await _postJson('/api/libro-pdf', t);
       if (!r.ok) continue;
       const j = await r.json();
       if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });

@@ -23,11 +23,7 @@ const _SRV_CAIDO_TEXTO = [
 // Posts `datos` as JSON and parses the reply whatever its status; a network failure or a body
 // that is not JSON rejects.
 async function _archApi(datos, ruta) {
-  const r = await fetch(ruta || '/api/archivo', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(datos || {}),
-  });
+  const r = await _postJson(ruta || '/api/archivo', datos || {});
   return JSON.parse(await r.text());
 }
 
@@ -44,15 +40,6 @@ function _archB64(contenido) {
     bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
   }
   return btoa(bin);
-}
-
-// Bytes of a base64 text (a data URL prefix is dropped).
-function _archBytes(b64) {
-  const t = String(b64 || '');
-  const bin = atob(t.substring(t.lastIndexOf(',') + 1));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
 }
 
 // The support-document kind of a record: the folder under "Documentos Soporte".

@@ -266,7 +266,7 @@ async function _archBajar(args) {
       alert((j && j.mensaje) || 'No se pudo generar la descarga.');
       return;
     }
-    const bytes = _archBytes(j.archivo || j.zip);
+    const bytes = _bytesBase64(j.archivo || j.zip);
     if (j.archivo) dlBRaw(bytes, 'application/octet-stream', j.nombre || 'archivo');
     else dlBRaw(bytes, 'application/zip', _archNombreZip(args || {}));
   } catch (e) {

@@ -41,9 +41,7 @@ function _respConfig() {
 }
 
 async function _respApi(d) {
-  const r = await fetch('/api/respaldo', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(d || {}),
-  });
+  const r = await _postJson('/api/respaldo', d || {});
   return JSON.parse(await r.text());
 }
 
@@ -61,7 +59,7 @@ async function _respDescargar() {
       alert('No se pudo crear la copia.');
       return;
     }
-    dlBRaw(_archBytes(j.zip), 'application/zip', _respNombreDescarga());
+    dlBRaw(_bytesBase64(j.zip), 'application/zip', _respNombreDescarga());
     if (j.ruta) velarixNotify('✓ Copia creada con ' + j.archivos + ' archivos. También quedó guardada en su computadora.', 'ok');
     else {
       velarixNotify('Copia descargada con ' + j.archivos + ' archivos, pero no quedó guardada en su computadora. ' +
@@ -111,7 +109,7 @@ function _respFiltrar(conf) {
 function _respSecretoPlano(v) {
   try {
     if (!/^[A-Za-z0-9+/]+={0,2}$/.test(v) || v.length % 4 !== 0) return null;
-    const t = new TextDecoder('utf-8', { fatal: true }).decode(_archBytes(v));
+    const t = new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(v));
     return t ? t : null;
   } catch (e) {
     return null;
@@ -121,9 +119,7 @@ function _respSecretoPlano(v) {
 // The protected form of a plain secret through the engine, or null.
 async function _respProteger(plano) {
   try {
-    const r = await fetch('/api/proteger-secreto', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ secreto: plano }),
-    });
+    const r = await _postJson('/api/proteger-secreto', { secreto: plano });
     const j = JSON.parse(await r.text());
     return j && j.ok === true && typeof j.protegido === 'string' && j.protegido.indexOf(_RESP_PROTEGIDO) === 0 ? j.protegido : null;
   } catch (e) {

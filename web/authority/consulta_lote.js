@@ -52,10 +52,8 @@ async function _mhLote(archivos, conBarra) {
     const grupo = lista.slice(i, i + 4);
     let recibidos = [];
     try {
-      const r = await fetch('/api/completar-mh', {
-        method: 'POST', headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ archivos: grupo.map((it) => ({ nombre: it.nombre, datos: it.datos || '', llave: it.llave || null })) }),
-      });
+      const r = await _postJson('/api/completar-mh',
+        { archivos: grupo.map((it) => ({ nombre: it.nombre, datos: it.datos || '', llave: it.llave || null })) });
       const j = await r.json();
       if (j && Array.isArray(j.resultados)) recibidos = j.resultados;
     } catch (e) {
@@ -408,10 +406,7 @@ async function _mhConsultaManual() {
   if (!f) { alert('Indique la fecha de emisión del documento.'); return; }
   let j;
   try {
-    const r = await fetch('/api/completar-mh', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ codigoGen: _codGenConGuiones(c.trim()), fecha: f, nombre: 'consulta manual' }),
-    });
+    const r = await _postJson('/api/completar-mh', { codigoGen: _codGenConGuiones(c.trim()), fecha: f, nombre: 'consulta manual' });
     j = await r.json();
   } catch (e) {
     alert(_MSG_SIN_CONEXION_MH);

@@ -75,10 +75,8 @@ async function _continuarIngresoPDF(carga, msg) {
   _mhBarra(0, cola.length, 'Revisando los archivos...');
   let llaves;
   try {
-    const r = await fetch('/api/completar-mh', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ soloLlave: true, archivos: cola.map((it) => ({ nombre: it.nombre, datos: it.llave ? '' : (it.datos || '') })) }),
-    });
+    const r = await _postJson('/api/completar-mh',
+      { soloLlave: true, archivos: cola.map((it) => ({ nombre: it.nombre, datos: it.llave ? '' : (it.datos || '') })) });
     const j = await r.json();
     if (!j || !Array.isArray(j.llaves)) throw new Error('respuesta sin llaves');
     llaves = j.llaves;

@@ -23,7 +23,7 @@ async function _consultaEstadoMH(d, fecha, soloEstado) {
   const cuerpo = { codigoGen: _codGenConGuiones(d.codigoGen), fecha: fecha || d.fecha, ambiente: '01', nombre: d.numDTE || d.codigoGen };
   if (soloEstado) cuerpo.soloEstado = true;
   try {
-    const r = await fetch('/api/completar-mh', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
+    const r = await _postJson('/api/completar-mh', cuerpo);
     const j = await r.json();
     return (j && Array.isArray(j.resultados) && j.resultados[0]) || {};
   } catch (e) {

@@ -110,9 +110,7 @@ function _impAnexo(cfg) {
   const lista = _nodo('div', { style: 'overflow:auto;max-height:min(31vh,400px);border:1px solid #dde3ec;border-radius:8px;padding:6px' });
   orden.forEach((r, i) => {
     const fila = _nodo('label', { style: 'display:flex;align-items:center;gap:8px;padding:4px 2px;font-size:12px' });
-    const chk = document.createElement('input');
-    chk.type = 'checkbox';
-    chk.className = 'impAnxChk';
+    const chk = _nodo('input', { type: 'checkbox', className: 'impAnxChk' });
     chk.checked = true;
     chk.dataset.idx = String(i);
     fila.appendChild(chk);

@@ -42,10 +42,6 @@ function _anxDescargarExcel(anexo, periodo) {
   _anxLibro(l.aoa, l.hoja, l.anchos, anexo.nombre(p, '.xlsx'));
 }
 
-function _anxMesNombre(mes) {
-  return MESES[parseInt(mes, 10)] || '';
-}
-
 // A text field of an annex file: these files have no quoting, so a ";" or a line
 // break would split the line; it becomes a blank (the stored record keeps its text).
 function _anxCampo(v) {
@@ -85,7 +81,7 @@ function _anxCeldaCorta(texto, n, umbral) {
 }
 
 function _anxFilaVacia(cuerpo, columnas, texto) {
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   const td = _nodo('td', { colSpan: columnas });
   const caja = _nodo('div', { className: 'empty' });
   caja.appendChild(_icono('inbox'));
@@ -112,7 +108,7 @@ function _anxFiltrar(tablaId) {
 // Heading badge of a preview: month name, year and row count.
 function _anxTitulo(id, mes, anio, n) {
   const el = document.getElementById(id);
-  if (el) el.textContent = _anxMesNombre(mes) + ' ' + anio + ' — ' + n + ' reg.';
+  if (el) el.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + n + ' reg.';
 }
 
 function _anxMostrar(id) {
@@ -198,7 +194,7 @@ function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
   const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
-  const inp = document.createElement('input');
+  const inp = _nodo('input');
   inp.id = id;
   inp.type = tipo || 'text';
   if (o.placeholder) inp.placeholder = o.placeholder;

@@ -44,7 +44,7 @@ const ANEXO_ANTICIPOS = {
       hoja: 'Anticipo2', anchos: [16, 12, 8, 34, 34, 12, 12, 8, 8],
       aoa: [
         ['ANTICIPO A CUENTA 2% — CASILLA 161 (F-07 V14)'],
-        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        ['Período:', _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
         [],
         ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
       ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]),
@@ -74,7 +74,7 @@ function genAnt() {
     const pos = lista.indexOf(recs[k]);
     sumE += _montoDe(r[4]);
     sumF += _montoDe(r[5]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
     tr.appendChild(_nodo('td', { text: r[1] }));

@@ -482,10 +482,7 @@ async function _rescatarJSON(carga) {
   _msgCompras(['Recuperando ' + enviados.length + ' JSON con formato irregular...']);
   let resultados = null;
   try {
-    const r = await fetch('/api/rescatar-json', {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ archivos: enviados.map((f) => ({ nombre: f.nombre, texto: f.texto })) }),
-    });
+    const r = await _postJson('/api/rescatar-json', { archivos: enviados.map((f) => ({ nombre: f.nombre, texto: f.texto })) });
     const j = await r.json();
     resultados = j && Array.isArray(j.resultados) ? j.resultados : [];
   } catch (e) {

@@ -64,7 +64,7 @@ function _pasaFiltrosCompras(d, f) {
 }
 
 function _insignia(texto, clase, titulo) {
-  const el = document.createElement('span');
+  const el = _nodo('span');
   el.className = 'badge ' + (clase || '');
   if (titulo) el.title = titulo;
   el.textContent = texto;
@@ -79,12 +79,11 @@ function _botonIcono(icono, titulo, accion, clase) {
 // of full selects cost seconds to draw, one option each costs a fraction of that.
 function _selectQRST(k, actual) {
   const op = _QRST_OPCIONES[k];
-  const sel = document.createElement('select');
-  sel.className = 'qrst-sel';
+  const sel = _nodo('select', { className: 'qrst-sel' });
   sel.style.width = '64px';
   sel.title = op.titulo;
   sel.setAttribute('data-campo', k);
-  const o = document.createElement('option');
+  const o = _nodo('option');
   o.value = actual;
   o.textContent = _QRST_ETIQUETAS[k][actual] ? actual + ' — ' + _QRST_ETIQUETAS[k][actual] : actual;
   sel.appendChild(o);
@@ -99,7 +98,7 @@ function _completarSelectQRST(sel) {
   const actual = sel.value;
   sel.textContent = '';
   _QRST_OPCIONES[k].codigos.forEach((c) => {
-    const o = document.createElement('option');
+    const o = _nodo('option');
     o.value = c;
     o.textContent = c + ' — ' + _QRST_ETIQUETAS[k][c];
     sel.appendChild(o);
@@ -110,7 +109,7 @@ function _completarSelectQRST(sel) {
 function _selQRSTCompras(idx, d, cfg) {
   cfg = cfg || _cfgEfectiva();
   return ['q', 'r', 's', 't'].map((k) => {
-    const td = document.createElement('td');
+    const td = _nodo('td');
     td.appendChild(_selectQRST(k, String(d[_QRST_OPCIONES[k].campo] || cfg[k] || '1')));
     return td;
   });
@@ -167,7 +166,7 @@ function _insigniaAnuladaCompra() {
 
 function _filaCompra(d, pos, idx, ctx) {
   const clave = String(d.codigoGen || d.numControl || d.numDTE || '');
-  const celdaDte = document.createElement('td');
+  const celdaDte = _nodo('td');
   celdaDte.appendChild(_nodo('span', { style: 'font-family:monospace;font-size:11px', title: clave, text: clave }));
   if (d.provPendiente || d.provDesdePDF) {
     celdaDte.appendChild(_insignia('rev', 'b-warn', 'El nombre del proveedor no lo entrega Hacienda: revíselo. Al escribirlo una vez, se recordará para todos los documentos con el mismo NIT.'));
@@ -178,11 +177,11 @@ function _filaCompra(d, pos, idx, ctx) {
   if (estaAnulado(d)) celdaDte.appendChild(_insigniaAnuladaCompra());
   const receptor = String(d.receptor || d.nombreRec || '');
   const proveedor = String(d.proveedor || '');
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   tr._doc = d;
   tr.appendChild(_celda(String(pos)));
   tr.appendChild(_celda(ffecha(d.fecha)));
-  const tipo = document.createElement('td');
+  const tipo = _nodo('td');
   tipo.appendChild(_nodo('code', { text: mapT(d.tipoDte) }));
   tr.appendChild(tipo);
   tr.appendChild(celdaDte);
@@ -205,16 +204,16 @@ function _filaCompra(d, pos, idx, ctx) {
     if (suc && suc.nodeType) tr.appendChild(suc);
   }
   _selQRSTCompras(idx, d, ctx.cfg).forEach((td) => { tr.appendChild(td); });
-  const archivos = document.createElement('td');
+  const archivos = _nodo('td');
   if (d.tieneJSON) archivos.appendChild(_insignia('JSON', 'b-json'));
   if (d.tienePDF) archivos.appendChild(_insignia('PDF', 'b-pdf'));
   if (d.origenMH && !d.tieneJSON) archivos.appendChild(_insignia('✓ Validado en Hacienda', 'b-ok', 'El archivo es un PDF. Los datos se verificaron contra el Ministerio de Hacienda.'));
   if (d.tieneJSON && !_sellado(d)) archivos.appendChild(_insignia('SIN SELLO', 'b-warn', 'Importado sin sello de recepción de Hacienda. Verifique su estado real con Validar MH antes de declararlo.'));
   tr.appendChild(archivos);
-  const origen = document.createElement('td');
+  const origen = _nodo('td');
   origen.appendChild(d.fromCorreo ? _insignia('Correo', 'b-mail') : d.esManual ? _insignia('Manual', 'b-man') : _insignia('Local', 'b-loc'));
   tr.appendChild(origen);
-  const acc = document.createElement('td');
+  const acc = _nodo('td');
   acc.style.whiteSpace = 'nowrap';
   acc.appendChild(ctx.botones.editar.cloneNode(true));
   if (d.tieneJSON) acc.appendChild(ctx.botones.json.cloneNode(true));

@@ -8,7 +8,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
   return lista.map((d, i) => {
     const s = d.tipoDte === '05' ? -1 : 1;
     const c = _vQrst(d, cfg, p.anio, p.mes);
-    function m(v) { return _v2d(_vNum(v) * s); }
+    function m(v) { return _v2d(_montoDe(v) * s); }
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
@@ -18,7 +18,7 @@ function _vFilasVentaCcf(docs, p, cfg) {
 }
 
 function _vRetenidoDe(d) {
-  return _vNum(_vPrimero(d, ['totalIVAretenido', 'retencion']));
+  return _montoDe(_vPrimero(d, ['totalIVAretenido', 'retencion']));
 }
 
 function _vFilasRetencion(lista, periodos, desde) {
@@ -33,7 +33,7 @@ function _vFilasRetencion(lista, periodos, desde) {
 }
 
 function _vPeriodosCcf(p) {
-  return _vPeriodos(p.mes, p.anio, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
+  return _mesesPeriodo(p.anio, p.mes, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
@@ -50,24 +50,24 @@ function getVentasCcfRows(periodo) {
 function _vResumenCcfDe(rows, ventasMes) {
   const r = { gCn: 0, gCd: 0, eC: 0, nsC: 0, cfn: 0, cfd: 0, eCF: 0, nsCF: 0, exp: 0, rebN: 0, rebD: 0, ret: 0, perc: 0 };
   for (const l of rows) {
-    r.ret += _vNum(l[18]);
-    r.perc += _vNum(l[19]);
+    r.ret += _montoDe(l[18]);
+    r.perc += _montoDe(l[19]);
     const tipo = l[3];
-    const net = _vNum(l[10]); const iva = _vNum(l[11]);
+    const net = _montoDe(l[10]); const iva = _montoDe(l[11]);
     if (tipo === '05' || ((tipo === '03' || tipo === '06') && (net < 0 || iva < 0))) {
       r.rebN += Math.abs(net);
       r.rebD += Math.abs(iva);
     } else if (tipo === '03' || tipo === '06') {
-      r.gCn += net; r.gCd += iva; r.eC += _vNum(l[9]); r.nsC += _vNum(l[22]);
+      r.gCn += net; r.gCd += iva; r.eC += _montoDe(l[9]); r.nsC += _montoDe(l[22]);
     }
   }
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
-      const gn = _vNum(d.totalGravadas);
-      const dfv = _valorPuesto(d.debitoFiscal) ? _vNum(d.debitoFiscal) : gn * 0.13;
-      const exv = _vNum(d.totalExentas);
-      const nsv = _vNum(d.totalNoSuj);
-      const tv = _valorPuesto(d.totalVenta) ? _vNum(d.totalVenta) : gn + dfv + exv + nsv;
+      const gn = _montoDe(d.totalGravadas);
+      const dfv = _valorPuesto(d.debitoFiscal) ? _montoDe(d.debitoFiscal) : gn * 0.13;
+      const exv = _montoDe(d.totalExentas);
+      const nsv = _montoDe(d.totalNoSuj);
+      const tv = _valorPuesto(d.totalVenta) ? _montoDe(d.totalVenta) : gn + dfv + exv + nsv;
       if (tv < 0) {
         r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
         r.rebD += Math.abs(dfv);
@@ -75,7 +75,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _vNum(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp += _montoDe(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
     }
   }
   r.gNetaT = r.gCn + r.cfn;
@@ -131,7 +131,7 @@ function _vFilasResumenCcfExcel(r) {
 function genLibroVentasCcf() {
   _vArchivar('vccfMes', 'vccfAnio');
   const { p, rows, retRows } = getVentasCcfRows();
-  _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
+  _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
   const summ = _porId('libVccfSumm');
@@ -141,14 +141,14 @@ function genLibroVentasCcf() {
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
-    else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _vMesNombre(p.mes) + ' ' + p.anio);
+    else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }
   const sum = [0, 0, 0, 0, 0];
   const frag = document.createDocumentFragment();
   for (const l of rows) {
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     if (l[3] === '05') tr.style.color = '#c0392b';
     tr.appendChild(_vTd(l[0]));
     tr.appendChild(_vTd(l[1]));
@@ -168,7 +168,7 @@ function genLibroVentasCcf() {
     cli.title = _vTxt(l[8]);
     tr.appendChild(cli);
     [9, 10, 11, 12, 13].forEach((k, i) => {
-      sum[i] += _vNum(l[k]);
+      sum[i] += _montoDe(l[k]);
       tr.appendChild(_vTd(fmt(l[k]), 'num'));
     });
     for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
@@ -188,25 +188,25 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
   const tabla = _nodo('table', { id: 'libVccfTabla', style: 'width:100%' });
-  const thead = document.createElement('thead');
-  let tr = document.createElement('tr');
+  const thead = _nodo('thead');
+  let tr = _nodo('tr');
   for (const t of ['N°', 'FECHA', 'CODIGO GENERACIÓN', 'NRC', 'NIT', 'CLIENTE']) tr.appendChild(_vTh(t, 3));
   tr.appendChild(_vTh('OPERACIONES DE VENTAS', 1, 7));
   for (const t of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(t, 3));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('PROPIAS', 1, 4));
   tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 3));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const t of ['EXENTAS', 'NO SUJETAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL', 'EXENTAS', 'INTERNAS GRAVADAS', 'DEBITO FISCAL']) tr.appendChild(_vTh(t));
   thead.appendChild(tr);
   thead.appendChild(_vFilaFiltros('libVccfTabla', 15, { 1: 'fecha', 2: 'código', 3: 'nrc', 4: 'nit', 5: 'cliente' }));
   tabla.appendChild(thead);
-  const tbody = document.createElement('tbody');
+  const tbody = _nodo('tbody');
   const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
   for (const l of rows) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     tr.appendChild(_vTd(l[0], null, 'text-align:center'));
     tr.appendChild(_vTd(l[1], null, 'white-space:nowrap'));
     tr.appendChild(_vTd(l[4], null, 'font-family:monospace;font-size:8px'));
@@ -214,12 +214,12 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
     tr.appendChild(_vTd(_vTieneTexto(l[21]) ? l[21] : l[7]));
     tr.appendChild(_vTd(l[8], null, 'max-width:140px'));
     for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva']]) {
-      s[c] += _vNum(l[k]);
+      s[c] += _montoDe(l[k]);
       tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num'));
     }
     for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
     for (const [k, c] of [[18, 'ret'], [19, 'per'], [13, 'tot']]) {
-      s[c] += _vNum(l[k]);
+      s[c] += _montoDe(l[k]);
       tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num', k === 13 ? 'font-weight:bold' : ''));
     }
     tbody.appendChild(tr);
@@ -236,17 +236,17 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   cont.appendChild(tabla);
 
   const res = _nodo('table', { style: 'width:66%;margin:12px 0 0 auto;font-size:8px' });
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 2));
   tr.appendChild(_vTh('PROPIAS', 1, 2));
   tr.appendChild(_vTh('A CUENTAS DE TERCEROS', 1, 2));
   for (const h of ['IVA RETENIDO', 'IVA PERCIBIDO', 'VENTAS TOTALES']) tr.appendChild(_vTh(h, 2));
   res.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const h of ['VENTA NETA', 'IVA DÉBITO FISCAL', 'VENTA NETA', 'IVA DÉBITO FISCAL']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
   for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(_calcResumenCCF(rows, p))) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     if (clase === 'sub') tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     if (clase === 'tot') tr.style.cssText = 'font-weight:bold;background:#d9e1f2';
     tr.appendChild(_vTd(concepto));
@@ -298,8 +298,7 @@ function htmlLibroVentasCcf(periodo) {
   const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
   if (!lineas.length) return '';
-  const cont = document.createElement('div');
-  cont.id = 'libVccfPrintable';
+  const cont = _nodo('div', { id: 'libVccfPrintable' });
   genLibroVentasCcfPrintable(lineas, p, cont);
   return cont.innerHTML;
 }
@@ -321,7 +320,7 @@ function dlLibroVentasCcfExcel(periodo) {
   const r0 = aoa.length;
   const s = new Array(10).fill(0);
   for (const l of lineas) {
-    const m = [_vNum(l[9]), _vNum(l[22]), _vNum(l[10]), _vNum(l[11]), 0, 0, 0, _vNum(l[18]), _vNum(l[19]), _vNum(l[13])];
+    const m = [_montoDe(l[9]), _montoDe(l[22]), _montoDe(l[10]), _montoDe(l[11]), 0, 0, 0, _montoDe(l[18]), _montoDe(l[19]), _montoDe(l[13])];
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
   }

@@ -141,9 +141,9 @@ function _estiloLibroImpreso() {
 // The printable book's row without its texts, cloned for each row: tens of thousands of rows
 // built cell by cell cost seconds more than their clones.
 function _filaModeloLibroImpreso() {
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   for (let k = 0; k < 17; k++) {
-    const td = tr.appendChild(document.createElement('td'));
+    const td = tr.appendChild(_nodo('td'));
     if (k === 0) td.style.textAlign = 'center';
     else if (k === 2) td.className = 'lcod';
     else if (k === 16) td.className = 'num ltot';
@@ -236,7 +236,7 @@ function _cabeceraTecnica() {
 }
 
 function _filaTecnica(f) {
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   if (String(f[2]) === '05') tr.style.color = '#c0392b';
   for (let i = 0; i < f.length; i++) {
     const texto = String(f[i]);
@@ -253,7 +253,7 @@ function _filaTecnica(f) {
       td = _celda(texto.substring(0, 22));
       td.title = texto;
     } else if (i >= 16 && i <= 19) {
-      td = document.createElement('td');
+      td = _nodo('td');
       td.appendChild(_nodo('code', { text: texto }));
     } else {
       td = _celda(texto);
@@ -419,7 +419,7 @@ function htmlLibroCompras(periodo) {
   const p = _periodoLibro(periodo);
   const rows = _filasLibro(p);
   if (!rows.length) return '';
-  const cont = document.createElement('div');
+  const cont = _nodo('div');
   genLibroPrintable(rows, p, cont);
   return cont.innerHTML;
 }

@@ -7,9 +7,9 @@
 // The total of a consumer or export sale; a record saved without one (0 or absent) takes the sum
 // of its parts, VAT included, as the book's taxable column does.
 function _vTotalCsf(d) {
-  const t = _vNum(d.totalVenta);
+  const t = _montoDe(d.totalVenta);
   if (t !== 0) return t;
-  return _vNum(d.totalExentas) + _vNum(d.totalNoSuj) + _vNum(d.totalGravadas) + _vNum(d.debitoFiscal) + _vNum(d.totalExport);
+  return _montoDe(d.totalExentas) + _montoDe(d.totalNoSuj) + _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal) + _montoDe(d.totalExport);
 }
 
 function _vFilasCsf(docs, p, cfg) {
@@ -38,7 +38,7 @@ function _vDisplayCsf(rows, modo) {
       dia: partes.length >= 3 ? partes[2] : '', fecha: r[1], tipo: String(r[3]),
       codIni: r[4], codFin: _vTieneTexto(d.codigoGenFin) ? String(d.codigoGenFin) : r[4],
       ctrlIni: r[5], ctrlFin: _vTieneTexto(d.numControlFin) ? String(d.numControlFin) : r[5],
-      ex: _vNum(r[8]), nosuj: _vNum(r[18]), grNeto: _vNum(r[9]), df: _vNum(r[10]), exp: _vNum(r[11]), tot: _vNum(r[12]),
+      ex: _montoDe(r[8]), nosuj: _montoDe(r[18]), grNeto: _montoDe(r[9]), df: _montoDe(r[10]), exp: _montoDe(r[11]), tot: _montoDe(r[12]),
       n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
     };
   }
@@ -67,8 +67,8 @@ function getVentasCsfDisplay() {
 function _vResumenCsf(rows) {
   const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
   for (const r of rows) {
-    const net = _vNum(r[9]); const iva = _vNum(r[10]); const ex = _vNum(r[8]); const ns = _vNum(r[18]); const xp = _vNum(r[11]);
-    if (_vNum(r[12]) < 0) {
+    const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
+    if (_montoDe(r[12]) < 0) {
       s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
       s.rD += Math.abs(iva);
     } else {
@@ -100,7 +100,7 @@ function genLibroVentasCsf() {
   const modo = _vValor('vcsfAgrup', 'doc');
   const disp = _vDisplayCsf(rows, modo);
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
-    _vMesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
+    _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
   const cuerpo = _porId('tbLibVentasCsfBody');
   const pie = _porId('tbLibVentasCsfFoot');
   const summ = _porId('libVcsfSumm');
@@ -109,14 +109,14 @@ function genLibroVentasCsf() {
   _vaciar(pie);
   if (disp.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
-    if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _vMesNombre(p.mes) + ' ' + p.anio);
+    if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return;
   }
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
   const frag = document.createDocumentFragment();
   for (const e of disp) {
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.appendChild(_vTd(e.fecha));
     tr.appendChild(_vTd('4'));
     tr.appendChild(_vTd(e.tipo));
@@ -145,24 +145,24 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
   const tabla = _nodo('table', { id: 'libVcsfTabla', style: 'width:100%' });
-  const thead = document.createElement('thead');
-  let tr = document.createElement('tr');
+  const thead = _nodo('thead');
+  let tr = _nodo('tr');
   tr.appendChild(_vTh('DIA', 2));
   tr.appendChild(_vTh('FECHA', 2));
   tr.appendChild(_vTh('CODIGO DE GENERACION', 1, 2));
   tr.appendChild(_vTh('NUMERO DE CONTROL', 1, 2));
   for (const t of ['EXENTAS', 'NO SUJETAS', 'GRAVADAS', 'EXPORTACION', 'IVA RETENIDO 1%', 'TOTALES']) tr.appendChild(_vTh(t, 2));
   thead.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const t of ['INICIAL', 'FINAL', 'DEL', 'AL']) tr.appendChild(_vTh(t));
   thead.appendChild(tr);
   thead.appendChild(_vFilaFiltros('libVcsfTabla', 11, { 1: 'fecha', 2: 'código', 3: 'código', 4: 'control', 5: 'control' }));
   tabla.appendChild(thead);
-  const tbody = document.createElement('tbody');
+  const tbody = _nodo('tbody');
   const s = [0, 0, 0, 0, 0, 0];
   const mono = 'font-family:monospace;font-size:8px';
   for (const e of disp) {
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     tr.appendChild(_vTd(e.dia, null, 'text-align:center'));
     tr.appendChild(_vTd(e.fecha, null, 'white-space:nowrap'));
     for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) tr.appendChild(_vTd(c, null, mono));
@@ -183,16 +183,16 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   cont.appendChild(tabla);
 
   const res = _nodo('table', { style: 'width:62%;margin:12px 0 0 auto;font-size:8px' });
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   tr.appendChild(_vTh('RESUMEN DE OPERACIONES', 1, 3));
   res.appendChild(tr);
-  tr = document.createElement('tr');
+  tr = _nodo('tr');
   for (const h of ['CONCEPTO', 'VENTA GRAVADA (NETA)', 'IVA (DÉBITO FISCAL)']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
   const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
   lineas.forEach(([concepto, net, iva], i) => {
     const ultima = i === lineas.length - 1;
-    tr = document.createElement('tr');
+    tr = _nodo('tr');
     if (ultima) tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     tr.appendChild(_vTd(concepto));
     tr.appendChild(_vTd(_vMontoLibro(net), 'num'));
@@ -211,19 +211,19 @@ function _vCodigoAnexo(v) {
 // else the profile's, else the register's defaults.
 function _vRegistroAnexoCsf(d, cfg) {
   const exp = [0, 0, 0, 0];
-  const x = _vNum(d.totalExport);
+  const x = _montoDe(d.totalExport);
   if (x > 0) {
     const clase = parseInt(_vClaseExport(d), 10);
     exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] += x;
   }
-  const ns = _vNum(d.totalNoSuj);
+  const ns = _montoDe(d.totalNoSuj);
   const cod = _vCodigoAnexo(d.codigoGen);
   const [q, r] = _vValoresQR(d, cfg);
   return {
     fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
     codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
-    ex: _vNum(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
-    gr: _vNum(d.totalGravadas) + _vNum(d.debitoFiscal), exp, tot: _vTotalCsf(d),
+    ex: _montoDe(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
+    gr: _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal), exp, tot: _vTotalCsf(d),
   };
 }
 
@@ -275,8 +275,7 @@ function dlAnexoCsfCSV(periodo) {
 function htmlLibroVentasCsf(periodo) {
   const { p, rows } = getVentasCsfRows(periodo);
   if (!rows.length) return '';
-  const cont = document.createElement('div');
-  cont.id = 'libVcsfPrintable';
+  const cont = _nodo('div', { id: 'libVcsfPrintable' });
   genLibroVentasCsfPrintable(rows, p, cont);
   return cont.innerHTML;
 }

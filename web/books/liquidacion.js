@@ -256,8 +256,7 @@ function _liqCaja(sec, etiqueta, id, valor, placeholder, alCambiar) {
   const lab = _nodo('label', { text: etiqueta });
   lab.htmlFor = id;
   campo.appendChild(lab);
-  const inp = document.createElement('input');
-  inp.type = 'number';
+  const inp = _nodo('input', { type: 'number' });
   inp.step = '0.01';
   inp.id = id;
   if (placeholder) inp.placeholder = placeholder;
@@ -278,7 +277,7 @@ function _liqVista(r, o) {
   const raiz = document.createDocumentFragment();
   raiz.appendChild(_nodo('div', {
     className: 'liq-titulo',
-    style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _anxMesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),
+    style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _mesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),
   }));
 
   let sec = _liqSeccion(raiz, 'Pago a Cuenta Renta', '#5b2c83');

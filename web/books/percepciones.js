@@ -58,7 +58,7 @@ function genPercep() {
     sumF += _montoDe(r[5]);
     sumG += _montoDe(r[6]);
     if (nc) notas += _montoDe(r[6]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     if (nc) tr.style.color = '#c0392b';
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
     tr.appendChild(_nodo('td', { text: r[1] }));

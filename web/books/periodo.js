@@ -241,12 +241,6 @@ function getClienteActivo() {
   }
 }
 
-function _mesNombre(m) {
-  const n = parseInt(m, 10);
-  if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
-  return typeof MESES !== 'undefined' ? MESES[n] : '';
-}
-
 function _folioLibro() {
   const f = typeof _folioActual === 'undefined' ? '' : _folioActual;
   if (f === '' || f === null || f === undefined) return '';
@@ -254,7 +248,7 @@ function _folioLibro() {
 }
 
 function _lineaEncabezado(texto, estilo) {
-  const div = document.createElement('div');
+  const div = _nodo('div');
   div.setAttribute('style', estilo);
   div.textContent = texto;
   return div;
@@ -263,19 +257,14 @@ function _lineaEncabezado(texto, estilo) {
 // The book header as an element; every text from the profile is set as text.
 function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
   cli = cli || {};
-  const caja = document.createElement('div');
-  caja.className = 'libro-encabezado';
+  const caja = _nodo('div', { className: 'libro-encabezado' });
   caja.setAttribute('style', 'text-align:center;margin-bottom:8px;position:relative');
   const folio = _folioLibro();
   if (folio !== '') {
-    const esquina = document.createElement('div');
-    esquina.className = 'libro-folio';
+    const esquina = _nodo('div', { className: 'libro-folio' });
     esquina.setAttribute('style', 'position:absolute;top:0;right:0;font-size:12px;font-weight:bold');
-    const pantalla = document.createElement('span');
-    pantalla.className = 'soloPantalla';
-    pantalla.textContent = folio;
-    const corrido = document.createElement('span');
-    corrido.className = 'folioCorrido';
+    const pantalla = _nodo('span', { className: 'soloPantalla', text: folio });
+    const corrido = _nodo('span', { className: 'folioCorrido' });
     esquina.appendChild(pantalla);
     esquina.appendChild(corrido);
     caja.appendChild(esquina);
@@ -321,13 +310,13 @@ function _sucRefrescarSelectores() {
     while (sel.firstChild) sel.removeChild(sel.firstChild);
     if (!sucs.length) { caja.style.display = 'none'; return; }
     caja.style.display = '';
-    const todas = document.createElement('option');
+    const todas = _nodo('option');
     todas.value = '';
     todas.textContent = 'Todas (consolidado)';
     sel.appendChild(todas);
     sucs.forEach((s) => {
       const nombre = s && s.nombre !== undefined ? String(s.nombre) : String(s);
-      const op = document.createElement('option');
+      const op = _nodo('option');
       op.value = nombre;
       op.textContent = nombre;
       if (nombre === _sucFiltroLibro) op.selected = true;

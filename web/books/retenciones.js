@@ -44,7 +44,7 @@ const ANEXO_RETENCIONES = {
       hoja: 'Retenciones162', anchos: [16, 12, 8, 34, 34, 12, 14, 8, 8],
       aoa: [
         ['RETENCIONES IVA 1% — CASILLA 162 (F-07 V14)'],
-        ['Período:', _anxMesNombre(p.mes).toUpperCase() + ' ' + p.anio],
+        ['Período:', _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
         [],
         ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
           'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],
@@ -75,7 +75,7 @@ function genRet() {
     const pos = lista.indexOf(recs[k]);
     sumF += _montoDe(r[5]);
     sumG += _montoDe(r[6]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
     tr.appendChild(_nodo('td', { text: r[1] }));

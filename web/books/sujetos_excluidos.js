@@ -86,7 +86,7 @@ function genA5() {
     const f = r.fila;
     const pos = lista.indexOf(r.doc);
     suma += _montoDe(f[6]);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     for (let c = 0; c < 6; c++) {
       const t = String(f[c]);
@@ -108,7 +108,7 @@ function genA5() {
     cuerpo.appendChild(tr);
   });
   if (pie) {
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     tr.appendChild(_nodo('td', { colSpan: 6, text: 'TOTALES' }));
     tr.appendChild(_nodo('td', { style: 'text-align:right', text: fmt(suma) }));
     tr.appendChild(_nodo('td', { style: 'color:#aaa', text: '—' }));
@@ -143,7 +143,7 @@ function editarSEQrst(ri) {
     const lab = _nodo('label', { text: etiqueta });
     lab.htmlFor = id;
     campo.appendChild(lab);
-    const sel = document.createElement('select');
+    const sel = _nodo('select');
     sel.id = id;
     sel.appendChild(new Option('Config del contribuyente', ''));
     for (const o of opciones) sel.appendChild(new Option(o, o.split(' ')[0]));

@@ -8,7 +8,7 @@ function _vCent(x) {
 }
 
 function _vDebitoDe(tipo, gravadas) {
-  const g = _vNum(gravadas);
+  const g = _montoDe(gravadas);
   if (g <= 0) return 0;
   const t = _vTxt(tipo);
   if (t === '11') return 0;
@@ -18,7 +18,7 @@ function _vDebitoDe(tipo, gravadas) {
 
 function _vCampoNum(id) {
   const e = _porId(id);
-  return e ? _vNum(e.value) : 0;
+  return e ? _montoDe(e.value) : 0;
 }
 
 function _vTipoDialogo() {
@@ -120,16 +120,16 @@ function _vSelect(id, opciones, valor) {
 }
 
 function _vMontoInicial(v) {
-  return _vNum(v).toFixed(2);
+  return _montoDe(v).toFixed(2);
 }
 
 function _vGravadasAlAbrir(d) {
   const tipo = _vTxt(d.tipoDte);
-  const conIva = _vNum(d.gravadasConIVA);
-  const net = _vNum(d.totalGravadas);
+  const conIva = _montoDe(d.gravadasConIVA);
+  const net = _montoDe(d.totalGravadas);
   if (tipo === '01') {
     if (conIva !== 0) return conIva;
-    if (net > 0) return net + _vNum(d.debitoFiscal);
+    if (net > 0) return net + _montoDe(d.debitoFiscal);
     return net;
   }
   if (tipo === '11') return conIva !== 0 ? conIva : net;

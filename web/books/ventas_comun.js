@@ -2,27 +2,16 @@
 // few DOM helpers of the sales panels (text always goes in as text).
 'use strict';
 
-// The number a value begins with: a number stays itself; a text is read from its leading digits;
-// anything else, a text with no leading number or one beyond the range of numbers is 0 (never
-// NaN or Infinity in a book or an annex).
-function _vNum(v) {
-  if (typeof v === 'number') return isFinite(v) ? v : 0;
-  if (v === null || v === undefined || typeof v === 'boolean' || typeof v === 'object') return 0;
-  const m = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/.exec(String(v));
-  const n = m ? parseFloat(m[0]) : 0;
-  return isFinite(n) ? n : 0;
-}
-
 // Two-decimal rounding of the exact double, halves away from zero, read back as a number.
 function _vR2(x) {
-  return Number(_vNum(x).toFixed(2));
+  return Number(_montoDe(x).toFixed(2));
 }
 
 // An amount written for a file: two decimals, point, no thousands separator. A value that
 // rounds to zero (such as the float residue of a day whose return cancels its sales) is
 // "0.00", never "-0.00".
 function _v2d(x) {
-  const t = _vNum(x).toFixed(2);
+  const t = _montoDe(x).toFixed(2);
   return t === '-0.00' ? '0.00' : t;
 }
 
@@ -58,11 +47,6 @@ function _vValor(id, porDefecto) {
 
 function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
-}
-
-function _vMesNombre(mes) {
-  const n = parseInt(mes, 10);
-  return typeof MESES !== 'undefined' && n >= 1 && n <= 12 ? MESES[n] : '';
 }
 
 function _vTieneTexto(v) {

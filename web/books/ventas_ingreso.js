@@ -43,20 +43,20 @@ function _parseVentaJSON(obj, fn) {
     const nrcEmi = _vSinGuion(_vPrimero(emisor, ['nrc']));
     const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
 
-    function num(claves) { return _vNum(_vPrimero(res, claves)); }
-    const dg = _vNum(res.descuGravada);
+    function num(claves) { return _montoDe(_vPrimero(res, claves)); }
+    const dg = _montoDe(res.descuGravada);
     const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
 
     let G;
-    if ('totalGravada' in res) G = _vNum(res.totalGravada);
-    else if ('gravadas' in res) G = _vNum(res.gravadas);
-    else G = Math.max(0, _vNum(res.subTotalVentas) - _vNum(res.totalExenta) - _vNum(res.totalNoSuj));
+    if ('totalGravada' in res) G = _montoDe(res.totalGravada);
+    else if ('gravadas' in res) G = _montoDe(res.gravadas);
+    else G = Math.max(0, _montoDe(res.subTotalVentas) - _montoDe(res.totalExenta) - _montoDe(res.totalNoSuj));
 
     let iva20 = 0;
     if (Array.isArray(res.tributos)) {
-      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _vNum(t.valor);
+      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _montoDe(t.valor);
     }
-    const V = iva20 !== 0 ? iva20 : _vNum(res.totalIva);
+    const V = iva20 !== 0 ? iva20 : _montoDe(res.totalIva);
 
     let N;
     if (V > 0 && D > 0) {
@@ -168,14 +168,14 @@ function _vMensajeCarga(caja, c) {
   _vaciar(caja);
   const aviso = _nodo('div', { className: 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
-  const texto = aviso.appendChild(document.createElement('span'));
+  const texto = aviso.appendChild(_nodo('span'));
   let txt = c.ok + ' cargados';
   if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
   if (c.err > 0) txt += ', ' + c.err + ' errores';
   if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
   texto.appendChild(document.createTextNode(txt + '.'));
   if (_eventosInval > 0) {
-    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_nodo('br'));
     texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
     texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
     if (_invalAplicados > 0) {
@@ -188,7 +188,7 @@ function _vMensajeCarga(caja, c) {
   }
   for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
     if (!lista.length) continue;
-    texto.appendChild(document.createElement('br'));
+    texto.appendChild(_nodo('br'));
     const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
     texto.appendChild(document.createTextNode(titulo + lista.slice(0, 20).join(', ') + mas));
   }

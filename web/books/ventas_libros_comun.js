@@ -49,18 +49,18 @@ function _vArchivar(idMes, idAnio) {
 // follows; the book's table must be the first table of the content.
 function _vInicioPrintable(cont, alcance, titulo, p) {
   _vaciar(cont);
-  const estilo = document.createElement('style');
+  const estilo = _nodo('style');
   estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
     '#' + alcance + ' th,#' + alcance + ' td{border:1px solid #333;padding:2px 4px}' +
     '#' + alcance + ' th{background:#e8e8e8;text-align:center;font-size:8px}' +
     '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
   cont.appendChild(estilo);
-  const args = [_vCliente(), titulo, _vMesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
+  const args = [_vCliente(), titulo, _mesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
   if (typeof _encabezadoLibroNodo === 'function') {
     cont.appendChild(_encabezadoLibroNodo(...args));
   } else {
     // The header's markup holds the profile's texts already escaped by the header function.
-    const cab = document.createElement('div');
+    const cab = _nodo('div');
     cab.innerHTML = encabezadoLibro(...args);
     while (cab.firstChild) cont.appendChild(cab.firstChild);
   }
@@ -74,7 +74,7 @@ function _vTh(texto, filas, columnas, estilo) {
 }
 
 function _vTd(texto, clase, estilo) {
-  const td = document.createElement('td');
+  const td = _nodo('td');
   if (clase) td.className = clase;
   if (estilo) td.style.cssText = estilo;
   td.textContent = texto === undefined || texto === null ? '' : String(texto);
@@ -83,9 +83,9 @@ function _vTd(texto, clase, estilo) {
 
 function _vFilaFiltros(idTabla, columnas, marcadores) {
   const tr = _nodo('tr', { className: 'libro-colf' });
-  tr.appendChild(document.createElement('th'));
+  tr.appendChild(_nodo('th'));
   for (let c = 1; c <= columnas; c++) {
-    const th = document.createElement('th');
+    const th = _nodo('th');
     const i = _nodo('input', { className: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
     if (marcadores[c]) i.placeholder = marcadores[c];
     i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
@@ -114,7 +114,7 @@ function _vCabeceraExcel(cli, titulo, p, ancho) {
     fila(_vTieneTexto(cli.direccion) ? 'DIRECCION: ' + cli.direccion : ''),
     fila(titulo),
     fila('N.I.T. : ' + (_vTieneTexto(cli.nit) ? cli.nit : '________') + '    N.R.C. : ' + (_vTieneTexto(cli.nrc) ? cli.nrc : '________')),
-    fila('MES: ' + _vMesNombre(p.mes).toUpperCase() + ' ' + p.anio),
+    fila('MES: ' + _mesNombre(p.mes).toUpperCase() + ' ' + p.anio),
     fila('(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)'),
   ];
 }
@@ -196,7 +196,7 @@ function _vMostrarVista(prevId, titId, titulo) {
 // The one row of a preview table with no sales in the period.
 function _vFilaSinVentas(cuerpo, texto, columnas) {
   if (!cuerpo) return;
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   const td = _vTd(texto, null, 'text-align:center;color:#888');
   td.colSpan = columnas;
   tr.appendChild(td);
@@ -212,7 +212,7 @@ function _vPrintableSinVentas(cont, texto) {
 // The totals row of a preview table: the label over `antes` columns, the amounts, and the
 // four code columns empty.
 function _vFilaTotales(pie, antes, valores) {
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
   t.colSpan = antes;
   tr.appendChild(t);

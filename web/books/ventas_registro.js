@@ -7,20 +7,6 @@
 window.ventasDocs = [];
 _alCambiarContribuyente(() => { ventasDocs = []; });
 
-function _vPeriodos(mes, anio, incluirAnteriores) {
-  if (!incluirAnteriores) return [anio + '-' + mes];
-  const m = parseInt(mes, 10);
-  const y = parseInt(anio, 10);
-  const out = [];
-  for (let k = 0; k <= 3; k++) {
-    let mm = m - k;
-    let yy = y;
-    if (mm <= 0) { mm += 12; yy -= 1; }
-    out.push(yy + '-' + String(mm).padStart(2, '0'));
-  }
-  return out;
-}
-
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
@@ -30,7 +16,7 @@ function _vEnPeriodos(d, periodos) {
 
 // The sales of `lista` in a period {mes, anio, incluirAnt}, annulled ones left out, in list order.
 function ventasDelPeriodo(lista, periodo) {
-  const periodos = _vPeriodos(String(periodo.mes), String(periodo.anio), !!periodo.incluirAnt);
+  const periodos = _mesesPeriodo(String(periodo.anio), String(periodo.mes), !!periodo.incluirAnt);
   return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
 }
 
@@ -99,8 +85,7 @@ function _vSelectQR(campo, val) {
   let modelo = _vModelosQR.m.get(clave);
   if (!modelo) {
     const opciones = campo === 'q' ? _V_OPC_Q : _V_OPC_R;
-    modelo = document.createElement('select');
-    modelo.className = 'qr-sel';
+    modelo = _nodo('select', { className: 'qr-sel' });
     modelo.style.cssText = 'font-size:11px;max-width:90px';
     modelo.title = campo === 'q' ? 'Q - Tipo de Operación' : 'R - Tipo de Ingreso';
     modelo.setAttribute('data-campo', campo);
@@ -140,7 +125,7 @@ function _selQRVentas(idx, d, cfg) {
   for (const [campo, val] of [['q', q], ['r', r]]) {
     const s = _vSelectQR(campo, val);
     s.setAttribute('data-idx', String(idx));
-    const td = document.createElement('td');
+    const td = _nodo('td');
     td.appendChild(s);
     frag.appendChild(td);
   }
@@ -181,7 +166,7 @@ function setQRVenta(idx, campo, val) {
 }
 
 function _vCelda(texto, estilo, titulo) {
-  const td = document.createElement('td');
+  const td = _nodo('td');
   if (estilo) td.style.cssText = estilo;
   if (titulo !== undefined) td.title = String(titulo);
   td.textContent = texto === undefined || texto === null ? '' : String(texto);
@@ -200,9 +185,9 @@ let _vModeloFila = null;
 
 function _vFilaModelo() {
   if (_vModeloFila && _vModeloFila.ownerDocument === document) return _vModeloFila;
-  const tr = document.createElement('tr');
+  const tr = _nodo('tr');
   for (let i = 0; i < 17; i++) {
-    const td = document.createElement('td');
+    const td = _nodo('td');
     if (i === 3 || i === 4) td.className = 'vt-mono';
     else if (i >= 7 && i <= 12) td.className = 'vt-num';
     else if (i === 16) td.className = 'vt-acc';
@@ -250,7 +235,7 @@ function renderVentas() {
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
   const chk = _porId('vIncluirAnt');
-  const periodos = _vPeriodos(mes, anio, !!(chk && chk.checked));
+  const periodos = _mesesPeriodo(anio, mes, !!(chk && chk.checked));
   const f = _vFiltrosRegistro();
   const pos = new Map();
   ventasDocs.forEach((d, i) => pos.set(d, i));
@@ -262,14 +247,14 @@ function renderVentas() {
   }
   if (prev) prev.style.display = '';
   const tit = _porId('ventasTit');
-  if (tit) tit.textContent = _vMesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
+  if (tit) tit.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
   const cuerpo = _porId('tbVentasBody');
   const pie = _porId('tbVentasFoot');
   const cfg = _vCfgEfectiva();
   const sumas = [0, 0, 0, 0, 0, 0];
   for (const d of filas) {
     const signo = d.tipoDte === '05' ? -1 : 1;
-    for (let k = 0; k < 6; k++) sumas[k] += signo * _vNum(d[_V_FILTROS_MONTO[k][1]]);
+    for (let k = 0; k < 6; k++) sumas[k] += signo * _montoDe(d[_V_FILTROS_MONTO[k][1]]);
   }
   if (cuerpo) {
     _vEventosRegistro(cuerpo);
@@ -278,7 +263,7 @@ function renderVentas() {
   }
   if (pie) {
     _vaciar(pie);
-    const tr = document.createElement('tr');
+    const tr = _nodo('tr');
     const tot = _vCelda('TOTALES', 'font-weight:bold;text-align:right');
     tot.colSpan = 7;
     tr.appendChild(tot);
@@ -301,7 +286,7 @@ function _vFilasExcelVentas(lista) {
   const campos = ['totalExentas', 'totalNoSuj', 'totalGravadas', 'totalExport', 'debitoFiscal', 'totalVenta'];
   const sumas = [0, 0, 0, 0, 0, 0];
   _vOrdenarPorFecha(lista).forEach((d, i) => {
-    const montos = campos.map((c) => _vNum(d[c]));
+    const montos = campos.map((c) => _montoDe(d[c]));
     // A credit note keeps its positive amounts on its row; the totals count it negative.
     const signo = d.tipoDte === '05' ? -1 : 1;
     montos.forEach((m, k) => { sumas[k] += signo * m; });

@@ -71,7 +71,7 @@ function verificarReceptor() {
 
 function _vrAlerta(clase, partes) {
   const a = _nodo('div', { className: 'alert ' + clase, style: 'margin:8px 0' });
-  const texto = a.appendChild(document.createElement('span'));
+  const texto = a.appendChild(_nodo('span'));
   for (const p of partes) texto.appendChild(typeof p === 'string' ? document.createTextNode(p) : p);
   return a;
 }
@@ -107,7 +107,7 @@ function _renderVerReceptor(enBandeja) {
   const origen = enBandeja ? 'la Bandeja de Entrada' : 'Compras';
   cont.appendChild(_nodo('b', { text: 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':' }));
   if (grupos.length === 1) {
-    cont.appendChild(_vrAlerta('alert-success as', ['Todos los documentos tienen el mismo receptor:', document.createElement('br'),
+    cont.appendChild(_vrAlerta('alert-success as', ['Todos los documentos tienen el mismo receptor:', _nodo('br'),
       _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
   } else {
     cont.appendChild(_vrAlerta('alert-warning', [_nodo('b', { text: grupos.length + ' receptores diferentes encontrados' }),
@@ -197,7 +197,7 @@ function verificarEmisor() {
   const total = ventasDocs.length;
   cont.appendChild(_nodo('b', { text: 'Emisores encontrados en ' + total + ' ventas:' }));
   if (grupos.length === 1) {
-    cont.appendChild(_vrAlerta('alert-success as', ['Todas las ventas tienen el mismo emisor (su empresa):', document.createElement('br'),
+    cont.appendChild(_vrAlerta('alert-success as', ['Todas las ventas tienen el mismo emisor (su empresa):', _nodo('br'),
       _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
     return;
   }

@@ -3,9 +3,12 @@
 // into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
 // ones each panel downloads.
 
-// The exporters, each given the settlement's period as an argument; they deliver through dlB or
-// dlBRaw, which put the file into the capture list `_zipCap` while it is open.
-const _ZIP_EXPORTADORES = [
+// The exporters of a month's books and annex files, in the order their files are collected,
+// with the folder they go in and the box of their panel that widens the book to earlier
+// months. The settlement ZIP gives each its period as an argument, the archive sets the
+// panels' selectors; they deliver through dlB or dlBRaw, which put the file into the capture
+// list `_zipCap` while it is open.
+const _EXPORTADORES_PERIODO = [
   ['dlLibroExcel', 'Libros', 'lIncluirAnt'],
   ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt'],
   ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt'],
@@ -69,7 +72,7 @@ function _zipRecolectar(mes, anio) {
   const cola = [];
   try {
     if (hayFiltro) _sucFiltroLibro = '';
-    for (const [nombre, carpeta, caja] of _ZIP_EXPORTADORES) {
+    for (const [nombre, carpeta, caja] of _EXPORTADORES_PERIODO) {
       window._zipCap = [];
       try {
         const f = _zipFuncion(nombre);
@@ -116,13 +119,6 @@ function _zipBytes(c) {
   return c;
 }
 
-function _zipBase64(b64) {
-  const bin = atob(String(b64));
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return bytes;
-}
-
 // The printable page of a book the engine could not print: its own print button lets
 // the user save it as PDF from the browser.
 function _zipHtmlLibro(libro) {
@@ -137,14 +133,10 @@ async function _addLibrosPDF(zip, cola, estado) {
   for (const libro of cola) {
     let pdf = null;
     try {
-      const r = await fetch('/api/libro-pdf', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ nombre: libro.nombre, html: libro.html }),
-      });
+      const r = await _postJson('/api/libro-pdf', { nombre: libro.nombre, html: libro.html });
       if (r.ok) {
         const j = await r.json();
-        if (j && j.ok === true && j.pdf) pdf = _zipBase64(j.pdf);
+        if (j && j.ok === true && j.pdf) pdf = _bytesBase64(j.pdf);
       }
     } catch (e) {
       pdf = null;

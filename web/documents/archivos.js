@@ -23,13 +23,6 @@ function _b64DePdfData(src) {
   return c >= 0 ? s.slice(c + 1) : s;
 }
 
-function _bytesBase64(b64) {
-  const bin = atob(String(b64).replace(/\s+/g, ''));
-  const out = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-  return out;
-}
-
 function _tituloPDF(d) {
   return (d.proveedor || 'Sin nombre') + ' | ' + (d.fecha || '') + (d.numDTE ? ' | ' + String(d.numDTE).slice(0, 22) : '');
 }
@@ -308,8 +301,7 @@ async function _dlTodo(btn, pdf) {
     antes = Array.prototype.slice.call(b.childNodes);
     b.disabled = true;
     b.textContent = '';
-    const ic = document.createElement('i');
-    ic.className = 'ti ti-loader';
+    const ic = _nodo('i', { className: 'ti ti-loader' });
     b.appendChild(ic);
     b.appendChild(document.createTextNode(' Generando ZIP...'));
   }

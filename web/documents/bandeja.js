@@ -291,7 +291,7 @@ function limpiarDocs() {
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
   _serverDocsIndex = {};
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
 }

@@ -79,11 +79,7 @@ function _cuentaDeGuardada(o) {
 
 // POST /api/proteger-secreto: the reply object, or a thrown error when the engine is not reached.
 async function _protegerSecreto(secreto) {
-  const r = await fetch('/api/proteger-secreto', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ secreto }),
-  });
+  const r = await _postJson('/api/proteger-secreto', { secreto });
   return r.json();
 }
 
@@ -155,14 +151,14 @@ function _actualizarInfoCuentas() {
     boton.style.display = t > 1 ? '' : 'none';
     boton.className = n > 0 ? 'btn' : 'btn btn-success';
     boton.textContent = '';
-    const i = document.createElement('i');
+    const i = _nodo('i');
     i.className = n > 0 ? 'ti ti-square' : 'ti ti-checks';
     boton.append(i, n > 0 ? ' Desmarcar todas' : ' Marcar todas');
   }
   if (info) {
     info.style.display = t > 1 ? '' : 'none';
     info.textContent = '';
-    const b = document.createElement('b');
+    const b = _nodo('b');
     b.style.color = n > 0 ? '#15803d' : '#b91c1c';
     b.textContent = String(n);
     info.append(b, ' de ' + t + ' cuenta(s) seleccionada(s)' + (n === 0 ? ' — marque las que desea descargar' : ''));
@@ -170,11 +166,11 @@ function _actualizarInfoCuentas() {
 }
 
 function _botonCuenta(icono, titulo, accion) {
-  const b = document.createElement('button');
+  const b = _nodo('button');
   b.type = 'button';
   b.className = 'btn';
   b.title = titulo;
-  const i = document.createElement('i');
+  const i = _nodo('i');
   i.className = 'ti ' + icono;
   b.appendChild(i);
   b.addEventListener('click', accion);
@@ -184,28 +180,28 @@ function _botonCuenta(icono, titulo, accion) {
 function _tarjetaCuenta(c) {
   const marcada = c.activa !== false;
   const prov = c.provider || 'gmail';
-  const t = document.createElement('div');
+  const t = _nodo('div');
   t.className = 'cuenta-card';
   t.dataset.id = String(c.id);
   t.style.cssText = 'display:flex;align-items:center;gap:10px;padding:8px 10px;margin:6px 0;border-radius:8px;border:2px solid ' +
     (marcada ? '#0B3D78;background:#eef4ff' : '#d1d5db;background:#fff');
-  const tick = document.createElement('input');
+  const tick = _nodo('input');
   tick.type = 'checkbox';
   tick.checked = marcada;
   tick.addEventListener('change', () => toggleActivaCuenta(c.id));
-  const insignia = document.createElement('span');
+  const insignia = _nodo('span');
   insignia.style.cssText = 'display:inline-flex;width:30px;height:30px;border-radius:50%;align-items:center;justify-content:center;background:#e5e7eb';
-  const icono = document.createElement('i');
+  const icono = _nodo('i');
   icono.className = 'ti ' + (_ICONO_PROV[prov] || _ICONO_PROV.gmail);
   insignia.appendChild(icono);
-  const textos = document.createElement('div');
+  const textos = _nodo('div');
   textos.style.flex = '1';
-  const alias = document.createElement('b');
+  const alias = _nodo('b');
   alias.textContent = c.alias;
-  const linea = document.createElement('div');
+  const linea = _nodo('div');
   linea.textContent = c.email + ' · ' + (_ETIQUETA_PROV[prov] || _ETIQUETA_PROV.gmail);
   textos.append(alias, linea);
-  const estado = document.createElement('span');
+  const estado = _nodo('span');
   const ok = _tieneSecreto(c);
   estado.style.color = ok ? '#15803d' : '#b91c1c';
   estado.textContent = prov === 'm365' ? (ok ? '✓ Conectada' : '⚠ Sin conexión') : (ok ? '✓ Con contraseña' : '⚠ Sin contraseña');
@@ -222,7 +218,7 @@ function renderCuentas() {
   if (lista) {
     lista.textContent = '';
     if (!cuentasGuardadas.length) {
-      const vacio = document.createElement('div');
+      const vacio = _nodo('div');
       vacio.style.cssText = 'border:2px dashed #d1d5db;border-radius:8px;padding:14px;text-align:center;color:#6b7280';
       vacio.textContent = 'No hay cuentas. Haga clic en "Agregar cuenta".';
       lista.appendChild(vacio);

@@ -123,7 +123,7 @@ function confirmarModo(cb) {
 }
 
 async function _limpiarMotor() {
-  try { await fetch('/api/limpiar', { method: 'POST' }); } catch (e) { console.error(e); /* ignored: the job still starts */ }
+  try { await _postJson('/api/limpiar'); } catch (e) { console.error(e); /* ignored: the job still starts */ }
 }
 
 // The engine's list is cleared: positions read from it name nothing any more.
@@ -152,11 +152,7 @@ async function _arrancarDescarga(limpiar) {
   _vaciar(_porId('logBox'));
   let r;
   try {
-    const resp = await fetch('/api/descargar', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(_peticionDescarga()),
-    });
+    const resp = await _postJson('/api/descargar', _peticionDescarga());
     r = await resp.json();
   } catch (e) {
     showMsg([_icono('plug-connected-x'), _MSG_SIN_MOTOR], 'ae');
@@ -326,7 +322,7 @@ async function _finDescarga(s) {
 
 function detenerDescarga() {
   _habilitar('btnDetener', false);
-  try { fetch('/api/stop', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
+  try { _postJson('/api/stop').catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
 
 // Documents the engine holds, 0 when it cannot say.
@@ -354,7 +350,7 @@ async function limpiarTodoSinBuscar() {
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
   bandejaCorreo.length = 0;
-  try { fetch('/api/limpiar', { method: 'POST' }).catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
   _vaciar(caja);

@@ -19,11 +19,7 @@ async function detectarServidorAuto() {
   }
   msg.textContent = 'Detectando servidor del correo...';
   try {
-    const r = await fetch('/api/detectar-servidor', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ email }),
-    });
+    const r = await _postJson('/api/detectar-servidor', { email });
     const j = await r.json();
     if (turno !== _deteccionTurno) return;
     msg.textContent = (j && j.msg) || '';

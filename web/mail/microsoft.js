@@ -5,11 +5,7 @@ const _MS_INTERVALO = 2000;
 const _MS_MAX_SONDEOS = 90;
 
 async function _msIniciar(cuerpo) {
-  const r = await fetch('/api/ms/start', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(cuerpo),
-  });
+  const r = await _postJson('/api/ms/start', cuerpo);
   return r.json();
 }
 

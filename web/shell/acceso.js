@@ -18,13 +18,6 @@ function _aBase64(bytes) {
   return btoa(s);
 }
 
-function _deBase64(texto) {
-  const s = atob(texto);
-  const out = new Uint8Array(s.length);
-  for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
-  return out;
-}
-
 function _derivarClave(texto, sal, iteraciones) {
   const subtle = window.crypto.subtle;
   return subtle.importKey('raw', new TextEncoder().encode(String(texto)), 'PBKDF2', false, ['deriveBits'])
@@ -55,8 +48,8 @@ function _coincidePbkdf2(texto, guardado) {
   const n = parseInt(partes[1], 10);
   let sal, esperada;
   try {
-    sal = _deBase64(partes[2]);
-    esperada = _deBase64(partes[3]);
+    sal = _bytesBase64(partes[2]);
+    esperada = _bytesBase64(partes[3]);
   } catch (e) {
     return Promise.resolve(false);
   }
@@ -133,10 +126,9 @@ function _mensajePass(texto, ok) {
   if (!el) return;
   while (el.firstChild) el.removeChild(el.firstChild);
   el.className = 'alert ' + (ok ? 'as' : 'ae');
-  const icono = document.createElement('i');
+  const icono = _nodo('i');
   icono.className = ok ? 'ti ti-circle-check' : 'ti ti-alert-circle';
-  const span = document.createElement('span');
-  span.textContent = texto;
+  const span = _nodo('span', { text: texto });
   el.appendChild(icono);
   el.appendChild(span);
   el.style.display = 'flex';

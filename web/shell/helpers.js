@@ -6,6 +6,13 @@
 window.MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
   'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
 
+// The name of month "01" to "12" (or 1 to 12); '' for anything else.
+function _mesNombre(m) {
+  const n = parseInt(m, 10);
+  if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
+  return MESES[n];
+}
+
 // While this is a list, dlB and dlBRaw collect files into it instead of downloading them. The
 // period ZIP sets it as window._zipCap around each exporter.
 window._zipCap = null;
@@ -16,10 +23,11 @@ function _valorPuesto(v) {
     (typeof v === 'number' && (v === 0 || isNaN(v))));
 }
 
-// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1).
+// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
+// list or an object, which is no amount, as 0).
 function _montoDe(v) {
   if (typeof v === 'number') return isFinite(v) ? v : 0;
-  if (v === undefined || v === null || v === false || v === true) return 0;
+  if (v === undefined || v === null || typeof v === 'boolean' || typeof v === 'object') return 0;
   const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
   if (!m) return 0;
   const n = parseFloat(m[1]);
@@ -144,11 +152,20 @@ function _ayudaZonaFranca() {
   ].join('\n'));
 }
 
+// The bytes of a base64 text (blanks in it are ignored; a missing value is no bytes). Throws
+// on a text that is not base64.
+function _bytesBase64(b64) {
+  const bin = atob(String(b64 || ''));
+  const bytes = new Uint8Array(bin.length);
+  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+  return bytes;
+}
+
 // Hands a Blob to the browser as a download named `fname`; the link and its object URL are
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
 function _dlBlob(blob, fname, espera) {
   const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
+  const a = _nodo('a');
   a.href = url;
   a.download = fname;
   a.style.display = 'none';
@@ -197,4 +214,16 @@ function _fusionarDoc(ex, doc) {
   Object.keys(guardado).forEach((k) => { ex[k] = guardado[k]; });
   Object.keys(propios).forEach((k) => { ex[k] = propios[k]; });
   return ex;
+}
+
+// POSTs `cuerpo` as JSON to an engine route and gives the fetch reply as it came: each caller
+// reads its status, text or JSON as its route's answer needs. Without a body only the bare POST
+// goes.
+function _postJson(ruta, cuerpo) {
+  const init = { method: 'POST' };
+  if (cuerpo !== undefined) {
+    init.headers = { 'Content-Type': 'application/json' };
+    init.body = JSON.stringify(cuerpo);
+  }
+  return fetch(ruta, init);
 }

@@ -14,7 +14,7 @@ function _llenarMeses() {
     if (sel.innerHTML !== 'MESES') return;
     sel.textContent = '';
     for (let i = 1; i <= 12; i++) {
-      const op = document.createElement('option');
+      const op = _nodo('option');
       op.value = _dosDigitos(i);
       op.textContent = MESES[i];
       sel.appendChild(op);

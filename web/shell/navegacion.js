@@ -19,26 +19,20 @@ function cerrarVal() {
 function abrirContacto() {
   let capa = document.getElementById('contactoOverlay');
   if (!capa) {
-    capa = document.createElement('div');
-    capa.id = 'contactoOverlay';
+    capa = _nodo('div', { id: 'contactoOverlay' });
     capa.style.cssText = 'position:fixed;inset:0;background:rgba(13,34,70,.55);z-index:100000;display:flex;' +
       'align-items:center;justify-content:center';
     capa.setAttribute('data-dialogo', 'fuera');
-    const card = document.createElement('div');
+    const card = _nodo('div');
     card.style.cssText = 'position:relative;background:#fff;border-radius:14px;padding:26px 30px;max-width:380px;width:92%;' +
       'box-shadow:0 20px 60px rgba(0,0,0,.35);text-align:center';
-    const x = document.createElement('button');
-    x.type = 'button';
-    x.className = 'capa-x';
-    x.textContent = '×';
-    x.title = 'Cerrar';
+    const x = _nodo('button', { type: 'button', className: 'capa-x', text: '×', title: 'Cerrar' });
     x.setAttribute('aria-label', 'Cerrar');
     x.setAttribute('data-cerrar', '');
     x.onclick = () => { capa.style.display = 'none'; };
     card.appendChild(x);
     function linea(texto, estilo) {
-      const d = document.createElement('div');
-      d.textContent = texto;
+      const d = _nodo('div', { text: texto });
       d.style.cssText = estilo;
       card.appendChild(d);
     }
@@ -48,9 +42,7 @@ function abrirContacto() {
     linea('Para soporte, consultas o sugerencias, comuníquese con su proveedor de Velarix. ' +
       'Indique la versión (1.7) y una breve descripción de lo que necesita.',
       'font-size:12.5px;color:#555;line-height:1.5;margin-bottom:18px');
-    const cerrar = document.createElement('button');
-    cerrar.type = 'button';
-    cerrar.textContent = 'Cerrar';
+    const cerrar = _nodo('button', { type: 'button', text: 'Cerrar' });
     cerrar.style.cssText = 'width:100%;background:#1a3a6b;color:#fff;font-size:13px;font-weight:700;border:0;' +
       'border-radius:8px;padding:10px;cursor:pointer';
     cerrar.onclick = () => { capa.style.display = 'none'; };

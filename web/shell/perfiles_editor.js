@@ -28,12 +28,12 @@ function _renderPerfilSelect() {
   if (sel) {
     const elegido = sel.value;
     while (sel.firstChild) sel.removeChild(sel.firstChild);
-    const primera = document.createElement('option');
+    const primera = _nodo('option');
     primera.value = '';
     primera.textContent = '— Seleccionar perfil —';
     sel.appendChild(primera);
     Object.keys(_perfiles).forEach((k) => {
-      const op = document.createElement('option');
+      const op = _nodo('option');
       op.value = k;
       op.textContent = String((_perfiles[k] || {}).nombre || '') + (k === activa ? ' ★' : '');
       sel.appendChild(op);
@@ -53,7 +53,7 @@ function _renderPerfilActivoLabel() {
     if (p) {
       el.className = 'perfil-estado con';
       el.appendChild(document.createTextNode('Perfil activo: '));
-      const b = document.createElement('b');
+      const b = _nodo('b');
       b.textContent = String(p.nombre || '');
       el.appendChild(b);
       function t(v) { return v === undefined || v === null ? '' : String(v); }

@@ -23,13 +23,6 @@ function cerrarMenuContribuyente() {
   if (m) m.style.display = 'none';
 }
 
-function _mcEl(tag, clase, texto) {
-  const e = document.createElement(tag);
-  if (clase) e.className = clase;
-  if (texto !== undefined) e.textContent = texto;
-  return e;
-}
-
 // Name, NIT and accountant in upper case without double quotes: what the search box looks in.
 function _textoBusquedaPerfil(p) {
   return [p.nombre || '', p.nit || '', p.contador || ''].join(' ').toUpperCase().replace(/"/g, '');
@@ -42,12 +35,10 @@ function _renderMenuContribuyente() {
   const claves = Object.keys(_perfiles);
   const activa = _perfilActivo() ? _perfilActivoKey : '';
 
-  m.appendChild(_mcEl('div', 'mc-cabeza', 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '')));
+  m.appendChild(_nodo('div', { className: 'mc-cabeza', text: 'Seleccionar contribuyente' + (claves.length > 1 ? ' (' + claves.length + ')' : '') }));
   if (claves.length > 6) {
-    const caja = _mcEl('div', 'mc-buscar');
-    const input = document.createElement('input');
-    input.type = 'text';
-    input.id = 'mcBuscar';
+    const caja = _nodo('div', { className: 'mc-buscar' });
+    const input = _nodo('input', { type: 'text', id: 'mcBuscar' });
     input.placeholder = 'Buscar por nombre o NIT...';
     input.addEventListener('input', _filtrarContribuyentes);
     input.addEventListener('click', (e) => { e.stopPropagation(); });
@@ -55,48 +46,48 @@ function _renderMenuContribuyente() {
     m.appendChild(caja);
   }
 
-  const lista = _mcEl('div', 'mc-lista');
+  const lista = _nodo('div', { className: 'mc-lista' });
   lista.id = 'mcLista';
   if (!claves.length) {
-    const vacio = _mcEl('div', 'mc-vacio');
-    vacio.appendChild(_mcEl('div', '', 'No hay perfiles creados.'));
-    vacio.appendChild(_mcEl('div', '', 'Cree uno en Config → Perfiles de Cliente.'));
+    const vacio = _nodo('div', { className: 'mc-vacio' });
+    vacio.appendChild(_nodo('div', { text: 'No hay perfiles creados.' }));
+    vacio.appendChild(_nodo('div', { text: 'Cree uno en Config → Perfiles de Cliente.' }));
     lista.appendChild(vacio);
   }
   claves.forEach((k) => {
     const p = _perfiles[k] || {};
-    const item = _mcEl('button', 'mc-item' + (k === activa ? ' activo' : ''));
+    const item = _nodo('button', { className: 'mc-item' + (k === activa ? ' activo' : '') });
     item.type = 'button';
     item.dataset.busqueda = _textoBusquedaPerfil(p);
-    const nombre = _mcEl('div', 'mc-nombre');
-    if (k === activa) nombre.appendChild(_mcEl('i', 'ti ti-check'));
-    nombre.appendChild(_mcEl('span', '', p.nombre ? String(p.nombre) : '(sin nombre)'));
+    const nombre = _nodo('div', { className: 'mc-nombre' });
+    if (k === activa) nombre.appendChild(_nodo('i', { className: 'ti ti-check' }));
+    nombre.appendChild(_nodo('span', { text: p.nombre ? String(p.nombre) : '(sin nombre)' }));
     item.appendChild(nombre);
     const partes = [];
     if (p.contador) partes.push('Contador: ' + p.contador);
     if (p.nit) partes.push('NIT: ' + p.nit);
-    if (partes.length) item.appendChild(_mcEl('div', 'mc-detalle', partes.join(' · ')));
+    if (partes.length) item.appendChild(_nodo('div', { className: 'mc-detalle', text: partes.join(' · ') }));
     item.addEventListener('click', (e) => { e.stopPropagation(); seleccionarContribuyente(k); });
     lista.appendChild(item);
   });
-  const ninguno = _mcEl('div', 'mc-vacio', 'Ningún contribuyente coincide con la búsqueda.');
+  const ninguno = _nodo('div', { className: 'mc-vacio', text: 'Ningún contribuyente coincide con la búsqueda.' });
   ninguno.id = 'mcNinguno';
   ninguno.style.display = 'none';
   lista.appendChild(ninguno);
   m.appendChild(lista);
 
-  const pie = _mcEl('div', 'mc-pie');
+  const pie = _nodo('div', { className: 'mc-pie' });
   if (activa) {
-    const sin = _mcEl('button', 'btn');
+    const sin = _nodo('button', { className: 'btn' });
     sin.type = 'button';
-    sin.appendChild(_mcEl('i', 'ti ti-user-off'));
+    sin.appendChild(_nodo('i', { className: 'ti ti-user-off' }));
     sin.appendChild(document.createTextNode('Sin perfil'));
     sin.addEventListener('click', (e) => { e.stopPropagation(); seleccionarContribuyente(''); });
     pie.appendChild(sin);
   }
-  const gestionar = _mcEl('button', 'btn');
+  const gestionar = _nodo('button', { className: 'btn' });
   gestionar.type = 'button';
-  gestionar.appendChild(_mcEl('i', 'ti ti-settings'));
+  gestionar.appendChild(_nodo('i', { className: 'ti ti-settings' }));
   gestionar.appendChild(document.createTextNode('Gestionar en Config'));
   gestionar.addEventListener('click', (e) => { e.stopPropagation(); sp('config', null); cerrarMenuContribuyente(); });
   pie.appendChild(gestionar);

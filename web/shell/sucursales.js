@@ -47,11 +47,9 @@ function _sucAgregarFila(s) {
   const cont = document.getElementById('sucLista');
   if (!cont) return;
   s = s || {};
-  const fila = document.createElement('div');
-  fila.className = 'sucFila';
+  const fila = _nodo('div', { className: 'sucFila' });
   function campo(clase, marca, valor) {
-    const i = document.createElement('input');
-    i.type = 'text';
+    const i = _nodo('input', { type: 'text' });
     i.className = clase;
     i.placeholder = marca;
     i.value = valor === undefined || valor === null ? '' : String(valor);
@@ -60,13 +58,9 @@ function _sucAgregarFila(s) {
   campo('sucNombre', 'Nombre de la sucursal', s.nombre);
   campo('sucCodigo', 'Código (S158P005)', s.codigo);
   campo('sucDireccion', 'Dirección', s.direccion);
-  const quitar = document.createElement('button');
-  quitar.type = 'button';
-  quitar.className = 'btn btn-danger';
-  quitar.title = 'Quitar esta sucursal';
+  const quitar = _nodo('button', { type: 'button', className: 'btn btn-danger', title: 'Quitar esta sucursal' });
   quitar.setAttribute('aria-label', 'Quitar esta sucursal');
-  const icono = document.createElement('i');
-  icono.className = 'ti ti-trash';
+  const icono = _nodo('i', { className: 'ti ti-trash' });
   quitar.appendChild(icono);
   quitar.onclick = () => { fila.remove(); };
   fila.appendChild(quitar);

@@ -42,26 +42,19 @@ function _sucQuitarFila(i) {
 
 function _celdaSucursal(d, i) {
   if (!sucursalesActivas().length) return undefined;
-  const td = document.createElement('td');
-  td.className = 'colSuc';
+  const td = _nodo('td', { className: 'colSuc' });
   if (d && d.sucursal) {
     const nombre = String(d.sucursal);
-    const etq = document.createElement('span');
-    etq.className = 'suc-etq';
+    const etq = _nodo('span', { className: 'suc-etq' });
     etq.title = nombre;
     etq.appendChild(document.createTextNode(nombre.substring(0, 16)));
-    const x = document.createElement('a');
-    x.className = 'suc-quitar';
-    x.textContent = '×';
-    x.title = 'Quitar la sucursal de esta compra';
+    const x = _nodo('a', { className: 'suc-quitar', text: '×', title: 'Quitar la sucursal de esta compra' });
     x.href = '#';
     x.addEventListener('click', (e) => { e.preventDefault(); _sucQuitarFila(i); });
     etq.appendChild(x);
     td.appendChild(etq);
   } else {
-    const caja = document.createElement('input');
-    caja.type = 'checkbox';
-    caja.title = 'Marcar para asignarle una sucursal';
+    const caja = _nodo('input', { type: 'checkbox', title: 'Marcar para asignarle una sucursal' });
     caja.checked = !!d && _sucMarcadas.has(d);
     caja.addEventListener('change', () => { _sucMarcar(i, caja.checked); });
     td.appendChild(caja);
@@ -82,7 +75,7 @@ function _sucOpciones(sel, nombres, fijas) {
   const valor = sel.value;
   while (sel.firstChild) sel.removeChild(sel.firstChild);
   fijas.concat(nombres.map((n) => [n, n])).forEach((par) => {
-    const op = document.createElement('option');
+    const op = _nodo('option');
     op.value = par[0];
     op.textContent = par[1];
     sel.appendChild(op);
@@ -159,15 +152,8 @@ function _sucPasaVista(d) {
   return d.sucursal === _sucVerFiltro;
 }
 
-function _sucEl(tag, clase, texto) {
-  const e = document.createElement(tag);
-  if (clase) e.className = clase;
-  if (texto !== undefined) e.textContent = texto;
-  return e;
-}
-
 function _sucBoton(texto, clase, accion) {
-  const b = _sucEl('button', 'btn' + (clase ? ' ' + clase : ''), texto);
+  const b = _nodo('button', { className: 'btn' + (clase ? ' ' + clase : ''), text: texto });
   b.type = 'button';
   b.addEventListener('click', accion);
   return b;
@@ -180,23 +166,22 @@ function _sucDibujarDialogo() {
   const lista = _docsCompras();
   const nombres = _nombresSucursales();
 
-  cont.appendChild(_sucEl('div', 'val-titulo', 'Asignar compras a una sucursal'));
-  cont.appendChild(_sucEl('div', 'val-texto', 'Marque las compras y elija a qué sucursal pertenecen. Puede reasignar cuantas veces quiera. ' +
-    'Las que deje sin asignar aparecen igual en el libro consolidado.'));
+  cont.appendChild(_nodo('div', { className: 'val-titulo', text: 'Asignar compras a una sucursal' }));
+  cont.appendChild(_nodo('div', { className: 'val-texto', text: 'Marque las compras y elija a qué sucursal pertenecen. Puede reasignar cuantas veces quiera. ' +
+    'Las que deje sin asignar aparecen igual en el libro consolidado.' }));
 
-  const barra = _sucEl('div', 'row');
-  const vista = document.createElement('select');
-  vista.id = 'sucVista';
+  const barra = _nodo('div', { className: 'row' });
+  const vista = _nodo('select', { id: 'sucVista' });
   [['', 'Ver todas (' + lista.length + ')'], ['__SIN__', 'Solo sin asignar']].concat(nombres.map((n) => [n, n]))
     .forEach((par) => {
-      const op = _sucEl('option', '', par[1]);
+      const op = _nodo('option', { text: par[1] });
       op.value = par[0];
       vista.appendChild(op);
     });
   vista.value = _sucVerFiltro;
   if (vista.value !== _sucVerFiltro) { _sucVerFiltro = ''; vista.value = ''; }
   vista.addEventListener('change', () => { _sucVerFiltro = vista.value; _sucDibujarDialogo(); });
-  const campo = _sucEl('div', 'field');
+  const campo = _nodo('div', { className: 'field' });
   campo.style.maxWidth = '280px';
   campo.appendChild(vista);
   barra.appendChild(campo);
@@ -204,34 +189,32 @@ function _sucDibujarDialogo() {
   barra.appendChild(_sucBoton('Desmarcar todas', '', () => { _sucMarcarTodas(false); }));
   cont.appendChild(barra);
 
-  const caja = _sucEl('div', 'suc-dlg-lista');
+  const caja = _nodo('div', { className: 'suc-dlg-lista' });
   caja.id = 'sucDlgLista';
   let hay = 0;
   lista.forEach((d, i) => {
     if (!d || !_sucPasaVista(d)) return;
     hay++;
     const clave = _sucClave(d, i);
-    const fila = _sucEl('label', 'suc-dlg-fila');
-    const tick = document.createElement('input');
-    tick.type = 'checkbox';
+    const fila = _nodo('label', { className: 'suc-dlg-fila' });
+    const tick = _nodo('input', { type: 'checkbox' });
     tick.dataset.clave = clave;
     tick.checked = !!_sucSel[clave];
     tick.addEventListener('change', () => { _sucSel[clave] = tick.checked; });
     fila.appendChild(tick);
-    fila.appendChild(_sucEl('span', '', String(d.fecha || '')));
-    fila.appendChild(_sucEl('span', 'suc-dlg-prov', d.proveedor ? String(d.proveedor) : '(sin proveedor)'));
-    fila.appendChild(_sucEl('span', 'suc-dlg-monto', '$' + fmt(d.totalCompras)));
-    fila.appendChild(_sucEl('span', d.sucursal ? 'badge bi' : 'badge bw', d.sucursal ? String(d.sucursal) : 'sin asignar'));
+    fila.appendChild(_nodo('span', { text: String(d.fecha || '') }));
+    fila.appendChild(_nodo('span', { className: 'suc-dlg-prov', text: d.proveedor ? String(d.proveedor) : '(sin proveedor)' }));
+    fila.appendChild(_nodo('span', { className: 'suc-dlg-monto', text: '$' + fmt(d.totalCompras) }));
+    fila.appendChild(_nodo('span', { className: d.sucursal ? 'badge bi' : 'badge bw', text: d.sucursal ? String(d.sucursal) : 'sin asignar' }));
     caja.appendChild(fila);
   });
-  if (!hay) caja.appendChild(_sucEl('div', 'empty', 'Sin documentos en esta vista'));
+  if (!hay) caja.appendChild(_nodo('div', { className: 'empty', text: 'Sin documentos en esta vista' }));
   cont.appendChild(caja);
 
-  const pie = _sucEl('div', 'row');
-  const destino = document.createElement('select');
-  destino.id = 'sucDestino';
-  nombres.forEach((n) => { const op = _sucEl('option', '', n); op.value = n; destino.appendChild(op); });
-  const campoDestino = _sucEl('div', 'field');
+  const pie = _nodo('div', { className: 'row' });
+  const destino = _nodo('select', { id: 'sucDestino' });
+  nombres.forEach((n) => { const op = _nodo('option', { text: n }); op.value = n; destino.appendChild(op); });
+  const campoDestino = _nodo('div', { className: 'field' });
   campoDestino.style.maxWidth = '280px';
   campoDestino.appendChild(destino);
   pie.appendChild(campoDestino);

@@ -102,11 +102,10 @@ function _tablaVentanaActualizar(cuerpo) {
 }
 
 function _ventanaEspacio(v) {
-  const td = document.createElement('td');
+  const td = _nodo('td');
   td.colSpan = v.columnas;
   td.style.cssText = 'padding:0;border:0;height:0';
-  const tr = document.createElement('tr');
-  tr.className = 'fila-espacio';
+  const tr = _nodo('tr', { className: 'fila-espacio' });
   tr.setAttribute('aria-hidden', 'true');
   tr.appendChild(td);
   return tr;

@@ -29,6 +29,16 @@ test('fmt: two decimals, halfway away from zero, thousands commas', () => {
   for (const [entrada, esperado] of casos) assert.equal(pagina.window.fmt(entrada), esperado, String(entrada));
 });
 
+test('_montoDe: the number a value begins with, 0 for anything that is no amount', () => {
+  // The sales reader gave 0 for a list where the purchases reader read its first number; a
+  // list or an object is no amount on either side now.
+  const w = pagina.window;
+  const casos = [[12.5, 12.5], ['12.5abc', 12.5], [' -3e2', -300], ['.5', 0.5], ['abc', 0], ['', 0], [null, 0],
+    [undefined, 0], [true, 0], [Infinity, 0], ['1e999', 0], [[5], 0], [['1.5'], 0], [{}, 0], [new w.Number(5), 0]];
+  for (const [valor, monto] of casos) assert.equal(w._montoDe(valor), monto, JSON.stringify(valor));
+  assert.equal(w.fmt([7]), '0.00');
+});
+
 test('ffecha: reverses the parts of a date', () => {
   const casos = [['', ''], [null, ''], [undefined, ''], ['2025-01-07', '07/01/2025'], ['2024-05-31', '31/05/2024'], ['2024-05', '05/2024']];
   for (const [entrada, esperado] of casos) assert.equal(pagina.window.ffecha(entrada), esperado, String(entrada));
@@ -45,6 +55,14 @@ test('MESES and mapT', () => {
   assert.equal(w.mapT('09'), 'Liq.TC');
   assert.equal(w.mapT('03'), 'CCF');
   assert.equal(w.mapT('14'), 'SE');
+});
+
+test('_mesNombre: the name of a month number, nothing for anything else', () => {
+  // The sales books and the annex tables read the month leniently before ("6x" was Junio);
+  // every panel now reads a month as the purchases book did.
+  const casos = [['01', 'Enero'], ['09', 'Septiembre'], ['12', 'Diciembre'], [7, 'Julio'], ['7', 'Julio'],
+    ['00', ''], ['13', ''], ['', ''], [undefined, ''], [null, ''], ['6x', ''], [' 6', ''], ['006', '']];
+  for (const [mes, nombre] of casos) assert.equal(pagina.window._mesNombre(mes), nombre, String(mes));
 });
 
 test('_impGravVal and _gravT', () => {
