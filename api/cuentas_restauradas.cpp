@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/json_acotado.h"
+#include "engine/json_texto.h"
 
 #include "mail/secreto_protegido.h"
 
@@ -48,7 +49,7 @@ void _cuentas_que_abren_aqui(ordered_json& resultado) {
             !lista.is_array())
             throw std::runtime_error("no es una lista de cuentas");
         for (auto& c : lista) quitar_los_que_no_abren(c);
-        *texto = lista.dump();
+        *texto = _texto_json(lista);
     } catch (const std::exception&) {
         conf->erase(texto);
     }

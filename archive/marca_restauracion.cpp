@@ -6,6 +6,7 @@
 
 #include "archive/datos.h"
 #include "engine/json_acotado.h"
+#include "engine/json_texto.h"
 #include "platform/archivos.h"
 
 namespace velarix {
@@ -32,7 +33,7 @@ std::string ahora_local() {
 
 bool _marca_restauracion_poner(std::size_t archivos) {
     const ordered_json m = {{"inicio", ahora_local()}, {"archivos", archivos}};
-    return _escribir_archivo_atomico(ruta_marca(), m.dump());
+    return _escribir_archivo_atomico(ruta_marca(), _texto_json(m));
 }
 
 void _marca_restauracion_quitar() {
