@@ -47,8 +47,8 @@ EstadoCabecera analizar(LecturaCabecera& l, std::size_t fin) {
     std::vector<std::pair<std::string, std::string>> cabeceras;
     for (const auto& campo : h)
         cabeceras.emplace_back(std::string(campo.name_string()), std::string(campo.value()));
-    l.peticion = _peticion(std::string(h.method_string()), std::string(h.target()),
-                           std::move(cabeceras));
+    l.peticion =
+        _peticion(std::string(h.method_string()), std::string(h.target()), std::move(cabeceras));
     const auto largo = parser.content_length();
     // A chunked body is not read: the route sees an empty body.
     l.largo = largo.has_value() && !parser.chunked() ? *largo : 0;

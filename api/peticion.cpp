@@ -4,7 +4,9 @@
 
 namespace velarix {
 
-static char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+static char minuscula(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool _mismo_nombre(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -16,7 +16,8 @@ ordered_json _cuerpo_json(const std::string& cuerpo, bool vacio_es_objeto) {
 }
 
 const ordered_json& _objeto(const ordered_json& v) {
-    if (!v.is_object()) throw std::runtime_error("se esperaba un objeto JSON, no " + std::string(v.type_name()));
+    if (!v.is_object())
+        throw std::runtime_error("se esperaba un objeto JSON, no " + std::string(v.type_name()));
     return v;
 }
 

@@ -99,7 +99,6 @@ ordered_json llaves(const ordered_json& archivos) {
     return r;
 }
 
-
 std::string mensaje_red(const FalloConsultaMH* f, const std::string& descripcion) {
     const long code = f ? f->code : 0;
     if (code == 500)
@@ -116,7 +115,8 @@ std::string mensaje_red(const FalloConsultaMH* f, const std::string& descripcion
     if (code == 429)
         return "Hacienda esta limitando las consultas por exceso de solicitudes. Espere unos "
                "minutos y vuelva a intentar.";
-    return "No se pudo conectar con Hacienda: " + std::string(_primeros_caracteres(descripcion, 110));
+    return "No se pudo conectar con Hacienda: " +
+           std::string(_primeros_caracteres(descripcion, 110));
 }
 
 ordered_json consulta_manual(const ordered_json& d) {
@@ -182,14 +182,16 @@ ordered_json lote(const ordered_json& archivos) {
             continue;
         }
         try {
-            ordered_json res = _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());
+            ordered_json res =
+                _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());
             if (res.value("motivo", "") == "bloqueado")
                 ++bloq;
             else if (res.value("ok", false))
                 bloq = 0;
             r.push_back(std::move(res));
         } catch (const std::exception& e) {
-            r.push_back(_fallo_mh("error", nombre, std::string(_primeros_caracteres(e.what(), 140))));
+            r.push_back(
+                _fallo_mh("error", nombre, std::string(_primeros_caracteres(e.what(), 140))));
         }
         pausar(bloq > 0 ? PAUSA_RECHAZO : PAUSA_LOTE);
     }

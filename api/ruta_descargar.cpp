@@ -83,7 +83,8 @@ FaseCuenta fase_de(const std::string& email) {
     const auto& log = STATE.descarga_log;
     for (size_t i = log.size(); i-- > 0;) {
         const std::string& l = log[i];
-        if (l.size() >= inicio.size() && l.compare(l.size() - inicio.size(), inicio.size(), inicio) == 0)
+        if (l.size() >= inicio.size() &&
+            l.compare(l.size() - inicio.size(), inicio.size(), inicio) == 0)
             break;
         if (l.find("] ✓ Autenticado correctamente") != std::string::npos ||
             l.find("] Revisando ") != std::string::npos)
@@ -122,7 +123,8 @@ std::optional<Fecha> _fecha_de(const std::string& s) {
     auto numero = [&](size_t min, size_t max, int& v) {
         size_t d = i;
         v = 0;
-        while (i < s.size() && i - d < max && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+        while (i < s.size() && i - d < max && s[i] >= '0' && s[i] <= '9')
+            v = v * 10 + (s[i++] - '0');
         return i - d >= min;
     };
     int a, m, d;
@@ -188,9 +190,11 @@ Respuesta ruta_descargar(const std::string& cuerpo) {
             t.cuentas = b["cuentas"];
         }
         auto desde = _fecha_de(texto_de(b, "desde"));
-        if (!desde) throw std::runtime_error("fecha no valida: desde '" + texto_de(b, "desde") + "'");
+        if (!desde)
+            throw std::runtime_error("fecha no valida: desde '" + texto_de(b, "desde") + "'");
         auto hasta = _fecha_de(texto_de(b, "hasta"));
-        if (!hasta) throw std::runtime_error("fecha no valida: hasta '" + texto_de(b, "hasta") + "'");
+        if (!hasta)
+            throw std::runtime_error("fecha no valida: hasta '" + texto_de(b, "hasta") + "'");
         t.desde = *desde;
         t.hasta = *hasta;
         t.solo_dte = bandera(b, "solo_dte", true);
@@ -199,7 +203,8 @@ Respuesta ruta_descargar(const std::string& cuerpo) {
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             // Two jobs would write the same progress, log and document list at once.
-            if (STATE.descarga_activa) return _json({{"error", "Ya hay una descarga en curso."}}, 500);
+            if (STATE.descarga_activa)
+                return _json({{"error", "Ya hay una descarga en curso."}}, 500);
             STATE.descarga_activa = true;
             STATE.stop_flag = false;
             STATE.descarga_log.clear();

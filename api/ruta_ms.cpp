@@ -24,9 +24,9 @@ int hex(char c) {
 std::string decodificar(const std::string& s) {
     std::string o;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') o += ' ';
-        else if (s[i] == '%' && i + 2 < s.size() &&
-                 hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+        if (s[i] == '+')
+            o += ' ';
+        else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
             o += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
             i += 2;
         } else {
@@ -47,12 +47,23 @@ std::string html_escapado(const std::string& s) {
     std::string o;
     for (char c : s) {
         switch (c) {
-            case '&': o += "&amp;"; break;
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            case '"': o += "&quot;"; break;
-            case '\'': o += "&#x27;"; break;
-            default: o += c;
+            case '&':
+                o += "&amp;";
+                break;
+            case '<':
+                o += "&lt;";
+                break;
+            case '>':
+                o += "&gt;";
+                break;
+            case '"':
+                o += "&quot;";
+                break;
+            case '\'':
+                o += "&#x27;";
+                break;
+            default:
+                o += c;
         }
     }
     return o;
@@ -97,13 +108,17 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         const std::string verifier = b64url(_bytes_aleatorios(64));
         unsigned char d[SHA256_DIGEST_LENGTH];
         SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), d);
-        const std::string challenge = b64url(std::string_view(reinterpret_cast<char*>(d), sizeof d));
+        const std::string challenge =
+            b64url(std::string_view(reinterpret_cast<char*>(d), sizeof d));
         const std::string state = b64url(_bytes_aleatorios(16));
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             _ms_purgar_vencidos(ahora());
-            STATE.ms_pending[state] = {{"verifier", verifier}, {"email", email},
-                                       {"client_id", cid}, {"tenant", tenant}, {"_t", ahora()}};
+            STATE.ms_pending[state] = {{"verifier", verifier},
+                                       {"email", email},
+                                       {"client_id", cid},
+                                       {"tenant", tenant},
+                                       {"_t", ahora()}};
         }
         const std::string params = _formulario({{"client_id", cid},
                                                 {"response_type", "code"},
@@ -155,18 +170,21 @@ Respuesta ruta_oauth_callback(const Peticion& p) {
     } else {
         // Only a sign-in this engine started gets a result: a page cannot fill the map.
         if (pendiente)
-            guardar_resultado(state, {{"error", err.empty() ? "Autorización cancelada o inválida" : err}});
+            guardar_resultado(state,
+                              {{"error", err.empty() ? "Autorización cancelada o inválida" : err}});
         msg = err.empty() ? "No se recibió el código de autorización." : err;
     }
     const std::string color = ok ? "#0B3D78" : "#b00020";
     const std::string titulo = ok ? "✓ Conectado correctamente" : "✗ No se pudo conectar";
-    const std::string extra = ok ? "Ya puede cerrar esta pestaña y volver a Velarix." : "Detalle: " + msg;
+    const std::string extra =
+        ok ? "Ya puede cerrar esta pestaña y volver a Velarix." : "Detalle: " + msg;
     Respuesta r;
     r.cabeceras = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.cuerpo = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velarix</title></head>"
-               "<body style=\"font-family:sans-serif;text-align:center;padding:60px;color:#333\">"
-               "<h2 style=\"color:" + color + "\">" + titulo + "</h2><p>" + html_escapado(extra) +
-               "</p></body></html>";
+    r.cuerpo =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velarix</title></head>"
+        "<body style=\"font-family:sans-serif;text-align:center;padding:60px;color:#333\">"
+        "<h2 style=\"color:" +
+        color + "\">" + titulo + "</h2><p>" + html_escapado(extra) + "</p></body></html>";
     return r;
 }
 

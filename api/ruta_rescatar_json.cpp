@@ -179,9 +179,8 @@ ordered_json resultado(const ordered_json& item) {
     // The text travels as UTF-8 in the request; a value that is not text reads as nothing.
     // The reader sees the text where it lies, never a copy.
     if (!t || t->is_string())
-        doc = _parse_dte_json(t ? std::string_view(t->get_ref<const std::string&>())
-                                : std::string_view(),
-                              nombre);
+        doc = _parse_dte_json(
+            t ? std::string_view(t->get_ref<const std::string&>()) : std::string_view(), nombre);
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;

@@ -134,7 +134,9 @@ Respuesta _ruta_iconos(const Peticion& p) {
 
 // Another site's page could reach the two clock routes with a plain link or image: start the
 // shutdown clock, or cancel a pending close notice and keep the engine alive past its window.
-static bool de_otro_sitio(const Peticion& p) { return p.cabecera("Sec-Fetch-Site") == "cross-site"; }
+static bool de_otro_sitio(const Peticion& p) {
+    return p.cabecera("Sec-Fetch-Site") == "cross-site";
+}
 
 Respuesta _ruta_cerrar_ventana_get(const Peticion& p) {
     if (de_otro_sitio(p)) return _vacia(403);

@@ -33,9 +33,9 @@ namespace {
 using reloj = std::chrono::steady_clock;
 
 constexpr std::size_t MAX_CONEXIONES = 256;
-constexpr double PLAZO_CABECERA = 30.0;   // seconds for the whole request head
-constexpr int SILENCIO_MS = 60000;        // a body or a reply that stops moving this long ends
-constexpr int ESPERA_DRENAJE_MS = 1000;   // reading what a client still sends after its reply
+constexpr double PLAZO_CABECERA = 30.0;  // seconds for the whole request head
+constexpr int SILENCIO_MS = 60000;       // a body or a reply that stops moving this long ends
+constexpr int ESPERA_DRENAJE_MS = 1000;  // reading what a client still sends after its reply
 constexpr int PLAZO_DRENAJE_MS = 3000;
 constexpr int PAUSA_SIN_RECURSOS_MS = 100;
 constexpr int ESPERA_SITIO_MS = 20;

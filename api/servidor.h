@@ -1,5 +1,5 @@
-// The loopback HTTP server: kept threads serve the connections, one request per connection, HTTP/1.0
-// replies, the connection closed after each.
+// The loopback HTTP server: kept threads serve the connections, one request per connection,
+// HTTP/1.0 replies, the connection closed after each.
 #pragma once
 
 namespace velarix {

@@ -106,8 +106,9 @@ ordered_json rechazo(const std::string& mensaje, const std::string& carpeta,
                      const std::vector<Destino>& destinos, std::size_t omitidos) {
     ordered_json fallos = ordered_json::array();
     for (const auto& d : destinos) fallos.push_back(d.nombre);
-    return {{"ok", false},          {"mensaje", mensaje},  {"carpeta", carpeta},
-            {"escritos", ordered_json::array()}, {"fallos", fallos}, {"omitidos", omitidos}};
+    return {{"ok", false},        {"mensaje", mensaje},
+            {"carpeta", carpeta}, {"escritos", ordered_json::array()},
+            {"fallos", fallos},   {"omitidos", omitidos}};
 }
 
 // Puts the finished folder in the month's place; the former month ends up in `preparada`
@@ -200,8 +201,9 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
                        mes_dir, destinos, omitidos);
     fs::create_directories(fs::path(mes_dir).parent_path(), ec);
     if (!poner_en_su_lugar(preparada, mes_dir, raiz))
-        return rechazo("No se pudo reemplazar la carpeta del período. El archivo quedó como estaba.",
-                       mes_dir, destinos, omitidos);
+        return rechazo(
+            "No se pudo reemplazar la carpeta del período. El archivo quedó como estaba.", mes_dir,
+            destinos, omitidos);
     return {{"ok", true},
             {"carpeta", mes_dir},
             {"escritos", escritos},
@@ -256,8 +258,8 @@ ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
         return {{"ok", true}, {"sesion", std::move(sesion)}};
     } catch (const std::exception& e) {
         return {{"ok", false},
-                {"mensaje", "No se pudo leer el período: " +
-                                std::string(_primeros_caracteres(e.what(), 90))}};
+                {"mensaje",
+                 "No se pudo leer el período: " + std::string(_primeros_caracteres(e.what(), 90))}};
     }
 }
 

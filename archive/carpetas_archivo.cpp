@@ -21,13 +21,18 @@ namespace velarix {
 namespace fs = std::filesystem;
 
 const std::array<const char*, 3> ARCHIVO_SUBS = {"Libros", "Anexos", "Documentos Soporte"};
-const std::array<const char*, 8> ARCHIVO_SOPORTE = {
-    "Compras",      "Ventas Consumidor Final", "Ventas Contribuyentes", "Retenciones",
-    "Percepciones", "Anticipo 2%",             "Sujetos Excluidos",     "Otros"};
+const std::array<const char*, 8> ARCHIVO_SOPORTE = {"Compras",
+                                                    "Ventas Consumidor Final",
+                                                    "Ventas Contribuyentes",
+                                                    "Retenciones",
+                                                    "Percepciones",
+                                                    "Anticipo 2%",
+                                                    "Sujetos Excluidos",
+                                                    "Otros"};
 const std::array<const char*, 13> MESES_NOM = {
-    "",           "01 Enero",      "02 Febrero",  "03 Marzo",     "04 Abril",
-    "05 Mayo",    "06 Junio",      "07 Julio",    "08 Agosto",    "09 Septiembre",
-    "10 Octubre", "11 Noviembre",  "12 Diciembre"};
+    "",           "01 Enero",     "02 Febrero",  "03 Marzo",  "04 Abril",
+    "05 Mayo",    "06 Junio",     "07 Julio",    "08 Agosto", "09 Septiembre",
+    "10 Octubre", "11 Noviembre", "12 Diciembre"};
 
 namespace {
 
@@ -136,8 +141,8 @@ std::string carpeta_mes(const ordered_json& mes, const fs::path& dir_anio) {
         const std::string canonico = MESES_NOM[static_cast<std::size_t>(m)];
         if (mes.is_number_integer() || _n_caracteres(texto) <= 2 || texto == canonico)
             return canonico;
-        const std::string_view resto = _recortar(
-            std::string_view(texto).substr(_primeros_caracteres(texto, 2).size()));
+        const std::string_view resto =
+            _recortar(std::string_view(texto).substr(_primeros_caracteres(texto, 2).size()));
         if (resto == std::string_view(canonico).substr(3)) return canonico;
     }
     if (!mes.is_string()) return "";

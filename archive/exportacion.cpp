@@ -21,7 +21,9 @@ std::time_t fecha_de(const fs::path& p) {
     std::error_code ec;
     const auto t = fs::last_write_time(p, ec);
     if (ec) return std::time(nullptr);
-    return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(t)));
+    return std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(t)));
 }
 
 void recorrer(const fs::path& dir, const std::string& rel, std::vector<MiembroZip>& out) {
@@ -32,8 +34,10 @@ void recorrer(const fs::path& dir, const std::string& rel, std::vector<MiembroZi
         if (_es_temporal(it->path().filename().string())) continue;
         std::error_code ec2;
         const fs::file_type t = it->symlink_status(ec2).type();
-        if (t == fs::file_type::regular) archivos.push_back(it->path());
-        else if (t == fs::file_type::directory) carpetas.push_back(it->path());
+        if (t == fs::file_type::regular)
+            archivos.push_back(it->path());
+        else if (t == fs::file_type::directory)
+            carpetas.push_back(it->path());
     }
     if (ec) return;
     for (const fs::path& a : archivos) {
@@ -57,12 +61,9 @@ std::string _arch_ruta_nivel(const ordered_json& contrib, const ordered_json& an
     return _arch_dentro(p.string()) ? p.string() : std::string();
 }
 
-std::pair<std::string, std::string> _arch_archivo_suelto(const ordered_json& contrib,
-                                                         const ordered_json& anio,
-                                                         const ordered_json& mes,
-                                                         const ordered_json& sub,
-                                                         const ordered_json& nombre,
-                                                         const ordered_json& sub2) {
+std::pair<std::string, std::string> _arch_archivo_suelto(
+    const ordered_json& contrib, const ordered_json& anio, const ordered_json& mes,
+    const ordered_json& sub, const ordered_json& nombre, const ordered_json& sub2) {
     const std::string nivel = _arch_ruta_nivel(contrib, anio, mes, sub, sub2);
     if (nivel.empty()) return {};
     const std::string limpio = _arch_limpio(nombre, 120);

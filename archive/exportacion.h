@@ -15,18 +15,15 @@ using ordered_json = nlohmann::ordered_json;
 
 // The level folder: the archive root joined with the parts given before the first unset one,
 // each cleaned to 90 characters; "" when the guard refuses it.
-std::string _arch_ruta_nivel(const ordered_json& contrib = nullptr, const ordered_json& anio = nullptr,
-                             const ordered_json& mes = nullptr, const ordered_json& sub = nullptr,
-                             const ordered_json& sub2 = nullptr);
+std::string _arch_ruta_nivel(const ordered_json& contrib = nullptr,
+                             const ordered_json& anio = nullptr, const ordered_json& mes = nullptr,
+                             const ordered_json& sub = nullptr, const ordered_json& sub2 = nullptr);
 
 // {content, cleaned name} of a regular file lying directly in the level folder (the name
 // cleaned to 120 characters); {"", ""} when there is none or it cannot be read.
-std::pair<std::string, std::string> _arch_archivo_suelto(const ordered_json& contrib,
-                                                         const ordered_json& anio,
-                                                         const ordered_json& mes,
-                                                         const ordered_json& sub,
-                                                         const ordered_json& nombre,
-                                                         const ordered_json& sub2 = nullptr);
+std::pair<std::string, std::string> _arch_archivo_suelto(
+    const ordered_json& contrib, const ordered_json& anio, const ordered_json& mes,
+    const ordered_json& sub, const ordered_json& nombre, const ordered_json& sub2 = nullptr);
 
 // Every regular file below dir, top-down (a folder's files, then each subfolder's tree),
 // named by its path relative to base with "/" between parts. Links and the archive's

@@ -13,7 +13,15 @@ namespace {
 
 bool prohibido(char32_t c) {
     switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return true;
         default:
             return c < 0x20 || c == 0x7F;
@@ -27,7 +35,7 @@ void sin_puntos_ni_blancos(std::vector<char32_t>& v) {
     std::size_t ini = 0;
     while (ini < fin && quita(v[ini])) ++ini;
     v = std::vector<char32_t>(v.begin() + static_cast<std::ptrdiff_t>(ini),
-                                   v.begin() + static_cast<std::ptrdiff_t>(fin));
+                              v.begin() + static_cast<std::ptrdiff_t>(fin));
 }
 
 }  // namespace

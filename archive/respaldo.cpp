@@ -35,8 +35,8 @@ constexpr const char* ULTIMA = "Velarix_Respaldo.zip";
 constexpr std::string_view FECHADA = "Velarix_Respaldo_";
 
 // Local storage keys the page writes; a restore hands back only these.
-constexpr const char* CLAVES_PAGINA[] = {"dte_perfiles",    "dte_perfil_activo", "dte_access_hash",
-                                         "dte_logo",        "dte_cuentas",       "dte_proveedores",
+constexpr const char* CLAVES_PAGINA[] = {"dte_perfiles",  "dte_perfil_activo", "dte_access_hash",
+                                         "dte_logo",      "dte_cuentas",       "dte_proveedores",
                                          "dte_receptores"};
 constexpr std::string_view PREFIJO_FOLIO = "dte_folio_";
 
@@ -50,8 +50,8 @@ std::string hora_local(const char* formato) {
 }
 
 std::string texto_marca() {
-    return std::string(_RESPALDO_MARCA) + "\r\nCopia de seguridad de Velarix.\r\nCreada: " +
-           hora_local("%Y-%m-%d %H:%M") +
+    return std::string(_RESPALDO_MARCA) +
+           "\r\nCopia de seguridad de Velarix.\r\nCreada: " + hora_local("%Y-%m-%d %H:%M") +
            "\r\n\r\nPara restaurarla: abra Velarix en la otra computadora,\r\n"
            "vaya a Config > Copia de Seguridad y elija \"Restaurar\".\r\n";
 }
@@ -227,10 +227,10 @@ ordered_json _config_conocida(const ordered_json& config) {
         const std::string& k = it.key();
         const ordered_json& v = it.value();
         if (!v.is_string()) continue;
-        const bool conocida =
-            std::any_of(std::begin(CLAVES_PAGINA), std::end(CLAVES_PAGINA),
-                        [&](const char* c) { return k == c; }) ||
-            (k.size() > PREFIJO_FOLIO.size() && k.compare(0, PREFIJO_FOLIO.size(), PREFIJO_FOLIO) == 0);
+        const bool conocida = std::any_of(std::begin(CLAVES_PAGINA), std::end(CLAVES_PAGINA),
+                                          [&](const char* c) { return k == c; }) ||
+                              (k.size() > PREFIJO_FOLIO.size() &&
+                               k.compare(0, PREFIJO_FOLIO.size(), PREFIJO_FOLIO) == 0);
         if (conocida) r[k] = v;
     }
     return r;
@@ -298,35 +298,36 @@ void _resp_purgar(const std::string& d, std::size_t dejar) {
 
 ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauracion& topes) {
     ordered_json r;
-    const bool es_zip = _zip_leer(datos_zip, [&](const std::vector<std::string>& nombres,
-                                                 const LectorZip& leer) {
-        const auto marca = std::find(nombres.begin(), nombres.end(), MARCA_ENTRADA);
-        if (marca == nombres.end()) {
-            r = rechazo("Ese archivo no es una copia de seguridad de Velarix.");
-            return;
-        }
-        const auto texto = leer(static_cast<std::size_t>(marca - nombres.begin()), 1 << 20);
-        if (!texto) {
-            r = rechazo("No se pudo leer la copia de seguridad.");
-            return;
-        }
-        if (_utf8_seguro(*texto).find(_RESPALDO_MARCA) == std::string::npos) {
-            r = rechazo("La copia de seguridad tiene un formato desconocido.");
-            return;
-        }
-        ordered_json config = ordered_json::object();
-        const auto c = std::find(nombres.begin(), nombres.end(), CONFIG_ENTRADA);
-        if (c != nombres.end()) {
-            // The configuration carries the logo: it may be large, never beyond what the
-            // page's own storage can hold.
-            const auto t = leer(static_cast<std::size_t>(c - nombres.begin()), topes.configuracion);
-            // The engine's bounded reader: nesting capped, big maps in linear time.
-            ordered_json v;
-            if (t && _parse_json(_utf8_seguro(*t), v)) config = std::move(v);
-        }
-        std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
-        r = restaurar_archivo(nombres, leer, topes, config);
-    });
+    const bool es_zip =
+        _zip_leer(datos_zip, [&](const std::vector<std::string>& nombres, const LectorZip& leer) {
+            const auto marca = std::find(nombres.begin(), nombres.end(), MARCA_ENTRADA);
+            if (marca == nombres.end()) {
+                r = rechazo("Ese archivo no es una copia de seguridad de Velarix.");
+                return;
+            }
+            const auto texto = leer(static_cast<std::size_t>(marca - nombres.begin()), 1 << 20);
+            if (!texto) {
+                r = rechazo("No se pudo leer la copia de seguridad.");
+                return;
+            }
+            if (_utf8_seguro(*texto).find(_RESPALDO_MARCA) == std::string::npos) {
+                r = rechazo("La copia de seguridad tiene un formato desconocido.");
+                return;
+            }
+            ordered_json config = ordered_json::object();
+            const auto c = std::find(nombres.begin(), nombres.end(), CONFIG_ENTRADA);
+            if (c != nombres.end()) {
+                // The configuration carries the logo: it may be large, never beyond what the
+                // page's own storage can hold.
+                const auto t =
+                    leer(static_cast<std::size_t>(c - nombres.begin()), topes.configuracion);
+                // The engine's bounded reader: nesting capped, big maps in linear time.
+                ordered_json v;
+                if (t && _parse_json(_utf8_seguro(*t), v)) config = std::move(v);
+            }
+            std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
+            r = restaurar_archivo(nombres, leer, topes, config);
+        });
     if (!es_zip) return rechazo("El archivo no es una copia de seguridad válida.");
     return r;
 }

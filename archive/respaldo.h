@@ -13,8 +13,8 @@ using ordered_json = nlohmann::ordered_json;
 inline constexpr const char* _RESPALDO_MARCA = "VELARIX_RESPALDO_V1";
 
 struct ResultadoRespaldo {
-    std::string datos;   // the whole backup file
-    std::string ruta;    // the latest copy when both copies were written, else ""
+    std::string datos;  // the whole backup file
+    std::string ruta;   // the latest copy when both copies were written, else ""
     std::size_t archivos = 0;
     std::string fallo;  // with ruta "", why the copies were not saved
 };

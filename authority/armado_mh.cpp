@@ -123,9 +123,8 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
             documento.dump(-1, ' ', true, ordered_json::error_handler_t::replace);
         doc = _parse_dte_json(bytes, archivo_json);
     } catch (const std::exception& e) {
-        return _fallo_mh("parse", nombre, MSG_PARSE + ": " +
-                                              std::string(_primeros_caracteres(e.what(), 100)),
-                         cod);
+        return _fallo_mh("parse", nombre,
+                         MSG_PARSE + ": " + std::string(_primeros_caracteres(e.what(), 100)), cod);
     }
     if (!doc.is_object()) return _fallo_mh("parse", nombre, MSG_PARSE + ".", cod);
 
@@ -183,9 +182,12 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
     doc["origenMH"] = true;
     doc["viaLlave"] = via;
     doc["anuladoMH"] = anulado;
-    return ResultadoMH{{"ok", true},          {"archivo", nombre},
-                       {"via", via},          {"doc", std::move(doc)},
-                       {"estado", estado},    {"anulado", anulado},
+    return ResultadoMH{{"ok", true},
+                       {"archivo", nombre},
+                       {"via", via},
+                       {"doc", std::move(doc)},
+                       {"estado", estado},
+                       {"anulado", anulado},
                        {"descripcion", _texto_fijado_mh(resp, "descripcionEstado")}};
 }
 

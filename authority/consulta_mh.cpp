@@ -21,7 +21,9 @@ bool es_hex(unsigned char c) {
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 // A number of one or two digits written with two.
-std::string dos(std::string_view n) { return n.size() == 1 ? "0" + std::string(n) : std::string(n); }
+std::string dos(std::string_view n) {
+    return n.size() == 1 ? "0" + std::string(n) : std::string(n);
+}
 
 // Splits "a<sep>b<sep>c" with each separator "-" or "/" into its three numbers.
 bool tres_numeros(std::string_view t, std::string_view& a, std::string_view& b,
@@ -41,9 +43,7 @@ bool tres_numeros(std::string_view t, std::string_view& a, std::string_view& b,
     return true;
 }
 
-void dormir(double s) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(s));
-}
+void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 void agregar_form(std::string& out, std::string_view clave, std::string_view valor) {
     if (!out.empty()) out += '&';

@@ -45,8 +45,8 @@ using PausaMH = std::function<void(double segundos)>;
 // failure once the attempts are over; 400, 403 and 404 are not tried again, any other failure
 // is, after a pause of 1.2 s times the attempt's number.
 ordered_json _mh_consultar(std::string_view codgen, std::string_view fecha,
-                           std::string_view ambiente = "01", double timeout = 25,
-                           int intentos = 3, const PausaMH& pausa = {});
+                           std::string_view ambiente = "01", double timeout = 25, int intentos = 3,
+                           const PausaMH& pausa = {});
 
 // The query string of a look-up, form-encoded in its fixed key order.
 std::string _mh_query(std::string_view codigo, std::string_view fecha, std::string_view ambiente);

@@ -32,16 +32,21 @@ int main(int argc, char** argv) {
     for (const char* c : {"Enviados", "Facturas", "Facturas.2024", "Papelera"})
         std::system((guion + "folder " + dir + " " + c).c_str());
     // One message of about 50 KB: headers, a text part and a base64 "PDF".
-    std::string m = "From: Proveedor <f@prov.test>\r\nSubject: DTE\r\nDate: Mon, 15 Jan 2024 10:00:00 +0000\r\n"
-                    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-                    "Content-Type: text/plain\r\n\r\nAdjunto su documento.\r\n--b\r\n"
-                    "Content-Type: application/pdf; name=\"dte.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    while (m.size() < 50 * 1024) m += "JVBERi0xLjQKJcfsj6IKNSAwIG9iago8PC9MZW5ndGggNiAwIFIvRmlsdGVyIC9GbGF0ZURlY29kZT4+\r\n";
+    std::string m =
+        "From: Proveedor <f@prov.test>\r\nSubject: DTE\r\nDate: Mon, 15 Jan 2024 10:00:00 +0000\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nAdjunto su documento.\r\n--b\r\n"
+        "Content-Type: application/pdf; name=\"dte.pdf\"\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n";
+    while (m.size() < 50 * 1024)
+        m += "JVBERi0xLjQKJcfsj6IKNSAwIG9iago8PC9MZW5ndGggNiAwIFIvRmlsdGVyIC9GbGF0ZURlY29kZT4+\r\n";
     m += "--b--\r\n";
     std::ofstream(dir + "/m.eml", std::ios::binary) << m;
-    for (int i = 0; i < n; ++i) std::system((guion + "add " + dir + " INBOX " + dir + "/m.eml").c_str());
+    for (int i = 0; i < n; ++i)
+        std::system((guion + "add " + dir + " INBOX " + dir + "/m.eml").c_str());
 
-    std::printf("%d mensajes de %zu bytes, Dovecot local en 127.0.0.1:%s\n", n, m.size(), puerto.c_str());
+    std::printf("%d mensajes de %zu bytes, Dovecot local en 127.0.0.1:%s\n", n, m.size(),
+                puerto.c_str());
     for (int r = 0; r < rondas; ++r) {
         auto t0 = reloj::now();
         auto c = conectar_imap("usuario@prueba.test", "clave-de-prueba", "127.0.0.1", puerto);
@@ -63,13 +68,16 @@ int main(int argc, char** argv) {
         }
         double t_fetch = segundos(t1);
         c->logout();
-        std::printf("ConexionCorreo  ronda %d: login+LIST (%zu carpetas) %.1f ms; %d mensajes en %.3f s: %.0f mensajes/s, %.1f MB/s\n",
-                    r + 1, l.items.size(), t_login * 1000, traidos, t_fetch, traidos / t_fetch,
-                    bytes / t_fetch / 1e6);
+        std::printf(
+            "ConexionCorreo  ronda %d: login+LIST (%zu carpetas) %.1f ms; %d mensajes en %.3f s: "
+            "%.0f mensajes/s, %.1f MB/s\n",
+            r + 1, l.items.size(), t_login * 1000, traidos, t_fetch, traidos / t_fetch,
+            bytes / t_fetch / 1e6);
     }
     std::fflush(stdout);
     std::system(("python3 bench/imap_python.py 127.0.0.1 " + puerto + " " + dir + "/ca.pem " +
-                 std::to_string(rondas)).c_str());
+                 std::to_string(rondas))
+                    .c_str());
     std::system((guion + "stop " + dir).c_str());
     std::system(("rm -rf " + dir).c_str());
     return 0;

@@ -65,10 +65,12 @@ std::optional<std::string> _get_fn(GMimeObject* part, long long i, const std::st
     while (desde <= disp.size()) {
         size_t hasta = disp.find(';', desde);
         if (hasta == std::string::npos) hasta = disp.size();
-        const std::string_view pieza = _recortar_de(std::string_view(disp).substr(desde, hasta - desde), " \t\r\n");
+        const std::string_view pieza =
+            _recortar_de(std::string_view(disp).substr(desde, hasta - desde), " \t\r\n");
         if (empieza_sin_caso(pieza, "name=") || empieza_sin_caso(pieza, "filename=")) {
-            const std::string_view v =
-                _recortar_de(_recortar_de(_recortar_de(pieza.substr(pieza.find('=') + 1), " \t\r\n"), "\""), "'");
+            const std::string_view v = _recortar_de(
+                _recortar_de(_recortar_de(pieza.substr(pieza.find('=') + 1), " \t\r\n"), "\""),
+                "'");
             if (!v.empty()) return std::string(v);
             break;
         }
@@ -95,7 +97,8 @@ void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::stri
         if (_extension_archivo(base) == ".json")
             correo.adjuntos_json.emplace_back(base, std::move(datos));
         else
-            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(base), false), _url_pdf(datos));
+            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(base), false),
+                                             _url_pdf(datos));
         return ++tomadas < ZIP_MAX_TOMADAS;
     };
     if (!_leer_zip(payload, elegir, tomar)) {
@@ -132,7 +135,8 @@ void _paso_adjuntos(CorreoEnCurso& correo) {
             correo.adjuntos_json.emplace_back(fn, std::move(payload));
         } else if (ext == ".pdf") {
             contar(correo, payload.size());
-            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(fn), false), _url_pdf(payload));
+            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(fn), false),
+                                             _url_pdf(payload));
         } else if (ext == ".zip") {
             _entradas_zip(correo, fn, payload);
         }

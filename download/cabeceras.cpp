@@ -123,8 +123,9 @@ std::optional<std::string> a_utf8(const std::string& bytes, const std::string& c
 
 const std::vector<std::string>& PALABRAS_DTE() {
     static const std::vector<std::string> p = {
-        "dte",        "factura",     "ccf",        "comprobante", "hacienda",      DOMINIO_MH,
-        "electronica", "electr\xC3\xB3nica", "tributario", "fiscal", "credito fiscal"};
+        "dte",        "factura",  "ccf",           "comprobante",
+        "hacienda",   DOMINIO_MH, "electronica",   "electr\xC3\xB3nica",
+        "tributario", "fiscal",   "credito fiscal"};
     return p;
 }
 
@@ -156,8 +157,8 @@ std::string _decode_hdr(std::optional<std::string_view> entrada) {
             p->codificacion == 'b' ? decodificar_b(p->texto) : decodificar_q(p->texto);
         if (!bytes) return std::string(s);
         // White space alone between two encoded words goes.
-        bool solo_blancos = !plano.empty() &&
-                            plano.find_first_not_of(" \t\r\n") == std::string::npos;
+        bool solo_blancos =
+            !plano.empty() && plano.find_first_not_of(" \t\r\n") == std::string::npos;
         if (!plano.empty() && !(solo_blancos && !piezas.empty() && piezas.back().codificada))
             piezas.push_back({plano, "", false});
         plano.clear();

@@ -68,12 +68,12 @@ curl_socket_t abrir_socket(void* p, curlsocktype, curl_sockaddr* dir) {
 bool v4_permitido(uint32_t a, bool locales) {
     const uint8_t b0 = a >> 24, b1 = (a >> 16) & 0xFF;
     if (b0 == 127) return locales;
-    if (b0 == 0 || b0 == 10) return false;                    // unspecified, private
-    if (b0 == 172 && (b1 & 0xF0) == 16) return false;         // private
-    if (b0 == 192 && b1 == 168) return false;                 // private
-    if (b0 == 169 && b1 == 254) return false;                 // link-local
-    if (b0 == 100 && (b1 & 0xC0) == 64) return false;         // shared address space
-    if (b0 >= 224) return false;                              // multicast, reserved, broadcast
+    if (b0 == 0 || b0 == 10) return false;             // unspecified, private
+    if (b0 == 172 && (b1 & 0xF0) == 16) return false;  // private
+    if (b0 == 192 && b1 == 168) return false;          // private
+    if (b0 == 169 && b1 == 254) return false;          // link-local
+    if (b0 == 100 && (b1 & 0xC0) == 64) return false;  // shared address space
+    if (b0 >= 224) return false;                       // multicast, reserved, broadcast
     return true;
 }
 
@@ -121,8 +121,8 @@ bool _destino_permitido(const sockaddr* dir, bool locales) {
     const uint8_t* b = ip->data();
     static const uint8_t mapeada[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     if (std::equal(b, b + 12, mapeada)) {
-        uint32_t v4 = (uint32_t(b[12]) << 24) | (uint32_t(b[13]) << 16) | (uint32_t(b[14]) << 8) |
-                      b[15];
+        uint32_t v4 =
+            (uint32_t(b[12]) << 24) | (uint32_t(b[13]) << 16) | (uint32_t(b[14]) << 8) | b[15];
         return v4_permitido(v4, locales);
     }
     bool ceros = std::all_of(b, b + 15, [](uint8_t x) { return x == 0; });

@@ -67,7 +67,8 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
     const std::string asunto_lower = _minusculas_unicode(correo.asunto);
     for (const auto& [fn, bytes] : correo.adjuntos_json) {
         json obj_check = _lectura_rapida(bytes);
-        if (_fijado(&obj_check) && _es_invalidacion(_minusculas_unicode(fn), asunto_lower, obj_check)) {
+        if (_fijado(&obj_check) &&
+            _es_invalidacion(_minusculas_unicode(fn), asunto_lower, obj_check)) {
             _aplicar_invalidacion(cuenta, fn, obj_check);
             ++correo.jsons_duplicados;
             continue;
@@ -103,8 +104,8 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
 }
 
 void _regla_correo_duplicado(CorreoEnCurso& correo) {
-    correo.correo_es_duplicado = correo.jsons_duplicados > 0 && correo.jsons_nuevos == 0 &&
-                                 correo.docs_este_correo.empty();
+    correo.correo_es_duplicado =
+        correo.jsons_duplicados > 0 && correo.jsons_nuevos == 0 && correo.docs_este_correo.empty();
     if (correo.correo_es_duplicado && !correo.adjuntos_pdf.empty()) {
         _log("  ⏭ Correo duplicado — " + std::to_string(correo.adjuntos_pdf.size()) +
              " PDF(s) ignorados (JSON ya procesado)");

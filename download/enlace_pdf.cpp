@@ -162,10 +162,10 @@ DocumentoDte _doc_solo_pdf(const std::string& fn, const std::string& pdf_b64,
     d["nitProv"] = "";
     d["nrcProv"] = "";
     d["duiProv"] = "";
-    for (const char* k : {"comprasIntGravadas", "comprasIntExentas", "internacionesExentas",
-                          "importacionesExentas", "internacionesGravadas", "importacionesGravadas",
-                          "importacionesServicios", "creditoFiscal", "totalCompras", "retencion",
-                          "percepcion"})
+    for (const char* k :
+         {"comprasIntGravadas", "comprasIntExentas", "internacionesExentas", "importacionesExentas",
+          "internacionesGravadas", "importacionesGravadas", "importacionesServicios",
+          "creditoFiscal", "totalCompras", "retencion", "percepcion"})
         d[k] = 0;
     for (const char* k : {"tipoOp", "clasif", "sector", "tipoCG"}) d[k] = "";
     d["tieneJSON"] = false;
@@ -217,13 +217,16 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             h = buscar_y_vincular(
                 [&](const json& d) {
                     const json* nd = _clave(d, "numDTE");
-                    if (nd && nd->is_string() && en_posibles(posibles, nd->get_ref<const std::string&>()))
+                    if (nd && nd->is_string() &&
+                        en_posibles(posibles, nd->get_ref<const std::string&>()))
                         return true;
                     const json* cg = _clave(d, "codigoGen");
-                    return cg && cg->is_string() && en_posibles(posibles, cg->get_ref<const std::string&>());
+                    return cg && cg->is_string() &&
+                           en_posibles(posibles, cg->get_ref<const std::string&>());
                 },
                 fn, b64, k);
-            if (h == Hallazgo::ya_tiene && !_mismo_pdf(k, hash(), correo.msg_id)) h = Hallazgo::nada;
+            if (h == Hallazgo::ya_tiene && !_mismo_pdf(k, hash(), correo.msg_id))
+                h = Hallazgo::nada;
         }
         if (h == Hallazgo::nada && hash()) {
             const std::string hh = *hash();
@@ -232,7 +235,8 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
                 std::lock_guard<std::mutex> g(STATE_LOCK);
                 for (auto& d : STATE.docs) {
                     const json* dh = _clave(d, "_pdfHash");
-                    if (!dh || !dh->is_string() || dh->get_ref<const std::string&>() != hh) continue;
+                    if (!dh || !dh->is_string() || dh->get_ref<const std::string&>() != hh)
+                        continue;
                     por_contenido = true;
                     if (!_verdadero(d, "tienePDF")) {
                         vincular(d, fn, b64);
@@ -266,7 +270,8 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             for (const auto& d : STATE.docs) {
                 const json* dh = _clave(d, "_pdfHash");
-                if (hash_este && dh && dh->is_string() && dh->get_ref<const std::string&>() == *hash_este) {
+                if (hash_este && dh && dh->is_string() &&
+                    dh->get_ref<const std::string&>() == *hash_este) {
                     mismo_contenido = true;
                     break;
                 }

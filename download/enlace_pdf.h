@@ -21,9 +21,8 @@ bool _nombre_parece_dte(const std::string& fn_limpio);
 
 // The 33-key record of a PDF that arrives without its JSON.
 DocumentoDte _doc_solo_pdf(const std::string& fn_limpio, const std::string& pdf_b64,
-                           const std::optional<std::string>& hash_este,
-                           const std::string& tipo_pdf, const std::string& msg_id,
-                           const std::string& asunto);
+                           const std::optional<std::string>& hash_este, const std::string& tipo_pdf,
+                           const std::string& msg_id, const std::string& asunto);
 
 // What a PDF found by name is compared with before it counts as the same PDF: the record's
 // hash (or that of its PDF) and the mail it came from.

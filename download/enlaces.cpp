@@ -106,8 +106,9 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
     for (const auto& a : correo.adjuntos_json) nombres_ya.insert(a.first);
     for (size_t k = 0; k < candidatos.size() && k < ENLACES_POR_CORREO; ++k) {
         if (_detencion_pedida()) break;  // a stop is not kept waiting by the remaining links
-        _log("  \xF0\x9F\x94\x97 Enlace a JSON detectado en el correo, intentando descarga "
-             "directa...");
+        _log(
+            "  \xF0\x9F\x94\x97 Enlace a JSON detectado en el correo, intentando descarga "
+            "directa...");
         const std::string fallo =
             "    \xE2\x8F\xAD No se pudo descargar el enlace directamente \xE2\x80\x94 ignorado";
         ResultadoEnlace r;
@@ -123,8 +124,9 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
         }
         auto obj = leer_json(r.cuerpo);
         if (obj.is_discarded() || !obj.is_object()) {
-            _log("    \xE2\x8F\xAD El enlace no entrega un JSON directo (parece una p\xC3\xA1gina) "
-                 "\xE2\x80\x94 ignorado");
+            _log(
+                "    \xE2\x8F\xAD El enlace no entrega un JSON directo (parece una p\xC3\xA1gina) "
+                "\xE2\x80\x94 ignorado");
             continue;
         }
         std::string nom = _segmento_final(candidatos[k]);
@@ -135,8 +137,7 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
                 _log(fallo);  // a code that is present but not text
                 continue;
             }
-            nom = _fijado(cg) ? cg->get<std::string>() + ".json"
-                                : "enlace_" + correo.num + ".json";
+            nom = _fijado(cg) ? cg->get<std::string>() + ".json" : "enlace_" + correo.num + ".json";
         }
         nom = _nombre_sin_reservados(std::string(nom), false);
         if (!nombres_ya.insert(nom).second) continue;

@@ -12,8 +12,9 @@ namespace velarix {
 namespace {
 
 const EntidadHtml* buscar(std::string_view nombre) {
-    auto it = std::lower_bound(std::begin(ENTIDADES_HTML), std::end(ENTIDADES_HTML), nombre,
-                               [](const EntidadHtml& e, std::string_view n) { return std::string_view(e.nombre) < n; });
+    auto it = std::lower_bound(
+        std::begin(ENTIDADES_HTML), std::end(ENTIDADES_HTML), nombre,
+        [](const EntidadHtml& e, std::string_view n) { return std::string_view(e.nombre) < n; });
     if (it != std::end(ENTIDADES_HTML) && it->nombre == nombre) return &*it;
     return nullptr;
 }
@@ -46,9 +47,12 @@ bool numerica(std::string_view s, size_t i, size_t& fin, char32_t& cp) {
     if (j == d) return false;
     if (j < s.size() && s[j] == ';') ++j;
     fin = j;
-    if (v == 0 || v >= 0x110000 || (v >= 0xD800 && v <= 0xDFFF)) cp = 0xFFFD;
-    else if (v >= 0x80 && v <= 0x9F) cp = c1_de_cp1252(static_cast<char32_t>(v));
-    else cp = static_cast<char32_t>(v);
+    if (v == 0 || v >= 0x110000 || (v >= 0xD800 && v <= 0xDFFF))
+        cp = 0xFFFD;
+    else if (v >= 0x80 && v <= 0x9F)
+        cp = c1_de_cp1252(static_cast<char32_t>(v));
+    else
+        cp = static_cast<char32_t>(v);
     return true;
 }
 

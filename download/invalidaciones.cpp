@@ -22,8 +22,7 @@ bool estructura(const json& v, int nivel) {
     if (nivel > PROFUNDIDAD_SOBRE) return false;
     if (v.is_object()) {
         const json* idf = _clave(v, "identificacion");
-        if (idf && idf->is_object() &&
-            (_clave(v, "cuerpoDocumento") || _clave(v, "resumen")))
+        if (idf && idf->is_object() && (_clave(v, "cuerpoDocumento") || _clave(v, "resumen")))
             return true;
         for (const auto& [k, x] : v.items())
             if ((x.is_object() || x.is_array()) && estructura(x, nivel + 1)) return true;
@@ -90,14 +89,12 @@ bool _es_invalidacion(const std::string& fn2_lower, const std::string& asunto_lo
         if (_contiene(tipo, "invalid") || tipo == "2") return true;
     }
     if ((_fijado(_clave(obj, "motivoInvalidacion")) || _fijado(_clave(obj, "motivo"))) &&
-        (_fijado(_clave(obj, "codigoGeneracion")) ||
-         _fijado(_clave(obj, "numeroDocumento"))))
+        (_fijado(_clave(obj, "codigoGeneracion")) || _fijado(_clave(obj, "numeroDocumento"))))
         return true;
     const json* ev = _clave(obj, "evento");
     if (!_fijado(ev)) ev = _clave(obj, "eventoInvalidacion");
     if (_fijado(ev) && ev->is_object() &&
-        (_fijado(_clave(*ev, "codigoGeneracion")) ||
-         _fijado(_clave(*ev, "motivoInvalidacion"))))
+        (_fijado(_clave(*ev, "codigoGeneracion")) || _fijado(_clave(*ev, "motivoInvalidacion"))))
         return true;
     return false;
 }
@@ -112,13 +109,14 @@ std::optional<std::string> _extraer_codigo_invalidado(const json& obj) {
         return c;
     const json* idf = _clave(obj, "identificacion");
     if (idf && idf->is_object())
-        if (auto c = primera(*idf, {"codigoGeneracion", "codigoGeneracionDoc", "codigoGeneracionR"}))
+        if (auto c =
+                primera(*idf, {"codigoGeneracion", "codigoGeneracionDoc", "codigoGeneracionR"}))
             return c;
     for (const char* nodo : {"evento", "eventoInvalidacion", "documento", "cuerpoDocumento"}) {
         const json* n = _clave(obj, nodo);
         if (n && n->is_object())
-            if (auto c = primera(*n, {"codigoGeneracion", "codigoGeneracionInvalidado",
-                                      "codigoGeneracionDoc"}))
+            if (auto c = primera(
+                    *n, {"codigoGeneracion", "codigoGeneracionInvalidado", "codigoGeneracionDoc"}))
                 return c;
     }
     return std::nullopt;
@@ -135,7 +133,10 @@ std::string _codigo_de_doc(const json& d) {
 void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn, const json& obj_check) {
     auto cod = _extraer_codigo_invalidado(obj_check);
     if (!cod) {
-        _log("  \xF0\x9F\x9A\xAB Evento de invalidaci\xC3\xB3n (sin c\xC3\xB3" "digo identificable): " + fn);
+        _log(
+            "  \xF0\x9F\x9A\xAB Evento de invalidaci\xC3\xB3n (sin c\xC3\xB3"
+            "digo identificable): " +
+            fn);
         return;
     }
     {
@@ -143,8 +144,8 @@ void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn, const j
         STATE.codigos_invalidados.insert(*cod);
     }
     const std::string corto(_primeros_caracteres(*cod, 22));
-    _log("  \xF0\x9F\x9A\xAB Invalidaci\xC3\xB3n detectada: " + fn + " \xE2\x86\x92 invalida " + corto +
-         "...");
+    _log("  \xF0\x9F\x9A\xAB Invalidaci\xC3\xB3n detectada: " + fn + " \xE2\x86\x92 invalida " +
+         corto + "...");
     size_t marcados = 0;
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
@@ -154,7 +155,8 @@ void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn, const j
             if (d.is_object()) d["esInvalidado"] = true;
             ++marcados;
             for (auto& n : cuenta.nuevos_docs)
-                if (n.ref.generacion == STATE.docs_generacion && n.ref.pos == p) n.invalidado = true;
+                if (n.ref.generacion == STATE.docs_generacion && n.ref.pos == p)
+                    n.invalidado = true;
         }
     }
     for (size_t k = 0; k < marcados; ++k)

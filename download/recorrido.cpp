@@ -52,7 +52,7 @@ std::vector<std::string> numeros(const RespuestaCorreo& r) {
 // time ahead of the full fetches, so it costs one exchange per batch instead of one per
 // message. A message the batch did not answer is peeked alone, just before its full fetch.
 class Prefiltro {
-public:
+  public:
     static constexpr size_t LOTE = 200;
 
     Prefiltro(ConexionCorreo& conn, const std::vector<std::string>& ids, const std::string& usuario)
@@ -80,7 +80,7 @@ public:
         return it->second.propio;
     }
 
-private:
+  private:
     struct Cabecera {
         std::string cabecera;
         std::optional<bool> propio;
@@ -150,8 +150,8 @@ bool en_la_ventana(const RespuestaCorreo& r, const CuentaEnCurso& cuenta, GMimeM
 }
 
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
-               const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro,
-               bool solo_dte, bool incluir_enviados) {
+               const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro, bool solo_dte,
+               bool incluir_enviados) {
     const std::string& num = ids[i];
     if (!incluir_enviados && prefiltro.propio(i)) {
         _log("  ↷ enviado por el contribuyente — omitido");
@@ -255,10 +255,10 @@ long long limpiar_invalidados(CuentaEnCurso& cuenta) {
 }  // namespace
 
 std::vector<std::string> _palabras_excluidas(bool incluir_enviados) {
-    std::vector<std::string> p = {"spam",     "trash",     "papelera",          "junk",
-                                  "correo no deseado",     "draft",             "borrador",
-                                  "deleted",  "eliminado", "plantilla",         "template",
-                                  "outbox",   "bandeja de salida",              "archive"};
+    std::vector<std::string> p = {
+        "spam",     "trash",    "papelera",          "junk",      "correo no deseado",
+        "draft",    "borrador", "deleted",           "eliminado", "plantilla",
+        "template", "outbox",   "bandeja de salida", "archive"};
     if (!incluir_enviados)
         for (const char* w : {"sent", "enviado", "elementos enviados"}) p.push_back(w);
     return p;

@@ -59,7 +59,8 @@ bool _pdf_de_doc_conocido(const std::string& fn, const std::string& pdf_b64,
         }
     }
     if (h == vinculado) _log("  ✓ PDF vinculado por nombre/hash: " + fn);
-    if (h == ya_tiene) _log("  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn);
+    if (h == ya_tiene)
+        _log("  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn);
     return h != nada;
 }
 
@@ -71,8 +72,8 @@ void _pdf_solo(CuentaEnCurso& cuenta, const CorreoEnCurso& correo, const std::st
         return;
     }
     if (_pdf_de_doc_conocido(fn, pdf_b64, hash_este, cg_pdf)) return;
-    _anexar_nuevo(cuenta, _doc_solo_pdf(fn, pdf_b64, hash_este, tipo_pdf, correo.msg_id,
-                                        correo.asunto));
+    _anexar_nuevo(cuenta,
+                  _doc_solo_pdf(fn, pdf_b64, hash_este, tipo_pdf, correo.msg_id, correo.asunto));
     _log("  ✓ PDF DTE (correo sin JSON): " + fn);
 }
 

@@ -52,9 +52,9 @@ std::optional<int> zona(std::string_view t) {
         return (t[0] == '-' ? -1 : 1) * (h * 60 + m);
     }
     static const std::pair<const char*, int> nombres[] = {
-        {"UT", 0},         {"UTC", 0},        {"GMT", 0},        {"Z", 0},
-        {"EST", -5 * 60},  {"EDT", -4 * 60},  {"CST", -6 * 60},  {"CDT", -5 * 60},
-        {"MST", -7 * 60},  {"MDT", -6 * 60},  {"PST", -8 * 60},  {"PDT", -7 * 60}};
+        {"UT", 0},        {"UTC", 0},       {"GMT", 0},       {"Z", 0},
+        {"EST", -5 * 60}, {"EDT", -4 * 60}, {"CST", -6 * 60}, {"CDT", -5 * 60},
+        {"MST", -7 * 60}, {"MDT", -6 * 60}, {"PST", -8 * 60}, {"PDT", -7 * 60}};
     for (const auto& [n, v] : nombres)
         if (igual_sin_caso(t, n)) return v;
     return 0;
@@ -68,8 +68,8 @@ std::optional<Instante> instante(int anio, int mes, int dia, std::string_view ho
     if (p1 == std::string_view::npos) return std::nullopt;
     std::size_t p2 = hora.find(':', p1 + 1);
     std::string_view th = hora.substr(0, p1);
-    std::string_view tm = hora.substr(p1 + 1, p2 == std::string_view::npos ? std::string_view::npos
-                                                                           : p2 - p1 - 1);
+    std::string_view tm =
+        hora.substr(p1 + 1, p2 == std::string_view::npos ? std::string_view::npos : p2 - p1 - 1);
     std::string_view ts = p2 == std::string_view::npos ? "0" : hora.substr(p2 + 1);
     if (!digitos(th) || !digitos(tm) || !digitos(ts)) return std::nullopt;
     h = numero(th);
@@ -117,9 +117,7 @@ std::string _criterio_ventana(Fecha desde, Fecha hasta) {
     return "(SINCE " + fi(mas_dias(desde, -1)) + " BEFORE " + fi(mas_dias(hasta, 2)) + ")";
 }
 
-Fecha _dia_el_salvador(Instante t) {
-    return Fecha{floor<days>(t + hours(ZONA_EL_SALVADOR_H))};
-}
+Fecha _dia_el_salvador(Instante t) { return Fecha{floor<days>(t + hours(ZONA_EL_SALVADOR_H))}; }
 
 bool _en_ventana(Instante t, Fecha desde, Fecha hasta) {
     const sys_days d{_dia_el_salvador(t)};
@@ -136,8 +134,10 @@ std::optional<Instante> _fecha_cabecera(std::string_view valor) {
     const int mes = mes_de(w[i + 1]);
     int anio = numero(w[i + 2]);
     if (mes == 0) return std::nullopt;
-    if (w[i + 2].size() <= 2) anio += anio < 50 ? 2000 : 1900;
-    else if (w[i + 2].size() == 3) anio += 1900;
+    if (w[i + 2].size() <= 2)
+        anio += anio < 50 ? 2000 : 1900;
+    else if (w[i + 2].size() == 3)
+        anio += 1900;
     const auto z = i + 4 < w.size() ? zona(w[i + 4]) : std::optional<int>(0);
     if (!z) return std::nullopt;
     return instante(anio, mes, dia, w[i + 3], *z);

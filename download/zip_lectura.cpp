@@ -2,8 +2,7 @@
 
 namespace velarix {
 
-bool _leer_zip(std::string_view bytes,
-               const std::function<bool(const EntradaZip&)>& elegir,
+bool _leer_zip(std::string_view bytes, const std::function<bool(const EntradaZip&)>& elegir,
                const std::function<bool(const EntradaZip&, std::string&&)>& tomar) {
     // An attachment's archive is opened as mail programs open it, without the structure check
     // the archive's own imports ask for; what it inflates in all is capped.

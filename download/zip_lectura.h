@@ -10,10 +10,10 @@
 
 namespace velarix {
 
-inline constexpr size_t ZIP_MAX_ENTRADA = 26214400;          // 25 MiB, inflated
+inline constexpr size_t ZIP_MAX_ENTRADA = 26214400;  // 25 MiB, inflated
 inline constexpr size_t ZIP_MAX_TOMADAS = 200;
-inline constexpr size_t ZIP_MAX_INFLADO = 256u << 20;        // one archive, inflated
-inline constexpr size_t CORREO_MAX_ADJUNTOS = 256u << 20;    // one mail, all its files
+inline constexpr size_t ZIP_MAX_INFLADO = 256u << 20;      // one archive, inflated
+inline constexpr size_t CORREO_MAX_ADJUNTOS = 256u << 20;  // one mail, all its files
 
 // Raised when an archive inflates past ZIP_MAX_INFLADO: the mail fails with this text.
 struct ExcesoZip : std::runtime_error {
@@ -25,8 +25,7 @@ struct ExcesoZip : std::runtime_error {
 // Entries that fail to read (damaged, encrypted, unsupported method, too large once inflated)
 // or read as nothing are passed over. `tomar` answers false to stop. The result is false when
 // the bytes do not open as an archive. Throws ExcesoZip past the archive's inflation cap.
-bool _leer_zip(std::string_view bytes,
-               const std::function<bool(const EntradaZip&)>& elegir,
+bool _leer_zip(std::string_view bytes, const std::function<bool(const EntradaZip&)>& elegir,
                const std::function<bool(const EntradaZip&, std::string&&)>& tomar);
 
 }  // namespace velarix

@@ -1,6 +1,5 @@
 #include "engine/fijado.h"
 
-
 namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;

@@ -87,10 +87,9 @@ std::optional<std::string> _imprimir_pdf(const std::string& html, const std::str
                                          double segundos) {
     std::lock_guard<std::mutex> turno(turno_impresion);
     // mkdtemp makes the folder readable by its owner only (0700).
-    std::string plantilla = (fs::temp_directory_path() / (PREFIJO_CARPETA +
-                                                          std::to_string(_id_proceso()) +
-                                                          "_XXXXXX"))
-                                .string();
+    std::string plantilla =
+        (fs::temp_directory_path() / (PREFIJO_CARPETA + std::to_string(_id_proceso()) + "_XXXXXX"))
+            .string();
     if (::mkdtemp(plantilla.data()) == nullptr)
         throw std::runtime_error("no se pudo crear la carpeta temporal de impresión");
     const fs::path tmp = plantilla;
@@ -109,8 +108,10 @@ std::optional<std::string> _imprimir_pdf(const std::string& html, const std::str
     if (ec_perfil || !_escribir_archivo_nuevo((perfil / "Default" / "Preferences").string(),
                                               PREFERENCIAS_SIN_SCRIPTS))
         throw std::runtime_error("no se pudo preparar el perfil del navegador de impresión");
-    std::vector<std::string> base = {"--disable-gpu", "--no-first-run",
-                                     "--no-default-browser-check", "--disable-extensions",
+    std::vector<std::string> base = {"--disable-gpu",
+                                     "--no-first-run",
+                                     "--no-default-browser-check",
+                                     "--disable-extensions",
                                      "--user-data-dir=" + perfil.string(),
                                      "--no-pdf-header-footer",
                                      "--print-to-pdf=" + pdf_p.string()};

@@ -12,7 +12,9 @@ constexpr char32_t REEMPLAZO = 0xFFFD;
 bool entre(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
 
 char32_t decodificar(std::string_view s, std::size_t i, std::size_t largo) {
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+    const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]));
+    };
     switch (largo) {
         case 1:
             return b(0);
@@ -54,9 +56,9 @@ std::size_t _secuencia_utf8(std::string_view s, std::size_t i, std::size_t* malo
         return 0;
     }
     for (std::size_t k = 1; k < largo; ++k) {
-        const bool ok = i + k < s.size() &&
-                        (k == 1 ? entre(static_cast<unsigned char>(s[i + k]), lo, hi)
-                                : entre(static_cast<unsigned char>(s[i + k]), 0x80, 0xBF));
+        const bool ok =
+            i + k < s.size() && (k == 1 ? entre(static_cast<unsigned char>(s[i + k]), lo, hi)
+                                        : entre(static_cast<unsigned char>(s[i + k]), 0x80, 0xBF));
         if (!ok) {
             if (malos) *malos = k;
             return 0;

@@ -36,8 +36,7 @@ std::string bytes_de(zip_source_t* fuente) {
 
 }  // namespace
 
-std::string _zip_escribir(const std::vector<MiembroZip>& miembros, bool comprimir,
-                          int* omitidos) {
+std::string _zip_escribir(const std::vector<MiembroZip>& miembros, bool comprimir, int* omitidos) {
     if (omitidos) *omitidos = 0;
     if (miembros.empty()) return fin_vacio();
     zip_error_t err;

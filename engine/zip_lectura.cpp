@@ -73,12 +73,13 @@ bool _zip_abrir(std::string_view datos, bool consistencia,
 
 bool _zip_leer(std::string_view datos,
                const std::function<void(const std::vector<std::string>&, const LectorZip&)>& uso) {
-    return _zip_abrir(datos, true, [&](const std::vector<EntradaZip>& entradas, const LectorZip& leer) {
-        std::vector<std::string> nombres;
-        nombres.reserve(entradas.size());
-        for (const EntradaZip& e : entradas) nombres.push_back(e.nombre);
-        uso(nombres, leer);
-    });
+    return _zip_abrir(datos, true,
+                      [&](const std::vector<EntradaZip>& entradas, const LectorZip& leer) {
+                          std::vector<std::string> nombres;
+                          nombres.reserve(entradas.size());
+                          for (const EntradaZip& e : entradas) nombres.push_back(e.nombre);
+                          uso(nombres, leer);
+                      });
 }
 
 }  // namespace velarix

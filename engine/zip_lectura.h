@@ -25,14 +25,14 @@ using LectorZip = std::function<std::optional<std::string>(std::size_t indice, s
 // With `consistencia` the archive's structure is checked as it opens. `al_inflar` hears the size
 // of every piece inflated, across entries; it may throw, which ends the reading. False when the
 // bytes are no ZIP.
-bool _zip_abrir(std::string_view datos, bool consistencia,
-                const std::function<void(const std::vector<EntradaZip>& entradas,
-                                         const LectorZip& leer)>& uso,
-                const std::function<void(std::size_t)>& al_inflar = {});
+bool _zip_abrir(
+    std::string_view datos, bool consistencia,
+    const std::function<void(const std::vector<EntradaZip>& entradas, const LectorZip& leer)>& uso,
+    const std::function<void(std::size_t)>& al_inflar = {});
 
 // The same with the structure checked, handing only the entry names: for the archive's imports.
-bool _zip_leer(std::string_view datos,
-               const std::function<void(const std::vector<std::string>& nombres,
-                                        const LectorZip& leer)>& uso);
+bool _zip_leer(
+    std::string_view datos,
+    const std::function<void(const std::vector<std::string>& nombres, const LectorZip& leer)>& uso);
 
 }  // namespace velarix

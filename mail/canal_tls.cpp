@@ -58,8 +58,7 @@ std::string error_es(const char* que, SSL* ssl, int r) {
 
 }  // namespace
 
-CanalTls::CanalTls(const std::string& host, int puerto, double espera, double plazo,
-                   Cortar cortar)
+CanalTls::CanalTls(const std::string& host, int puerto, double espera, double plazo, Cortar cortar)
     : servidor_(host + ":" + std::to_string(puerto)),
       espera_(espera),
       plazo_(plazo),

@@ -13,7 +13,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace velarix {
 
 class CanalTls {
-public:
+  public:
     // Cuts a wait short: asked every fifth of a second while the channel waits.
     using Cortar = std::function<bool()>;
 
@@ -36,7 +36,7 @@ public:
     void escribir(std::string_view datos);
     void cerrar();
 
-private:
+  private:
     using Reloj = std::chrono::steady_clock;
     // Between two tries of a read or a write: throws when the wait begun at `desde` is over,
     // the exchange is past its time-out or the wait is cut.

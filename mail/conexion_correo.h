@@ -31,26 +31,26 @@ struct RespuestaCorreo {
 // server's reply, never an argument), a command the state does not allow, a lost connection,
 // a time-out. Texts of conectar_imap are those the download worker's hints look for.
 class ErrorCorreo : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A failure that ends the connection itself (lost, timed out, a reply over its size limit):
 // nothing more can be asked on it, so the account's walk ends with it.
 class ErrorConexion : public ErrorCorreo {
-public:
+  public:
     using ErrorCorreo::ErrorCorreo;
 };
 
 // The connection was cut because the user stopped the download.
 class ErrorDetenido : public ErrorConexion {
-public:
+  public:
     using ErrorConexion::ErrorConexion;
 };
 
 // An open mailbox, authenticated, belonging to one account's walk. Not shared between threads.
 class ConexionCorreo {
-public:
+  public:
     virtual ~ConexionCorreo() = default;
 
     // LIST "" *: one item per mailbox, its LIST data ("(\\HasNoChildren) \".\" INBOX"), or a
@@ -77,7 +77,7 @@ public:
     // literal of its first pair). A number missing from the result was not answered: the
     // caller fetches it alone. A connection that cannot batch answers none.
     virtual std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
-                                                           const std::string& q) {
+                                                            const std::string& q) {
         (void)nums;
         (void)q;
         return {};
@@ -100,9 +100,9 @@ public:
 // A mailbox of a LIST reply, read as the grammar gives it: the name an atom, a quoted string
 // or a literal, the delimiter a quoted character or NIL.
 struct CarpetaLista {
-    std::vector<std::string> atributos;   // "\\HasNoChildren", "\\Noselect", ...
+    std::vector<std::string> atributos;      // "\\HasNoChildren", "\\Noselect", ...
     std::optional<std::string> delimitador;  // none for NIL
-    std::string nombre;                    // decoded from its quoted form, as select takes it
+    std::string nombre;                      // decoded from its quoted form, as select takes it
 };
 
 // The mailbox of one item of list(); none when the item is not LIST data.

@@ -70,7 +70,8 @@ bool _es_nombre_host(const std::string& s) {
     std::size_t inicio = 0;
     for (;;) {
         std::size_t punto = s.find('.', inicio);
-        std::string e = s.substr(inicio, punto == std::string::npos ? std::string::npos : punto - inicio);
+        std::string e =
+            s.substr(inicio, punto == std::string::npos ? std::string::npos : punto - inicio);
         if (e.empty() || e.size() > 63 || e.front() == '-' || e.back() == '-') return false;
         for (char c : e)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
@@ -94,13 +95,14 @@ std::vector<std::string> _mx_lookup(const std::string& dominio) {
 
 ordered_json _detectar_imap(const std::string& email_addr) {
     std::size_t arroba = email_addr.rfind('@');
-    const std::string dom =
-        minusculas(std::string(_recortar(arroba == std::string::npos ? email_addr : email_addr.substr(arroba + 1))));
+    const std::string dom = minusculas(std::string(
+        _recortar(arroba == std::string::npos ? email_addr : email_addr.substr(arroba + 1))));
     if (dom.empty() || dom.find('.') == std::string::npos)
         return {{"ok", false}, {"msg", "Escriba un correo válido."}};
     if (en(DOMINIOS_GOOGLE, dom))
-        return conocido(true, "gmail", IMAP_GOOGLE,
-                        "Correo de Gmail: elija el tipo \"Gmail\" y use una contraseña de aplicación.");
+        return conocido(
+            true, "gmail", IMAP_GOOGLE,
+            "Correo de Gmail: elija el tipo \"Gmail\" y use una contraseña de aplicación.");
     if (en(DOMINIOS_MICROSOFT, dom))
         return conocido(true, "m365", "",
                         "Cuenta personal de Microsoft: elija \"Microsoft 365 / Outlook\" y use el "
@@ -116,8 +118,8 @@ ordered_json _detectar_imap(const std::string& email_addr) {
     std::string mxs;
     for (const auto& h : mx) mxs += (mxs.empty() ? "" : " ") + h;
     auto con_mx = [&](bool ok, const char* tipo, const std::string& host, const std::string& msg) {
-        return ordered_json{{"ok", ok}, {"tipo", tipo}, {"host", host},
-                            {"port", PUERTO}, {"mx", mx},   {"msg", msg}};
+        return ordered_json{{"ok", ok},       {"tipo", tipo}, {"host", host},
+                            {"port", PUERTO}, {"mx", mx},     {"msg", msg}};
     };
     auto _r = [&](const std::string& host, const std::string& nombre) {
         return con_mx(true, "imap", host,
@@ -144,7 +146,8 @@ ordered_json _detectar_imap(const std::string& email_addr) {
                             IMAP_HOSTINGER + " o mail." + dom + ").");
     for (const auto& h : mx) {
         const std::string cola = "." + dom;
-        if (h == dom || (h.size() > cola.size() && h.compare(h.size() - cola.size(), cola.size(), cola) == 0))
+        if (h == dom ||
+            (h.size() > cola.size() && h.compare(h.size() - cola.size(), cola.size(), cola) == 0))
             return _r("mail." + dom, "su propio hosting (tipo cPanel)");
     }
     return con_mx(true, "imap", "mail." + dom,

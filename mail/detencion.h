@@ -14,12 +14,12 @@ bool _detencion_pedida();
 // by itself, so a fast server still finishes the message at hand, and is then cut, so that a
 // stop is honoured within two seconds whatever the server does.
 class Detencion {
-public:
+  public:
     static constexpr std::chrono::milliseconds GRACIA_DETENER{1000};
     // True once a stop has been pending for the grace time (counted from the first look).
     bool cortar();
 
-private:
+  private:
     std::optional<std::chrono::steady_clock::time_point> vista_;
 };
 

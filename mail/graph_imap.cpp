@@ -142,9 +142,9 @@ ordered_json _graph_get(const std::string& url, const std::string& token) {
 }
 
 GraphIMAP::GraphIMAP(std::string usuario_, std::string token_,
-                       std::chrono::year_month_day fecha_desde,
-                       std::chrono::year_month_day fecha_hasta, bool todas_carpetas,
-                       bool incluir_enviados, Getter get)
+                     std::chrono::year_month_day fecha_desde,
+                     std::chrono::year_month_day fecha_hasta, bool todas_carpetas,
+                     bool incluir_enviados, Getter get)
     : usuario(std::move(usuario_)),
       token(std::move(token_)),
       desde(fecha_desde),
@@ -154,7 +154,9 @@ GraphIMAP::GraphIMAP(std::string usuario_, std::string token_,
 
 RespuestaCorreo GraphIMAP::list() { return {"OK", {}}; }
 
-RespuestaCorreo GraphIMAP::select(const std::string&, bool) { return {"OK", {{"0", std::nullopt}}}; }
+RespuestaCorreo GraphIMAP::select(const std::string&, bool) {
+    return {"OK", {{"0", std::nullopt}}};
+}
 
 RespuestaCorreo GraphIMAP::search(const std::optional<std::string>&, const std::string&) {
     const std::string base = _graph_base();
@@ -199,7 +201,8 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
     if (asunto.empty()) asunto = "(sin asunto)";
     std::string id_mensaje = texto_de(mensaje, "internetMessageId");
     if (id_mensaje.empty())
-        id_mensaje = "<graph-" + std::string(_primeros_caracteres(texto_de(resumen, "id"), 40)) + "@graph>";
+        id_mensaje =
+            "<graph-" + std::string(_primeros_caracteres(texto_de(resumen, "id"), 40)) + "@graph>";
     std::string de;
     try {
         de = remitente(mensaje);
@@ -207,10 +210,11 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
     } catch (...) {
         de.clear();
     }
-    std::string cab = "Subject: " + valor_cabecera(asunto) + "\r\n" + "Message-ID: " +
-                      valor_cabecera(id_mensaje) + "\r\n";
+    std::string cab = "Subject: " + valor_cabecera(asunto) + "\r\n" +
+                      "Message-ID: " + valor_cabecera(id_mensaje) + "\r\n";
     // The walk keeps a message by its Date header: the time the mailbox received it.
-    if (auto d = fecha_rfc5322(texto_de(resumen, "receivedDateTime"))) cab += "Date: " + *d + "\r\n";
+    if (auto d = fecha_rfc5322(texto_de(resumen, "receivedDateTime")))
+        cab += "Date: " + *d + "\r\n";
     if (!de.empty()) cab += "From: " + valor_cabecera(de) + "\r\n";
     cab += "MIME-Version: 1.0\r\n";
 
@@ -220,9 +224,10 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
         contenido = texto_de(mensaje["body"], "content");
         if (texto_de(mensaje["body"], "contentType") == "html") subtipo = "html";
     }
-    const std::string parte_texto = "Content-Type: text/" + subtipo +
-                                    "; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                                    b64_en_lineas(_utf8_seguro(contenido));
+    const std::string parte_texto =
+        "Content-Type: text/" + subtipo +
+        "; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        b64_en_lineas(_utf8_seguro(contenido));
 
     std::vector<std::string> partes;
     if (adjuntos.is_object() && adjuntos.contains("value") && adjuntos["value"].is_array()) {
@@ -240,18 +245,18 @@ std::string _mensaje_mime(const ordered_json& mensaje, const ordered_json& resum
             if (ct.empty()) ct = "application/octet-stream";
             std::size_t barra = ct.find('/');
             std::string principal = token_mime(ct.substr(0, barra), "application");
-            std::string sub = token_mime(barra == std::string::npos ? "" : ct.substr(barra + 1),
-                                         "octet-stream");
+            std::string sub =
+                token_mime(barra == std::string::npos ? "" : ct.substr(barra + 1), "octet-stream");
             std::string nombre = texto_de(a, "name");
             if (nombre.empty()) nombre = "adjunto";
-            partes.push_back("Content-Type: " + principal + "/" + sub + "; " +
-                             parametro_nombre("name", nombre) +
-                             "\r\nContent-Disposition: attachment; " +
-                             parametro_nombre("filename", nombre) +
-                             "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + b64_en_lineas(*bytes));
+            partes.push_back(
+                "Content-Type: " + principal + "/" + sub + "; " + parametro_nombre("name", nombre) +
+                "\r\nContent-Disposition: attachment; " + parametro_nombre("filename", nombre) +
+                "\r\nContent-Transfer-Encoding: base64\r\n\r\n" + b64_en_lineas(*bytes));
         }
     }
-    const bool con_adjuntos = verdadero(mensaje, "hasAttachments") || verdadero(resumen, "hasAttachments");
+    const bool con_adjuntos =
+        verdadero(mensaje, "hasAttachments") || verdadero(resumen, "hasAttachments");
     if (!con_adjuntos && partes.empty()) return cab + parte_texto;
     const std::string f = frontera();
     std::string m = cab + "Content-Type: multipart/mixed; boundary=\"" + f + "\"\r\n\r\n";
@@ -265,8 +270,10 @@ RespuestaCorreo GraphIMAP::fetch(const std::string& num, const std::string&) {
     std::size_t n = 0;
     bool ok = !num.empty() && num.size() < 10;
     for (char c : num) {
-        if (c < '0' || c > '9') ok = false;
-        else n = n * 10 + static_cast<std::size_t>(c - '0');
+        if (c < '0' || c > '9')
+            ok = false;
+        else
+            n = n * 10 + static_cast<std::size_t>(c - '0');
     }
     if (!ok || n < 1 || n > msgs.size()) throw ErrorCorreo("FETCH: no such message: " + num);
     const ordered_json& resumen = msgs[n - 1];

@@ -24,12 +24,12 @@ std::string _graph_base();
 ordered_json _graph_get(const std::string& url, const std::string& token);
 
 class GraphIMAP : public ConexionCorreo {
-public:
+  public:
     using Getter = std::function<ordered_json(const std::string& url, const std::string& token)>;
 
     GraphIMAP(std::string usuario, std::string token, std::chrono::year_month_day fecha_desde,
-               std::chrono::year_month_day fecha_hasta, bool todas_carpetas = false,
-               bool incluir_enviados = false, Getter get = _graph_get);
+              std::chrono::year_month_day fecha_hasta, bool todas_carpetas = false,
+              bool incluir_enviados = false, Getter get = _graph_get);
 
     RespuestaCorreo list() override;  // ("OK", []): the walk reads the inbox alone
     RespuestaCorreo select(const std::string& carpeta, bool readonly = true) override;
@@ -50,7 +50,7 @@ public:
     bool todas;
     std::vector<ordered_json> msgs;
 
-private:
+  private:
     Getter get_;
 };
 

@@ -68,8 +68,7 @@ std::string _origen_https(const std::string& url) {
     if (curl_url_get(u.get(), CURLUPART_SCHEME, &esquema, 0) == CURLUE_OK &&
         curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(u.get(), CURLUPART_PORT, &puerto, CURLU_DEFAULT_PORT) == CURLUE_OK &&
-        std::string(esquema) == "https")
-    {
+        std::string(esquema) == "https") {
         std::string h = host;
         for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         r = std::string(esquema) + "://" + h + ":" + puerto;
@@ -109,8 +108,7 @@ RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
     }
     CURLcode e = curl_easy_perform(h);
     if (detenida) throw ErrorDetenido("detenido por el usuario");
-    if (e != CURLE_OK)
-        throw ErrorCorreo(std::string(error[0] ? error : curl_easy_strerror(e)));
+    if (e != CURLE_OK) throw ErrorCorreo(std::string(error[0] ? error : curl_easy_strerror(e)));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.codigo);
     return r;
 }

@@ -45,8 +45,8 @@ int _puerto_imap(const std::string& port) {
 }
 
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
-                                              const std::string& password,
-                                              const std::string& host, const std::string& port) {
+                                              const std::string& password, const std::string& host,
+                                              const std::string& port) {
     return conectar_imap(usuario, password, host, port, PlazosImap::de_entorno());
 }
 
@@ -58,14 +58,14 @@ PlazosImap PlazosImap::de_entorno() {
 }
 
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
-                                              const std::string& password,
-                                              const std::string& host, const std::string& port,
-                                              const PlazosImap& plazos) {
+                                              const std::string& password, const std::string& host,
+                                              const std::string& port, const PlazosImap& plazos) {
     _log("Conectando a " + host + " como " + usuario + "...");
     int puerto = _puerto_imap(port);
     if (tiene_control(usuario) || tiene_control(password))
         throw ErrorCorreo("LOGIN: the user name or the password holds a line break or NUL");
-    if (host.empty() || tiene_control(host)) throw ErrorCorreo("getaddrinfo failed: empty host name");
+    if (host.empty() || tiene_control(host))
+        throw ErrorCorreo("getaddrinfo failed: empty host name");
     // One view of the stop request for the whole connection, so that the logout after a stop
     // is not given a second grace time.
     auto detencion = std::make_shared<Detencion>();

@@ -34,9 +34,8 @@ struct PlazosImap {
 };
 
 std::unique_ptr<ConexionCorreo> conectar_imap(const std::string& usuario,
-                                              const std::string& password,
-                                              const std::string& host, const std::string& port,
-                                              const PlazosImap& plazos);
+                                              const std::string& password, const std::string& host,
+                                              const std::string& port, const PlazosImap& plazos);
 
 // The port of an account: the decimal text, 993 when it is empty or zero. Throws ErrorCorreo
 // ("invalid port number: '...'") for anything else.

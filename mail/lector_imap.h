@@ -37,7 +37,7 @@ struct LimitesImap {
 std::string _tamano_texto(std::size_t bytes);
 
 class LectorImap {
-public:
+  public:
     // fuente reads up to n bytes into buf, 0 at the end of the stream; it may throw.
     using Fuente = std::function<std::size_t(char* buf, std::size_t n)>;
     explicit LectorImap(Fuente fuente, LimitesImap limites = {})
@@ -50,7 +50,7 @@ public:
 
     const LimitesImap& limites() const { return limites_; }
 
-private:
+  private:
     std::string linea();
     std::string bytes(std::size_t n);
     bool llenar();

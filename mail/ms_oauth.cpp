@@ -48,7 +48,8 @@ std::string texto_de_fallo(const RespuestaHttp& r) {
     try {
         ordered_json j;
         if (_parse_json(r.cuerpo, j) && j.is_object()) {
-            std::string e = j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
+            std::string e =
+                j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : "";
             std::string d = j.contains("error_description") && j["error_description"].is_string()
                                 ? j["error_description"].get<std::string>()
                                 : "";
@@ -102,8 +103,10 @@ std::string b64url(std::string_view bytes) {
     std::string s = _b64_codificar(bytes);
     while (!s.empty() && s.back() == '=') s.pop_back();
     for (char& c : s) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
     }
     return s;
 }
@@ -145,7 +148,8 @@ void _ms_purgar_vencidos(double ahora) {
     for (auto* mapa : {&STATE.ms_pending, &STATE.ms_result})
         for (auto it = mapa->begin(); it != mapa->end();) {
             auto t = it->second.find("_t");
-            bool vencido = t == it->second.end() || !t->is_number() || ahora - t->get<double>() > MS_VIGENCIA;
+            bool vencido =
+                t == it->second.end() || !t->is_number() || ahora - t->get<double>() > MS_VIGENCIA;
             it = vencido ? mapa->erase(it) : std::next(it);
         }
 }

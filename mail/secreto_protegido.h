@@ -6,13 +6,13 @@
 
 namespace velarix {
 
-extern const char* const FALTA_SECRETO;         // "Falta el secreto."
-extern const char* const NO_SE_PUDO_PROTEGER;   // "No se pudo proteger el secreto."
-extern const char* const CREDENCIAL_NO_ABRE;    // the one message of _abrir_secreto
+extern const char* const FALTA_SECRETO;        // "Falta el secreto."
+extern const char* const NO_SE_PUDO_PROTEGER;  // "No se pudo proteger el secreto."
+extern const char* const CREDENCIAL_NO_ABRE;   // the one message of _abrir_secreto
 
 // Failures of both operations; the text is one of the messages above, never the secret.
 class ErrorSecreto : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -23,7 +23,8 @@ void tipo_y_datos(const std::string& cabeza, std::string* tipo, std::string* dat
         if (c < '0' || c > '9') numero = false;
     if (numero && e != std::string::npos) {
         std::size_t e2 = t.find(' ', e + 1);
-        *tipo = mayusculas(t.substr(e + 1, e2 == std::string::npos ? std::string::npos : e2 - e - 1));
+        *tipo =
+            mayusculas(t.substr(e + 1, e2 == std::string::npos ? std::string::npos : e2 - e - 1));
         *datos = e2 == std::string::npos ? primero : primero + " " + t.substr(e2 + 1);
     } else {
         *tipo = mayusculas(primero);
@@ -312,7 +313,7 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
 }
 
 std::map<std::string, std::string> SesionImap::fetch_varios(const std::vector<std::string>& nums,
-                                                           const std::string& q) {
+                                                            const std::string& q) {
     exigir_seleccion("FETCH");
     if (nums.empty()) return {};
     std::string conjunto;

@@ -14,7 +14,7 @@
 namespace velarix {
 
 class SesionImap : public ConexionCorreo {
-public:
+  public:
     using Escritor = std::function<void(std::string_view)>;
     // nuevo_plazo is called as each command (or a reply read ahead) begins, so that the
     // channel under it can time the whole exchange.
@@ -34,20 +34,20 @@ public:
                            const std::string& criterio) override;
     RespuestaCorreo fetch(const std::string& num, const std::string& q) override;
     std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
-                                                   const std::string& q) override;
+                                                    const std::string& q) override;
     void adelantar_fetch(const std::string& num, const std::string& q) override;
     RespuestaCorreo close() override;
     RespuestaCorreo logout() override;
 
-private:
+  private:
     // An argument as it goes on the wire: an atom as given, or a string quoted or literal.
     struct Argumento {
         std::string valor;
         bool cadena;
     };
     struct Completa {
-        std::string estado;  // OK or NO (BAD throws)
-        std::string texto;   // after the status word
+        std::string estado;                // OK or NO (BAD throws)
+        std::string texto;                 // after the status word
         std::vector<RespuestaImap> datos;  // untagged responses, in order
         std::size_t bytes = 0;             // of all the responses read for the command
     };

@@ -20,7 +20,8 @@ LlaveDocumento _llave_desde_imagen(std::string_view datos);
 // The text of a QR code in a gray image, preferring one that contains "codGen".
 std::optional<std::string> _qr_leer_imagen(const ImagenGris& img_gray);
 
-// An image file (PNG, JPEG, BMP, WebP or TIFF, told by its first bytes) as gray; none for anything else.
+// An image file (PNG, JPEG, BMP, WebP or TIFF, told by its first bytes) as gray; none for anything
+// else.
 std::optional<ImagenGris> _decodificar_gris(std::string_view datos);
 
 // The image resampled to ancho x alto with the bicubic kernel.

@@ -66,10 +66,12 @@ std::optional<ImagenGris> _decodificar_tiff(std::string_view datos) {
                 ImagenGris img{static_cast<int>(w), static_cast<int>(h), std::vector<uint8_t>(n)};
                 for (size_t i = 0; i < n; ++i) {
                     const uint32_t p = rgba[i];
-                    unsigned y = (TIFFGetR(p) * 299u + TIFFGetG(p) * 587u + TIFFGetB(p) * 114u +
-                                  500u) / 1000u;
+                    unsigned y =
+                        (TIFFGetR(p) * 299u + TIFFGetG(p) * 587u + TIFFGetB(p) * 114u + 500u) /
+                        1000u;
                     unsigned a = TIFFGetA(p);
-                    img.pixeles[i] = static_cast<uint8_t>((y * a + 255u * (255u - a) + 127u) / 255u);
+                    img.pixeles[i] =
+                        static_cast<uint8_t>((y * a + 255u * (255u - a) + 127u) / 255u);
                 }
                 g = std::move(img);
             }

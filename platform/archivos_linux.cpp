@@ -78,8 +78,8 @@ bool _escribir_archivo_atomico(const std::string& ruta, std::string_view bytes) 
     const std::string dir = barra == std::string::npos ? std::string() : ruta.substr(0, barra + 1);
     const std::string nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
     for (int intento = 0; intento < 8; ++intento) {
-        const std::string tmp = dir + std::string(PREFIJO_TEMPORAL) + sufijo_azar() + "-" +
-                                nombre.substr(0, 60);
+        const std::string tmp =
+            dir + std::string(PREFIJO_TEMPORAL) + sufijo_azar() + "-" + nombre.substr(0, 60);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;

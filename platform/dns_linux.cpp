@@ -19,7 +19,8 @@ bool servidor_de(const std::string& texto, sockaddr_in* a) {
     if (dos == std::string::npos) return false;
     std::string host = texto.substr(0, dos);
     std::string puerto = texto.substr(dos + 1);
-    if (puerto.empty() || puerto.size() > 5 || puerto.find_first_not_of("0123456789") != std::string::npos)
+    if (puerto.empty() || puerto.size() > 5 ||
+        puerto.find_first_not_of("0123456789") != std::string::npos)
         return false;
     int p = std::stoi(puerto);
     *a = {};

@@ -64,14 +64,14 @@ FormasTabla formas(const sockaddr_storage& s) {
         const auto* b = reinterpret_cast<const unsigned char*>(&a.sin_addr);
         f.v4 = con_puerto(palabra(b), a.sin_port);
         const unsigned char mapeada[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-        f.v6 = con_puerto(palabra(mapeada) + palabra(mapeada + 4) + palabra(mapeada + 8) +
-                              palabra(b),
-                          a.sin_port);
+        f.v6 =
+            con_puerto(palabra(mapeada) + palabra(mapeada + 4) + palabra(mapeada + 8) + palabra(b),
+                       a.sin_port);
     } else if (s.ss_family == AF_INET6) {
         const auto& a = reinterpret_cast<const sockaddr_in6&>(s);
         const auto* b = reinterpret_cast<const unsigned char*>(&a.sin6_addr);
-        f.v6 = con_puerto(palabra(b) + palabra(b + 4) + palabra(b + 8) + palabra(b + 12),
-                          a.sin6_port);
+        f.v6 =
+            con_puerto(palabra(b) + palabra(b + 4) + palabra(b + 8) + palabra(b + 12), a.sin6_port);
         if (IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) f.v4 = con_puerto(palabra(b + 12), a.sin6_port);
     }
     return f;

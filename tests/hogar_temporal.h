@@ -11,7 +11,7 @@
 namespace velarix::prueba {
 
 class HogarTemporal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char p[] = "/tmp/velarix-hogar-XXXXXX";
         ASSERT_TRUE(mkdtemp(p));

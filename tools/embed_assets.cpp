@@ -30,7 +30,8 @@ static std::string base64(const std::string& in) {
     out.reserve((in.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+        unsigned v =
+            (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
         out += t[v >> 18 & 63];
         out += t[v >> 12 & 63];
         out += t[v >> 6 & 63];
@@ -177,12 +178,17 @@ int main(int argc, char** argv) {
         fs::create_directories(fs::path(argv[3]).parent_path());
         escribir(argv[4], pagina);
 
-        struct Lib { std::string ruta, tipo; fs::path archivo; };
+        struct Lib {
+            std::string ruta, tipo;
+            fs::path archivo;
+        };
         std::vector<Lib> iconos = {
             {"/lib/tabler-icons.min.css", "text/css; charset=utf-8",
              nm / "@tabler/icons-webfont/tabler-icons.min.css"},
-            {"/lib/fonts/tabler-icons.woff2", "font/woff2", nm / "@tabler/icons-webfont/fonts/tabler-icons.woff2"},
-            {"/lib/fonts/tabler-icons.woff", "font/woff", nm / "@tabler/icons-webfont/fonts/tabler-icons.woff"},
+            {"/lib/fonts/tabler-icons.woff2", "font/woff2",
+             nm / "@tabler/icons-webfont/fonts/tabler-icons.woff2"},
+            {"/lib/fonts/tabler-icons.woff", "font/woff",
+             nm / "@tabler/icons-webfont/fonts/tabler-icons.woff"},
         };
 
         std::ostringstream o;
@@ -197,9 +203,11 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < iconos.size(); ++i)
             literal(o, "ICONOS_" + std::to_string(i), leer(iconos[i].archivo));
         o << "}  // namespace\n\n"
-          << "const std::vector<RecursoLib>& LIB_ICONOS() {\n    static const std::vector<RecursoLib> v = {\n";
+          << "const std::vector<RecursoLib>& LIB_ICONOS() {\n    static const "
+             "std::vector<RecursoLib> v = {\n";
         for (size_t i = 0; i < iconos.size(); ++i)
-            o << "        {\"" << iconos[i].ruta << "\", \"" << iconos[i].tipo << "\", ICONOS_" << i << "},\n";
+            o << "        {\"" << iconos[i].ruta << "\", \"" << iconos[i].tipo << "\", ICONOS_" << i
+              << "},\n";
         o << "    };\n    return v;\n}\n\n}  // namespace velarix\n";
 
         escribir(argv[3], o.str());

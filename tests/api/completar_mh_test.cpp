@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "engine/fijado.h"
 #include "engine/base64.h"
 #include "tests/pdfread/comun.h"
@@ -86,7 +85,8 @@ TEST(CompletarMhLlave, FallosDeLaPeticionEntera) {
 // Requests answered without any look-up: the empty batch, a code of the wrong form, files
 // without data.
 TEST(CompletarMhSinConsulta, LoteVacioCodigoMalFormadoYArchivosSinDatos) {
-    for (const char* c : {"", "{}", "{\"codigoGen\": \"7037\", \"fecha\": \"\"}", "{\"archivos\": []}"}) {
+    for (const char* c :
+         {"", "{}", "{\"codigoGen\": \"7037\", \"fecha\": \"\"}", "{\"archivos\": []}"}) {
         Respuesta r = ruta_completar_mh(c);
         ASSERT_EQ(r.codigo, 200) << c;
         ordered_json j = cuerpo(r);
@@ -95,23 +95,32 @@ TEST(CompletarMhSinConsulta, LoteVacioCodigoMalFormadoYArchivosSinDatos) {
         EXPECT_EQ(claves, (std::vector<std::string>{"resultados", "capacidades", "aviso"})) << c;
         EXPECT_EQ(j["resultados"], ordered_json::array());
         EXPECT_EQ(j["capacidades"],
-                  (ordered_json{{"pdf_texto", true}, {"qr", true}, {"pdf_imagen", true}, {"render", true}}));
+                  (ordered_json{
+                      {"pdf_texto", true}, {"qr", true}, {"pdf_imagen", true}, {"render", true}}));
         EXPECT_EQ(j["aviso"], "");
     }
-    ordered_json codigo = cuerpo(ruta_completar_mh(
-        "{\"codigoGen\": \"7037a33bc3b448568a4f60ce6707390\", \"fecha\": \"2024-03-05\", \"archivos\": [1]}"));
+    ordered_json codigo =
+        cuerpo(ruta_completar_mh("{\"codigoGen\": \"7037a33bc3b448568a4f60ce6707390\", \"fecha\": "
+                                 "\"2024-03-05\", \"archivos\": [1]}"));
     EXPECT_EQ(codigo["resultados"][0],
-              (ordered_json{{"ok", false}, {"motivo", "codigo"}, {"archivo", "consulta manual"},
+              (ordered_json{{"ok", false},
+                            {"motivo", "codigo"},
+                            {"archivo", "consulta manual"},
                             {"mensaje",
                              "El codigo de generacion no tiene el formato correcto. Debe tener 32 "
                              "caracteres (letras A-F y numeros), con o sin guiones. Ejemplo: "
                              "7037A33B-C3B4-4856-8A4F-60CE67073904"}}));
-    ordered_json lote = cuerpo(ruta_completar_mh(
-        "{\"archivos\": [{\"nombre\": \"a.pdf\"}, {\"datos\": \"%%%\", \"llave\": {\"codigoGen\": \"\"}}]}"));
+    ordered_json lote =
+        cuerpo(ruta_completar_mh("{\"archivos\": [{\"nombre\": \"a.pdf\"}, {\"datos\": \"%%%\", "
+                                 "\"llave\": {\"codigoGen\": \"\"}}]}"));
     EXPECT_EQ(lote["resultados"],
-              (ordered_json::array({{{"ok", false}, {"motivo", "archivo"}, {"archivo", "a.pdf"},
+              (ordered_json::array({{{"ok", false},
+                                     {"motivo", "archivo"},
+                                     {"archivo", "a.pdf"},
                                      {"mensaje", "No se pudo leer el archivo."}},
-                                    {{"ok", false}, {"motivo", "archivo"}, {"archivo", "archivo"},
+                                    {{"ok", false},
+                                     {"motivo", "archivo"},
+                                     {"archivo", "archivo"},
                                      {"mensaje", "No se pudo leer el archivo."}}})));
 }
 

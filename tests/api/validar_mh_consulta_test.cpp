@@ -16,5 +16,6 @@ TEST(ValidarMhConsulta, ObjetoDeConsultaEnAscii) {
     EXPECT_EQ(_mh_consulta_json("C-1", "2024-01-31", "01"),
               "{\"codigoGeneracion\": \"C-1\", \"fecEmi\": \"2024-01-31\", \"ambiente\": \"01\"}");
     EXPECT_EQ(_mh_consulta_json("é\"\\😀", "", "00"),
-              "{\"codigoGeneracion\": \"\\u00e9\\\"\\\\\\ud83d\\ude00\", \"fecEmi\": \"\", \"ambiente\": \"00\"}");
+              "{\"codigoGeneracion\": \"\\u00e9\\\"\\\\\\ud83d\\ude00\", \"fecEmi\": \"\", "
+              "\"ambiente\": \"00\"}");
 }

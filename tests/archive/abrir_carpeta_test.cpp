@@ -59,9 +59,9 @@ TEST(AbrirCarpeta, UnaQueNoPuedeExistir) {
     CarpetaTemporal t;
     escribir(t.ruta() / "archivo", "x");
     const std::string c = (t.ruta() / "archivo" / "sub").string();
-    EXPECT_EQ(_abrir_carpeta(c), (ordered_json{{"ok", false},
-                                               {"mensaje", "La carpeta todavía no existe."},
-                                               {"carpeta", c}}));
+    EXPECT_EQ(_abrir_carpeta(c),
+              (ordered_json{
+                  {"ok", false}, {"mensaje", "La carpeta todavía no existe."}, {"carpeta", c}}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(ab.registro));
 }

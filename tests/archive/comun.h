@@ -21,13 +21,17 @@ class Entorno {
             const char* a = getenv(k.c_str());
             antes_[k] = a ? std::optional<std::string>(a) : std::nullopt;
         }
-        if (v) setenv(k.c_str(), v->c_str(), 1);
-        else unsetenv(k.c_str());
+        if (v)
+            setenv(k.c_str(), v->c_str(), 1);
+        else
+            unsetenv(k.c_str());
     }
     ~Entorno() {
         for (auto& [k, v] : antes_) {
-            if (v) setenv(k.c_str(), v->c_str(), 1);
-            else unsetenv(k.c_str());
+            if (v)
+                setenv(k.c_str(), v->c_str(), 1);
+            else
+                unsetenv(k.c_str());
         }
     }
 

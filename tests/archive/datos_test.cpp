@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRaiz{"local_sin_app", "l", std::nullopt, "l/Velarix/Datos"},
                       CasoRaiz{"local_vacia", "", "a", "a/Velarix/Datos"},
                       CasoRaiz{"solo_app", std::nullopt, "a", "a/Velarix/Datos"},
-                      CasoRaiz{"ninguna", std::nullopt, std::nullopt, "casa/.velarix/Velarix/Datos"},
+                      CasoRaiz{"ninguna", std::nullopt, std::nullopt,
+                               "casa/.velarix/Velarix/Datos"},
                       CasoRaiz{"ambas_vacias", "", "", "casa/.velarix/Velarix/Datos"}),
     [](const auto& i) { return std::string(i.param.nombre); });
 

@@ -19,8 +19,9 @@ std::vector<std::string> nombres(const ordered_json& lista, const char* k) {
 
 TEST(Arbol, VacioYOrdenPorPuntosDeCodigo) {
     DatosTemporales d;
-    EXPECT_EQ(_arch_arbol(), (ordered_json{{"ok", true}, {"base", d.raiz().string()},
-                                           {"arbol", ordered_json::array()}}));
+    EXPECT_EQ(_arch_arbol(),
+              (ordered_json{
+                  {"ok", true}, {"base", d.raiz().string()}, {"arbol", ordered_json::array()}}));
     for (const char* c : {"alfa", "Beta", "Ñandú"})
         for (const char* a : {"2024", "2025", "999"})
             for (const char* m : {"01 Enero", "02 Febrero", "12 Diciembre"})
@@ -88,7 +89,8 @@ std::string arbol_sin_privilegios(const fs::path& tmp, const fs::path& ilegible)
     ::close(tubo[1]);
     std::string r;
     char buf[4096];
-    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) > 0;)
+        r.append(buf, static_cast<std::size_t>(n));
     ::close(tubo[0]);
     int estado = 0;
     ::waitpid(hijo, &estado, 0);

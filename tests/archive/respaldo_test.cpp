@@ -37,10 +37,11 @@ TEST(Restaurar, LosTopesCuentanLoQueInflaDeVerdad) {
 
     TopesRestauracion pocas;
     pocas.entradas = 2;
-    EXPECT_EQ(_resp_restaurar(zip_de({MARCA, {"Archivo/1", "1", 0}, {"Archivo/2", "2", 0},
-                                      {"Archivo/3", "3", 0}}),
-                              pocas)["archivos"],
-              2);
+    EXPECT_EQ(
+        _resp_restaurar(
+            zip_de({MARCA, {"Archivo/1", "1", 0}, {"Archivo/2", "2", 0}, {"Archivo/3", "3", 0}}),
+            pocas)["archivos"],
+        2);
     EXPECT_FALSE(fs::exists(d.raiz() / "3"));
 }
 
@@ -70,10 +71,11 @@ TEST(Restaurar, DatosDanadosNoSeEscriben) {
 
 TEST(Restaurar, NoEsZip) {
     DatosTemporales d;
-    for (const std::string& b : {std::string(), std::string("PK\x05\x06", 4) + std::string(18, '\0'), std::string("hola")})
-        EXPECT_EQ(_resp_restaurar(b)["mensaje"], b.size() == 22
-                                                     ? "Ese archivo no es una copia de seguridad de Velarix."
-                                                     : "El archivo no es una copia de seguridad válida.");
+    for (const std::string& b :
+         {std::string(), std::string("PK\x05\x06", 4) + std::string(18, '\0'), std::string("hola")})
+        EXPECT_EQ(_resp_restaurar(b)["mensaje"],
+                  b.size() == 22 ? "Ese archivo no es una copia de seguridad de Velarix."
+                                 : "El archivo no es una copia de seguridad válida.");
 }
 
 // A damaged member is passed over, and the reply counts it with its reason and name, so the
@@ -197,9 +199,10 @@ TEST(Purgar, DejaLasDiezUltimasYNadaMas) {
 
 TEST(ConfigConocida, SoloClavesDeLaPaginaConTexto) {
     const ordered_json c = {{"dte_perfiles", "{}"}, {"dte_folio_", "1"}, {"dte_folio_a_gen", "3"},
-                            {"dte_logo", 1},        {"otra", "x"},        {"dte_cuentas", "[]"}};
-    EXPECT_EQ(_config_conocida(c),
-              (ordered_json{{"dte_perfiles", "{}"}, {"dte_folio_a_gen", "3"}, {"dte_cuentas", "[]"}}));
+                            {"dte_logo", 1},        {"otra", "x"},       {"dte_cuentas", "[]"}};
+    EXPECT_EQ(
+        _config_conocida(c),
+        (ordered_json{{"dte_perfiles", "{}"}, {"dte_folio_a_gen", "3"}, {"dte_cuentas", "[]"}}));
     EXPECT_EQ(_config_conocida(ordered_json::array({1})), ordered_json::object());
 }
 

@@ -10,7 +10,9 @@ namespace {
 ordered_json respuesta(ordered_json extra = ordered_json::object()) {
     ordered_json r = {{"documento",
                        {{"identificacion",
-                         {{"tipoDte", "03"}, {"codigoGeneracion", "c"}, {"fecEmi", "2024-03-05"},
+                         {{"tipoDte", "03"},
+                          {"codigoGeneracion", "c"},
+                          {"fecEmi", "2024-03-05"},
                           {"numeroControl", "DTE-03-M001P001-000000000000001"}}},
                         {"emisor", {{"nit", "06140101011011"}}},
                         {"resumen", {{"totalGravada", 100}, {"totalPagar", 113}}}}}};
@@ -36,7 +38,8 @@ TEST(ArmadoMh, TipoPorRespuestaControlONombre) {
         {{{"nombDte", "Nota de débito"}}, {}, "06"},
         {{{"nombDte", "RECIBO"}}, {}, ""},
     };
-    for (const auto& c : casos) EXPECT_EQ(_tipo_de_respuesta(c.resp, c.doc), c.tipo) << c.resp.dump();
+    for (const auto& c : casos)
+        EXPECT_EQ(_tipo_de_respuesta(c.resp, c.doc), c.tipo) << c.resp.dump();
 }
 
 TEST(ArmadoMh, NombresCortados) {
@@ -64,7 +67,8 @@ TEST(ArmadoMh, ComparacionDeNombres) {
 }
 
 TEST(ArmadoMh, SelloEstadoYAnulacion) {
-    ResultadoMH r = _mh_armar_doc(respuesta({{"selloVal", ""}, {"selloRecibido", "S2"},
+    ResultadoMH r = _mh_armar_doc(respuesta({{"selloVal", ""},
+                                             {"selloRecibido", "S2"},
                                              {"estadoDoc", "PROCESADO"},
                                              {"invalidacion", {{"x", 1}}},
                                              {"numeIdenRecep", 6149999}}),
@@ -91,8 +95,12 @@ TEST(ArmadoMh, SelloEstadoYAnulacion) {
 
 TEST(ArmadoMh, DocumentoIlegible) {
     ResultadoMH r = _mh_armar_doc({{"documento", {{"x", 1}}}}, "C1", "2024-01-01", "QR", "");
-    EXPECT_EQ(r, (ordered_json{{"ok", false}, {"motivo", "parse"}, {"archivo", ""}, {"codigoGen", "C1"},
-                               {"mensaje", "El documento se obtuvo pero no se pudo interpretar."}}));
+    EXPECT_EQ(r,
+              (ordered_json{{"ok", false},
+                            {"motivo", "parse"},
+                            {"archivo", ""},
+                            {"codigoGen", "C1"},
+                            {"mensaje", "El documento se obtuvo pero no se pudo interpretar."}}));
 }
 
 TEST(ArmadoMh, ProveedorDelTextoSinNombreEnElDocumento) {

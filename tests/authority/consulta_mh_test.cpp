@@ -23,7 +23,9 @@ std::string cod(int n) {
 nlohmann::json doc_simple(const std::string& c) {
     return {{"documento",
              {{"identificacion",
-               {{"tipoDte", "03"}, {"codigoGeneracion", c}, {"fecEmi", "2024-03-05"},
+               {{"tipoDte", "03"},
+                {"codigoGeneracion", c},
+                {"fecEmi", "2024-03-05"},
                 {"numeroControl", "DTE-03-M001P001-000000000000001"}}},
               {"emisor", {{"nit", "06140101011011"}}},
               {"resumen", {{"totalGravada", 100}, {"totalPagar", 113}}}}},
@@ -44,18 +46,18 @@ nlohmann::json escenario_pruebas() {
     e[cod(5)] = J::array({html});
     e[cod(6)] = J::array({J{{"status", 200}, {"json", doc_simple(cod(6))}, {"espera", 3000}}});
     e[cod(7)] = J::array({respuesta(200, J::array({1, 2}))});
-    e[cod(8)] = J::array(
-        {J{{"status", 200},
-           {"b64", _b64_codificar(std::string("{\"descripcionEstado\": \"a\xff" "b\"}"))}}});
+    e[cod(8)] = J::array({J{{"status", 200},
+                            {"b64", _b64_codificar(std::string("{\"descripcionEstado\": \"a\xff"
+                                                               "b\"}"))}}});
     e[cod(9)] = J::array({J{{"status", 302},
                             {"body", ""},
                             {"ubicacion", ruta + "?codigoGeneracion=" + cod(10) +
                                               "&fechaEmi=2024-03-05&ambiente=01"}}});
     e[cod(10)] = J::array({respuesta(200, doc_simple(cod(10)))});
-    e[cod(11)] = J::array({J{{"status", 302}, {"body", ""}, {"ubicacion", "http://127.0.0.1:9/x"}}});
-    e[cod(12)] = J::array({J{{"status", 302},
-                             {"body", ""},
-                             {"ubicacion", ruta + "?codigoGeneracion=" + cod(12)}}});
+    e[cod(11)] =
+        J::array({J{{"status", 302}, {"body", ""}, {"ubicacion", "http://127.0.0.1:9/x"}}});
+    e[cod(12)] = J::array(
+        {J{{"status", 302}, {"body", ""}, {"ubicacion", ruta + "?codigoGeneracion=" + cod(12)}}});
     e[cod(13)] = J::array({respuesta(429, J::object())});
     e[cod(14)] = J::array({respuesta(400, J::object())});
     e[cod(15)] = J::array({J{{"goteo", {{"bytes", 5}, {"cada", 300}, {"veces", 20}}}}});
@@ -82,7 +84,8 @@ TEST(NormCodgen, Casos) {
         {"", ""},
         {"  abc-xyz ", "ABC-XYZ"},
     };
-    for (const auto& c : casos) EXPECT_EQ(_norm_codgen(std::string_view(c.entrada)), c.salida) << c.entrada;
+    for (const auto& c : casos)
+        EXPECT_EQ(_norm_codgen(std::string_view(c.entrada)), c.salida) << c.entrada;
     EXPECT_EQ(_norm_codgen(ordered_json()), "");
 }
 
@@ -91,14 +94,20 @@ TEST(NormFecha, Casos) {
         const char* entrada;
         const char* salida;
     } casos[] = {
-        {"2026/3/5", "2026-03-05"},     {"2026-03-05", "2026-03-05"},
-        {" 5/3/2026 ", "2026-03-05"},   {"05-03-2026", "2026-03-05"},
-        {"2026-3/5", "2026-03-05"},     {"2026-13-45", "2026-13-45"},
+        {"2026/3/5", "2026-03-05"},
+        {"2026-03-05", "2026-03-05"},
+        {" 5/3/2026 ", "2026-03-05"},
+        {"05-03-2026", "2026-03-05"},
+        {"2026-3/5", "2026-03-05"},
+        {"2026-13-45", "2026-13-45"},
         {"2026-03-05T10:00", "2026-03-05T10:00"},
-        {"05.03.2026", "05.03.2026"},   {"", ""},
-        {"2026-003-05", "2026-003-05"}, {"5/3/26", "5/3/26"},
+        {"05.03.2026", "05.03.2026"},
+        {"", ""},
+        {"2026-003-05", "2026-003-05"},
+        {"5/3/26", "5/3/26"},
     };
-    for (const auto& c : casos) EXPECT_EQ(_norm_fecha(std::string_view(c.entrada)), c.salida) << c.entrada;
+    for (const auto& c : casos)
+        EXPECT_EQ(_norm_fecha(std::string_view(c.entrada)), c.salida) << c.entrada;
     EXPECT_EQ(_norm_fecha(ordered_json()), "");
 }
 
@@ -145,7 +154,8 @@ TEST(ConsultaMh, PeticionConSusCabecerasYConsulta) {
     EXPECT_EQ(h["User-Agent"], "Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
     EXPECT_EQ(h["Accept"], "application/json, text/plain, */*");
     EXPECT_EQ(h["Accept-Language"], "es-SV,es;q=0.9");
-    EXPECT_EQ(h["Referer"], "https://127.0.0.1:" + std::to_string(portal().puerto) + "/consultaPublica");
+    EXPECT_EQ(h["Referer"],
+              "https://127.0.0.1:" + std::to_string(portal().puerto) + "/consultaPublica");
     EXPECT_EQ(h.count("Cookie"), 0u);
 }
 
@@ -158,17 +168,10 @@ TEST(ConsultaMh, ReglaDeReintentos) {
         std::vector<double> pausas;
         size_t peticiones;
     } casos[] = {
-        {1, 3, 404, {}, 1},
-        {2, 3, 403, {}, 1},
-        {14, 3, 400, {}, 1},
-        {3, 3, 500, {1.2, 2.4}, 3},
-        {4, 3, -1, {1.2}, 2},
-        {13, 3, 429, {1.2, 2.4}, 3},
-        {5, 3, 0, {1.2, 2.4}, 3},
-        {3, 0, 500, {}, 1},
-        {3, -2, 500, {}, 1},
-        {3, 1, 500, {}, 1},
-        {7, 3, -1, {}, 1},
+        {1, 3, 404, {}, 1},         {2, 3, 403, {}, 1},   {14, 3, 400, {}, 1},
+        {3, 3, 500, {1.2, 2.4}, 3}, {4, 3, -1, {1.2}, 2}, {13, 3, 429, {1.2, 2.4}, 3},
+        {5, 3, 0, {1.2, 2.4}, 3},   {3, 0, 500, {}, 1},   {3, -2, 500, {}, 1},
+        {3, 1, 500, {}, 1},         {7, 3, -1, {}, 1},
     };
     for (const auto& c : casos) {
         size_t antes = portal().de(cod(c.n)).size();
@@ -184,7 +187,9 @@ TEST(ConsultaMh, RespuestasQueNoSonObjeto) {
     EXPECT_EQ(lista.valor, ordered_json::array({1, 2}));
     Intento utf8 = consultar(cod(8));
     ASSERT_EQ(utf8.code, -1) << utf8.texto;
-    EXPECT_EQ(utf8.valor["descripcionEstado"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8.valor["descripcionEstado"],
+              "a\xEF\xBF\xBD"
+              "b");
     Intento html = consultar(cod(5), 1);
     EXPECT_EQ(html.code, 0);
     EXPECT_NE(html.texto.find("JSON"), std::string::npos) << html.texto;

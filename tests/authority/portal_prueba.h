@@ -48,7 +48,8 @@ struct PortalPrueba {
         std::istringstream ls(linea);
         std::string palabra;
         ls >> palabra >> puerto >> ca;
-        if (palabra != "escuchando" || puerto <= 0) throw std::runtime_error("el portal no arrancó");
+        if (palabra != "escuchando" || puerto <= 0)
+            throw std::runtime_error("el portal no arrancó");
         setenv("VELARIX_MH_HOST", ("127.0.0.1:" + std::to_string(puerto)).c_str(), 1);
         setenv("VELARIX_CA_FILE", ca.c_str(), 1);
     }
@@ -109,8 +110,6 @@ namespace velarix::prueba {
 struct EntornoPortal : ::testing::Environment {
     void SetUp() override { portal(); }
 };
-inline const bool ENTORNO_PORTAL =
-    (::testing::AddGlobalTestEnvironment(new EntornoPortal), true);
+inline const bool ENTORNO_PORTAL = (::testing::AddGlobalTestEnvironment(new EntornoPortal), true);
 
 }  // namespace velarix::prueba
-

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "tests/authority/portal_prueba.h"
 #include "tests/pdfread/comun.h"
 
@@ -32,8 +31,8 @@ void agregar_escenario_recuperacion(nlohmann::json& e) {
     anulado["tipoDte"] = "3";
     e[rcod(5)] = J::array({J{{"status", 200}, {"json", anulado}}});
     e[rcod(6) + "@2026-05-03"] = r(200, doc_simple(rcod(6)));
-    e["5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6"] =
-        J::array({J{{"status", 200}, {"json", doc_simple("5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6")}}});
+    e["5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6"] = J::array(
+        {J{{"status", 200}, {"json", doc_simple("5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6")}}});
 }
 
 }  // namespace prueba
@@ -52,7 +51,9 @@ ordered_json llave(const std::string& codigo, ordered_json fecha = nullptr,
 
 TEST(Recuperacion, FormatoYSinLlave) {
     ResultadoMH r = _mh_recuperar("xx", "foto.HEIC", nullptr);
-    EXPECT_EQ(r, (ordered_json{{"ok", false}, {"motivo", "formato"}, {"archivo", "foto.HEIC"},
+    EXPECT_EQ(r, (ordered_json{{"ok", false},
+                               {"motivo", "formato"},
+                               {"archivo", "foto.HEIC"},
                                {"mensaje", "Formato no admitido. Use PDF, JPG, PNG o WEBP."}}));
     r = _mh_recuperar("", "nota.txt", llave(""));
     EXPECT_EQ(r["motivo"], "sin_llave");
@@ -61,18 +62,22 @@ TEST(Recuperacion, FormatoYSinLlave) {
     EXPECT_EQ(r["motivo"], "sin_llave");
     EXPECT_NE(r["mensaje"].get<std::string>().find("\"Codigo de Generacion\""), std::string::npos);
     r = _mh_recuperar("", "foto.heic", llave("b0000000000000000000000000000001"));
-    EXPECT_EQ(r, (ordered_json{{"ok", false}, {"motivo", "sin_fecha"}, {"archivo", "foto.heic"},
+    EXPECT_EQ(r, (ordered_json{{"ok", false},
+                               {"motivo", "sin_fecha"},
+                               {"archivo", "foto.heic"},
                                {"codigoGen", rcod(1)},
-                               {"mensaje", "Se leyo el codigo de generacion pero no la fecha de "
-                                           "emision. Escriba la fecha manualmente."}}));
+                               {"mensaje",
+                                "Se leyo el codigo de generacion pero no la fecha de "
+                                "emision. Escriba la fecha manualmente."}}));
 }
 
 TEST(Recuperacion, FechasDeLaLlaveAntesQueLasDelArchivo) {
     EXPECT_EQ(_fechas_de_llave(llave("x", "5/3/2026", ordered_json::array({"2026-05-03", ""})),
                                std::vector<std::string>{"2026-05-03", "2026-04-30"}),
               (std::vector<std::string>{"2026-03-05", "2026-05-03", "2026-04-30"}));
-    EXPECT_EQ(_fechas_de_llave(llave("x", "2026-01-01", ordered_json::array({"2026-01-02", "2026-01-03"})),
-                               std::vector<std::string>{"a", "b", "c", "d"}),
+    EXPECT_EQ(_fechas_de_llave(
+                  llave("x", "2026-01-01", ordered_json::array({"2026-01-02", "2026-01-03"})),
+                  std::vector<std::string>{"a", "b", "c", "d"}),
               (std::vector<std::string>{"2026-01-01", "2026-01-02", "2026-01-03", "a", "b"}));
 }
 
@@ -83,8 +88,8 @@ TEST(Recuperacion, NingunaFechaDevuelveElDocumento) {
                                   llave(rcod(1), "5/3/2026", ordered_json::array({"2026-05-03"})));
     EXPECT_EQ(r["motivo"], "no_encontrado");
     EXPECT_EQ(r["codigoGen"], rcod(1));
-    EXPECT_EQ(r["fechasProbadas"],
-              ordered_json::array({"2026-03-05", "2026-05-03", "2024-03-05", "2024-05-03", "2000-01-01"}));
+    EXPECT_EQ(r["fechasProbadas"], ordered_json::array({"2026-03-05", "2026-05-03", "2024-03-05",
+                                                        "2024-05-03", "2000-01-01"}));
     EXPECT_EQ(r["mensaje"],
               "Hacienda no devolvio el documento. Verifique la fecha de emision, o puede que el "
               "DTE no haya sido transmitido. HTTP Error 404");
@@ -96,7 +101,8 @@ TEST(Recuperacion, NingunaFechaDevuelveElDocumento) {
 }
 
 TEST(Recuperacion, RechazoTerminaEnLaPrimeraFechaQueLoRecibe) {
-    ResultadoMH r = _mh_recuperar(fixture("llave_etiquetada.pdf"), "f.pdf", llave(rcod(2), "2026-03-05"));
+    ResultadoMH r =
+        _mh_recuperar(fixture("llave_etiquetada.pdf"), "f.pdf", llave(rcod(2), "2026-03-05"));
     EXPECT_EQ(r["motivo"], "bloqueado");
     EXPECT_EQ(r["codigoGen"], rcod(2));
     EXPECT_NE(r["mensaje"].get<std::string>().find("(error 403)"), std::string::npos);
@@ -112,7 +118,8 @@ TEST(Recuperacion, TextoDelUltimoFallo) {
 }
 
 TEST(Recuperacion, SegundaFechaDevuelveElDocumento) {
-    ResultadoMH r = _mh_recuperar("", "foto.heic", llave(rcod(6), "2026-03-05", ordered_json::array({"2026-05-03"})));
+    ResultadoMH r = _mh_recuperar(
+        "", "foto.heic", llave(rcod(6), "2026-03-05", ordered_json::array({"2026-05-03"})));
     ASSERT_TRUE(r["ok"]) << r.dump();
     EXPECT_EQ(r["via"], "QR");
     const ordered_json& d = r["doc"];
@@ -130,7 +137,8 @@ TEST(Recuperacion, FotoConQRYPdfConProveedorLeido) {
     EXPECT_EQ(foto["via"], "QR");
     EXPECT_FALSE(foto["doc"].contains("provPendiente"));
 
-    ResultadoMH r = _mh_recuperar(fixture("emisor_lado_a_lado.pdf"), "factura.pdf", llave(rcod(5), "2024-03-05"));
+    ResultadoMH r = _mh_recuperar(fixture("emisor_lado_a_lado.pdf"), "factura.pdf",
+                                  llave(rcod(5), "2024-03-05"));
     ASSERT_TRUE(r["ok"]) << r.dump();
     EXPECT_TRUE(r["anulado"]);
     EXPECT_EQ(r["estado"], "PROCESADO");

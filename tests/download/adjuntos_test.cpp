@@ -26,7 +26,7 @@ std::vector<std::string> nombres(const std::vector<std::pair<std::string, std::s
 }
 
 class Adjuntos : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { estado_limpio(); }
 };
 
@@ -46,9 +46,11 @@ TEST_F(Adjuntos, NombresDeArchivo) {
     json_sin_nombre.cabeceras = "Content-Type: application/json\r\n";
     Parte raro_pdf = adjunto("a:b?.pdf", "application/pdf", "%PDF b");
     Parte raro_json = adjunto("a:b?.json", "application/json", "{\"a\":1}");
-    Parte solo_disp{"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; name=dte.json\r\n"
-                    "Content-Transfer-Encoding: base64\r\n",
-                    b64_lineas("{\"b\":2}")};
+    Parte solo_disp{
+        "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+        "name=dte.json\r\n"
+        "Content-Transfer-Encoding: base64\r\n",
+        b64_lineas("{\"b\":2}")};
     Parte punto_json = adjunto(".json", "application/json", "{}");
     auto c = correo_de(mensaje(cabeceras("x"), {texto("t"), sin_ext, json_sin_nombre, raro_pdf,
                                                 raro_json, solo_disp, punto_json}));
@@ -58,36 +60,48 @@ TEST_F(Adjuntos, NombresDeArchivo) {
 }
 
 TEST_F(Adjuntos, CorreosAdjuntosEnSuLugarYHastaProfundidadCuatro) {
-    const std::string interno = mensaje(cabeceras("reenvio"), {texto("y"), adjunto("dentro.json", "application/json", "{\"d\":1}")}, "f2");
-    Parte eml = adjunto("viejo.eml", "application/octet-stream",
-                        mensaje(cabeceras("eml"), {texto("z"), adjunto("eml.pdf", "application/pdf", "%PDF e")}, "f3"));
-    auto c = correo_de(mensaje(cabeceras("x"), {adjunto("antes.json", "application/json", "{}"),
-                                                correo_adjunto(interno),
-                                                adjunto("despues.json", "application/json", "{}"), eml}));
+    const std::string interno =
+        mensaje(cabeceras("reenvio"),
+                {texto("y"), adjunto("dentro.json", "application/json", "{\"d\":1}")}, "f2");
+    Parte eml =
+        adjunto("viejo.eml", "application/octet-stream",
+                mensaje(cabeceras("eml"),
+                        {texto("z"), adjunto("eml.pdf", "application/pdf", "%PDF e")}, "f3"));
+    auto c = correo_de(mensaje(
+        cabeceras("x"), {adjunto("antes.json", "application/json", "{}"), correo_adjunto(interno),
+                         adjunto("despues.json", "application/json", "{}"), eml}));
     _paso_adjuntos(c);
-    EXPECT_EQ(nombres(c.adjuntos_json), (std::vector<std::string>{"antes.json", "dentro.json", "despues.json"}));
+    EXPECT_EQ(nombres(c.adjuntos_json),
+              (std::vector<std::string>{"antes.json", "dentro.json", "despues.json"}));
     EXPECT_EQ(nombres(c.adjuntos_pdf), (std::vector<std::string>{"eml.pdf"}));
 
     // Five mails deep: the files of depths 1 to 4 are found, not those of the fifth.
-    std::string m = mensaje(cabeceras("p5"), {texto("5"), adjunto("p5.json", "application/json", "{}")}, "b5");
+    std::string m =
+        mensaje(cabeceras("p5"), {texto("5"), adjunto("p5.json", "application/json", "{}")}, "b5");
     for (int d = 4; d >= 1; --d)
         m = mensaje(cabeceras("p" + std::to_string(d)),
-                    {adjunto("p" + std::to_string(d) + ".json", "application/json", "{}"), correo_adjunto(m)},
+                    {adjunto("p" + std::to_string(d) + ".json", "application/json", "{}"),
+                     correo_adjunto(m)},
                     "b" + std::to_string(d));
     auto h = correo_de(mensaje(cabeceras("raiz"), {texto("0"), correo_adjunto(m)}, "b0"));
     _paso_adjuntos(h);
-    EXPECT_EQ(nombres(h.adjuntos_json), (std::vector<std::string>{"p1.json", "p2.json", "p3.json", "p4.json"}));
+    EXPECT_EQ(nombres(h.adjuntos_json),
+              (std::vector<std::string>{"p1.json", "p2.json", "p3.json", "p4.json"}));
 }
 
 TEST_F(Adjuntos, EntradasDeZip) {
     std::vector<EntradaPrueba> e;
-    for (int k = 0; k < 250; ++k) e.push_back({"docs/sub/x" + std::to_string(k) + ".json", "{\"k\":" + std::to_string(k) + "}"});
-    auto c = correo_de(mensaje(cabeceras("x"), {texto("t"), adjunto("lote.zip", "application/zip", zip_de(e))}));
+    for (int k = 0; k < 250; ++k)
+        e.push_back(
+            {"docs/sub/x" + std::to_string(k) + ".json", "{\"k\":" + std::to_string(k) + "}"});
+    auto c = correo_de(
+        mensaje(cabeceras("x"), {texto("t"), adjunto("lote.zip", "application/zip", zip_de(e))}));
     _paso_adjuntos(c);
     ASSERT_EQ(c.adjuntos_json.size(), 200u);
     EXPECT_EQ(c.adjuntos_json[0].first, "x0.json");
     EXPECT_EQ(c.adjuntos_json[199].first, "x199.json");
-    EXPECT_EQ(lineas_log().back(), "   📦 lote.zip: 200 archivo(s) extraidos de la carpeta comprimida");
+    EXPECT_EQ(lineas_log().back(),
+              "   📦 lote.zip: 200 archivo(s) extraidos de la carpeta comprimida");
 }
 
 TEST_F(Adjuntos, ZipMezcladoOculosYCarpetas) {
@@ -107,28 +121,34 @@ TEST_F(Adjuntos, ZipMezcladoOculosYCarpetas) {
 }
 
 TEST_F(Adjuntos, ZipSoloXmlYZipFalso) {
-    auto c = correo_de(mensaje(cabeceras("x"), {adjunto("x.zip", "application/zip", zip_de({{"a.xml", "<a/>"}})),
-                                                adjunto("falso.zip", "application/zip", "solo texto")}));
+    auto c = correo_de(
+        mensaje(cabeceras("x"), {adjunto("x.zip", "application/zip", zip_de({{"a.xml", "<a/>"}})),
+                                 adjunto("falso.zip", "application/zip", "solo texto")}));
     _paso_adjuntos(c);
     EXPECT_TRUE(c.adjuntos_json.empty());
-    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
-                            "   ⚠ falso.zip: la carpeta comprimida esta danada o protegida con contrasena"}));
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "   ⚠ falso.zip: la carpeta comprimida esta danada o protegida con contrasena"}));
 }
 
 TEST_F(Adjuntos, TamanosDeEntradaPorLoQueInflan) {
     const std::string justo(ZIP_MAX_ENTRADA, '0');
     const std::string grande(ZIP_MAX_ENTRADA + 1, '0');
-    auto c = correo_de(mensaje(cabeceras("x"), {adjunto("t.zip", "application/zip",
-                                                        zip_de({{"justo.pdf", justo}, {"grande.pdf", grande}}))}));
+    auto c = correo_de(
+        mensaje(cabeceras("x"), {adjunto("t.zip", "application/zip",
+                                         zip_de({{"justo.pdf", justo}, {"grande.pdf", grande}}))}));
     _paso_adjuntos(c);
     EXPECT_EQ(nombres(c.adjuntos_pdf), (std::vector<std::string>{"justo.pdf"}));
 }
 
 TEST_F(Adjuntos, CuerpoLatin1YHtmlConNombre) {
-    Parte latin{"Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n",
-                "Factura electr=F3nica\r\n"};
+    Parte latin{
+        "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n",
+        "Factura electr=F3nica\r\n"};
     Parte html_con_nombre{"Content-Type: text/html; name=\"f.html\"\r\n", "<p>no</p>\r\n"};
-    auto c = correo_de(mensaje(cabeceras("x"), {latin, html_con_nombre, texto("<a href=\"x\">y</a>", "text/html")}));
+    auto c = correo_de(mensaje(
+        cabeceras("x"), {latin, html_con_nombre, texto("<a href=\"x\">y</a>", "text/html")}));
     _paso_cuerpo(c);
     EXPECT_EQ(c.texto_cuerpo, "Factura electrónica\r\n\n<a href=\"x\">y</a>\r\n");
 }
@@ -137,7 +157,8 @@ TEST_F(Adjuntos, TopeDeArchivosPorCorreo) {
     // Eleven ZIPs of 25 MiB members pass the mail's 256 MiB: the mail fails.
     const std::string z = zip_de({{"a.pdf", std::string(ZIP_MAX_ENTRADA, 'x')}});
     std::vector<Parte> p;
-    for (int k = 0; k < 11; ++k) p.push_back(adjunto("z" + std::to_string(k) + ".zip", "application/zip", z));
+    for (int k = 0; k < 11; ++k)
+        p.push_back(adjunto("z" + std::to_string(k) + ".zip", "application/zip", z));
     auto c = correo_de(mensaje(cabeceras("x"), p));
     EXPECT_THROW(_paso_adjuntos(c), std::runtime_error);
 }

@@ -28,16 +28,20 @@ inline std::string b64_lineas(const std::string& bytes) {
 }
 
 inline Parte adjunto(const std::string& nombre, const std::string& tipo, const std::string& bytes) {
-    return {"Content-Type: " + tipo + "; name=\"" + nombre + "\"\r\n"
-            "Content-Disposition: attachment; filename=\"" + nombre + "\"\r\n"
-            "Content-Transfer-Encoding: base64\r\n",
+    return {"Content-Type: " + tipo + "; name=\"" + nombre +
+                "\"\r\n"
+                "Content-Disposition: attachment; filename=\"" +
+                nombre +
+                "\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n",
             b64_lineas(bytes)};
 }
 
 inline Parte texto(const std::string& t, const std::string& tipo = "text/plain",
                    const std::string& charset = "utf-8") {
-    return {"Content-Type: " + tipo + "; charset=" + charset + "\r\n"
-            "Content-Transfer-Encoding: 8bit\r\n",
+    return {"Content-Type: " + tipo + "; charset=" + charset +
+                "\r\n"
+                "Content-Transfer-Encoding: 8bit\r\n",
             t + "\r\n"};
 }
 
@@ -51,7 +55,8 @@ inline std::string mensaje(const std::string& cabeceras, const std::vector<Parte
     std::string m = "MIME-Version: 1.0\r\n" + cabeceras;
     if (partes.size() == 1) return m + partes[0].cabeceras + "\r\n" + partes[0].cuerpo;
     m += "Content-Type: multipart/mixed; boundary=\"" + frontera + "\"\r\n\r\n";
-    for (const auto& p : partes) m += "--" + frontera + "\r\n" + p.cabeceras + "\r\n" + p.cuerpo + "\r\n";
+    for (const auto& p : partes)
+        m += "--" + frontera + "\r\n" + p.cabeceras + "\r\n" + p.cuerpo + "\r\n";
     return m + "--" + frontera + "--\r\n";
 }
 
@@ -65,7 +70,8 @@ inline std::string fecha_ahora() {
     return b;
 }
 
-inline std::string cabeceras(const std::string& asunto, const std::string& de = "Proveedor <ventas@proveedor.com.sv>",
+inline std::string cabeceras(const std::string& asunto,
+                             const std::string& de = "Proveedor <ventas@proveedor.com.sv>",
                              const std::string& msg_id = "<m1@proveedor.com.sv>") {
     std::string h = "From: " + de + "\r\nTo: contador@example.com\r\nSubject: " + asunto + "\r\n";
     if (!msg_id.empty()) h += "Message-ID: " + msg_id + "\r\n";
@@ -104,7 +110,8 @@ inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
     return zip_armado([&](zip_t* z) {
         for (const auto& e : entradas) {
             zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
-            zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
+            zip_int64_t i =
+                zip_file_add(z, e.nombre.c_str(), s, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
             zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
         }
     });
@@ -113,12 +120,13 @@ inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
 // A one-page PDF whose text is `linea` (Helvetica, no compression).
 inline std::string pdf_con_texto(const std::string& linea) {
     std::string contenido = "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
-    std::vector<std::string> obj = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::vector<std::string> obj = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                                    "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+                                    "<< /Length " + std::to_string(contenido.size()) +
+                                        " >>\nstream\n" + contenido + "\nendstream",
+                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> pos;
     for (size_t i = 0; i < obj.size(); ++i) {
@@ -141,10 +149,11 @@ inline std::string pdf_con_texto(const std::string& linea) {
 inline std::string dte_json(const std::string& codigo,
                             const std::string& control = "DTE-03-M001P001-000000000000001",
                             const std::string& proveedor = "PROVEEDOR DE PRUEBA, S.A. DE C.V.") {
-    return R"({"identificacion":{"version":3,"ambiente":"01","tipoDte":"03","numeroControl":")" + control +
-           R"(","codigoGeneracion":")" + codigo +
+    return R"({"identificacion":{"version":3,"ambiente":"01","tipoDte":"03","numeroControl":")" +
+           control + R"(","codigoGeneracion":")" + codigo +
            R"(","fecEmi":"2025-01-06","horEmi":"10:00:00","tipoMoneda":"USD"},
-"emisor":{"nit":"06141234567890","nrc":"1234567","nombre":")" + proveedor + R"("},
+"emisor":{"nit":"06141234567890","nrc":"1234567","nombre":")" +
+           proveedor + R"("},
 "receptor":{"nit":"06149876543210","nrc":"7654321","nombre":"CONTRIBUYENTE DE PRUEBA"},
 "cuerpoDocumento":[{"numItem":1,"descripcion":"Servicio","cantidad":1,"precioUni":100.00,"ventaGravada":100.00}],
 "resumen":{"totalNoSuj":0,"totalExenta":0,"totalGravada":100.00,"subTotal":100.00,"tributos":[{"codigo":"20","descripcion":"IVA","valor":13.00}],"montoTotalOperacion":113.00,"totalPagar":113.00,"ivaRete1":0,"ivaPerci1":0}})";
@@ -155,7 +164,8 @@ inline std::string evento_mh(const std::string& anulado, const std::string& prop
     return R"({"identificacion":{"version":2,"ambiente":"01","codigoGeneracion":")" + propio +
            R"(","fecAnula":"2025-01-07","horAnula":"09:00:00"},
 "emisor":{"nit":"06141234567890","nombre":"PROVEEDOR DE PRUEBA"},
-"documento":{"tipoDte":"03","codigoGeneracion":")" + anulado +
+"documento":{"tipoDte":"03","codigoGeneracion":")" +
+           anulado +
            R"(","selloRecibido":"2025ABC","numeroControl":"DTE-03-M001P001-000000000000001","fecEmi":"2025-01-06","montoIva":13.0,"codigoGeneracionR":null,"tipoDocumento":"36","numDocumento":"06149876543210","nombre":"CONTRIBUYENTE"},
 "motivo":{"tipoAnulacion":2,"motivoAnulacion":"Error en datos","nombreResponsable":"X","tipDocResponsable":"13","numDocResponsable":"1","nombreSolicita":"Y","tipDocSolicita":"13","numDocSolicita":"2"}})";
 }

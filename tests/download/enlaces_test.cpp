@@ -23,9 +23,9 @@ TEST(EnlacesCandidatos, Tabla) {
         "https://x.sv/descarga?formato=json y https://x.sv/doc.json#x y https://x.sv/f.pdf\n"
         "HTTPS://x.sv/mayus.json y http://x.sv/a.json;v=1 y (http://x.sv/p.json)\n";
     EXPECT_EQ(_enlaces_candidatos(texto),
-              (std::vector<std::string>{"https://x.sv/dte.json?a=1&b=2", "https://x.sv/f.JSON", "https://x.sv/F.json",
-                                        "https://x.sv/descarga?formato=json", "https://x.sv/doc.json#x",
-                                        "http://x.sv/p.json"}));
+              (std::vector<std::string>{"https://x.sv/dte.json?a=1&b=2", "https://x.sv/f.JSON",
+                                        "https://x.sv/F.json", "https://x.sv/descarga?formato=json",
+                                        "https://x.sv/doc.json#x", "http://x.sv/p.json"}));
 }
 
 TEST(EnlacesNombre, SegmentoFinal) {
@@ -36,7 +36,7 @@ TEST(EnlacesNombre, SegmentoFinal) {
 }
 
 class PasoEnlaces : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { estado_limpio(); }
 };
 
@@ -46,10 +46,14 @@ TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
         pedidos.push_back(u);
         ResultadoEnlace r;
         r.ok = u.find("falla") == std::string::npos;
-        if (u.find("pagina") != std::string::npos) r.cuerpo = "<html></html>";
-        else if (u.find("lista") != std::string::npos) r.cuerpo = "[1]";
-        else if (u.find("codigo") != std::string::npos) r.cuerpo = R"({"identificacion":{"codigoGeneracion":"ABC"}})";
-        else r.cuerpo = "\xEF\xBB\xBF{\"a\":1}";
+        if (u.find("pagina") != std::string::npos)
+            r.cuerpo = "<html></html>";
+        else if (u.find("lista") != std::string::npos)
+            r.cuerpo = "[1]";
+        else if (u.find("codigo") != std::string::npos)
+            r.cuerpo = R"({"identificacion":{"codigoGeneracion":"ABC"}})";
+        else
+            r.cuerpo = "\xEF\xBB\xBF{\"a\":1}";
         return r;
     };
     CorreoEnCurso c;
@@ -58,27 +62,30 @@ TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
     c.texto_cuerpo =
         "https://a.sv/ya.json https://a.sv/descarga/json1 https://a.sv/descarga/json2 "
         "https://a.sv/pagina.json https://a.sv/lista.json https://a.sv/falla.json "
-        "https://a.sv/codigo/download-json https://a.sv/X.JSON https://a.sv/noveno.json https://a.sv/decimo.json";
+        "https://a.sv/codigo/download-json https://a.sv/X.JSON https://a.sv/noveno.json "
+        "https://a.sv/decimo.json";
     _paso_enlaces(c, falso);
     EXPECT_EQ(pedidos.size(), 8u);
     std::vector<std::string> nombres;
     for (const auto& p : c.adjuntos_json) nombres.push_back(p.first);
-    EXPECT_EQ(nombres, (std::vector<std::string>{"ya.json", "enlace_57.json", "ABC.json", "X.JSON"}));
-    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ✓ JSON descargado por enlace: enlace_57.json",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ⏭ El enlace no entrega un JSON directo (parece una página) — ignorado",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ⏭ El enlace no entrega un JSON directo (parece una página) — ignorado",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ⏭ No se pudo descargar el enlace directamente — ignorado",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ✓ JSON descargado por enlace: ABC.json",
-                            "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                            "    ✓ JSON descargado por enlace: X.JSON"}));
+    EXPECT_EQ(nombres,
+              (std::vector<std::string>{"ya.json", "enlace_57.json", "ABC.json", "X.JSON"}));
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ✓ JSON descargado por enlace: enlace_57.json",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ⏭ El enlace no entrega un JSON directo (parece una página) — ignorado",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ⏭ El enlace no entrega un JSON directo (parece una página) — ignorado",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ⏭ No se pudo descargar el enlace directamente — ignorado",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ✓ JSON descargado por enlace: ABC.json",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ✓ JSON descargado por enlace: X.JSON"}));
 }
 
 // A link that timed out says which server and how long; a stop leaves the other links alone.
@@ -94,13 +101,14 @@ TEST_F(PasoEnlaces, SinRespuestaYDetencion) {
     CorreoEnCurso c;
     c.texto_cuerpo = "https://a.sv/uno.json https://a.sv/dos.json";
     _paso_enlaces(c, lento);
-    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
-                                "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                                "    ⏭ No se pudo descargar el enlace directamente — ignorado",
-                                "      ⏱ el servidor a.sv:443 no respondió en 15 s",
-                                "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                                "    ⏭ No se pudo descargar el enlace directamente — ignorado",
-                                "      ⏱ el servidor a.sv:443 no respondió en 15 s"}));
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ⏭ No se pudo descargar el enlace directamente — ignorado",
+                  "      ⏱ el servidor a.sv:443 no respondió en 15 s",
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ⏭ No se pudo descargar el enlace directamente — ignorado",
+                  "      ⏱ el servidor a.sv:443 no respondió en 15 s"}));
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.stop_flag = true;
@@ -137,13 +145,25 @@ TEST(DestinoPermitido, Tabla) {
         bool locales;
         bool esperado;
     };
-    for (auto c : {Caso{"8.8.8.8", false, true}, Caso{"127.0.0.1", false, false}, Caso{"127.0.0.1", true, true},
-                   Caso{"10.1.2.3", true, false}, Caso{"172.16.0.1", false, false}, Caso{"172.32.0.1", false, true},
-                   Caso{"192.168.1.1", false, false}, Caso{"169.254.169.254", true, false},
-                   Caso{"0.0.0.0", true, false}, Caso{"224.0.0.1", false, false}, Caso{"100.64.0.1", false, false},
-                   Caso{"::1", false, false}, Caso{"::1", true, true}, Caso{"::", false, false},
-                   Caso{"fe80::1", false, false}, Caso{"fd00::1", false, false}, Caso{"ff02::1", false, false},
-                   Caso{"::ffff:10.0.0.1", false, false}, Caso{"::ffff:8.8.8.8", false, true},
+    for (auto c : {Caso{"8.8.8.8", false, true},
+                   Caso{"127.0.0.1", false, false},
+                   Caso{"127.0.0.1", true, true},
+                   Caso{"10.1.2.3", true, false},
+                   Caso{"172.16.0.1", false, false},
+                   Caso{"172.32.0.1", false, true},
+                   Caso{"192.168.1.1", false, false},
+                   Caso{"169.254.169.254", true, false},
+                   Caso{"0.0.0.0", true, false},
+                   Caso{"224.0.0.1", false, false},
+                   Caso{"100.64.0.1", false, false},
+                   Caso{"::1", false, false},
+                   Caso{"::1", true, true},
+                   Caso{"::", false, false},
+                   Caso{"fe80::1", false, false},
+                   Caso{"fd00::1", false, false},
+                   Caso{"ff02::1", false, false},
+                   Caso{"::ffff:10.0.0.1", false, false},
+                   Caso{"::ffff:8.8.8.8", false, true},
                    Caso{"2001:4860::8888", false, true}}) {
         sockaddr_storage s{};
         if (std::string(c.ip).find(':') != std::string::npos) {
@@ -155,12 +175,13 @@ TEST(DestinoPermitido, Tabla) {
             a->sin_family = AF_INET;
             inet_pton(AF_INET, c.ip, &a->sin_addr);
         }
-        EXPECT_EQ(_destino_permitido(reinterpret_cast<sockaddr*>(&s), c.locales), c.esperado) << c.ip;
+        EXPECT_EQ(_destino_permitido(reinterpret_cast<sockaddr*>(&s), c.locales), c.esperado)
+            << c.ip;
     }
 }
 
 class DescargaReal : public ::testing::Test {
-protected:
+  protected:
     ServidorHttp srv;
     void SetUp() override {
         srv.rutas["/dte.json"] = {200, "", "{\"a\":1}"};

@@ -17,7 +17,7 @@ const std::string C2 = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
 const std::string C3 = "99999999-8888-4777-8666-555555555555";
 
 class Etapas : public ::testing::Test {
-protected:
+  protected:
     CuentaEnCurso cuenta;
     void SetUp() override {
         estado_limpio();
@@ -30,7 +30,8 @@ protected:
         c.num = num;
         c.msg = _parsear_mensaje(m);
         c.asunto = _decode_hdr(_cabecera_mensaje(c.msg.get(), "Subject"));
-        c.msg_id = _cabecera_mensaje(c.msg.get(), "Message-ID").value_or(cuenta.usuario + "_" + num);
+        c.msg_id =
+            _cabecera_mensaje(c.msg.get(), "Message-ID").value_or(cuenta.usuario + "_" + num);
         _procesar_correo(cuenta, c);
         auto l = lineas_log();
         return std::vector<std::string>(l.begin() + static_cast<long>(antes), l.end());
@@ -39,11 +40,13 @@ protected:
 
 TEST_F(Etapas, DteConPdfLuegoRepetidoLuegoInvalidado) {
     const std::string pdf = pdf_con_texto("Factura");
-    const std::string m1 = mensaje(cabeceras("Factura electronica", "v@p.com", "<a@p>"),
-                                   {texto("adjunto"), adjunto("f.json", "application/json", dte_json(C1)),
-                                    adjunto("factura.pdf", "application/pdf", pdf)});
-    EXPECT_EQ(procesar(m1), (std::vector<std::string>{"  ✓ JSON nuevo: f.json",
-                                                      "  ✓ PDF vinculado por correo: factura.pdf"}));
+    const std::string m1 =
+        mensaje(cabeceras("Factura electronica", "v@p.com", "<a@p>"),
+                {texto("adjunto"), adjunto("f.json", "application/json", dte_json(C1)),
+                 adjunto("factura.pdf", "application/pdf", pdf)});
+    EXPECT_EQ(procesar(m1),
+              (std::vector<std::string>{"  ✓ JSON nuevo: f.json",
+                                        "  ✓ PDF vinculado por correo: factura.pdf"}));
     auto d = documentos();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["codigoGen"], C1);
@@ -63,38 +66,44 @@ TEST_F(Etapas, DteConPdfLuegoRepetidoLuegoInvalidado) {
     EXPECT_EQ(d[0]["pdfFile"], "factura.pdf");
 
     // The authority's own event layout, in a mail whose subject says nothing.
-    const std::string ev = mensaje(cabeceras("Aviso", "v@p.com", "<b@p>"),
-                                   {texto("x"), adjunto("evento.json", "application/json", evento_mh(C1, C3))});
-    EXPECT_EQ(procesar(ev), (std::vector<std::string>{
-                                "  🚫 Invalidación detectada: evento.json → invalida 11111111-2222-4333-844...",
-                                "    ⚠ DTE marcado como INVALIDADO: 11111111-2222-4333-844"}));
+    const std::string ev =
+        mensaje(cabeceras("Aviso", "v@p.com", "<b@p>"),
+                {texto("x"), adjunto("evento.json", "application/json", evento_mh(C1, C3))});
+    EXPECT_EQ(procesar(ev),
+              (std::vector<std::string>{
+                  "  🚫 Invalidación detectada: evento.json → invalida 11111111-2222-4333-844...",
+                  "    ⚠ DTE marcado como INVALIDADO: 11111111-2222-4333-844"}));
     EXPECT_EQ(documentos()[0]["esInvalidado"], true);
 
     // Read later in the run, the annulled document is dropped.
-    const std::string tarde = mensaje(cabeceras("Reenvio", "v@p.com", "<c@p>"),
-                                      {texto("x"), adjunto("otra.json", "application/json", dte_json(C1))});
-    EXPECT_EQ(procesar(tarde), (std::vector<std::string>{"  🚫 JSON omitido — DTE ya fue invalidado: otra.json"}));
+    const std::string tarde =
+        mensaje(cabeceras("Reenvio", "v@p.com", "<c@p>"),
+                {texto("x"), adjunto("otra.json", "application/json", dte_json(C1))});
+    EXPECT_EQ(procesar(tarde),
+              (std::vector<std::string>{"  🚫 JSON omitido — DTE ya fue invalidado: otra.json"}));
 }
 
 TEST_F(Etapas, FacturaLlamadaAnulacionNoEsEvento) {
-    const std::string m = mensaje(cabeceras("Anulación de contrato", "v@p.com"),
-                                  {texto("x"), adjunto("anulacion.json", "application/json", dte_json(C2))});
+    const std::string m =
+        mensaje(cabeceras("Anulación de contrato", "v@p.com"),
+                {texto("x"), adjunto("anulacion.json", "application/json", dte_json(C2))});
     EXPECT_EQ(procesar(m), (std::vector<std::string>{"  ✓ JSON nuevo: anulacion.json"}));
 }
 
 TEST_F(Etapas, VariosPdfEnCorreoConUnJson) {
-    const std::string m = mensaje(
-        cabeceras("DTE", "v@p.com", "<d@p>"),
-        {texto("x"), adjunto("f.json", "application/json", dte_json(C2)),
-         adjunto("recibo.pdf", "application/pdf", pdf_con_texto("uno")),
-         adjunto("DTE-03-ABC.pdf", "application/pdf", pdf_con_texto("dos")),
-         adjunto("logo.pdf", "application/pdf", pdf_con_texto("tres")),
-         adjunto("copia.pdf", "application/pdf", pdf_con_texto("uno"))});
-    EXPECT_EQ(procesar(m), (std::vector<std::string>{
-                               "  ✓ JSON nuevo: f.json", "  ✓ PDF vinculado por correo: recibo.pdf",
-                               "  ✓ PDF (doc extra en correo con JSONs): DTE-03-ABC.pdf",
-                               "  ⏭ PDF extra ignorado (no parece DTE): logo.pdf",
-                               "  ⏭ PDF duplicado (mismo contenido que doc existente): copia.pdf"}));
+    const std::string m =
+        mensaje(cabeceras("DTE", "v@p.com", "<d@p>"),
+                {texto("x"), adjunto("f.json", "application/json", dte_json(C2)),
+                 adjunto("recibo.pdf", "application/pdf", pdf_con_texto("uno")),
+                 adjunto("DTE-03-ABC.pdf", "application/pdf", pdf_con_texto("dos")),
+                 adjunto("logo.pdf", "application/pdf", pdf_con_texto("tres")),
+                 adjunto("copia.pdf", "application/pdf", pdf_con_texto("uno"))});
+    EXPECT_EQ(procesar(m),
+              (std::vector<std::string>{
+                  "  ✓ JSON nuevo: f.json", "  ✓ PDF vinculado por correo: recibo.pdf",
+                  "  ✓ PDF (doc extra en correo con JSONs): DTE-03-ABC.pdf",
+                  "  ⏭ PDF extra ignorado (no parece DTE): logo.pdf",
+                  "  ⏭ PDF duplicado (mismo contenido que doc existente): copia.pdf"}));
     auto d = documentos();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[1]["numDTE"], "DTE-03-ABC");
@@ -104,19 +113,46 @@ TEST_F(Etapas, VariosPdfEnCorreoConUnJson) {
 
 TEST_F(Etapas, PdfSoloConCodigoYTipoDelNumeroDeControl) {
     const std::string nombre = C3 + ".pdf";
-    const std::string m = mensaje(cabeceras("Su factura", "v@p.com", "<e@p>"),
-                                  {texto("x"), adjunto(nombre, "application/pdf",
-                                                       pdf_con_texto("DTE-14-M001P001-000000000000077"))});
+    const std::string m = mensaje(
+        cabeceras("Su factura", "v@p.com", "<e@p>"),
+        {texto("x"),
+         adjunto(nombre, "application/pdf", pdf_con_texto("DTE-14-M001P001-000000000000077"))});
     EXPECT_EQ(procesar(m), (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): " + nombre}));
     auto d = documentos();
     ASSERT_EQ(d.size(), 1u);
-    const std::vector<std::string> claves = {
-        "numDTE", "tipoDte", "claseDoc", "fecha", "proveedor", "nitProv", "nrcProv", "duiProv",
-        "comprasIntGravadas", "comprasIntExentas", "internacionesExentas", "importacionesExentas",
-        "internacionesGravadas", "importacionesGravadas", "importacionesServicios", "creditoFiscal",
-        "totalCompras", "retencion", "percepcion", "tipoOp", "clasif", "sector", "tipoCG", "tieneJSON",
-        "tienePDF", "jsonData", "jsonFile", "pdfData", "pdfFile", "esSujetoExcluido", "_pdfHash",
-        "emailMsgId", "emailAsunto"};
+    const std::vector<std::string> claves = {"numDTE",
+                                             "tipoDte",
+                                             "claseDoc",
+                                             "fecha",
+                                             "proveedor",
+                                             "nitProv",
+                                             "nrcProv",
+                                             "duiProv",
+                                             "comprasIntGravadas",
+                                             "comprasIntExentas",
+                                             "internacionesExentas",
+                                             "importacionesExentas",
+                                             "internacionesGravadas",
+                                             "importacionesGravadas",
+                                             "importacionesServicios",
+                                             "creditoFiscal",
+                                             "totalCompras",
+                                             "retencion",
+                                             "percepcion",
+                                             "tipoOp",
+                                             "clasif",
+                                             "sector",
+                                             "tipoCG",
+                                             "tieneJSON",
+                                             "tienePDF",
+                                             "jsonData",
+                                             "jsonFile",
+                                             "pdfData",
+                                             "pdfFile",
+                                             "esSujetoExcluido",
+                                             "_pdfHash",
+                                             "emailMsgId",
+                                             "emailAsunto"};
     std::vector<std::string> tiene;
     for (auto it = d[0].begin(); it != d[0].end(); ++it) tiene.push_back(it.key());
     EXPECT_EQ(tiene, claves);
@@ -126,7 +162,8 @@ TEST_F(Etapas, PdfSoloConCodigoYTipoDelNumeroDeControl) {
     EXPECT_EQ(d[0]["emailAsunto"], "Su factura");
 
     // The same PDF-only mail again: its file is recognised.
-    EXPECT_EQ(procesar(m), (std::vector<std::string>{"  ⏭ PDF ignorado — doc ya tiene PDF: " + nombre}));
+    EXPECT_EQ(procesar(m),
+              (std::vector<std::string>{"  ⏭ PDF ignorado — doc ya tiene PDF: " + nombre}));
 }
 
 TEST_F(Etapas, PdfPosteriorSeUnePorNombreDelCodigo) {
@@ -134,9 +171,10 @@ TEST_F(Etapas, PdfPosteriorSeUnePorNombreDelCodigo) {
                      {texto("x"), adjunto("solo.json", "application/json", dte_json(C2))}));
     std::string nombre = "factura_" + C2 + "_2025.pdf";
     for (auto& ch : nombre) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(procesar(mensaje(cabeceras("PDF", "v@p.com", "<g@p>"),
-                               {texto("x"), adjunto(nombre, "application/pdf", pdf_con_texto("p"))})),
-              (std::vector<std::string>{"  ✓ PDF vinculado por nombre/hash: " + nombre}));
+    EXPECT_EQ(
+        procesar(mensaje(cabeceras("PDF", "v@p.com", "<g@p>"),
+                         {texto("x"), adjunto(nombre, "application/pdf", pdf_con_texto("p"))})),
+        (std::vector<std::string>{"  ✓ PDF vinculado por nombre/hash: " + nombre}));
     EXPECT_EQ(documentos()[0]["pdfFile"], nombre);
 }
 
@@ -145,10 +183,12 @@ TEST_F(Etapas, MismoNombreDeArchivoDeOtroCorreoNoEsElMismoPdf) {
                      {texto("x"), adjunto("a.json", "application/json", dte_json(C1)),
                       adjunto("factura.pdf", "application/pdf", pdf_con_texto("primera"))}));
     // Another issuer's invoice under the same common file name goes to its own document.
-    EXPECT_EQ(procesar(mensaje(cabeceras("DTE", "w@q.com", "<i@q>"),
-                               {texto("x"), adjunto("b.json", "application/json", dte_json(C2, "DTE-03-X-2")),
-                                adjunto("factura.pdf", "application/pdf", pdf_con_texto("segunda"))})),
-              (std::vector<std::string>{"  ✓ JSON nuevo: b.json", "  ✓ PDF vinculado por correo: factura.pdf"}));
+    EXPECT_EQ(procesar(mensaje(
+                  cabeceras("DTE", "w@q.com", "<i@q>"),
+                  {texto("x"), adjunto("b.json", "application/json", dte_json(C2, "DTE-03-X-2")),
+                   adjunto("factura.pdf", "application/pdf", pdf_con_texto("segunda"))})),
+              (std::vector<std::string>{"  ✓ JSON nuevo: b.json",
+                                        "  ✓ PDF vinculado por correo: factura.pdf"}));
     auto d = documentos();
     EXPECT_EQ(d[1]["tienePDF"], true);
 }
@@ -161,8 +201,9 @@ TEST_F(Etapas, NombreCortoNoCoincideConNumeroDeControl) {
                               {"numControl", "DTE-03-M001P001-000000000000123"},
                               {"emailMsgId", "<k@p>"}});
     }
-    EXPECT_EQ(procesar(mensaje(cabeceras("x", "v@p.com", "<j@p>"),
-                               {texto("x"), adjunto("DTE03.pdf", "application/pdf", pdf_con_texto("c"))})),
+    EXPECT_EQ(procesar(mensaje(
+                  cabeceras("x", "v@p.com", "<j@p>"),
+                  {texto("x"), adjunto("DTE03.pdf", "application/pdf", pdf_con_texto("c"))})),
               (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): DTE03.pdf"}));
     // A name that is the whole control number names that document, from whatever mail.
     const std::string otro = "DTE-03-M001P001-000000000000123.pdf";
@@ -181,10 +222,11 @@ TEST_F(Etapas, NombreCortoNoCoincideConNumeroDeControl) {
                               {"emailMsgId", "<k@p>"}});
     }
     EXPECT_EQ(procesar(mensaje(cabeceras("x", "v@p.com", "<k@p>"),
-                               {texto("x"), adjunto("DTE-03-M001P001-000000000000123.pdf", "application/pdf",
-                                                    pdf_con_texto("d"))})),
-              (std::vector<std::string>{"  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): "
-                                        "DTE-03-M001P001-000000000000123.pdf"}));
+                               {texto("x"), adjunto("DTE-03-M001P001-000000000000123.pdf",
+                                                    "application/pdf", pdf_con_texto("d"))})),
+              (std::vector<std::string>{
+                  "  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): "
+                  "DTE-03-M001P001-000000000000123.pdf"}));
 }
 
 // A document loaded from its JSON, then its PDF re-sent in later mails under its control
@@ -202,9 +244,14 @@ TEST_F(Etapas, PdfReenviadoConNumeroDeControlEsDelDocumentoCargado) {
         size_t docs;
     };
     const std::vector<Caso> casos = {
-        {"<m@q>", pdf_con_texto("Factura reenviada"), {"  ✓ PDF vinculado por nombre/hash: " + fn}, 1},
-        {"<n@q>", pdf_con_texto("Otra copia"),
-         {"  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn}, 1},
+        {"<m@q>",
+         pdf_con_texto("Factura reenviada"),
+         {"  ✓ PDF vinculado por nombre/hash: " + fn},
+         1},
+        {"<n@q>",
+         pdf_con_texto("Otra copia"),
+         {"  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn},
+         1},
         {"<o@r>", pdf_con_texto(C3), {"  ✓ PDF DTE (correo sin JSON): " + fn}, 2},
     };
     for (const auto& c : casos) {
@@ -218,28 +265,30 @@ TEST_F(Etapas, PdfReenviadoConNumeroDeControlEsDelDocumentoCargado) {
     EXPECT_EQ(d[0]["tieneJSON"], true);
     EXPECT_EQ(d[0]["tienePDF"], true);
     EXPECT_EQ(d[0]["pdfFile"], fn);
-    EXPECT_EQ(d[0]["_pdfHash"],
-              *_hash_pdf("data:application/pdf;base64," + _b64_codificar(pdf_con_texto("Factura reenviada"))));
+    EXPECT_EQ(d[0]["_pdfHash"], *_hash_pdf("data:application/pdf;base64," +
+                                           _b64_codificar(pdf_con_texto("Factura reenviada"))));
     // Beside a new document of another mail, the re-sent PDF is still the loaded one's.
-    const std::string con_json = mensaje(
-        cabeceras("DTE", "w@q.com", "<p@q>"),
-        {texto("x"), adjunto("g.json", "application/json", dte_json(C2, "DTE-03-X-9")),
-         adjunto("g.pdf", "application/pdf", pdf_con_texto("g")),
-         adjunto(fn, "application/pdf", pdf_con_texto("Tercera copia"))});
-    EXPECT_EQ(procesar(con_json), (std::vector<std::string>{
-                                      "  ✓ JSON nuevo: g.json", "  ✓ PDF vinculado por correo: g.pdf",
-                                      "  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn}));
+    const std::string con_json =
+        mensaje(cabeceras("DTE", "w@q.com", "<p@q>"),
+                {texto("x"), adjunto("g.json", "application/json", dte_json(C2, "DTE-03-X-9")),
+                 adjunto("g.pdf", "application/pdf", pdf_con_texto("g")),
+                 adjunto(fn, "application/pdf", pdf_con_texto("Tercera copia"))});
+    EXPECT_EQ(procesar(con_json),
+              (std::vector<std::string>{
+                  "  ✓ JSON nuevo: g.json", "  ✓ PDF vinculado por correo: g.pdf",
+                  "  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): " + fn}));
     EXPECT_EQ(documentos().size(), 3u);
 }
 
 TEST_F(Etapas, JsonNoReconocidoYPdfNoDte) {
-    EXPECT_EQ(procesar(mensaje(cabeceras("x", "v@p.com"),
-                               {texto("x"), adjunto("datos.json", "application/json", R"({"hola":1})"),
-                                adjunto("logo.pdf", "application/pdf", pdf_con_texto("logo"))})),
-              (std::vector<std::string>{"  ⚠ JSON sin estructura DTE reconocible: datos.json",
-                                        "    Claves raíz: ['hola']",
-                                        "  ⚠ JSON no reconocido como DTE: datos.json",
-                                        "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): logo.pdf"}));
+    EXPECT_EQ(
+        procesar(mensaje(cabeceras("x", "v@p.com"),
+                         {texto("x"), adjunto("datos.json", "application/json", R"({"hola":1})"),
+                          adjunto("logo.pdf", "application/pdf", pdf_con_texto("logo"))})),
+        (std::vector<std::string>{
+            "  ⚠ JSON sin estructura DTE reconocible: datos.json", "    Claves raíz: ['hola']",
+            "  ⚠ JSON no reconocido como DTE: datos.json",
+            "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): logo.pdf"}));
 }
 
 struct CasoNombre {

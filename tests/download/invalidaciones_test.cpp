@@ -29,13 +29,18 @@ TEST(EsInvalidacion, Tabla) {
         {"factura genuina llamada anulacion", "anulacion.json", "", dte_json(COD), false},
         {"factura genuina con asunto de invalidacion", "f.json", "invalida", dte_json(COD), false},
         {"codigoDteInvalidado", "e.json", "", R"({"codigoDteInvalidado":"x"})", true},
-        {"tipoEvento INVALID", "e.json", "", R"({"identificacion":{"tipoEvento":"EvINVALIDacion"}})", true},
+        {"tipoEvento INVALID", "e.json", "",
+         R"({"identificacion":{"tipoEvento":"EvINVALIDacion"}})", true},
         {"tipoDocumento entero 2", "e.json", "", R"({"identificacion":{"tipoDocumento":2}})", true},
-        {"tipoDocumento texto 2", "e.json", "", R"({"identificacion":{"tipoDocumento":"2"}})", true},
-        {"tipoDocumento texto 02", "e.json", "", R"({"identificacion":{"tipoDocumento":"02"}})", false},
-        {"tipoEvento manda sobre tipoDocumento", "e.json", "", R"({"identificacion":{"tipoEvento":"x","tipoDocumento":2}})", false},
+        {"tipoDocumento texto 2", "e.json", "", R"({"identificacion":{"tipoDocumento":"2"}})",
+         true},
+        {"tipoDocumento texto 02", "e.json", "", R"({"identificacion":{"tipoDocumento":"02"}})",
+         false},
+        {"tipoEvento manda sobre tipoDocumento", "e.json", "",
+         R"({"identificacion":{"tipoEvento":"x","tipoDocumento":2}})", false},
         {"motivo sin codigo", "e.json", "", R"({"motivo":"m"})", false},
-        {"motivo con numeroDocumento", "e.json", "", R"({"motivo":"m","numeroDocumento":"1"})", true},
+        {"motivo con numeroDocumento", "e.json", "", R"({"motivo":"m","numeroDocumento":"1"})",
+         true},
         {"evento con codigo", "e.json", "", R"({"evento":{"codigoGeneracion":"c"}})", true},
         {"disposicion de la autoridad", "e.json", "", evento_mh(COD, PROPIO), true},
         {"lista", "e.json", "", "[1,2]", false},
@@ -50,23 +55,27 @@ TEST(ExtraerCodigo, Tabla) {
         std::optional<std::string> esperado;
     };
     const std::vector<Caso> casos = {
-        {R"({"identificacion":{"codigoGeneracion":"aaaaaaaa-1111"},"documento":{"codigoGeneracion":"bbbbbbbb-2222"}})", "AAAAAAAA-1111"},
+        {R"({"identificacion":{"codigoGeneracion":"aaaaaaaa-1111"},"documento":{"codigoGeneracion":"bbbbbbbb-2222"}})",
+         "AAAAAAAA-1111"},
         {R"({"codigoGeneracion":"0123456789"})", std::nullopt},
         {R"({"codigoGeneracion":"0123456789a"})", "0123456789A"},
         {R"({"codigoGeneracionR":12345678901})", "12345678901"},
-        {R"({"documento":[{"codigoGeneracion":"cccccccccccc"}],"evento":{"codigoGeneracionDoc":"dddddddddddd"}})", "DDDDDDDDDDDD"},
+        {R"({"documento":[{"codigoGeneracion":"cccccccccccc"}],"evento":{"codigoGeneracionDoc":"dddddddddddd"}})",
+         "DDDDDDDDDDDD"},
         // The authority's layout: the annulled document, not the event's own code.
         {evento_mh(COD, PROPIO), COD},
         {R"({"motivo":"m"})", std::nullopt},
     };
-    for (const auto& c : casos) EXPECT_EQ(_extraer_codigo_invalidado(json::parse(c.obj)), c.esperado) << c.obj;
+    for (const auto& c : casos)
+        EXPECT_EQ(_extraer_codigo_invalidado(json::parse(c.obj)), c.esperado) << c.obj;
 }
 
 TEST(AplicarInvalidacion, RegistraMarcaYEscribe) {
     estado_limpio();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        STATE.docs.push_back({{"numDTE", "x"}, {"codigoGen", "0a1b2c3d-0000-4000-8000-00000000000a"}});
+        STATE.docs.push_back(
+            {{"numDTE", "x"}, {"codigoGen", "0a1b2c3d-0000-4000-8000-00000000000a"}});
         STATE.docs.push_back({{"numDTE", COD}});
         STATE.docs.push_back({{"numDTE", "otro"}, {"codigoGen", "OTRO"}});
     }
@@ -81,11 +90,12 @@ TEST(AplicarInvalidacion, RegistraMarcaYEscribe) {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         EXPECT_EQ(STATE.codigos_invalidados, std::set<std::string>{COD});
     }
-    EXPECT_EQ(lineas_log(), (std::vector<std::string>{
-                            "  🚫 Invalidación detectada: evento.json → invalida 0A1B2C3D-0000-4000-800...",
-                            "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
-                            "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
-                            "  🚫 Evento de invalidación (sin código identificable): vacio.json"}));
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "  🚫 Invalidación detectada: evento.json → invalida 0A1B2C3D-0000-4000-800...",
+                  "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
+                  "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
+                  "  🚫 Evento de invalidación (sin código identificable): vacio.json"}));
 }
 
 }  // namespace

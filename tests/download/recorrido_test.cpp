@@ -50,55 +50,83 @@ bool tiene(const std::vector<std::string>& l, const std::string& linea) {
 }
 
 class Recorrido : public ::testing::Test {
-protected:
+  protected:
     static DovecotPrueba* dovecot;
     static ServidorHttp* http;
 
     static void SetUpTestSuite() {
         dovecot = new DovecotPrueba(USUARIO, CLAVE);
         http = new ServidorHttp();
-        http->rutas["/dte/" + C_ENL + ".json"] = {200, "", dte_json(C_ENL, "DTE-03-M001P001-000000000000004")};
+        http->rutas["/dte/" + C_ENL + ".json"] = {
+            200, "", dte_json(C_ENL, "DTE-03-M001P001-000000000000004")};
         http->iniciar();
-        auto poner = [](const std::string& carpeta, const std::string& m) { dovecot->agregar(carpeta, m); };
+        auto poner = [](const std::string& carpeta, const std::string& m) {
+            dovecot->agregar(carpeta, m);
+        };
         const std::string de = "Proveedor <ventas@proveedor.com.sv>";
-        poner("INBOX", mensaje(cabeceras("Factura con PDF", de, "<pdf@p>"),
-                               {texto("Adjuntamos su factura"), adjunto("f.json", "application/json", dte_json(C_PDF)),
-                                adjunto("factura.pdf", "application/pdf", pdf_con_texto("Factura uno"))}));
-        poner("INBOX", mensaje(cabeceras("Reenvio DTE", de, "<adj@p>"),
-                               {texto("ver adjunto"),
-                                correo_adjunto(mensaje(cabeceras("original", de, "<orig@p>"),
-                                                       {texto("x"), adjunto("adj.json", "application/json",
-                                                                            dte_json(C_ADJ, "DTE-03-M001P001-000000000000002"))},
-                                                       "interna"))}));
-        poner("INBOX", mensaje(cabeceras("Lote DTE", de, "<zip@p>"),
-                               {texto("lote"), adjunto("lote.zip", "application/zip",
-                                                       zip_de({{"docs/z.json", dte_json(C_ZIP, "DTE-03-M001P001-000000000000003")},
-                                                               {"docs/z.pdf", pdf_con_texto("zip")}}))}));
-        Parte latin{"Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n",
-                    "Estimado cliente, descargue su factura electr=F3nica en\r\n" + http->url("/dte/" + C_ENL + ".json") +
-                        ".\r\n"};
-        poner("INBOX", mensaje(cabeceras("=?iso-8859-1?q?Factura_electr=F3nica:_notificaci=F3n?=", de, "<enl@p>"), {latin}));
-        poner("INBOX", mensaje(cabeceras("DTE a anular", de, "<anu@p>"),
-                               {texto("x"), adjunto("anu.json", "application/json", dte_json(C_ANU, "DTE-03-M001P001-000000000000005"))}));
+        poner("INBOX",
+              mensaje(cabeceras("Factura con PDF", de, "<pdf@p>"),
+                      {texto("Adjuntamos su factura"),
+                       adjunto("f.json", "application/json", dte_json(C_PDF)),
+                       adjunto("factura.pdf", "application/pdf", pdf_con_texto("Factura uno"))}));
+        poner(
+            "INBOX",
+            mensaje(cabeceras("Reenvio DTE", de, "<adj@p>"),
+                    {texto("ver adjunto"),
+                     correo_adjunto(mensaje(
+                         cabeceras("original", de, "<orig@p>"),
+                         {texto("x"), adjunto("adj.json", "application/json",
+                                              dte_json(C_ADJ, "DTE-03-M001P001-000000000000002"))},
+                         "interna"))}));
+        poner("INBOX",
+              mensaje(cabeceras("Lote DTE", de, "<zip@p>"),
+                      {texto("lote"),
+                       adjunto("lote.zip", "application/zip",
+                               zip_de({{"docs/z.json",
+                                        dte_json(C_ZIP, "DTE-03-M001P001-000000000000003")},
+                                       {"docs/z.pdf", pdf_con_texto("zip")}}))}));
+        Parte latin{
+            "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+            "quoted-printable\r\n",
+            "Estimado cliente, descargue su factura electr=F3nica en\r\n" +
+                http->url("/dte/" + C_ENL + ".json") + ".\r\n"};
+        poner("INBOX", mensaje(cabeceras("=?iso-8859-1?q?Factura_electr=F3nica:_notificaci=F3n?=",
+                                         de, "<enl@p>"),
+                               {latin}));
+        poner("INBOX",
+              mensaje(cabeceras("DTE a anular", de, "<anu@p>"),
+                      {texto("x"), adjunto("anu.json", "application/json",
+                                           dte_json(C_ANU, "DTE-03-M001P001-000000000000005"))}));
         poner("INBOX", mensaje(cabeceras("Aviso DTE", de, "<evt@p>"),
-                               {texto("x"), adjunto("evento.json", "application/json", evento_mh(C_ANU, C_EVT))}));
+                               {texto("x"), adjunto("evento.json", "application/json",
+                                                    evento_mh(C_ANU, C_EVT))}));
         for (const char* id : {"<dup1@p>", "<dup2@p>"})
             poner("INBOX", mensaje(cabeceras("Factura repetida", de, id),
-                                   {texto("x"), adjunto("dup.json", "application/json", dte_json(C_DUP, "DTE-03-M001P001-000000000000006"))}));
-        poner("INBOX", mensaje(cabeceras("Su documento", de, "<solo@p>"),
-                               {texto("x"), adjunto(C_SOLO + ".pdf", "application/pdf",
-                                                    pdf_con_texto("DTE-14-M001P001-000000000000007"))}));
-        poner("INBOX", mensaje(cabeceras("Factura propia", "Yo <" + USUARIO + ">", "<yo@p>"),
-                               {texto("x"), adjunto("yo.json", "application/json", dte_json("33333333-0000-4000-8000-000000000000"))}));
-        poner("INBOX", mensaje(cabeceras("Factura de un colega", "Colega <otro." + USUARIO + ">", "<colega@p>"),
+                                   {texto("x"),
+                                    adjunto("dup.json", "application/json",
+                                            dte_json(C_DUP, "DTE-03-M001P001-000000000000006"))}));
+        poner("INBOX",
+              mensaje(cabeceras("Su documento", de, "<solo@p>"),
+                      {texto("x"), adjunto(C_SOLO + ".pdf", "application/pdf",
+                                           pdf_con_texto("DTE-14-M001P001-000000000000007"))}));
+        poner("INBOX",
+              mensaje(cabeceras("Factura propia", "Yo <" + USUARIO + ">", "<yo@p>"),
+                      {texto("x"), adjunto("yo.json", "application/json",
+                                           dte_json("33333333-0000-4000-8000-000000000000"))}));
+        poner("INBOX", mensaje(cabeceras("Factura de un colega", "Colega <otro." + USUARIO + ">",
+                                         "<colega@p>"),
                                {texto("nada adjunto")}));
-        poner("INBOX", mensaje(cabeceras("Almuerzo", "Ana <ana@example.com>", "<ana@p>"), {texto("hola")}));
+        poner("INBOX",
+              mensaje(cabeceras("Almuerzo", "Ana <ana@example.com>", "<ana@p>"), {texto("hola")}));
         dovecot->carpeta("Clientes");
-        poner("Clientes", mensaje(cabeceras("DTE de cliente", de, "<cli@p>"),
-                                  {texto("x"), adjunto("cli.json", "application/json", dte_json(C_CLI, "DTE-03-M001P001-000000000000008"))}));
+        poner("Clientes",
+              mensaje(cabeceras("DTE de cliente", de, "<cli@p>"),
+                      {texto("x"), adjunto("cli.json", "application/json",
+                                           dte_json(C_CLI, "DTE-03-M001P001-000000000000008"))}));
         dovecot->carpeta("Papelera");
-        poner("Papelera", mensaje(cabeceras("DTE borrado", de, "<tr@p>"),
-                                  {texto("x"), adjunto("tr.json", "application/json", dte_json(C_TRASH))}));
+        poner("Papelera",
+              mensaje(cabeceras("DTE borrado", de, "<tr@p>"),
+                      {texto("x"), adjunto("tr.json", "application/json", dte_json(C_TRASH))}));
     }
     static void TearDownTestSuite() {
         delete http;
@@ -115,7 +143,8 @@ protected:
     }
     long long recorrer(bool todas, bool solo_dte = true, Fecha desde = hoy(), Fecha hasta = hoy()) {
         auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(dovecot->puerto()));
-        return _recorrer_buzon(*c, "  " + _mayus(USUARIO) + " ", desde, hasta, solo_dte, todas, false);
+        return _recorrer_buzon(*c, "  " + _mayus(USUARIO) + " ", desde, hasta, solo_dte, todas,
+                               false);
     }
     static std::string _mayus(std::string s) {
         for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -135,16 +164,20 @@ TEST_F(Recorrido, BuzonCompleto) {
     EXPECT_FALSE(tiene(l, "📁 Papelera"));
     EXPECT_TRUE(tiene(l, "  12 correo(s) en el período"));
     EXPECT_EQ(bloque(l, "Factura con PDF"),
-              (std::vector<std::string>{"  ✓ JSON nuevo: f.json", "  ✓ PDF vinculado por correo: factura.pdf"}));
+              (std::vector<std::string>{"  ✓ JSON nuevo: f.json",
+                                        "  ✓ PDF vinculado por correo: factura.pdf"}));
     EXPECT_EQ(bloque(l, "Reenvio DTE"), (std::vector<std::string>{"  ✓ JSON nuevo: adj.json"}));
     EXPECT_EQ(bloque(l, "Lote DTE"),
-              (std::vector<std::string>{"   📦 lote.zip: 2 archivo(s) extraidos de la carpeta comprimida",
-                                        "  ✓ JSON nuevo: z.json", "  ✓ PDF vinculado por correo: z.pdf"}));
+              (std::vector<std::string>{
+                  "   📦 lote.zip: 2 archivo(s) extraidos de la carpeta comprimida",
+                  "  ✓ JSON nuevo: z.json", "  ✓ PDF vinculado por correo: z.pdf"}));
     EXPECT_EQ(bloque(l, "Factura electrónica: notificación"),
-              (std::vector<std::string>{"  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
-                                        "    ✓ JSON descargado por enlace: " + C_ENL + ".json",
-                                        "  ✓ JSON nuevo: " + C_ENL + ".json"}));
-    EXPECT_EQ(bloque(l, "Su documento"), (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): " + C_SOLO + ".pdf"}));
+              (std::vector<std::string>{
+                  "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...",
+                  "    ✓ JSON descargado por enlace: " + C_ENL + ".json",
+                  "  ✓ JSON nuevo: " + C_ENL + ".json"}));
+    EXPECT_EQ(bloque(l, "Su documento"),
+              (std::vector<std::string>{"  ✓ PDF DTE (correo sin JSON): " + C_SOLO + ".pdf"}));
     EXPECT_TRUE(tiene(l, "  ↷ enviado por el contribuyente — omitido"));
     EXPECT_FALSE(tiene(l, "📧 Factura propia"));
     // A sender whose address only contains the account's is not the account.
@@ -163,7 +196,8 @@ TEST_F(Recorrido, BuzonCompleto) {
     std::map<std::string, ordered_json> por_numero;
     for (const auto& d : documentos()) por_numero[d.value("numDTE", "")] = d;
     EXPECT_EQ(por_numero.size(), 7u);
-    for (const auto& c : {C_PDF, C_ADJ, C_ZIP, C_ENL, C_DUP, C_SOLO, C_CLI}) EXPECT_TRUE(por_numero.count(c)) << c;
+    for (const auto& c : {C_PDF, C_ADJ, C_ZIP, C_ENL, C_DUP, C_SOLO, C_CLI})
+        EXPECT_TRUE(por_numero.count(c)) << c;
     EXPECT_FALSE(por_numero.count(C_ANU));
     EXPECT_EQ(por_numero[C_PDF]["pdfFile"], "factura.pdf");
     EXPECT_EQ(por_numero[C_ZIP]["pdfFile"], "z.pdf");

@@ -18,12 +18,12 @@ struct RespuestaHttp {
     int estado = 200;
     std::string cabeceras;  // extra lines, each ending "\r\n"
     std::string cuerpo;
-    int goteo_ms = 0;    // > 0: the body goes out one byte at a time, this far apart
-    bool mudo = false;   // never answers (until the client or the server goes)
+    int goteo_ms = 0;   // > 0: the body goes out one byte at a time, this far apart
+    bool mudo = false;  // never answers (until the client or the server goes)
 };
 
 class ServidorHttp {
-public:
+  public:
     std::map<std::string, RespuestaHttp> rutas;
     std::atomic<int> peticiones{0};
 
@@ -53,7 +53,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(puerto_) + ruta;
     }
 
-private:
+  private:
     int fd_ = -1;
     int puerto_ = 0;
     std::atomic<bool> fin_{false};
@@ -75,8 +75,9 @@ private:
             ruta = ruta.substr(0, ruta.find(' '));
             auto it = rutas.find(ruta);
             RespuestaHttp r = it != rutas.end() ? it->second : RespuestaHttp{404, "", "no"};
-            std::string s = "HTTP/1.0 " + std::to_string(r.estado) + " X\r\nContent-Length: " +
-                            std::to_string(r.cuerpo.size()) + "\r\n" + r.cabeceras + "\r\n" + r.cuerpo;
+            std::string s = "HTTP/1.0 " + std::to_string(r.estado) +
+                            " X\r\nContent-Length: " + std::to_string(r.cuerpo.size()) + "\r\n" +
+                            r.cabeceras + "\r\n" + r.cuerpo;
             size_t enviado = 0;
             while (enviado < s.size() && !fin_) {
                 if (r.mudo) {
@@ -87,12 +88,13 @@ private:
                 }
                 const size_t cabeza = s.size() - r.cuerpo.size();
                 const size_t trozo = r.goteo_ms > 0 && enviado >= cabeza ? 1
-                                     : r.goteo_ms > 0                ? cabeza - enviado
-                                                                     : s.size() - enviado;
+                                     : r.goteo_ms > 0                    ? cabeza - enviado
+                                                                         : s.size() - enviado;
                 ssize_t n = ::send(c, s.data() + enviado, trozo, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 enviado += static_cast<size_t>(n);
-                if (r.goteo_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.goteo_ms));
+                if (r.goteo_ms > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(r.goteo_ms));
             }
             ::close(c);
         }

@@ -29,7 +29,10 @@ TEST(TextoCorreo, MayusculasYMinusculasComoGlib) {
     }
     EXPECT_EQ(_mayusculas_unicode("straße"), "STRASSE");
     EXPECT_EQ(_mayusculas_unicode(std::string("a\0b", 3)), "A");
-    EXPECT_EQ(_mayusculas_unicode("\xff" "a"), "\xef\xbf\xbd" "A");  // invalid bytes replaced
+    EXPECT_EQ(_mayusculas_unicode("\xff"
+                                  "a"),
+              "\xef\xbf\xbd"
+              "A");  // invalid bytes replaced
 }
 
 }  // namespace

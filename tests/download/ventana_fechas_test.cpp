@@ -14,8 +14,10 @@ Instante utc(int a, unsigned m, unsigned d, int h, int mi, int s = 0) {
 }
 
 TEST(VentanaFechas, CriterioUnDiaMasACadaLado) {
-    EXPECT_EQ(_criterio_ventana(2025y / 11 / 1, 2025y / 11 / 30), "(SINCE 31-Oct-2025 BEFORE 02-Dec-2025)");
-    EXPECT_EQ(_criterio_ventana(2024y / 12 / 31, 2024y / 12 / 31), "(SINCE 30-Dec-2024 BEFORE 02-Jan-2025)");
+    EXPECT_EQ(_criterio_ventana(2025y / 11 / 1, 2025y / 11 / 30),
+              "(SINCE 31-Oct-2025 BEFORE 02-Dec-2025)");
+    EXPECT_EQ(_criterio_ventana(2024y / 12 / 31, 2024y / 12 / 31),
+              "(SINCE 30-Dec-2024 BEFORE 02-Jan-2025)");
 }
 
 TEST(VentanaFechas, DiaEnElSalvador) {
@@ -24,10 +26,9 @@ TEST(VentanaFechas, DiaEnElSalvador) {
         Instante t;
         bool dentro;
     } casos[] = {
-        {utc(2025, 12, 1, 1, 30), true},    // 30 Nov 19:30 in El Salvador
-        {utc(2025, 12, 1, 5, 59, 59), true},
-        {utc(2025, 12, 1, 6, 0), false},    // 1 Dec 00:00
-        {utc(2025, 11, 1, 5, 59, 59), false},  // 31 Oct 23:59:59
+        {utc(2025, 12, 1, 1, 30), true},  // 30 Nov 19:30 in El Salvador
+        {utc(2025, 12, 1, 5, 59, 59), true},  {utc(2025, 12, 1, 6, 0), false},  // 1 Dec 00:00
+        {utc(2025, 11, 1, 5, 59, 59), false},                                   // 31 Oct 23:59:59
         {utc(2025, 11, 1, 6, 0), true},
     };
     for (const auto& c : casos)

@@ -11,11 +11,12 @@ using namespace prueba;
 
 std::vector<std::string> leidos(const std::string& z, bool* abre = nullptr) {
     std::vector<std::string> r;
-    bool ok = _leer_zip(z, [](const EntradaZip&) { return true; },
-                        [&](const EntradaZip& e, std::string&& d) {
-                            r.push_back(e.nombre + "=" + d);
-                            return true;
-                        });
+    bool ok = _leer_zip(
+        z, [](const EntradaZip&) { return true; },
+        [&](const EntradaZip& e, std::string&& d) {
+            r.push_back(e.nombre + "=" + d);
+            return true;
+        });
     if (abre) *abre = ok;
     return r;
 }
@@ -27,7 +28,8 @@ std::string zip_guardado(const std::vector<EntradaPrueba>& entradas) {
             zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
             zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, 0);
             zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-            if (e.utf8) zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
+            if (e.utf8)
+                zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
         }
     });
 }

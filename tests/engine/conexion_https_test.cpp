@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class RaicesHttps : public prueba::HogarTemporal {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("VELARIX_CA_FILE");
         HogarTemporal::TearDown();

@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(UrlArchivo, CodificaTodoLoQueNoEsLibre) {
-    EXPECT_EQ(_url_archivo("/tmp/velarix_pdf_a1/libro.html"), "file:///tmp/velarix_pdf_a1/libro.html");
+    EXPECT_EQ(_url_archivo("/tmp/velarix_pdf_a1/libro.html"),
+              "file:///tmp/velarix_pdf_a1/libro.html");
     EXPECT_EQ(_url_archivo("/tmp/a b#c?d%e/Ñ.html"), "file:///tmp/a%20b%23c%3Fd%25e/%C3%91.html");
 }
 
@@ -45,9 +46,9 @@ TEST(HtmlConCsp, LaPoliticaVaAntesDeTodoElDocumento) {
 TEST(EsPdf, CabeceraFinYTamano) {
     const std::string cuerpo(300, 'x');
     EXPECT_TRUE(_es_pdf("%PDF-1.4\n" + cuerpo + "%%EOF\n"));
-    EXPECT_FALSE(_es_pdf("%PDF-1.4\n" + cuerpo));                          // no end marker
-    EXPECT_FALSE(_es_pdf("%PDF-1.4\n%%EOF" + std::string(2000, 'x')));     // not in the last KiB
-    EXPECT_FALSE(_es_pdf("<html>" + cuerpo + "%%EOF"));                    // not a PDF
+    EXPECT_FALSE(_es_pdf("%PDF-1.4\n" + cuerpo));                       // no end marker
+    EXPECT_FALSE(_es_pdf("%PDF-1.4\n%%EOF" + std::string(2000, 'x')));  // not in the last KiB
+    EXPECT_FALSE(_es_pdf("<html>" + cuerpo + "%%EOF"));                 // not a PDF
     std::string justo = "%PDF-" + std::string(190, 'x') + "%%EOF";
     EXPECT_EQ(justo.size(), 200u);
     EXPECT_FALSE(_es_pdf(justo));
@@ -67,8 +68,10 @@ class Navegadores : public ::testing::Test {
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     }
     void TearDown() override {
-        if (tmpdir_antes.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", tmpdir_antes.c_str(), 1);
+        if (tmpdir_antes.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", tmpdir_antes.c_str(), 1);
         fs::remove_all(dir);
     }
     std::string tmpdir_antes;
@@ -97,10 +100,12 @@ class Navegadores : public ::testing::Test {
 };
 
 const char* PDF_VALIDO =
-    "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; printf '\\n%%%%EOF\\n'; } > \"$pdf\"\n";
+    "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; printf '\\n%%%%EOF\\n'; } > "
+    "\"$pdf\"\n";
 
 TEST_F(Navegadores, ElSegundoModoImprimeCuandoElPrimeroNo) {
-    const std::string exe = guion("nav", std::string("[ \"$modo\" = --headless ] || exit 3\n") + PDF_VALIDO);
+    const std::string exe =
+        guion("nav", std::string("[ \"$modo\" = --headless ] || exit 3\n") + PDF_VALIDO);
     const auto pdf = _imprimir_pdf("<html><head></head><body>x</body></html>", exe, 10);
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
@@ -118,9 +123,8 @@ TEST_F(Navegadores, UnPdfDe200BytesOSinFinNoCuenta) {
 
 TEST_F(Navegadores, AlVencerElTiempoSeAcabaTodoElGrupo) {
     // The browser leaves a child behind and never ends; its PDF, written before, still counts.
-    const std::string exe =
-        guion("nav", std::string(PDF_VALIDO) + "sleep 300 &\necho $! > " + (dir / "hijo").string() +
-                         "\nsleep 300\n");
+    const std::string exe = guion("nav", std::string(PDF_VALIDO) + "sleep 300 &\necho $! > " +
+                                             (dir / "hijo").string() + "\nsleep 300\n");
     const auto inicio = std::chrono::steady_clock::now();
     const auto pdf = _imprimir_pdf("<p>x</p>", exe, 1.0);
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
@@ -140,10 +144,10 @@ TEST_F(Navegadores, AlVencerElTiempoSeAcabaTodoElGrupo) {
 
 TEST_F(Navegadores, CarpetaPrivadaConPerfilSinScripts) {
     // The stand-in notes the folder's mode and the profile's preferences as it finds them.
-    const std::string exe = guion(
-        "nav", "d=$(dirname \"$pdf\")\nstat -c %a \"$d\" > " + (dir / "modo").string() +
-                   "\ncat \"$d/prof/Default/Preferences\" > " + (dir / "prefs").string() + "\n" +
-                   PDF_VALIDO);
+    const std::string exe =
+        guion("nav", "d=$(dirname \"$pdf\")\nstat -c %a \"$d\" > " + (dir / "modo").string() +
+                         "\ncat \"$d/prof/Default/Preferences\" > " + (dir / "prefs").string() +
+                         "\n" + PDF_VALIDO);
     ASSERT_TRUE(_imprimir_pdf("<p>x</p>", exe, 10));
     std::ifstream m(dir / "modo"), p(dir / "prefs");
     std::string modo, prefs;
@@ -186,10 +190,10 @@ TEST_F(Navegadores, AlArrancarSeBorranLasCarpetasDeMotoresQueYaNoEstan) {
         bool queda;
     } casos[] = {
         {"velarix_pdf_" + std::to_string(muerto) + "_aB3dE9", false},  // its engine is gone
-        {"velarix_pdf_" + std::to_string(getpid()) + "_x1", false},    // this engine's: none runs yet
-        {"velarix_pdf_" + std::to_string(getppid()) + "_x2", true},     // a running engine's
-        {"velarix_pdf_Qw12Er", false},                                  // unowned, an hour old
-        {"velarix_pdf_Ty34Ui", true},                                   // unowned, just made
+        {"velarix_pdf_" + std::to_string(getpid()) + "_x1", false},  // this engine's: none runs yet
+        {"velarix_pdf_" + std::to_string(getppid()) + "_x2", true},  // a running engine's
+        {"velarix_pdf_Qw12Er", false},                               // unowned, an hour old
+        {"velarix_pdf_Ty34Ui", true},                                // unowned, just made
         {"otra_cosa_" + std::to_string(muerto), true},
     };
     for (const auto& c : casos) {
@@ -199,7 +203,8 @@ TEST_F(Navegadores, AlArrancarSeBorranLasCarpetasDeMotoresQueYaNoEstan) {
     }
     // A link with the prefix is left alone, and so is what it points to.
     fs::create_directory(dir / "destino");
-    fs::create_directory_symlink(dir / "destino", t / ("velarix_pdf_" + std::to_string(muerto) + "_enlace"));
+    fs::create_directory_symlink(dir / "destino",
+                                 t / ("velarix_pdf_" + std::to_string(muerto) + "_enlace"));
     _borrar_impresiones_viejas();
     for (const auto& c : casos) EXPECT_EQ(fs::exists(t / c.nombre), c.queda) << c.nombre;
     EXPECT_TRUE(fs::is_symlink(t / ("velarix_pdf_" + std::to_string(muerto) + "_enlace")));

@@ -100,8 +100,8 @@ TEST(JsonAcotado, TextosLargosComoNlohmann) {
         "{\"" + LARGO + "\": {\"x\": \"" + LARGO + "\"}, \"y\": true}",
         "{\"k\": \"" + LARGO + "\", \"k\": \"" + LARGO + "2\"}",
         "\"" + LARGO + R"(\"\\\/\b\f\n\r\t\u0000\u00e9\u20AC\ud83d\ude00 é€😀\u007f)" + "\x7f\"",
-        "\"" + LARGO + "\\\\\"",           // an escaped backslash just before the closing quote
-        "\"\\\"" + LARGO + "\\\"\"",       // escaped quotes at both ends
+        "\"" + LARGO + "\\\\\"",      // an escaped backslash just before the closing quote
+        "\"\\\"" + LARGO + "\\\"\"",  // escaped quotes at both ends
         "  \"" + std::string(70000, '\\') + "\"  ",  // 35,000 escaped backslashes
     };
     for (const auto& t : casos) {
@@ -151,7 +151,8 @@ TEST(JsonAcotado, PegadoConTextosLargos) {
     for (int i = 0; i < 8000; ++i) resto += "{\"n\": " + std::to_string(i) + "}, ";
     resto += "{\"t\": \"" + LARGO + "\"}";
     ordered_json v;
-    ASSERT_EQ(_parse_entero_o_pegado("{\"a\": \"" + LARGO + "\"},\n" + resto, v), FormaJson::pegada);
+    ASSERT_EQ(_parse_entero_o_pegado("{\"a\": \"" + LARGO + "\"},\n" + resto, v),
+              FormaJson::pegada);
     ASSERT_EQ(v.size(), 8002u);
     EXPECT_EQ(v[0]["a"], LARGO);
     EXPECT_EQ(v[8000]["n"], 7999);

@@ -5,9 +5,15 @@
 using namespace velarix;
 
 TEST(ExtensionArchivo, DelUltimoComponenteEnMinusculas) {
-    const std::pair<const char*, const char*> casos[] = {
-        {"C:\\docs\\Factura.PDF", ".pdf"}, {"dir.pdf/archivo", ""}, {".pdf", ""}, {"..pdf", ""},
-        {".a.pdf", ".pdf"}, {"a.tar.gz", ".gz"}, {"a.", "."}, {"...", ""}, {"sin", ""}};
+    const std::pair<const char*, const char*> casos[] = {{"C:\\docs\\Factura.PDF", ".pdf"},
+                                                         {"dir.pdf/archivo", ""},
+                                                         {".pdf", ""},
+                                                         {"..pdf", ""},
+                                                         {".a.pdf", ".pdf"},
+                                                         {"a.tar.gz", ".gz"},
+                                                         {"a.", "."},
+                                                         {"...", ""},
+                                                         {"sin", ""}};
     for (const auto& [ruta, ext] : casos) EXPECT_EQ(_extension_archivo(ruta), ext) << ruta;
     EXPECT_EQ(_nombre_base("a/b\\c.json"), "c.json");
 }

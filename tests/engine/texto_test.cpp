@@ -43,13 +43,11 @@ TEST(Texto, MayusculasComoLasDelNavegador) {
     struct Caso {
         const char *entrada, *latina, *ascii;
     };
-    for (const Caso& c : {Caso{"fovial", "FOVIAL", "FOVIAL"},
-                          Caso{"contribución", "CONTRIBUCIÓN", "CONTRIBUCIóN"},
-                          Caso{"capıtal", "CAPITAL", "CAPıTAL"},
-                          Caso{"straße", "STRASSE", "STRAßE"},
-                          Caso{"\xEF\xAC\x81n", "FIN", "\xEF\xAC\x81N"},
-                          Caso{"ÿ ł ž", "Ÿ Ł Ž", "ÿ ł ž"},
-                          Caso{"a\xFF", "A\xFF", "A\xFF"}}) {
+    for (const Caso& c :
+         {Caso{"fovial", "FOVIAL", "FOVIAL"}, Caso{"contribución", "CONTRIBUCIÓN", "CONTRIBUCIóN"},
+          Caso{"capıtal", "CAPITAL", "CAPıTAL"}, Caso{"straße", "STRASSE", "STRAßE"},
+          Caso{"\xEF\xAC\x81n", "FIN", "\xEF\xAC\x81N"}, Caso{"ÿ ł ž", "Ÿ Ł Ž", "ÿ ł ž"},
+          Caso{"a\xFF", "A\xFF", "A\xFF"}}) {
         EXPECT_EQ(_mayusculas(c.entrada), c.latina) << c.entrada;
         EXPECT_EQ(_mayusculas_ascii(c.entrada), c.ascii) << c.entrada;
     }

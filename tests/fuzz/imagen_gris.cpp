@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto img = velarix::_decodificar_gris(datos);
     if (img) {
         if (img->ancho <= 0 || img->alto <= 0 ||
-            static_cast<uint64_t>(img->ancho) * static_cast<uint64_t>(img->alto) > velarix::IMAGEN_MAX_PIXELES ||
+            static_cast<uint64_t>(img->ancho) * static_cast<uint64_t>(img->alto) >
+                velarix::IMAGEN_MAX_PIXELES ||
             img->pixeles.size() != static_cast<size_t>(img->ancho) * static_cast<size_t>(img->alto))
             __builtin_trap();
         // Small images only: the QR decoder's cost grows with the pixels, not with the bytes.

@@ -11,9 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    velarix::_zip_leer(bytes, [](const std::vector<std::string>& nombres,
-                                 const velarix::LectorZip& leer) {
-        for (std::size_t i = 0; i < nombres.size() && i < 64; ++i) leer(i, 1 << 20);
-    });
+    velarix::_zip_leer(bytes,
+                       [](const std::vector<std::string>& nombres, const velarix::LectorZip& leer) {
+                           for (std::size_t i = 0; i < nombres.size() && i < 64; ++i)
+                               leer(i, 1 << 20);
+                       });
     return 0;
 }

@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace velarix;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        _leer_zip(bytes, [](const EntradaZip&) { return true; },
-                  [](const EntradaZip&, std::string&& d) {
-                      if (d.empty() || d.size() > ZIP_MAX_ENTRADA) std::abort();
-                      return true;
-                  });
+        _leer_zip(
+            bytes, [](const EntradaZip&) { return true; },
+            [](const EntradaZip&, std::string&& d) {
+                if (d.empty() || d.size() > ZIP_MAX_ENTRADA) std::abort();
+                return true;
+            });
     } catch (const ExcesoZip&) {
     }
     return 0;

@@ -10,7 +10,7 @@ namespace velarix {
 namespace {
 
 class Deteccion : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dns = new prueba::DnsPrueba({
             {"empresa-m365.test", {"empresa-m365-test.mail.protection.outlook.com"}},
@@ -91,7 +91,8 @@ TEST_F(Deteccion, ProveedoresPorSusMx) {
         {"ionos.test", "imap", "imap.ionos.com", nullptr},
         {"ovh.test", "imap", "ssl0.ovh.net", nullptr},
         {"propio.test", "imap", "mail.propio.test",
-         "Detectado: su correo está en su propio hosting (tipo cPanel). Servidor: mail.propio.test"},
+         "Detectado: su correo está en su propio hosting (tipo cPanel). Servidor: "
+         "mail.propio.test"},
         {"sub.test", "imap", "mail.sub.test", nullptr},
         {"parecido.test", "imap", "mail.parecido.test",
          "Proveedor no reconocido (mail.noparecido.test). Sugerencia: mail.parecido.test — si no "

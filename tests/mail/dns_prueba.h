@@ -17,7 +17,7 @@
 namespace velarix::prueba {
 
 class DnsPrueba {
-public:
+  public:
     explicit DnsPrueba(std::map<std::string, std::vector<std::string>> mx) : mx_(std::move(mx)) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -37,7 +37,7 @@ public:
     std::string direccion() const { return "127.0.0.1:" + std::to_string(puerto_); }
     int consultas() const { return consultas_; }
 
-private:
+  private:
     static void nombre(std::string& o, const std::string& n) {
         std::size_t i = 0;
         while (i < n.size()) {

@@ -11,7 +11,7 @@
 namespace velarix::prueba {
 
 class DovecotPrueba {
-public:
+  public:
     explicit DovecotPrueba(const std::string& usuario = "usuario@prueba.test",
                            const std::string& clave = "clave-de-prueba") {
         char plantilla[] = "/tmp/velarix-dovecot-XXXXXX";
@@ -56,15 +56,15 @@ public:
               (fecha_interna.empty() ? "" : " " + q(fecha_interna)));
     }
 
-private:
+  private:
     static std::string q(const std::string& s) {
         std::string r = "'";
         for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return r + "'";
     }
     static int orden(const std::string& args) {
-        std::string c = std::string("bash ") + VELARIX_TESTS_DIR + "/mail/dovecot.sh " + args +
-                        " >/dev/null";
+        std::string c =
+            std::string("bash ") + VELARIX_TESTS_DIR + "/mail/dovecot.sh " + args + " >/dev/null";
         return std::system(c.c_str());
     }
     std::string dir_;

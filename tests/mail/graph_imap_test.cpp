@@ -31,7 +31,7 @@ struct ApiGuionada {
 };
 
 class Graph : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("VELARIX_GRAPH_URL", BASE.c_str(), 1);
         std::lock_guard<std::mutex> g(STATE_LOCK);
@@ -46,7 +46,8 @@ protected:
     }
     static const std::string primera_enero() {
         return BASE +
-               "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202024-01-01T06%3A00%3A00Z"
+               "/me/mailFolders/inbox/"
+               "messages?$filter=receivedDateTime%20ge%202024-01-01T06%3A00%3A00Z"
                "%20and%20receivedDateTime%20lt%202024-02-01T06%3A00%3A00Z&$select=id,subject,"
                "receivedDateTime,hasAttachments,from&$top=50";
     }
@@ -58,7 +59,8 @@ TEST_F(Graph, BusquedaDeLaVentanaConSusPaginas) {
     api.respuestas[primera_enero()] = {{"value", {{{"id", "a"}}, {{"id", "b"}}}},
                                        {"@odata.nextLink", segunda}};
     api.respuestas[segunda] = {{"value", {{{"id", "c"}}}}};
-    GraphIMAP g("yo@empresa.test", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    GraphIMAP g("yo@empresa.test", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false,
+                api.getter());
     EXPECT_EQ(g.list().items.size(), 0u);
     EXPECT_EQ(g.select("\"INBOX\"").items.at(0).texto, "0");
     RespuestaCorreo r = g.search(std::nullopt, "(SINCE 01-Jan-2024 BEFORE 01-Feb-2024)");
@@ -72,10 +74,11 @@ TEST_F(Graph, BusquedaDeLaVentanaConSusPaginas) {
 
 TEST_F(Graph, UnDiaTodasLasCarpetasYSinMensajes) {
     ApiGuionada api;
-    const std::string url = BASE +
-                            "/me/messages?$filter=receivedDateTime%20ge%202024-02-29T06%3A00%3A00Z%20and"
-                            "%20receivedDateTime%20lt%202024-03-01T06%3A00%3A00Z&$select=id,subject,"
-                            "receivedDateTime,hasAttachments,from&$top=50";
+    const std::string url =
+        BASE +
+        "/me/messages?$filter=receivedDateTime%20ge%202024-02-29T06%3A00%3A00Z%20and"
+        "%20receivedDateTime%20lt%202024-03-01T06%3A00%3A00Z&$select=id,subject,"
+        "receivedDateTime,hasAttachments,from&$top=50";
     api.respuestas[url] = {{"value", ordered_json::array()}};
     GraphIMAP g("yo", "tok", 2024y / 2 / 29, 2024y / 2 / 29, false, true, api.getter());
     RespuestaCorreo r = g.search(std::nullopt, "");
@@ -102,7 +105,8 @@ TEST_F(Graph, SesentaPaginasComoMuchoConAviso) {
     std::string url = primera_enero();
     for (int i = 1; i <= 61; ++i) {
         std::string sig = BASE + "/me/messages?p=" + std::to_string(i + 1);
-        api.respuestas[url] = {{"value", {{{"id", "m" + std::to_string(i)}}}}, {"@odata.nextLink", sig}};
+        api.respuestas[url] = {{"value", {{{"id", "m" + std::to_string(i)}}}},
+                               {"@odata.nextLink", sig}};
         url = sig;
     }
     GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
@@ -116,7 +120,9 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
     ApiGuionada api;
     api.respuestas[primera_enero()] = {
         {"value",
-         {{{"id", "AAA/1+x"}, {"subject", "Resumen"}, {"hasAttachments", true},
+         {{{"id", "AAA/1+x"},
+           {"subject", "Resumen"},
+           {"hasAttachments", true},
            {"from", {{"emailAddress", {{"address", "resumen@prov.test"}}}}}}}}};
     const std::string msg_url = BASE + "/me/messages/AAA/1%2Bx";
     api.respuestas[msg_url + "?$select=subject,body,internetMessageId,hasAttachments,from"] = {
@@ -127,15 +133,21 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
         {"from", {{"emailAddress", {{"name", "Proveedor"}, {"address", "facturas@prov.test"}}}}}};
     api.respuestas[msg_url + "/attachments?$top=25"] = {
         {"value",
-         {{{"@odata.type", "#microsoft.graph.fileAttachment"}, {"name", "dte.json"},
-           {"contentType", "application/json"}, {"contentBytes", _b64_codificar("{\"a\":1}")}},
-          {{"@odata.type", "#microsoft.graph.fileAttachment"}, {"contentType", "pdf"},
+         {{{"@odata.type", "#microsoft.graph.fileAttachment"},
+           {"name", "dte.json"},
+           {"contentType", "application/json"},
+           {"contentBytes", _b64_codificar("{\"a\":1}")}},
+          {{"@odata.type", "#microsoft.graph.fileAttachment"},
+           {"contentType", "pdf"},
            {"contentBytes", _b64_codificar("%PDF-1.4")}},
-          {{"@odata.type", "#microsoft.graph.fileAttachment"}, {"name", "vacio.bin"}, {"contentType", ""},
+          {{"@odata.type", "#microsoft.graph.fileAttachment"},
+           {"name", "vacio.bin"},
+           {"contentType", ""},
            {"contentBytes", _b64_codificar("xyz")}},
           {{"@odata.type", "#microsoft.graph.itemAttachment"}, {"name", "correo"}},
           {{"@odata.type", "#microsoft.graph.fileAttachment"}, {"name", "sin.bytes"}},
-          {{"@odata.type", "#microsoft.graph.fileAttachment"}, {"name", "malo.bin"},
+          {{"@odata.type", "#microsoft.graph.fileAttachment"},
+           {"name", "malo.bin"},
            {"contentBytes", "%%%no base64"}}}},
         {"@odata.nextLink", BASE + "/me/messages/AAA/attachments?$skip=25"}};
     GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
@@ -145,7 +157,9 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
     ASSERT_TRUE(r.items[0].es_par());
     EXPECT_EQ(r.items[0].texto, "1");
     const std::string& m = *r.items[0].literal;
-    EXPECT_NE(m.find("Subject: =?UTF-8?B?" + _b64_codificar("Factura ñ") + "?=\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("Subject: =?UTF-8?B?" + _b64_codificar("Factura ñ") + "?=\r\n"),
+              std::string::npos)
+        << m;
     EXPECT_NE(m.find("Message-ID: <id1@prov.test>\r\n"), std::string::npos);
     EXPECT_NE(m.find("From: facturas@prov.test\r\n"), std::string::npos);
     EXPECT_NE(m.find("Content-Type: multipart/mixed; boundary="), std::string::npos);
@@ -154,7 +168,8 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
     EXPECT_NE(m.find("Content-Type: application/json; name=\"dte.json\""), std::string::npos);
     EXPECT_NE(m.find("Content-Disposition: attachment; filename=\"dte.json\""), std::string::npos);
     EXPECT_NE(m.find("Content-Type: pdf/octet-stream; name=\"adjunto\""), std::string::npos) << m;
-    EXPECT_NE(m.find("Content-Type: application/octet-stream; name=\"vacio.bin\""), std::string::npos);
+    EXPECT_NE(m.find("Content-Type: application/octet-stream; name=\"vacio.bin\""),
+              std::string::npos);
     EXPECT_EQ(m.find("correo\""), std::string::npos);
     EXPECT_EQ(m.find("sin.bytes"), std::string::npos);
     EXPECT_EQ(m.find("malo.bin"), std::string::npos);
@@ -169,9 +184,13 @@ TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
 TEST_F(Graph, ValoresQueFaltan) {
     const std::string id_largo(50, 'k');
     ordered_json resumen = {{"id", id_largo}};
-    ordered_json mensaje = {{"subject", ""}, {"body", {{"contentType", "text"}, {"content", "hola"}}}};
+    ordered_json mensaje = {{"subject", ""},
+                            {"body", {{"contentType", "text"}, {"content", "hola"}}}};
     std::string m = _mensaje_mime(mensaje, resumen, nullptr);
-    EXPECT_EQ(m.rfind("Subject: (sin asunto)\r\nMessage-ID: <graph-" + id_largo.substr(0, 40) + "@graph>\r\n", 0), 0u)
+    EXPECT_EQ(m.rfind("Subject: (sin asunto)\r\nMessage-ID: <graph-" + id_largo.substr(0, 40) +
+                          "@graph>\r\n",
+                      0),
+              0u)
         << m;
     EXPECT_EQ(m.find("From:"), std::string::npos);
     EXPECT_NE(m.find("Content-Type: text/plain; charset=\"utf-8\""), std::string::npos);
@@ -188,29 +207,37 @@ TEST_F(Graph, ValoresQueFaltan) {
 // day, and the rebuilt message carries the reception time as its Date, which the walk reads.
 TEST_F(Graph, VentanaEnLaHoraDeElSalvadorYFechaDelMensaje) {
     ApiGuionada api;
-    const std::string url = BASE +
-                            "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202025-11-01T06%3A00%3A00Z"
-                            "%20and%20receivedDateTime%20lt%202025-12-01T06%3A00%3A00Z&$select=id,subject,"
-                            "receivedDateTime,hasAttachments,from&$top=50";
-    api.respuestas[url] = {{"value", {{{"id", "m1"}, {"receivedDateTime", "2025-12-01T01:30:00Z"}}}}};
+    const std::string url =
+        BASE +
+        "/me/mailFolders/inbox/messages?$filter=receivedDateTime%20ge%202025-11-01T06%3A00%3A00Z"
+        "%20and%20receivedDateTime%20lt%202025-12-01T06%3A00%3A00Z&$select=id,subject,"
+        "receivedDateTime,hasAttachments,from&$top=50";
+    api.respuestas[url] = {
+        {"value", {{{"id", "m1"}, {"receivedDateTime", "2025-12-01T01:30:00Z"}}}}};
     GraphIMAP g("yo", "tok", 2025y / 11 / 1, 2025y / 11 / 30, false, false, api.getter());
     EXPECT_EQ(g.search(std::nullopt, "").items.at(0).texto, "1");
     for (const auto& [recibido, fecha] : std::vector<std::pair<std::string, std::string>>{
              {"2025-12-01T01:30:00Z", "Date: 1 Dec 2025 01:30:00 +0000\r\n"},
              {"2025-03-05T23:59:59.123Z", "Date: 5 Mar 2025 23:59:59 +0000\r\n"},
-             {"no es fecha", ""}, {"", ""}}) {
-        const std::string m = _mensaje_mime({}, {{"id", "m1"}, {"receivedDateTime", recibido}}, nullptr);
-        if (fecha.empty()) EXPECT_EQ(m.find("Date:"), std::string::npos) << recibido;
-        else EXPECT_NE(m.find(fecha), std::string::npos) << m;
+             {"no es fecha", ""},
+             {"", ""}}) {
+        const std::string m =
+            _mensaje_mime({}, {{"id", "m1"}, {"receivedDateTime", recibido}}, nullptr);
+        if (fecha.empty())
+            EXPECT_EQ(m.find("Date:"), std::string::npos) << recibido;
+        else
+            EXPECT_NE(m.find(fecha), std::string::npos) << m;
     }
 }
 
 TEST_F(Graph, AdjuntosSegunElResumen) {
     ApiGuionada api;
     api.respuestas[primera_enero()] = {{"value", {{{"id", "m1"}, {"hasAttachments", true}}}}};
-    api.respuestas[BASE + "/me/messages/m1?$select=subject,body,internetMessageId,hasAttachments,from"] = {
+    api.respuestas[BASE +
+                   "/me/messages/m1?$select=subject,body,internetMessageId,hasAttachments,from"] = {
         {"hasAttachments", false}};
-    api.respuestas[BASE + "/me/messages/m1/attachments?$top=25"] = {{"value", ordered_json::array()}};
+    api.respuestas[BASE + "/me/messages/m1/attachments?$top=25"] = {
+        {"value", ordered_json::array()}};
     GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
     g.search(std::nullopt, "");
     g.fetch("1", "");

@@ -28,7 +28,7 @@ const std::string MENSAJE =
     "Cuerpo del mensaje.\r\n";
 
 class Imap : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::signal(SIGPIPE, SIG_IGN);
         dovecot = new prueba::DovecotPrueba(USUARIO, CLAVE);
@@ -143,8 +143,10 @@ TEST_F(Imap, CertificadoNoConfiableNoDejaLlegarElLogin) {
         std::string ca = std::string(caso.ca) == "otra"     ? dovecot->otra_ca()
                          : std::string(caso.ca) == "propia" ? dovecot->ca()
                                                             : "";
-        if (ca.empty()) unsetenv("VELARIX_CA_FILE");
-        else setenv("VELARIX_CA_FILE", ca.c_str(), 1);
+        if (ca.empty())
+            unsetenv("VELARIX_CA_FILE");
+        else
+            setenv("VELARIX_CA_FILE", ca.c_str(), 1);
         try {
             conectar_imap("nadie@prueba.test", CLAVE, caso.host, puerto());
             FAIL() << caso.host << " aceptado";
@@ -187,16 +189,16 @@ TEST_F(Imap, PuertoMalEscritoFallaDespuesDeLaLineaYAntesDeConectar) {
 }
 
 TEST(PuertoImap, TextosDelPuerto) {
-    const std::pair<const char*, int> validos[] = {
-        {"993", 993}, {"", 993}, {"0", 993}, {" 993 ", 993}, {"1143", 1143}, {"00143", 143}};
+    const std::pair<const char*, int> validos[] = {{"993", 993},   {"", 993},      {"0", 993},
+                                                   {" 993 ", 993}, {"1143", 1143}, {"00143", 143}};
     for (const auto& [t, p] : validos) EXPECT_EQ(_puerto_imap(t), p) << t;
     for (const char* t : {"99x", "abc", "9 9", "-1", "70000", "+", "1e3"})
         EXPECT_THROW(_puerto_imap(t), ErrorCorreo) << t;
 }
 
 TEST_F(Imap, LineasYNulEnLasCredencialesSeRechazanSinConectar) {
-    for (std::string clave : {std::string("a\r\nA2 LOGOUT"), std::string("a\nb"),
-                              std::string("a\0b", 3)}) {
+    for (std::string clave :
+         {std::string("a\r\nA2 LOGOUT"), std::string("a\nb"), std::string("a\0b", 3)}) {
         try {
             conectar_imap(USUARIO, clave, "127.0.0.1", "1");  // port 1: nothing listens
             FAIL();

@@ -17,13 +17,14 @@ namespace velarix {
 namespace {
 
 class MsOauth : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char p[] = "/tmp/velarix-ms-XXXXXX";
         ASSERT_TRUE(mkdtemp(p));
         dir = p;
-        std::string orden = "node " + std::string(VELARIX_TESTS_DIR) + "/mail/microsoft_servidor.js > " +
-                            dir + "/salida & echo $! > " + dir + "/pid";
+        std::string orden = "node " + std::string(VELARIX_TESTS_DIR) +
+                            "/mail/microsoft_servidor.js > " + dir + "/salida & echo $! > " + dir +
+                            "/pid";
         ASSERT_EQ(std::system(orden.c_str()), 0);
         std::string linea;
         for (int i = 0; i < 200 && linea.empty(); ++i) {
@@ -92,10 +93,12 @@ TEST_F(MsOauth, GraphGetConElTokenYSusFallos) {
 
 // Microsoft refuses the all-zero placeholder: without a real id nothing is sent at all.
 TEST_F(MsOauth, SinIdentificadorRealNoSePideNingunToken) {
-    for (const char* ajuste : {static_cast<const char*>(nullptr), "", "00000000-0000-0000-0000-000000000000",
-                               "no-es-un-guid"}) {
-        if (ajuste) setenv("VELARIX_MS_CLIENT_ID", ajuste, 1);
-        else unsetenv("VELARIX_MS_CLIENT_ID");
+    for (const char* ajuste : {static_cast<const char*>(nullptr), "",
+                               "00000000-0000-0000-0000-000000000000", "no-es-un-guid"}) {
+        if (ajuste)
+            setenv("VELARIX_MS_CLIENT_ID", ajuste, 1);
+        else
+            unsetenv("VELARIX_MS_CLIENT_ID");
         for (const char* propio : {"", "00000000-0000-0000-0000-000000000000"}) {
             try {
                 _ms_access_token("bueno", propio, "");
@@ -129,9 +132,12 @@ TEST(MsOauthFormas, IdentificadorDeAplicacion) {
         {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1fz", "", ""},
     };
     for (const Caso& c : casos) {
-        if (c.ajuste) setenv("VELARIX_MS_CLIENT_ID", c.ajuste, 1);
-        else unsetenv("VELARIX_MS_CLIENT_ID");
-        EXPECT_EQ(_ms_client_id(c.propio), c.esperado) << (c.ajuste ? c.ajuste : "-") << " / " << c.propio;
+        if (c.ajuste)
+            setenv("VELARIX_MS_CLIENT_ID", c.ajuste, 1);
+        else
+            unsetenv("VELARIX_MS_CLIENT_ID");
+        EXPECT_EQ(_ms_client_id(c.propio), c.esperado)
+            << (c.ajuste ? c.ajuste : "-") << " / " << c.propio;
     }
     unsetenv("VELARIX_MS_CLIENT_ID");
 }

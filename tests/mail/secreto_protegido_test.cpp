@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SecretoProtegido : public prueba::HogarTemporal {
-protected:
+  protected:
     static std::string mensaje_al_abrir(const std::string& v) {
         try {
             _abrir_secreto(v);
@@ -27,7 +27,8 @@ protected:
 };
 
 TEST_F(SecretoProtegido, VaYVuelveConLetrasYBlancos) {
-    for (const std::string& s : std::vector<std::string>{"ñandú á €", " con blancos ", "a", std::string(5000, 'x')}) {
+    for (const std::string& s :
+         std::vector<std::string>{"ñandú á €", " con blancos ", "a", std::string(5000, 'x')}) {
         std::string p = _proteger_secreto(s);
         EXPECT_EQ(p.rfind("prot1:", 0), 0u);
         EXPECT_TRUE(_b64_decodificar(p.substr(6)));
@@ -57,12 +58,12 @@ TEST_F(SecretoProtegido, LoQueNoAbreDaElMensajeUnico) {
         "",
         "prot1:",
         "prot1:no es base64!",
-        "prot1:" + cuerpo.substr(1),           // wrong length
-        "prot1:" + cuerpo + "\n",              // a line break is not strict base64
-        "PROT1:" + cuerpo,                     // the marker is case-sensitive
+        "prot1:" + cuerpo.substr(1),  // wrong length
+        "prot1:" + cuerpo + "\n",     // a line break is not strict base64
+        "PROT1:" + cuerpo,            // the marker is case-sensitive
         "prot2:" + cuerpo,
         " prot1:" + cuerpo,
-        _b64_codificar("clave"),               // the older plain form
+        _b64_codificar("clave"),  // the older plain form
         "prot1:" + _b64_codificar("clave"),
     };
     for (const auto& c : casos)

@@ -13,7 +13,7 @@ namespace {
 // when the script is done (or a step says so) the connection is closed. It hands its bytes
 // out a few at a time so that every reply crosses read boundaries.
 class ServidorGuionado {
-public:
+  public:
     struct Paso {
         std::string espera;  // the client's line, its tag included
         std::string responde;
@@ -35,7 +35,7 @@ public:
     std::vector<std::string> lineas;  // what the client sent, line by line
     bool cerrada = false;
 
-private:
+  private:
     void recibir(std::string_view d) {
         entrada_ += d;
         for (std::size_t f; (f = entrada_.find("\r\n")) != std::string::npos;) {
@@ -89,14 +89,19 @@ TEST(SesionImap, NombresYClavesSalenEntreComillasOComoLiteral) {
                                 {"A0002 EXAMINE \"con \\\"comillas\\\"\"",
                                  "* 4 EXISTS\r\n* 0 RECENT\r\nA0002 OK [READ-ONLY] hecho\r\n"},
                                 {"A0003 SELECT {8}", "+ sigue\r\n"},
-                                {"Se\xc3\xb1" "ales", "A0003 NO no existe\r\n"}});
+                                {"Se\xc3\xb1"
+                                 "ales",
+                                 "A0003 NO no existe\r\n"}});
     auto c = s.sesion();
     c->saludo();
     c->login("usu\xc3\xb1", "c\"l\\");
     RespuestaCorreo r = c->select("con \"comillas\"");
     EXPECT_EQ(r.estado, "OK");
     EXPECT_EQ(r.items.at(0).texto, "4");
-    r = c->select("Se\xc3\xb1" "ales", false);
+    r = c->select(
+        "Se\xc3\xb1"
+        "ales",
+        false);
     EXPECT_EQ(r.estado, "NO");
     EXPECT_EQ(r.items.at(0).texto, "no existe");
     EXPECT_THROW(c->search(std::nullopt, "ALL"), ErrorCorreo);
@@ -108,8 +113,7 @@ TEST(SesionImap, FetchConLiteralesYTextoFinal) {
         SALUDO,
         {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
          {"A0002 EXAMINE \"INBOX\"", "* 2 EXISTS\r\nA0002 OK\r\n"},
-         {"A0003 SEARCH (SINCE 01-Jan-2024 BEFORE 01-Feb-2024)",
-          "* SEARCH 1 2\r\nA0003 OK\r\n"},
+         {"A0003 SEARCH (SINCE 01-Jan-2024 BEFORE 01-Feb-2024)", "* SEARCH 1 2\r\nA0003 OK\r\n"},
          {"A0004 FETCH 2 (RFC822)", "* 1 FETCH (FLAGS (\\Seen))\r\n* 2 FETCH (RFC822 {" +
                                         std::to_string(cuerpo.size()) + "}\r\n" + cuerpo +
                                         " FLAGS ())\r\nA0004 OK\r\n"},
@@ -144,7 +148,8 @@ TEST(SesionImap, FetchDeVariosMensajesEnUnIntercambio) {
          {"A0002 EXAMINE \"INBOX\"", "* 4 EXISTS\r\nA0002 OK\r\n"},
          // 3 was expunged meanwhile: the server answers the others and completes with NO.
          {"A0003 FETCH 1,2,3,4 (BODY.PEEK[HEADER.FIELDS (FROM)])",
-          "* 2 FETCH (FLAGS (\\Seen))\r\n* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: a\r\n)\r\n"
+          "* 2 FETCH (FLAGS (\\Seen))\r\n* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: "
+          "a\r\n)\r\n"
           "* 2 FETCH (BODY[HEADER.FIELDS (FROM)] {0}\r\n)\r\n"
           "* 4 FETCH (BODY[HEADER.FIELDS (FROM)] {9}\r\nFrom: d\r\n BODY[TEXT] {1}\r\nx)\r\n"
           "A0003 NO some messages no longer exist\r\n"},
@@ -157,26 +162,26 @@ TEST(SesionImap, FetchDeVariosMensajesEnUnIntercambio) {
     EXPECT_THROW(c->fetch_varios({"1:4"}, "(RFC822)"), ErrorCorreo);  // numbers only, no ranges
     EXPECT_TRUE(c->fetch_varios({}, "(RFC822)").empty());
     const auto r = c->fetch_varios({"1", "2", "3", "4"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])");
-    EXPECT_EQ(r, (std::map<std::string, std::string>{{"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
+    EXPECT_EQ(r, (std::map<std::string, std::string>{
+                     {"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
     EXPECT_THROW(c->fetch_varios({"1"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])"), ErrorCorreo);  // BAD
 }
 
 TEST(SesionImap, FetchAdelantadoLoLeeElFetchQueLeCorresponde) {
     const std::string m2 = "* 2 FETCH (RFC822 {4}\r\nuno )\r\n";
     ServidorGuionado s(
-        SALUDO,
-        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
-         {"A0002 EXAMINE \"INBOX\"", "* 3 EXISTS\r\nA0002 OK\r\n"},
-         {"A0003 FETCH 2 (RFC822)", m2 + "A0003 OK\r\n"},
-         // Sent ahead, then a batch comes first: the reply waits for its own fetch.
-         {"A0004 FETCH 3 (RFC822)", "* 3 FETCH (RFC822 {4}\r\ntres)\r\nA0004 OK\r\n"},
-         {"A0005 FETCH 1,2 (BODY.PEEK[HEADER.FIELDS (FROM)])",
-          "* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {1}\r\na)\r\nA0005 OK\r\n"},
-         // Sent ahead and never asked for: the next other command reads it and drops it.
-         {"A0006 FETCH 1 (RFC822)", "A0006 NO gone\r\n"},
-         {"A0007 EXAMINE \"Otra\"", "* 0 EXISTS\r\nA0007 OK\r\n"},
-         {"A0008 FETCH 1 (RFC822)", "A0008 BAD no\r\n"},
-         {"A0009 FETCH 1 (RFC822)", "* BYE cerrando\r\n"}});
+        SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                 {"A0002 EXAMINE \"INBOX\"", "* 3 EXISTS\r\nA0002 OK\r\n"},
+                 {"A0003 FETCH 2 (RFC822)", m2 + "A0003 OK\r\n"},
+                 // Sent ahead, then a batch comes first: the reply waits for its own fetch.
+                 {"A0004 FETCH 3 (RFC822)", "* 3 FETCH (RFC822 {4}\r\ntres)\r\nA0004 OK\r\n"},
+                 {"A0005 FETCH 1,2 (BODY.PEEK[HEADER.FIELDS (FROM)])",
+                  "* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {1}\r\na)\r\nA0005 OK\r\n"},
+                 // Sent ahead and never asked for: the next other command reads it and drops it.
+                 {"A0006 FETCH 1 (RFC822)", "A0006 NO gone\r\n"},
+                 {"A0007 EXAMINE \"Otra\"", "* 0 EXISTS\r\nA0007 OK\r\n"},
+                 {"A0008 FETCH 1 (RFC822)", "A0008 BAD no\r\n"},
+                 {"A0009 FETCH 1 (RFC822)", "* BYE cerrando\r\n"}});
     auto c = s.sesion();
     c->saludo();
     c->adelantar_fetch("1", "(RFC822)");  // nothing selected: ignored
@@ -224,8 +229,9 @@ TEST(SesionImap, RespuestaBadNoLlevaLaClaveAlTexto) {
 }
 
 TEST(SesionImap, LoginRechazadoDaElTextoConSuCodigo) {
-    ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"",
-                                 "A0001 NO [AUTHENTICATIONFAILED] Invalid credentials (Failure)\r\n"}});
+    ServidorGuionado s(SALUDO,
+                       {{"A0001 LOGIN \"u\" \"p\"",
+                         "A0001 NO [AUTHENTICATIONFAILED] Invalid credentials (Failure)\r\n"}});
     auto c = s.sesion();
     c->saludo();
     try {
@@ -237,8 +243,8 @@ TEST(SesionImap, LoginRechazadoDaElTextoConSuCodigo) {
 }
 
 TEST(SesionImap, SaludoQueNoEsOk) {
-    for (const char* saludo : {"* BYE demasiadas conexiones\r\n", "* PREAUTH ya dentro\r\n",
-                               "basura\r\n", ""}) {
+    for (const char* saludo :
+         {"* BYE demasiadas conexiones\r\n", "* PREAUTH ya dentro\r\n", "basura\r\n", ""}) {
         ServidorGuionado s(saludo, {});
         auto c = s.sesion();
         EXPECT_THROW(c->saludo(), ErrorCorreo) << saludo;
@@ -351,9 +357,14 @@ TEST(SesionImap, RespuestaSinFinSeCortaEnSuLimite) {
 }
 
 TEST(LectorImap, MarcaDeLiteral) {
-    const std::pair<const char*, long long> casos[] = {
-        {"* 1 FETCH (RFC822 {12}", 12}, {"x {0}", 0}, {"{7+}", 7}, {"x {12", -1},
-        {"x 12}", -1}, {"x {}", -1}, {"x {1a}", -1}, {"", -1}};
+    const std::pair<const char*, long long> casos[] = {{"* 1 FETCH (RFC822 {12}", 12},
+                                                       {"x {0}", 0},
+                                                       {"{7+}", 7},
+                                                       {"x {12", -1},
+                                                       {"x 12}", -1},
+                                                       {"x {}", -1},
+                                                       {"x {1a}", -1},
+                                                       {"", -1}};
     for (const auto& [t, n] : casos) EXPECT_EQ(_literal_al_final(t), n) << t;
 }
 

@@ -15,12 +15,14 @@ namespace {
 
 // The gray image as a TIFF file (8-bit gray or RGB, optionally deflate-compressed), with the
 // size fields it declares.
-std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido, uint32_t ancho_declarado = 0) {
+std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido,
+                      uint32_t ancho_declarado = 0) {
     char ruta[] = "/tmp/velarix-tiff-XXXXXX";
     int fd = mkstemp(ruta);
     close(fd);
     TIFF* t = TIFFOpen(ruta, "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho_declarado ? ancho_declarado : static_cast<uint32_t>(g.ancho));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH,
+                 ancho_declarado ? ancho_declarado : static_cast<uint32_t>(g.ancho));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(g.alto));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1);
@@ -56,7 +58,8 @@ TEST(Tiff, EscaneoConQRDaSuLlave) {
             auto g = _decodificar_gris(tif);
             ASSERT_TRUE(g) << rgb << comprimido;
             EXPECT_EQ(g->pixeles, recibo->pixeles) << rgb << comprimido;
-            EXPECT_EQ(_llave_desde_imagen(tif).codigo.value_or(""), "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6");
+            EXPECT_EQ(_llave_desde_imagen(tif).codigo.value_or(""),
+                      "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6");
         }
 }
 

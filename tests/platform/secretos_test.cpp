@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Secretos : public prueba::HogarTemporal {
-protected:
+  protected:
     static mode_t modo(const fs::path& p) {
         struct stat st;
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;

@@ -12,12 +12,18 @@ namespace {
 // Rows as Linux lists them: a listening socket, the two ends of one loopback connection owned
 // by users 0 and 65534, an IPv6 end, and a closed connection in TIME_WAIT.
 const char* TABLA =
-    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-    "   0: 0100007F:4A2D 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 101 1 0 100 0 0 10 0\n"
-    "   1: 0100007F:4A2D 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 102 1 0 20 4 30 10 -1\n"
-    "   2: 0100007F:C350 0100007F:4A2D 01 00000000:00000000 00:00000000 00000000 65534        0 103 1 0 20 4 30 10 -1\n"
-    "   3: 0100007F:C351 0100007F:4A2D 06 00000000:00000000 03:00000AEC 00000000     0        0 0 3 0\n"
-    "   4: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:4A2D 01 00000000:00000000 00:00000000 00000000  1000        0 104 1\n";
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+    "inode\n"
+    "   0: 0100007F:4A2D 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 "
+    "101 1 0 100 0 0 10 0\n"
+    "   1: 0100007F:4A2D 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 "
+    "102 1 0 20 4 30 10 -1\n"
+    "   2: 0100007F:C350 0100007F:4A2D 01 00000000:00000000 00:00000000 00000000 65534        0 "
+    "103 1 0 20 4 30 10 -1\n"
+    "   3: 0100007F:C351 0100007F:4A2D 06 00000000:00000000 03:00000AEC 00000000     0        0 0 "
+    "3 0\n"
+    "   4: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:4A2D 01 "
+    "00000000:00000000 00:00000000 00000000  1000        0 104 1\n";
 
 TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
     const struct {
@@ -27,15 +33,17 @@ TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
         {"0100007F:C350", "0100007F:4A2D", 65534},  // the client's end
         {"0100007F:4a2d", "0100007f:c350", 0},      // the server's end, letters in lower case
         {"0000000000000000FFFF00000100007F:C352", "0000000000000000FFFF00000100007F:4A2D", 1000},
-        {"0100007F:C351", "0100007F:4A2D", -1},     // TIME_WAIT: no owner any more
-        {"0100007F:C353", "0100007F:4A2D", -1},     // no such connection
-        {"0100007F:4A2D", "0100007F:C35", -1},      // a prefix is no match
-        {"local_address", "rem_address", -1},       // the heading is no row
+        {"0100007F:C351", "0100007F:4A2D", -1},  // TIME_WAIT: no owner any more
+        {"0100007F:C353", "0100007F:4A2D", -1},  // no such connection
+        {"0100007F:4A2D", "0100007F:C35", -1},   // a prefix is no match
+        {"local_address", "rem_address", -1},    // the heading is no row
     };
     for (const auto& c : casos) {
         const auto r = _usuario_en_tabla_tcp(TABLA, c.local, c.remoto);
-        if (c.uid < 0) EXPECT_FALSE(r) << c.local;
-        else EXPECT_EQ(r.value_or(-1), c.uid) << c.local;
+        if (c.uid < 0)
+            EXPECT_FALSE(r) << c.local;
+        else
+            EXPECT_EQ(r.value_or(-1), c.uid) << c.local;
     }
 }
 
