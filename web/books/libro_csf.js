@@ -57,12 +57,6 @@ function _vDisplayCsf(rows, modo) {
   return Array.from(grupos.values());
 }
 
-function getVentasCsfDisplay() {
-  const { p, rows } = getVentasCsfRows();
-  const modo = _vValor('vcsfAgrup', 'doc');
-  return { p, disp: _vDisplayCsf(rows, modo), modo };
-}
-
 // The summary of operations of the consumer book, from its rows (per document).
 function _vResumenCsf(rows) {
   const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
