@@ -72,16 +72,25 @@ void borrar_grupo(long pid) {
     }
 }
 
-// fork and exec for a child that must die with the engine: posix_spawn cannot set the
-// parent-death signal. Between fork and exec the child only makes system calls; a pipe that
-// closes on exec tells the parent whether the exec worked.
-long iniciar_atado(const std::string& exe, const std::vector<std::string>& argumentos) {
-    std::vector<std::string> todos;
+// The exec argument vector of exe and its arguments; it points into `todos`, which must outlive it.
+std::vector<char*> vector_argumentos(const std::string& exe,
+                                     const std::vector<std::string>& argumentos,
+                                     std::vector<std::string>& todos) {
+    todos.clear();
     todos.push_back(exe);
     todos.insert(todos.end(), argumentos.begin(), argumentos.end());
     std::vector<char*> argv;
     for (auto& a : todos) argv.push_back(a.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// fork and exec for a child that must die with the engine: posix_spawn cannot set the
+// parent-death signal. Between fork and exec the child only makes system calls; a pipe that
+// closes on exec tells the parent whether the exec worked.
+long iniciar_atado(const std::string& exe, const std::vector<std::string>& argumentos) {
+    std::vector<std::string> todos;
+    std::vector<char*> argv = vector_argumentos(exe, argumentos, todos);
     int aviso[2];
     if (::pipe2(aviso, O_CLOEXEC) != 0) return -1;
     const pid_t padre = ::getpid();
@@ -139,11 +148,7 @@ long iniciar_atado(const std::string& exe, const std::vector<std::string>& argum
 long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argumentos,
                    ArranqueHijo como) {
     std::vector<std::string> todos;
-    todos.push_back(exe);
-    todos.insert(todos.end(), argumentos.begin(), argumentos.end());
-    std::vector<char*> argv;
-    for (auto& a : todos) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = vector_argumentos(exe, argumentos, todos);
     posix_spawn_file_actions_t acciones;
     posix_spawnattr_t attr;
     if (posix_spawn_file_actions_init(&acciones) != 0) return -1;
