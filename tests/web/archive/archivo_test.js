@@ -406,109 +406,62 @@ test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes
     { resumen: 'Archivos repuestos: 4\nDatos de configuración: 1', completa: true });
 });
 
-test(
-    'restaurar a medias se dice: lo no repuesto con su motivo, y un disco lleno no escribe la configuración',
-    async () => {
-        const motivos =
-            [{motivo: 'dañados o ilegibles en la copia', archivos: 1, ejemplos: ['A/roto.txt']}];
-        const lleno =
-            [{motivo: 'sin espacio en el disco', archivos: 7, ejemplos: ['A/1.txt', 'A/2.txt']}];
-        const pag = await pagina({
-            '/api/respaldo': (c) => (
-                c.zip === 'UEsD' ?
-                    {
-                        ok: true,
-                        archivos: 19,
-                        omitidos: 1,
-                        motivos,
-                        configuracion: {dte_perfil_activo: 'b'}
-                    } :
-                    {
-                        ok: false,
-                        mensaje:
-                            'No hay espacio suficiente en el disco: la restauración se detuvo antes de llenarlo.',
-                        archivos: 0,
-                        omitidos: 7,
-                        motivos: lleno,
-                        configuracion: {dte_perfil_activo: 'c'}
-                    }),
-        });
-        const w = pag.window;
-        let recargas = 0;
-        w._respRecargar = () => {
-            recargas++;
-        };
-        w.confirm = () => true;
-        await w._respRestaurar(
-            {files: [new w.File([Buffer.from('PK\x03')], 'copia.zip')], value: 'x'});
-        assert.equal(recargas, 1);
-        assert.ok(
-            pag.avisos.some(
-                ([m]) => m.startsWith(
-                    '⚠ Restauración incompleta: 1 archivo no se repuso.\n\nArchivos repuestos: 19\n' +
-                    '• 1 dañados o ilegibles en la copia: A/roto.txt\nDatos de configuración: 1\n')),
-            JSON.stringify(pag.avisos));
-        assert.ok(!pag.avisos.some(([m]) => m.includes('Restauración completa')));
+test('restaurar a medias se dice: lo no repuesto con su motivo, y un disco lleno no escribe la configuración', async () => {
+  const motivos = [{ motivo: 'dañados o ilegibles en la copia', archivos: 1, ejemplos: ['A/roto.txt'] }];
+  const lleno = [{ motivo: 'sin espacio en el disco', archivos: 7, ejemplos: ['A/1.txt', 'A/2.txt'] }];
+  const pag = await pagina({
+    '/api/respaldo': (c) => (c.zip === 'UEsD'
+      ? { ok: true, archivos: 19, omitidos: 1, motivos, configuracion: { dte_perfil_activo: 'b' } }
+      : {
+        ok: false, mensaje: 'No hay espacio suficiente en el disco: la restauración se detuvo antes de llenarlo.',
+        archivos: 0, omitidos: 7, motivos: lleno, configuracion: { dte_perfil_activo: 'c' },
+      }),
+  });
+  const w = pag.window;
+  let recargas = 0;
+  w._respRecargar = () => { recargas++; };
+  w.confirm = () => true;
+  await w._respRestaurar({ files: [new w.File([Buffer.from('PK\x03')], 'copia.zip')], value: 'x' });
+  assert.equal(recargas, 1);
+  assert.ok(pag.avisos.some(([m]) => m.startsWith('⚠ Restauración incompleta: 1 archivo no se repuso.\n\nArchivos repuestos: 19\n' +
+    '• 1 dañados o ilegibles en la copia: A/roto.txt\nDatos de configuración: 1\n')), JSON.stringify(pag.avisos));
+  assert.ok(!pag.avisos.some(([m]) => m.includes('Restauración completa')));
 
-        pag.avisos.length = 0;
-        await w._respRestaurar(
-            {files: [new w.File([Buffer.from('PK\x05')], 'otra.zip')], value: 'x'});
-        assert.equal(recargas, 1);
-        assert.equal(w.localStorage.getItem('dte_perfil_activo'), 'b');
-        assert.deepEqual(pag.avisos.map(([m]) => m).filter((m) => m.startsWith('No hay espacio')), [
-            'No hay espacio suficiente en el disco: la restauración se detuvo antes de llenarlo.\n\nNo repuestos:\n• 7 sin espacio en el disco: A/1.txt, A/2.txt…'
-        ]);
-    });
+  pag.avisos.length = 0;
+  await w._respRestaurar({ files: [new w.File([Buffer.from('PK\x05')], 'otra.zip')], value: 'x' });
+  assert.equal(recargas, 1);
+  assert.equal(w.localStorage.getItem('dte_perfil_activo'), 'b');
+  assert.deepEqual(pag.avisos.map(([m]) => m).filter((m) => m.startsWith('No hay espacio')), [
+    'No hay espacio suficiente en el disco: la restauración se detuvo antes de llenarlo.\n\nNo repuestos:\n• 7 sin espacio en el disco: A/1.txt, A/2.txt…',
+  ]);
+});
 
-test(
-    'una copia que no quedó en disco se dice, y la restauración cortada se nombra en la lista de copias',
-    async () => {
-        const pag = await pagina({
-            '/api/archivo': () => ({ok: true, arbol: []}),
-            '/api/respaldo': (c) =>
-                (c.accion === 'auto' ? {
-                    ok: false,
-                    mensaje:
-                        'No hay espacio suficiente en el disco para guardar la copia de seguridad.'
-                } :
-                     c.accion === 'crear' ? {
-                         ok: true,
-                         zip: 'UEsFBg==',
-                         ruta: '',
-                         archivos: 3,
-                         mensaje: 'No se pudo guardar la copia de seguridad en /d.'
-                     } :
-                                            {
-                                                ok: true,
-                                                carpeta: '/d',
-                                                respaldos: [],
-                                                restauracionInterrumpida:
-                                                    {inicio: '2026-12-16 10:00'}
-                                            }),
-        });
-        const w = pag.window;
-        w.dlBRaw = () => {};
-        w._respAuto();
-        await new Promise((r) => setTimeout(r, 20));
-        assert.deepEqual(pag.avisos.pop(), [
-            '⚠ La copia de seguridad automática no se guardó. No hay espacio suficiente en el disco para guardar la copia de seguridad.',
-            'err'
-        ]);
-        await w._respDescargar();
-        assert.deepEqual(pag.avisos.pop(), [
-            'Copia descargada con 3 archivos, pero no quedó guardada en su computadora. No se pudo guardar la copia de seguridad en /d.',
-            'err'
-        ]);
-        w.abrirExplorador();
-        await new Promise((r) => setTimeout(r, 20));
-        await w._respListar();
-        const aviso = w.document.querySelector('#expLista .exp-aviso');
-        assert.ok(
-            aviso &&
-                aviso.textContent.startsWith(
-                    '⚠ La restauración de una copia empezada el 2026-12-16 10:00 no terminó'),
-            aviso && aviso.textContent);
-    });
+test('una copia que no quedó en disco se dice, y la restauración cortada se nombra en la lista de copias', async () => {
+  const respuestas = {
+    auto: { ok: false, mensaje: 'No hay espacio suficiente en el disco para guardar la copia de seguridad.' },
+    crear: { ok: true, zip: 'UEsFBg==', ruta: '', archivos: 3, mensaje: 'No se pudo guardar la copia de seguridad en /d.' },
+  };
+  const pag = await pagina({
+    '/api/archivo': () => ({ ok: true, arbol: [] }),
+    '/api/respaldo': (c) => respuestas[c.accion] ||
+      { ok: true, carpeta: '/d', respaldos: [], restauracionInterrumpida: { inicio: '2026-12-16 10:00' } },
+  });
+  const w = pag.window;
+  w.dlBRaw = () => {};
+  w._respAuto();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(pag.avisos.pop(), [
+    '⚠ La copia de seguridad automática no se guardó. No hay espacio suficiente en el disco para guardar la copia de seguridad.', 'err']);
+  await w._respDescargar();
+  assert.deepEqual(pag.avisos.pop(), [
+    'Copia descargada con 3 archivos, pero no quedó guardada en su computadora. No se pudo guardar la copia de seguridad en /d.', 'err']);
+  w.abrirExplorador();
+  await new Promise((r) => setTimeout(r, 20));
+  await w._respListar();
+  const aviso = w.document.querySelector('#expLista .exp-aviso');
+  assert.ok(aviso && aviso.textContent.startsWith('⚠ La restauración de una copia empezada el 2026-12-16 10:00 no terminó'),
+    aviso && aviso.textContent);
+});
 
 test('la oferta bajo el libro archiva el mes con que se generó, aunque el selector se mueva después', async () => {
   const pedidos = [];
