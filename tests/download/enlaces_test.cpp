@@ -216,12 +216,15 @@ TEST_F(DescargaReal, ServidoresLentosYDetencion) {
     srv.rutas["/mudo.json"] = {200, "", "{}", 0, true};
     srv.rutas["/goteo.json"] = {200, "", std::string(400, ' ') + "{}", 50};
     const std::string servidor = srv.url("").substr(7);
+    // The silent server has a whole-fetch limit far past its wait, so that on a loaded machine
+    // the wait, which curl checks once a second, is still the one that ends it.
     setenv("VELARIX_ESPERA_ENLACE", "1", 1);
-    setenv("VELARIX_PLAZO_ENLACE", "2", 1);
+    setenv("VELARIX_PLAZO_ENLACE", "20", 1);
     auto mudo = _descargar_enlace(srv.url("/mudo.json"));
     EXPECT_FALSE(mudo.ok);
     EXPECT_TRUE(mudo.sin_respuesta);
     EXPECT_EQ(mudo.error, "el servidor " + servidor + " no respondió en 1 s");
+    setenv("VELARIX_PLAZO_ENLACE", "2", 1);
     auto goteo = _descargar_enlace(srv.url("/goteo.json"));
     EXPECT_TRUE(goteo.sin_respuesta);
     EXPECT_EQ(goteo.error, "el servidor " + servidor + " no terminó en 2 s");
