@@ -187,7 +187,8 @@ test('archivo: acciones desconocidas, cuerpos que no son objetos, abrir fuera de
     ];
     for (const [pedido, carpeta] of casos)
       assert.deepStrictEqual((await archivo(m, pedido)).json, { ok: true, carpeta }, JSON.stringify(pedido));
-    assert.deepStrictEqual(await ab.esperar(casos.length), casos.map(([, c]) => c));
+    // Each opener runs on its own, so their lines may come in any order.
+    assert.deepStrictEqual((await ab.esperar(casos.length)).sort(), casos.map(([, c]) => c).sort());
   } finally {
     await a.parar();
     ab.borrar();

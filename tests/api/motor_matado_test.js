@@ -14,9 +14,10 @@ const { post } = require('./archivo_comun');
 
 const espera = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Kills the engine once `aparece()` holds (checked every 2 ms, 20 s at most).
+// Kills the engine once `aparece()` holds (checked every 2 ms, 120 s at most: on a loaded
+// machine sending and reading a backup of 120 MiB takes a while before the restore starts).
 async function matarCuando(motor, aparece) {
-  const fin = Date.now() + 20000;
+  const fin = Date.now() + 120000;
   while (Date.now() < fin) {
     if (aparece()) {
       process.kill(motor.proceso.pid, 'SIGKILL');
