@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     topes.por_entrada = 1 << 16;
     topes.total = 1 << 18;
     topes.reserva_disco = 0;
-    const ordered_json r = _resp_restaurar(_zip_escribir(miembros), topes);
+    std::string zip;
+    try {
+        zip = _zip_escribir(miembros);
+    } catch (const std::runtime_error&) {
+        return 0;  // names the writer refuses (a member named twice) make no backup to restore
+    }
+    const ordered_json r = _resp_restaurar(zip, topes);
     if (!r.is_object() || !r.contains("ok")) abort();
     // Nothing lands beside the archive root but the data folder's own folders.
     std::error_code ec;
