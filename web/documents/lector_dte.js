@@ -1,14 +1,9 @@
-/* DTE JSON files loaded from disk: the tolerant text reader and the record builder. */
-
-// Set: not missing, null, false, 0, NaN or "" (a text "0", [] and {} are set).
-function _dteSet(v) {
-  return !(v === undefined || v === null || v === false || v === '' ||
-    (typeof v === 'number' && (v === 0 || isNaN(v))));
-}
+/* DTE JSON files loaded from disk: the tolerant text reader and the record builder. What is
+   set and what an amount reads as come from the shell's helpers, as for every panel. */
 
 // The first set value of the list, else undefined.
 function _dteElse() {
-  for (let i = 0; i < arguments.length; i++) if (_dteSet(arguments[i])) return arguments[i];
+  for (let i = 0; i < arguments.length; i++) if (_valorPuesto(arguments[i])) return arguments[i];
   return undefined;
 }
 
@@ -24,17 +19,6 @@ function _dteDe(o, k) { return _dteObj(o) ? o[k] : undefined; }
 
 function _dteTiene(o, k) { return _dteObj(o) && Object.prototype.hasOwnProperty.call(o, k); }
 
-// The number a value begins with; 0 when it is not set or begins with no number.
-function _dteMonto(v) {
-  if (!_dteSet(v)) return 0;
-  if (typeof v === 'number') return v;
-  if (typeof v !== 'string') return 0;
-  const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(v);
-  if (!m) return 0;
-  const n = Number(m[0].trim());
-  return isFinite(n) ? n : 0;
-}
-
 // Two decimals, an exact half going away from zero.
 function _dteR2(n) {
   const s = n < 0 ? -1 : 1;
@@ -42,7 +26,7 @@ function _dteR2(n) {
 }
 
 function _jsonDTETolerante(txt) {
-  const t = (_dteSet(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
+  const t = (_valorPuesto(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
   if (!t) throw new Error('El archivo esta vacio');
   try { return JSON.parse(t); } catch (e) { /* damaged text: read it piece by piece */ }
 
@@ -53,13 +37,13 @@ function _jsonDTETolerante(txt) {
     let dte = null, sello = null;
     for (let i = 0; i < lista.length; i++) {
       const it = lista[i];
-      if (!_dteSet(it) || !_dteObj(it)) continue;
-      if (!dte && (_dteSet(it.identificacion) || _dteSet(it.dteJson) || _dteSet(it.documento))) dte = it;
+      if (!_valorPuesto(it) || !_dteObj(it)) continue;
+      if (!dte && (_valorPuesto(it.identificacion) || _valorPuesto(it.dteJson) || _valorPuesto(it.documento))) dte = it;
       const s = _dteElse(it.selloRecibido, it.sello, it.selloRecepcion);
       if (typeof s === 'string' && s.length > 5) sello = s;
     }
     if (dte) {
-      if (sello && !_dteSet(dte.selloRecibido)) dte.selloRecibido = sello;
+      if (sello && !_valorPuesto(dte.selloRecibido)) dte.selloRecibido = sello;
       return dte;
     }
   }
@@ -81,7 +65,7 @@ function _jsonDTETolerante(txt) {
       else if (c === '}' && --prof === 0) {
         const obj = JSON.parse(t.slice(ini, j + 1));
         const m = /"sello(?:Recibido|Recepcion)?"\s*:\s*"([^"]{6,})"/.exec(t.slice(j + 1));
-        if (m && _dteSet(obj) && !_dteSet(obj.selloRecibido)) obj.selloRecibido = m[1];
+        if (m && _valorPuesto(obj) && !_valorPuesto(obj.selloRecibido)) obj.selloRecibido = m[1];
         return obj;
       }
     }
@@ -92,31 +76,31 @@ function _jsonDTETolerante(txt) {
 // The DTE inside the value: envelopes, lists and wrappers of issuing systems.
 function _dteSobre(obj) {
   let w;
-  if (_dteSet(_dteDe(obj, 'dteJson')) && _dteObj(obj.dteJson)) w = obj.dteJson;
-  else if (_dteSet(_dteDe(obj, 'dte')) && _dteObj(obj.dte)) w = obj.dte;
-  else if (_dteSet(_dteDe(obj, 'documento')) && _dteObj(obj.documento)) w = obj.documento;
-  else if (_dteSet(_dteDe(obj, 'data')) && _dteObj(obj.data)) w = _dteSet(obj.data.dteJson) ? obj.data.dteJson : obj.data;
+  if (_valorPuesto(_dteDe(obj, 'dteJson')) && _dteObj(obj.dteJson)) w = obj.dteJson;
+  else if (_valorPuesto(_dteDe(obj, 'dte')) && _dteObj(obj.dte)) w = obj.dte;
+  else if (_valorPuesto(_dteDe(obj, 'documento')) && _dteObj(obj.documento)) w = obj.documento;
+  else if (_valorPuesto(_dteDe(obj, 'data')) && _dteObj(obj.data)) w = _valorPuesto(obj.data.dteJson) ? obj.data.dteJson : obj.data;
   else if (Array.isArray(obj) && obj.length >= 1) w = obj[0];
-  else if (_dteSet(_dteDe(obj, 'identificacion'))) w = obj;
+  else if (_valorPuesto(_dteDe(obj, 'identificacion'))) w = obj;
   else if (_dteObj(obj)) {
     const ks = Object.keys(obj);
     for (let i = 0; i < ks.length; i++) {
       const v = obj[ks[i]];
-      if (_dteSet(v) && _dteObj(v) && _dteSet(v.identificacion)) { w = v; break; }
+      if (_valorPuesto(v) && _dteObj(v) && _valorPuesto(v.identificacion)) { w = v; break; }
     }
   }
-  return _dteSet(w) ? w : obj;
+  return _valorPuesto(w) ? w : obj;
 }
 
 function _dteIdentificacion(w) {
-  let id = _dteSet(_dteDe(w, 'identificacion')) ? w.identificacion : {};
+  let id = _valorPuesto(_dteDe(w, 'identificacion')) ? w.identificacion : {};
   if (_dteObj(id) && Object.keys(id).length === 0) {
     id = {};
     if (_dteObj(w)) {
       const ks = Object.keys(w);
       for (let i = 0; i < ks.length; i++) {
         const v = w[ks[i]];
-        if (_dteSet(v) && _dteObj(v) && (_dteSet(v.tipoDte) || _dteSet(v.codigoGeneracion))) { id = v; break; }
+        if (_valorPuesto(v) && _dteObj(v) && (_valorPuesto(v.tipoDte) || _valorPuesto(v.codigoGeneracion))) { id = v; break; }
       }
     }
   }
@@ -129,10 +113,10 @@ function _dteIvaDoc(tot) {
   const tr = _dteDe(tot, 'tributos');
   if (Array.isArray(tr)) {
     tr.forEach((x) => {
-      if (_dteSet(x) && String(_dteDe(x, 'codigo')) === '20') suma += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+      if (_valorPuesto(x) && String(_dteDe(x, 'codigo')) === '20') suma += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
     });
   }
-  if (suma === 0) suma = _dteMonto(_dteElse(_dteDe(tot, 'totalIva'), _dteDe(tot, 'ivaCobrado')));
+  if (suma === 0) suma = _montoDe(_dteElse(_dteDe(tot, 'totalIva'), _dteDe(tot, 'ivaCobrado')));
   return suma;
 }
 
@@ -141,12 +125,12 @@ function _dteSello(obj, w, id) {
   const s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteDe(rh, 'selloRecibido'),
     _dteDe(rh, 'selloCertificacion'), _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'),
     _dteDe(_dteDe(w, 'respuestaHacienda'), 'selloRecibido'));
-  if (_dteSet(s)) return s;
+  if (_valorPuesto(s)) return s;
   if (_dteObj(obj)) {
     const ks = Object.keys(obj);
     for (let i = 0; i < ks.length; i++) {
       const v = obj[ks[i]];
-      if (!_dteSet(v) || !_dteObj(v) || Array.isArray(v)) continue;
+      if (!_valorPuesto(v) || !_dteObj(v) || Array.isArray(v)) continue;
       const c = _dteElse(v.selloRecibido, v.selloCertificacion, v.sello);
       if (typeof c === 'string' && c.length > 10) return c;
     }
@@ -162,26 +146,26 @@ function esDocumentoDTE(obj) {
   const w = _dteSobre(obj);
   if (!_dteObj(w)) return false;
   const partes = ['identificacion', 'emisor', 'receptor', 'sujetoExcluido', 'resumen', 'totales', 'resumenDocumento'];
-  if (partes.some((k) => _dteSet(_dteDe(w, k)) && _dteObj(w[k]))) return true;
-  return _dteSet(_dteDe(w, 'codigoGeneracion')) || _dteSet(_dteDe(w, 'numeroControl'));
+  if (partes.some((k) => _valorPuesto(_dteDe(w, k)) && _dteObj(w[k]))) return true;
+  return _valorPuesto(_dteDe(w, 'codigoGeneracion')) || _valorPuesto(_dteDe(w, 'numeroControl'));
 }
 
 function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
   const w = _dteSobre(obj);
   const id = _dteIdentificacion(w);
-  const em = _dteSet(_dteDe(w, 'emisor')) ? w.emisor : {};
-  const rec = _dteSet(_dteDe(w, 'receptor')) ? w.receptor : {};
+  const em = _valorPuesto(_dteDe(w, 'emisor')) ? w.emisor : {};
+  const rec = _valorPuesto(_dteDe(w, 'receptor')) ? w.receptor : {};
   const tot = _dteElse(_dteDe(w, 'resumen'), _dteDe(w, 'totales'), _dteDe(w, 'resumenDocumento')) || {};
   function T(k) { return _dteDe(tot, k); }
 
   let gBruto;
-  if (_dteTiene(tot, 'totalGravada')) gBruto = _dteMonto(tot.totalGravada);
-  else if (_dteTiene(tot, 'comprasGravadas')) gBruto = _dteMonto(tot.comprasGravadas);
-  else gBruto = Math.max(0, _dteMonto(T('subTotalVentas')) - _dteMonto(T('totalExenta')) - _dteMonto(T('totalNoSuj')));
+  if (_dteTiene(tot, 'totalGravada')) gBruto = _montoDe(tot.totalGravada);
+  else if (_dteTiene(tot, 'comprasGravadas')) gBruto = _montoDe(tot.comprasGravadas);
+  else gBruto = Math.max(0, _montoDe(T('subTotalVentas')) - _montoDe(T('totalExenta')) - _montoDe(T('totalNoSuj')));
 
-  let descu = _dteMonto(T('descuGravada'));
-  if (descu === 0) descu = _dteMonto(_dteElse(T('totalDescu'), T('descuento')));
+  let descu = _montoDe(T('descuGravada'));
+  if (descu === 0) descu = _montoDe(_dteElse(T('totalDescu'), T('descuento')));
 
   const ivaDoc = _dteIvaDoc(tot);
   let g;
@@ -197,17 +181,17 @@ function parseJSON(obj, fname) {
     if (c > 0 && c <= gBruto + 0.05) g = c;
   }
 
-  let ex = _dteMonto(_dteElse(T('totalExenta'), T('comprasExentas')));
-  let ns = _dteMonto(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
+  let ex = _montoDe(_dteElse(T('totalExenta'), T('comprasExentas')));
+  let ns = _montoDe(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
 
   const tr = T('tributos');
   if (Array.isArray(tr)) {
     tr.forEach((x) => {
-      if (!_dteSet(x)) return;
-      const cod = _dteSet(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
+      if (!_valorPuesto(x)) return;
+      const cod = _valorPuesto(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
       const desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
       if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
-        ns += _dteMonto(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+        ns += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
       }
     });
   }
@@ -216,8 +200,8 @@ function parseJSON(obj, fname) {
   const cuerpo = _dteDe(w, 'cuerpoDocumento');
   if (Array.isArray(cuerpo)) {
     cuerpo.forEach((x) => {
-      if (!_dteSet(x)) return;
-      const ng = _dteMonto(_dteDe(x, 'noGravado'));
+      if (!_valorPuesto(x)) return;
+      const ng = _montoDe(_dteDe(x, 'noGravado'));
       if (ng <= 0) return;
       const desc = String(_dteElse(_dteDe(x, 'descripcion')) || '').toUpperCase();
       const cod = String(_dteElse(_dteDe(x, 'codigo')) || '').toUpperCase();
@@ -229,7 +213,7 @@ function parseJSON(obj, fname) {
   let iva = _dteIvaDoc(tot);
   if (iva === 0) iva = _dteR2(g * 0.13);
 
-  const t = _dteMonto(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
+  const t = _montoDe(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
   let total;
   if (t !== 0 && capital > 0) total = _dteR2(t - capital);
   else if (t !== 0) total = t;
@@ -264,8 +248,8 @@ function parseJSON(obj, fname) {
     importacionesServicios: 0,
     creditoFiscal: iva,
     totalCompras: total,
-    retencion: _dteMonto(_dteElse(T('ivaRete1'), T('totalIVAretenido'), T('reteIva'), T('montoReteRenta'))),
-    percepcion: _dteMonto(_dteElse(T('ivaPerci1'), T('percepcion'))),
+    retencion: _montoDe(_dteElse(T('ivaRete1'), T('totalIVAretenido'), T('reteIva'), T('montoReteRenta'))),
+    percepcion: _montoDe(_dteElse(T('ivaPerci1'), T('percepcion'))),
     tipoOp: '',
     clasif: '',
     sector: '',
@@ -278,7 +262,7 @@ function parseJSON(obj, fname) {
     pdfFile: null,
     esSujetoExcluido: tipo === '14',
     estadoMH: '',
-    totalSujetoRetencion: _dteMonto(T('totalSujetoRetencion')),
-    totalIVAretenido: _dteMonto(T('totalIVAretenido')),
+    totalSujetoRetencion: _montoDe(T('totalSujetoRetencion')),
+    totalIVAretenido: _montoDe(T('totalIVAretenido')),
   };
 }

@@ -74,6 +74,9 @@ const CASOS = [
     { comprasIntNoSuj: 2.5 }],
   ['montos de texto por su número inicial', { totalGravada: '100.50 USD', totalExenta: '1,234.00', totalIva: 'abc' }, {},
     { comprasIntGravadas: 100.5, comprasIntExentas: 1, creditoFiscal: 13.07 }],
+  // A number too large for a double reads as 0, as the same amount written as a text does.
+  ['monto fuera de rango vale 0', { totalGravada: JSON.parse('1e999'), totalExenta: '1e999', totalPagar: JSON.parse('-1e999') }, {},
+    { comprasIntGravadas: 0, comprasIntExentas: 0, creditoFiscal: 0, totalCompras: 0 }],
   ['bienes de capital fuera del total', { totalGravada: 100, totalIva: 13, totalPagar: 150 },
     { cuerpoDocumento: [{ noGravado: 50, descripcion: 'Maquinaria (bien de capital)' }, { noGravado: 20, descripcion: 'Seguro' }, null] },
     { totalCompras: 100, comprasIntExentas: 20 }],
