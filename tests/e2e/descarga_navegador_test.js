@@ -10,7 +10,6 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
@@ -18,6 +17,7 @@ const { iniciarDovecot } = require('../mail/dovecot');
 const { mensaje, texto, adjunto } = require('../mail/mensajes');
 const { dte } = require('../web/books/compras_dte');
 const { pdfDeTexto } = require('./pdf_texto');
+const { iniciarEnlace } = require('./enlace_prueba');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 const { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
@@ -38,33 +38,6 @@ function correoDte(n, conPdf = true) {
   const partes = [texto('Adjunto su documento tributario electrónico.'), adjunto(`DTE-${COD(n)}.json`, 'application/json', json(n))];
   if (conPdf) partes.push(adjunto(`DTE-${COD(n)}.pdf`, 'application/pdf', pdfDeTexto(['Documento Tributario Electrónico', COD(n), CONTROL(n)])));
   return mensaje(USUARIO, 'Factura electrónica ' + n, `<m${n}@proveedor.com.sv>`, partes);
-}
-
-// A local server for the linked file that holds each answer until the test lets it go. While
-// it holds, it sends a blank every half second (blanks before a JSON text are part of it), so
-// the engine's slow-link limit does not give up on it under load.
-function servidorRetenido() {
-  let turno = null;
-  const servidor = http.createServer((q, r) => {
-    if (q.url !== '/dte-5.json' || !turno) { r.statusCode = 404; r.end('no'); return; }
-    const t = turno;
-    r.writeHead(200, { 'Content-Type': 'application/json' });
-    r.write(' ');
-    const goteo = setInterval(() => r.write(' '), 500);
-    t.llegar();
-    t.suelto.then(() => { clearInterval(goteo); r.end(json(5)); });
-  });
-  return {
-    servidor,
-    // The next request waits; answers { llego, soltar }.
-    retener() {
-      let llegar, soltar;
-      const llego = new Promise((ok) => { llegar = ok; });
-      const suelto = new Promise((ok) => { soltar = ok; });
-      turno = { llegar, suelto };
-      return { llego, soltar };
-    },
-  };
 }
 
 const dia = (desplazamiento) => new Date(Date.now() + desplazamiento * 86400000).toISOString().slice(0, 10);
@@ -101,9 +74,8 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
   const dovecot = iniciarDovecot(USUARIO, CLAVE);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-descarga-'));
   const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-localappdata-'));
-  const enlace = servidorRetenido();
-  await new Promise((r) => enlace.servidor.listen(0, '127.0.0.1', r));
-  const url = `http://127.0.0.1:${enlace.servidor.address().port}/dte-5.json`;
+  const enlace = await iniciarEnlace('/dte-5.json', json(5));
+  const url = enlace.url;
   let motor, navegador;
   try {
     // INBOX: four mails with JSON and PDF, the fifth links its JSON, two more; "Clientes":
@@ -234,7 +206,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
   } finally {
     if (navegador) await navegador.close();
     if (motor) await motor.parar();
-    enlace.servidor.close();
+    enlace.cerrar();
     dovecot.parar();
     fs.rmSync(dir, { recursive: true, force: true });
     fs.rmSync(datos, { recursive: true, force: true });

@@ -6,7 +6,6 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
@@ -15,6 +14,7 @@ const { iniciarDovecot } = require('../mail/dovecot');
 const { mensaje, texto, adjunto } = require('../mail/mensajes');
 const { dte } = require('../web/books/compras_dte');
 const { pdfDeTexto } = require('./pdf_texto');
+const { iniciarEnlace } = require('./enlace_prueba');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 
@@ -24,33 +24,6 @@ const COD = (n) => `5E6F7A8B-00${String(n).padStart(2, '0')}-4000-8000-000000000
 const json = (n) => JSON.stringify(dte({ codigo: COD(n), control: `DTE-03-M001P001-${String(n).padStart(15, '0')}`, n,
   fecha: `2025-04-${String(n + 1).padStart(2, '0')}`, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.', nrc: String(200 + n),
   gravada: 100 * n, iva: 13 * n }));
-
-// The linked file's server: answers at once, or holds the next answer until the test lets it go
-// (sending a blank every half second meanwhile, which a JSON text may start with).
-function servidorEnlace() {
-  let turno = null;
-  const servidor = http.createServer((q, r) => {
-    if (q.url !== '/dte-2.json') { r.statusCode = 404; r.end('no'); return; }
-    r.writeHead(200, { 'Content-Type': 'application/json' });
-    const t = turno;
-    turno = null;
-    if (!t) { r.end(json(2)); return; }
-    r.write(' ');
-    const goteo = setInterval(() => r.write(' '), 500);
-    t.llegar();
-    t.suelto.then(() => { clearInterval(goteo); r.end(json(2)); });
-  });
-  return {
-    servidor,
-    retener() {
-      let llegar, soltar;
-      const llego = new Promise((ok) => { llegar = ok; });
-      const suelto = new Promise((ok) => { soltar = ok; });
-      turno = { llegar, suelto };
-      return { llego, soltar };
-    },
-  };
-}
 
 const dia = (d) => new Date(Date.now() + d * 86400000).toISOString().slice(0, 10);
 
@@ -93,9 +66,8 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
   const dovecot = iniciarDovecot(USUARIO, CLAVE);
   const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-recarga-'));
   const dns = await iniciarDns({ 'prueba.test': ['mx1.hostinger.com'] });
-  const enlace = servidorEnlace();
-  await new Promise((r) => enlace.servidor.listen(0, '127.0.0.1', r));
-  const url = `http://127.0.0.1:${enlace.servidor.address().port}/dte-2.json`;
+  const enlace = await iniciarEnlace('/dte-2.json', json(2));
+  const url = enlace.url;
   let motor, navegador;
   try {
     dovecot.agregar('INBOX', mensaje(USUARIO, 'Factura electrónica 1', '<r1@proveedor.com.sv>', [texto('Su DTE.'),
@@ -224,7 +196,7 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
   } finally {
     if (navegador) await navegador.close();
     if (motor) await motor.parar();
-    enlace.servidor.close();
+    enlace.cerrar();
     await dns.parar();
     dovecot.parar();
     fs.rmSync(datos, { recursive: true, force: true });
