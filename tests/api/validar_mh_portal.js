@@ -11,6 +11,7 @@
 'use strict';
 const fs = require('node:fs');
 const https = require('node:https');
+const { gotear } = require('../authority/portal_consulta');
 
 const [cert, key, escenarioArchivo, registro] = process.argv.slice(2);
 const escenario = JSON.parse(fs.readFileSync(escenarioArchivo, 'utf8'));
@@ -40,22 +41,8 @@ const servidor = https.createServer({ cert: fs.readFileSync(cert), key: fs.readF
     });
     const respuesta = n >= 0 && escenario[codigo] ? escenario[codigo][n] : null;
     if (!respuesta) { res.writeHead(404); res.end(); return; }
+    if (respuesta.goteo) { gotear(res, respuesta.status, respuesta.goteo); return; }
     res.writeHead(respuesta.status, { 'Content-Type': 'application/json' });
-    if (respuesta.goteo) {
-        // A drip of blanks, `bytes` every `cada` ms, `veces` times: slow for ever, never silent.
-        let k = 0;
-        const t = setInterval(() => {
-            if (res.destroyed || k >= respuesta.goteo.veces) {
-                clearInterval(t);
-                res.end();
-                return;
-            }
-            res.write(' '.repeat(respuesta.goteo.bytes));
-            k++;
-        }, respuesta.goteo.cada);
-        res.on('close', () => clearInterval(t));
-        return;
-    }
     res.end(respuesta.body);
   });
 });

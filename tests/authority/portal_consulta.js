@@ -74,6 +74,23 @@ function respuestaDocumento(codigo, o = {}) {
   return r;
 }
 
+// A drip: the head at once, then `bytes` blanks every `cada` ms, `veces` times (a server slow
+// enough to take for ever, never so slow as to look dead). The portal stand-ins share it.
+function gotear(res, status, { bytes, cada, veces }) {
+  res.writeHead(status, { 'Content-Type': 'application/json' });
+  let k = 0;
+  const t = setInterval(() => {
+    if (res.destroyed || k >= veces) {
+      clearInterval(t);
+      res.end();
+      return;
+    }
+    res.write(' '.repeat(bytes));
+    k++;
+  }, cada);
+  res.on('close', () => clearInterval(t));
+}
+
 function crearServidor(opciones) {
   const escenario = opciones.escenario || {};
   const vistos = new Map();
@@ -102,24 +119,8 @@ function crearServidor(opciones) {
       res.writeHead(a.status || 200, h);
       res.end(a.json !== undefined ? JSON.stringify(a.json) : a.b64 !== undefined ? Buffer.from(a.b64, 'base64') : (a.body || ''));
     };
-    // A drip: the head at once, then `bytes` bytes every `cada` ms, `veces` times (a server
-    // slow enough to take for ever, never so slow as to look dead).
-    const gotear = () => {
-        res.writeHead(a.status || 200, {'Content-Type': 'application/json'});
-        let k = 0;
-        const t = setInterval(() => {
-            if (res.destroyed || k >= a.goteo.veces) {
-                clearInterval(t);
-                res.end();
-                return;
-            }
-            res.write(' '.repeat(a.goteo.bytes));
-            k++;
-        }, a.goteo.cada);
-        res.on('close', () => clearInterval(t));
-    };
     if (a.goteo)
-        gotear();
+        gotear(res, a.status || 200, a.goteo);
     else if (a.espera)
         setTimeout(responder, a.espera);
     else
@@ -144,7 +145,7 @@ async function iniciarPortal(opciones = {}) {
   };
 }
 
-module.exports = { iniciarPortal, crearCertificados, documentoDTE, respuestaDocumento, RUTA };
+module.exports = { iniciarPortal, crearCertificados, documentoDTE, respuestaDocumento, gotear, RUTA };
 
 if (require.main === module) {
   const [escenarioArchivo, registro] = process.argv.slice(2);
