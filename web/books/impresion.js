@@ -152,9 +152,28 @@ function _libroEnVentana(cont, tabla, cuerpo, filaTot, n, textosDe, modelo) {
     plantilla: modelo.outerHTML.split('</td>'),
   };
   tabla._libro = libro;
+  if (cont._libroActual) cont._libroActual.parado = true;
+  cont._libroActual = libro;
   // A book built apart from the page (the settlement ZIP's) is only printed.
-  if (cont.isConnected) _libroDibujar(libro);
+  if (cont.isConnected) {
+    _libroDibujar(libro);
+    libro.lleno = _libroLlenar(libro);
+  }
   return libro;
+}
+
+// The rows' texts are made in slices once the book shows, so the first filter and the print do
+// not make tens of thousands of them in one go; a newer book in the same container stops it.
+async function _libroLlenar(libro) {
+  await _ceder();
+  const porcion = _nuevaPorcion();
+  for (let i = 0; i < libro.n; i++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    if (libro.parado) return false;
+    _libroTextos(libro, i);
+  }
+  return true;
 }
 
 function _libroTextos(libro, i) {

@@ -189,9 +189,17 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
   assert.equal(filasDatos(csf).length, esperadas + 1);
 });
 
-test('otra generación del libro deja fuera las filas de la anterior', () => {
+test('otra generación del libro deja fuera las filas de la anterior', async () => {
   cargar(500, 500);
   w.genLibro();
+  // The texts of the rows are made after the book shows; a newer book stops the older one's.
+  const anterior = d.getElementById('libroCompTabla')._libro;
+  w.genLibro();
+  const nuevo = d.getElementById('libroCompTabla')._libro;
+  assert.notEqual(nuevo, anterior);
+  assert.equal(await anterior.lleno, false);
+  assert.equal(await nuevo.lleno, true);
+  assert.equal(nuevo.textos.filter(Boolean).length, 500);
   const detalles = d.getElementById('tbLibroBody').closest('details');
   detalles.open = true;
   w.genLibro();
