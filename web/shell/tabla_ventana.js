@@ -42,7 +42,7 @@ function _tablaVentana(cuerpo, lista, hacerFila, columnas) {
 // a new one) is freed with its list, and its listeners go at the next event.
 function _ventanaEscuchar(cuerpo) {
   let pedido = false;
-  const ref = typeof WeakRef === 'function' ? new WeakRef(cuerpo) : { deref: () => cuerpo };
+  const ref = new WeakRef(cuerpo);
   const pedir = (ev) => {
     const c = ref.deref();
     if (!c) {
