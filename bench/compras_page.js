@@ -75,6 +75,7 @@ async function medir(pagina, n) {
     t.elementosRegistro = document.getElementsByTagName('*').length;
     sp('libro');
     await reloj('libro generado + layout (genLibro)', () => { genLibro(); return document.body.offsetHeight; });
+    t.elementosLibro = document.getElementsByTagName('*').length;
     await reloj('Anexo 3 (dlAnexo3ComprasCSV)', capturando(dlAnexo3ComprasCSV));
     await reloj('libro xlsx (dlLibroExcel)', capturando(dlLibroExcel));
     await reloj('documento de impresión (_libroPrintHTML)', () => _libroPrintHTML('libroPrintable', 'Libro de Compras'));
@@ -102,8 +103,9 @@ enPagina('handleFilesCompras', async (pagina) => {
     memoria.push(await montículo());
   }
   console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
-  imprimirMedianas(rondas, ['registros', 'filasLibro', 'filasAlTope', 'elementosRegistro']);
+  imprimirMedianas(rondas, ['registros', 'filasLibro', 'filasAlTope', 'elementosRegistro', 'elementosLibro']);
   console.log(`  elementos del documento con el registro dibujado: ${rondas.map((r) => r.elementosRegistro).join(' / ')}`);
+  console.log(`  elementos del documento con el libro generado: ${rondas.map((r) => r.elementosLibro).join(' / ')}`);
   const topes = rondas.filter((r) => r.filasAlTope !== undefined);
   if (topes.length) console.log(`  registro cortado a los ${TOPE_MS / 1000} s en ${topes.length} ronda(s), con ${topes.map((r) => r.filasAlTope).join(' / ')} filas dibujadas de ${N}`);
   console.log(`  montículo JS: ${inicial.mb.toFixed(1)} MB al abrir, ${memoria.map((m) => m.mb.toFixed(1)).join(' / ')} MB tras cada ronda (con los ${N} registros cargados)`);

@@ -47,10 +47,14 @@ async function medir(pagina, n) {
     await reloj('registro dibujado (renderVentas)', () => renderVentas());
     sp('lib-ventas-csf');
     await reloj('libro CF (genLibroVentasCsf)', () => genLibroVentasCsf());
+    t.elementosLibroCF = document.getElementsByTagName('*').length;
+    await reloj('libro CF impreso (_libroPrintHTML)', () => _libroPrintHTML('libVcsfPrintable', 'Libro Ventas Consumidor Final'));
     await reloj('AnexoCSF (dlAnexoCsfCSV)', capturando(dlAnexoCsfCSV));
     await reloj('libro CF xlsx (dlLibroVentasCsfExcel)', capturando(dlLibroVentasCsfExcel));
     sp('lib-ventas-ccf');
     await reloj('libro CCF (genLibroVentasCcf)', () => genLibroVentasCcf());
+    t.elementosLibroCCF = document.getElementsByTagName('*').length;
+    await reloj('libro CCF impreso (_libroPrintHTML)', () => _libroPrintHTML('libVccfPrintable', 'Libro Ventas Contribuyentes'));
     await reloj('AnexoCCF (dlAnexoCcfCSV)', capturando(dlAnexoCcfCSV));
     await reloj('libro CCF xlsx (dlLibroVentasCcfExcel)', capturando(dlLibroVentasCcfExcel));
     // Layout is part of drawing: one forced reflow after the register is drawn again.
@@ -81,6 +85,7 @@ enPagina('cargarVentasJSON', async (pagina) => {
   const rondas = [];
   for (let r = 0; r < RONDAS; r++) rondas.push(await medir(pagina, N));
   console.log(`ventas: ${rondas[0].registros} registros, ${RONDAS} rondas, mediana en ms`);
-  imprimirMedianas(rondas, ['registros', 'elementosRegistro']);
+  imprimirMedianas(rondas, ['registros', 'elementosRegistro', 'elementosLibroCF', 'elementosLibroCCF']);
   console.log(`  elementos del documento con el registro dibujado: ${rondas.map((r) => r.elementosRegistro).join(' / ')}`);
+  console.log(`  elementos del documento con el libro CF / CCF generado: ${rondas.map((r) => r.elementosLibroCF + ' / ' + r.elementosLibroCCF).join(', ')}`);
 }).catch((e) => { console.error(e); process.exitCode = 1; });

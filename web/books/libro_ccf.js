@@ -136,7 +136,8 @@ function genLibroVentasCcf() {
   const pie = _porId('tbLibVentasCcfFoot');
   const summ = _porId('libVccfSumm');
   const cont = _porId('libVccfPrintable');
-  _vaciar(cuerpo);
+  // The rows of an earlier generation leave the window, so scrolling cannot bring them back.
+  if (cuerpo) _tablaVentana(cuerpo, [], null, 18);
   _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
@@ -146,40 +147,57 @@ function genLibroVentasCcf() {
     return;
   }
   const sum = [0, 0, 0, 0, 0];
-  const frag = document.createDocumentFragment();
-  for (const l of rows) {
-    const tr = _nodo('tr');
-    if (l[3] === '05') tr.style.color = '#c0392b';
-    tr.appendChild(_vTd(l[0]));
-    tr.appendChild(_vTd(l[1]));
-    tr.appendChild(_vTd('4'));
-    tr.appendChild(_vTd(l[3]));
-    for (const k of [4, 5]) {
-      const td = _vTd(_vTxt(l[k]).slice(0, 20), 'vt-mono');
-      td.title = _vTxt(l[k]);
-      tr.appendChild(td);
-    }
-    const sello = _vTxt(l[6]);
-    const ts = _vTd(sello ? sello.slice(0, 16) : '—', sello ? 'vt-mono vt-ok' : 'vt-mono vt-mal');
-    if (sello) ts.title = sello;
-    tr.appendChild(ts);
-    tr.appendChild(_vTd(l[7]));
-    const cli = _vTd(_vTxt(l[8]).slice(0, 20));
-    cli.title = _vTxt(l[8]);
-    tr.appendChild(cli);
-    [9, 10, 11, 12, 13].forEach((k, i) => {
-      sum[i] += _montoDe(l[k]);
-      tr.appendChild(_vTd(fmt(l[k]), 'num'));
-    });
-    for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
-    frag.appendChild(tr);
-  }
-  if (cuerpo) cuerpo.appendChild(frag);
+  for (const l of rows) [9, 10, 11, 12, 13].forEach((k, i) => { sum[i] += _montoDe(l[k]); });
+  if (cuerpo) _tablaVentana(cuerpo, rows, _vFilaTecnicaCcf, 18);
   if (pie) _vFilaTotales(pie, 9, sum);
   if (summ) {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
   genLibroVentasCcfPrintable(rows.concat(retRows), p);
+}
+
+function _vFilaTecnicaCcf(l) {
+  const tr = _nodo('tr');
+  if (l[3] === '05') tr.style.color = '#c0392b';
+  tr.appendChild(_vTd(l[0]));
+  tr.appendChild(_vTd(l[1]));
+  tr.appendChild(_vTd('4'));
+  tr.appendChild(_vTd(l[3]));
+  for (const k of [4, 5]) {
+    const td = _vTd(_vTxt(l[k]).slice(0, 20), 'vt-mono');
+    td.title = _vTxt(l[k]);
+    tr.appendChild(td);
+  }
+  const sello = _vTxt(l[6]);
+  const ts = _vTd(sello ? sello.slice(0, 16) : '—', sello ? 'vt-mono vt-ok' : 'vt-mono vt-mal');
+  if (sello) ts.title = sello;
+  tr.appendChild(ts);
+  tr.appendChild(_vTd(l[7]));
+  const cli = _vTd(_vTxt(l[8]).slice(0, 20));
+  cli.title = _vTxt(l[8]);
+  tr.appendChild(cli);
+  for (const k of [9, 10, 11, 12, 13]) tr.appendChild(_vTd(fmt(l[k]), 'num'));
+  for (const k of [14, 15, 16, 17]) tr.appendChild(_vTd(l[k]));
+  return tr;
+}
+
+// The printable book's row without its texts.
+function _vModeloFilaCcf() {
+  const tr = _nodo('tr');
+  tr.appendChild(_vTd('', null, 'text-align:center'));
+  tr.appendChild(_vTd('', null, 'white-space:nowrap'));
+  tr.appendChild(_vTd('', null, 'font-family:monospace;font-size:8px'));
+  tr.appendChild(_vTd(''));
+  tr.appendChild(_vTd(''));
+  tr.appendChild(_vTd('', null, 'max-width:140px'));
+  for (let k = 0; k < 7; k++) tr.appendChild(_vTd('', 'num'));
+  for (const k of [18, 19, 13]) tr.appendChild(_vTd('', 'num', k === 13 ? 'font-weight:bold' : ''));
+  return tr;
+}
+
+function _vTextosFilaCcf(l) {
+  return [l[0], l[1], l[4], _vTieneTexto(l[20]) ? l[20] : l[7], _vTieneTexto(l[21]) ? l[21] : l[7], l[8]].map(_vTxt)
+    .concat([9, 22, 10, 11].map((k) => _vMontoLibro(l[k])), ['-', '-', '-'], [18, 19, 13].map((k) => _vMontoLibro(l[k])));
 }
 
 // The printable book into `destino` (the panel's container when none is given).
@@ -206,23 +224,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   const tbody = _nodo('tbody');
   const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
   for (const l of rows) {
-    tr = _nodo('tr');
-    tr.appendChild(_vTd(l[0], null, 'text-align:center'));
-    tr.appendChild(_vTd(l[1], null, 'white-space:nowrap'));
-    tr.appendChild(_vTd(l[4], null, 'font-family:monospace;font-size:8px'));
-    tr.appendChild(_vTd(_vTieneTexto(l[20]) ? l[20] : l[7]));
-    tr.appendChild(_vTd(_vTieneTexto(l[21]) ? l[21] : l[7]));
-    tr.appendChild(_vTd(l[8], null, 'max-width:140px'));
-    for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva']]) {
-      s[c] += _montoDe(l[k]);
-      tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num'));
-    }
-    for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
-    for (const [k, c] of [[18, 'ret'], [19, 'per'], [13, 'tot']]) {
-      s[c] += _montoDe(l[k]);
-      tr.appendChild(_vTd(_vMontoLibro(l[k]), 'num', k === 13 ? 'font-weight:bold' : ''));
-    }
-    tbody.appendChild(tr);
+    for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']]) s[c] += _montoDe(l[k]);
   }
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
@@ -231,7 +233,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   for (const v of [s.ex, s.ns, s.gr, s.iva]) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
   for (let i = 0; i < 3; i++) tr.appendChild(_vTd('-', 'num'));
   for (const v of [s.ret, s.per, s.tot]) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
-  tbody.appendChild(tr);
+  const filaTot = tr;
   tabla.appendChild(tbody);
   cont.appendChild(tabla);
 
@@ -261,6 +263,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   }
   cont.appendChild(res);
   _vFirma(cont, _vCliente());
+  _libroEnVentana(cont, tabla, tbody, filaTot, rows.length, (i) => _vTextosFilaCcf(rows[i]), _vModeloFilaCcf());
 }
 
 function _vFechaDDMMYYYY(fecha) {
@@ -300,7 +303,7 @@ function htmlLibroVentasCcf(periodo) {
   if (!lineas.length) return '';
   const cont = _nodo('div', { id: 'libVccfPrintable' });
   genLibroVentasCcfPrintable(lineas, p, cont);
-  return cont.innerHTML;
+  return _htmlLibroImpreso(cont);
 }
 
 function dlLibroVentasCcfExcel(periodo) {

@@ -176,27 +176,11 @@ function genLibroPrintable(rows, p, destino) {
   tabla.appendChild(cab);
   const cuerpo = _nodo('tbody');
   const montos = rows.map(_montosImpresos);
-  const modelo = _filaModeloLibroImpreso();
-  const poner = (td, v) => { if (v !== undefined && v !== null) td.textContent = v; };
-  rows.forEach((f, i) => {
-    const tr = modelo.cloneNode(true);
-    const c = tr.cells;
-    poner(c[0], String(f[0]));
-    poner(c[1], f[1]);
-    poner(c[2], f[4]);
-    poner(c[3], f[26]);
-    poner(c[4], f[27] || f[19]);
-    poner(c[5], f[8]);
-    const m = montos[i];
-    for (let k = 0; k < 11; k++) poner(c[6 + k], _fmtLibro(m[k]));
-    cuerpo.appendChild(tr);
-  });
   const tot = _sumarColumnas(montos, 11);
   const filaTot = _nodo('tr', { className: 'libro-keep', style: 'background:#e8e8e8;font-weight:bold' }, [
     _nodo('td', { colSpan: 6, style: 'text-align:right', text: 'TOTALES' }),
   ]);
   tot.forEach((v) => { filaTot.appendChild(_nodo('td', { className: 'num', text: _fmtLibro(v) })); });
-  cuerpo.appendChild(filaTot);
   tabla.appendChild(cuerpo);
   cont.appendChild(tabla);
   const cli = getClienteActivo();
@@ -205,6 +189,14 @@ function genLibroPrintable(rows, p, destino) {
     cli.contador ? _nodo('div', { style: 'font-weight:600', text: cli.contador }) : null,
     _nodo('div', { style: 'font-size:9px', text: 'Nombre y firma del contribuyente o contador' }),
   ]));
+  _libroEnVentana(cont, tabla, cuerpo, filaTot, rows.length, (i) => _textosLibroImpreso(rows[i], montos[i]), _filaModeloLibroImpreso());
+}
+
+// The texts of a printable row's seventeen cells.
+function _textosLibroImpreso(f, m) {
+  const t = [String(f[0]), f[1], f[4], f[26], f[27] || f[19], f[8]].map((v) => (v === undefined || v === null ? '' : String(v)));
+  for (let k = 0; k < 11; k++) t.push(_fmtLibro(m[k]));
+  return t;
 }
 
 const _TECNICA_CABECERAS = [
@@ -267,10 +259,10 @@ function _filaTecnica(f) {
 // already is, else when the user opens it); its totals and summary always are.
 function _tablaTecnica(a3, p) {
   _cabeceraTecnica();
-  const cuerpo = _vaciar(_porId('tbLibroBody')), pie = _vaciar(_porId('tbLibroFoot'));
+  const cuerpo = _porId('tbLibroBody'), pie = _vaciar(_porId('tbLibroFoot'));
   if (!cuerpo) return;
-  // A drawing of an earlier generation still under way stops here.
-  cuerpo._turnoDibujo = (cuerpo._turnoDibujo || 0) + 1;
+  // The rows of an earlier generation leave the window, so scrolling cannot bring them back.
+  _tablaVentana(cuerpo, [], null, 21);
   if (!a3.rows.length) {
     cuerpo._filasPendientes = null;
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));
@@ -311,8 +303,7 @@ function _dibujarTecnica() {
   if (!cuerpo || !cuerpo._filasPendientes) return;
   const filas = cuerpo._filasPendientes;
   cuerpo._filasPendientes = null;
-  _vaciar(cuerpo);
-  _dibujarPorPartes(cuerpo, filas, _filaTecnica);
+  _tablaVentana(cuerpo, filas, _filaTecnica, 21);
 }
 
 function genLibro() {
@@ -421,13 +412,13 @@ function htmlLibroCompras(periodo) {
   if (!rows.length) return '';
   const cont = _nodo('div');
   genLibroPrintable(rows, p, cont);
-  return cont.innerHTML;
+  return _htmlLibroImpreso(cont);
 }
 
 function imprimirLibro() {
   const cont = _porId('libroPrintable');
   if (!cont || !cont.innerHTML.trim()) { alert('Genere el libro primero.'); return; }
   _conFolio(genLibro, () => {
-    _abrirImpresion(_porId('libroPrintable').innerHTML, 'Libro de Compras');
+    _abrirImpresion(_htmlLibroImpreso(_porId('libroPrintable')), 'Libro de Compras');
   }, 'compras');
 }

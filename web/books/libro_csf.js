@@ -99,7 +99,8 @@ function genLibroVentasCsf() {
   const pie = _porId('tbLibVentasCsfFoot');
   const summ = _porId('libVcsfSumm');
   const cont = _porId('libVcsfPrintable');
-  _vaciar(cuerpo);
+  // The rows of an earlier generation leave the window, so scrolling cannot bring them back.
+  if (cuerpo) _tablaVentana(cuerpo, [], null, 16);
   _vaciar(pie);
   if (disp.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
@@ -108,28 +109,48 @@ function genLibroVentasCsf() {
     return;
   }
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
-  const frag = document.createDocumentFragment();
   for (const e of disp) {
-    const tr = _nodo('tr');
-    tr.appendChild(_vTd(e.fecha));
-    tr.appendChild(_vTd('4'));
-    tr.appendChild(_vTd(e.tipo));
-    for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) {
-      const td = _vTd(c, 'vt-mono');
-      td.title = _vTxt(c);
-      tr.appendChild(td);
-    }
-    for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num'));
-    for (const v of [e.q, e.r, e.s, e.t]) tr.appendChild(_vTd(v));
-    frag.appendChild(tr);
     tot.ex += e.ex; tot.gr += e.grNeto + e.df; tot.exp += e.exp; tot.tot += e.tot;
   }
-  if (cuerpo) cuerpo.appendChild(frag);
+  if (cuerpo) _tablaVentana(cuerpo, disp, _vFilaTecnicaCsf, 16);
   if (pie) _vFilaTotales(pie, 7, [tot.ex, tot.gr, tot.exp, 0, tot.tot]);
   if (summ) {
     summ.textContent = 'Registros: ' + disp.length + ' | Total: $' + fmt(tot.tot) + ' | Gravadas: $' + fmt(tot.gr) + ' | Exentas: $' + fmt(tot.ex);
   }
   genLibroVentasCsfPrintable(rows, p);
+}
+
+function _vFilaTecnicaCsf(e) {
+  const tr = _nodo('tr');
+  tr.appendChild(_vTd(e.fecha));
+  tr.appendChild(_vTd('4'));
+  tr.appendChild(_vTd(e.tipo));
+  for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) {
+    const td = _vTd(c, 'vt-mono');
+    td.title = _vTxt(c);
+    tr.appendChild(td);
+  }
+  for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num'));
+  for (const v of [e.q, e.r, e.s, e.t]) tr.appendChild(_vTd(v));
+  return tr;
+}
+
+// The printable book's row without its texts.
+function _vModeloFilaCsf() {
+  const tr = _nodo('tr');
+  tr.appendChild(_vTd('', null, 'text-align:center'));
+  tr.appendChild(_vTd('', null, 'white-space:nowrap'));
+  for (let k = 0; k < 4; k++) tr.appendChild(_vTd('', null, 'font-family:monospace;font-size:8px'));
+  for (let k = 0; k < 6; k++) tr.appendChild(_vTd('', 'num', k === 5 ? 'font-weight:bold' : ''));
+  return tr;
+}
+
+function _vMontosImpresosCsf(e) {
+  return [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
+}
+
+function _vTextosFilaCsf(e) {
+  return [e.dia, e.fecha, e.codIni, e.codFin, e.ctrlIni, e.ctrlFin].map(_vTxt).concat(_vMontosImpresosCsf(e).map(_vMontoLibro));
 }
 
 // The printable book into `destino` (the panel's container when none is given).
@@ -154,25 +175,13 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   tabla.appendChild(thead);
   const tbody = _nodo('tbody');
   const s = [0, 0, 0, 0, 0, 0];
-  const mono = 'font-family:monospace;font-size:8px';
-  for (const e of disp) {
-    tr = _nodo('tr');
-    tr.appendChild(_vTd(e.dia, null, 'text-align:center'));
-    tr.appendChild(_vTd(e.fecha, null, 'white-space:nowrap'));
-    for (const c of [e.codIni, e.codFin, e.ctrlIni, e.ctrlFin]) tr.appendChild(_vTd(c, null, mono));
-    const montos = [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
-    montos.forEach((v, k) => {
-      s[k] += v;
-      tr.appendChild(_vTd(_vMontoLibro(v), 'num', k === 5 ? 'font-weight:bold' : ''));
-    });
-    tbody.appendChild(tr);
-  }
+  for (const e of disp) _vMontosImpresosCsf(e).forEach((v, k) => { s[k] += v; });
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
   t.colSpan = 6;
   tr.appendChild(t);
   for (const v of s) tr.appendChild(_vTd(_vMontoLibro(v), 'num', 'font-weight:bold'));
-  tbody.appendChild(tr);
+  const filaTot = tr;
   tabla.appendChild(tbody);
   cont.appendChild(tabla);
 
@@ -195,6 +204,7 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   });
   cont.appendChild(res);
   _vFirma(cont, _vCliente());
+  _libroEnVentana(cont, tabla, tbody, filaTot, disp.length, (i) => _vTextosFilaCsf(disp[i]), _vModeloFilaCsf());
 }
 
 function _vCodigoAnexo(v) {
@@ -271,7 +281,7 @@ function htmlLibroVentasCsf(periodo) {
   if (!rows.length) return '';
   const cont = _nodo('div', { id: 'libVcsfPrintable' });
   genLibroVentasCsfPrintable(rows, p, cont);
-  return cont.innerHTML;
+  return _htmlLibroImpreso(cont);
 }
 
 function dlLibroVentasCsfExcel(periodo) {

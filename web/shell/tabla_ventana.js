@@ -37,16 +37,25 @@ function _tablaVentana(cuerpo, lista, hacerFila, columnas) {
 }
 
 // One listener per body for the scrolling of any box around it and of the page, and for a
-// change of the window's size; the drawing waits for the next frame, once per frame.
+// change of the window's size; the drawing waits for the next frame, once per frame. The
+// listeners hold the body weakly: a body dropped with its table (a book generated again makes
+// a new one) is freed with its list, and its listeners go at the next event.
 function _ventanaEscuchar(cuerpo) {
   let pedido = false;
+  const ref = new WeakRef(cuerpo);
   const pedir = (ev) => {
-    if (pedido || !cuerpo.isConnected) return;
+    const c = ref.deref();
+    if (!c) {
+      document.removeEventListener('scroll', pedir, { capture: true });
+      window.removeEventListener('resize', pedir);
+      return;
+    }
+    if (pedido || !c.isConnected) return;
     const t = ev && ev.target;
-    if (t && t !== document && t.contains && !t.contains(cuerpo)) return;
+    if (t && t !== document && t.contains && !t.contains(c)) return;
     pedido = true;
     const luego = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f) => setTimeout(f, 16);
-    luego(() => { pedido = false; _tablaVentanaActualizar(cuerpo); });
+    luego(() => { pedido = false; _tablaVentanaActualizar(ref.deref()); });
   };
   document.addEventListener('scroll', pedir, { capture: true, passive: true });
   window.addEventListener('resize', pedir, { passive: true });
