@@ -83,31 +83,42 @@ bool _es_pdf(std::string_view b) {
     return b.find("%%EOF", desde) != std::string_view::npos;
 }
 
-std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
-                                         double segundos) {
-    std::lock_guard<std::mutex> turno(turno_impresion);
+std::string _crear_carpeta_impresion() {
     // mkdtemp makes the folder readable by its owner only (0700).
     std::string plantilla =
         (fs::temp_directory_path() / (PREFIJO_CARPETA + std::to_string(_id_proceso()) + "_XXXXXX"))
             .string();
     if (::mkdtemp(plantilla.data()) == nullptr)
         throw std::runtime_error("no se pudo crear la carpeta temporal de impresión");
-    const fs::path tmp = plantilla;
-    struct Limpieza {
-        fs::path ruta;
-        ~Limpieza() {
-            std::error_code ec;
-            fs::remove_all(ruta, ec);
-        }
-    } limpieza{tmp};
-    const fs::path html_p = tmp / "libro.html", pdf_p = tmp / "libro.pdf", perfil = tmp / "prof";
-    if (!_escribir_archivo_nuevo(html_p.string(), _html_con_csp(html)))
+    return plantilla;
+}
+
+void _escribir_html_libro(const std::string& ruta, std::string_view html) {
+    if (!_escribir_archivo_nuevo(ruta, _html_con_csp(html)))
         throw std::runtime_error("no se pudo escribir el HTML del libro");
-    std::error_code ec_perfil;
-    fs::create_directories(perfil / "Default", ec_perfil);
-    if (ec_perfil || !_escribir_archivo_nuevo((perfil / "Default" / "Preferences").string(),
-                                              PREFERENCIAS_SIN_SCRIPTS))
+}
+
+void _preparar_perfil_impresion(const std::string& perfil) {
+    std::error_code ec;
+    fs::create_directories(fs::path(perfil) / "Default", ec);
+    if (ec || !_escribir_archivo_nuevo((fs::path(perfil) / "Default" / "Preferences").string(),
+                                       PREFERENCIAS_SIN_SCRIPTS))
         throw std::runtime_error("no se pudo preparar el perfil del navegador de impresión");
+}
+
+CarpetaImpresion::~CarpetaImpresion() {
+    std::error_code ec;
+    if (!ruta.empty()) fs::remove_all(ruta, ec);
+}
+
+std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
+                                         double segundos) {
+    std::lock_guard<std::mutex> turno(turno_impresion);
+    const CarpetaImpresion carpeta{_crear_carpeta_impresion()};
+    const fs::path tmp = carpeta.ruta;
+    const fs::path html_p = tmp / "libro.html", pdf_p = tmp / "libro.pdf", perfil = tmp / "prof";
+    _escribir_html_libro(html_p.string(), html);
+    _preparar_perfil_impresion(perfil.string());
     std::vector<std::string> base = {"--disable-gpu",
                                      "--no-first-run",
                                      "--no-default-browser-check",

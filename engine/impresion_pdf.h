@@ -19,6 +19,23 @@ std::string _html_con_csp(std::string_view html);
 // last KiB.
 bool _es_pdf(std::string_view bytes);
 
+// A new private print folder ("velarix_pdf_<engine id>_XXXXXX", mode 0700) in the temporary
+// folder; throws when it cannot be made.
+std::string _crear_carpeta_impresion();
+
+// Removes its folder, with everything in it, when it goes; errors are ignored.
+struct CarpetaImpresion {
+    std::string ruta;
+    ~CarpetaImpresion();
+};
+
+// Writes the book's document, the policy ahead of it, as a new file; throws when it cannot.
+void _escribir_html_libro(const std::string& ruta, std::string_view html);
+
+// Makes the print browser's profile folder with preferences that turn scripts off for every
+// page; throws when it cannot.
+void _preparar_perfil_impresion(const std::string& perfil);
+
 // Prints html with the browser exe in a private temporary folder of its own
 // ("velarix_pdf_<engine id>_..."), with a profile there whose scripts are off, each run in its
 // own process group tied to the engine, "--headless=new" first and then "--headless", each
