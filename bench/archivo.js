@@ -13,6 +13,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawn } = require('node:child_process');
 const { iniciarMotor, pedir } = require('../tests/api/motor');
+const { acabarProcesosDe } = require('../tests/api/procesos');
 
 const NAVEGADOR = process.env.CHROMIUM || ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'].find((p) => fs.existsSync(p));
 
@@ -126,6 +127,7 @@ async function main() {
     console.log(`libro-pdf: cuatro libros a la vez: ${(Number(process.hrtime.bigint() - t4) / 1e6).toFixed(0)} ms en total, ${cuatro.filter((x) => x.ok).length} de 4 impresos; pico del motor ${memoria(motor.proceso.pid).pico.toFixed(0)} MB`);
   } finally {
     await motor.parar();
+    await acabarProcesosDe(tmp);
     fs.rmSync(tmp, { recursive: true, force: true });
     fs.rmSync(motor.home, { recursive: true, force: true });
   }

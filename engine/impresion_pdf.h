@@ -19,9 +19,13 @@ std::string _html_con_csp(std::string_view html);
 // last KiB.
 bool _es_pdf(std::string_view bytes);
 
-// A new private print folder ("velarix_pdf_<engine id>_XXXXXX", mode 0700) in the temporary
+// The folders of one print, and of the print browser that outlives prints (its profile).
+constexpr const char* PREFIJO_IMPRESION = "velarix_pdf_";
+constexpr const char* PREFIJO_NAVEGADOR_IMPRESION = "velarix_navegador_pdf_";
+
+// A new private folder (the prefix, then "<engine id>_XXXXXX"; mode 0700) in the temporary
 // folder; throws when it cannot be made.
-std::string _crear_carpeta_impresion();
+std::string _crear_carpeta_impresion(const char* prefijo);
 
 // Removes its folder, with everything in it, when it goes; errors are ignored.
 struct CarpetaImpresion {
@@ -46,7 +50,7 @@ void _preparar_perfil_impresion(const std::string& perfil);
 std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
                                          double segundos = 45.0);
 
-// Removes the print folders in the temporary folder that no running engine owns: those of an
+// Removes the print and print browser folders in the temporary folder that no running engine owns: those of an
 // engine that is gone, and unowned ones untouched for ten minutes. Run at start.
 void _borrar_impresiones_viejas();
 

@@ -70,21 +70,22 @@ void anotar(const char* que, long pid) {
     std::fflush(stdout);
 }
 
+// Ends the browser with everything it started, then removes its folder.
 void terminar(Impresora& imp) {
     if (imp.hijo.pid > 0) {
         _cerrar_tuberia(imp.hijo.escritura);
         _cerrar_tuberia(imp.hijo.lectura);
         _terminar_grupo(imp.hijo.pid);
-        anotar("terminado", imp.hijo.pid);
     }
     std::error_code ec;
     if (!imp.carpeta.empty()) fs::remove_all(imp.carpeta, ec);
+    if (imp.hijo.pid > 0) anotar("terminado", imp.hijo.pid);
     imp = Impresora{};
 }
 
 // Starts the browser and waits for its first answer; false when it gave none in time.
 bool arrancar(Impresora& imp, const std::string& exe, double segundos) {
-    imp.carpeta = _crear_carpeta_impresion();
+    imp.carpeta = _crear_carpeta_impresion(PREFIJO_NAVEGADOR_IMPRESION);
     const std::string perfil = (fs::path(imp.carpeta) / "prof").string();
     _preparar_perfil_impresion(perfil);
     std::vector<std::string> args = {"--headless=new",
@@ -122,7 +123,7 @@ std::string texto_de(const nlohmann::json& r, const char* clave) {
 std::optional<std::string> imprimir_en(Impresora& imp, const std::string& html, double segundos) {
     ConexionDevtools& c = imp.conexion;
     const auto plazo = dentro_de(segundos);
-    const CarpetaImpresion carpeta{_crear_carpeta_impresion()};
+    const CarpetaImpresion carpeta{_crear_carpeta_impresion(PREFIJO_IMPRESION)};
     const std::string html_p = (fs::path(carpeta.ruta) / "libro.html").string();
     _escribir_html_libro(html_p, html);
     c.eventos.clear();

@@ -11,6 +11,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawn, execFileSync } = require('node:child_process');
 const { iniciarMotor, pedir } = require('./motor');
+const { vivo, procesosDe, hasta, acabarProcesosDe } = require('./procesos');
 
 const CHROMIUM = process.env.VELARIX_CHROMIUM || '/usr/bin/chromium';
 
@@ -50,29 +51,7 @@ function leer(bytes, dir, nombre) {
 const arranques = (motor) => [...motor.salida().matchAll(/navegador de impresión iniciado \(pid (\d+)\)/g)].map((m) => Number(m[1]));
 const terminados = (motor) => [...motor.salida().matchAll(/navegador de impresión terminado \(pid (\d+)\)/g)].map((m) => Number(m[1]));
 
-function vivo(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const estado = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-    return estado !== 'Z' && estado !== 'X';
-  } catch { return false; }
-}
-
-// Live processes whose command line names the folder: the print browser's, helpers included.
-function procesosDe(carpeta) {
-  return fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n)).map(Number).filter((pid) => {
-    try { return vivo(pid) && fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(carpeta); } catch { return false; }
-  });
-}
-
-async function hasta(condicion, ms) {
-  const fin = Date.now() + ms;
-  while (Date.now() < fin) {
-    if (condicion()) return true;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return condicion();
-}
+const carpetas = (tmp) => fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_') || n.startsWith('velarix_navegador_pdf_'));
 
 // The same browser printing the same document itself from the command line, as the engine
 // printed books before; killed by its pid if it outlasts the limit.
@@ -103,7 +82,7 @@ async function conMotor(env, cuerpo) {
     await cuerpo(motor, tmp);
   } finally {
     await motor.parar();
-    for (const pid of procesosDe(tmp)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+    await acabarProcesosDe(tmp);
     fs.rmSync(tmp, { recursive: true, force: true });
     fs.rmSync(motor.home, { recursive: true, force: true });
   }
@@ -116,7 +95,7 @@ test('impresión: tres libros seguidos con un arranque, cada uno como la impresi
     for (const html of libros) impresos.push(await imprimir(motor, html));
     assert.strictEqual(arranques(motor).length, 1, motor.salida());
     // Between prints only the browser's own folder is left; each print's folder is gone.
-    assert.strictEqual(fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_')).length, 1);
+    assert.deepStrictEqual(carpetas(tmp).map((n) => n.replace(/\d+_.*/, '')), ['velarix_navegador_pdf_']);
     for (let i = 0; i < libros.length; i++) {
       const motorPdf = leer(impresos[i], tmp, `motor${i}.pdf`);
       const directo = leer(await impresionDirecta(libros[i], path.join(tmp, `directo${i}`)), tmp, `directo${i}.pdf`);
@@ -133,7 +112,7 @@ test('impresión: el navegador se acaba tras su reposo y vuelve a arrancar con e
     assert.ok(await hasta(() => terminados(motor).includes(pid), 60000), motor.salida());
     assert.ok(await hasta(() => procesosDe(tmp).length === 0, 15000), 'quedan: ' + procesosDe(tmp).join(' '));
     assert.strictEqual(vivo(pid), false);
-    assert.deepStrictEqual(fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_')), []);
+    assert.deepStrictEqual(carpetas(tmp), []);
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     assert.strictEqual(arranques(motor).length, 2, motor.salida());
   });
@@ -160,5 +139,9 @@ test('impresión: el navegador en reposo no sobrevive a la salida del motor', { 
     await motor.termino;
     assert.ok(await hasta(() => procesosDe(tmp).length === 0, 15000), 'quedan: ' + procesosDe(tmp).join(' '));
     assert.strictEqual(vivo(pid), false);
+    // The browser's folder the engine left behind goes at the next start.
+    const otro = await iniciarMotor({ env: { TMPDIR: tmp }, home: motor.home });
+    await otro.parar();
+    assert.deepStrictEqual(carpetas(tmp), []);
   });
 });
