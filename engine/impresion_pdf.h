@@ -50,8 +50,8 @@ void _preparar_perfil_impresion(const std::string& perfil);
 std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
                                          double segundos = 45.0);
 
-// Removes the print and print browser folders in the temporary folder that no running engine owns: those of an
-// engine that is gone, and unowned ones untouched for ten minutes. Run at start.
+// Removes the print and print browser folders in the temporary folder that no running engine owns:
+// those of an engine that is gone, and unowned ones untouched for ten minutes. Run at start.
 void _borrar_impresiones_viejas();
 
 }  // namespace velarix

@@ -88,12 +88,9 @@ bool arrancar(Impresora& imp, const std::string& exe, double segundos) {
     imp.carpeta = _crear_carpeta_impresion(PREFIJO_NAVEGADOR_IMPRESION);
     const std::string perfil = (fs::path(imp.carpeta) / "prof").string();
     _preparar_perfil_impresion(perfil);
-    std::vector<std::string> args = {"--headless=new",
-                                     "--disable-gpu",
-                                     "--no-first-run",
-                                     "--no-default-browser-check",
-                                     "--disable-extensions",
-                                     "--user-data-dir=" + perfil,
+    std::vector<std::string> args = {"--headless=new",         "--disable-gpu",
+                                     "--no-first-run",         "--no-default-browser-check",
+                                     "--disable-extensions",   "--user-data-dir=" + perfil,
                                      "--remote-debugging-pipe"};
     for (const auto& extra : _argumentos_navegador_sistema()) args.push_back(extra);
     args.push_back("about:blank");
@@ -127,7 +124,8 @@ std::optional<std::string> imprimir_en(Impresora& imp, const std::string& html, 
     const std::string html_p = (fs::path(carpeta.ruta) / "libro.html").string();
     _escribir_html_libro(html_p, html);
     c.eventos.clear();
-    const auto pagina = _devtools_llamar(c, "Target.createTarget", {{"url", "about:blank"}}, "", plazo);
+    const auto pagina =
+        _devtools_llamar(c, "Target.createTarget", {{"url", "about:blank"}}, "", plazo);
     const std::string id = pagina ? texto_de(*pagina, "targetId") : "";
     if (id.empty()) return std::nullopt;
     struct Cierre {
@@ -147,7 +145,8 @@ std::optional<std::string> imprimir_en(Impresora& imp, const std::string& html, 
     if (!_devtools_llamar(c, "Emulation.setScriptExecutionDisabled", {{"value", true}}, s, plazo) ||
         !_devtools_llamar(c, "Page.enable", nlohmann::json::object(), s, plazo))
         return std::nullopt;
-    const auto ida = _devtools_llamar(c, "Page.navigate", {{"url", _url_archivo(html_p)}}, s, plazo);
+    const auto ida =
+        _devtools_llamar(c, "Page.navigate", {{"url", _url_archivo(html_p)}}, s, plazo);
     if (!ida || !texto_de(*ida, "errorText").empty()) return std::nullopt;
     if (!_devtools_esperar_evento(c, "Page.loadEventFired", s, plazo)) return std::nullopt;
     const auto impreso = _devtools_llamar(c, "Page.printToPDF", PAPEL, s, plazo);

@@ -22,8 +22,8 @@ std::optional<nlohmann::json> siguiente(ConexionDevtools& c, PlazoDevtools plazo
     while (!c.rota) {
         const std::size_t fin = c.pendiente.find('\0', c.revisado);
         if (fin != std::string::npos) {
-            nlohmann::json m = nlohmann::json::parse(c.pendiente.begin(),
-                                                     c.pendiente.begin() + fin, nullptr, false);
+            nlohmann::json m = nlohmann::json::parse(c.pendiente.begin(), c.pendiente.begin() + fin,
+                                                     nullptr, false);
             c.pendiente.erase(0, fin + 1);
             c.revisado = 0;
             if (m.is_discarded() || !m.is_object()) break;

@@ -14,9 +14,9 @@ struct ConexionDevtools {
     int escritura = -1;  // what the browser reads
     int lectura = -1;    // what the browser writes
     long siguiente_id = 1;
-    std::string pendiente;                // bytes after the last whole message
-    std::size_t revisado = 0;             // how much of pendiente holds no NUL
-    std::deque<nlohmann::json> eventos;   // events read while waiting for something else
+    std::string pendiente;               // bytes after the last whole message
+    std::size_t revisado = 0;            // how much of pendiente holds no NUL
+    std::deque<nlohmann::json> eventos;  // events read while waiting for something else
     bool rota = false;  // the pipe closed, failed, timed out or sent something unreadable
 };
 

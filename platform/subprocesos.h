@@ -27,7 +27,8 @@ long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& a
 
 // A child started with two pipes: what the engine writes on `escritura` the child reads on its
 // descriptor 3, and what the child writes on its descriptor 4 the engine reads on `lectura`.
-// Both engine ends are non-blocking and close on exec; pid is -1 when nothing started.
+// Both engine ends are non-blocking and close on exec; the child gets no other descriptor
+// than those five. pid is -1 when nothing started.
 struct HijoConTuberias {
     long pid = -1;
     int escritura = -1;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -135,6 +136,8 @@ long iniciar_atado(const std::string& exe, const std::vector<std::string>& argum
             poner_en(a_tres, 3);
             poner_en(a_cuatro, 4);
         }
+        // Nor does it get what the engine itself inherited open.
+        ::close_range(extra ? 5 : 3, ~0U, CLOSE_RANGE_CLOEXEC);
         struct sigaction sa {};
         sa.sa_handler = SIG_DFL;
         sigemptyset(&sa.sa_mask);
@@ -230,7 +233,8 @@ HijoConTuberias _iniciar_en_grupo_con_tuberias(const std::string& exe,
     }
     anotar_grupo(pid);
     // The engine's ends never block: every read and write waits with a limit instead.
-    for (const int fd : {hacia[1], desde[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (const int fd : {hacia[1], desde[0]})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return {pid, hacia[1], desde[0]};
 }
 

@@ -39,12 +39,13 @@ class NavegadorSinTuberia : public ::testing::Test {
     // print from the command line, writes a PDF.
     std::string guion(const std::string& nombre, const std::string& con_tuberia) {
         const fs::path p = dir / nombre;
-        std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do case $a in --print-to-pdf=*) "
-                            "pdf=${a#--print-to-pdf=};; --remote-debugging-pipe) tub=1;; esac; done\n"
-                         << "if [ -n \"$tub\" ]; then echo $$ >> " << (dir / "tuberia").string()
-                         << "\n" << con_tuberia << "\nexit 0\nfi\n"
-                         << "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; "
-                            "printf '\\n%%%%EOF\\n'; } > \"$pdf\"\n";
+        std::ofstream(p)
+            << "#!/bin/sh\nfor a in \"$@\"; do case $a in --print-to-pdf=*) "
+               "pdf=${a#--print-to-pdf=};; --remote-debugging-pipe) tub=1;; esac; done\n"
+            << "if [ -n \"$tub\" ]; then echo $$ >> " << (dir / "tuberia").string() << "\n"
+            << con_tuberia << "\nexit 0\nfi\n"
+            << "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; "
+               "printf '\\n%%%%EOF\\n'; } > \"$pdf\"\n";
         fs::permissions(p, fs::perms(0755));
         return p.string();
     }
@@ -72,7 +73,8 @@ TEST_F(NavegadorSinTuberia, ImprimeDesdeLaLineaDeOrdenes) {
     };
     for (const auto& c : casos) {
         fs::remove(dir / "tuberia");
-        const std::string exe = guion(std::string("nav") + std::to_string(&c - casos), c.con_tuberia);
+        const std::string exe =
+            guion(std::string("nav") + std::to_string(&c - casos), c.con_tuberia);
         const auto pdf = _imprimir_libro("<p>x</p>", exe, 2.0);
         ASSERT_TRUE(pdf) << c.caso;
         EXPECT_EQ(pdf->substr(0, 5), "%PDF-") << c.caso;

@@ -32,7 +32,9 @@ struct Par {
         for (int fd : {al_cliente[0], al_cliente[1], del_cliente[0], del_cliente[1]})
             if (fd >= 0) close(fd);
     }
-    void enviar(const std::string& s) { ASSERT_EQ(write(al_cliente[1], s.data(), s.size()), (ssize_t)s.size()); }
+    void enviar(const std::string& s) {
+        ASSERT_EQ(write(al_cliente[1], s.data(), s.size()), (ssize_t)s.size());
+    }
     void cerrar_navegador() {
         close(al_cliente[1]);
         al_cliente[1] = -1;
@@ -62,7 +64,8 @@ TEST(ProtocoloDevtools, LaRespuestaPorSuIdEntreEventosYTrozos) {
         std::this_thread::sleep_for(50ms);
         p.enviar(todo.substr(corte));
     });
-    const auto r = _devtools_llamar(p.c, "Browser.getVersion", nlohmann::json::object(), "", en(10s));
+    const auto r =
+        _devtools_llamar(p.c, "Browser.getVersion", nlohmann::json::object(), "", en(10s));
     resto.join();
     ASSERT_TRUE(r);
     EXPECT_EQ((*r)["product"], "Chrome/1");
@@ -92,7 +95,8 @@ TEST(ProtocoloDevtools, ErroresCierreBasuraYTiempo) {
         bool cerrar;
         bool rota;
     } casos[] = {
-        {"el navegador contesta un error", m(R"({"id":1,"error":{"code":-32000,"message":"x"}})"), false, false},
+        {"el navegador contesta un error", m(R"({"id":1,"error":{"code":-32000,"message":"x"}})"),
+         false, false},
         {"cierra su salida", "", true, true},
         {"cierra a media respuesta", R"({"id":1,"res)", true, true},
         {"manda algo que no es JSON", m("no json"), false, true},
