@@ -5,7 +5,7 @@
 #include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
-#include "engine/impresion_pdf.h"
+#include "engine/navegador_impresion.h"
 #include "engine/navegador.h"
 
 namespace velarix {
@@ -19,7 +19,7 @@ Respuesta ruta_libro_pdf(const std::string& cuerpo) {
         if (!html->is_string()) throw std::runtime_error("html no es un texto");
         const std::string exe = _chromium_exe();
         if (exe.empty()) return _json({{"ok", false}, {"error", "no-browser"}});
-        const auto pdf = _imprimir_pdf(html->get<std::string>(), exe);
+        const auto pdf = _imprimir_libro(html->get<std::string>(), exe);
         if (!pdf) return _json({{"ok", false}, {"error", "print-failed"}});
         return _json({{"ok", true}, {"pdf", _b64_codificar(*pdf)}});
     } catch (const std::exception& e) {

@@ -1,8 +1,9 @@
 // The period archive and book printing on the real engine: one "guardar" of a month of
 // 2,000 documents with their JSON and PDF in one request (wall time, the engine's peak memory),
-// then "/api/libro-pdf" once with the browser started cold and three books in a row; then, side
-// by side and interleaved, the engine printing a 300-row book and the same browser printing the
-// same HTML file directly with the same switches (the floor), and four books sent at once.
+// then "/api/libro-pdf" with an archive's three books in a row from a cold engine, beside the
+// same browser printing them directly with one cold start each (the floor); then, side by side
+// and interleaved, the engine printing a 300-row book with its browser started cold and with it
+// running, and the browser printing the same HTML file directly; and four books sent at once.
 //
 //   VELARIX_BIN=build/velarix node bench/archivo.js [documentos] [kib_por_pdf]
 'use strict';
@@ -12,6 +13,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawn } = require('node:child_process');
 const { iniciarMotor, pedir } = require('../tests/api/motor');
+const { acabarProcesosDe } = require('../tests/api/procesos');
 
 const NAVEGADOR = process.env.CHROMIUM || ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'].find((p) => fs.existsSync(p));
 
@@ -74,35 +76,58 @@ async function main() {
     console.log(`guardar: ${N} documentos, ${archivos.length} archivos pedidos, ${j.escritos ? j.escritos.length : 0} escritos, omitidos ${j.omitidos}, ${(cuerpo.length / 1e6).toFixed(1)} MB de cuerpo`);
     console.log(`  tiempo ${ms.toFixed(0)} ms; memoria del motor: ${antes.rss.toFixed(0)} MB antes, pico ${despues.pico.toFixed(0)} MB`);
 
-    const imprimir = async (html) => {
+    const imprimirEn = async (m, html) => {
       const t = process.hrtime.bigint();
-      const p = await pedir(motor.puerto, 'POST', '/api/libro-pdf', { cuerpo: JSON.stringify({ html }) });
+      const p = await pedir(m.puerto, 'POST', '/api/libro-pdf', { cuerpo: JSON.stringify({ html }) });
       const ok = JSON.parse(p.cuerpo.toString('utf8')).ok;
       return { ms: Number(process.hrtime.bigint() - t) / 1e6, ok };
     };
-    const frio = await imprimir(libro('LIBRO DE COMPRAS', 300));
-    console.log(`libro-pdf: un libro de 300 filas, navegador en frío: ${frio.ms.toFixed(0)} ms (ok ${frio.ok})`);
+    const imprimir = (html) => imprimirEn(motor, html);
+    const TITULOS = ['LIBRO DE COMPRAS', 'LIBRO DE VENTAS CONSUMIDOR FINAL', 'LIBRO DE VENTAS CONTRIBUYENTES'];
+    // An archive's three books from a cold engine, one after another, as the page sends them.
     const t3 = process.hrtime.bigint();
     const tres = [];
-    for (const t of ['LIBRO DE COMPRAS', 'LIBRO DE VENTAS CONSUMIDOR FINAL', 'LIBRO DE VENTAS CONTRIBUYENTES']) tres.push(await imprimir(libro(t, 300)));
-    console.log(`libro-pdf: los tres libros seguidos: ${(Number(process.hrtime.bigint() - t3) / 1e6).toFixed(0)} ms (${tres.map((x) => x.ms.toFixed(0)).join(' + ')} ms)`);
+    for (const t of TITULOS) tres.push(await imprimir(libro(t, 300)));
+    const tresMs = Number(process.hrtime.bigint() - t3) / 1e6;
+    const arranques = (m) => (m.salida().match(/navegador de impresión iniciado/g) || []).length;
+    console.log(`libro-pdf: los tres libros de un archivo, motor en frío: ${tresMs.toFixed(0)} ms (${tres.map((x) => x.ms.toFixed(0)).join(' + ')} ms; ${arranques(motor)} arranques del navegador anotados; ok ${tres.every((x) => x.ok)})`);
 
     if (NAVEGADOR) {
-      const motorMs = [], directoMs = [];
-      for (let i = 0; i < 5; i++) {
-        const m = await imprimir(libro('LIBRO DE COMPRAS', 300));
-        const d = await impresionDirecta(libro('LIBRO DE COMPRAS', 300), path.join(tmp, 'directo'));
-        if (m.ok) motorMs.push(m.ms);
-        if (d.ok) directoMs.push(d.ms);
+      // The floor of the three: the browser itself printing them, one cold start each.
+      const t3d = process.hrtime.bigint();
+      const tresDirectos = [];
+      for (const t of TITULOS) tresDirectos.push(await impresionDirecta(libro(t, 300), path.join(tmp, 'directo')));
+      const tresDirectoMs = Number(process.hrtime.bigint() - t3d) / 1e6;
+      console.log(`  tres arranques en frío del navegador directo: ${tresDirectoMs.toFixed(0)} ms (${tresDirectos.map((x) => x.ms.toFixed(0)).join(' + ')} ms); motor / directo ${(tresMs / tresDirectoMs).toFixed(2)}×`);
+
+      // One book with the engine's browser started cold each time (an engine whose browser
+      // ends at once when idle) and with it running, each beside the direct print, interleaved.
+      const frioMotor = await iniciarMotor({ env: { LOCALAPPDATA: path.join(tmp, 'local'), TMPDIR: tmp, VELARIX_REPOSO_IMPRESION: '0.2' } });
+      try {
+        const apagado = (m) => (m.salida().match(/navegador de impresión terminado/g) || []).length >= arranques(m);
+        const frioMs = [], calienteMs = [], directoMs = [];
+        for (let i = 0; i < 5; i++) {
+          for (let e = 0; e < 100 && !apagado(frioMotor); e++) await new Promise((r) => setTimeout(r, 100));
+          const f = await imprimirEn(frioMotor, libro('LIBRO DE COMPRAS', 300));
+          const c = await imprimir(libro('LIBRO DE COMPRAS', 300));
+          const d = await impresionDirecta(libro('LIBRO DE COMPRAS', 300), path.join(tmp, 'directo'));
+          if (f.ok) frioMs.push(f.ms);
+          if (c.ok) calienteMs.push(c.ms);
+          if (d.ok) directoMs.push(d.ms);
+        }
+        const mf = mediana(frioMs), mc = mediana(calienteMs), md = mediana(directoMs);
+        console.log(`libro-pdf frente al navegador directo (mediana de 5, alternados): motor en frío ${mf.toFixed(0)} ms (${(mf / md).toFixed(2)}×), con el navegador en marcha ${mc.toFixed(0)} ms (${(mc / md).toFixed(2)}×), directo ${md.toFixed(0)} ms; ${arranques(frioMotor)} arranques en frío`);
+      } finally {
+        await frioMotor.parar();
+        fs.rmSync(frioMotor.home, { recursive: true, force: true });
       }
-      const mm = mediana(motorMs), md = mediana(directoMs);
-      console.log(`libro-pdf frente al navegador directo (mediana de 5, alternados): motor ${mm.toFixed(0)} ms, directo ${md.toFixed(0)} ms, ${(mm / md).toFixed(2)}×`);
     }
     const t4 = process.hrtime.bigint();
     const cuatro = await Promise.all([1, 2, 3, 4].map(() => imprimir(libro('LIBRO DE COMPRAS', 300))));
     console.log(`libro-pdf: cuatro libros a la vez: ${(Number(process.hrtime.bigint() - t4) / 1e6).toFixed(0)} ms en total, ${cuatro.filter((x) => x.ok).length} de 4 impresos; pico del motor ${memoria(motor.proceso.pid).pico.toFixed(0)} MB`);
   } finally {
     await motor.parar();
+    await acabarProcesosDe(tmp);
     fs.rmSync(tmp, { recursive: true, force: true });
     fs.rmSync(motor.home, { recursive: true, force: true });
   }

@@ -36,7 +36,7 @@ constexpr const char* POLITICA =
 constexpr const char* PREFERENCIAS_SIN_SCRIPTS =
     "{\"profile\":{\"default_content_setting_values\":{\"javascript\":2}}}";
 
-constexpr const char* PREFIJO_CARPETA = "velarix_pdf_";
+const char* const PREFIJOS[] = {PREFIJO_IMPRESION, PREFIJO_NAVEGADOR_IMPRESION};
 
 // A print folder whose name carries no engine id is left by an older engine; one untouched
 // this long is no print in progress (a print lasts two runs of 45 s at most).
@@ -46,9 +46,9 @@ constexpr auto VEJEZ_SIN_DUENO = std::chrono::minutes(10);
 // only slowed each other down until all of them ran out of time.
 std::mutex turno_impresion;
 
-// The engine id in a print folder's name ("velarix_pdf_<id>_XXXXXX"), 0 when it has none.
-long duenio_de(const std::string& nombre) {
-    const std::size_t desde = std::string_view(PREFIJO_CARPETA).size();
+// The engine id in a print folder's name (the prefix, "<id>_XXXXXX"), 0 when it has none.
+long duenio_de(const std::string& nombre, std::string_view prefijo) {
+    const std::size_t desde = prefijo.size();
     std::size_t i = desde;
     long pid = 0;
     while (i < nombre.size() && nombre[i] >= '0' && nombre[i] <= '9' && pid < 100000000)
@@ -83,31 +83,42 @@ bool _es_pdf(std::string_view b) {
     return b.find("%%EOF", desde) != std::string_view::npos;
 }
 
-std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
-                                         double segundos) {
-    std::lock_guard<std::mutex> turno(turno_impresion);
+std::string _crear_carpeta_impresion(const char* prefijo) {
     // mkdtemp makes the folder readable by its owner only (0700).
     std::string plantilla =
-        (fs::temp_directory_path() / (PREFIJO_CARPETA + std::to_string(_id_proceso()) + "_XXXXXX"))
+        (fs::temp_directory_path() / (prefijo + std::to_string(_id_proceso()) + "_XXXXXX"))
             .string();
     if (::mkdtemp(plantilla.data()) == nullptr)
         throw std::runtime_error("no se pudo crear la carpeta temporal de impresión");
-    const fs::path tmp = plantilla;
-    struct Limpieza {
-        fs::path ruta;
-        ~Limpieza() {
-            std::error_code ec;
-            fs::remove_all(ruta, ec);
-        }
-    } limpieza{tmp};
-    const fs::path html_p = tmp / "libro.html", pdf_p = tmp / "libro.pdf", perfil = tmp / "prof";
-    if (!_escribir_archivo_nuevo(html_p.string(), _html_con_csp(html)))
+    return plantilla;
+}
+
+void _escribir_html_libro(const std::string& ruta, std::string_view html) {
+    if (!_escribir_archivo_nuevo(ruta, _html_con_csp(html)))
         throw std::runtime_error("no se pudo escribir el HTML del libro");
-    std::error_code ec_perfil;
-    fs::create_directories(perfil / "Default", ec_perfil);
-    if (ec_perfil || !_escribir_archivo_nuevo((perfil / "Default" / "Preferences").string(),
-                                              PREFERENCIAS_SIN_SCRIPTS))
+}
+
+void _preparar_perfil_impresion(const std::string& perfil) {
+    std::error_code ec;
+    fs::create_directories(fs::path(perfil) / "Default", ec);
+    if (ec || !_escribir_archivo_nuevo((fs::path(perfil) / "Default" / "Preferences").string(),
+                                       PREFERENCIAS_SIN_SCRIPTS))
         throw std::runtime_error("no se pudo preparar el perfil del navegador de impresión");
+}
+
+CarpetaImpresion::~CarpetaImpresion() {
+    std::error_code ec;
+    if (!ruta.empty()) fs::remove_all(ruta, ec);
+}
+
+std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
+                                         double segundos) {
+    std::lock_guard<std::mutex> turno(turno_impresion);
+    const CarpetaImpresion carpeta{_crear_carpeta_impresion(PREFIJO_IMPRESION)};
+    const fs::path tmp = carpeta.ruta;
+    const fs::path html_p = tmp / "libro.html", pdf_p = tmp / "libro.pdf", perfil = tmp / "prof";
+    _escribir_html_libro(html_p.string(), html);
+    _preparar_perfil_impresion(perfil.string());
     std::vector<std::string> base = {"--disable-gpu",
                                      "--no-first-run",
                                      "--no-default-browser-check",
@@ -143,10 +154,13 @@ void _borrar_impresiones_viejas() {
     const auto ahora = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(tmp, ec), fin; !ec && it != fin; it.increment(ec)) {
         const std::string nombre = it->path().filename().string();
-        if (nombre.rfind(PREFIJO_CARPETA, 0) != 0) continue;
+        const char* prefijo = nullptr;
+        for (const char* p : PREFIJOS)
+            if (nombre.rfind(p, 0) == 0) prefijo = p;
+        if (!prefijo) continue;
         std::error_code e2;
         if (!fs::is_directory(it->symlink_status(e2))) continue;
-        const long duenio = duenio_de(nombre);
+        const long duenio = duenio_de(nombre, prefijo);
         bool viejo;
         if (duenio > 0) {
             viejo = duenio == _id_proceso() || !_proceso_existe(duenio);

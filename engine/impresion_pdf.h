@@ -19,6 +19,27 @@ std::string _html_con_csp(std::string_view html);
 // last KiB.
 bool _es_pdf(std::string_view bytes);
 
+// The folders of one print, and of the print browser that outlives prints (its profile).
+constexpr const char* PREFIJO_IMPRESION = "velarix_pdf_";
+constexpr const char* PREFIJO_NAVEGADOR_IMPRESION = "velarix_navegador_pdf_";
+
+// A new private folder (the prefix, then "<engine id>_XXXXXX"; mode 0700) in the temporary
+// folder; throws when it cannot be made.
+std::string _crear_carpeta_impresion(const char* prefijo);
+
+// Removes its folder, with everything in it, when it goes; errors are ignored.
+struct CarpetaImpresion {
+    std::string ruta;
+    ~CarpetaImpresion();
+};
+
+// Writes the book's document, the policy ahead of it, as a new file; throws when it cannot.
+void _escribir_html_libro(const std::string& ruta, std::string_view html);
+
+// Makes the print browser's profile folder with preferences that turn scripts off for every
+// page; throws when it cannot.
+void _preparar_perfil_impresion(const std::string& perfil);
+
 // Prints html with the browser exe in a private temporary folder of its own
 // ("velarix_pdf_<engine id>_..."), with a profile there whose scripts are off, each run in its
 // own process group tied to the engine, "--headless=new" first and then "--headless", each
@@ -29,8 +50,8 @@ bool _es_pdf(std::string_view bytes);
 std::optional<std::string> _imprimir_pdf(const std::string& html, const std::string& exe,
                                          double segundos = 45.0);
 
-// Removes the print folders in the temporary folder that no running engine owns: those of an
-// engine that is gone, and unowned ones untouched for ten minutes. Run at start.
+// Removes the print and print browser folders in the temporary folder that no running engine owns:
+// those of an engine that is gone, and unowned ones untouched for ten minutes. Run at start.
 void _borrar_impresiones_viejas();
 
 }  // namespace velarix

@@ -25,6 +25,21 @@ long _iniciar_hijo(const std::string& exe, const std::vector<std::string>& argum
 // child's id, or -1 when it could not be started.
 long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& argumentos);
 
+// A child started with two pipes: what the engine writes on `escritura` the child reads on its
+// descriptor 3, and what the child writes on its descriptor 4 the engine reads on `lectura`.
+// Both engine ends are non-blocking and close on exec; the child gets no other descriptor
+// than those five. pid is -1 when nothing started.
+struct HijoConTuberias {
+    long pid = -1;
+    int escritura = -1;
+    int lectura = -1;
+};
+
+// As _iniciar_en_grupo (own group, null console, tied to the engine, ended at exit), with the
+// two pipes. The caller closes the ends with _cerrar_tuberia.
+HijoConTuberias _iniciar_en_grupo_con_tuberias(const std::string& exe,
+                                               const std::vector<std::string>& argumentos);
+
 // Waits for the child to end, at most `segundos`; true when it ended (and was reaped).
 bool _esperar_hijo(long pid, double segundos);
 

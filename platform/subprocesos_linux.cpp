@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -85,10 +86,21 @@ std::vector<char*> vector_argumentos(const std::string& exe,
     return argv;
 }
 
+// Places `fd` on `destino` in the child, open across exec.
+void poner_en(int fd, int destino) {
+    if (fd == destino)
+        ::fcntl(fd, F_SETFD, 0);
+    else
+        ::dup2(fd, destino);
+}
+
 // fork and exec for a child that must die with the engine: posix_spawn cannot set the
 // parent-death signal. Between fork and exec the child only makes system calls; a pipe that
-// closes on exec tells the parent whether the exec worked.
-long iniciar_atado(const std::string& exe, const std::vector<std::string>& argumentos) {
+// closes on exec tells the parent whether the exec worked. `extra`, when given, are pipe ends
+// the child gets as its descriptors 3 and 4; every other descriptor of the engine's own closes
+// on exec.
+long iniciar_atado(const std::string& exe, const std::vector<std::string>& argumentos,
+                   const int* extra = nullptr) {
     std::vector<std::string> todos;
     std::vector<char*> argv = vector_argumentos(exe, argumentos, todos);
     int aviso[2];
@@ -106,13 +118,26 @@ long iniciar_atado(const std::string& exe, const std::vector<std::string>& argum
         // The engine may have died between fork and prctl: then nobody would send the signal.
         if (::getppid() != padre) ::_exit(127);
         ::setpgid(0, 0);
-        const int nulo = ::open("/dev/null", O_RDWR);
-        if (nulo >= 0) {
-            ::dup2(nulo, 0);
-            ::dup2(nulo, 1);
-            ::dup2(nulo, 2);
-            if (nulo > 2) ::close(nulo);
+        // Everything that must survive goes above 3 and 4 first, so that placing the pipes
+        // there overwrites nothing still needed; the copies close on exec.
+        int aviso_hijo = ::fcntl(aviso[1], F_DUPFD_CLOEXEC, 10);
+        int a_tres = -1, a_cuatro = -1;
+        if (extra) {
+            a_tres = ::fcntl(extra[0], F_DUPFD_CLOEXEC, 10);
+            a_cuatro = ::fcntl(extra[1], F_DUPFD_CLOEXEC, 10);
+            if (aviso_hijo < 0 || a_tres < 0 || a_cuatro < 0) ::_exit(127);
         }
+        if (aviso_hijo < 0) aviso_hijo = aviso[1];
+        const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (nulo >= 0) {
+            for (const int i : {0, 1, 2}) poner_en(nulo, i);
+        }
+        if (extra) {
+            poner_en(a_tres, 3);
+            poner_en(a_cuatro, 4);
+        }
+        // Nor does it get what the engine itself inherited open.
+        ::close_range(extra ? 5 : 3, ~0U, CLOSE_RANGE_CLOEXEC);
         struct sigaction sa {};
         sa.sa_handler = SIG_DFL;
         sigemptyset(&sa.sa_mask);
@@ -122,7 +147,7 @@ long iniciar_atado(const std::string& exe, const std::vector<std::string>& argum
         ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
         ::execve(exe.c_str(), argv.data(), environ);
         const int e = errno;
-        [[maybe_unused]] const auto n = ::write(aviso[1], &e, sizeof e);
+        [[maybe_unused]] const auto n = ::write(aviso_hijo, &e, sizeof e);
         ::_exit(127);
     }
     ::close(aviso[1]);
@@ -186,6 +211,31 @@ long _iniciar_en_grupo(const std::string& exe, const std::vector<std::string>& a
     const long pid = iniciar_atado(exe, argumentos);
     if (pid > 0) anotar_grupo(pid);
     return pid;
+}
+
+HijoConTuberias _iniciar_en_grupo_con_tuberias(const std::string& exe,
+                                               const std::vector<std::string>& argumentos) {
+    int hacia[2], desde[2];
+    if (::pipe2(hacia, O_CLOEXEC) != 0) return {};
+    if (::pipe2(desde, O_CLOEXEC) != 0) {
+        ::close(hacia[0]);
+        ::close(hacia[1]);
+        return {};
+    }
+    const int extra[2] = {hacia[0], desde[1]};
+    const long pid = iniciar_atado(exe, argumentos, extra);
+    ::close(hacia[0]);
+    ::close(desde[1]);
+    if (pid <= 0) {
+        ::close(hacia[1]);
+        ::close(desde[0]);
+        return {};
+    }
+    anotar_grupo(pid);
+    // The engine's ends never block: every read and write waits with a limit instead.
+    for (const int fd : {hacia[1], desde[0]})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return {pid, hacia[1], desde[0]};
 }
 
 bool _esperar_hijo(long pid, double segundos) {

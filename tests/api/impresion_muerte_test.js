@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor, pedir } = require('./motor');
+const { procesosDe, hasta } = require('./procesos');
 
 function libroLargo(filas) {
   let t = '';
@@ -16,31 +17,7 @@ function libroLargo(filas) {
   return `<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><table>${t}</table></body></html>`;
 }
 
-// Live processes (zombies left out) whose command line names the folder: the print browser's.
-function procesosDe(carpeta) {
-  const vivos = [];
-  for (const n of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(n)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${n}/stat`, 'utf8');
-      const estado = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-      if (estado === 'Z' || estado === 'X') continue;
-      if (fs.readFileSync(`/proc/${n}/cmdline`, 'utf8').includes(carpeta)) vivos.push(Number(n));
-    } catch { /* gone meanwhile */ }
-  }
-  return vivos;
-}
-
-async function hasta(condicion, ms) {
-  const fin = Date.now() + ms;
-  while (Date.now() < fin) {
-    if (condicion()) return true;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return condicion();
-}
-
-const carpetasDeImpresion = (tmp) => fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_'));
+const carpetasDeImpresion = (tmp) => fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_') || n.startsWith('velarix_navegador_pdf_'));
 
 // Starts a print and waits until its browser runs; the browser's processes.
 async function imprimiendo(motor, tmp) {

@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { iniciarMotor, pedir } = require('./motor');
+const { acabarProcesosDe } = require('./procesos');
 
 async function pdf(motor, cuerpo) {
   const r = await pedir(motor.puerto, 'POST', '/api/libro-pdf', { cuerpo });
@@ -49,6 +50,7 @@ test('libro-pdf: un libro impreso y leido de vuelta; las negativas', { timeout: 
     assert.deepStrictEqual(fs.readdirSync(tmp).filter((n) => n.startsWith('velarix_pdf_')), []);
   } finally {
     await motor.parar();
+    await acabarProcesosDe(tmp);
     fs.rmSync(tmp, { recursive: true, force: true });
     fs.rmSync(motor.home, { recursive: true, force: true });
   }
@@ -89,6 +91,7 @@ test('libro-pdf: nada antes del head corre ni lee archivos ni rutas', { timeout:
     assert.deepStrictEqual(fugas, []);
   } finally {
     await motor.parar();
+    await acabarProcesosDe(tmp);
     fs.rmSync(tmp, { recursive: true, force: true });
     fs.rmSync(motor.home, { recursive: true, force: true });
   }

@@ -195,6 +195,10 @@ TEST_F(Navegadores, AlArrancarSeBorranLasCarpetasDeMotoresQueYaNoEstan) {
         {"velarix_pdf_Qw12Er", false},                               // unowned, an hour old
         {"velarix_pdf_Ty34Ui", true},                                // unowned, just made
         {"otra_cosa_" + std::to_string(muerto), true},
+        // the print browser's own folder, by the same rules
+        {"velarix_navegador_pdf_" + std::to_string(muerto) + "_cD5fG7", false},
+        {"velarix_navegador_pdf_" + std::to_string(getppid()) + "_x3", true},
+        {"velarix_navegador_pdf_Op56As", true},
     };
     for (const auto& c : casos) {
         fs::create_directory(t / c.nombre);
