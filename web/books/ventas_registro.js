@@ -10,7 +10,7 @@ _alCambiarContribuyente(() => { ventasDocs = []; });
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
-  for (const p of periodos) if (f.indexOf(p) === 0) return true;
+  for (const p of periodos) if (f.startsWith(p)) return true;
   return false;
 }
 
@@ -243,26 +243,43 @@ function _vFilaRegistro(d, pos, idx, cfg) {
 let _vRenderSuspendido = false;
 
 // The register's rows of the period in one pass over the list: the records shown, in date
-// order, with their positions in `ventasDocs` (the rows' selects and actions use them).
+// order (equal dates in list order), their positions in `ventasDocs` (the rows' selects and
+// actions use them) and the foot's sums of the six amounts, a credit note counting negative.
+// The records are dealt to their date as they are met, so only the month's few dates are sorted.
 function _vRecorrerRegistro(periodos, f) {
   const filtrar = _vHayFiltro(f);
-  const elegidos = [];
+  const porFecha = new Map();
+  const sumas = [0, 0, 0, 0, 0, 0];
   for (let i = 0; i < ventasDocs.length; i++) {
     const d = ventasDocs[i];
-    if (d && _vEnPeriodos(d, periodos) && (!filtrar || _vPasaFiltros(d, f))) elegidos.push({ fecha: d.fecha, d, i });
+    if (!d || !_vEnPeriodos(d, periodos) || (filtrar && !_vPasaFiltros(d, f))) continue;
+    const fecha = _vTxt(d.fecha);
+    const grupo = porFecha.get(fecha);
+    if (grupo) grupo.push(i);
+    else porFecha.set(fecha, [i]);
+    const signo = d.tipoDte === '05' ? -1 : 1;
+    sumas[0] += signo * _vMonto(d.totalExentas);
+    sumas[1] += signo * _vMonto(d.totalNoSuj);
+    sumas[2] += signo * _vMonto(d.totalGravadas);
+    sumas[3] += signo * _vMonto(d.totalExport);
+    sumas[4] += signo * _vMonto(d.debitoFiscal);
+    sumas[5] += signo * _vMonto(d.totalVenta);
   }
-  const orden = _vOrdenarPorFecha(elegidos);
-  return { filas: orden.map((e) => e.d), posiciones: orden.map((e) => e.i) };
+  const fechas = Array.from(porFecha.keys()).sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
+  const filas = [];
+  const posiciones = [];
+  for (const fecha of fechas) {
+    for (const i of porFecha.get(fecha)) {
+      filas.push(ventasDocs[i]);
+      posiciones.push(i);
+    }
+  }
+  return { filas, posiciones, sumas };
 }
 
-// The foot's sums of the six amounts over the rows shown; a credit note counts negative.
-function _vSumasRegistro(filas) {
-  const sumas = [0, 0, 0, 0, 0, 0];
-  for (const d of filas) {
-    const signo = d.tipoDte === '05' ? -1 : 1;
-    for (let k = 0; k < 6; k++) sumas[k] += signo * _montoDe(d[_V_FILTROS_MONTO[k][1]]);
-  }
-  return sumas;
+// An amount as the totals take it; a plain number, as records hold them, needs no parsing.
+function _vMonto(v) {
+  return typeof v === 'number' && isFinite(v) ? v : _montoDe(v);
 }
 
 function renderVentas() {
@@ -276,7 +293,7 @@ function renderVentas() {
     if (prev) prev.style.display = 'none';
     return;
   }
-  const { filas, posiciones } = _vRecorrerRegistro(periodos, _vFiltrosRegistro());
+  const { filas, posiciones, sumas } = _vRecorrerRegistro(periodos, _vFiltrosRegistro());
   if (prev) prev.style.display = '';
   const tit = _porId('ventasTit');
   if (tit) tit.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
@@ -294,7 +311,7 @@ function renderVentas() {
     const tot = _vCelda('TOTALES', 'font-weight:bold;text-align:right');
     tot.colSpan = 7;
     tr.appendChild(tot);
-    for (const s of _vSumasRegistro(filas)) tr.appendChild(_vCelda(fmt(s), 'text-align:right;font-weight:bold'));
+    for (const s of sumas) tr.appendChild(_vCelda(fmt(s), 'text-align:right;font-weight:bold'));
     for (let i = 0; i < 4; i++) tr.appendChild(_vCelda(''));
     pie.appendChild(tr);
   }
