@@ -73,6 +73,9 @@ async function medir(pagina, n) {
     await reloj('registro: primeras filas + layout (renderCompras)', () => { renderCompras(); return document.body.offsetHeight; });
     await reloj('registro: todas las filas dibujadas', async () => { await completo(); return document.body.offsetHeight; });
     t.elementosRegistro = document.getElementsByTagName('*').length;
+    // A filter the user types, and its clearing: each a repaint over the whole list.
+    await reloj('registro: filtro escrito (renderCompras)', () => { document.getElementById('cFiltProv').value = 'proveedor 1'; renderCompras(); return document.body.offsetHeight; });
+    await reloj('registro: filtro quitado (limpiarFiltrosCompras)', () => { limpiarFiltrosCompras(); return document.body.offsetHeight; });
     sp('libro');
     await reloj('libro generado + layout (genLibro)', () => { genLibro(); return document.body.offsetHeight; });
     t.elementosLibro = document.getElementsByTagName('*').length;

@@ -45,6 +45,9 @@ async function medir(pagina, n) {
     await reloj('ingreso JSON (cargarVentasJSON)', () => cargarVentasJSON({ files: archivos, value: '' }));
     sp('ventas');
     await reloj('registro dibujado (renderVentas)', () => renderVentas());
+    // A filter the user types, and its clearing: each a repaint over the whole list.
+    await reloj('registro: filtro escrito (renderVentas)', () => { document.getElementById('vFCliente').value = 'cliente 1'; renderVentas(); return document.body.offsetHeight; });
+    await reloj('registro: filtro quitado (limpiarFiltrosVentas)', () => { limpiarFiltrosVentas(); return document.body.offsetHeight; });
     sp('lib-ventas-csf');
     await reloj('libro CF (genLibroVentasCsf)', () => genLibroVentasCsf());
     t.elementosLibroCF = document.getElementsByTagName('*').length;

@@ -420,6 +420,7 @@ async function _mhConsultaManual() {
     alert('Ese documento ya está cargado.');
     return;
   }
+  marcarVentasPropias([doc]);
   _docsCompras().push(doc);
   _autoSetPeriodo();
   renderCompras();

@@ -153,6 +153,9 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   });
   let limpios = 0;
   try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
+  // The taxpayer's own documents among them are set aside as possible sales, as every intake does.
+  const propios = marcarVentasPropias(nuevos) || 0;
+  if (carga) carga.propios = (carga.propios || 0) + propios;
   dup += omitidosDup || 0;
   _autoSetPeriodo();
   renderCompras();

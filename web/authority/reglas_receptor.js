@@ -17,15 +17,25 @@ function _mismoNombre(a, b) {
 
 function _nombresReceptorConocidos() {
   const vistos = [];
+  // A month's records carry a handful of receiver names thousands of times: each written form
+  // is normalised once, in the order it first appears.
+  const tomados = new Set();
   function poner(v) {
     const n = _receptorNorm(v);
     if (n.length > 4 && vistos.indexOf(n) < 0) vistos.push(n);
   }
-  try {
+  function ponerDe(d) {
+    if (!d) return;
+    const r = d.receptor;
+    const clave = r === undefined || r === null ? '' : String(r);
     // The receivers of the taxpayer's own sales are its customers, who may also sell to it.
-    const ajeno = (d) => d && !esEmitidoPorContribuyente(d);
-    _docsCompras().forEach((d) => { if (ajeno(d)) poner(d.receptor); });
-    _bandejaLista().forEach((d) => { if (ajeno(d)) poner(d.receptor); });
+    if (!clave || tomados.has(clave) || esEmitidoPorContribuyente(d)) return;
+    tomados.add(clave);
+    poner(clave);
+  }
+  try {
+    _docsCompras().forEach(ponerDe);
+    _bandejaLista().forEach(ponerDe);
     const p = _perfilActivoDir();
     if (p) poner(p.nombre);
   } catch (e) { console.error(e); /* what was gathered */ }

@@ -45,6 +45,19 @@ function _refrescarTrasCarga() {
   actualizarMetricasLocal();
 }
 
+// The same refresh and the sales views' at the end of a file load, each step a task of its
+// own: with a month of tens of thousands of documents each one goes over a whole list. The
+// period selectors' own repaints of the sales register are left to the last step.
+async function _refrescarPorPasos() {
+  _vRenderSuspendido = true;
+  try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
+  await _ceder();
+  renderCompras();
+  await _ceder();
+  actualizarMetricasLocal();
+  _refrescarVentas();
+}
+
 function _bandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
@@ -420,40 +433,6 @@ function _leerJSONCompra(carga, nombre, texto) {
   _recordarClaves(carga, nombre, doc);
 }
 
-function _leerTexto(file) {
-  if (file.text) return file.text();
-  return new Promise((ok, mal) => {
-    const r = new FileReader();
-    r.onload = () => { ok(r.result); };
-    r.onerror = () => { mal(r.error); };
-    r.readAsText(file, 'utf-8');
-  });
-}
-
-// The texts of several files (null entries skipped) as [{t} or {e}], read as one blob; when
-// that read fails each file is read on its own, so one unreadable file fails alone.
-function _leerTextosJuntos(archivos) {
-  const presentes = archivos.filter(Boolean);
-  function unoPorUno() {
-    return Promise.all(archivos.map((f) => {
-      return f ? _leerTexto(f).then((t) => ({ t: t }), (e) => ({ e: e })) : null;
-    }));
-  }
-  if (!presentes.length || typeof Blob === 'undefined' || typeof TextDecoder === 'undefined') return unoPorUno();
-  const junto = new Blob(presentes);
-  if (typeof junto.arrayBuffer !== 'function') return unoPorUno();
-  return junto.arrayBuffer().then((buf) => {
-    const bytes = new Uint8Array(buf);
-    let pos = 0;
-    return archivos.map((f) => {
-      if (!f) return null;
-      const t = new TextDecoder('utf-8').decode(bytes.subarray(pos, pos + f.size));
-      pos += f.size;
-      return { t: t };
-    });
-  }, unoPorUno);
-}
-
 function _leerDataURL(file) {
   return new Promise((ok, mal) => {
     const r = new FileReader();
@@ -548,14 +527,13 @@ function _avisoJSON(carga) {
 
 let _ultimaCarga = null;
 
-function _finCarga(carga) {
+async function _finCarga(carga) {
   _msgCompras(['✓ ' + carga.agregados + ' docs cargados', _avisoJSON(carga)], 9000);
   if (carga.otroPeriodo.length) {
     velarixNotify('Atención: ' + _contar(carga.otroPeriodo.length, 'documento ya cargado fue reemplazado', 'documentos ya cargados fueron reemplazados') +
       ' por una copia con fecha de otro período (mismo código de generación):\n' + carga.otroPeriodo.slice(0, 5).join('\n'), 'err');
   }
-  _refrescarTrasCarga();
-  _refrescarVentas();
+  await _refrescarPorPasos();
 }
 
 async function handleFilesCompras(input) {
@@ -619,5 +597,5 @@ async function handleFilesCompras(input) {
     }
     carga.sinConsulta = cola.map((it) => it.nombre);
   }
-  _finCarga(carga);
+  await _finCarga(carga);
 }

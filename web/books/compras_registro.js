@@ -76,18 +76,26 @@ function _botonIcono(icono, titulo, accion, clase) {
 }
 
 // A code select of a row holds only its current option until the user reaches it: thousands
-// of full selects cost seconds to draw, one option each costs a fraction of that.
+// of full selects cost seconds to draw, one option each costs a fraction of that. Each (code,
+// value) select is built once and cloned, which is several times faster than building it.
+let _modelosQRST = null;
+
 function _selectQRST(k, actual) {
-  const op = _QRST_OPCIONES[k];
-  const sel = _nodo('select', { className: 'qrst-sel' });
-  sel.style.width = '64px';
-  sel.title = op.titulo;
-  sel.setAttribute('data-campo', k);
-  const o = _nodo('option');
-  o.value = actual;
-  o.textContent = _QRST_ETIQUETAS[k][actual] ? actual + ' — ' + _QRST_ETIQUETAS[k][actual] : actual;
-  sel.appendChild(o);
-  return sel;
+  if (!_modelosQRST || _modelosQRST.doc !== document) _modelosQRST = { doc: document, m: new Map() };
+  const clave = k + '|' + actual;
+  let modelo = _modelosQRST.m.get(clave);
+  if (!modelo) {
+    modelo = _nodo('select', { className: 'qrst-sel' });
+    modelo.style.width = '64px';
+    modelo.title = _QRST_OPCIONES[k].titulo;
+    modelo.setAttribute('data-campo', k);
+    const o = _nodo('option');
+    o.value = actual;
+    o.textContent = _QRST_ETIQUETAS[k][actual] ? actual + ' — ' + _QRST_ETIQUETAS[k][actual] : actual;
+    modelo.appendChild(o);
+    _modelosQRST.m.set(clave, modelo);
+  }
+  return modelo.cloneNode(true);
 }
 
 // Fills a code select with every option of its code, keeping the current choice.
@@ -264,36 +272,58 @@ function _ctxFilasCompras() {
   };
 }
 
+// Whether any filter of the register holds text: without one every record of the population is
+// listed, and the per-record tests are skipped.
+function _hayFiltroCompras(f) {
+  for (const k in f) if (f[k]) return true;
+  return false;
+}
+
+// The register's population in one pass over `docs`: the counts of its cards and the records
+// the filters list, each with its position in `docs` (the row's branch cell and actions use it).
+function _recorrerCompras(f) {
+  const lista = _docsCompras();
+  const filtrar = _hayFiltroCompras(f);
+  const r = { total: 0, json: 0, pdf: 0, correo: 0, visibles: [], posiciones: [] };
+  for (let i = 0; i < lista.length; i++) {
+    const d = lista[i];
+    if (!_esRegistroCompra(d)) continue;
+    r.total++;
+    if (d.tieneJSON) r.json++;
+    if (d.tienePDF) r.pdf++;
+    if (d.fromCorreo) r.correo++;
+    if (!filtrar || _pasaFiltrosCompras(d, f)) {
+      r.visibles.push(d);
+      r.posiciones.push(i);
+    }
+  }
+  return r;
+}
+
 function renderCompras() {
-  const f = _filtrosCompras();
-  const poblacion = _docsCompras().filter(_esRegistroCompra);
+  const r = _recorrerCompras(_filtrosCompras());
   function cuenta(id, n) { const el = _porId(id); if (el) el.textContent = String(n); }
-  cuenta('cResTotal', poblacion.length);
-  cuenta('cResJSON', poblacion.filter((d) => d.tieneJSON).length);
-  cuenta('cResPDF', poblacion.filter((d) => d.tienePDF).length);
-  cuenta('cResCorreo', poblacion.filter((d) => d.fromCorreo).length);
+  cuenta('cResTotal', r.total);
+  cuenta('cResJSON', r.json);
+  cuenta('cResPDF', r.pdf);
+  cuenta('cResCorreo', r.correo);
   const cuerpo = _porId('tbComprasBody');
   if (cuerpo) {
-    const visibles = poblacion.filter((d) => _pasaFiltrosCompras(d, f));
     _enlazarTablaCompras(cuerpo);
-    if (!visibles.length) {
+    if (!r.visibles.length) {
       _tablaVentana(cuerpo, [], null, 20);
       cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 20, className: 'vacio', style: 'text-align:center' },
         [_nodo('i', { className: 'ti ti-inbox' }), ' Sin compras para mostrar'])]));
     } else {
-      // Only the rows in view are built; the position in `docs` is looked up when a row is.
-      const posicion = new Map();
-      _docsCompras().forEach((d, i) => { posicion.set(d, i); });
+      // Only the rows in view are built.
       const ctx = _ctxFilasCompras();
-      _tablaVentana(cuerpo, visibles, (d, i) => _filaCompra(d, i + 1, posicion.get(d), ctx), 20);
+      _tablaVentana(cuerpo, r.visibles, (d, i) => _filaCompra(d, i + 1, r.posiciones[i], ctx), 20);
     }
   }
   let cambio = false;
   try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
-  if (marcarVentasPropias(_docsCompras()) > 0) cambio = true;
   if (cambio) setTimeout(renderCompras, 30);
   _actualizarBotonIdentProv();
-  _actualizarBotonSucursales();
   _actualizarBotonFallos();
 }
 

@@ -195,7 +195,16 @@ function _vMensajeCarga(caja, c) {
   caja.appendChild(aviso);
 }
 
-const _V_LECTURAS = 512;
+// Files are read ahead a group at a time, each group as one blob: the browser ends a group's
+// reading in one task of its own, so a group is kept small.
+const _V_LECTURAS = 64;
+
+// The code index of the list, rebuilt only when the list was replaced or changed length by
+// something else during a turn of the browser.
+function _vIndiceVigente(indice) {
+  if (indice && indice.lista === ventasDocs && indice.largo === ventasDocs.length) return indice;
+  return { lista: ventasDocs, largo: ventasDocs.length, m: _vIndiceCodigos() };
+}
 
 async function cargarVentasJSON(input) {
   const lista = input && input.files ? Array.prototype.slice.call(input.files) : [];
@@ -211,26 +220,30 @@ async function cargarVentasJSON(input) {
   _eventosInval = 0;
   _invalAplicados = 0;
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
-  // Files are read a group at a time but entered strictly in the order they were chosen. The
-  // code index is rebuilt after each wait: the list may have changed meanwhile.
+  // Files are entered strictly in the order they were chosen; the next group is read while
+  // this one is entered.
   const porcion = _nuevaPorcion();
+  let indice = null;
+  let lectura = _leerTextosJuntos(lista.slice(0, _V_LECTURAS));
   for (let i = 0; i < lista.length; i += _V_LECTURAS) {
     const grupo = lista.slice(i, i + _V_LECTURAS);
-    const textos = await Promise.all(grupo.map((a) => _vLeerTexto(a).then((t) => ({ t }), () => ({ fallo: true }))));
-    let indice = _vIndiceCodigos();
+    const textos = await lectura;
+    lectura = i + _V_LECTURAS < lista.length ? _leerTextosJuntos(lista.slice(i + _V_LECTURAS, i + 2 * _V_LECTURAS)) : null;
     for (let k = 0; k < grupo.length; k++) {
-      // A turn for the browser now and then; the list may change during it, so the code
-      // index is taken again after each.
+      // A turn for the browser now and then; the list may change during it.
       const turno = _cederSiToca(porcion);
-      if (turno) { await turno; indice = _vIndiceCodigos(); }
+      if (turno) await turno;
+      indice = _vIndiceVigente(indice);
       const archivo = grupo[k];
       const nombre = archivo && archivo.name ? archivo.name : '';
       let r = 'err';
       try {
-        if (!textos[k].fallo) r = _vIngresarTexto(textos[k].t, nombre, indice);
+        const leido = textos[k];
+        if (leido && leido.e === undefined) r = _vIngresarTexto(leido.t, nombre, indice.m);
       } catch (e) {
         r = 'err';
       }
+      indice.largo = ventasDocs.length;
       if (r === 'ok') c.ok++;
       else if (r === 'dup') c.dup++;
       else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
@@ -243,6 +256,8 @@ async function cargarVentasJSON(input) {
   // register; it is painted once, for the period they end on.
   _vRenderSuspendido = true;
   try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
+  // The repaint is a task of its own: each of these steps goes over the whole list.
+  await _ceder();
   renderVentas();
   const huboEventos = _eventosInval > 0;
   if (caja) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);

@@ -10,7 +10,7 @@ _alCambiarContribuyente(() => { ventasDocs = []; });
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
-  for (const p of periodos) if (f.indexOf(p) === 0) return true;
+  for (const p of periodos) if (f.startsWith(p)) return true;
   return false;
 }
 
@@ -25,12 +25,20 @@ function getVentasPeriodo(mesId, anioId, inclAntId) {
   return { mes: p.mes, anio: p.anio, docs: ventasDelPeriodo(ventasDocs, p) };
 }
 
+// A stable sort by date text, done by grouping: a month holds a few dozen dates, so the
+// records are dealt to their date in list order and only the dates are sorted.
 function _vOrdenarPorFecha(lista) {
-  return lista.slice().sort((a, b) => {
-    const fa = _vTxt(a.fecha);
-    const fb = _vTxt(b.fecha);
-    return fa < fb ? -1 : fa > fb ? 1 : 0;
-  });
+  const grupos = new Map();
+  for (const d of lista) {
+    const f = _vTxt(d.fecha);
+    const g = grupos.get(f);
+    if (g) g.push(d);
+    else grupos.set(f, [d]);
+  }
+  const fechas = Array.from(grupos.keys()).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  const orden = [];
+  for (const f of fechas) for (const d of grupos.get(f)) orden.push(d);
+  return orden;
 }
 
 const _V_FILTROS_MONTO = [
@@ -66,6 +74,10 @@ function _vPasaFiltros(d, f) {
     if (fmt(d[campo]).replace(/,/g, '').indexOf(t) < 0) return false;
   }
   return true;
+}
+
+function _vHayFiltro(f) {
+  return !!(f.tipo || f.cliente || f.nit || f.fecha || f.control || f.codigo || f.montos.length);
 }
 
 const _V_OPC_Q = [['01', 'Gravada'], ['02', 'No gravada/exenta'], ['03', 'Excluido'], ['04', 'Mixta'],
@@ -230,36 +242,68 @@ function _vFilaRegistro(d, pos, idx, cfg) {
 
 let _vRenderSuspendido = false;
 
+// The register's rows of the period in one pass over the list: the records shown, in date
+// order (equal dates in list order), their positions in `ventasDocs` (the rows' selects and
+// actions use them) and the foot's sums of the six amounts, a credit note counting negative.
+// The records are dealt to their date as they are met, so only the month's few dates are sorted.
+function _vRecorrerRegistro(periodos, f) {
+  const filtrar = _vHayFiltro(f);
+  const porFecha = new Map();
+  const sumas = [0, 0, 0, 0, 0, 0];
+  for (let i = 0; i < ventasDocs.length; i++) {
+    const d = ventasDocs[i];
+    if (!d || !_vEnPeriodos(d, periodos) || (filtrar && !_vPasaFiltros(d, f))) continue;
+    const fecha = _vTxt(d.fecha);
+    const grupo = porFecha.get(fecha);
+    if (grupo) grupo.push(i);
+    else porFecha.set(fecha, [i]);
+    const signo = d.tipoDte === '05' ? -1 : 1;
+    sumas[0] += signo * _vMonto(d.totalExentas);
+    sumas[1] += signo * _vMonto(d.totalNoSuj);
+    sumas[2] += signo * _vMonto(d.totalGravadas);
+    sumas[3] += signo * _vMonto(d.totalExport);
+    sumas[4] += signo * _vMonto(d.debitoFiscal);
+    sumas[5] += signo * _vMonto(d.totalVenta);
+  }
+  const fechas = Array.from(porFecha.keys()).sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
+  const filas = [];
+  const posiciones = [];
+  for (const fecha of fechas) {
+    for (const i of porFecha.get(fecha)) {
+      filas.push(ventasDocs[i]);
+      posiciones.push(i);
+    }
+  }
+  return { filas, posiciones, sumas };
+}
+
+// An amount as the totals take it; a plain number, as records hold them, needs no parsing.
+function _vMonto(v) {
+  return typeof v === 'number' && isFinite(v) ? v : _montoDe(v);
+}
+
 function renderVentas() {
   if (_vRenderSuspendido) return;
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
   const chk = _porId('vIncluirAnt');
   const periodos = _mesesPeriodo(anio, mes, !!(chk && chk.checked));
-  const f = _vFiltrosRegistro();
-  const pos = new Map();
-  ventasDocs.forEach((d, i) => pos.set(d, i));
-  const filas = _vOrdenarPorFecha(ventasDocs.filter((d) => d && _vEnPeriodos(d, periodos) && _vPasaFiltros(d, f)));
   const prev = _porId('prevVentas');
-  if (filas.length === 0 && ventasDocs.length === 0) {
+  if (ventasDocs.length === 0) {
     if (prev) prev.style.display = 'none';
     return;
   }
+  const { filas, posiciones, sumas } = _vRecorrerRegistro(periodos, _vFiltrosRegistro());
   if (prev) prev.style.display = '';
   const tit = _porId('ventasTit');
   if (tit) tit.textContent = _mesNombre(mes) + ' ' + anio + ' — ' + filas.length + ' reg.';
   const cuerpo = _porId('tbVentasBody');
   const pie = _porId('tbVentasFoot');
   const cfg = _vCfgEfectiva();
-  const sumas = [0, 0, 0, 0, 0, 0];
-  for (const d of filas) {
-    const signo = d.tipoDte === '05' ? -1 : 1;
-    for (let k = 0; k < 6; k++) sumas[k] += signo * _montoDe(d[_V_FILTROS_MONTO[k][1]]);
-  }
   if (cuerpo) {
     _vEventosRegistro(cuerpo);
     // Only the rows in view are built; the totals are those of every row.
-    _tablaVentana(cuerpo, filas, (d, i) => _vFilaRegistro(d, i + 1, pos.get(d), cfg), 17);
+    _tablaVentana(cuerpo, filas, (d, i) => _vFilaRegistro(d, i + 1, posiciones[i], cfg), 17);
   }
   if (pie) {
     _vaciar(pie);

@@ -194,3 +194,60 @@ test('una anulación que llega por correo después de importar la compra la saca
   w._vMarcarSiPendiente(venta);
   assert.equal(venta.estadoMH, 'Invalidado');
 });
+
+test('una venta propia que llega por una consulta a Hacienda se aparta al entrar; un repintado no cambia los registros', async () => {
+  const propia = (extra = {}) => ({ numDTE: C5, codigoGen: C5, tipoDte: '03', fecha: '2025-03-10', proveedor: PERFIL.nombre,
+    nitProv: '06149999999999', nrcProv: '99999', receptor: 'CLIENTE UNO S.A.', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, ...extra });
+  async function conHacienda() {
+    const pag = await pagina();
+    // The engine's look-up: the PDF's key, then the official document, which the taxpayer issued.
+    pag.window.fetch = async (url, op) => {
+      const cuerpo = op && op.body ? JSON.parse(op.body) : {};
+      let j = { resultados: [] };
+      if (url === '/api/completar-mh' && cuerpo.soloLlave) {
+        j = { llaves: cuerpo.archivos.map((a) => ({ nombre: a.nombre, codigoGen: C5, numControl: '', fechas: ['2025-03-10'], via: 'texto' })) };
+      } else if (url === '/api/completar-mh') {
+        j = { resultados: (cuerpo.archivos || [{ nombre: 'consulta manual' }]).map((a) => ({ ok: true, archivo: a.nombre, doc: propia({ origenMH: true }) })) };
+      }
+      return { ok: true, status: 200, json: async () => j };
+    };
+    return pag;
+  }
+  const intakes = [
+    ['un PDF cargado desde la computadora', async (w) => {
+      await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'propia.pdf')] });
+    }],
+    ['la consulta manual por código', async (w, d) => {
+      // The look-up box is in the dialog of documents with problems: one without a supplier opens it.
+      ponerLista(w, 'docs', [{ proveedor: '', totalCompras: 5 }]);
+      w.verDocumentosConProblema();
+      ponerLista(w, 'docs', []);
+      d.getElementById('mhCod').value = C5;
+      d.getElementById('mhFec').value = '2025-03-10';
+      await w._mhConsultaManual();
+    }],
+  ];
+  for (const [nombre, ingresar] of intakes) {
+    const { window: w, document: d } = await conHacienda();
+    ponerLista(w, 'docs', []);
+    await ingresar(w, d);
+    const lista = Array.from(w.eval('docs'));
+    assert.equal(lista.length, 1, nombre);
+    const r = lista[0];
+    assert.deepEqual([r.proveedor, !!r.provEraReceptor, !!r.provPendiente, !!r.emisorPropio], ['', true, true, true], nombre);
+    assert.deepEqual(cifras(w), esperado([], 0, 0), nombre);
+  }
+  // The file load says so in its message, as the JSON load does.
+  const { window: w, document: d } = await conHacienda();
+  ponerLista(w, 'docs', []);
+  await intakes[0][1](w, d);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+
+  // Drawing the register reads the records; it never changes them.
+  const { window: w2 } = await pagina();
+  const registro = propia();
+  ponerLista(w2, 'docs', [registro]);
+  w2.renderCompras();
+  await new Promise((r) => setTimeout(r, 60));
+  assert.deepEqual([registro.proveedor, !!registro.provEraReceptor, registro.provApartado], [PERFIL.nombre, false, undefined]);
+});

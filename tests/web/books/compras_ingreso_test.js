@@ -245,3 +245,30 @@ test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en
   assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
   assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
+
+// The page's turns and the whole-list repaints of a load, in the order they happen.
+function anotarTurnos(w, nombres) {
+  const orden = [];
+  const ceder = w._ceder;
+  w._ceder = () => { orden.push('turno'); return ceder(); };
+  for (const f of nombres) {
+    const original = w[f];
+    w[f] = function () { orden.push(f); return original.apply(this, arguments); };
+  }
+  return orden;
+}
+
+test('al final de una carga cada repintado de una lista entera es una tarea aparte', async () => {
+  const { window: w } = await pagina();
+  ponerLista(w, 'docs', []);
+  const orden = anotarTurnos(w, ['renderCompras', 'renderVentas']);
+  await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
+  assert.equal(w.eval('docs').length, 1);
+  // A month of tens of thousands makes each of these a long task: the browser gets a turn
+  // before the purchases register is drawn and another before the sales register is.
+  const compras = orden.lastIndexOf('renderCompras');
+  const ventas = orden.lastIndexOf('renderVentas');
+  assert.ok(compras > 0 && ventas > compras, orden.join(','));
+  assert.equal(orden[compras - 1], 'turno', orden.join(','));
+  assert.ok(orden.slice(compras + 1, ventas).includes('turno'), orden.join(','));
+});

@@ -381,3 +381,51 @@ test('intake of many files gives the page turns while it enters them, in their o
   assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
   assert.deepEqual(Array.from(w.ventasDocs, (d) => d.codigoGen), lista.map((_, i) => 'CAFE' + String(i).padStart(4, '0')));
 });
+
+test('the intake draws the register in a task of its own, after the files and the period selectors', async () => {
+  w.eval('ventasDocs.length = 0');
+  const orden = [];
+  const ceder = w._ceder;
+  const pintar = w.renderVentas;
+  w._ceder = () => { orden.push('turno'); return ceder(); };
+  w.renderVentas = function () { orden.push('registro'); return pintar.apply(this, arguments); };
+  try {
+    const cuenta = await w.cargarVentasJSON(archivos([['a.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'beef-0001' })]]));
+    assert.equal(cuenta.ok, 1);
+  } finally {
+    w._ceder = ceder;
+    w.renderVentas = pintar;
+  }
+  const ultimo = orden.lastIndexOf('registro');
+  assert.ok(ultimo > 0, orden.join(','));
+  assert.equal(orden[ultimo - 1], 'turno', orden.join(','));
+  assert.equal(w.ventasDocs.length, 1);
+});
+
+test('a list emptied during a turn of the intake takes the files that follow as new sales', async () => {
+  w.eval('ventasDocs.length = 0');
+  const n = 200;
+  const lista = [];
+  // The second half repeats the codes of the first.
+  for (let i = 0; i < n; i++) lista.push(['v' + i + '.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'dada-' + String(i % (n / 2)).padStart(4, '0') })]);
+  const reloj = w.performance.now.bind(w.performance);
+  let extra = 0;
+  w.performance.now = () => { extra += 5; return reloj() + extra; };
+  let vaciada = false;
+  const ceder = w._ceder;
+  // Another action clears the list once the first half is in.
+  w._ceder = () => ceder().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } });
+  let cuenta;
+  try {
+    cuenta = await w.cargarVentasJSON(archivos(lista));
+  } finally {
+    w._ceder = ceder;
+    w.performance.now = reloj;
+  }
+  assert.ok(vaciada);
+  // Every file entered after the clearing is in the list, none merged into a record gone with it.
+  assert.equal(cuenta.ok + cuenta.dup, n);
+  assert.ok(w.ventasDocs.length > 0);
+  assert.equal(w.ventasDocs.length, cuenta.ok - n / 2);
+  assert.equal(new Set(Array.from(w.ventasDocs, (d) => d.codigoGen)).size, w.ventasDocs.length);
+});
