@@ -178,11 +178,21 @@ const _XSTY = {
   firma: { font: _xfuente(10), alignment: { horizontal: 'left' } },
 };
 
+// Column letters of the book sheets, made once: the cell operations run once per cell of
+// books of tens of thousands of rows, and the address is the letters and the row number.
+const _xLetras = [];
+
+function _xCol(c) {
+  return _xLetras[c] || (_xLetras[c] = XLSX.utils.encode_col(c));
+}
+
+function _xCeldaNueva(v) {
+  return typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
+}
+
 function _xput(ws, r, c, v, st) {
-  const ref = XLSX.utils.encode_cell({ r: r, c: c });
-  if (!ws[ref]) {
-    ws[ref] = typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
-  }
+  const ref = _xCol(c) + (r + 1);
+  if (!ws[ref]) ws[ref] = _xCeldaNueva(v);
   if (st) ws[ref].s = st;
   return ws[ref];
 }
@@ -193,12 +203,44 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
 
 function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   const texto = txtCols || [];
+  const columnas = [];
+  for (let c = c1; c <= c2; c++) columnas.push([_xCol(c), texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC]);
   for (let r = r1; r <= r2; r++) {
-    for (let c = c1; c <= c2; c++) {
-      const celda = _xput(ws, r, c, '');
-      celda.s = celda.t === 'n' ? _XSTY.num : texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
+    const fila = String(r + 1);
+    for (const [letras, estiloTexto] of columnas) {
+      const ref = letras + fila;
+      const celda = ws[ref] || (ws[ref] = _xCeldaNueva(''));
+      celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto;
     }
   }
+}
+
+// The sheet of a book's rows: the cells the library's aoa_to_sheet makes from them (a number
+// cell for a number, a text cell for a text, nothing for an empty slot, a null widening the
+// range only), made without its per-cell address and type work. Rows holding any other kind of
+// value are left to the library whole.
+function _xHojaDeFilas(aoa) {
+  const ws = {};
+  let r1 = Infinity, c1 = Infinity, r2 = -1, c2 = -1;
+  for (let r = 0; r < aoa.length; r++) {
+    const fila = aoa[r];
+    if (!fila) continue;
+    if (!Array.isArray(fila)) return XLSX.utils.aoa_to_sheet(aoa);
+    const numero = String(r + 1);
+    for (let c = 0; c < fila.length; c++) {
+      const v = fila[c];
+      if (v === undefined) continue;
+      const tipo = typeof v;
+      if (v !== null && tipo !== 'number' && tipo !== 'string') return XLSX.utils.aoa_to_sheet(aoa);
+      if (r < r1) r1 = r;
+      if (r > r2) r2 = r;
+      if (c < c1) c1 = c;
+      if (c > c2) c2 = c;
+      if (v !== null) ws[_xCol(c) + numero] = { v: v, t: tipo === 'number' ? 'n' : 's' };
+    }
+  }
+  if (r2 >= 0) ws['!ref'] = XLSX.utils.encode_range({ s: { r: r1, c: c1 }, e: { r: r2, c: c2 } });
+  return ws;
 }
 
 // The bytes of a styled book workbook. xlsx-js-style turns each cell's style into text to find
@@ -207,9 +249,12 @@ function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
 // left as an object on the first cell that uses it, in the order the writer meets the cells
 // (sheet by sheet, row by row, column by column), which enters it in the table under the
 // number counted here, and later cells get that number: the same file, one text per style.
+// The bytes are asked as a buffer: asked as an array, the writer first turns the whole file
+// into a text of one character per byte and then back into bytes, which took more than half
+// of the writing; the bytes are the same.
 function _xEscribirLibro(wb) {
   _xCompartirEstilos(wb);
-  return XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  return XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
 }
 
 // The writer's table starts with its two default entries (0 and 1) and the empty style (2),

@@ -384,7 +384,7 @@ function _libroHoja(rows, p) {
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const ws = _xHojaDeFilas(aoa);
   const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
   ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
