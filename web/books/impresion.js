@@ -178,23 +178,24 @@ const _XSTY = {
   firma: { font: _xfuente(10), alignment: { horizontal: 'left' } },
 };
 
-// Column letters of the book sheets, made once: the cell operations run once per cell of
-// books of tens of thousands of rows, and the address is the letters and the row number.
-const _xLetras = [];
-
-function _xCol(c) {
-  return _xLetras[c] || (_xLetras[c] = XLSX.utils.encode_col(c));
-}
-
+// The book sheets are dense (a list of rows of cells, as the library's `dense` option makes
+// them): a sheet of tens of thousands of rows keyed by cell address cost seconds to fill and to
+// style, one address text per cell, and the writer gives the same file from either form.
 function _xCeldaNueva(v) {
   return typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
 }
 
 function _xput(ws, r, c, v, st) {
-  const ref = _xCol(c) + (r + 1);
-  if (!ws[ref]) ws[ref] = _xCeldaNueva(v);
-  if (st) ws[ref].s = st;
-  return ws[ref];
+  let celda;
+  if (Array.isArray(ws)) {
+    const fila = ws[r] || (ws[r] = []);
+    celda = fila[c] || (fila[c] = _xCeldaNueva(v));
+  } else {
+    const ref = XLSX.utils.encode_cell({ r: r, c: c });
+    celda = ws[ref] || (ws[ref] = _xCeldaNueva(v));
+  }
+  if (st) celda.s = st;
+  return celda;
 }
 
 function _xstyleRange(ws, r1, c1, r2, c2, st) {
@@ -203,44 +204,19 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
 
 function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   const texto = txtCols || [];
-  const columnas = [];
-  for (let c = c1; c <= c2; c++) columnas.push([_xCol(c), texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC]);
+  const estiloTexto = [];
+  for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
   for (let r = r1; r <= r2; r++) {
-    const fila = String(r + 1);
-    for (const [letras, estiloTexto] of columnas) {
-      const ref = letras + fila;
-      const celda = ws[ref] || (ws[ref] = _xCeldaNueva(''));
-      celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto;
+    for (let c = c1; c <= c2; c++) {
+      const celda = _xput(ws, r, c, '');
+      celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto[c];
     }
   }
 }
 
-// The sheet of a book's rows: the cells the library's aoa_to_sheet makes from them (a number
-// cell for a number, a text cell for a text, nothing for an empty slot, a null widening the
-// range only), made without its per-cell address and type work. Rows holding any other kind of
-// value are left to the library whole.
+// A book's sheet from its rows, dense.
 function _xHojaDeFilas(aoa) {
-  const ws = {};
-  let r1 = Infinity, c1 = Infinity, r2 = -1, c2 = -1;
-  for (let r = 0; r < aoa.length; r++) {
-    const fila = aoa[r];
-    if (!fila) continue;
-    if (!Array.isArray(fila)) return XLSX.utils.aoa_to_sheet(aoa);
-    const numero = String(r + 1);
-    for (let c = 0; c < fila.length; c++) {
-      const v = fila[c];
-      if (v === undefined) continue;
-      const tipo = typeof v;
-      if (v !== null && tipo !== 'number' && tipo !== 'string') return XLSX.utils.aoa_to_sheet(aoa);
-      if (r < r1) r1 = r;
-      if (r > r2) r2 = r;
-      if (c < c1) c1 = c;
-      if (c > c2) c2 = c;
-      if (v !== null) ws[_xCol(c) + numero] = { v: v, t: tipo === 'number' ? 'n' : 's' };
-    }
-  }
-  if (r2 >= 0) ws['!ref'] = XLSX.utils.encode_range({ s: { r: r1, c: c1 }, e: { r: r2, c: c2 } });
-  return ws;
+  return XLSX.utils.aoa_to_sheet(aoa, { dense: true });
 }
 
 // The bytes of a styled book workbook. xlsx-js-style turns each cell's style into text to find
@@ -273,15 +249,16 @@ function _xCeldasEscritas(wb) {
   const celdas = [];
   for (const nombre of wb.SheetNames) {
     const ws = wb.Sheets[nombre];
-    if (!ws || Array.isArray(ws)) return null;
+    if (!ws) return null;
     if (!ws['!ref']) continue;
     const rango = XLSX.utils.decode_range(ws['!ref']);
+    const denso = Array.isArray(ws);
     const columnas = [];
-    for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(XLSX.utils.encode_col(c));
+    for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(denso ? c : XLSX.utils.encode_col(c));
     for (let r = rango.s.r; r <= rango.e.r; r++) {
-      const fila = XLSX.utils.encode_row(r);
+      const fila = denso ? ws[r] || [] : XLSX.utils.encode_row(r);
       for (const col of columnas) {
-        const celda = ws[col + fila];
+        const celda = denso ? fila[col] : ws[col + fila];
         if (!celda) continue;
         if (celda.z !== undefined || (celda.s !== undefined && (celda.s === null || typeof celda.s !== 'object'))) return null;
         if ((celda.v === undefined && typeof celda.f !== 'string') || (celda.t === 'z' && !celda.f)) continue;

@@ -89,22 +89,30 @@ test('libros en Excel: los mismos bytes que la librería sola, en la primera esc
   assert.ok(Buffer.from(compras.content).includes('GIRO: VENTA DE ARTÍCULOS &amp; &lt;COSAS&gt;'), 'la fila del giro');
 });
 
-// The page's sheet from rows holds the cells and range aoa_to_sheet gives for the same rows.
-test('hoja desde filas: las mismas celdas y el mismo rango que aoa_to_sheet', async () => {
+// The cell operations give a dense book sheet the cells they give a sheet keyed by address.
+test('operaciones de celda: las mismas celdas en una hoja densa y en una por direcciones', async () => {
   const { window: w } = await cargarCompras();
-  const casos = [
-    ['números y textos', [['a', 1, 2.5], ['', -0.01, 'x & <y>']]],
-    ['filas vacías y huecos', [[], ['t'], [], [undefined, undefined, 3], [, 'b']]],
-    ['null ensancha el rango sin celda', [[null, 'a', null], [], [null]]],
-    ['sin celdas', [[], []]],
-    ['filas nulas', [null, ['a'], undefined, [1]]],
-    ['NaN y ceros', [[NaN, 0, -0, 1e21, 'NaN']]],
-    ['otros valores: los deja a la librería', [[true, 'a'], [new w.Date(Date.UTC(2025, 2, 1)), 1]]],
+  const X = w.XLSX;
+  const filas = [['t', 1.5, null, ''], [], [undefined, 'x & <y>', 0]];
+  const estilos = w.eval('_XSTY');
+  const pasos = [
+    ['celda nueva con estilo', (ws) => w._xput(ws, 5, 2, 'nuevo', estilos.title)],
+    ['celda nueva con número', (ws) => w._xput(ws, 6, 0, 3.25)],
+    ['celda existente: conserva su valor, toma el estilo', (ws) => w._xput(ws, 0, 1, 'otro', estilos.hdr)],
+    ['sin estilo: conserva el suyo', (ws) => w._xput(ws, 0, 1, '')],
+    ['rango', (ws) => w._xstyleRange(ws, 1, 0, 2, 3, estilos.totL)],
+    ['datos', (ws) => w._xstyleData(ws, 0, 0, 3, 3, [1])],
   ];
-  for (const [nombre, filas] of casos) {
-    const mia = w._xHojaDeFilas(filas);
-    const suya = w.XLSX.utils.aoa_to_sheet(filas);
-    assert.deepEqual(JSON.parse(JSON.stringify(mia)), JSON.parse(JSON.stringify(suya)), nombre);
-    assert.deepEqual(Object.keys(mia).sort(), Object.keys(suya).sort(), nombre);
+  const denso = w._xHojaDeFilas(filas);
+  const porDireccion = X.utils.aoa_to_sheet(filas);
+  assert.ok(Array.isArray(denso));
+  for (const [nombre, paso] of pasos) {
+    const a = paso(denso);
+    const b = paso(porDireccion);
+    if (a || b) assert.deepEqual(a, b, nombre);
+    const celdas = {};
+    denso.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) celdas[X.utils.encode_cell({ r, c })] = celda; }));
+    const esperadas = Object.fromEntries(Object.entries(porDireccion).filter(([k]) => k[0] !== '!'));
+    assert.deepEqual(celdas, esperadas, nombre);
   }
 });
