@@ -228,9 +228,11 @@ function _xHojaDeFilas(aoa) {
 // The bytes are asked as a buffer: asked as an array, the writer first turns the whole file
 // into a text of one character per byte and then back into bytes, which took more than half
 // of the writing; the bytes are the same.
+// A one-sheet book of plain cells gets its rows written by the page (hoja_xlsx.js).
 function _xEscribirLibro(wb) {
-  _xCompartirEstilos(wb);
-  return XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
+  const estilos = _xCompartirEstilos(wb);
+  const propio = estilos ? _xEscribirConFilas(wb, estilos.numeros) : null;
+  return propio || XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
 }
 
 // The writer's table starts with its two default entries (0 and 1) and the empty style (2),
@@ -280,23 +282,30 @@ function _xTextoTrasAlta(texto) {
   return JSON.stringify(e);
 }
 
+// Returns the style entry of every written cell, in the writer's order, or null when the
+// workbook is left as it is.
 function _xCompartirEstilos(wb) {
   const celdas = _xCeldasEscritas(wb);
-  if (!celdas) return;
+  if (!celdas) return null;
   const porTexto = new Map(_X_ESTILOS_DE_SERIE.map((e, i) => [JSON.stringify(e), i]));
   const textoDe = new Map();
   const sinEstilo = {};
-  for (const celda of celdas) {
+  const numeros = new Int32Array(celdas.length);
+  for (let i = 0; i < celdas.length; i++) {
+    const celda = celdas[i];
     const estilo = celda.s || sinEstilo;
     let texto = textoDe.get(estilo);
     if (texto === undefined) texto = JSON.stringify(estilo);
     const n = porTexto.get(texto);
     if (n === undefined) {
+      numeros[i] = porTexto.size;
       porTexto.set(texto, porTexto.size);
       textoDe.set(estilo, celda.s ? _xTextoTrasAlta(texto) : texto);
     } else {
+      numeros[i] = n;
       textoDe.set(estilo, texto);
       if (celda.s) celda.s = n;
     }
   }
+  return { numeros };
 }

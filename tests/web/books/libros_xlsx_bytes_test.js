@@ -12,6 +12,15 @@ const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
 const { capturar, poner } = require('./ventas_pagina');
 
 const RARO = 'A & B <C> "D" \'E\' ÁÉÍÓÚ ñ Ü © ' + 'TEXTO LARGO '.repeat(30);
+// Names the writer escapes or marks to keep their spaces: tabs and spaces at either end, a
+// no-break space, control characters, a line feed.
+const ESPACIADOS = ['\tTAB AL INICIO', 'FIN CON ESPACIO ', 'NBSP\u00a0', 'CTRL\u0001\u001fX\u000b', 'A\nB', ' ', '0.50'];
+// The fixtures: the names of the profile and of the providers of every fifth copy of the month.
+const VARIANTES = [
+  { nombre: 'textos a escapar', perfil: 'ACME & HIJOS <S.A.>', proveedores: [RARO].concat(ESPACIADOS), propias: true },
+  // A text beyond the basic plane (here, in every book) leaves the file to the library.
+  { nombre: 'texto fuera del plano básico', perfil: 'ACME 😀 & HIJOS', proveedores: ['EMOJI 😀'], propias: false },
+];
 
 // The library used plainly, in the page's window: the workbook functions as they read when
 // every cell got its own address and style object.
@@ -38,18 +47,24 @@ function usarLibreriaSola(w) {
 
 // A page with a month of purchases and one of sales whose names, address and line of business
 // hold texts to escape.
-async function paginaDelMes(plano) {
+async function paginaDelMes(plano, variante) {
   const { window: w } = await cargarCompras();
   w.alert = () => {};
   if (plano) usarLibreriaSola(w);
-  ponerPerfil(w, 'p', { nombre: 'ACME & HIJOS <S.A.>', direccion: 'CALLE "1", Ñ' + RARO, nit: '0614-010101-101-1', nrc: '12',
+  else {
+    // Counts the files whose rows the page wrote itself.
+    const escribir = w._xEscribirConFilas;
+    w.filasPropias = 0;
+    w._xEscribirConFilas = (...a) => { const r = escribir(...a); if (r) w.filasPropias++; return r; };
+  }
+  ponerPerfil(w, 'p', { nombre: variante.perfil, direccion: 'CALLE "1", Ñ' + RARO, nit: '0614-010101-101-1', nrc: '12',
     contador: 'LIC. ANA MARÍA', giro: 'VENTA DE ARTÍCULOS & <COSAS>' });
   // Many rows, so that every style is met again and again after its first cell.
   const compras = [];
   for (let k = 0; k < 40; k++) {
     for (const d of mes()) {
       compras.push({ ...d, codigoGen: d.codigoGen ? k + d.codigoGen.slice(String(k).length) : '', numDTE: d.numDTE ? d.numDTE + '-' + k : '',
-        proveedor: k % 7 === 3 && d.proveedor.trim() ? RARO + k : d.proveedor });
+        proveedor: k % 5 === 3 && d.proveedor.trim() ? variante.proveedores[Math.floor(k / 5) % variante.proveedores.length] + k : d.proveedor });
     }
   }
   ponerLista(w, 'docs', compras);
@@ -58,7 +73,7 @@ async function paginaDelMes(plano) {
   await w.cargarVentasJSON({ files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' });
   for (const m of manuales) w.ventasDocs.push(JSON.parse(JSON.stringify(m)));
   w.ventasDocs.push({ ...JSON.parse(JSON.stringify(manuales[0])), tipoDte: '03', codigoGen: 'CCF-RARO', esRango: false, codigoGenFin: '',
-    nitRec: '0614-222222-222-2', nrcRec: '22-2', nombreRec: RARO, totalGravadas: 10.1, debitoFiscal: 1.31, totalVenta: 11.41, noSujProporc: false, totalNoSuj: 0 });
+    nitRec: '0614-222222-222-2', nrcRec: '22-2', nombreRec: variante.proveedores[0], totalGravadas: 10.1, debitoFiscal: 1.31, totalVenta: 11.41, noSujProporc: false, totalNoSuj: 0 });
   w.docs.push(retencionMarzo());
   for (const [id, v] of [['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025'], ['vcsfAgrup', 'doc'],
     ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
@@ -68,25 +83,35 @@ async function paginaDelMes(plano) {
 const LIBROS = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel'];
 
 test('libros en Excel: los mismos bytes que la librería sola, en la primera escritura y en las siguientes', async () => {
-  const pagina = await paginaDelMes(false);
-  const plana = await paginaDelMes(true);
-  for (const vuelta of [1, 2]) {
-    for (const libro of LIBROS) {
-      const [a] = capturar(pagina, libro);
-      const [b] = capturar(plana, libro);
-      assert.ok(a && b, libro);
-      assert.equal(a.nombre, b.nombre);
-      const bytes = Buffer.from(a.content);
-      assert.ok(bytes.equals(Buffer.from(b.content)), `${libro}, escritura ${vuelta}: los bytes difieren`);
-      // The sheets are stored, not deflated: the escaped texts are there to see.
-      assert.ok(bytes.includes('ACME &amp; HIJOS &lt;S.A.&gt;'), `${libro}: el nombre escapado`);
-      assert.ok(bytes.includes('<mergeCell '), `${libro}: las celdas combinadas`);
+  for (const variante of VARIANTES) {
+    const pagina = await paginaDelMes(false, variante);
+    const plana = await paginaDelMes(true, variante);
+    let escritos = 0;
+    for (const vuelta of [1, 2]) {
+      for (const libro of LIBROS) {
+        const [a] = capturar(pagina, libro);
+        const [b] = capturar(plana, libro);
+        const caso = `${variante.nombre}, ${libro}, escritura ${vuelta}`;
+        assert.ok(a && b, caso);
+        assert.equal(a.nombre, b.nombre);
+        if (variante.propias) escritos++;
+        assert.equal(pagina.filasPropias, escritos, `${caso}: filas escritas por la página`);
+        const bytes = Buffer.from(a.content);
+        assert.ok(bytes.equals(Buffer.from(b.content)), `${caso}: los bytes difieren`);
+        assert.ok(bytes.includes('<mergeCell '), `${caso}: las celdas combinadas`);
+      }
     }
+    if (!variante.propias) continue;
+    // The sheets are stored, not deflated: the escaped texts are there to see.
+    const texto = (libro) => Buffer.from(capturar(pagina, libro)[0].content).toString('utf8');
+    for (const libro of LIBROS) assert.ok(texto(libro).includes('ACME &amp; HIJOS &lt;S.A.&gt;'), `${libro}: el nombre escapado`);
+    assert.ok(texto('dlLibroVentasCcfExcel').includes('A &amp; B &lt;C&gt; &quot;D&quot; &apos;E&apos; ÁÉÍÓÚ'), 'el cliente escapado');
+    const compras = texto('dlLibroExcel');
+    assert.ok(compras.includes('GIRO: VENTA DE ARTÍCULOS &amp; &lt;COSAS&gt;'), 'la fila del giro');
+    assert.ok(compras.includes('<v xml:space="preserve">\tTAB AL INICIO'), 'un tab al inicio');
+    assert.ok(compras.includes('CTRL_x0001__x001f_X_x000b_'), 'los caracteres de control');
+    assert.ok(compras.includes('<row r="') && /<row r="\d+" xml:space="preserve">/.test(compras), 'una fila con salto de línea');
   }
-  const [ccf] = capturar(pagina, 'dlLibroVentasCcfExcel');
-  assert.ok(Buffer.from(ccf.content).includes('A &amp; B &lt;C&gt; &quot;D&quot; &apos;E&apos; ÁÉÍÓÚ'), 'el cliente escapado en el libro de contribuyentes');
-  const [compras] = capturar(pagina, 'dlLibroExcel');
-  assert.ok(Buffer.from(compras.content).includes('GIRO: VENTA DE ARTÍCULOS &amp; &lt;COSAS&gt;'), 'la fila del giro');
 });
 
 // The cell operations give a dense book sheet the cells they give a sheet keyed by address.
