@@ -27,16 +27,21 @@ function _xCeldaSimple(celda) {
   return celda.t === 's' && typeof celda.v === 'string' && celda.v.length <= 32767 && !/[\ud800-\udfff]/.test(celda.v);
 }
 
-// The rows of the sheet as the library writes them, and the skeleton holding the cells that
+// The rows of the sheet as the library writes them, as UTF-8 pieces, and the skeleton holding the cells that
 // keep a style object (the first of each style entry). `numeros` are the cells' style entries
 // in the writer's order. Null when a cell is not simple.
 function _xFilasYEsqueleto(ws, numeros) {
   const rango = XLSX.utils.decode_range(ws['!ref']);
   const esqueleto = [];
   for (const k of Object.keys(ws)) if (k.charCodeAt(0) === 33) esqueleto[k] = ws[k];
-  const letras = [];
-  for (let c = rango.s.c; c <= rango.e.c; c++) letras[c] = XLSX.utils.encode_col(c);
-  const filas = [];
+  const inicios = [];
+  for (let c = rango.s.c; c <= rango.e.c; c++) inicios[c] = '<c r="' + XLSX.utils.encode_col(c);
+  const atributos = [];
+  // The rows go into bytes a few hundred at a time: one text of the whole sheet would be
+  // copied again when joined and when encoded.
+  const trozos = [];
+  const codificador = new TextEncoder();
+  let filas = [];
   let k = 0;
   for (let r = rango.s.r; r <= rango.e.r; r++) {
     const fila = ws[r];
@@ -49,7 +54,7 @@ function _xFilasYEsqueleto(ws, numeros) {
       if (!_xCeldaSimple(celda)) return null;
       if (typeof celda.s === 'object') (esqueleto[r] || (esqueleto[r] = []))[c] = celda;
       const n = numeros[k++];
-      const inicio = '<c r="' + letras[c] + numero + '"' + (n !== 0 ? ' s="' + n + '"' : '');
+      const inicio = inicios[c] + numero + (atributos[n] || (atributos[n] = n !== 0 ? '" s="' + n + '"' : '"'));
       if (celda.t === 'n') {
         xml += inicio + '><v>' + celda.v + '</v></c>';
       } else {
@@ -59,8 +64,10 @@ function _xFilasYEsqueleto(ws, numeros) {
       }
     }
     if (xml) filas.push('<row r="' + numero + '"' + (xml.indexOf('\n') >= 0 ? ' xml:space="preserve">' : '>') + xml + '</row>');
+    if (filas.length === 500) { trozos.push(codificador.encode(filas.join(''))); filas = []; }
   }
-  return { filas: filas.join(''), esqueleto };
+  if (filas.length) trozos.push(codificador.encode(filas.join('')));
+  return { trozos, esqueleto };
 }
 
 const _X_CRC = (() => {
@@ -73,16 +80,19 @@ const _X_CRC = (() => {
   return tabla;
 })();
 
-function _xCrc32(bytes) {
+function _xCrc32(trozos) {
   let c = -1;
-  for (let i = 0; i < bytes.length; i++) c = _X_CRC[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+  for (const bytes of trozos) {
+    for (let i = 0; i < bytes.length; i++) c = _X_CRC[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+  }
   return (c ^ -1) >>> 0;
 }
 
-// The file with one stored entry's bytes replaced: its local header and its central directory
-// record get the new checksum and sizes, the entries after it and the directory move. Null when
-// the file is not laid out as the library stores it (no compression, no descriptors).
-function _xZipReemplazar(zip, nombre, nuevos) {
+// The file with one stored entry's bytes replaced by the pieces `trozos`: its local header and
+// its central directory record get the new checksum and sizes, the entries after it and the
+// directory move. Null when the file is not laid out as the library stores it (no compression,
+// no descriptors).
+function _xZipReemplazar(zip, nombre, trozos) {
   const d = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
   const fin = zip.byteLength - 22;
   if (fin < 0 || d.getUint32(fin, true) !== 0x06054b50 || d.getUint16(fin + 20, true) !== 0) return null;
@@ -102,17 +112,19 @@ function _xZipReemplazar(zip, nombre, nuevos) {
   if (!blanco || entradas.some((e) => e.metodo !== 0 || (e.marcas & 8))) return null;
   const inicio = blanco.local;
   const datos = inicio + 30 + d.getUint16(inicio + 26, true) + d.getUint16(inicio + 28, true);
-  const delta = nuevos.length - blanco.tamano;
+  const largo = trozos.reduce((t, b) => t + b.length, 0);
+  const delta = largo - blanco.tamano;
   const salida = new Uint8Array(zip.byteLength + delta);
   salida.set(zip.subarray(0, datos), 0);
-  salida.set(nuevos, datos);
-  salida.set(zip.subarray(datos + blanco.tamano), datos + nuevos.length);
+  let q = datos;
+  for (const b of trozos) { salida.set(b, q); q += b.length; }
+  salida.set(zip.subarray(datos + blanco.tamano), q);
   const s = new DataView(salida.buffer);
-  const crc = _xCrc32(nuevos);
+  const crc = _xCrc32(trozos);
   for (const [pos, campo] of [[inicio, 14], [blanco.p + delta, 16]]) {
     s.setUint32(pos + campo, crc, true);
-    s.setUint32(pos + campo + 4, nuevos.length, true);
-    s.setUint32(pos + campo + 8, nuevos.length, true);
+    s.setUint32(pos + campo + 4, largo, true);
+    s.setUint32(pos + campo + 8, largo, true);
   }
   for (const e of entradas) {
     if (e.local > inicio) s.setUint32(e.p + delta + 42, e.local + delta, true);
@@ -143,8 +155,11 @@ function _xEscribirConFilas(wb, numeros) {
   const vacio = texto.startsWith('<sheetData/>', a);
   const b = vacio ? a + 12 : texto.indexOf('</sheetData>', a) + 12;
   if (a < 0 || b < 12) return null;
-  const hoja = texto.slice(0, a) + (partes.filas ? '<sheetData>' + partes.filas + '</sheetData>' : '<sheetData/>') + texto.slice(b);
-  return _xZipReemplazar(bytes, ruta, new TextEncoder().encode(hoja));
+  const codificador = new TextEncoder();
+  const hay = partes.trozos.length > 0;
+  const trozos = [codificador.encode(texto.slice(0, a) + (hay ? '<sheetData>' : '<sheetData/>'))].concat(partes.trozos,
+    [codificador.encode((hay ? '</sheetData>' : '') + texto.slice(b))]);
+  return _xZipReemplazar(bytes, ruta, trozos);
 }
 
 // The text of a stored entry of the file, or null.
