@@ -149,17 +149,19 @@ function _xEscribirConFilas(wb, numeros) {
   const zip = XLSX.write(Object.assign({}, wb, { Sheets: sheets }), { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   const bytes = zip instanceof Uint8Array ? zip : new Uint8Array(zip);
   const ruta = 'xl/worksheets/sheet1.xml';
+  // Past this point the styles have been entered into a file, which changes them: the library
+  // could no longer write the same file, so a file it lays out otherwise is an error.
   const texto = _xLeerEntrada(bytes, ruta);
-  if (texto === null) return null;
-  const a = texto.indexOf('<sheetData');
-  const vacio = texto.startsWith('<sheetData/>', a);
-  const b = vacio ? a + 12 : texto.indexOf('</sheetData>', a) + 12;
-  if (a < 0 || b < 12) return null;
+  const a = texto === null ? -1 : texto.indexOf('<sheetData');
+  const b = a < 0 ? -1 : texto.startsWith('<sheetData/>', a) ? a + 12 : texto.indexOf('</sheetData>', a) + 12;
+  if (b < 12) throw new Error('El libro de Excel no se pudo escribir: hoja inesperada.');
   const codificador = new TextEncoder();
   const hay = partes.trozos.length > 0;
   const trozos = [codificador.encode(texto.slice(0, a) + (hay ? '<sheetData>' : '<sheetData/>'))].concat(partes.trozos,
     [codificador.encode((hay ? '</sheetData>' : '') + texto.slice(b))]);
-  return _xZipReemplazar(bytes, ruta, trozos);
+  const archivo = _xZipReemplazar(bytes, ruta, trozos);
+  if (!archivo) throw new Error('El libro de Excel no se pudo escribir: archivo inesperado.');
+  return archivo;
 }
 
 // The text of a stored entry of the file, or null.

@@ -141,3 +141,18 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
     assert.deepEqual(celdas, esperadas, nombre);
   }
 });
+
+// A file the library lays out otherwise than stored entries (here, deflated) cannot take the
+// page's rows: the workbook fails with its message and nothing is delivered.
+test('libro en Excel: un archivo de otra forma da un error, no un archivo distinto', async () => {
+  const w = await paginaDelMes(false, VARIANTES[0]);
+  const escribir = w.XLSX.write;
+  w.XLSX.write = (wb, op) => escribir(wb, Object.assign({}, op, { compression: true }));
+  w.eval('_zipCap = []');
+  try {
+    assert.throws(() => w.dlLibroExcel(), /El libro de Excel no se pudo escribir/);
+    assert.equal(w.eval('_zipCap').length, 0);
+  } finally {
+    w.eval('_zipCap = null');
+  }
+});
