@@ -27,20 +27,30 @@ function _xCeldaSimple(celda) {
   return celda.t === 's' && typeof celda.v === 'string' && celda.v.length <= 32767 && !/[\ud800-\udfff]/.test(celda.v);
 }
 
-// The rows of the sheet as the library writes them, as UTF-8 pieces, and the skeleton holding the cells that
-// keep a style object (the first of each style entry). `numeros` are the cells' style entries
-// in the writer's order. Null when a cell is not simple.
-function _xFilasYEsqueleto(ws, numeros) {
-  const rango = XLSX.utils.decode_range(ws['!ref']);
+// The skeleton of the sheet: its settings and the cells that keep a style object (the first
+// of each style entry). Null when a cell is not simple.
+function _xEsqueleto(ws, rango) {
   const esqueleto = [];
   for (const k of Object.keys(ws)) if (k.charCodeAt(0) === 33) esqueleto[k] = ws[k];
+  for (let r = rango.s.r; r <= rango.e.r; r++) {
+    const fila = ws[r];
+    if (!fila) continue;
+    for (let c = rango.s.c; c <= rango.e.c; c++) {
+      const celda = fila[c];
+      if (!celda) continue;
+      if (!_xCeldaSimple(celda)) return null;
+      if (typeof celda.s === 'object') (esqueleto[r] || (esqueleto[r] = []))[c] = celda;
+    }
+  }
+  return esqueleto;
+}
+
+// The rows of the sheet as the library writes them, into `salida`, a few hundred at a time;
+// `numeros` are the cells' style entries in the writer's order.
+function _xEscribirFilas(ws, rango, numeros, salida) {
   const inicios = [];
   for (let c = rango.s.c; c <= rango.e.c; c++) inicios[c] = '<c r="' + XLSX.utils.encode_col(c);
   const atributos = [];
-  // The rows go into bytes a few hundred at a time: one text of the whole sheet would be
-  // copied again when joined and when encoded.
-  const trozos = [];
-  const codificador = new TextEncoder();
   let filas = [];
   let k = 0;
   for (let r = rango.s.r; r <= rango.e.r; r++) {
@@ -51,8 +61,6 @@ function _xFilasYEsqueleto(ws, numeros) {
     for (let c = rango.s.c; c <= rango.e.c; c++) {
       const celda = fila[c];
       if (!celda) continue;
-      if (!_xCeldaSimple(celda)) return null;
-      if (typeof celda.s === 'object') (esqueleto[r] || (esqueleto[r] = []))[c] = celda;
       const n = numeros[k++];
       const inicio = inicios[c] + numero + (atributos[n] || (atributos[n] = n !== 0 ? '" s="' + n + '"' : '"'));
       if (celda.t === 'n') {
@@ -64,10 +72,9 @@ function _xFilasYEsqueleto(ws, numeros) {
       }
     }
     if (xml) filas.push('<row r="' + numero + '"' + (xml.indexOf('\n') >= 0 ? ' xml:space="preserve">' : '>') + xml + '</row>');
-    if (filas.length === 500) { trozos.push(codificador.encode(filas.join(''))); filas = []; }
+    if (filas.length === 500) { salida.escribir(filas.join('')); filas = []; }
   }
-  if (filas.length) trozos.push(codificador.encode(filas.join('')));
-  return { trozos, esqueleto };
+  if (filas.length) salida.escribir(filas.join(''));
 }
 
 const _X_CRC = (() => {
@@ -80,19 +87,56 @@ const _X_CRC = (() => {
   return tabla;
 })();
 
-function _xCrc32(trozos) {
-  let c = -1;
-  for (const bytes of trozos) {
-    for (let i = 0; i < bytes.length; i++) c = _X_CRC[(c ^ bytes[i]) & 255] ^ (c >>> 8);
-  }
-  return (c ^ -1) >>> 0;
+// The UTF-8 bytes of texts written one after another, in pieces of a few megabytes, with
+// their checksum. The browser's TextEncoder took seconds on the tens of megabytes of a large
+// sheet; its text is nearly all ASCII, copied here byte by byte, and the rest goes through
+// encodeInto (the texts hold no surrogates).
+function _xSalidaUtf8() {
+  const codificador = new TextEncoder();
+  const trozos = [];
+  let buf = new Uint8Array(0);
+  let q = 0;
+  let previos = 0;
+  let crc = -1;
+  return {
+    escribir(s) {
+      if (buf.length - q < s.length * 3) {
+        if (q) trozos.push(buf.subarray(0, q));
+        previos += q;
+        buf = new Uint8Array(Math.max(1 << 22, s.length * 3));
+        q = 0;
+      }
+      for (let i = 0; i < s.length; i++) {
+        const ch = s.charCodeAt(i);
+        if (ch < 128) {
+          buf[q++] = ch;
+          crc = _X_CRC[(crc ^ ch) & 255] ^ (crc >>> 8);
+          continue;
+        }
+        let j = i + 1;
+        while (j < s.length && s.charCodeAt(j) >= 128) j++;
+        const desde = q;
+        q += codificador.encodeInto(s.slice(i, j), buf.subarray(q)).written;
+        for (let x = desde; x < q; x++) crc = _X_CRC[(crc ^ buf[x]) & 255] ^ (crc >>> 8);
+        i = j - 1;
+      }
+    },
+    largo() {
+      return previos + q;
+    },
+    // The pieces and their checksum; nothing is written after.
+    cerrar() {
+      if (q) trozos.push(buf.subarray(0, q));
+      return { trozos, crc: (crc ^ -1) >>> 0 };
+    },
+  };
 }
 
-// The file with one stored entry's bytes replaced by the pieces `trozos`: its local header and
-// its central directory record get the new checksum and sizes, the entries after it and the
-// directory move. Null when the file is not laid out as the library stores it (no compression,
-// no descriptors).
-function _xZipReemplazar(zip, nombre, trozos) {
+// The file with one stored entry's bytes replaced by the pieces `trozos` of checksum `crc`: its
+// local header and its central directory record get the new checksum and sizes, the entries
+// after it and the directory move. Null when the file is not laid out as the library stores it
+// (no compression, no descriptors).
+function _xZipReemplazar(zip, nombre, trozos, crc) {
   const d = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
   const fin = zip.byteLength - 22;
   if (fin < 0 || d.getUint32(fin, true) !== 0x06054b50 || d.getUint16(fin + 20, true) !== 0) return null;
@@ -120,7 +164,6 @@ function _xZipReemplazar(zip, nombre, trozos) {
   for (const b of trozos) { salida.set(b, q); q += b.length; }
   salida.set(zip.subarray(datos + blanco.tamano), q);
   const s = new DataView(salida.buffer);
-  const crc = _xCrc32(trozos);
   for (const [pos, campo] of [[inicio, 14], [blanco.p + delta, 16]]) {
     s.setUint32(pos + campo, crc, true);
     s.setUint32(pos + campo + 4, largo, true);
@@ -142,10 +185,10 @@ function _xEscribirConFilas(wb, numeros) {
   if (!Array.isArray(ws) || !ws['!ref'] || ws['!rows']) return null;
   const rango = XLSX.utils.decode_range(ws['!ref']);
   if (rango.e.c > 16383 || rango.e.r > 1048575) return null;
-  const partes = _xFilasYEsqueleto(ws, numeros);
-  if (!partes) return null;
+  const esqueleto = _xEsqueleto(ws, rango);
+  if (!esqueleto) return null;
   const sheets = {};
-  sheets[nombre] = partes.esqueleto;
+  sheets[nombre] = esqueleto;
   const zip = XLSX.write(Object.assign({}, wb, { Sheets: sheets }), { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   const bytes = zip instanceof Uint8Array ? zip : new Uint8Array(zip);
   const ruta = 'xl/worksheets/sheet1.xml';
@@ -155,11 +198,23 @@ function _xEscribirConFilas(wb, numeros) {
   const a = texto === null ? -1 : texto.indexOf('<sheetData');
   const b = a < 0 ? -1 : texto.startsWith('<sheetData/>', a) ? a + 12 : texto.indexOf('</sheetData>', a) + 12;
   if (b < 12) throw new Error('El libro de Excel no se pudo escribir: hoja inesperada.');
-  const codificador = new TextEncoder();
-  const hay = partes.trozos.length > 0;
-  const trozos = [codificador.encode(texto.slice(0, a) + (hay ? '<sheetData>' : '<sheetData/>'))].concat(partes.trozos,
-    [codificador.encode((hay ? '</sheetData>' : '') + texto.slice(b))]);
-  const archivo = _xZipReemplazar(bytes, ruta, trozos);
+  const salida = _xSalidaUtf8();
+  const cabeza = texto.slice(0, a);
+  salida.escribir(cabeza + '<sheetData>');
+  const sinFilas = salida.largo();
+  _xEscribirFilas(ws, rango, numeros, salida);
+  // A sheet without rows is written as the empty element, as the library writes it.
+  if (salida.largo() === sinFilas) {
+    const vacia = _xSalidaUtf8();
+    vacia.escribir(cabeza + '<sheetData/>' + texto.slice(b));
+    return _xArchivoConHoja(bytes, ruta, vacia.cerrar());
+  }
+  salida.escribir('</sheetData>' + texto.slice(b));
+  return _xArchivoConHoja(bytes, ruta, salida.cerrar());
+}
+
+function _xArchivoConHoja(zip, ruta, hoja) {
+  const archivo = _xZipReemplazar(zip, ruta, hoja.trozos, hoja.crc);
   if (!archivo) throw new Error('El libro de Excel no se pudo escribir: archivo inesperado.');
   return archivo;
 }

@@ -228,11 +228,14 @@ function _xHojaDeFilas(aoa) {
 // The bytes are asked as a buffer: asked as an array, the writer first turns the whole file
 // into a text of one character per byte and then back into bytes, which took more than half
 // of the writing; the bytes are the same.
-// A one-sheet book of plain cells gets its rows written by the page (hoja_xlsx.js).
+// A one-sheet book of plain cells gets its rows written by the page (hoja_xlsx.js). The bytes
+// come as a byte array, which the callers hand on without copying (tens of megabytes).
 function _xEscribirLibro(wb) {
   const estilos = _xCompartirEstilos(wb);
   const propio = estilos ? _xEscribirConFilas(wb, estilos.numeros) : null;
-  return propio || XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
+  if (propio) return propio;
+  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
+  return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
 
 // The writer's table starts with its two default entries (0 and 1) and the empty style (2),

@@ -409,7 +409,7 @@ function dlLibroExcel(periodo) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
   const bytes = _xEscribirLibro(wb);
-  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
 }
 
