@@ -147,10 +147,10 @@ function _xZipReemplazar(zip, nombre, trozos, crc) {
   for (let i = 0; i < total; i++) {
     if (d.getUint32(p, true) !== 0x02014b50) return null;
     const largoNombre = d.getUint16(p + 28, true);
-    const largo = 46 + largoNombre + d.getUint16(p + 30, true) + d.getUint16(p + 32, true);
-    entradas.push({ p, largo, nombre: new TextDecoder().decode(zip.subarray(p + 46, p + 46 + largoNombre)),
+    const largoEntrada = 46 + largoNombre + d.getUint16(p + 30, true) + d.getUint16(p + 32, true);
+    entradas.push({ p, nombre: new TextDecoder().decode(zip.subarray(p + 46, p + 46 + largoNombre)),
       metodo: d.getUint16(p + 10, true), marcas: d.getUint16(p + 8, true), tamano: d.getUint32(p + 20, true), local: d.getUint32(p + 42, true) });
-    p += largo;
+    p += largoEntrada;
   }
   const blanco = entradas.find((e) => e.nombre === nombre);
   if (!blanco || entradas.some((e) => e.metodo !== 0 || (e.marcas & 8))) return null;
