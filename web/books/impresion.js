@@ -306,13 +306,24 @@ const _XSTY = {
   firma: { font: _xfuente(10), alignment: { horizontal: 'left' } },
 };
 
+// The book sheets are dense (a list of rows of cells, as the library's `dense` option makes
+// them): a sheet of tens of thousands of rows keyed by cell address cost seconds to fill and to
+// style, one address text per cell, and the writer gives the same file from either form.
+function _xCeldaNueva(v) {
+  return typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
+}
+
 function _xput(ws, r, c, v, st) {
-  const ref = XLSX.utils.encode_cell({ r: r, c: c });
-  if (!ws[ref]) {
-    ws[ref] = typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
+  let celda;
+  if (Array.isArray(ws)) {
+    const fila = ws[r] || (ws[r] = []);
+    celda = fila[c] || (fila[c] = _xCeldaNueva(v));
+  } else {
+    const ref = XLSX.utils.encode_cell({ r: r, c: c });
+    celda = ws[ref] || (ws[ref] = _xCeldaNueva(v));
   }
-  if (st) ws[ref].s = st;
-  return ws[ref];
+  if (st) celda.s = st;
+  return celda;
 }
 
 function _xstyleRange(ws, r1, c1, r2, c2, st) {
@@ -321,12 +332,19 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
 
 function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   const texto = txtCols || [];
+  const estiloTexto = [];
+  for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
   for (let r = r1; r <= r2; r++) {
     for (let c = c1; c <= c2; c++) {
       const celda = _xput(ws, r, c, '');
-      celda.s = celda.t === 'n' ? _XSTY.num : texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
+      celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto[c];
     }
   }
+}
+
+// A book's sheet from its rows, dense.
+function _xHojaDeFilas(aoa) {
+  return XLSX.utils.aoa_to_sheet(aoa, { dense: true });
 }
 
 // The bytes of a styled book workbook. xlsx-js-style turns each cell's style into text to find
@@ -335,9 +353,17 @@ function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
 // left as an object on the first cell that uses it, in the order the writer meets the cells
 // (sheet by sheet, row by row, column by column), which enters it in the table under the
 // number counted here, and later cells get that number: the same file, one text per style.
+// The bytes are asked as a buffer: asked as an array, the writer first turns the whole file
+// into a text of one character per byte and then back into bytes, which took more than half
+// of the writing; the bytes are the same.
+// A one-sheet book of plain cells gets its rows written by the page (hoja_xlsx.js). The bytes
+// come as a byte array, which the callers hand on without copying (tens of megabytes).
 function _xEscribirLibro(wb) {
-  _xCompartirEstilos(wb);
-  return XLSX.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  const estilos = _xCompartirEstilos(wb);
+  const propio = estilos ? _xEscribirConFilas(wb, estilos.numeros) : null;
+  if (propio) return propio;
+  const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
+  return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
 
 // The writer's table starts with its two default entries (0 and 1) and the empty style (2),
@@ -356,15 +382,16 @@ function _xCeldasEscritas(wb) {
   const celdas = [];
   for (const nombre of wb.SheetNames) {
     const ws = wb.Sheets[nombre];
-    if (!ws || Array.isArray(ws)) return null;
+    if (!ws) return null;
     if (!ws['!ref']) continue;
     const rango = XLSX.utils.decode_range(ws['!ref']);
+    const denso = Array.isArray(ws);
     const columnas = [];
-    for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(XLSX.utils.encode_col(c));
+    for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(denso ? c : XLSX.utils.encode_col(c));
     for (let r = rango.s.r; r <= rango.e.r; r++) {
-      const fila = XLSX.utils.encode_row(r);
+      const fila = denso ? ws[r] || [] : XLSX.utils.encode_row(r);
       for (const col of columnas) {
-        const celda = ws[col + fila];
+        const celda = denso ? fila[col] : ws[col + fila];
         if (!celda) continue;
         if (celda.z !== undefined || (celda.s !== undefined && (celda.s === null || typeof celda.s !== 'object'))) return null;
         if ((celda.v === undefined && typeof celda.f !== 'string') || (celda.t === 'z' && !celda.f)) continue;
@@ -386,23 +413,30 @@ function _xTextoTrasAlta(texto) {
   return JSON.stringify(e);
 }
 
+// Returns the style entry of every written cell, in the writer's order, or null when the
+// workbook is left as it is.
 function _xCompartirEstilos(wb) {
   const celdas = _xCeldasEscritas(wb);
-  if (!celdas) return;
+  if (!celdas) return null;
   const porTexto = new Map(_X_ESTILOS_DE_SERIE.map((e, i) => [JSON.stringify(e), i]));
   const textoDe = new Map();
   const sinEstilo = {};
-  for (const celda of celdas) {
+  const numeros = new Int32Array(celdas.length);
+  for (let i = 0; i < celdas.length; i++) {
+    const celda = celdas[i];
     const estilo = celda.s || sinEstilo;
     let texto = textoDe.get(estilo);
     if (texto === undefined) texto = JSON.stringify(estilo);
     const n = porTexto.get(texto);
     if (n === undefined) {
+      numeros[i] = porTexto.size;
       porTexto.set(texto, porTexto.size);
       textoDe.set(estilo, celda.s ? _xTextoTrasAlta(texto) : texto);
     } else {
+      numeros[i] = n;
       textoDe.set(estilo, texto);
       if (celda.s) celda.s = n;
     }
   }
+  return { numeros };
 }

@@ -345,7 +345,7 @@ function dlLibroVentasCcfExcel(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const ws = _xHojaDeFilas(aoa);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 15));
   merges.push(_vMerge(7, 6, 7, 12), _vMerge(8, 6, 8, 9), _vMerge(8, 10, 8, 12));

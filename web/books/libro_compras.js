@@ -375,7 +375,7 @@ function _libroHoja(rows, p) {
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const ws = _xHojaDeFilas(aoa);
   const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
   ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
@@ -400,7 +400,7 @@ function dlLibroExcel(periodo) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
   const bytes = _xEscribirLibro(wb);
-  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
     'LibroCompras_' + p.anio + p.mes + '.xlsx');
 }
 

@@ -314,7 +314,7 @@ function dlLibroVentasCsfExcel(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = XLSX.utils.aoa_to_sheet(aoa);
+  const ws = _xHojaDeFilas(aoa);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 11));
   merges.push(_vMerge(rTot, 0, rTot, 5));

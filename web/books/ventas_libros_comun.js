@@ -174,7 +174,7 @@ function _vEscribirLibro(ws, hoja, nombre) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, hoja);
   const bytes = _xEscribirLibro(wb);
-  dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
+  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
 }
 
 function imprimirLibroGen(contId, titulo) {

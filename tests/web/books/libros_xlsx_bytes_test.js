@@ -1,6 +1,8 @@
-// The book workbooks written with shared style entries are, byte for byte, the files the
-// writer gives when it is handed every cell's style object: the first workbook of a page
-// (whose styles the writer has not yet touched) and the ones after it.
+// The book workbooks the page writes (its own sheet building, shared style entries, the bytes
+// asked as a buffer) are, byte for byte, the files the library gives when used plainly: its
+// aoa_to_sheet, every cell addressed through encode_cell and handed its style object, the bytes
+// asked as an array; in the first workbook of a page (whose styles the writer has not yet
+// touched) and in the ones after it, on texts that need escaping.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,23 +11,69 @@ const { mes } = require('./compras_mes_fixture');
 const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
 const { capturar, poner } = require('./ventas_pagina');
 
-// A page with a month of purchases and one of sales; `sinCompartir` writes every workbook the
-// way the writer is used plainly.
-async function paginaDelMes(sinCompartir) {
+const RARO = 'A & B <C> "D" \'E\' ÁÉÍÓÚ ñ Ü © ' + 'TEXTO LARGO '.repeat(30);
+// Names the writer escapes or marks to keep their spaces: tabs and spaces at either end, a
+// no-break space, control characters, a line feed.
+const ESPACIADOS = ['\tTAB AL INICIO', 'FIN CON ESPACIO ', 'NBSP\u00a0', 'CTRL\u0001\u001fX\u000b', 'A\nB', ' ', '0.50'];
+// The fixtures: the names of the profile and of the providers of every fifth copy of the month.
+const VARIANTES = [
+  { nombre: 'textos a escapar', perfil: 'ACME & HIJOS <S.A.>', proveedores: [RARO].concat(ESPACIADOS), propias: true },
+  // A text beyond the basic plane (here, in every book) leaves the file to the library.
+  { nombre: 'texto fuera del plano básico', perfil: 'ACME 😀 & HIJOS', proveedores: ['EMOJI 😀'], propias: false },
+];
+
+// The library used plainly, in the page's window: the workbook functions as they read when
+// every cell got its own address and style object.
+function usarLibreriaSola(w) {
+  const X = w.XLSX;
+  w._xHojaDeFilas = (aoa) => X.utils.aoa_to_sheet(aoa);
+  w._xput = (ws, r, c, v, st) => {
+    const ref = X.utils.encode_cell({ r, c });
+    if (!ws[ref]) ws[ref] = typeof v === 'number' ? { t: 'n', v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
+    if (st) ws[ref].s = st;
+    return ws[ref];
+  };
+  const estilos = w.eval('_XSTY');
+  w._xstyleData = (ws, r1, c1, r2, c2, txtCols) => {
+    for (let r = r1; r <= r2; r++) {
+      for (let c = c1; c <= c2; c++) {
+        const celda = w._xput(ws, r, c, '');
+        celda.s = celda.t === 'n' ? estilos.num : (txtCols || []).indexOf(c) >= 0 ? estilos.cellL : estilos.cellC;
+      }
+    }
+  };
+  w._xEscribirLibro = (wb) => X.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
+}
+
+// A page with a month of purchases and one of sales whose names, address and line of business
+// hold texts to escape.
+async function paginaDelMes(plano, variante) {
   const { window: w } = await cargarCompras();
   w.alert = () => {};
-  if (sinCompartir) w._xCompartirEstilos = () => {};
-  ponerPerfil(w, 'p', { nombre: 'ACME', direccion: 'CALLE 1', nit: '0614-010101-101-1', nrc: '12', contador: 'LIC. ANA' });
+  if (plano) usarLibreriaSola(w);
+  else {
+    // Counts the files whose rows the page wrote itself.
+    const escribir = w._xEscribirConFilas;
+    w.filasPropias = 0;
+    w._xEscribirConFilas = (...a) => { const r = escribir(...a); if (r) w.filasPropias++; return r; };
+  }
+  ponerPerfil(w, 'p', { nombre: variante.perfil, direccion: 'CALLE "1", Ñ' + RARO, nit: '0614-010101-101-1', nrc: '12',
+    contador: 'LIC. ANA MARÍA', giro: 'VENTA DE ARTÍCULOS & <COSAS>' });
   // Many rows, so that every style is met again and again after its first cell.
   const compras = [];
   for (let k = 0; k < 40; k++) {
-    for (const d of mes()) compras.push({ ...d, codigoGen: d.codigoGen ? k + d.codigoGen.slice(String(k).length) : '', numDTE: d.numDTE ? d.numDTE + '-' + k : '' });
+    for (const d of mes()) {
+      compras.push({ ...d, codigoGen: d.codigoGen ? k + d.codigoGen.slice(String(k).length) : '', numDTE: d.numDTE ? d.numDTE + '-' + k : '',
+        proveedor: k % 5 === 3 && d.proveedor.trim() ? variante.proveedores[Math.floor(k / 5) % variante.proveedores.length] + k : d.proveedor });
+    }
   }
   ponerLista(w, 'docs', compras);
   ponerPeriodo(w, 'lMes', 'lAnio', '03', '2025');
   const { archivos, manuales } = mesDeVentas();
   await w.cargarVentasJSON({ files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' });
   for (const m of manuales) w.ventasDocs.push(JSON.parse(JSON.stringify(m)));
+  w.ventasDocs.push({ ...JSON.parse(JSON.stringify(manuales[0])), tipoDte: '03', codigoGen: 'CCF-RARO', esRango: false, codigoGenFin: '',
+    nitRec: '0614-222222-222-2', nrcRec: '22-2', nombreRec: variante.proveedores[0], totalGravadas: 10.1, debitoFiscal: 1.31, totalVenta: 11.41, noSujProporc: false, totalNoSuj: 0 });
   w.docs.push(retencionMarzo());
   for (const [id, v] of [['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025'], ['vcsfAgrup', 'doc'],
     ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
@@ -34,16 +82,77 @@ async function paginaDelMes(sinCompartir) {
 
 const LIBROS = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel'];
 
-test('libros en Excel: los mismos bytes con estilos compartidos, en la primera escritura y en las siguientes', async () => {
-  const compartido = await paginaDelMes(false);
-  const simple = await paginaDelMes(true);
-  for (const vuelta of [1, 2]) {
-    for (const libro of LIBROS) {
-      const [a] = capturar(compartido, libro);
-      const [b] = capturar(simple, libro);
-      assert.ok(a && b, libro);
-      assert.equal(a.nombre, b.nombre);
-      assert.ok(Buffer.from(a.content).equals(Buffer.from(b.content)), `${libro}, escritura ${vuelta}: los bytes difieren`);
+test('libros en Excel: los mismos bytes que la librería sola, en la primera escritura y en las siguientes', async () => {
+  for (const variante of VARIANTES) {
+    const pagina = await paginaDelMes(false, variante);
+    const plana = await paginaDelMes(true, variante);
+    let escritos = 0;
+    for (const vuelta of [1, 2]) {
+      for (const libro of LIBROS) {
+        const [a] = capturar(pagina, libro);
+        const [b] = capturar(plana, libro);
+        const caso = `${variante.nombre}, ${libro}, escritura ${vuelta}`;
+        assert.ok(a && b, caso);
+        assert.equal(a.nombre, b.nombre);
+        if (variante.propias) escritos++;
+        assert.equal(pagina.filasPropias, escritos, `${caso}: filas escritas por la página`);
+        const bytes = Buffer.from(a.content);
+        assert.ok(bytes.equals(Buffer.from(b.content)), `${caso}: los bytes difieren`);
+        assert.ok(bytes.includes('<mergeCell '), `${caso}: las celdas combinadas`);
+      }
     }
+    if (!variante.propias) continue;
+    // The sheets are stored, not deflated: the escaped texts are there to see.
+    const texto = (libro) => Buffer.from(capturar(pagina, libro)[0].content).toString('utf8');
+    for (const libro of LIBROS) assert.ok(texto(libro).includes('ACME &amp; HIJOS &lt;S.A.&gt;'), `${libro}: el nombre escapado`);
+    assert.ok(texto('dlLibroVentasCcfExcel').includes('A &amp; B &lt;C&gt; &quot;D&quot; &apos;E&apos; ÁÉÍÓÚ'), 'el cliente escapado');
+    const compras = texto('dlLibroExcel');
+    assert.ok(compras.includes('GIRO: VENTA DE ARTÍCULOS &amp; &lt;COSAS&gt;'), 'la fila del giro');
+    assert.ok(compras.includes('<v xml:space="preserve">\tTAB AL INICIO'), 'un tab al inicio');
+    assert.ok(compras.includes('CTRL_x0001__x001f_X_x000b_'), 'los caracteres de control');
+    assert.ok(compras.includes('<row r="') && /<row r="\d+" xml:space="preserve">/.test(compras), 'una fila con salto de línea');
+  }
+});
+
+// The cell operations give a dense book sheet the cells they give a sheet keyed by address.
+test('operaciones de celda: las mismas celdas en una hoja densa y en una por direcciones', async () => {
+  const { window: w } = await cargarCompras();
+  const X = w.XLSX;
+  const filas = [['t', 1.5, null, ''], [], [undefined, 'x & <y>', 0]];
+  const estilos = w.eval('_XSTY');
+  const pasos = [
+    ['celda nueva con estilo', (ws) => w._xput(ws, 5, 2, 'nuevo', estilos.title)],
+    ['celda nueva con número', (ws) => w._xput(ws, 6, 0, 3.25)],
+    ['celda existente: conserva su valor, toma el estilo', (ws) => w._xput(ws, 0, 1, 'otro', estilos.hdr)],
+    ['sin estilo: conserva el suyo', (ws) => w._xput(ws, 0, 1, '')],
+    ['rango', (ws) => w._xstyleRange(ws, 1, 0, 2, 3, estilos.totL)],
+    ['datos', (ws) => w._xstyleData(ws, 0, 0, 3, 3, [1])],
+  ];
+  const denso = w._xHojaDeFilas(filas);
+  const porDireccion = X.utils.aoa_to_sheet(filas);
+  assert.ok(Array.isArray(denso));
+  for (const [nombre, paso] of pasos) {
+    const a = paso(denso);
+    const b = paso(porDireccion);
+    if (a || b) assert.deepEqual(a, b, nombre);
+    const celdas = {};
+    denso.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) celdas[X.utils.encode_cell({ r, c })] = celda; }));
+    const esperadas = Object.fromEntries(Object.entries(porDireccion).filter(([k]) => k[0] !== '!'));
+    assert.deepEqual(celdas, esperadas, nombre);
+  }
+});
+
+// A file the library lays out otherwise than stored entries (here, deflated) cannot take the
+// page's rows: the workbook fails with its message and nothing is delivered.
+test('libro en Excel: un archivo de otra forma da un error, no un archivo distinto', async () => {
+  const w = await paginaDelMes(false, VARIANTES[0]);
+  const escribir = w.XLSX.write;
+  w.XLSX.write = (wb, op) => escribir(wb, Object.assign({}, op, { compression: true }));
+  w.eval('_zipCap = []');
+  try {
+    assert.throws(() => w.dlLibroExcel(), /El libro de Excel no se pudo escribir/);
+    assert.equal(w.eval('_zipCap').length, 0);
+  } finally {
+    w.eval('_zipCap = null');
   }
 });
