@@ -53,10 +53,19 @@ struct Impresora {
     std::string carpeta;  // its private folder, with its profile
 };
 
-std::mutex cola_m;
-std::condition_variable cola_cv;
-std::deque<std::shared_ptr<Trabajo>> cola;
-bool hilo_en_marcha = false;
+// The queue outlives every static: the print thread may still be waiting on it while the
+// process exits, and a condition variable destroyed under a waiter blocks the exit for good.
+struct ColaImpresion {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<Trabajo>> trabajos;
+    bool hilo_en_marcha = false;
+};
+
+ColaImpresion& cola_impresion() {
+    static ColaImpresion* const c = new ColaImpresion;
+    return *c;
+}
 
 reloj::time_point dentro_de(double segundos) {
     return reloj::now() +
@@ -175,13 +184,15 @@ std::optional<std::string> imprimir(Impresora& imp, const Trabajo& t) {
 // thread that started it) fires only when the engine itself goes.
 void bucle_impresion() {
     Impresora imp;
-    std::unique_lock<std::mutex> l(cola_m);
+    ColaImpresion& q = cola_impresion();
+    auto& cola = q.trabajos;
+    std::unique_lock<std::mutex> l(q.m);
     while (true) {
         if (cola.empty()) {
             if (imp.hijo.pid <= 0) {
-                cola_cv.wait(l, [] { return !cola.empty(); });
-            } else if (!cola_cv.wait_until(l, dentro_de(_reposo_impresion()),
-                                           [] { return !cola.empty(); })) {
+                q.cv.wait(l, [&] { return !cola.empty(); });
+            } else if (!q.cv.wait_until(l, dentro_de(_reposo_impresion()),
+                                        [&] { return !cola.empty(); })) {
                 l.unlock();
                 terminar(imp);
                 l.lock();
@@ -216,15 +227,16 @@ std::optional<std::string> _imprimir_libro(const std::string& html, const std::s
     t->exe = exe;
     t->segundos = segundos;
     auto resultado = t->resultado.get_future();
+    ColaImpresion& q = cola_impresion();
     {
-        std::lock_guard<std::mutex> g(cola_m);
-        cola.push_back(t);
-        if (!hilo_en_marcha) {
+        std::lock_guard<std::mutex> g(q.m);
+        q.trabajos.push_back(t);
+        if (!q.hilo_en_marcha) {
             std::thread(bucle_impresion).detach();
-            hilo_en_marcha = true;
+            q.hilo_en_marcha = true;
         }
     }
-    cola_cv.notify_all();
+    q.cv.notify_all();
     // The print thread bounds every step; this limit only keeps a request from waiting on a
     // thread that went wrong.
     if (resultado.wait_for(std::chrono::duration<double>(8 * segundos + 60)) !=
