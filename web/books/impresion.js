@@ -25,7 +25,7 @@ function _folioRecordar(libro, n) {
   } catch (e) { console.error(e); /* the proposal falls back to 1 */ }
 }
 
-function _conFolio(regenerar, imprimir, libro) {
+async function _conFolio(regenerar, imprimir, libro) {
   libro = libro || 'gen';
   const respuesta = prompt('Número de folio para este libro.\n\n' +
     'Se imprime en la esquina superior derecha.\n' +
@@ -42,12 +42,35 @@ function _conFolio(regenerar, imprimir, libro) {
     _folioActual = n;
     _folioRecordar(libro, n);
   }
-  try { if (typeof regenerar === 'function') regenerar(); } catch (e) { console.error(e); /* print what is there */ }
+  // The generators work in slices: the print waits for the whole book.
+  try { if (typeof regenerar === 'function') await regenerar(); } catch (e) { console.error(e); /* print what is there */ }
   try {
-    if (typeof imprimir === 'function') imprimir();
+    if (typeof imprimir === 'function') await imprimir();
   } finally {
     _folioActual = '';
   }
+}
+
+// Each book's generation runs in slices: a newer one of the same book, its clearing or a
+// taxpayer change stops an older one still running, so no rows of it reach the page.
+const _generacionesLibro = { compras: 0, vcsf: 0, vccf: 0 };
+
+// Starts a generation of `libro`; the function returned says whether it is still the latest.
+function _libroGeneracion(libro) {
+  const n = ++_generacionesLibro[libro];
+  return () => _generacionesLibro[libro] === n;
+}
+
+function _libroPararGeneracion(libro) {
+  _generacionesLibro[libro]++;
+}
+
+_alCambiarContribuyente(() => { Object.keys(_generacionesLibro).forEach(_libroPararGeneracion); });
+
+// The heading badge of a book while it is generated.
+function _libroGenerando(idTitulo) {
+  const tit = _porId(idTitulo);
+  if (tit) tit.textContent = 'Generando…';
 }
 
 function _escaparHTML(t) {
@@ -248,6 +271,23 @@ function _htmlLibroImpreso(cont) {
   for (const i of _libroIndices(libro)) { if (i >= 0) partes.push(_libroFilaHTML(libro, i)); }
   partes.push(libro.despues);
   return partes.join('');
+}
+
+// The same page text built in slices, for the print window, the archive and the ZIP of a book
+// of tens of thousands of rows; null when `sigue()` turns false meanwhile.
+async function _htmlLibroImpresoPorPartes(cont, sigue) {
+  if (!cont) return '';
+  const tabla = cont.querySelector('table');
+  const libro = tabla && tabla._libro;
+  if (!libro || libro.cuerpo.parentNode !== tabla) return cont.innerHTML;
+  const filas = await _mapaPorPartes(_libroIndices(libro), (i) => (i >= 0 ? _libroFilaHTML(libro, i) : ''), sigue);
+  return filas ? libro.antes + filas.join('') + libro.despues : null;
+}
+
+async function _libroPrintHTMLPorPartes(contId, titulo) {
+  const el = document.getElementById(contId);
+  if (!el || !el.innerHTML.trim()) return '';
+  return _docImpresion(await _htmlLibroImpresoPorPartes(el), titulo, true);
 }
 
 function filtrarLibroTabla(id) {

@@ -4,17 +4,22 @@
 'use strict';
 
 function _vFilasVentaCcf(docs, p, cfg) {
-  const lista = _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
-  return lista.map((d, i) => {
-    const s = d.tipoDte === '05' ? -1 : 1;
-    const c = _vQrst(d, cfg, p.anio, p.mes);
-    function m(v) { return _v2d(_montoDe(v) * s); }
-    const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
-    return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
-      _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
-      m(d.totalExentas), m(d.totalGravadas), m(d.debitoFiscal), m(d.totalExport), m(d.totalVenta),
-      c.q, c.r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
-  });
+  return _vDocsVentaCcf(docs).map((d, i) => _vFilaVentaCcf(d, i, cfg, p));
+}
+
+function _vDocsVentaCcf(docs) {
+  return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
+}
+
+function _vFilaVentaCcf(d, i, cfg, p) {
+  const s = d.tipoDte === '05' ? -1 : 1;
+  const c = _vQrst(d, cfg, p.anio, p.mes);
+  function m(v) { return _v2d(_montoDe(v) * s); }
+  const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
+  return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
+    _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
+    m(d.totalExentas), m(d.totalGravadas), m(d.debitoFiscal), m(d.totalExport), m(d.totalVenta),
+    c.q, c.r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
 }
 
 function _vRetenidoDe(d) {
@@ -36,13 +41,20 @@ function _vPeriodosCcf(p) {
   return _mesesPeriodo(p.anio, p.mes, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
 }
 
+function _vPeriodoCcf(periodo) {
+  const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+}
+
+function _vRetencionesCcf(p, desde) {
+  return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
+}
+
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
 function getVentasCcfRows(periodo) {
-  const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
-  const p = { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+  const p = _vPeriodoCcf(periodo);
   const rows = _vFilasVentaCcf(p.docs, p, _vCfgEfectiva());
-  const retRows = _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), rows.length);
-  return { p, rows, retRows };
+  return { p, rows, retRows: _vRetencionesCcf(p, rows.length) };
 }
 
 // Summary figures from the book's lines and, for the consumer lines, from every sale of the
@@ -128,9 +140,17 @@ function _vFilasResumenCcfExcel(r) {
   ];
 }
 
-function genLibroVentasCcf() {
+// "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
+// false when a newer generation took over.
+async function genLibroVentasCcf() {
+  const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
-  const { p, rows, retRows } = getVentasCcfRows();
+  const p = _vPeriodoCcf();
+  const cfg = _vCfgEfectiva();
+  _libroGenerando('libVccfTit');
+  const rows = await _mapaPorPartes(_vDocsVentaCcf(p.docs), (d, i) => _vFilaVentaCcf(d, i, cfg, p), sigue);
+  if (!rows || !sigue()) return false;
+  const retRows = _vRetencionesCcf(p, rows.length);
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
@@ -144,7 +164,7 @@ function genLibroVentasCcf() {
     if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
     else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
-    return;
+    return true;
   }
   const sum = [0, 0, 0, 0, 0];
   for (const l of rows) [9, 10, 11, 12, 13].forEach((k, i) => { sum[i] += _montoDe(l[k]); });
@@ -154,6 +174,7 @@ function genLibroVentasCcf() {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
   genLibroVentasCcfPrintable(rows.concat(retRows), p);
+  return true;
 }
 
 function _vFilaTecnicaCcf(l) {
@@ -373,6 +394,7 @@ function dlLibroVentasCcfExcel(periodo) {
 }
 
 function limpiarLibroVentasCcf() {
+  _libroPararGeneracion('vccf');
   const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';
   for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vaciar(_porId(id));
