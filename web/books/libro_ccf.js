@@ -222,6 +222,9 @@ function _vTextosFilaCcf(l) {
 }
 
 // The printable book into `destino` (the panel's container when none is given).
+// The line fields summed in the totals row, and the total each goes to.
+const _V_SUMAS_CCF = [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']];
+
 function genLibroVentasCcfPrintable(rows, p, destino) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
@@ -245,7 +248,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   const tbody = _nodo('tbody');
   const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
   for (const l of rows) {
-    for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']]) s[c] += _montoDe(l[k]);
+    for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
   }
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
