@@ -276,18 +276,49 @@ function _htmlLibroImpreso(cont) {
 // The same page text built in slices, for the print window, the archive and the ZIP of a book
 // of tens of thousands of rows; null when `sigue()` turns false meanwhile.
 async function _htmlLibroImpresoPorPartes(cont, sigue) {
-  if (!cont) return '';
-  const tabla = cont.querySelector('table');
+  const libro = _libroDe(cont);
+  if (!libro) return cont ? cont.innerHTML : '';
+  const filas = await _libroFilasPorPartes(libro, sigue);
+  return filas === null ? null : libro.antes + filas + libro.despues;
+}
+
+function _libroDe(cont) {
+  const tabla = cont && cont.querySelector('table');
   const libro = tabla && tabla._libro;
-  if (!libro || libro.cuerpo.parentNode !== tabla) return cont.innerHTML;
-  const filas = await _mapaPorPartes(_libroIndices(libro), (i) => (i >= 0 ? _libroFilaHTML(libro, i) : ''), sigue);
-  return filas ? libro.antes + filas.join('') + libro.despues : null;
+  return libro && libro.cuerpo.parentNode === tabla ? libro : null;
+}
+
+// The markup of the rows that pass the filters. Each slice joins its own rows and the slices
+// are put end to end, so no one task copies the whole text of tens of thousands of rows.
+async function _libroFilasPorPartes(libro, sigue) {
+  let texto = '';
+  let filas = [];
+  const porcion = _nuevaPorcion();
+  for (const i of _libroIndices(libro)) {
+    const turno = _cederSiToca(porcion);
+    if (turno) {
+      texto += filas.join('');
+      filas = [];
+      await turno;
+      if (sigue && !sigue()) return null;
+    }
+    if (i >= 0) filas.push(_libroFilaHTML(libro, i));
+  }
+  return texto + filas.join('');
 }
 
 async function _libroPrintHTMLPorPartes(contId, titulo) {
   const el = document.getElementById(contId);
   if (!el || !el.innerHTML.trim()) return '';
-  return _docImpresion(await _htmlLibroImpresoPorPartes(el), titulo, true);
+  const libro = _libroDe(el);
+  if (!libro) return _docImpresion(el.innerHTML, titulo, true);
+  const filas = await _libroFilasPorPartes(libro);
+  // The print document is made around a mark where the rows go, so its making does not read
+  // the rows' text again.
+  const marca = '<!--filas-' + Math.random().toString(36).slice(2) + '-->';
+  const doc = _docImpresion(libro.antes + marca + libro.despues, titulo, true);
+  const corte = doc.indexOf(marca);
+  return doc.substring(0, corte) + filas + doc.substring(corte + marca.length);
 }
 
 function filtrarLibroTabla(id) {

@@ -250,6 +250,7 @@ test('«Generar» de un libro largo cede turnos al navegador y deja el libro ent
       const cont = d.getElementById(libro.cont);
       assert.equal(cuantas(w._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
       assert.equal(await w._htmlLibroImpresoPorPartes(cont), w._htmlLibroImpreso(cont), libro.nombre);
+      assert.equal(await w._libroPrintHTMLPorPartes(libro.cont, libro.titulo), w._libroPrintHTML(libro.cont, libro.titulo), libro.nombre);
     }
   });
 });
