@@ -99,8 +99,20 @@ function _vResumenCcfDe(rows, ventasMes) {
 
 function _calcResumenCCF(rows, p) {
   const periodos = _vPeriodosCcf(p);
-  const ventasMes = ventasDocs.filter((d) => d && _vEnPeriodos(d, periodos) && !estaAnulado(d));
-  return _vResumenCcfDe(rows, ventasMes);
+  return _vResumenCcfDe(rows, ventasDocs.filter((d) => _vVentaDelResumen(d, periodos)));
+}
+
+function _vVentaDelResumen(d, periodos) {
+  return !!d && _vEnPeriodos(d, periodos) && !estaAnulado(d);
+}
+
+// The same figures with the sales of the book's months picked in slices; null when `sigue()`
+// turns false meanwhile.
+async function _vResumenCcfPorPartes(rows, p, sigue) {
+  const periodos = _vPeriodosCcf(p);
+  const lista = ventasDocs;
+  const entra = await _mapaPorPartes(lista, (d) => _vVentaDelResumen(d, periodos), sigue);
+  return entra && _vResumenCcfDe(rows, lista.filter((d, i) => entra[i]));
 }
 
 // The twelve summary lines: concept, net, VAT, withheld, perceived, and whether it is a subtotal
@@ -149,8 +161,10 @@ async function genLibroVentasCcf() {
   const cfg = _vCfgEfectiva();
   _libroGenerando('libVccfTit');
   const rows = await _mapaPorPartes(_vDocsVentaCcf(p.docs), (d, i) => _vFilaVentaCcf(d, i, cfg, p), sigue);
-  if (!rows || !sigue()) return false;
-  const retRows = _vRetencionesCcf(p, rows.length);
+  const retRows = rows && _vRetencionesCcf(p, rows.length);
+  const lineas = rows && rows.concat(retRows);
+  const resumen = lineas && await _vResumenCcfPorPartes(lineas, p, sigue);
+  if (!resumen || !sigue()) return false;
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
@@ -161,19 +175,19 @@ async function genLibroVentasCcf() {
   _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
-    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
+    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p, null, resumen);
     else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return true;
   }
   const sum = [0, 0, 0, 0, 0];
-  for (const l of rows) [9, 10, 11, 12, 13].forEach((k, i) => { sum[i] += _montoDe(l[k]); });
+  for (const l of rows) { for (let i = 0; i < 5; i++) sum[i] += _montoDe(l[9 + i]); }
   if (cuerpo) _tablaVentana(cuerpo, rows, _vFilaTecnicaCcf, 18);
   if (pie) _vFilaTotales(pie, 9, sum);
   if (summ) {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
-  genLibroVentasCcfPrintable(rows.concat(retRows), p);
+  genLibroVentasCcfPrintable(lineas, p, null, resumen);
   return true;
 }
 
@@ -225,7 +239,8 @@ function _vTextosFilaCcf(l) {
 // The line fields summed in the totals row, and the total each goes to.
 const _V_SUMAS_CCF = [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']];
 
-function genLibroVentasCcfPrintable(rows, p, destino) {
+// `resumen`, the summary figures when already made.
+function genLibroVentasCcfPrintable(rows, p, destino, resumen) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
@@ -271,7 +286,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   tr = _nodo('tr');
   for (const h of ['VENTA NETA', 'IVA DÉBITO FISCAL', 'VENTA NETA', 'IVA DÉBITO FISCAL']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
-  for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(_calcResumenCCF(rows, p))) {
+  for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(resumen || _calcResumenCCF(rows, p))) {
     tr = _nodo('tr');
     if (clase === 'sub') tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     if (clase === 'tot') tr.style.cssText = 'font-weight:bold;background:#d9e1f2';
