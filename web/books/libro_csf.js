@@ -76,16 +76,33 @@ function _vAgruparCsf(rows, entradas, modo) {
 
 // The summary of operations of the consumer book, from its rows (per document).
 function _vResumenCsf(rows) {
-  const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
-  for (const r of rows) {
-    const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
-    if (_montoDe(r[12]) < 0) {
-      s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
-      s.rD += Math.abs(iva);
-    } else {
-      s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
-    }
+  const s = _vResumenCsfVacio();
+  for (const r of rows) _vSumarResumenCsf(s, r);
+  return _vCerrarResumenCsf(s);
+}
+
+// The same figures summed in slices; null when `sigue()` turns false meanwhile.
+async function _vResumenCsfPorPartes(rows, sigue) {
+  const s = _vResumenCsfVacio();
+  const hecho = await _mapaPorPartes(rows, (r) => { _vSumarResumenCsf(s, r); }, sigue);
+  return hecho && _vCerrarResumenCsf(s);
+}
+
+function _vResumenCsfVacio() {
+  return { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
+}
+
+function _vSumarResumenCsf(s, r) {
+  const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
+  if (_montoDe(r[12]) < 0) {
+    s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
+    s.rD += Math.abs(iva);
+  } else {
+    s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
   }
+}
+
+function _vCerrarResumenCsf(s) {
   s.tN = s.pN + s.pE + s.pNS + s.pX - s.rN;
   s.tD = s.pD - s.rD;
   return s;
@@ -116,7 +133,8 @@ async function genLibroVentasCsf() {
   _libroGenerando('libVcsfTit');
   const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), sigue);
   const entradas = rows && await _mapaPorPartes(rows, _vEntradaCsf, sigue);
-  if (!entradas || !sigue()) return false;
+  const resumen = entradas && await _vResumenCsfPorPartes(rows, sigue);
+  if (!resumen || !sigue()) return false;
   const disp = _vAgruparCsf(rows, entradas, modo);
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
     _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
@@ -142,7 +160,7 @@ async function genLibroVentasCsf() {
   if (summ) {
     summ.textContent = 'Registros: ' + disp.length + ' | Total: $' + fmt(tot.tot) + ' | Gravadas: $' + fmt(tot.gr) + ' | Exentas: $' + fmt(tot.ex);
   }
-  genLibroVentasCsfPrintable(rows, p, null, disp);
+  genLibroVentasCsfPrintable(rows, p, null, disp, resumen);
   return true;
 }
 
@@ -179,9 +197,9 @@ function _vTextosFilaCsf(e) {
   return [e.dia, e.fecha, e.codIni, e.codFin, e.ctrlIni, e.ctrlFin].map(_vTxt).concat(_vMontosImpresosCsf(e).map(_vMontoLibro));
 }
 
-// The printable book into `destino` (the panel's container when none is given); `disp`, the
-// display entries when already made.
-function genLibroVentasCsfPrintable(rows, p, destino, disp) {
+// The printable book into `destino` (the panel's container when none is given); `disp` and
+// `resumen`, the display entries and the summary figures when already made.
+function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
   const cont = destino || _porId('libVcsfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
@@ -219,7 +237,7 @@ function genLibroVentasCsfPrintable(rows, p, destino, disp) {
   tr = _nodo('tr');
   for (const h of ['CONCEPTO', 'VENTA GRAVADA (NETA)', 'IVA (DÉBITO FISCAL)']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
-  const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
+  const lineas = _vLineasResumenCsf(resumen || _vResumenCsf(rows));
   lineas.forEach(([concepto, net, iva], i) => {
     const ultima = i === lineas.length - 1;
     tr = _nodo('tr');
