@@ -164,7 +164,14 @@ async function genLibroVentasCcf() {
   const retRows = rows && _vRetencionesCcf(p, rows.length);
   const lineas = rows && rows.concat(retRows);
   const resumen = lineas && await _vResumenCcfPorPartes(lineas, p, sigue);
-  if (!resumen || !sigue()) return false;
+  // The totals of the technical table (sale lines) and of the printable book (every line).
+  const sum = [0, 0, 0, 0, 0];
+  const sumas = _vSumasCcfVacias();
+  const sumado = resumen && await _mapaPorPartes(lineas, (l, i) => {
+    _vSumarCcf(sumas, l);
+    if (i < rows.length) { for (let k = 0; k < 5; k++) sum[k] += _montoDe(l[9 + k]); }
+  }, sigue);
+  if (!sumado || !sigue()) return false;
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
@@ -175,19 +182,17 @@ async function genLibroVentasCcf() {
   _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
-    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p, null, resumen);
+    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p, null, resumen, sumas);
     else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
     return true;
   }
-  const sum = [0, 0, 0, 0, 0];
-  for (const l of rows) { for (let i = 0; i < 5; i++) sum[i] += _montoDe(l[9 + i]); }
   if (cuerpo) _tablaVentana(cuerpo, rows, _vFilaTecnicaCcf, 18);
   if (pie) _vFilaTotales(pie, 9, sum);
   if (summ) {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
-  genLibroVentasCcfPrintable(lineas, p, null, resumen);
+  genLibroVentasCcfPrintable(lineas, p, null, resumen, sumas);
   return true;
 }
 
@@ -239,8 +244,16 @@ function _vTextosFilaCcf(l) {
 // The line fields summed in the totals row, and the total each goes to.
 const _V_SUMAS_CCF = [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']];
 
-// `resumen`, the summary figures when already made.
-function genLibroVentasCcfPrintable(rows, p, destino, resumen) {
+function _vSumasCcfVacias() {
+  return { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
+}
+
+function _vSumarCcf(s, l) {
+  for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
+}
+
+// `resumen` and `sumas`, the summary figures and the totals row's sums when already made.
+function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
@@ -261,9 +274,10 @@ function genLibroVentasCcfPrintable(rows, p, destino, resumen) {
   thead.appendChild(_vFilaFiltros('libVccfTabla', 15, { 1: 'fecha', 2: 'código', 3: 'nrc', 4: 'nit', 5: 'cliente' }));
   tabla.appendChild(thead);
   const tbody = _nodo('tbody');
-  const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
-  for (const l of rows) {
-    for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
+  let s = sumas;
+  if (!s) {
+    s = _vSumasCcfVacias();
+    for (const l of rows) _vSumarCcf(s, l);
   }
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
