@@ -41,6 +41,8 @@ async function medir(pagina, n) {
     const t = {};
     const reloj = eval(relojSrc)(t);
     const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    // The print text as the print button makes it: in slices where the page has that.
+    const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     sp('compras');
     const cuerpo = document.getElementById('tbComprasBody');
     // Two yardsticks in the same page: the browser reading the same files and nothing else,
@@ -77,11 +79,12 @@ async function medir(pagina, n) {
     await reloj('registro: filtro escrito (renderCompras)', () => { document.getElementById('cFiltProv').value = 'proveedor 1'; renderCompras(); return document.body.offsetHeight; });
     await reloj('registro: filtro quitado (limpiarFiltrosCompras)', () => { limpiarFiltrosCompras(); return document.body.offsetHeight; });
     sp('libro');
-    await reloj('libro generado + layout (genLibro)', () => { genLibro(); return document.body.offsetHeight; });
+    // The generator works in slices (an older page's returns nothing): the step ends with the book.
+    await reloj('libro generado + layout (genLibro)', async () => { await genLibro(); return document.body.offsetHeight; });
     t.elementosLibro = document.getElementsByTagName('*').length;
     await reloj('Anexo 3 (dlAnexo3ComprasCSV)', capturando(dlAnexo3ComprasCSV));
     await reloj('libro xlsx (dlLibroExcel)', capturando(dlLibroExcel));
-    await reloj('documento de impresión (_libroPrintHTML)', () => _libroPrintHTML('libroPrintable', 'Libro de Compras'));
+    await reloj('documento de impresión (_libroPrintHTML)', () => textoImpreso('libroPrintable', 'Libro de Compras'));
     await reloj.cerrar();
     t.registros = docs.length;
     t.filasLibro = getLibroRows().length;

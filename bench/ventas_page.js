@@ -38,6 +38,8 @@ async function medir(pagina, n) {
     const t = {};
     const reloj = eval(relojSrc)(t);
     const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    // The print text as the print button makes it: in slices where the page has that.
+    const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     // The browser's own reading of the same files, in the same groups, without anything else.
     await reloj('referencia: solo leer los archivos', async () => {
       for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
@@ -51,13 +53,13 @@ async function medir(pagina, n) {
     sp('lib-ventas-csf');
     await reloj('libro CF (genLibroVentasCsf)', () => genLibroVentasCsf());
     t.elementosLibroCF = document.getElementsByTagName('*').length;
-    await reloj('libro CF impreso (_libroPrintHTML)', () => _libroPrintHTML('libVcsfPrintable', 'Libro Ventas Consumidor Final'));
+    await reloj('libro CF impreso (_libroPrintHTML)', () => textoImpreso('libVcsfPrintable', 'Libro Ventas Consumidor Final'));
     await reloj('AnexoCSF (dlAnexoCsfCSV)', capturando(dlAnexoCsfCSV));
     await reloj('libro CF xlsx (dlLibroVentasCsfExcel)', capturando(dlLibroVentasCsfExcel));
     sp('lib-ventas-ccf');
     await reloj('libro CCF (genLibroVentasCcf)', () => genLibroVentasCcf());
     t.elementosLibroCCF = document.getElementsByTagName('*').length;
-    await reloj('libro CCF impreso (_libroPrintHTML)', () => _libroPrintHTML('libVccfPrintable', 'Libro Ventas Contribuyentes'));
+    await reloj('libro CCF impreso (_libroPrintHTML)', () => textoImpreso('libVccfPrintable', 'Libro Ventas Contribuyentes'));
     await reloj('AnexoCCF (dlAnexoCcfCSV)', capturando(dlAnexoCcfCSV));
     await reloj('libro CCF xlsx (dlLibroVentasCcfExcel)', capturando(dlLibroVentasCcfExcel));
     // Layout is part of drawing: one forced reflow after the register is drawn again.

@@ -178,9 +178,16 @@ async function _archLibrosPDF(mes, anio) {
   const antes = conts.map((c) => (c ? Array.from(c.childNodes) : null));
   const trabajos = [];
   try {
-    for (const [, , gen] of _ARCH_LIBROS) _llamar(gen);
-    for (const [id, titulo] of _ARCH_LIBROS) {
-      const html = _hayFuncion('_libroPrintHTML') ? _libroPrintHTML(id, titulo) : '';
+    // The generators and the print text work in slices: each book is awaited whole. A book
+    // whose generation a newer one took over (the accountant pressed "Generar" meanwhile)
+    // holds another period and is not printed.
+    const hechos = [];
+    for (const [, , gen] of _ARCH_LIBROS) {
+      try { hechos.push(await _llamar(gen) !== false); } catch (e) { console.error(e); hechos.push(true); /* print what is there */ }
+    }
+    for (const [k, [id, titulo]] of _ARCH_LIBROS.entries()) {
+      if (!hechos[k]) continue;
+      const html = _hayFuncion('_libroPrintHTMLPorPartes') ? await _libroPrintHTMLPorPartes(id, titulo) : '';
       if (html) trabajos.push({ nombre: titulo + '.pdf', html });
     }
   } catch (e) { console.error(e); /* printing goes on with the books made so far */ }

@@ -77,13 +77,24 @@ function _a3Fila(d, cfg, p) {
 
 // The annex rows of a period {mes, anio, incluirAnt}; without one, of the annex's own selectors.
 function getA3Rows(periodo) {
+  const a = _a3Docs(periodo);
+  return { p: a.p, rows: a.docs.map((d) => _a3Fila(d, a.cfg, a.p)) };
+}
+
+// The same rows made in slices; null when `sigue()` turns false meanwhile.
+async function _a3RowsPorPartes(periodo, sigue) {
+  const a = _a3Docs(periodo);
+  const rows = await _mapaPorPartes(a.docs, (d) => _a3Fila(d, a.cfg, a.p), sigue);
+  return rows && { p: a.p, rows: rows };
+}
+
+function _a3Docs(periodo) {
   const p = periodo ? periodoDeDocs(_docsCompras(), periodo) : getPeriodo('a3Mes', 'a3Anio');
   const cfg = _cfgEfectiva();
   const entran = p.fdocs.filter((d) => {
     return !d.esSujetoExcluido && _A3_TIPOS.indexOf(String(d.tipoDte || '')) >= 0;
   });
-  const rows = _sinDuplicados(entran).map((d) => _a3Fila(d, cfg, p));
-  return { p: p, rows: rows };
+  return { p: p, cfg: cfg, docs: _sinDuplicados(entran) };
 }
 
 // The book's period (month, year, include-previous box) becomes the annex period.

@@ -415,6 +415,7 @@ function _ocultar(id) { const el = _porId(id); if (el) el.style.display = 'none'
 function _vaciarId(id) { _vaciar(_porId(id)); }
 
 function limpiarVistaLibro() {
+  _libroPararGeneracion('compras');
   _ocultar('libroPreview');
   ['tbLibroBody', 'tbLibroFoot', 'libroPrintable'].forEach(_vaciarId);
   ['libroTit', 'libroSumm'].forEach((id) => { const el = _porId(id); if (el) el.textContent = ''; });
@@ -427,6 +428,8 @@ function limpiarVistasCompras() {
 }
 
 function limpiarVistasVentas() {
+  _libroPararGeneracion('vcsf');
+  _libroPararGeneracion('vccf');
   ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf'].forEach(_ocultar);
   ['tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot'].forEach(_vaciarId);
 }

@@ -25,7 +25,7 @@ function _folioRecordar(libro, n) {
   } catch (e) { console.error(e); /* the proposal falls back to 1 */ }
 }
 
-function _conFolio(regenerar, imprimir, libro) {
+async function _conFolio(regenerar, imprimir, libro) {
   libro = libro || 'gen';
   const respuesta = prompt('Número de folio para este libro.\n\n' +
     'Se imprime en la esquina superior derecha.\n' +
@@ -42,12 +42,35 @@ function _conFolio(regenerar, imprimir, libro) {
     _folioActual = n;
     _folioRecordar(libro, n);
   }
-  try { if (typeof regenerar === 'function') regenerar(); } catch (e) { console.error(e); /* print what is there */ }
+  // The generators work in slices: the print waits for the whole book.
+  try { if (typeof regenerar === 'function') await regenerar(); } catch (e) { console.error(e); /* print what is there */ }
   try {
-    if (typeof imprimir === 'function') imprimir();
+    if (typeof imprimir === 'function') await imprimir();
   } finally {
     _folioActual = '';
   }
+}
+
+// Each book's generation runs in slices: a newer one of the same book, its clearing or a
+// taxpayer change stops an older one still running, so no rows of it reach the page.
+const _generacionesLibro = { compras: 0, vcsf: 0, vccf: 0 };
+
+// Starts a generation of `libro`; the function returned says whether it is still the latest.
+function _libroGeneracion(libro) {
+  const n = ++_generacionesLibro[libro];
+  return () => _generacionesLibro[libro] === n;
+}
+
+function _libroPararGeneracion(libro) {
+  _generacionesLibro[libro]++;
+}
+
+_alCambiarContribuyente(() => { Object.keys(_generacionesLibro).forEach(_libroPararGeneracion); });
+
+// The heading badge of a book while it is generated.
+function _libroGenerando(idTitulo) {
+  const tit = _porId(idTitulo);
+  if (tit) tit.textContent = 'Generando…';
 }
 
 function _escaparHTML(t) {
@@ -248,6 +271,54 @@ function _htmlLibroImpreso(cont) {
   for (const i of _libroIndices(libro)) { if (i >= 0) partes.push(_libroFilaHTML(libro, i)); }
   partes.push(libro.despues);
   return partes.join('');
+}
+
+// The same page text built in slices, for the print window, the archive and the ZIP of a book
+// of tens of thousands of rows; null when `sigue()` turns false meanwhile.
+async function _htmlLibroImpresoPorPartes(cont, sigue) {
+  const libro = _libroDe(cont);
+  if (!libro) return cont ? cont.innerHTML : '';
+  const filas = await _libroFilasPorPartes(libro, sigue);
+  return filas === null ? null : libro.antes + filas + libro.despues;
+}
+
+function _libroDe(cont) {
+  const tabla = cont && cont.querySelector('table');
+  const libro = tabla && tabla._libro;
+  return libro && libro.cuerpo.parentNode === tabla ? libro : null;
+}
+
+// The markup of the rows that pass the filters. Each slice joins its own rows and the slices
+// are put end to end, so no one task copies the whole text of tens of thousands of rows.
+async function _libroFilasPorPartes(libro, sigue) {
+  let texto = '';
+  let filas = [];
+  const porcion = _nuevaPorcion();
+  for (const i of _libroIndices(libro)) {
+    const turno = _cederSiToca(porcion);
+    if (turno) {
+      texto += filas.join('');
+      filas = [];
+      await turno;
+      if (sigue && !sigue()) return null;
+    }
+    if (i >= 0) filas.push(_libroFilaHTML(libro, i));
+  }
+  return texto + filas.join('');
+}
+
+async function _libroPrintHTMLPorPartes(contId, titulo) {
+  const el = document.getElementById(contId);
+  if (!el || !el.innerHTML.trim()) return '';
+  const libro = _libroDe(el);
+  if (!libro) return _docImpresion(el.innerHTML, titulo, true);
+  const filas = await _libroFilasPorPartes(libro);
+  // The print document is made around a mark where the rows go, so its making does not read
+  // the rows' text again.
+  const marca = '<!--filas-' + Math.random().toString(36).slice(2) + '-->';
+  const doc = _docImpresion(libro.antes + marca + libro.despues, titulo, true);
+  const corte = doc.indexOf(marca);
+  return doc.substring(0, corte) + filas + doc.substring(corte + marca.length);
 }
 
 function filtrarLibroTabla(id) {

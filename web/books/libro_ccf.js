@@ -4,17 +4,22 @@
 'use strict';
 
 function _vFilasVentaCcf(docs, p, cfg) {
-  const lista = _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
-  return lista.map((d, i) => {
-    const s = d.tipoDte === '05' ? -1 : 1;
-    const c = _vQrst(d, cfg, p.anio, p.mes);
-    function m(v) { return _v2d(_montoDe(v) * s); }
-    const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
-    return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
-      _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
-      m(d.totalExentas), m(d.totalGravadas), m(d.debitoFiscal), m(d.totalExport), m(d.totalVenta),
-      c.q, c.r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
-  });
+  return _vDocsVentaCcf(docs).map((d, i) => _vFilaVentaCcf(d, i, cfg, p));
+}
+
+function _vDocsVentaCcf(docs) {
+  return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
+}
+
+function _vFilaVentaCcf(d, i, cfg, p) {
+  const s = d.tipoDte === '05' ? -1 : 1;
+  const c = _vQrst(d, cfg, p.anio, p.mes);
+  function m(v) { return _v2d(_montoDe(v) * s); }
+  const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
+  return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vTxt(d.sello),
+    _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
+    m(d.totalExentas), m(d.totalGravadas), m(d.debitoFiscal), m(d.totalExport), m(d.totalVenta),
+    c.q, c.r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
 }
 
 function _vRetenidoDe(d) {
@@ -36,13 +41,20 @@ function _vPeriodosCcf(p) {
   return _mesesPeriodo(p.anio, p.mes, p.incluirAnt === undefined ? _vIncluirAnt('vccfIncluirAnt') : !!p.incluirAnt);
 }
 
+function _vPeriodoCcf(periodo) {
+  const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+}
+
+function _vRetencionesCcf(p, desde) {
+  return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
+}
+
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
 function getVentasCcfRows(periodo) {
-  const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
-  const p = { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+  const p = _vPeriodoCcf(periodo);
   const rows = _vFilasVentaCcf(p.docs, p, _vCfgEfectiva());
-  const retRows = _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), rows.length);
-  return { p, rows, retRows };
+  return { p, rows, retRows: _vRetencionesCcf(p, rows.length) };
 }
 
 // Summary figures from the book's lines and, for the consumer lines, from every sale of the
@@ -87,8 +99,20 @@ function _vResumenCcfDe(rows, ventasMes) {
 
 function _calcResumenCCF(rows, p) {
   const periodos = _vPeriodosCcf(p);
-  const ventasMes = ventasDocs.filter((d) => d && _vEnPeriodos(d, periodos) && !estaAnulado(d));
-  return _vResumenCcfDe(rows, ventasMes);
+  return _vResumenCcfDe(rows, ventasDocs.filter((d) => _vVentaDelResumen(d, periodos)));
+}
+
+function _vVentaDelResumen(d, periodos) {
+  return !!d && _vEnPeriodos(d, periodos) && !estaAnulado(d);
+}
+
+// The same figures with the sales of the book's months picked in slices; null when `sigue()`
+// turns false meanwhile.
+async function _vResumenCcfPorPartes(rows, p, sigue) {
+  const periodos = _vPeriodosCcf(p);
+  const lista = ventasDocs;
+  const entra = await _mapaPorPartes(lista, (d) => _vVentaDelResumen(d, periodos), sigue);
+  return entra && _vResumenCcfDe(rows, lista.filter((d, i) => entra[i]));
 }
 
 // The twelve summary lines: concept, net, VAT, withheld, perceived, and whether it is a subtotal
@@ -128,9 +152,26 @@ function _vFilasResumenCcfExcel(r) {
   ];
 }
 
-function genLibroVentasCcf() {
+// "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
+// false when a newer generation took over.
+async function genLibroVentasCcf() {
+  const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
-  const { p, rows, retRows } = getVentasCcfRows();
+  const p = _vPeriodoCcf();
+  const cfg = _vCfgEfectiva();
+  _libroGenerando('libVccfTit');
+  const rows = await _mapaPorPartes(_vDocsVentaCcf(p.docs), (d, i) => _vFilaVentaCcf(d, i, cfg, p), sigue);
+  const retRows = rows && _vRetencionesCcf(p, rows.length);
+  const lineas = rows && rows.concat(retRows);
+  const resumen = lineas && await _vResumenCcfPorPartes(lineas, p, sigue);
+  // The totals of the technical table (sale lines) and of the printable book (every line).
+  const sum = [0, 0, 0, 0, 0];
+  const sumas = _vSumasCcfVacias();
+  const sumado = resumen && await _mapaPorPartes(lineas, (l, i) => {
+    _vSumarCcf(sumas, l);
+    if (i < rows.length) { for (let k = 0; k < 5; k++) sum[k] += _montoDe(l[9 + k]); }
+  }, sigue);
+  if (!sumado || !sigue()) return false;
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
@@ -141,19 +182,18 @@ function genLibroVentasCcf() {
   _vaciar(pie);
   if (rows.length === 0) {
     _vFilaSinVentas(cuerpo, 'Sin ventas a contribuyentes en este período', 18);
-    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p);
+    if (retRows.length > 0) genLibroVentasCcfPrintable(retRows, p, null, resumen, sumas);
     else if (cont) _vPrintableSinVentas(cont, 'Sin ventas a Contribuyentes en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
-    return;
+    return true;
   }
-  const sum = [0, 0, 0, 0, 0];
-  for (const l of rows) [9, 10, 11, 12, 13].forEach((k, i) => { sum[i] += _montoDe(l[k]); });
   if (cuerpo) _tablaVentana(cuerpo, rows, _vFilaTecnicaCcf, 18);
   if (pie) _vFilaTotales(pie, 9, sum);
   if (summ) {
     summ.textContent = 'Registros: ' + rows.length + ' | Total: $' + fmt(sum[4]) + ' | Débito Fiscal: $' + fmt(sum[2]) + ' | Gravadas: $' + fmt(sum[1]);
   }
-  genLibroVentasCcfPrintable(rows.concat(retRows), p);
+  genLibroVentasCcfPrintable(lineas, p, null, resumen, sumas);
+  return true;
 }
 
 function _vFilaTecnicaCcf(l) {
@@ -201,7 +241,19 @@ function _vTextosFilaCcf(l) {
 }
 
 // The printable book into `destino` (the panel's container when none is given).
-function genLibroVentasCcfPrintable(rows, p, destino) {
+// The line fields summed in the totals row, and the total each goes to.
+const _V_SUMAS_CCF = [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']];
+
+function _vSumasCcfVacias() {
+  return { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
+}
+
+function _vSumarCcf(s, l) {
+  for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
+}
+
+// `resumen` and `sumas`, the summary figures and the totals row's sums when already made.
+function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
@@ -222,9 +274,10 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   thead.appendChild(_vFilaFiltros('libVccfTabla', 15, { 1: 'fecha', 2: 'código', 3: 'nrc', 4: 'nit', 5: 'cliente' }));
   tabla.appendChild(thead);
   const tbody = _nodo('tbody');
-  const s = { ex: 0, ns: 0, gr: 0, iva: 0, ret: 0, per: 0, tot: 0 };
-  for (const l of rows) {
-    for (const [k, c] of [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']]) s[c] += _montoDe(l[k]);
+  let s = sumas;
+  if (!s) {
+    s = _vSumasCcfVacias();
+    for (const l of rows) _vSumarCcf(s, l);
   }
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
@@ -247,7 +300,7 @@ function genLibroVentasCcfPrintable(rows, p, destino) {
   tr = _nodo('tr');
   for (const h of ['VENTA NETA', 'IVA DÉBITO FISCAL', 'VENTA NETA', 'IVA DÉBITO FISCAL']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
-  for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(_calcResumenCCF(rows, p))) {
+  for (const [concepto, net, iva, ret, per, clase] of _vLineasResumenCcf(resumen || _calcResumenCCF(rows, p))) {
     tr = _nodo('tr');
     if (clase === 'sub') tr.style.cssText = 'font-weight:bold;background:#e8e8e8';
     if (clase === 'tot') tr.style.cssText = 'font-weight:bold;background:#d9e1f2';
@@ -373,6 +426,7 @@ function dlLibroVentasCcfExcel(periodo) {
 }
 
 function limpiarLibroVentasCcf() {
+  _libroPararGeneracion('vccf');
   const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';
   for (const id of ['libVccfPrintable', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot', 'libVccfTit', 'libVccfSumm']) _vaciar(_porId(id));

@@ -68,6 +68,17 @@ function _libroFila(d, pos, cfg, p) {
 
 function _filasLibro(p) {
   const cfg = _cfgEfectiva();
+  return _docsLibro(p).map((d, i) => _libroFila(d, i + 1, cfg, p));
+}
+
+// The same rows made in slices; null when a newer generation took over.
+function _filasLibroPorPartes(p, sigue) {
+  const cfg = _cfgEfectiva();
+  return _mapaPorPartes(_docsLibro(p), (d, i) => _libroFila(d, i + 1, cfg, p), sigue);
+}
+
+// The documents of the book, in book order: purchases by date, then the excluded subjects.
+function _docsLibro(p) {
   const entran = p.fdocs.filter((d) => {
     if (!pasaFiltroSucursal(d, false)) return false;
     return _LIBRO_TIPOS.indexOf(String(d.tipoDte || '')) >= 0 || (!!d.esAnticipo && _montoDe(d.anticipoAcc) > 0);
@@ -79,7 +90,7 @@ function _filasLibro(p) {
   }
   const compras = unicos.filter((d) => !_esSujetoExcl(d)).sort(porFecha);
   const excluidos = unicos.filter(_esSujetoExcl).sort(porFecha);
-  return compras.concat(excluidos).map((d, i) => _libroFila(d, i + 1, cfg, p));
+  return compras.concat(excluidos);
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
@@ -152,8 +163,9 @@ function _filaModeloLibroImpreso() {
   return tr;
 }
 
-// The printable book into `destino` (the panel's container when none is given).
-function genLibroPrintable(rows, p, destino) {
+// The printable book into `destino` (the panel's container when none is given); `montos`, the
+// rows' printed amounts when already made.
+function genLibroPrintable(rows, p, destino, montos) {
   const cont = _vaciar(destino || _porId('libroPrintable'));
   if (!cont) return;
   cont.appendChild(_estiloLibroImpreso());
@@ -175,7 +187,7 @@ function genLibroPrintable(rows, p, destino) {
   cab.appendChild(filtros);
   tabla.appendChild(cab);
   const cuerpo = _nodo('tbody');
-  const montos = rows.map(_montosImpresos);
+  if (!montos) montos = rows.map(_montosImpresos);
   const tot = _sumarColumnas(montos, 11);
   const filaTot = _nodo('tr', { className: 'libro-keep', style: 'background:#e8e8e8;font-weight:bold' }, [
     _nodo('td', { colSpan: 6, style: 'text-align:right', text: 'TOTALES' }),
@@ -306,20 +318,29 @@ function _dibujarTecnica() {
   _tablaVentana(cuerpo, filas, _filaTecnica, 21);
 }
 
-function genLibro() {
+// "Generar": the rows, the annex rows and the printed amounts are made in slices, so the page
+// answers meanwhile; resolves to false when a newer generation took over.
+async function genLibro() {
+  const sigue = _libroGeneracion('compras');
   setTimeout(() => {
     try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { console.error(e); /* no archive offer */ }
   }, 60);
   const p = getPeriodo('lMes', 'lAnio');
-  const rows = _filasLibro(p);
+  _a3DesdeLibro();
+  const pA3 = periodoDe('lMes', 'lAnio', 'lIncluirAnt');
+  _libroGenerando('libroTit');
+  const rows = await _filasLibroPorPartes(p, sigue);
+  const a3 = rows && await _a3RowsPorPartes(pA3, sigue);
+  const montos = a3 && await _mapaPorPartes(rows, _montosImpresos, sigue);
+  if (!montos || !sigue()) return false;
   const prev = _porId('libroPreview');
   if (prev) prev.style.display = '';
   _avisoExcluidos('libroPreview');
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
-  _a3DesdeLibro();
-  _tablaTecnica(getA3Rows(periodoDe('lMes', 'lAnio', 'lIncluirAnt')), p);
-  genLibroPrintable(rows, p);
+  _tablaTecnica(a3, p);
+  genLibroPrintable(rows, p, null, montos);
+  return true;
 }
 
 function _avisoExcluidos(idContenedor) {
@@ -418,7 +439,7 @@ function htmlLibroCompras(periodo) {
 function imprimirLibro() {
   const cont = _porId('libroPrintable');
   if (!cont || !cont.innerHTML.trim()) { alert('Genere el libro primero.'); return; }
-  _conFolio(genLibro, () => {
-    _abrirImpresion(_htmlLibroImpreso(_porId('libroPrintable')), 'Libro de Compras');
+  return _conFolio(genLibro, async () => {
+    _abrirImpresion(await _htmlLibroImpresoPorPartes(_porId('libroPrintable')), 'Libro de Compras');
   }, 'compras');
 }

@@ -13,62 +13,96 @@ function _vTotalCsf(d) {
 }
 
 function _vFilasCsf(docs, p, cfg) {
-  const lista = _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '01' || d.tipoDte === '11') && _vPasaSucursal(d)));
-  return lista.map((d, i) => {
-    const c = _vQrst(d, cfg, p.anio, p.mes);
-    return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vTxt(d.sello),
-      _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
-      _v2d(d.totalExentas), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport), _v2d(_vTotalCsf(d)),
-      c.q, c.r, c.s, c.t, d, _v2d(d.totalNoSuj)];
-  });
+  return _vDocsCsf(docs).map((d, i) => _vFilaCsf(d, i, cfg, p));
+}
+
+function _vDocsCsf(docs) {
+  return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '01' || d.tipoDte === '11') && _vPasaSucursal(d)));
+}
+
+function _vFilaCsf(d, i, cfg, p) {
+  const c = _vQrst(d, cfg, p.anio, p.mes);
+  return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vTxt(d.sello),
+    _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
+    _v2d(d.totalExentas), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport), _v2d(_vTotalCsf(d)),
+    c.q, c.r, c.s, c.t, d, _v2d(d.totalNoSuj)];
+}
+
+function _vPeriodoCsf(periodo) {
+  const per = periodo || periodoDe('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
 function getVentasCsfRows(periodo) {
-  const per = periodo || periodoDe('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
-  const p = { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+  const p = _vPeriodoCsf(periodo);
   return { p, rows: _vFilasCsf(p.docs, p, _vCfgEfectiva()) };
 }
 
+// The display entry of a book row: one document, or the first of a day's group.
+function _vEntradaCsf(r) {
+  const d = r[17];
+  const partes = _vTxt(d.fecha).split('-');
+  return {
+    dia: partes.length >= 3 ? partes[2] : '', fecha: r[1], tipo: String(r[3]),
+    codIni: r[4], codFin: _vTieneTexto(d.codigoGenFin) ? String(d.codigoGenFin) : r[4],
+    ctrlIni: r[5], ctrlFin: _vTieneTexto(d.numControlFin) ? String(d.numControlFin) : r[5],
+    ex: _montoDe(r[8]), nosuj: _montoDe(r[18]), grNeto: _montoDe(r[9]), df: _montoDe(r[10]), exp: _montoDe(r[11]), tot: _montoDe(r[12]),
+    n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
+  };
+}
+
 function _vDisplayCsf(rows, modo) {
-  function entrada(r) {
-    const d = r[17];
-    const partes = _vTxt(d.fecha).split('-');
-    return {
-      dia: partes.length >= 3 ? partes[2] : '', fecha: r[1], tipo: String(r[3]),
-      codIni: r[4], codFin: _vTieneTexto(d.codigoGenFin) ? String(d.codigoGenFin) : r[4],
-      ctrlIni: r[5], ctrlFin: _vTieneTexto(d.numControlFin) ? String(d.numControlFin) : r[5],
-      ex: _montoDe(r[8]), nosuj: _montoDe(r[18]), grNeto: _montoDe(r[9]), df: _montoDe(r[10]), exp: _montoDe(r[11]), tot: _montoDe(r[12]),
-      n: 1, q: r[13], r: r[14], s: r[15], t: r[16],
-    };
-  }
-  if (modo !== 'dia') return rows.map(entrada);
+  return _vAgruparCsf(rows, rows.map(_vEntradaCsf), modo);
+}
+
+// Per day ("dia"): one entry per date and type, amounts summed, the first codes of the first
+// document and the last of the last; otherwise the entries as they are.
+function _vAgruparCsf(rows, entradas, modo) {
+  if (modo !== 'dia') return entradas;
   const grupos = new Map();
-  for (const r of rows) {
-    const e = entrada(r);
+  rows.forEach((r, i) => {
+    const e = entradas[i];
     const clave = r[1] + '|' + r[3];
     const g = grupos.get(clave);
-    if (!g) { grupos.set(clave, e); continue; }
+    if (!g) { grupos.set(clave, Object.assign({}, e)); return; }
     g.codFin = e.codFin;
     g.ctrlFin = e.ctrlFin;
     for (const k of ['ex', 'nosuj', 'grNeto', 'df', 'exp', 'tot']) g[k] += e[k];
     g.n++;
-  }
+  });
   return Array.from(grupos.values());
 }
 
 // The summary of operations of the consumer book, from its rows (per document).
 function _vResumenCsf(rows) {
-  const s = { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
-  for (const r of rows) {
-    const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
-    if (_montoDe(r[12]) < 0) {
-      s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
-      s.rD += Math.abs(iva);
-    } else {
-      s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
-    }
+  const s = _vResumenCsfVacio();
+  for (const r of rows) _vSumarResumenCsf(s, r);
+  return _vCerrarResumenCsf(s);
+}
+
+// The same figures summed in slices; null when `sigue()` turns false meanwhile.
+async function _vResumenCsfPorPartes(rows, sigue) {
+  const s = _vResumenCsfVacio();
+  const hecho = await _mapaPorPartes(rows, (r) => { _vSumarResumenCsf(s, r); }, sigue);
+  return hecho && _vCerrarResumenCsf(s);
+}
+
+function _vResumenCsfVacio() {
+  return { pN: 0, pD: 0, pE: 0, pNS: 0, pX: 0, rN: 0, rD: 0 };
+}
+
+function _vSumarResumenCsf(s, r) {
+  const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
+  if (_montoDe(r[12]) < 0) {
+    s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
+    s.rD += Math.abs(iva);
+  } else {
+    s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
   }
+}
+
+function _vCerrarResumenCsf(s) {
   s.tN = s.pN + s.pE + s.pNS + s.pX - s.rN;
   s.tD = s.pD - s.rD;
   return s;
@@ -88,11 +122,20 @@ function _vLineasResumenCsf(s) {
 
 // ---- generation ----
 
-function genLibroVentasCsf() {
+// "Generar": the rows and their display entries are made in slices, so the page answers
+// meanwhile; resolves to false when a newer generation took over.
+async function genLibroVentasCsf() {
+  const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');
-  const { p, rows } = getVentasCsfRows();
+  const p = _vPeriodoCsf();
   const modo = _vValor('vcsfAgrup', 'doc');
-  const disp = _vDisplayCsf(rows, modo);
+  const cfg = _vCfgEfectiva();
+  _libroGenerando('libVcsfTit');
+  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), sigue);
+  const entradas = rows && await _mapaPorPartes(rows, _vEntradaCsf, sigue);
+  const resumen = entradas && await _vResumenCsfPorPartes(rows, sigue);
+  if (!resumen || !sigue()) return false;
+  const disp = _vAgruparCsf(rows, entradas, modo);
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
     _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
   const cuerpo = _porId('tbLibVentasCsfBody');
@@ -106,7 +149,7 @@ function genLibroVentasCsf() {
     _vFilaSinVentas(cuerpo, 'Sin ventas CF en este período', 16);
     if (cont) _vPrintableSinVentas(cont, 'Sin ventas de Consumidor Final en ' + _mesNombre(p.mes) + ' ' + p.anio);
     if (summ) summ.textContent = '';
-    return;
+    return true;
   }
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
   for (const e of disp) {
@@ -117,7 +160,8 @@ function genLibroVentasCsf() {
   if (summ) {
     summ.textContent = 'Registros: ' + disp.length + ' | Total: $' + fmt(tot.tot) + ' | Gravadas: $' + fmt(tot.gr) + ' | Exentas: $' + fmt(tot.ex);
   }
-  genLibroVentasCsfPrintable(rows, p);
+  genLibroVentasCsfPrintable(rows, p, null, disp, resumen);
+  return true;
 }
 
 function _vFilaTecnicaCsf(e) {
@@ -153,12 +197,13 @@ function _vTextosFilaCsf(e) {
   return [e.dia, e.fecha, e.codIni, e.codFin, e.ctrlIni, e.ctrlFin].map(_vTxt).concat(_vMontosImpresosCsf(e).map(_vMontoLibro));
 }
 
-// The printable book into `destino` (the panel's container when none is given).
-function genLibroVentasCsfPrintable(rows, p, destino) {
+// The printable book into `destino` (the panel's container when none is given); `disp` and
+// `resumen`, the display entries and the summary figures when already made.
+function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
   const cont = destino || _porId('libVcsfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
-  const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
+  if (!disp) disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
   const tabla = _nodo('table', { id: 'libVcsfTabla', style: 'width:100%' });
   const thead = _nodo('thead');
   let tr = _nodo('tr');
@@ -192,7 +237,7 @@ function genLibroVentasCsfPrintable(rows, p, destino) {
   tr = _nodo('tr');
   for (const h of ['CONCEPTO', 'VENTA GRAVADA (NETA)', 'IVA (DÉBITO FISCAL)']) tr.appendChild(_vTh(h));
   res.appendChild(tr);
-  const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
+  const lineas = _vLineasResumenCsf(resumen || _vResumenCsf(rows));
   lineas.forEach(([concepto, net, iva], i) => {
     const ultima = i === lineas.length - 1;
     tr = _nodo('tr');
@@ -338,6 +383,7 @@ function dlLibroVentasCsfExcel(periodo) {
 }
 
 function limpiarLibroVentasCsf() {
+  _libroPararGeneracion('vcsf');
   const prev = _porId('prevLibVentasCsf');
   if (prev) prev.style.display = 'none';
   for (const id of ['libVcsfPrintable', 'tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'libVcsfTit', 'libVcsfSumm']) _vaciar(_porId(id));

@@ -329,6 +329,6 @@ function _sucFiltroCambio(valor, regenerar) {
   _sucFiltroLibro = valor ? String(valor) : '';
   _sucRefrescarSelectores();
   if (typeof regenerar === 'function') {
-    try { regenerar(); } catch (e) { console.error(e); /* a failed regeneration leaves the old view */ }
+    try { return regenerar(); } catch (e) { console.error(e); /* a failed regeneration leaves the old view */ }
   }
 }

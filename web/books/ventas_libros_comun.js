@@ -182,7 +182,7 @@ function imprimirLibroGen(contId, titulo) {
   if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
   const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
   const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
-  _conFolio(regenerar, () => _abrirImpresion(_htmlLibroImpreso(_porId(contId)), titulo), libro);
+  return _conFolio(regenerar, async () => _abrirImpresion(await _htmlLibroImpresoPorPartes(_porId(contId)), titulo), libro);
 }
 
 // The on-screen preview of a book: shown, with its heading badge.

@@ -28,3 +28,19 @@ function _cederSiToca(porcion) {
   if (performance.now() - porcion.desde < _PORCION_MS) return null;
   return _ceder().then(() => { porcion.desde = performance.now(); });
 }
+
+// `fn` over a list, in slices; null when `sigue()` says, at a turn of the browser, that a newer
+// run has taken over. A short list is mapped in the caller's own task.
+async function _mapaPorPartes(lista, fn, sigue) {
+  const salida = new Array(lista.length);
+  const porcion = _nuevaPorcion();
+  for (let i = 0; i < lista.length; i++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) {
+      await turno;
+      if (sigue && !sigue()) return null;
+    }
+    salida[i] = fn(lista[i], i);
+  }
+  return salida;
+}

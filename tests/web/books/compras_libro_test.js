@@ -94,7 +94,7 @@ test('filas del libro: signos, importaciones, exportaciones, anticipos y sujetos
 test('libro impreso: columnas, ceros como "-", totales y firma', async () => {
   const { window: w, document: d } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'CONTRIBUYENTE <X>', nit: '0614-111111-111-1', nrc: '999-9', contador: 'LIC. ANA' });
-  w.genLibro();
+  await w.genLibro();
   const tabla = d.getElementById('libroCompTabla');
   const filas = Array.from(tabla.tBodies[0].rows, (tr) => Array.from(tr.cells, (c) => c.textContent));
   assert.equal(filas.length, 9);
@@ -131,7 +131,7 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
   const { window: w, document: d } = await paginaMarzo();
   const seccion = d.getElementById('tbLibroBody').closest('details');
   seccion.open = false;
-  w.genLibro();
+  await w.genLibro();
   // Its rows wait until the collapsed section is opened; the totals do not.
   assert.equal(d.getElementById('tbLibroBody').rows.length, 0);
   assert.match(d.getElementById('libroSumm').textContent, /^Registros \(anexo\): 6/);
@@ -147,7 +147,7 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
   assert.deepEqual(pie, ['TOTALES — Marzo 2025', '520.00', '0.00', '0.00', '969.50', '0.00', '200.00', '0.00', '152.04', '1,841.54', '']);
   assert.equal(d.getElementById('libroSumm').textContent, 'Registros (anexo): 6 | Total: $1,841.54 | IVA CF: $152.04 | Gravadas: $1,169.50');
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
-  w.genLibro();
+  await w.genLibro();
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
   assert.equal(d.getElementById('libroCompTabla').tBodies[0].rows.length, 1);
   // A long table still being drawn in parts stops when the book is generated again.
@@ -155,10 +155,10 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
     codigoGen: 'LARGO-' + i, proveedor: 'P' + i, comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 }));
   ponerLista(w, 'docs', muchos);
   ponerPeriodo(w, 'lMes', 'lAnio', '03', '2025');
-  w.genLibro();
+  await w.genLibro();
   assert.ok(d.getElementById('tbLibroBody').rows.length < 600);
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
-  w.genLibro();
+  await w.genLibro();
   await new Promise((r) => setTimeout(r, 100));
   assert.equal(d.getElementById('tbLibroBody').rows.length, 1);
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
@@ -211,7 +211,7 @@ test('libro en Excel con giro: la línea GIRO bajo la dirección, como en pantal
   assert.equal(ws.A9.s.fgColor.rgb, 'E7E6E6');
   assert.equal(ws.I18.s.fgColor.rgb, 'D9E1F2');
   // The screen and the print show the same line.
-  w.genLibro();
+  await w.genLibro();
   assert.match(w.document.getElementById('libroPrintable').textContent, /GIRO: VENTA DE <b>FERRETERÍA<\/b>/);
 });
 
@@ -221,7 +221,7 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
   const docs = w.eval('docs');
   docs[0].sucursal = 'Centro';
   docs[1].sucursal = 'Norte';
-  w._sucFiltroCambio('Centro', w.genLibro);
+  await w._sucFiltroCambio('Centro', w.genLibro);
   assert.equal(d.getElementById('sucSel_lAnio').value, 'Centro');
   assert.deepEqual(Array.from(w.getLibroRows(), (f) => f[8]), ['DISTRIBUIDORA, S.A.']);
   assert.equal(d.getElementById('libroCompTabla').tBodies[0].rows.length, 2);
@@ -229,6 +229,6 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
   // Every row, whatever the branch; a profile without codes gives 1 for R, S and T.
   const [f] = capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content, ANEXO3_LIBRO.replace(/;2;2;2;3(\n|$)/g, ';1;1;1;3$1'));
-  w._sucFiltroCambio('');
+  await w._sucFiltroCambio('');
   assert.equal(w.getLibroRows().length, 8);
 });

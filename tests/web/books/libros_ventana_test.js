@@ -72,21 +72,21 @@ const LIBROS = [
 ];
 
 // What the print window receives, with the folio prompt answered empty.
-function impreso(libro) {
+async function impreso(libro) {
   let html = null;
   w.prompt = () => '';
   w.open = () => ({ document: { open() {}, write(s) { html = s; }, close() {} }, focus() {} });
-  libro.imprimir();
+  await libro.imprimir();
   return html;
 }
 
 const filasDatos = (tabla) => Array.from(tabla.tBodies[0].rows).filter((tr) => !tr.classList.contains('fila-espacio'));
 const cuantas = (texto, parte) => texto.split(parte).length - 1;
 
-test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera', () => {
+test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera', async () => {
   cargar(9, 12);
   for (const libro of LIBROS) {
-    w[libro.gen]();
+    await w[libro.gen]();
     const cont = d.getElementById(libro.cont);
     const tabla = d.getElementById(libro.tabla);
     // A short book is drawn whole: its page text is the browser's own serialisation of it.
@@ -96,21 +96,21 @@ test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera',
     assert.equal(w._htmlLibroImpreso(cont), dibujado, libro.nombre);
     assert.equal(w._libroPrintHTML(libro.cont, libro.titulo), w._docImpresion(dibujado, libro.titulo, true), libro.nombre);
     assert.equal(w[libro.zip](MARZO), dibujado, libro.nombre);
-    assert.equal(impreso(libro), w._docImpresion(dibujado, libro.titulo, false), libro.nombre);
+    assert.equal(await impreso(libro), w._docImpresion(dibujado, libro.titulo, false), libro.nombre);
   }
 });
 
-test('un libro de 500 filas: una ventana en el documento, las 500 en la impresión, el archivo y el ZIP', () => {
+test('un libro de 500 filas: una ventana en el documento, las 500 en la impresión, el archivo y el ZIP', async () => {
   cargar(500, 500);
   for (const libro of LIBROS) {
-    w[libro.gen]();
+    await w[libro.gen]();
     const n = libro.filas(500);
     const tabla = d.getElementById(libro.tabla);
     const dibujadas = filasDatos(tabla);
     assert.ok(dibujadas.length < 150, libro.nombre + ': ' + dibujadas.length + ' filas en el documento');
     // The spacer rows keep the scroll height of the rows left out.
     assert.ok(tabla.querySelector('tr.fila-espacio'), libro.nombre);
-    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), w[libro.zip](MARZO), impreso(libro)];
+    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), w[libro.zip](MARZO), await impreso(libro)];
     for (const html of textos) {
       assert.equal(cuantas(html, '0A1B2C3D-2345-4789-8BCD-'), n * libro.codigos, libro.nombre);
       assert.equal(cuantas(html, 'fila-espacio'), 0, libro.nombre);
@@ -133,9 +133,9 @@ test('un libro de 500 filas: una ventana en el documento, las 500 en la impresi�
   assert.match(d.getElementById('libVccfSumm').textContent, /^Registros: 300 \| /);
 });
 
-test('los filtros de un libro en ventana recorren todas sus filas y dejan los totales', () => {
+test('los filtros de un libro en ventana recorren todas sus filas y dejan los totales', async () => {
   cargar(500, 500);
-  w.genLibro();
+  await w.genLibro();
   const tabla = d.getElementById('libroCompTabla');
   const filaTot = tabla._libro.filaTot;
   const totales = Array.from(filaTot.cells, (c) => c.textContent);
@@ -175,12 +175,12 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
   assert.deepEqual(filasDatos(tabla).slice(0, 3).map((tr) => tr.cells[0].textContent), ['1', '2', '3']);
   assert.equal(cuantas(w._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 500);
   // The sales books filter the same way, on the client's name and on the date.
-  w.genLibroVentasCcf();
+  await w.genLibroVentasCcf();
   const ccf = d.getElementById('libVccfTabla');
   ccf.querySelector('input[data-col="5"]').value = 'ñandú 451';
   w.filtrarLibroTabla('libVccfTabla');
   assert.deepEqual(filasDatos(ccf).map((tr) => (tr.classList.contains('libro-keep') ? 'TOTAL' : tr.cells[5].textContent)), [RARO + ' 451', 'TOTAL']);
-  w.genLibroVentasCsf();
+  await w.genLibroVentasCsf();
   const csf = d.getElementById('libVcsfTabla');
   csf.querySelector('input[data-col="1"]').value = '28/03/2025';
   w.filtrarLibroTabla('libVcsfTabla');
@@ -191,10 +191,10 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
 
 test('otra generación del libro deja fuera las filas de la anterior', async () => {
   cargar(500, 500);
-  w.genLibro();
+  await w.genLibro();
   // The texts of the rows are made after the book shows; a newer book stops the older one's.
   const anterior = d.getElementById('libroCompTabla')._libro;
-  w.genLibro();
+  await w.genLibro();
   const nuevo = d.getElementById('libroCompTabla')._libro;
   assert.notEqual(nuevo, anterior);
   assert.equal(await anterior.lleno, false);
@@ -202,13 +202,115 @@ test('otra generación del libro deja fuera las filas de la anterior', async () 
   assert.equal(nuevo.textos.filter(Boolean).length, 500);
   const detalles = d.getElementById('tbLibroBody').closest('details');
   detalles.open = true;
-  w.genLibro();
+  await w.genLibro();
   assert.ok(d.getElementById('tbLibroBody').rows.length > 0);
   // A month without purchases: the technical table says so, and a scroll redraws nothing old.
   d.getElementById('lMes').value = '04';
-  w.genLibro();
+  await w.genLibro();
   d.dispatchEvent(new w.Event('scroll'));
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
   assert.equal(filasDatos(d.getElementById('libroCompTabla')).length, 1);
   detalles.open = false;
+});
+
+// Every slice of the page's long loops used up at once: each item gives the browser a turn, so
+// a few hundred rows behave as a month of tens of thousands.
+async function conPorcionesAgotadas(f) {
+  const real = w.performance.now.bind(w.performance);
+  let salto = 0;
+  w.performance.now = () => real() + (salto += 1000);
+  try {
+    return await f();
+  } finally {
+    delete w.performance.now;
+  }
+}
+
+const MESES = {
+  compras: ['lMes', 'libroTit'], consumidores: ['vcsfMes', 'libVcsfTit'], contribuyentes: ['vccfMes', 'libVccfTit'],
+};
+const PREFIJO = '0A1B2C3D-2345-4789-8BCD-';
+
+test('«Generar» de un libro largo cede turnos al navegador y deja el libro entero', async () => {
+  cargar(200, 200);
+  await conPorcionesAgotadas(async () => {
+    for (const libro of LIBROS) {
+      let turnos = 0;
+      const reloj = w.setInterval(() => { turnos++; }, 0);
+      try {
+        const hecho = w[libro.gen]();
+        assert.equal(typeof (hecho && hecho.then), 'function', libro.nombre);
+        assert.equal(d.getElementById(MESES[libro.nombre][1]).textContent, 'Generando…', libro.nombre);
+        assert.equal(await hecho, true, libro.nombre);
+      } finally {
+        w.clearInterval(reloj);
+      }
+      assert.ok(turnos > 0, libro.nombre);
+      assert.match(d.getElementById(MESES[libro.nombre][1]).textContent, new RegExp('^Marzo 2025 — ' + libro.filas(200) + ' reg\\.'), libro.nombre);
+      const cont = d.getElementById(libro.cont);
+      assert.equal(cuantas(w._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
+      assert.equal(await w._htmlLibroImpresoPorPartes(cont), w._htmlLibroImpreso(cont), libro.nombre);
+      assert.equal(await w._libroPrintHTMLPorPartes(libro.cont, libro.titulo), w._libroPrintHTML(libro.cont, libro.titulo), libro.nombre);
+    }
+  });
+});
+
+test('una generación más nueva, la limpieza o el cambio de contribuyente paran la que sigue en curso', async () => {
+  const limpiar = { compras: 'limpiarVistaLibro', consumidores: 'limpiarLibroVentasCsf', contribuyentes: 'limpiarLibroVentasCcf' };
+  // What stops the running generation, and the month the book shows afterwards (none: cleared).
+  const casos = [
+    ['otro mes', (libro) => { d.getElementById(MESES[libro.nombre][0]).value = '04'; return w[libro.gen](); }, 'Abril 2025 — 0 reg.'],
+    ['limpiar', (libro) => { w[limpiar[libro.nombre]](); }, ''],
+    ['otro contribuyente', () => { w._reiniciarAreas(); }, null],
+  ];
+  await conPorcionesAgotadas(async () => {
+    for (const [caso, parar, titulo] of casos) {
+      for (const libro of LIBROS) {
+        cargar(200, 200);
+        const viejo = w[libro.gen]();
+        const nuevo = parar(libro);
+        assert.equal(await viejo, false, caso + ' ' + libro.nombre);
+        if (nuevo) assert.equal(await nuevo, true, caso + ' ' + libro.nombre);
+        const tit = d.getElementById(MESES[libro.nombre][1]).textContent;
+        if (titulo !== null) assert.equal(tit.replace(/ \(por día\)$/, ''), titulo, caso + ' ' + libro.nombre);
+        // No row of March reaches the book on screen or in print.
+        const cont = d.getElementById(libro.cont);
+        assert.equal(cuantas(cont.textContent, PREFIJO), 0, caso + ' ' + libro.nombre);
+        assert.equal(cuantas(w._htmlLibroImpreso(cont), PREFIJO), 0, caso + ' ' + libro.nombre);
+        d.getElementById(MESES[libro.nombre][0]).value = '03';
+      }
+    }
+  });
+});
+
+test('el archivo, la impresión y el ZIP reciben el libro entero tras esperarlo', async () => {
+  cargar(200, 200);
+  const enviados = [];
+  w._postJson = async (ruta, cuerpo) => {
+    enviados.push([ruta, cuerpo]);
+    return { ok: true, json: async () => ({ ok: true, pdf: 'JVBERi0=' }) };
+  };
+  // Each caller and the print text it hands on for one book.
+  const llamadores = [
+    ['archivo', async (libro) => {
+      enviados.length = 0;
+      const items = await w._archLibrosPDF('03', '2025');
+      assert.equal(items.length, 3);
+      const envio = enviados.find(([ruta, c]) => ruta === '/api/libro-pdf' && c.nombre === libro.titulo + '.pdf');
+      return envio[1].html;
+    }],
+    // The print button needs a book on screen; it regenerates it before printing.
+    ['impresión', async (libro) => { await w[libro.gen](); return impreso(libro); }],
+    ['ZIP', (libro) => w[libro.zip](MARZO)],
+  ];
+  await conPorcionesAgotadas(async () => {
+    for (const [nombre, llamar] of llamadores) {
+      for (const libro of LIBROS) {
+        const html = await llamar(libro);
+        assert.equal(cuantas(html, PREFIJO), libro.filas(200) * libro.codigos, nombre + ' ' + libro.nombre);
+        assert.equal(cuantas(html, 'class="libro-keep"'), 1, nombre + ' ' + libro.nombre);
+        assert.match(html, /Nombre y firma del contribuyente o contador/, nombre + ' ' + libro.nombre);
+      }
+    }
+  });
 });

@@ -122,7 +122,7 @@ test('a consumer or export sale saved without a total falls back to the sum of i
   assert.equal(fila[12], '120.00');
 });
 
-test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in the summary', () => {
+test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in the summary', async () => {
   w.eval('ventasDocs.length = 0');
   const dia = { tipoDte: '01', fecha: '2025-04-20', totalExentas: 0, totalNoSuj: 0, totalExport: 0, debitoFiscal: 0 };
   for (const [ctrl, monto] of [['A1', 0.3], ['A2', -0.1], ['A3', -0.2]]) {
@@ -133,7 +133,7 @@ test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in t
   const campos = capturar(w, 'dlAnexoCsfCSV')[0].content.split(';');
   assert.deepEqual([campos[13], campos[19]], ['0.00', '0.00']);
   poner(w, 'vcsfAgrup', 'doc');
-  w.genLibroVentasCsf();
+  await w.genLibroVentasCsf();
   const resumen = w.document.querySelectorAll('#libVcsfPrintable table')[1];
   assert.deepEqual(textoFilas(resumen).pop(), ['TOTAL OPERACIONES', '-', '-']);
 });
@@ -161,8 +161,8 @@ function textoFilas(tabla) {
   return Array.from(tabla.querySelectorAll('tr'), (tr) => Array.from(tr.cells, (c) => c.textContent));
 }
 
-test('consumer book summary, book lines and totals', () => {
-  w.genLibroVentasCsf();
+test('consumer book summary, book lines and totals', async () => {
+  await w.genLibroVentasCsf();
   const cont = w.document.getElementById('libVcsfPrintable');
   const [libro, resumen] = cont.querySelectorAll('table');
   assert.equal(libro.id, 'libVcsfTabla');
@@ -184,12 +184,12 @@ test('consumer book summary, book lines and totals', () => {
   assert.equal(w.document.getElementById('libVcsfSumm').textContent, 'Registros: 7 | Total: $1,541.50 | Gravadas: $506.50 | Exentas: $0.00');
   assert.equal(w.document.querySelectorAll('#tbLibVentasCsfBody tr').length, 7);
   poner(w, 'vcsfAgrup', 'dia');
-  w.genLibroVentasCsf();
+  await w.genLibroVentasCsf();
   assert.equal(w.document.getElementById('libVcsfTit').textContent, 'Marzo 2025 — 4 reg. (por día)');
 });
 
-test('taxpayer book: sale lines, the retention line after them, and the twelve-line summary', () => {
-  w.genLibroVentasCcf();
+test('taxpayer book: sale lines, the retention line after them, and the twelve-line summary', async () => {
+  await w.genLibroVentasCcf();
   const cont = w.document.getElementById('libVccfPrintable');
   const [libro, resumen] = cont.querySelectorAll('table');
   const filas = textoFilas(libro.tBodies[0]);
@@ -216,9 +216,9 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
   assert.equal(w.document.getElementById('libVccfSumm').textContent, 'Registros: 3 | Total: $1,096.10 | Débito Fiscal: $126.10 | Gravadas: $970.00');
 });
 
-test('taxpayer book with no sale line prints the retention lines alone', () => {
+test('taxpayer book with no sale line prints the retention lines alone', async () => {
   w.eval('ventasDocs.splice(0, ventasDocs.length, ...ventasDocs.filter((d) => d.tipoDte !== "03" && d.tipoDte !== "05" && d.tipoDte !== "06"))');
-  w.genLibroVentasCcf();
+  await w.genLibroVentasCcf();
   assert.equal(w.document.querySelector('#tbLibVentasCcfBody').textContent, 'Sin ventas a contribuyentes en este período');
   const resumen = w.document.querySelectorAll('#libVccfPrintable table')[1];
   assert.deepEqual(textoFilas(resumen)[3].slice(0, 3), ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', '548.23', '71.27']);
@@ -280,17 +280,17 @@ test('all-sales workbook', () => {
   assert.equal(ws['!cols'][5].wch, 42);
 });
 
-test('printing a sales book asks the folio of that book, regenerates it and opens the print window', () => {
+test('printing a sales book asks the folio of that book, regenerates it and opens the print window', async () => {
   w.eval('limpiarLibroVentasCsf()');
   w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
   assert.deepEqual(Array.from(pg.avisos), ['Genere el libro primero.']);
-  w.genLibroVentasCsf();
+  await w.genLibroVentasCsf();
   const escrito = [];
   const abrir = w.open;
   w.open = () => ({ document: { open() {}, write: (t) => escrito.push(t), close() {} }, focus() {} });
   w.prompt = () => '15';
   try {
-    w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
+    await w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
   } finally {
     w.open = abrir;
   }
