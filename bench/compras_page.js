@@ -45,23 +45,10 @@ async function medir(pagina, n) {
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     sp('compras');
     const cuerpo = document.getElementById('tbComprasBody');
-    // Two yardsticks in the same page: the browser reading the same files and nothing else,
-    // and n × 17 plain text cells drawn and laid out.
-    await reloj('referencia: solo leer los archivos', async () => {
-      for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
-    });
-    // Drawn where the register's rows go, as the sales bench does; the intake repaints it.
-    await reloj('referencia: n×17 celdas de texto + layout', () => {
-      const f = document.createDocumentFragment();
-      for (let i = 0; i < n; i++) {
-        const tr = document.createElement('tr');
-        for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
-        f.appendChild(tr);
-      }
-      cuerpo.textContent = '';
-      cuerpo.appendChild(f);
-      return document.body.offsetHeight;
-    });
+    // Two yardsticks in the same page; the cells are drawn where the register's rows go, and the
+    // intake repaints it.
+    await reloj.sueloLectura(archivos);
+    await reloj.sueloCeldas(cuerpo, n);
     // A register drawn in parts is waited for up to the cap, then stopped.
     const completo = async () => {
       const tope = new Promise((r) => setTimeout(() => r('tope'), topeMs));

@@ -49,6 +49,22 @@ const RELOJ_PAGINA = `(t) => {
     t[nombre] = b - a;
     pasos.push([nombre, a, b]);
   };
+  // The two yardsticks every page bench measures in its own page: the browser reading the
+  // same files and nothing else, and n × 17 plain text cells drawn where the register goes.
+  reloj.sueloLectura = (archivos) => reloj('referencia: solo leer los archivos', async () => {
+    for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
+  });
+  reloj.sueloCeldas = (cuerpo, n) => reloj('referencia: n×17 celdas de texto + layout', () => {
+    const f = document.createDocumentFragment();
+    for (let i = 0; i < n; i++) {
+      const tr = document.createElement('tr');
+      for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
+      f.appendChild(tr);
+    }
+    cuerpo.textContent = '';
+    cuerpo.appendChild(f);
+    return document.body.offsetHeight;
+  });
   reloj.cerrar = async () => {
     await new Promise((r) => setTimeout(r, 500));
     for (const [nombre, a, b] of pasos) {

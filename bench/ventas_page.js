@@ -41,9 +41,7 @@ async function medir(pagina, n) {
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     // The browser's own reading of the same files, in the same groups, without anything else.
-    await reloj('referencia: solo leer los archivos', async () => {
-      for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));
-    });
+    await reloj.sueloLectura(archivos);
     await reloj('ingreso JSON (cargarVentasJSON)', () => cargarVentasJSON({ files: archivos, value: '' }));
     sp('ventas');
     await reloj('registro dibujado (renderVentas)', () => renderVentas());
@@ -68,18 +66,7 @@ async function medir(pagina, n) {
     t.elementosRegistro = document.getElementsByTagName('*').length;
     // A yardstick of the machine's speed: the same number of plain text cells, drawn and laid out.
     sp('ventas');
-    await reloj('referencia: n×17 celdas de texto + layout', () => {
-      const cuerpo = document.getElementById('tbVentasBody');
-      const f = document.createDocumentFragment();
-      for (let i = 0; i < n; i++) {
-        const tr = document.createElement('tr');
-        for (let k = 0; k < 17; k++) { const td = document.createElement('td'); td.textContent = 'x' + k; tr.appendChild(td); }
-        f.appendChild(tr);
-      }
-      cuerpo.textContent = '';
-      cuerpo.appendChild(f);
-      return document.body.offsetHeight;
-    });
+    await reloj.sueloCeldas(document.getElementById('tbVentasBody'), n);
     await reloj.cerrar();
     t.registros = ventasDocs.length;
     return t;
