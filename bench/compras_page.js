@@ -40,7 +40,7 @@ async function medir(pagina, n) {
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     const t = {};
     const reloj = eval(relojSrc)(t);
-    const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    const capturando = (f) => async () => { _zipCap = []; try { await f(); } finally { _zipCap = null; } };
     sp('compras');
     const cuerpo = document.getElementById('tbComprasBody');
     // Two yardsticks in the same page: the browser reading the same files and nothing else,

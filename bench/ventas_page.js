@@ -37,7 +37,7 @@ async function medir(pagina, n) {
     }
     const t = {};
     const reloj = eval(relojSrc)(t);
-    const capturando = (f) => () => { _zipCap = []; try { f(); } finally { _zipCap = null; } };
+    const capturando = (f) => async () => { _zipCap = []; try { await f(); } finally { _zipCap = null; } };
     // The browser's own reading of the same files, in the same groups, without anything else.
     await reloj('referencia: solo leer los archivos', async () => {
       for (let i = 0; i < archivos.length; i += 512) await Promise.all(archivos.slice(i, i + 512).map((f) => f.text()));

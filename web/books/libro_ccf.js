@@ -307,9 +307,14 @@ function htmlLibroVentasCcf(periodo) {
 }
 
 function dlLibroVentasCcfExcel(periodo) {
+  return _xLibroExcel(periodo, _vNotificar, () => _armarLibroVentasCcf(periodo));
+}
+
+// The workbook of the book, or null when the period has no rows.
+async function _armarLibroVentasCcf(periodo) {
   const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
-  if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return; }
+  if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return null; }
   const cli = _vCliente();
   const A = 16;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);
@@ -345,7 +350,7 @@ function dlLibroVentasCcfExcel(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 15));
   merges.push(_vMerge(7, 6, 7, 12), _vMerge(8, 6, 8, 9), _vMerge(8, 10, 8, 12));
@@ -369,7 +374,7 @@ function dlLibroVentasCcfExcel(periodo) {
     _xstyleRange(ws, r, 6, r, 15, ultima ? _XSTY.totN : sub ? _XSTY.subN : _XSTY.num);
   });
   _vEstiloFirmas(ws, rFirma);
-  _vEscribirLibro(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
+  return _vLibroDeHoja(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
 }
 
 function limpiarLibroVentasCcf() {

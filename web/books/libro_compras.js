@@ -354,7 +354,7 @@ function _avisoExcluidos(idContenedor) {
   cont.insertBefore(caja, cont.firstChild);
 }
 
-function _libroHoja(rows, p) {
+async function _libroHoja(rows, p) {
   const cli = getClienteActivo();
   // The line of business stands under the address, as on the screen and in print, only when
   // the profile has one; the rows below move down with it.
@@ -375,7 +375,7 @@ function _libroHoja(rows, p) {
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  const ws = _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa);
   const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
   ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
@@ -394,14 +394,14 @@ function _libroHoja(rows, p) {
 }
 
 function dlLibroExcel(periodo) {
-  const p = _periodoLibro(periodo);
-  const rows = _filasLibro(p);
-  if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
-  const wb = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
-  const bytes = _xEscribirLibro(wb);
-  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
-    'LibroCompras_' + p.anio + p.mes + '.xlsx');
+  return _xLibroExcel(periodo, (m) => alert(m), async () => {
+    const p = _periodoLibro(periodo);
+    const rows = _filasLibro(p);
+    if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return null; }
+    const wb = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p), 'LIBRO DE COMPRAS');
+    return { wb, nombre: 'LibroCompras_' + p.anio + p.mes + '.xlsx' };
+  });
 }
 
 // The printable book of a period as page text, built apart from the panel (the settlement ZIP
