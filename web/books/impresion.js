@@ -330,11 +330,15 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
   for (let r = r1; r <= r2; r++) for (let c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
 }
 
-function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
+// The data rows' styles, with a turn of the browser now and then on a long book.
+async function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   const texto = txtCols || [];
   const estiloTexto = [];
   for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
+  const porcion = _nuevaPorcion();
   for (let r = r1; r <= r2; r++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     for (let c = c1; c <= c2; c++) {
       const celda = _xput(ws, r, c, '');
       celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto[c];

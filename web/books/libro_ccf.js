@@ -363,7 +363,7 @@ async function _armarLibroVentasCcf(periodo) {
   ws['!cols'] = [4, 12, 34, 10, 16, 42, 11, 11, 15, 13, 11, 14, 12, 12, 12, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 15);
   _xstyleRange(ws, 7, 0, 9, 15, _XSTY.hdr);
-  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
   _vEstiloTotales(ws, rTot, 15);
   _xstyleRange(ws, rRes, 5, rRes + 1, 15, _XSTY.hdr);
   filasRes.forEach((f, i) => {

@@ -367,10 +367,15 @@ async function _libroHoja(rows, p) {
     [], _LIBRO_TITULOS.slice(),
   ]);
   const g = giro.length;
-  const montos = rows.map(_montosImpresos);
-  rows.forEach((f, i) => {
-    aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(montos[i]));
-  });
+  const montos = [];
+  const porcion = _nuevaPorcion();
+  for (const f of rows) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    const m = _montosImpresos(f);
+    montos.push(m);
+    aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(m));
+  }
   const tot = _sumarColumnas(montos, 11).map(_redondear2);
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
@@ -382,7 +387,7 @@ async function _libroHoja(rows, p) {
   [0, 2 + g, 5 + g].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
   [1, 3 + g, 4 + g].concat(g ? [2] : []).forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
   _xstyleRange(ws, 7 + g, 0, 7 + g, ult, _XSTY.hdr);
-  if (rows.length) _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
+  if (rows.length) await _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
   _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
   _xstyleRange(ws, filaTot, 6, filaTot, ult, _XSTY.totN);
   _xput(ws, filaFirma, 0, '', _XSTY.firma);

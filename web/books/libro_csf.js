@@ -329,7 +329,7 @@ async function _armarLibroVentasCsf(periodo) {
   ws['!cols'] = [6, 12, 26, 26, 22, 22, 13, 13, 15, 15, 14, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 11);
   _xstyleRange(ws, 7, 0, 7, 11, _XSTY.hdr);
-  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
   _vEstiloTotales(ws, rTot, 11);
   _xstyleRange(ws, rRes, 0, rRes, 6, _XSTY.hdr);
   for (let i = 0; i < lineas.length; i++) {

@@ -133,8 +133,8 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
   const porDireccion = X.utils.aoa_to_sheet(filas);
   assert.ok(Array.isArray(denso));
   for (const [nombre, paso] of pasos) {
-    const a = paso(denso);
-    const b = paso(porDireccion);
+    const a = await paso(denso);
+    const b = await paso(porDireccion);
     if (a || b) assert.deepEqual(a, b, nombre);
     const celdas = {};
     denso.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) celdas[X.utils.encode_cell({ r, c })] = celda; }));
