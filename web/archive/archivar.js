@@ -146,8 +146,9 @@ function _archFijarSelectores(mes, anio) {
   });
 }
 
-// Workbooks and annex files of the period, from the panels' exporters, notices silenced.
-function _archRecolectar(mes, anio) {
+// Workbooks and annex files of the period, from the panels' exporters, notices silenced until
+// every workbook has been written.
+async function _archRecolectar(mes, anio) {
   const restaurar = _archFijarSelectores(mes, anio);
   const alertaPrevia = window.alert;
   const avisoPrevio = window.velarixNotify;
@@ -158,7 +159,7 @@ function _archRecolectar(mes, anio) {
     for (const [nombre, carpeta] of _EXPORTADORES_PERIODO) {
       window._zipCap = [];
       try {
-        if (_hayFuncion(nombre)) window[nombre]();
+        if (_hayFuncion(nombre)) await window[nombre]();
         for (const c of window._zipCap || []) items.push({ carpeta, nombre: c.nombre, datos: _archB64(c.content) });
       } catch (e) { console.error(e); /* this exporter's file is left out */ }
     }
@@ -365,12 +366,12 @@ const _ARCH_SIN_PDF = [
 // Everything of the month: consolidated books and annexes, then each branch's books (the
 // work state goes first, so that the store's cap never leaves it out).
 async function _archColeccion(mes, anio, sucursales) {
-  const items = _archRecolectar(mes, anio);
+  const items = await _archRecolectar(mes, anio);
   items.push(...await _archLibrosPDF(mes, anio));
   for (const s of sucursales) {
     const carpeta = 'Libros/' + s.nombre;
     _sucFiltroLibro = s.nombre;
-    for (const it of _archRecolectar(mes, anio)) if (it.carpeta === 'Libros') items.push({ ...it, carpeta });
+    for (const it of await _archRecolectar(mes, anio)) if (it.carpeta === 'Libros') items.push({ ...it, carpeta });
     for (const it of await _archLibrosPDF(mes, anio)) items.push({ ...it, carpeta });
   }
   return items;

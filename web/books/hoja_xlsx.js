@@ -4,7 +4,9 @@
 // the file from a skeleton of the sheet (its range, columns and merges, and only the cells that
 // first use each style, so that its style table is the one the whole sheet gives), and the page
 // writes the rows of every cell the way the library writes them and stores them in the
-// skeleton's place in the file, whose entries the library stores without compression.
+// skeleton's place in the file, whose entries the library stores without compression. Every
+// pass over the rows gives the browser a turn now and then (porciones.js): a book of tens of
+// thousands of rows takes seconds, and the page answers input meanwhile.
 
 const _X_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 const _X_A_ESCAPAR = /[&<>"'\u0000-\u0008\u000b-\u001f]/;
@@ -29,10 +31,13 @@ function _xCeldaSimple(celda) {
 
 // The skeleton of the sheet: its settings and the cells that keep a style object (the first
 // of each style entry). Null when a cell is not simple.
-function _xEsqueleto(ws, rango) {
+async function _xEsqueleto(ws, rango) {
   const esqueleto = [];
   for (const k of Object.keys(ws)) if (k.charCodeAt(0) === 33) esqueleto[k] = ws[k];
+  const porcion = _nuevaPorcion();
   for (let r = rango.s.r; r <= rango.e.r; r++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     const fila = ws[r];
     if (!fila) continue;
     for (let c = rango.s.c; c <= rango.e.c; c++) {
@@ -47,13 +52,16 @@ function _xEsqueleto(ws, rango) {
 
 // The rows of the sheet as the library writes them, into `salida`, a few hundred at a time;
 // `numeros` are the cells' style entries in the writer's order.
-function _xEscribirFilas(ws, rango, numeros, salida) {
+async function _xEscribirFilas(ws, rango, numeros, salida) {
+  const porcion = _nuevaPorcion();
   const inicios = [];
   for (let c = rango.s.c; c <= rango.e.c; c++) inicios[c] = '<c r="' + XLSX.utils.encode_col(c);
   const atributos = [];
   let filas = [];
   let k = 0;
   for (let r = rango.s.r; r <= rango.e.r; r++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     const fila = ws[r];
     if (!fila) continue;
     const numero = String(r + 1);
@@ -178,14 +186,14 @@ function _xZipReemplazar(zip, nombre, trozos, crc) {
 
 // The bytes of a one-sheet dense book workbook whose cells' style entries are `numeros`, or
 // null to leave the whole file to the library.
-function _xEscribirConFilas(wb, numeros) {
+async function _xEscribirConFilas(wb, numeros) {
   if (wb.SheetNames.length !== 1) return null;
   const nombre = wb.SheetNames[0];
   const ws = wb.Sheets[nombre];
   if (!Array.isArray(ws) || !ws['!ref'] || ws['!rows']) return null;
   const rango = XLSX.utils.decode_range(ws['!ref']);
   if (rango.e.c > 16383 || rango.e.r > 1048575) return null;
-  const esqueleto = _xEsqueleto(ws, rango);
+  const esqueleto = await _xEsqueleto(ws, rango);
   if (!esqueleto) return null;
   const sheets = {};
   sheets[nombre] = esqueleto;
@@ -202,7 +210,7 @@ function _xEscribirConFilas(wb, numeros) {
   const cabeza = texto.slice(0, a);
   salida.escribir(cabeza + '<sheetData>');
   const sinFilas = salida.largo();
-  _xEscribirFilas(ws, rango, numeros, salida);
+  await _xEscribirFilas(ws, rango, numeros, salida);
   // A sheet without rows is written as the empty element, as the library writes it.
   if (salida.largo() === sinFilas) {
     const vacia = _xSalidaUtf8();

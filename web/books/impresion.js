@@ -401,11 +401,15 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
   for (let r = r1; r <= r2; r++) for (let c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
 }
 
-function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
+// The data rows' styles, with a turn of the browser now and then on a long book.
+async function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   const texto = txtCols || [];
   const estiloTexto = [];
   for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
+  const porcion = _nuevaPorcion();
   for (let r = r1; r <= r2; r++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     for (let c = c1; c <= c2; c++) {
       const celda = _xput(ws, r, c, '');
       celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto[c];
@@ -413,9 +417,20 @@ function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
   }
 }
 
-// A book's sheet from its rows, dense.
-function _xHojaDeFilas(aoa) {
-  return XLSX.utils.aoa_to_sheet(aoa, { dense: true });
+// A book's sheet from its rows, dense, a few thousand rows at a time with a turn of the browser
+// between them: the library adds each group below the ones before, which gives the sheet the
+// whole list gives at once.
+const _X_FILAS_POR_GRUPO = 2000;
+
+async function _xHojaDeFilas(aoa) {
+  const ws = XLSX.utils.aoa_to_sheet(aoa.slice(0, _X_FILAS_POR_GRUPO), { dense: true });
+  const porcion = _nuevaPorcion();
+  for (let r = _X_FILAS_POR_GRUPO; r < aoa.length; r += _X_FILAS_POR_GRUPO) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    XLSX.utils.sheet_add_aoa(ws, aoa.slice(r, r + _X_FILAS_POR_GRUPO), { origin: r });
+  }
+  return ws;
 }
 
 // The bytes of a styled book workbook. xlsx-js-style turns each cell's style into text to find
@@ -429,9 +444,61 @@ function _xHojaDeFilas(aoa) {
 // of the writing; the bytes are the same.
 // A one-sheet book of plain cells gets its rows written by the page (hoja_xlsx.js). The bytes
 // come as a byte array, which the callers hand on without copying (tens of megabytes).
-function _xEscribirLibro(wb) {
-  const estilos = _xCompartirEstilos(wb);
-  const propio = estilos ? _xEscribirConFilas(wb, estilos.numeros) : null;
+// Workbooks are written one after another, whoever asks: the writer changes the shared style
+// objects as it enters them, which the counting of style entries of a workbook being written
+// must not see happen halfway.
+let _xEscrituraEnCurso = Promise.resolve();
+
+function _xEnTurno(tarea) {
+  const turno = _xEscrituraEnCurso.then(tarea);
+  _xEscrituraEnCurso = turno.then(() => {}, () => {});
+  return turno;
+}
+
+const _X_MIME_LIBRO = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+// The file goes into the capture list that was open when it was asked for, however long the
+// writing took; asked for outside a capture, it is downloaded even if a capture opened since.
+function _xEntregar(destino, bytes, nombre) {
+  if (destino) {
+    destino.push({ nombre, content: bytes, mime: _X_MIME_LIBRO });
+    return;
+  }
+  const abierta = window._zipCap;
+  window._zipCap = null;
+  try { dlBRaw(bytes, _X_MIME_LIBRO, nombre); } finally { window._zipCap = abierta; }
+}
+
+function _xMensajeFalla(e) {
+  const m = e && e.message ? e.message : String(e);
+  return /^El libro de Excel no se pudo escribir/.test(m) ? m : 'El libro de Excel no se pudo escribir: ' + m;
+}
+
+// A book's workbook: `armar` builds it from the page as it is at the call (everything before its
+// first wait runs at once, so a later click or a change of the selectors does not reach it) and
+// answers {wb, nombre}, or null when the book has no rows. The promise answers the bytes
+// delivered, or null. Asked with a period (the settlement ZIP) it fails when the file cannot be
+// written; asked by a button it shows why with `avisar` and delivers nothing.
+function _xLibroExcel(periodo, avisar, armar) {
+  const destino = Array.isArray(window._zipCap) ? window._zipCap : null;
+  const hecho = armar().then((libro) => {
+    if (!libro) return null;
+    return _xEnTurno(() => _xEscribirLibro(libro.wb)).then((bytes) => {
+      _xEntregar(destino, bytes, libro.nombre);
+      return bytes;
+    });
+  });
+  if (periodo) return hecho.catch((e) => { throw new Error(_xMensajeFalla(e)); });
+  return hecho.catch((e) => {
+    console.error(e);
+    avisar(_xMensajeFalla(e));
+    return null;
+  });
+}
+
+async function _xEscribirLibro(wb) {
+  const estilos = await _xCompartirEstilos(wb);
+  const propio = estilos ? await _xEscribirConFilas(wb, estilos.numeros) : null;
   if (propio) return propio;
   const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
@@ -449,8 +516,9 @@ const _X_ESTILOS_DE_SERIE = [
   {},
 ];
 
-function _xCeldasEscritas(wb) {
+async function _xCeldasEscritas(wb) {
   const celdas = [];
+  const porcion = _nuevaPorcion();
   for (const nombre of wb.SheetNames) {
     const ws = wb.Sheets[nombre];
     if (!ws) return null;
@@ -460,6 +528,8 @@ function _xCeldasEscritas(wb) {
     const columnas = [];
     for (let c = rango.s.c; c <= rango.e.c; c++) columnas.push(denso ? c : XLSX.utils.encode_col(c));
     for (let r = rango.s.r; r <= rango.e.r; r++) {
+      const turno = _cederSiToca(porcion);
+      if (turno) await turno;
       const fila = denso ? ws[r] || [] : XLSX.utils.encode_row(r);
       for (const col of columnas) {
         const celda = denso ? fila[col] : ws[col + fila];
@@ -486,14 +556,19 @@ function _xTextoTrasAlta(texto) {
 
 // Returns the style entry of every written cell, in the writer's order, or null when the
 // workbook is left as it is.
-function _xCompartirEstilos(wb) {
-  const celdas = _xCeldasEscritas(wb);
+async function _xCompartirEstilos(wb) {
+  const celdas = await _xCeldasEscritas(wb);
   if (!celdas) return null;
   const porTexto = new Map(_X_ESTILOS_DE_SERIE.map((e, i) => [JSON.stringify(e), i]));
   const textoDe = new Map();
   const sinEstilo = {};
   const numeros = new Int32Array(celdas.length);
+  const porcion = _nuevaPorcion();
   for (let i = 0; i < celdas.length; i++) {
+    if ((i & 1023) === 0) {
+      const turno = _cederSiToca(porcion);
+      if (turno) await turno;
+    }
     const celda = celdas[i];
     const estilo = celda.s || sinEstilo;
     let texto = textoDe.get(estilo);

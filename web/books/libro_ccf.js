@@ -360,9 +360,14 @@ function htmlLibroVentasCcf(periodo) {
 }
 
 function dlLibroVentasCcfExcel(periodo) {
+  return _xLibroExcel(periodo, _vNotificar, () => _armarLibroVentasCcf(periodo));
+}
+
+// The workbook of the book, or null when the period has no rows.
+async function _armarLibroVentasCcf(periodo) {
   const { p, rows, retRows } = getVentasCcfRows(periodo);
   const lineas = rows.concat(retRows);
-  if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return; }
+  if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return null; }
   const cli = _vCliente();
   const A = 16;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);
@@ -398,7 +403,7 @@ function dlLibroVentasCcfExcel(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 15));
   merges.push(_vMerge(7, 6, 7, 12), _vMerge(8, 6, 8, 9), _vMerge(8, 10, 8, 12));
@@ -411,7 +416,7 @@ function dlLibroVentasCcfExcel(periodo) {
   ws['!cols'] = [4, 12, 34, 10, 16, 42, 11, 11, 15, 13, 11, 14, 12, 12, 12, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 15);
   _xstyleRange(ws, 7, 0, 9, 15, _XSTY.hdr);
-  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
   _vEstiloTotales(ws, rTot, 15);
   _xstyleRange(ws, rRes, 5, rRes + 1, 15, _XSTY.hdr);
   filasRes.forEach((f, i) => {
@@ -422,7 +427,7 @@ function dlLibroVentasCcfExcel(periodo) {
     _xstyleRange(ws, r, 6, r, 15, ultima ? _XSTY.totN : sub ? _XSTY.subN : _XSTY.num);
   });
   _vEstiloFirmas(ws, rFirma);
-  _vEscribirLibro(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
+  return _vLibroDeHoja(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
 }
 
 function limpiarLibroVentasCcf() {

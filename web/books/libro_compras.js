@@ -375,7 +375,7 @@ function _avisoExcluidos(idContenedor) {
   cont.insertBefore(caja, cont.firstChild);
 }
 
-function _libroHoja(rows, p) {
+async function _libroHoja(rows, p) {
   const cli = getClienteActivo();
   // The line of business stands under the address, as on the screen and in print, only when
   // the profile has one; the rows below move down with it.
@@ -388,22 +388,27 @@ function _libroHoja(rows, p) {
     [], _LIBRO_TITULOS.slice(),
   ]);
   const g = giro.length;
-  const montos = rows.map(_montosImpresos);
-  rows.forEach((f, i) => {
-    aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(montos[i]));
-  });
+  const montos = [];
+  const porcion = _nuevaPorcion();
+  for (const f of rows) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    const m = _montosImpresos(f);
+    montos.push(m);
+    aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(m));
+  }
   const tot = _sumarColumnas(montos, 11).map(_redondear2);
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  const ws = _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa);
   const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
   ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
   [0, 2 + g, 5 + g].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
   [1, 3 + g, 4 + g].concat(g ? [2] : []).forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
   _xstyleRange(ws, 7 + g, 0, 7 + g, ult, _XSTY.hdr);
-  if (rows.length) _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
+  if (rows.length) await _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
   _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
   _xstyleRange(ws, filaTot, 6, filaTot, ult, _XSTY.totN);
   _xput(ws, filaFirma, 0, '', _XSTY.firma);
@@ -415,14 +420,14 @@ function _libroHoja(rows, p) {
 }
 
 function dlLibroExcel(periodo) {
-  const p = _periodoLibro(periodo);
-  const rows = _filasLibro(p);
-  if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
-  const wb = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(wb, _libroHoja(rows, p), 'LIBRO DE COMPRAS');
-  const bytes = _xEscribirLibro(wb);
-  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
-    'LibroCompras_' + p.anio + p.mes + '.xlsx');
+  return _xLibroExcel(periodo, (m) => alert(m), async () => {
+    const p = _periodoLibro(periodo);
+    const rows = _filasLibro(p);
+    if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return null; }
+    const wb = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p), 'LIBRO DE COMPRAS');
+    return { wb, nombre: 'LibroCompras_' + p.anio + p.mes + '.xlsx' };
+  });
 }
 
 // The printable book of a period as page text, built apart from the panel (the settlement ZIP

@@ -330,9 +330,14 @@ function htmlLibroVentasCsf(periodo) {
 }
 
 function dlLibroVentasCsfExcel(periodo) {
+  return _xLibroExcel(periodo, _vNotificar, () => _armarLibroVentasCsf(periodo));
+}
+
+// The workbook of the book, or null when the period has no rows.
+async function _armarLibroVentasCsf(periodo) {
   const { p, rows } = getVentasCsfRows(periodo);
   const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
-  if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return; }
+  if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return null; }
   const cli = _vCliente();
   const A = 12;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);
@@ -359,7 +364,7 @@ function dlLibroVentasCsfExcel(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 11));
   merges.push(_vMerge(rTot, 0, rTot, 5));
@@ -369,7 +374,7 @@ function dlLibroVentasCsfExcel(periodo) {
   ws['!cols'] = [6, 12, 26, 26, 22, 22, 13, 13, 15, 15, 14, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 11);
   _xstyleRange(ws, 7, 0, 7, 11, _XSTY.hdr);
-  if (rTot > r0) _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
   _vEstiloTotales(ws, rTot, 11);
   _xstyleRange(ws, rRes, 0, rRes, 6, _XSTY.hdr);
   for (let i = 0; i < lineas.length; i++) {
@@ -379,7 +384,7 @@ function dlLibroVentasCsfExcel(periodo) {
     _xstyleRange(ws, r, 3, r, 6, ultima ? _XSTY.totN : _XSTY.num);
   }
   _vEstiloFirmas(ws, rFirma);
-  _vEscribirLibro(ws, 'L Consumidor Final', 'LibVentasCF_' + p.anio + p.mes + '.xlsx');
+  return _vLibroDeHoja(ws, 'L Consumidor Final', 'LibVentasCF_' + p.anio + p.mes + '.xlsx');
 }
 
 function limpiarLibroVentasCsf() {

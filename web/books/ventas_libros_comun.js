@@ -170,11 +170,10 @@ function _vEstiloTotales(ws, rTot, ultimaCol) {
   _xstyleRange(ws, rTot, 6, rTot, ultimaCol, _XSTY.totN);
 }
 
-function _vEscribirLibro(ws, hoja, nombre) {
+function _vLibroDeHoja(ws, hoja, nombre) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, hoja);
-  const bytes = _xEscribirLibro(wb);
-  dlBRaw(bytes, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', nombre);
+  return { wb, nombre };
 }
 
 function imprimirLibroGen(contId, titulo) {

@@ -64,8 +64,8 @@ function _zipPeriodo(mes, anio, cajaId) {
 // Collects every file of the month by handing the period to the exporters: no selector, notice
 // or panel of the page changes. The branch filter is set to all branches meanwhile (the ZIP
 // covers the whole taxpayer). Returns {capturados: [{carpeta, nombre, content, mime}],
-// cola: [{nombre, titulo, html, contenido}]}.
-function _zipRecolectar(mes, anio) {
+// cola: [{nombre, titulo, html, contenido}]}, once every workbook has been written.
+async function _zipRecolectar(mes, anio) {
   const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
   const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
   const capturados = [];
@@ -76,7 +76,7 @@ function _zipRecolectar(mes, anio) {
       window._zipCap = [];
       try {
         const f = _zipFuncion(nombre);
-        if (f) f(_zipPeriodo(mes, anio, caja));
+        if (f) await f(_zipPeriodo(mes, anio, caja));
       } catch (e) { console.error(e); /* an exporter that fails contributes nothing */ }
       const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
       for (const c of lista) capturados.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
@@ -187,7 +187,7 @@ function _zipBotonTexto(btn, icono, texto) {
 
 // The button's handler: returns at once; printing and download finish later. The
 // returned promise settles when the ZIP has been handed over (or the run stopped).
-function descargarLibrosYAnexos() {
+async function descargarLibrosYAnexos() {
   if (typeof JSZip === 'undefined') {
     alert('Falta la librería de compresión (JSZip).');
     return Promise.resolve();
@@ -210,7 +210,7 @@ function descargarLibrosYAnexos() {
   let rec;
   let zip;
   try {
-    rec = _zipRecolectar(m, a);
+    rec = await _zipRecolectar(m, a);
     zip = _zipArmar(rec.capturados);
   } catch (e) {
     restaurar();

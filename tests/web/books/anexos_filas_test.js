@@ -88,7 +88,7 @@ test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque e
   }
 });
 
-test('el ZIP de la liquidación pasa el período: no toca los selectores, los avisos ni las vistas', () => {
+test('el ZIP de la liquidación pasa el período: no toca los selectores, los avisos ni las vistas', async () => {
   const { window, document } = pagina;
   ponerListas(window, documentos(), [{ codigoGen: 'V1', tipoDte: '01', fecha: '2025-03-05', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 }]);
   const pares = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'], ['retMes', 'retAnio'],
@@ -110,7 +110,7 @@ test('el ZIP de la liquidación pasa el período: no toca los selectores, los av
   });
   let r;
   try {
-    r = window._zipRecolectar('03', '2025');
+    r = await window._zipRecolectar('03', '2025');
   } finally {
     if (espia) Object.defineProperty(window, 'alert', espia);
     else { delete window.alert; window.alert = alerta; }

@@ -18,12 +18,14 @@ async function paginaMarzo() {
   return pag;
 }
 
+// The files an exporter delivered; for a workbook, a promise of them.
 function capturar(w, accion) {
   w.eval('_zipCap = []');
-  accion();
-  const cap = Array.from(w.eval('_zipCap'));
+  const r = accion();
+  const cap = w.eval('_zipCap');
   w.eval('_zipCap = null');
-  return cap;
+  if (r && typeof r.then === 'function') return r.then(() => Array.from(cap));
+  return Array.from(cap);
 }
 
 test('Anexo 3: una línea por compra del período, sin encabezado, sin salto final', async () => {
@@ -167,7 +169,7 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
 test('libro en Excel: encabezado, filas como números, totales, firma y estilos', async () => {
   const { window: w, alertas } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'ACME', direccion: 'CALLE 1', nit: '', nrc: '12', contador: 'LIC. ANA' });
-  const [f] = capturar(w, () => w.dlLibroExcel());
+  const [f] = await capturar(w, () => w.dlLibroExcel());
   assert.equal(f.nombre, 'LibroCompras_202503.xlsx');
   assert.equal(f.mime, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
   const wb = XLSX.read(Buffer.from(f.content), { type: 'buffer', cellStyles: true, cellNF: true });
@@ -192,14 +194,14 @@ test('libro en Excel: encabezado, filas como números, totales, firma y estilos'
   assert.equal(ws.A8.s.fgColor.rgb, 'E7E6E6');
   assert.equal(ws.I17.s.fgColor.rgb, 'D9E1F2');
   ponerPeriodo(w, 'lMes', 'lAnio', '05', '2025');
-  assert.equal(capturar(w, () => w.dlLibroExcel()).length, 0);
+  assert.equal((await capturar(w, () => w.dlLibroExcel())).length, 0);
   assert.deepEqual(alertas, ['Sin documentos en este periodo']);
 });
 
 test('libro en Excel con giro: la línea GIRO bajo la dirección, como en pantalla, y todo lo demás una fila más abajo', async () => {
   const { window: w } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'ACME', direccion: 'CALLE 1', giro: 'VENTA DE <b>FERRETERÍA</b>', nit: '', nrc: '12', contador: 'LIC. ANA' });
-  const [f] = capturar(w, () => w.dlLibroExcel());
+  const [f] = await capturar(w, () => w.dlLibroExcel());
   const ws = XLSX.read(Buffer.from(f.content), { type: 'buffer', cellStyles: true }).Sheets['LIBRO DE COMPRAS'];
   const v = (ref) => (ws[ref] ? ws[ref].v : undefined);
   assert.deepEqual(['A1', 'A2', 'A3', 'A4', 'A5', 'A6', 'A7'].map(v), ['ACME', 'DIRECCION: CALLE 1', 'GIRO: VENTA DE <b>FERRETERÍA</b>',

@@ -2,7 +2,8 @@
 // asked as a buffer) are, byte for byte, the files the library gives when used plainly: its
 // aoa_to_sheet, every cell addressed through encode_cell and handed its style object, the bytes
 // asked as an array; in the first workbook of a page (whose styles the writer has not yet
-// touched) and in the ones after it, on texts that need escaping.
+// touched) and in the ones after it, on texts that need escaping. They are written in parts with
+// turns of the browser between them, one at a time, and every caller gets them whole.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -55,7 +56,7 @@ async function paginaDelMes(plano, variante) {
     // Counts the files whose rows the page wrote itself.
     const escribir = w._xEscribirConFilas;
     w.filasPropias = 0;
-    w._xEscribirConFilas = (...a) => { const r = escribir(...a); if (r) w.filasPropias++; return r; };
+    w._xEscribirConFilas = async (...a) => { const r = await escribir(...a); if (r) w.filasPropias++; return r; };
   }
   ponerPerfil(w, 'p', { nombre: variante.perfil, direccion: 'CALLE "1", Ñ' + RARO, nit: '0614-010101-101-1', nrc: '12',
     contador: 'LIC. ANA MARÍA', giro: 'VENTA DE ARTÍCULOS & <COSAS>' });
@@ -89,8 +90,8 @@ test('libros en Excel: los mismos bytes que la librería sola, en la primera esc
     let escritos = 0;
     for (const vuelta of [1, 2]) {
       for (const libro of LIBROS) {
-        const [a] = capturar(pagina, libro);
-        const [b] = capturar(plana, libro);
+        const [a] = await capturar(pagina, libro);
+        const [b] = await capturar(plana, libro);
         const caso = `${variante.nombre}, ${libro}, escritura ${vuelta}`;
         assert.ok(a && b, caso);
         assert.equal(a.nombre, b.nombre);
@@ -103,10 +104,10 @@ test('libros en Excel: los mismos bytes que la librería sola, en la primera esc
     }
     if (!variante.propias) continue;
     // The sheets are stored, not deflated: the escaped texts are there to see.
-    const texto = (libro) => Buffer.from(capturar(pagina, libro)[0].content).toString('utf8');
-    for (const libro of LIBROS) assert.ok(texto(libro).includes('ACME &amp; HIJOS &lt;S.A.&gt;'), `${libro}: el nombre escapado`);
-    assert.ok(texto('dlLibroVentasCcfExcel').includes('A &amp; B &lt;C&gt; &quot;D&quot; &apos;E&apos; ÁÉÍÓÚ'), 'el cliente escapado');
-    const compras = texto('dlLibroExcel');
+    const texto = async (libro) => Buffer.from((await capturar(pagina, libro))[0].content).toString('utf8');
+    for (const libro of LIBROS) assert.ok((await texto(libro)).includes('ACME &amp; HIJOS &lt;S.A.&gt;'), `${libro}: el nombre escapado`);
+    assert.ok((await texto('dlLibroVentasCcfExcel')).includes('A &amp; B &lt;C&gt; &quot;D&quot; &apos;E&apos; ÁÉÍÓÚ'), 'el cliente escapado');
+    const compras = await texto('dlLibroExcel');
     assert.ok(compras.includes('GIRO: VENTA DE ARTÍCULOS &amp; &lt;COSAS&gt;'), 'la fila del giro');
     assert.ok(compras.includes('<v xml:space="preserve">\tTAB AL INICIO'), 'un tab al inicio');
     assert.ok(compras.includes('CTRL_x0001__x001f_X_x000b_'), 'los caracteres de control');
@@ -128,12 +129,12 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
     ['rango', (ws) => w._xstyleRange(ws, 1, 0, 2, 3, estilos.totL)],
     ['datos', (ws) => w._xstyleData(ws, 0, 0, 3, 3, [1])],
   ];
-  const denso = w._xHojaDeFilas(filas);
+  const denso = await w._xHojaDeFilas(filas);
   const porDireccion = X.utils.aoa_to_sheet(filas);
   assert.ok(Array.isArray(denso));
   for (const [nombre, paso] of pasos) {
-    const a = paso(denso);
-    const b = paso(porDireccion);
+    const a = await paso(denso);
+    const b = await paso(porDireccion);
     if (a || b) assert.deepEqual(a, b, nombre);
     const celdas = {};
     denso.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) celdas[X.utils.encode_cell({ r, c })] = celda; }));
@@ -142,17 +143,134 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
   }
 });
 
-// A file the library lays out otherwise than stored entries (here, deflated) cannot take the
-// page's rows: the workbook fails with its message and nothing is delivered.
-test('libro en Excel: un archivo de otra forma da un error, no un archivo distinto', async () => {
+// Every check of the page's slices finds its slice spent: the writing gives the browser a turn
+// wherever it can, and the turns are counted.
+function trocearSiempre(w) {
+  let t = 0;
+  Object.defineProperty(w.performance, 'now', { configurable: true, value: () => (t += 1000) });
+  const ceder = w._ceder;
+  w.turnos = 0;
+  w._ceder = () => { w.turnos++; return ceder(); };
+}
+
+const bytesDe = (archivo) => Buffer.from(archivo.content);
+
+// The first workbooks of a page enter the shared styles, which the writer changes: the files
+// after them are alike, and those are compared.
+async function escribirUnaVez(w) {
+  for (const libro of LIBROS) await capturar(w, libro);
+}
+const PERIODO = { mes: '03', anio: '2025', incluirAnt: false };
+
+test('libros en Excel: escritos por partes, con turnos del navegador entre ellas, y los mismos bytes', async () => {
+  const plana = await paginaDelMes(true, VARIANTES[0]);
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(pagina);
+  for (const libro of LIBROS) {
+    const antes = pagina.turnos;
+    const pendiente = capturar(pagina, libro);
+    assert.equal(typeof pendiente.then, 'function', `${libro}: una promesa del archivo`);
+    const [a] = await pendiente;
+    const [b] = await capturar(plana, libro);
+    assert.ok(pagina.turnos - antes > 20, `${libro}: turnos del navegador mientras se escribe (${pagina.turnos - antes})`);
+    assert.ok(bytesDe(a).equals(bytesDe(b)), `${libro}: los bytes difieren`);
+  }
+});
+
+// Clicks while a workbook is being written: each file is whole and holds the page as it was at
+// its own click (a later change of the profile does not reach an earlier file).
+test('libros en Excel: varios pedidos a la vez dan cada uno su archivo entero, del momento del pedido', async () => {
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(pagina);
+  const perfil = (nombre) => ponerPerfil(pagina, 'p', { ...pagina.eval('_perfiles').p, nombre });
+  await escribirUnaVez(pagina);
+  const solos = [];
+  for (const [nombre, libro] of [['UNO', 'dlLibroExcel'], ['DOS', 'dlLibroExcel'], ['DOS', 'dlLibroVentasCsfExcel'], ['TRES', 'dlLibroVentasCcfExcel']]) {
+    perfil(nombre);
+    solos.push(bytesDe((await capturar(pagina, libro))[0]));
+  }
+  perfil('UNO');
+  const a = capturar(pagina, 'dlLibroExcel');
+  perfil('DOS');
+  const b = capturar(pagina, 'dlLibroExcel');
+  const c = capturar(pagina, 'dlLibroVentasCsfExcel');
+  perfil('TRES');
+  const d = capturar(pagina, 'dlLibroVentasCcfExcel');
+  const juntos = (await Promise.all([a, b, c, d])).map((lista) => { assert.equal(lista.length, 1); return bytesDe(lista[0]); });
+  juntos.forEach((bytes, i) => assert.ok(bytes.equals(solos[i]), `pedido ${i + 1}: otro archivo que el pedido solo`));
+  assert.ok(!solos[0].equals(solos[1]), 'el perfil cambia el archivo');
+});
+
+// Every caller takes the workbooks once written: the download buttons, the settlement ZIP and
+// the archive get the very bytes the capture gives.
+test('libros en Excel: la descarga, el ZIP y el archivo reciben los archivos enteros', async () => {
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(pagina);
+  await escribirUnaVez(pagina);
+  const esperados = new Map();
+  for (const libro of LIBROS) {
+    const [f] = await capturar(pagina, libro);
+    esperados.set(f.nombre, bytesDe(f));
+  }
+  const descargados = [];
+  pagina._descargarArchivo = (c, tipo, nombre) => { descargados.push({ nombre, content: c }); };
+  const casos = [
+    ['descarga', async () => {
+      descargados.length = 0;
+      for (const libro of LIBROS) assert.ok(await pagina[libro](), `${libro}: los bytes entregados`);
+      return descargados;
+    }],
+    ['ZIP del período', async () => (await pagina._zipRecolectar('03', '2025')).capturados.filter((c) => c.carpeta === 'Libros')],
+    ['archivo del período', async () => (await pagina._archRecolectar('03', '2025')).filter((c) => c.carpeta === 'Libros')
+      .map((c) => ({ nombre: c.nombre, content: Buffer.from(c.datos, 'base64') }))],
+  ];
+  for (const [caso, recibir] of casos) {
+    const recibidos = await recibir();
+    assert.deepEqual(Array.from(recibidos, (c) => c.nombre).sort(), [...esperados.keys()].sort(), caso);
+    for (const c of recibidos) assert.ok(bytesDe(c).equals(esperados.get(c.nombre)), `${caso}: ${c.nombre} difiere`);
+  }
+});
+
+// A workbook that cannot be written gives no file: asked by its button, the reason in a notice;
+// asked with a period (the settlement ZIP), a failed promise. The next workbook is written.
+test('libros en Excel: si no se puede escribir, ningún archivo y un error claro', async () => {
   const w = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(w);
+  const avisos = [];
+  w.alert = (m) => { avisos.push(String(m)); };
   const escribir = w.XLSX.write;
-  w.XLSX.write = (wb, op) => escribir(wb, Object.assign({}, op, { compression: true }));
-  w.eval('_zipCap = []');
+  const escribirFilas = w._xEscribirFilas;
+  const fallas = [
+    ['archivo de otra forma', () => { w.XLSX.write = (wb, op) => escribir(wb, Object.assign({}, op, { compression: true })); },
+      /^El libro de Excel no se pudo escribir: hoja inesperada\.$/],
+    ['falla a mitad de las filas', () => {
+      w._xEscribirFilas = async (...a) => { await w._ceder(); throw new Error('sin memoria'); };
+    }, /^El libro de Excel no se pudo escribir: sin memoria$/],
+  ];
+  const console_error = w.console.error;
+  w.console.error = () => {};
   try {
-    assert.throws(() => w.dlLibroExcel(), /El libro de Excel no se pudo escribir/);
-    assert.equal(w.eval('_zipCap').length, 0);
+    for (const [falla, provocar, mensaje] of fallas) {
+      for (const libro of LIBROS) {
+        provocar();
+        avisos.length = 0;
+        const boton = await capturar(w, libro);
+        assert.equal(boton.length, 0, `${falla}, ${libro}: sin archivo desde el botón`);
+        assert.equal(avisos.length, 1, `${falla}, ${libro}: un aviso`);
+        assert.match(avisos[0], mensaje, `${falla}, ${libro}`);
+        w.eval('_zipCap = []');
+        const lista = w.eval('_zipCap');
+        const conPeriodo = w[libro](PERIODO);
+        w.eval('_zipCap = null');
+        await assert.rejects(conPeriodo, { message: mensaje }, `${falla}, ${libro}: con período`);
+        assert.equal(lista.length, 0, `${falla}, ${libro}: sin archivo con período`);
+        w.XLSX.write = escribir;
+        w._xEscribirFilas = escribirFilas;
+        const [bien] = await capturar(w, libro);
+        assert.ok(bien && bien.content.length > 1000, `${falla}, ${libro}: el siguiente se escribe`);
+      }
+    }
   } finally {
-    w.eval('_zipCap = null');
+    w.console.error = console_error;
   }
 });

@@ -148,12 +148,12 @@ test('AnexoCSF covers every branch while the book shows the chosen one', () => {
   w.eval('_sucFiltroLibro = ""');
 });
 
-test('a month without sales gives the notices and no files', () => {
+test('a month without sales gives the notices and no files', async () => {
   poner(w, 'vcsfMes', '02');
   poner(w, 'vccfMes', '02');
   assert.equal(capturar(w, 'dlAnexoCsfCSV').length, 0);
   assert.equal(capturar(w, 'dlAnexoCcfCSV').length, 0);
-  assert.equal(capturar(w, 'dlLibroVentasCsfExcel').length, 0);
+  assert.equal((await capturar(w, 'dlLibroVentasCsfExcel')).length, 0);
   assert.deepEqual(Array.from(pg.avisos), ['Sin ventas CF', 'Sin CCF/NC/ND en este período.', 'Sin ventas CF']);
 });
 
@@ -229,8 +229,8 @@ function leer(f) {
   return wb.Sheets[wb.SheetNames[0]];
 }
 
-test('consumer book workbook: cells, merges and styles', () => {
-  const [f] = capturar(w, 'dlLibroVentasCsfExcel');
+test('consumer book workbook: cells, merges and styles', async () => {
+  const [f] = await capturar(w, 'dlLibroVentasCsfExcel');
   assert.equal(f.nombre, 'LibVentasCF_202503.xlsx');
   const ws = leer(f);
   const v = (ref) => (ws[ref] ? (typeof ws[ref].v === 'number' ? Number(ws[ref].v.toFixed(2)) : ws[ref].v) : undefined);
@@ -251,8 +251,8 @@ test('consumer book workbook: cells, merges and styles', () => {
   assert.equal(ws['!cols'][2].wch, 26);
 });
 
-test('taxpayer book workbook: lines, retention, summary rows', () => {
-  const [f] = capturar(w, 'dlLibroVentasCcfExcel');
+test('taxpayer book workbook: lines, retention, summary rows', async () => {
+  const [f] = await capturar(w, 'dlLibroVentasCcfExcel');
   assert.equal(f.nombre, 'LibVentasCCF_202503.xlsx');
   const ws = leer(f);
   const v = (ref) => (ws[ref] ? (typeof ws[ref].v === 'number' ? Number(ws[ref].v.toFixed(2)) : ws[ref].v) : undefined);

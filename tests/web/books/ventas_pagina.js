@@ -28,15 +28,20 @@ function ventasPorArchivo(tomar, opciones) {
   after(() => { if (pg) pg.window.close(); });
 }
 
-// Runs an exporter with the capture list open and answers what it delivered.
+// Runs an exporter with the capture list open and answers what it delivered; for a workbook,
+// whose file comes later into the list open at the call, a promise of it.
 function capturar(window, exportador) {
   window.eval('_zipCap = []');
+  let r;
+  let lista;
   try {
-    window[exportador]();
-    return Array.from(window.eval('_zipCap'));
+    r = window[exportador]();
+    lista = window.eval('_zipCap');
   } finally {
     window.eval('_zipCap = null');
   }
+  if (r && typeof r.then === 'function') return r.then(() => Array.from(lista));
+  return Array.from(lista);
 }
 
 // Sets a select, input or checkbox of the page.
