@@ -55,14 +55,25 @@ async function _conFolio(regenerar, imprimir, libro) {
 // taxpayer change stops an older one still running, so no rows of it reach the page.
 const _generacionesLibro = { compras: 0, vcsf: 0, vccf: 0 };
 
+const _CONTENEDOR_LIBRO = { compras: 'libroPrintable', vcsf: 'libVcsfPrintable', vccf: 'libVccfPrintable' };
+
 // Starts a generation of `libro`; the function returned says whether it is still the latest.
 function _libroGeneracion(libro) {
+  _libroPararLlenado(libro);
   const n = ++_generacionesLibro[libro];
   return () => _generacionesLibro[libro] === n;
 }
 
 function _libroPararGeneracion(libro) {
+  _libroPararLlenado(libro);
   _generacionesLibro[libro]++;
+}
+
+// The shown book's texts stop being made as soon as another generation starts; any text still
+// missing is made when a filter or the print asks for it.
+function _libroPararLlenado(libro) {
+  const cont = _porId(_CONTENEDOR_LIBRO[libro]);
+  if (cont && cont._libroActual) cont._libroActual.parado = true;
 }
 
 _alCambiarContribuyente(() => { Object.keys(_generacionesLibro).forEach(_libroPararGeneracion); });

@@ -192,9 +192,10 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
 test('otra generación del libro deja fuera las filas de la anterior', async () => {
   cargar(500, 500);
   await w.genLibro();
-  // The texts of the rows are made after the book shows; a newer book stops the older one's.
+  // The texts of the rows are made after the book shows; a newer book stops the older one's
+  // as soon as it starts, even when the newer one gives the browser many turns before it shows.
   const anterior = d.getElementById('libroCompTabla')._libro;
-  await w.genLibro();
+  await conPorcionesAgotadas(() => w.genLibro());
   const nuevo = d.getElementById('libroCompTabla')._libro;
   assert.notEqual(nuevo, anterior);
   assert.equal(await anterior.lleno, false);
