@@ -118,11 +118,14 @@ function _textoAnexo3(rows) {
   return _textoAnexo(rows, ';"');
 }
 
-function dlAnexo3ComprasCSV() {
+// The rows are made in slices from the documents of the click; the file goes where a file
+// asked for then would have gone.
+async function dlAnexo3ComprasCSV() {
+  const destino = _capturaAbierta();
   _a3DesdeLibro();
-  const r = getA3Rows();
+  const r = await _a3RowsPorPartes();
   if (!r.rows.length) { alert('Sin documentos para el Anexo 3 en este período.'); return; }
-  dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p));
+  _entregarEn(destino, () => dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p)));
 }
 
 function dlA3CSV(periodo) {

@@ -471,13 +471,7 @@ const _X_MIME_LIBRO = 'application/vnd.openxmlformats-officedocument.spreadsheet
 // The file goes into the capture list that was open when it was asked for, however long the
 // writing took; asked for outside a capture, it is downloaded even if a capture opened since.
 function _xEntregar(destino, bytes, nombre) {
-  if (destino) {
-    destino.push({ nombre, content: bytes, mime: _X_MIME_LIBRO });
-    return;
-  }
-  const abierta = window._zipCap;
-  window._zipCap = null;
-  try { dlBRaw(bytes, _X_MIME_LIBRO, nombre); } finally { window._zipCap = abierta; }
+  _entregarEn(destino, () => dlBRaw(bytes, _X_MIME_LIBRO, nombre));
 }
 
 function _xMensajeFalla(e) {
@@ -491,7 +485,7 @@ function _xMensajeFalla(e) {
 // delivered, or null. Asked with a period (the settlement ZIP) it fails when the file cannot be
 // written; asked by a button it shows why with `avisar` and delivers nothing.
 function _xLibroExcel(periodo, avisar, armar) {
-  const destino = Array.isArray(window._zipCap) ? window._zipCap : null;
+  const destino = _capturaAbierta();
   const hecho = armar().then((libro) => {
     if (!libro) return null;
     return _xEnTurno(() => _xEscribirLibro(libro.wb)).then((bytes) => {

@@ -375,8 +375,7 @@ function _avisoExcluidos(idContenedor) {
   cont.insertBefore(caja, cont.firstChild);
 }
 
-async function _libroHoja(rows, p) {
-  const cli = getClienteActivo();
+async function _libroHoja(rows, p, cli = getClienteActivo()) {
   // The line of business stands under the address, as on the screen and in print, only when
   // the profile has one; the rows below move down with it.
   const giro = cli.giro ? [['GIRO: ' + cli.giro]] : [];
@@ -421,11 +420,14 @@ async function _libroHoja(rows, p) {
 
 function dlLibroExcel(periodo) {
   return _xLibroExcel(periodo, (m) => alert(m), async () => {
+    // The period, the profile and the documents are those of the click; the rows are made in
+    // slices.
     const p = _periodoLibro(periodo);
-    const rows = _filasLibro(p);
+    const cli = getClienteActivo();
+    const rows = await _filasLibroPorPartes(p);
     if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return null; }
     const wb = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p), 'LIBRO DE COMPRAS');
+    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p, cli), 'LIBRO DE COMPRAS');
     return { wb, nombre: 'LibroCompras_' + p.anio + p.mes + '.xlsx' };
   });
 }

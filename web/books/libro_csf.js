@@ -335,10 +335,16 @@ function dlLibroVentasCsfExcel(periodo) {
 
 // The workbook of the book, or null when the period has no rows.
 async function _armarLibroVentasCsf(periodo) {
-  const { p, rows } = getVentasCsfRows(periodo);
-  const disp = _vDisplayCsf(rows, _vValor('vcsfAgrup', 'doc'));
-  if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return null; }
+  // The period, the grouping, the profile and the documents are those of the click; the rows,
+  // their entries and the summary are made in slices.
+  const p = _vPeriodoCsf(periodo);
+  const cfg = _vCfgEfectiva();
+  const modo = _vValor('vcsfAgrup', 'doc');
   const cli = _vCliente();
+  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p));
+  const disp = _vAgruparCsf(rows, await _mapaPorPartes(rows, _vEntradaCsf), modo);
+  if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return null; }
+  const resumen = await _vResumenCsfPorPartes(rows);
   const A = 12;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);
   aoa.push(_vFilaVacia(A));
@@ -356,7 +362,7 @@ async function _armarLibroVentasCsf(periodo) {
   const cabRes = _vFilaVacia(A);
   cabRes[0] = 'RESUMEN DE OPERACIONES'; cabRes[3] = 'VENTA GRAVADA (NETA)'; cabRes[5] = 'IVA (DÉBITO FISCAL)';
   aoa.push(cabRes);
-  const lineas = _vLineasResumenCsf(_vResumenCsf(rows));
+  const lineas = _vLineasResumenCsf(resumen);
   for (const [concepto, net, iva] of lineas) {
     const f = _vFilaVacia(A);
     f[0] = concepto; f[3] = _vR2(net); f[5] = iva === null ? 0 : _vR2(iva);

@@ -189,6 +189,19 @@ function dlB(c, mime, nombre) {
   _descargarArchivo(c, mime + ';charset=utf-8', nombre);
 }
 
+// The capture list open when a file was asked for (null: none), and the delivery of a file made
+// later into that same list, or as a download when there was none; a capture opened meanwhile
+// does not take it.
+function _capturaAbierta() {
+  return Array.isArray(_zipCap) ? _zipCap : null;
+}
+
+function _entregarEn(destino, entregar) {
+  const abierta = _zipCap;
+  _zipCap = destino;
+  try { entregar(); } finally { _zipCap = abierta; }
+}
+
 function dlBRaw(c, mime, nombre) {
   if (Array.isArray(_zipCap)) {
     _zipCap.push({ nombre: nombre, content: c, mime: mime });

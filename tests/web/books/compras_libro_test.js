@@ -30,7 +30,7 @@ function capturar(w, accion) {
 
 test('Anexo 3: una línea por compra del período, sin encabezado, sin salto final', async () => {
   const { window: w, alertas } = await paginaMarzo();
-  const [libro] = capturar(w, () => w.dlAnexo3ComprasCSV());
+  const [libro] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(libro.nombre, 'Anexo3_F07_202503.csv');
   assert.equal(libro.mime, 'text/csv');
   assert.equal(libro.content, ANEXO3_LIBRO);
@@ -47,7 +47,7 @@ test('Anexo 3: una línea por compra del período, sin encabezado, sin salto fin
   const [delZip] = capturar(w, () => w.dlA3CSV({ mes: '03', anio: '2025', incluirAnt: false }));
   assert.equal(delZip.content, libro.content);
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
-  assert.equal(capturar(w, () => w.dlAnexo3ComprasCSV()).length, 0);
+  assert.equal((await capturar(w, () => w.dlAnexo3ComprasCSV())).length, 0);
   assert.deepEqual(alertas, ['Sin documentos para el Anexo 3 en este período.']);
 });
 
@@ -61,7 +61,7 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaci�
   ]);
   ponerPeriodo(w, 'lMes', 'lAnio', '01', '2024');
   w.document.getElementById('lIncluirAnt').checked = true;
-  let [f] = capturar(w, () => w.dlAnexo3ComprasCSV());
+  let [f] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content, [
     '15/01/2024;4;03;A1;;P;0.00;0.00;0.00;500.00;0.00;0.00;0.00;65.00;500.00;;0;0;0;0;3',
     '15/12/2023;4;03;B2;;Q;0.00;0.00;0.00;10.00;0.00;0.00;0.00;1.30;11.30;;0;0;0;0;3',
@@ -69,7 +69,7 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaci�
   ].join('\n'));
   // A free-zone taxpayer: the zero-rate CCF goes whole to the exempt column, no credit.
   ponerPerfil(w, 'zf', { nombre: 'ZF', recibeExport: true });
-  [f] = capturar(w, () => w.dlAnexo3ComprasCSV());
+  [f] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content.split('\n')[0], '15/01/2024;4;03;A1;;P;500.00;0.00;0.00;0.00;0.00;0.00;0.00;0.00;500.00;;0;0;0;0;3');
 });
 
@@ -229,7 +229,7 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
   assert.equal(d.getElementById('libroCompTabla').tBodies[0].rows.length, 2);
   assert.match(d.getElementById('libroPrintable').textContent, /SUCURSAL: Centro/);
   // Every row, whatever the branch; a profile without codes gives 1 for R, S and T.
-  const [f] = capturar(w, () => w.dlAnexo3ComprasCSV());
+  const [f] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content, ANEXO3_LIBRO.replace(/;2;2;2;3(\n|$)/g, ';1;1;1;3$1'));
   await w._sucFiltroCambio('');
   assert.equal(w.getLibroRows().length, 8);

@@ -177,6 +177,27 @@ test('libros en Excel: escritos por partes, con turnos del navegador entre ellas
   }
 });
 
+// A click on a month's file makes none of its rows in the click's own task: they are made in
+// slices, from the documents, the period and the profile of the click.
+test('libros en Excel y Anexo 3: ninguna fila se hace en la tarea del clic', async () => {
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(pagina);
+  for (const [archivo, fila] of [['dlLibroExcel', '_libroFila'], ['dlLibroVentasCsfExcel', '_vFilaCsf'], ['dlAnexo3ComprasCSV', '_a3Fila']]) {
+    const hacer = pagina[fila];
+    let hechas = 0;
+    pagina[fila] = (...a) => { hechas++; return hacer(...a); };
+    try {
+      const pendiente = capturar(pagina, archivo);
+      assert.ok(hechas <= 1, `${archivo}: ${hechas} filas hechas en la tarea del clic`);
+      const lista = await pendiente;
+      assert.equal(lista.length, 1, `${archivo}: un archivo`);
+      assert.ok(hechas > 1, `${archivo}: ${hechas} filas`);
+    } finally {
+      pagina[fila] = hacer;
+    }
+  }
+});
+
 // Clicks while a workbook is being written: each file is whole and holds the page as it was at
 // its own click (a later change of the profile does not reach an earlier file).
 test('libros en Excel: varios pedidos a la vez dan cada uno su archivo entero, del momento del pedido', async () => {
