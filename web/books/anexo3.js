@@ -82,9 +82,9 @@ function getA3Rows(periodo) {
 }
 
 // The same rows made in slices; null when `sigue()` turns false meanwhile.
-async function _a3RowsPorPartes(periodo, sigue) {
+async function _a3RowsPorPartes(periodo, sigue, previa) {
   const a = _a3Docs(periodo);
-  const rows = await _mapaPorPartes(a.docs, (d) => _a3Fila(d, a.cfg, a.p), sigue);
+  const rows = await _mapaPorPartes(a.docs, (d) => _a3Fila(d, a.cfg, a.p), sigue, previa);
   return rows && { p: a.p, rows: rows };
 }
 
@@ -114,18 +114,22 @@ function _nombreAnexo3(p) {
 // The one text of the annex, whichever button or collection asks for it: in a ";" file only a
 // ";" or a double quote needs quoting (a comma in a supplier name stays as it is), and the
 // shared cleaning has already turned every line break into a blank.
+const _A3_ESPECIALES = ';"';
+
 function _textoAnexo3(rows) {
-  return _textoAnexo(rows, ';"');
+  return _textoAnexo(rows, _A3_ESPECIALES);
 }
 
-// The rows are made in slices from the documents of the click; the file goes where a file
+// The rows and the text are made in slices from the documents of the click; the file goes where a file
 // asked for then would have gone.
 async function dlAnexo3ComprasCSV() {
   const destino = _capturaAbierta();
   _a3DesdeLibro();
-  const r = await _a3RowsPorPartes();
+  const porcion = _nuevaPorcion();
+  const r = await _a3RowsPorPartes(null, null, porcion);
   if (!r.rows.length) { alert('Sin documentos para el Anexo 3 en este período.'); return; }
-  _entregarEn(destino, () => dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p)));
+  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
+  _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }
 
 function dlA3CSV(periodo) {

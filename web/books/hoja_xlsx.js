@@ -31,10 +31,9 @@ function _xCeldaSimple(celda) {
 
 // The skeleton of the sheet: its settings and the cells that keep a style object (the first
 // of each style entry). Null when a cell is not simple.
-async function _xEsqueleto(ws, rango) {
+async function _xEsqueleto(ws, rango, porcion) {
   const esqueleto = [];
   for (const k of Object.keys(ws)) if (k.charCodeAt(0) === 33) esqueleto[k] = ws[k];
-  const porcion = _nuevaPorcion();
   for (let r = rango.s.r; r <= rango.e.r; r++) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
@@ -52,8 +51,7 @@ async function _xEsqueleto(ws, rango) {
 
 // The rows of the sheet as the library writes them, into `salida`, a few hundred at a time;
 // `numeros` are the cells' style entries in the writer's order.
-async function _xEscribirFilas(ws, rango, numeros, salida) {
-  const porcion = _nuevaPorcion();
+async function _xEscribirFilas(ws, rango, numeros, salida, porcion) {
   const inicios = [];
   for (let c = rango.s.c; c <= rango.e.c; c++) inicios[c] = '<c r="' + XLSX.utils.encode_col(c);
   const atributos = [];
@@ -143,8 +141,9 @@ function _xSalidaUtf8() {
 // The file with one stored entry's bytes replaced by the pieces `trozos` of checksum `crc`: its
 // local header and its central directory record get the new checksum and sizes, the entries
 // after it and the directory move. Null when the file is not laid out as the library stores it
-// (no compression, no descriptors).
-function _xZipReemplazar(zip, nombre, trozos, crc) {
+// (no compression, no descriptors). The tens of megabytes of a large sheet are copied a few
+// pieces per slice.
+async function _xZipReemplazar(zip, nombre, trozos, crc, porcion) {
   const d = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
   const fin = zip.byteLength - 22;
   if (fin < 0 || d.getUint32(fin, true) !== 0x06054b50 || d.getUint16(fin + 20, true) !== 0) return null;
@@ -169,7 +168,12 @@ function _xZipReemplazar(zip, nombre, trozos, crc) {
   const salida = new Uint8Array(zip.byteLength + delta);
   salida.set(zip.subarray(0, datos), 0);
   let q = datos;
-  for (const b of trozos) { salida.set(b, q); q += b.length; }
+  for (const b of trozos) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    salida.set(b, q);
+    q += b.length;
+  }
   salida.set(zip.subarray(datos + blanco.tamano), q);
   const s = new DataView(salida.buffer);
   for (const [pos, campo] of [[inicio, 14], [blanco.p + delta, 16]]) {
@@ -185,18 +189,20 @@ function _xZipReemplazar(zip, nombre, trozos, crc) {
 }
 
 // The bytes of a one-sheet dense book workbook whose cells' style entries are `numeros`, or
-// null to leave the whole file to the library.
-async function _xEscribirConFilas(wb, numeros) {
+// null to leave the whole file to the library. The library's writing of the skeleton and the
+// replacement of its sheet are tasks of their own, apart from the slices around them.
+async function _xEscribirConFilas(wb, numeros, porcion) {
   if (wb.SheetNames.length !== 1) return null;
   const nombre = wb.SheetNames[0];
   const ws = wb.Sheets[nombre];
   if (!Array.isArray(ws) || !ws['!ref'] || ws['!rows']) return null;
   const rango = XLSX.utils.decode_range(ws['!ref']);
   if (rango.e.c > 16383 || rango.e.r > 1048575) return null;
-  const esqueleto = await _xEsqueleto(ws, rango);
+  const esqueleto = await _xEsqueleto(ws, rango, porcion);
   if (!esqueleto) return null;
   const sheets = {};
   sheets[nombre] = esqueleto;
+  await _cederYa(porcion);
   const zip = XLSX.write(Object.assign({}, wb, { Sheets: sheets }), { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   const bytes = zip instanceof Uint8Array ? zip : new Uint8Array(zip);
   const ruta = 'xl/worksheets/sheet1.xml';
@@ -206,23 +212,25 @@ async function _xEscribirConFilas(wb, numeros) {
   const a = texto === null ? -1 : texto.indexOf('<sheetData');
   const b = a < 0 ? -1 : texto.startsWith('<sheetData/>', a) ? a + 12 : texto.indexOf('</sheetData>', a) + 12;
   if (b < 12) throw new Error('El libro de Excel no se pudo escribir: hoja inesperada.');
+  await _cederYa(porcion);
   const salida = _xSalidaUtf8();
   const cabeza = texto.slice(0, a);
   salida.escribir(cabeza + '<sheetData>');
   const sinFilas = salida.largo();
-  await _xEscribirFilas(ws, rango, numeros, salida);
+  await _xEscribirFilas(ws, rango, numeros, salida, porcion);
   // A sheet without rows is written as the empty element, as the library writes it.
   if (salida.largo() === sinFilas) {
     const vacia = _xSalidaUtf8();
     vacia.escribir(cabeza + '<sheetData/>' + texto.slice(b));
-    return _xArchivoConHoja(bytes, ruta, vacia.cerrar());
+    return _xArchivoConHoja(bytes, ruta, vacia.cerrar(), porcion);
   }
   salida.escribir('</sheetData>' + texto.slice(b));
-  return _xArchivoConHoja(bytes, ruta, salida.cerrar());
+  await _cederYa(porcion);
+  return _xArchivoConHoja(bytes, ruta, salida.cerrar(), porcion);
 }
 
-function _xArchivoConHoja(zip, ruta, hoja) {
-  const archivo = _xZipReemplazar(zip, ruta, hoja.trozos, hoja.crc);
+async function _xArchivoConHoja(zip, ruta, hoja, porcion) {
+  const archivo = await _xZipReemplazar(zip, ruta, hoja.trozos, hoja.crc, porcion);
   if (!archivo) throw new Error('El libro de Excel no se pudo escribir: archivo inesperado.');
   return archivo;
 }

@@ -413,11 +413,11 @@ function _xstyleRange(ws, r1, c1, r2, c2, st) {
 }
 
 // The data rows' styles, with a turn of the browser now and then on a long book.
-async function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
+async function _xstyleData(ws, r1, c1, r2, c2, txtCols, previa) {
   const texto = txtCols || [];
   const estiloTexto = [];
   for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
-  const porcion = _nuevaPorcion();
+  const porcion = _nuevaPorcion(previa);
   for (let r = r1; r <= r2; r++) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
@@ -433,13 +433,15 @@ async function _xstyleData(ws, r1, c1, r2, c2, txtCols) {
 // whole list gives at once.
 const _X_FILAS_POR_GRUPO = 2000;
 
-async function _xHojaDeFilas(aoa) {
-  const ws = XLSX.utils.aoa_to_sheet(aoa.slice(0, _X_FILAS_POR_GRUPO), { dense: true });
-  const porcion = _nuevaPorcion();
-  for (let r = _X_FILAS_POR_GRUPO; r < aoa.length; r += _X_FILAS_POR_GRUPO) {
+async function _xHojaDeFilas(aoa, previa) {
+  const porcion = _nuevaPorcion(previa);
+  let ws = null;
+  for (let r = 0; r < aoa.length || !ws; r += _X_FILAS_POR_GRUPO) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
-    XLSX.utils.sheet_add_aoa(ws, aoa.slice(r, r + _X_FILAS_POR_GRUPO), { origin: r });
+    const grupo = aoa.slice(r, r + _X_FILAS_POR_GRUPO);
+    if (ws) XLSX.utils.sheet_add_aoa(ws, grupo, { origin: r });
+    else ws = XLSX.utils.aoa_to_sheet(grupo, { dense: true });
   }
   return ws;
 }
@@ -501,10 +503,15 @@ function _xLibroExcel(periodo, avisar, armar) {
   });
 }
 
+// The writing starts in a task of its own, after the one that built the workbook, and its steps
+// share one slice.
 async function _xEscribirLibro(wb) {
-  const estilos = await _xCompartirEstilos(wb);
-  const propio = estilos ? await _xEscribirConFilas(wb, estilos.numeros) : null;
+  const porcion = _nuevaPorcion();
+  await _cederYa(porcion);
+  const estilos = await _xCompartirEstilos(wb, porcion);
+  const propio = estilos ? await _xEscribirConFilas(wb, estilos.numeros, porcion) : null;
   if (propio) return propio;
+  await _cederYa(porcion);
   const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
@@ -521,9 +528,8 @@ const _X_ESTILOS_DE_SERIE = [
   {},
 ];
 
-async function _xCeldasEscritas(wb) {
+async function _xCeldasEscritas(wb, porcion) {
   const celdas = [];
-  const porcion = _nuevaPorcion();
   for (const nombre of wb.SheetNames) {
     const ws = wb.Sheets[nombre];
     if (!ws) return null;
@@ -561,14 +567,13 @@ function _xTextoTrasAlta(texto) {
 
 // Returns the style entry of every written cell, in the writer's order, or null when the
 // workbook is left as it is.
-async function _xCompartirEstilos(wb) {
-  const celdas = await _xCeldasEscritas(wb);
+async function _xCompartirEstilos(wb, porcion) {
+  const celdas = await _xCeldasEscritas(wb, porcion);
   if (!celdas) return null;
   const porTexto = new Map(_X_ESTILOS_DE_SERIE.map((e, i) => [JSON.stringify(e), i]));
   const textoDe = new Map();
   const sinEstilo = {};
   const numeros = new Int32Array(celdas.length);
-  const porcion = _nuevaPorcion();
   for (let i = 0; i < celdas.length; i++) {
     if ((i & 1023) === 0) {
       const turno = _cederSiToca(porcion);

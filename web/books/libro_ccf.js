@@ -108,10 +108,9 @@ function _vVentaDelResumen(d, periodos) {
 
 // The same figures with the sales of the book's months picked in slices; null when `sigue()`
 // turns false meanwhile.
-async function _vResumenCcfPorPartes(rows, p, sigue) {
+async function _vResumenCcfPorPartes(rows, p, sigue, previa, lista = ventasDocs) {
   const periodos = _vPeriodosCcf(p);
-  const lista = ventasDocs;
-  const entra = await _mapaPorPartes(lista, (d) => _vVentaDelResumen(d, periodos), sigue);
+  const entra = await _mapaPorPartes(lista, (d) => _vVentaDelResumen(d, periodos), sigue, previa);
   return entra && _vResumenCcfDe(rows, lista.filter((d, i) => entra[i]));
 }
 
@@ -364,11 +363,19 @@ function dlLibroVentasCcfExcel(periodo) {
 }
 
 // The workbook of the book, or null when the period has no rows.
+// The period, the profile and the documents are those of the click; the lines, the summary and
+// the sheet are made in slices of one job.
 async function _armarLibroVentasCcf(periodo) {
-  const { p, rows, retRows } = getVentasCcfRows(periodo);
+  const p = _vPeriodoCcf(periodo);
+  const cfg = _vCfgEfectiva();
+  const cli = _vCliente();
+  const docsCcf = _vDocsVentaCcf(p.docs);
+  const retRows = _vRetencionesCcf(p, docsCcf.length);
+  const ventas = ventasDocs.slice();
+  const porcion = _nuevaPorcion();
+  const rows = await _mapaPorPartes(docsCcf, (d, i) => _vFilaVentaCcf(d, i, cfg, p), null, porcion);
   const lineas = rows.concat(retRows);
   if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return null; }
-  const cli = _vCliente();
   const A = 16;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);
   aoa.push(_vFilaVacia(A));
@@ -381,6 +388,8 @@ async function _armarLibroVentasCcf(periodo) {
   const r0 = aoa.length;
   const s = new Array(10).fill(0);
   for (const l of lineas) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     const m = [_montoDe(l[9]), _montoDe(l[22]), _montoDe(l[10]), _montoDe(l[11]), 0, 0, 0, _montoDe(l[18]), _montoDe(l[19]), _montoDe(l[13])];
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
@@ -392,7 +401,7 @@ async function _armarLibroVentasCcf(periodo) {
   rh1[13] = 'IVA RETENIDO'; rh1[14] = 'IVA PERCIBIDO'; rh1[15] = 'VENTAS TOTALES';
   const rh2 = h3.slice();
   aoa.push(rh1, rh2);
-  const filasRes = _vFilasResumenCcfExcel(_calcResumenCCF(lineas, p));
+  const filasRes = _vFilasResumenCcfExcel(await _vResumenCcfPorPartes(lineas, p, null, porcion, ventas));
   for (const [concepto, g, h, i, j, n, o] of filasRes) {
     const f = _vFilaVacia(A);
     const v = [g, h, i, j, n, o].map(_vR2);
@@ -403,7 +412,7 @@ async function _armarLibroVentasCcf(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = await _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa, porcion);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 15));
   merges.push(_vMerge(7, 6, 7, 12), _vMerge(8, 6, 8, 9), _vMerge(8, 10, 8, 12));
@@ -416,7 +425,7 @@ async function _armarLibroVentasCcf(periodo) {
   ws['!cols'] = [4, 12, 34, 10, 16, 42, 11, 11, 15, 13, 11, 14, 12, 12, 12, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 15);
   _xstyleRange(ws, 7, 0, 9, 15, _XSTY.hdr);
-  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 15, [2, 5], porcion);
   _vEstiloTotales(ws, rTot, 15);
   _xstyleRange(ws, rRes, 5, rRes + 1, 15, _XSTY.hdr);
   filasRes.forEach((f, i) => {

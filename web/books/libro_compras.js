@@ -72,9 +72,9 @@ function _filasLibro(p) {
 }
 
 // The same rows made in slices; null when a newer generation took over.
-function _filasLibroPorPartes(p, sigue) {
+function _filasLibroPorPartes(p, sigue, previa) {
   const cfg = _cfgEfectiva();
-  return _mapaPorPartes(_docsLibro(p), (d, i) => _libroFila(d, i + 1, cfg, p), sigue);
+  return _mapaPorPartes(_docsLibro(p), (d, i) => _libroFila(d, i + 1, cfg, p), sigue, previa);
 }
 
 // The documents of the book, in book order: purchases by date, then the excluded subjects.
@@ -375,7 +375,7 @@ function _avisoExcluidos(idContenedor) {
   cont.insertBefore(caja, cont.firstChild);
 }
 
-async function _libroHoja(rows, p, cli = getClienteActivo()) {
+async function _libroHoja(rows, p, cli, previa) {
   // The line of business stands under the address, as on the screen and in print, only when
   // the profile has one; the rows below move down with it.
   const giro = cli.giro ? [['GIRO: ' + cli.giro]] : [];
@@ -388,7 +388,7 @@ async function _libroHoja(rows, p, cli = getClienteActivo()) {
   ]);
   const g = giro.length;
   const montos = [];
-  const porcion = _nuevaPorcion();
+  const porcion = _nuevaPorcion(previa);
   for (const f of rows) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
@@ -400,14 +400,14 @@ async function _libroHoja(rows, p, cli = getClienteActivo()) {
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);
-  const ws = await _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa, porcion);
   const ult = 16, filaDatos = 8 + g, filaTot = filaDatos + rows.length, filaFirma = filaTot + 3;
   ws['!merges'] = Array.from({ length: 6 + g }, (x, r) => ({ s: { r: r, c: 0 }, e: { r: r, c: ult } }))
     .concat([0, 1, 2].map((k) => ({ s: { r: filaFirma + k, c: 0 }, e: { r: filaFirma + k, c: 5 } })));
   [0, 2 + g, 5 + g].forEach((r) => { _xput(ws, r, 0, '', _XSTY.titleB); });
   [1, 3 + g, 4 + g].concat(g ? [2] : []).forEach((r) => { _xput(ws, r, 0, '', _XSTY.title); });
   _xstyleRange(ws, 7 + g, 0, 7 + g, ult, _XSTY.hdr);
-  if (rows.length) await _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5]);
+  if (rows.length) await _xstyleData(ws, filaDatos, 0, filaTot - 1, ult, [2, 5], porcion);
   _xstyleRange(ws, filaTot, 0, filaTot, 5, _XSTY.totL);
   _xstyleRange(ws, filaTot, 6, filaTot, ult, _XSTY.totN);
   _xput(ws, filaFirma, 0, '', _XSTY.firma);
@@ -420,14 +420,15 @@ async function _libroHoja(rows, p, cli = getClienteActivo()) {
 
 function dlLibroExcel(periodo) {
   return _xLibroExcel(periodo, (m) => alert(m), async () => {
-    // The period, the profile and the documents are those of the click; the rows are made in
-    // slices.
+    // The period, the profile and the documents are those of the click; the rows and the sheet
+    // are made in slices of one job.
     const p = _periodoLibro(periodo);
     const cli = getClienteActivo();
-    const rows = await _filasLibroPorPartes(p);
+    const porcion = _nuevaPorcion();
+    const rows = await _filasLibroPorPartes(p, null, porcion);
     if (!rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return null; }
     const wb = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p, cli), 'LIBRO DE COMPRAS');
+    XLSX.utils.book_append_sheet(wb, await _libroHoja(rows, p, cli, porcion), 'LIBRO DE COMPRAS');
     return { wb, nombre: 'LibroCompras_' + p.anio + p.mes + '.xlsx' };
   });
 }

@@ -82,9 +82,9 @@ function _vResumenCsf(rows) {
 }
 
 // The same figures summed in slices; null when `sigue()` turns false meanwhile.
-async function _vResumenCsfPorPartes(rows, sigue) {
+async function _vResumenCsfPorPartes(rows, sigue, previa) {
   const s = _vResumenCsfVacio();
-  const hecho = await _mapaPorPartes(rows, (r) => { _vSumarResumenCsf(s, r); }, sigue);
+  const hecho = await _mapaPorPartes(rows, (r) => { _vSumarResumenCsf(s, r); }, sigue, previa);
   return hecho && _vCerrarResumenCsf(s);
 }
 
@@ -336,15 +336,16 @@ function dlLibroVentasCsfExcel(periodo) {
 // The workbook of the book, or null when the period has no rows.
 async function _armarLibroVentasCsf(periodo) {
   // The period, the grouping, the profile and the documents are those of the click; the rows,
-  // their entries and the summary are made in slices.
+  // their entries, the summary and the sheet are made in slices of one job.
   const p = _vPeriodoCsf(periodo);
   const cfg = _vCfgEfectiva();
   const modo = _vValor('vcsfAgrup', 'doc');
   const cli = _vCliente();
-  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p));
-  const disp = _vAgruparCsf(rows, await _mapaPorPartes(rows, _vEntradaCsf), modo);
+  const porcion = _nuevaPorcion();
+  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), null, porcion);
+  const disp = _vAgruparCsf(rows, await _mapaPorPartes(rows, _vEntradaCsf, null, porcion), modo);
   if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return null; }
-  const resumen = await _vResumenCsfPorPartes(rows);
+  const resumen = await _vResumenCsfPorPartes(rows, null, porcion);
   const A = 12;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);
   aoa.push(_vFilaVacia(A));
@@ -353,6 +354,8 @@ async function _armarLibroVentasCsf(periodo) {
   const r0 = aoa.length;
   const s = [0, 0, 0, 0, 0, 0];
   for (const e of disp) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
     const m = [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
     m.forEach((v, k) => { s[k] += v; });
     aoa.push([e.dia, e.fecha, _vTxt(e.codIni), _vTxt(e.codFin), _vTxt(e.ctrlIni), _vTxt(e.ctrlFin)].concat(m));
@@ -370,7 +373,7 @@ async function _armarLibroVentasCsf(periodo) {
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);
 
-  const ws = await _xHojaDeFilas(aoa);
+  const ws = await _xHojaDeFilas(aoa, porcion);
   const merges = [];
   for (let r = 0; r < 6; r++) merges.push(_vMerge(r, 0, r, 11));
   merges.push(_vMerge(rTot, 0, rTot, 5));
@@ -380,7 +383,7 @@ async function _armarLibroVentasCsf(periodo) {
   ws['!cols'] = [6, 12, 26, 26, 22, 22, 13, 13, 15, 15, 14, 14].map((w) => ({ wch: w }));
   _vEstiloTitulos(ws, 11);
   _xstyleRange(ws, 7, 0, 7, 11, _XSTY.hdr);
-  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5]);
+  if (rTot > r0) await _xstyleData(ws, r0, 0, rTot - 1, 11, [2, 3, 4, 5], porcion);
   _vEstiloTotales(ws, rTot, 11);
   _xstyleRange(ws, rRes, 0, rRes, 6, _XSTY.hdr);
   for (let i = 0; i < lineas.length; i++) {

@@ -198,6 +198,54 @@ test('libros en Excel y Anexo 3: ninguna fila se hace en la tarea del clic', asy
   }
 });
 
+// A clock of the page where every look at it costs a millisecond of work and the library's
+// writing of a file costs thirty: the longest stretch between two turns of the browser is the
+// longest task the click gives. The steps of one file share one slice, and the library's
+// writing is a task of its own, so no stretch is much longer than one slice.
+test('libros en Excel y Anexo 3: ninguna tarea pasa de una porción', async () => {
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  await escribirUnaVez(pagina);
+  let t = 0, desdeTurno = 0, mayor = 0;
+  const medir = () => { mayor = Math.max(mayor, t - desdeTurno); };
+  Object.defineProperty(pagina.performance, 'now', { configurable: true, value: () => { t += 1; medir(); return t; } });
+  const ceder = pagina._ceder;
+  pagina._ceder = () => ceder().then(() => { desdeTurno = t; });
+  const X = pagina.XLSX, escribir = X.write;
+  X.write = (...a) => { t += 30; medir(); return escribir(...a); };
+  const porcion = pagina.eval('_PORCION_MS');
+  try {
+    for (const archivo of LIBROS.concat(['dlAnexo3ComprasCSV'])) {
+      desdeTurno = t;
+      mayor = 0;
+      const lista = await capturar(pagina, archivo);
+      assert.equal(lista.length, 1, `${archivo}: un archivo`);
+      assert.ok(mayor <= porcion + 5, `${archivo}: una tarea de ${mayor} ms`);
+    }
+  } finally {
+    X.write = escribir;
+    pagina._ceder = ceder;
+  }
+});
+
+// The Anexo 3 file of a long month: its text is written a line or so per turn of the browser,
+// and is the very text written in one go.
+test('Anexo 3: el texto se escribe por partes y es el mismo de una vez', async () => {
+  const pagina = await paginaDelMes(false, VARIANTES[0]);
+  trocearSiempre(pagina);
+  const citar = pagina._campoAnexoCitado;
+  let enEsteTurno = 0, mayor = 0;
+  const turnos = pagina._ceder;
+  pagina._ceder = () => { enEsteTurno = 0; return turnos(); };
+  pagina._campoAnexoCitado = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return citar(...a); };
+  const [archivo] = await capturar(pagina, 'dlAnexo3ComprasCSV');
+  pagina._campoAnexoCitado = citar;
+  pagina._ceder = turnos;
+  const filas = pagina.getA3Rows().rows;
+  assert.ok(filas.length > 100, `${filas.length} filas`);
+  assert.equal(archivo.content, pagina._textoAnexo3(filas));
+  assert.ok(mayor <= 2 * 21, `${mayor} campos escritos sin dar un turno`);
+});
+
 // Clicks while a workbook is being written: each file is whole and holds the page as it was at
 // its own click (a later change of the profile does not reach an earlier file).
 test('libros en Excel: varios pedidos a la vez dan cada uno su archivo entero, del momento del pedido', async () => {
