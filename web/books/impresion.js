@@ -72,7 +72,11 @@ function _libroPararGeneracion(libro) {
 // The shown book's texts stop being made as soon as another generation starts; any text still
 // missing is made when a filter or the print asks for it.
 function _libroPararLlenado(libro) {
-  const cont = _porId(_CONTENEDOR_LIBRO[libro]);
+  _libroPararEn(_porId(_CONTENEDOR_LIBRO[libro]));
+}
+
+// Stops the filling of the texts of the book a container shows, if any.
+function _libroPararEn(cont) {
   if (cont && cont._libroActual) cont._libroActual.parado = true;
 }
 
@@ -186,7 +190,7 @@ function _libroEnVentana(cont, tabla, cuerpo, filaTot, n, textosDe, modelo) {
     plantilla: modelo.outerHTML.split('</td>'),
   };
   tabla._libro = libro;
-  if (cont._libroActual) cont._libroActual.parado = true;
+  _libroPararEn(cont);
   cont._libroActual = libro;
   // A book built apart from the page (the settlement ZIP's) is only printed.
   if (cont.isConnected) {
@@ -274,10 +278,8 @@ function _pasaFiltro(t, f) {
 // that passes the filters, whatever part of the book is drawn on screen. A container without
 // a windowed book gives its own markup.
 function _htmlLibroImpreso(cont) {
-  if (!cont) return '';
-  const tabla = cont.querySelector('table');
-  const libro = tabla && tabla._libro;
-  if (!libro || libro.cuerpo.parentNode !== tabla) return cont.innerHTML;
+  const libro = _libroDe(cont);
+  if (!libro) return cont ? cont.innerHTML : '';
   const partes = [libro.antes];
   for (const i of _libroIndices(libro)) { if (i >= 0) partes.push(_libroFilaHTML(libro, i)); }
   partes.push(libro.despues);
@@ -293,6 +295,7 @@ async function _htmlLibroImpresoPorPartes(cont, sigue) {
   return filas === null ? null : libro.antes + filas + libro.despues;
 }
 
+// The windowed book a container shows, or null.
 function _libroDe(cont) {
   const tabla = cont && cont.querySelector('table');
   const libro = tabla && tabla._libro;
