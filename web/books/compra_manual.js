@@ -98,6 +98,8 @@ function agregarManual() {
   } else {
     lista.push(doc);
   }
+  // A document the taxpayer issued is a possible own sale, as at every other intake.
+  if (marcarVentasPropias([ex || doc])) _actualizarBotonVentas();
   actualizarMetricasLocal();
   renderEdit();
   renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);

@@ -195,7 +195,7 @@ test('una anulación que llega por correo después de importar la compra la saca
   assert.equal(venta.estadoMH, 'Invalidado');
 });
 
-test('una venta propia que llega por una consulta a Hacienda se aparta al entrar; un repintado no cambia los registros', async () => {
+test('una venta propia que llega por una consulta a Hacienda o por el formulario manual se aparta al entrar; un repintado no cambia los registros', async () => {
   const propia = (extra = {}) => ({ numDTE: C5, codigoGen: C5, tipoDte: '03', fecha: '2025-03-10', proveedor: PERFIL.nombre,
     nitProv: '06149999999999', nrcProv: '99999', receptor: 'CLIENTE UNO S.A.', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, ...extra });
   async function conHacienda() {
@@ -225,6 +225,12 @@ test('una venta propia que llega por una consulta a Hacienda se aparta al entrar
       d.getElementById('mhCod').value = C5;
       d.getElementById('mhFec').value = '2025-03-10';
       await w._mhConsultaManual();
+    }],
+    ['el formulario de compra manual', async (w, d) => {
+      for (const [id, v] of [['m_fecha', '2025-03-10'], ['m_codigoGen', C5], ['m_nombre', PERFIL.nombre], ['m_nit', '0614-999999-999-9'],
+        ['m_nrc', '99999'], ['m_gravadas', '100'], ['m_iva', '13'], ['m_total', '113']]) d.getElementById(id).value = v;
+      d.getElementById('m_tipo').value = '03';
+      w.agregarManual();
     }],
   ];
   for (const [nombre, ingresar] of intakes) {
