@@ -19,14 +19,15 @@ function registros(pagina) {
 }
 
 function anexo3(pagina) {
-  return pagina.evaluate(() => {
+  return pagina.evaluate(async () => {
     document.getElementById('a3Mes').value = '03';
     document.getElementById('a3Anio').value = '2025';
     window._zipCap = [];
-    dlA3CSV();
-    const c = window._zipCap[0];
+    const lista = window._zipCap;
+    const hecho = dlA3CSV();
     window._zipCap = null;
-    return c ? c.content : null;
+    await hecho;
+    return lista[0] ? lista[0].content : null;
   });
 }
 

@@ -132,8 +132,12 @@ async function dlAnexo3ComprasCSV() {
   _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }
 
-function dlA3CSV(periodo) {
-  const r = getA3Rows(periodo);
+// The writer the archive and the settlement ZIP call, rows and text in slices: a promise. The
+// file goes where a file asked for at the call would have gone.
+async function dlA3CSV(periodo) {
+  const destino = _capturaAbierta();
+  const porcion = _nuevaPorcion();
+  const r = await _a3RowsPorPartes(periodo, null, porcion);
   if (!r.rows.length) { if (!periodo) alert('Sin documentos en este periodo'); return; }
   const sinNombre = r.rows.filter((f) => !String(f[5]).trim()).length;
   if (sinNombre > 0) {
@@ -144,5 +148,6 @@ function dlA3CSV(periodo) {
       '• Aceptar = generar el archivo igual');
     if (!ok) return;
   }
-  dlB(_textoAnexo3(r.rows), 'text/csv', _nombreAnexo3(r.p));
+  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
+  _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }

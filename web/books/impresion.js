@@ -288,10 +288,10 @@ function _htmlLibroImpreso(cont) {
 
 // The same page text built in slices, for the print window, the archive and the ZIP of a book
 // of tens of thousands of rows; null when `sigue()` turns false meanwhile.
-async function _htmlLibroImpresoPorPartes(cont, sigue) {
+async function _htmlLibroImpresoPorPartes(cont, sigue, previa) {
   const libro = _libroDe(cont);
   if (!libro) return cont ? cont.innerHTML : '';
-  const filas = await _libroFilasPorPartes(libro, sigue);
+  const filas = await _libroFilasPorPartes(libro, sigue, previa);
   return filas === null ? null : libro.antes + filas + libro.despues;
 }
 
@@ -304,10 +304,10 @@ function _libroDe(cont) {
 
 // The markup of the rows that pass the filters. Each slice joins its own rows and the slices
 // are put end to end, so no one task copies the whole text of tens of thousands of rows.
-async function _libroFilasPorPartes(libro, sigue) {
+async function _libroFilasPorPartes(libro, sigue, previa) {
   let texto = '';
   let filas = [];
-  const porcion = _nuevaPorcion();
+  const porcion = _nuevaPorcion(previa);
   for (const i of _libroIndices(libro)) {
     const turno = _cederSiToca(porcion);
     if (turno) {

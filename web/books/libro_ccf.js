@@ -3,10 +3,6 @@
 // consumer sales; technical table, printable book, workbook and the AnexoCCF file.
 'use strict';
 
-function _vFilasVentaCcf(docs, p, cfg) {
-  return _vDocsVentaCcf(docs).map((d, i) => _vFilaVentaCcf(d, i, cfg, p));
-}
-
 function _vDocsVentaCcf(docs) {
   return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
 }
@@ -48,13 +44,6 @@ function _vPeriodoCcf(periodo) {
 
 function _vRetencionesCcf(p, desde) {
   return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
-}
-
-// The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
-function getVentasCcfRows(periodo) {
-  const p = _vPeriodoCcf(periodo);
-  const rows = _vFilasVentaCcf(p.docs, p, _vCfgEfectiva());
-  return { p, rows, retRows: _vRetencionesCcf(p, rows.length) };
 }
 
 // Summary figures from the book's lines and, for the consumer lines, from every sale of the
@@ -349,13 +338,23 @@ function dlAnexoCcfCSV(periodo) {
 }
 
 // The printable book of a period as page text, built apart from the panel; empty without lines.
-function htmlLibroVentasCcf(periodo) {
-  const { p, rows, retRows } = getVentasCcfRows(periodo);
+// Made in slices: a promise.
+async function htmlLibroVentasCcf(periodo) {
+  const p = _vPeriodoCcf(periodo);
+  const cfg = _vCfgEfectiva();
+  const docsCcf = _vDocsVentaCcf(p.docs);
+  const retRows = _vRetencionesCcf(p, docsCcf.length);
+  const ventas = ventasDocs.slice();
+  const porcion = _nuevaPorcion();
+  const rows = await _mapaPorPartes(docsCcf, (d, i) => _vFilaVentaCcf(d, i, cfg, p), null, porcion);
   const lineas = rows.concat(retRows);
   if (!lineas.length) return '';
+  const resumen = await _vResumenCcfPorPartes(lineas, p, null, porcion, ventas);
+  const sumas = _vSumasCcfVacias();
+  await _mapaPorPartes(lineas, (l) => { _vSumarCcf(sumas, l); }, null, porcion);
   const cont = _nodo('div', { id: 'libVccfPrintable' });
-  genLibroVentasCcfPrintable(lineas, p, cont);
-  return _htmlLibroImpreso(cont);
+  genLibroVentasCcfPrintable(lineas, p, cont, resumen, sumas);
+  return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
 function dlLibroVentasCcfExcel(periodo) {

@@ -434,14 +434,17 @@ function dlLibroExcel(periodo) {
 }
 
 // The printable book of a period as page text, built apart from the panel (the settlement ZIP
-// prints it without touching what the panel shows). Empty when the period has no rows.
-function htmlLibroCompras(periodo) {
+// prints it without touching what the panel shows). Empty when the period has no rows. Made in
+// slices: a promise.
+async function htmlLibroCompras(periodo) {
   const p = _periodoLibro(periodo);
-  const rows = _filasLibro(p);
+  const porcion = _nuevaPorcion();
+  const rows = await _filasLibroPorPartes(p, null, porcion);
   if (!rows.length) return '';
+  const montos = await _mapaPorPartes(rows, _montosImpresos, null, porcion);
   const cont = _nodo('div');
-  genLibroPrintable(rows, p, cont);
-  return _htmlLibroImpreso(cont);
+  genLibroPrintable(rows, p, cont, montos);
+  return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
 function imprimirLibro() {

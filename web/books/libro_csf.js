@@ -321,12 +321,19 @@ function dlAnexoCsfCSV(periodo) {
 // ---- workbook ----
 
 // The printable book of a period as page text, built apart from the panel; empty without rows.
-function htmlLibroVentasCsf(periodo) {
-  const { p, rows } = getVentasCsfRows(periodo);
+// Made in slices: a promise.
+async function htmlLibroVentasCsf(periodo) {
+  const p = _vPeriodoCsf(periodo);
+  const cfg = _vCfgEfectiva();
+  const modo = _vValor('vcsfAgrup', 'doc');
+  const porcion = _nuevaPorcion();
+  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), null, porcion);
   if (!rows.length) return '';
+  const entradas = await _mapaPorPartes(rows, _vEntradaCsf, null, porcion);
+  const resumen = await _vResumenCsfPorPartes(rows, null, porcion);
   const cont = _nodo('div', { id: 'libVcsfPrintable' });
-  genLibroVentasCsfPrintable(rows, p, cont);
-  return _htmlLibroImpreso(cont);
+  genLibroVentasCsfPrintable(rows, p, cont, _vAgruparCsf(rows, entradas, modo), resumen);
+  return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
 function dlLibroVentasCsfExcel(periodo) {

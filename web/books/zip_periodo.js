@@ -85,7 +85,7 @@ async function _zipRecolectar(mes, anio) {
     for (const [funcion, titulo, pdf, caja] of _ZIP_LIBROS) {
       try {
         const f = _zipFuncion(funcion);
-        const contenido = f ? f(_zipPeriodo(mes, anio, caja)) : '';
+        const contenido = f ? await f(_zipPeriodo(mes, anio, caja)) : '';
         if (contenido && typeof _docImpresion === 'function') {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }

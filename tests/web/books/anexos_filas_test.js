@@ -55,7 +55,7 @@ test('cada anexo: filas puras del mes declarado, fechas DD/MM/AAAA', () => {
   assert.equal(JSON.stringify(lista), copia, 'computing rows changes no record');
 });
 
-test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque el libro incluya meses anteriores', () => {
+test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque el libro incluya meses anteriores', async () => {
   const { window, document } = pagina;
   ponerListas(window, documentos(), [
     { codigoGen: 'V1', tipoDte: '01', fecha: '2025-03-05', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 },
@@ -81,7 +81,7 @@ test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque e
     }
   }
   // Anexo 3 keeps its reach back with the book's box ticked.
-  assert.match(capturar(window, 'dlA3CSV')[0].content, /27\/02\/2025/);
+  assert.match((await capturar(window, 'dlA3CSV'))[0].content, /27\/02\/2025/);
   for (const id of ['vcsfIncluirAnt', 'vccfIncluirAnt', 'lIncluirAnt', 'a3IncluirAnt']) {
     const caja = document.getElementById(id);
     if (caja) caja.checked = false;
@@ -132,7 +132,7 @@ test('el ZIP de la liquidación pasa el período: no toca los selectores, los av
   periodo(document, pares, '03', '2025');
   for (const [exportador, nombre] of [['dlPercepCSV', 'Percepcion_Cas163_F07_202503.csv'], ['dlA5CSV', 'SujetosExcluidos_Cas66_202503.csv'],
     ['dlA3CSV', 'Anexo3_F07_202503.csv'], ['dlAnexoCsfCSV', 'AnexoCSF_F07_202503.csv']]) {
-    assert.equal(capturar(window, exportador)[0].content, r.capturados.find((c) => c.nombre === nombre).content, nombre);
+    assert.equal((await capturar(window, exportador))[0].content, r.capturados.find((c) => c.nombre === nombre).content, nombre);
   }
   assert.ok(r.cola.length >= 1, 'the purchases book goes to print');
   assert.match(r.cola[0].html, /AGENTE S\.A\./);

@@ -40,11 +40,11 @@ test('Anexo 3: una línea por compra del período, sin encabezado, sin salto fin
   // same bytes under the same name: a comma in a ";" file is not quoted by either. The advance
   // without name never reaches it (type 09), so there is no question.
   w.confirm = () => { throw new Error('no debe preguntar'); };
-  const [archivo] = capturar(w, () => w.dlA3CSV());
+  const [archivo] = await capturar(w, () => w.dlA3CSV());
   assert.equal(archivo.nombre, libro.nombre);
   assert.equal(archivo.content, libro.content);
   assert.ok(archivo.content.includes(';1234;DISTRIBUIDORA, S.A.;'));
-  const [delZip] = capturar(w, () => w.dlA3CSV({ mes: '03', anio: '2025', incluirAnt: false }));
+  const [delZip] = await capturar(w, () => w.dlA3CSV({ mes: '03', anio: '2025', incluirAnt: false }));
   assert.equal(delZip.content, libro.content);
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
   assert.equal((await capturar(w, () => w.dlAnexo3ComprasCSV())).length, 0);

@@ -95,7 +95,7 @@ test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera',
     assert.match(dibujado, /A &amp; B &lt;C&gt; "D" 'E'&nbsp;Ñandú/, libro.nombre);
     assert.equal(w._htmlLibroImpreso(cont), dibujado, libro.nombre);
     assert.equal(w._libroPrintHTML(libro.cont, libro.titulo), w._docImpresion(dibujado, libro.titulo, true), libro.nombre);
-    assert.equal(w[libro.zip](MARZO), dibujado, libro.nombre);
+    assert.equal(await w[libro.zip](MARZO), dibujado, libro.nombre);
     assert.equal(await impreso(libro), w._docImpresion(dibujado, libro.titulo, false), libro.nombre);
   }
 });
@@ -110,7 +110,7 @@ test('un libro de 500 filas: una ventana en el documento, las 500 en la impresi�
     assert.ok(dibujadas.length < 150, libro.nombre + ': ' + dibujadas.length + ' filas en el documento');
     // The spacer rows keep the scroll height of the rows left out.
     assert.ok(tabla.querySelector('tr.fila-espacio'), libro.nombre);
-    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), w[libro.zip](MARZO), await impreso(libro)];
+    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), await w[libro.zip](MARZO), await impreso(libro)];
     for (const html of textos) {
       assert.equal(cuantas(html, '0A1B2C3D-2345-4789-8BCD-'), n * libro.codigos, libro.nombre);
       assert.equal(cuantas(html, 'fila-espacio'), 0, libro.nombre);
@@ -314,4 +314,39 @@ test('el archivo, la impresión y el ZIP reciben el libro entero tras esperarlo'
       }
     }
   });
+});
+
+// The settlement ZIP's books and its Anexo 3 of a long month are made a few rows per turn of the
+// browser, as the panels' own buttons make them, and give the same texts as in one go.
+test('el ZIP hace los libros impresos y el Anexo 3 por partes, con los mismos textos', async () => {
+  cargar(200, 200);
+  const pasos = [
+    ['htmlLibroCompras', '_libroFila'], ['htmlLibroVentasCsf', '_vFilaCsf'], ['htmlLibroVentasCcf', '_vFilaVentaCcf'],
+    ['htmlLibroCompras', '_libroFilaHTML'], ['dlA3CSV', '_a3Fila'], ['dlA3CSV', '_campoAnexoCitado'],
+  ];
+  const hacer = async (f) => {
+    w.eval('_zipCap = []');
+    const lista = w._zipCap;
+    const r = await w[f](MARZO);
+    w.eval('_zipCap = null');
+    return f === 'dlA3CSV' ? lista[0].content : r;
+  };
+  const deUnaVez = {};
+  for (const [f] of pasos) deUnaVez[f] = deUnaVez[f] || await hacer(f);
+  const ceder = w._ceder;
+  for (const [f, fila] of pasos) {
+    const real = w[fila];
+    let enEsteTurno = 0, mayor = 0, turnos = 0;
+    w._ceder = () => { enEsteTurno = 0; turnos++; return ceder(); };
+    w[fila] = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return real(...a); };
+    try {
+      const texto = await conPorcionesAgotadas(() => hacer(f));
+      assert.equal(texto, deUnaVez[f], `${f}: el mismo texto`);
+      assert.ok(turnos > 50, `${f}: ${turnos} turnos`);
+      assert.ok(mayor <= 21, `${f}: ${mayor} llamadas a ${fila} sin dar un turno`);
+    } finally {
+      w[fila] = real;
+      w._ceder = ceder;
+    }
+  }
 });

@@ -58,11 +58,12 @@ function periodo(document, pares, mes, anio) {
 function capturar(window, exportador) {
   window._zipCap = [];
   agregarScript(window.document, '_zipCap = window._zipCap;');
-  window[exportador]();
+  const r = window[exportador]();
   const lista = window._zipCap;
   window._zipCap = null;
   agregarScript(window.document, '_zipCap = null;');
-  return lista;
+  // A writer that works in slices delivers into the list open at its call, later.
+  return r && typeof r.then === 'function' ? r.then(() => lista) : lista;
 }
 
 module.exports = { cargarLiquidacion, ponerListas, ponerBandeja, leer, periodo, capturar, agregarScript };
