@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/engine/impresion_aislada.h"
+
 namespace velarix {
 namespace {
 
@@ -55,26 +57,8 @@ TEST(EsPdf, CabeceraFinYTamano) {
     EXPECT_TRUE(_es_pdf(justo + "\n"));
 }
 
-class Navegadores : public ::testing::Test {
+class Navegadores : public prueba::ImpresionAislada {
   protected:
-    fs::path dir;
-    void SetUp() override {
-        std::string p = (fs::temp_directory_path() / "velarix-impresion-XXXXXX").string();
-        dir = mkdtemp(p.data());
-        // The printing's own folders go to a temporary folder of this test alone.
-        const char* antes = getenv("TMPDIR");
-        tmpdir_antes = antes ? antes : "";
-        fs::create_directory(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (tmpdir_antes.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", tmpdir_antes.c_str(), 1);
-        fs::remove_all(dir);
-    }
-    std::string tmpdir_antes;
     // A stand-in browser: a shell script given the body that follows the argument parsing
     // ($modo is the headless switch, $pdf the output path, $url the page).
     std::string guion(const std::string& nombre, const std::string& cuerpo) {
@@ -92,16 +76,10 @@ class Navegadores : public ::testing::Test {
         s << f.rdbuf();
         return s.str();
     }
-    bool quedan_carpetas() {
-        for (auto& e : fs::directory_iterator(dir / "tmp"))
-            if (e.path().filename().string().rfind("velarix_pdf_", 0) == 0) return true;
-        return false;
-    }
+    bool quedan_carpetas() { return ImpresionAislada::quedan_carpetas("velarix_pdf_"); }
 };
 
-const char* PDF_VALIDO =
-    "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; printf '\\n%%%%EOF\\n'; } > "
-    "\"$pdf\"\n";
+using prueba::PDF_VALIDO;
 
 TEST_F(Navegadores, ElSegundoModoImprimeCuandoElPrimeroNo) {
     const std::string exe =

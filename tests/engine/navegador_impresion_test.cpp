@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/engine/impresion_aislada.h"
+
 namespace velarix {
 namespace {
 
@@ -16,25 +18,8 @@ namespace fs = std::filesystem;
 
 // Browsers that do not speak the debugging pipe: the book still prints from the command line.
 // The real browser's prints are in tests/api/impresion_navegador_test.js.
-class NavegadorSinTuberia : public ::testing::Test {
+class NavegadorSinTuberia : public prueba::ImpresionAislada {
   protected:
-    fs::path dir;
-    std::string tmpdir_antes;
-    void SetUp() override {
-        std::string p = (fs::temp_directory_path() / "velarix-navimp-XXXXXX").string();
-        dir = mkdtemp(p.data());
-        const char* antes = getenv("TMPDIR");
-        tmpdir_antes = antes ? antes : "";
-        fs::create_directory(dir / "tmp");
-        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (tmpdir_antes.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", tmpdir_antes.c_str(), 1);
-        fs::remove_all(dir);
-    }
     // A stand-in that, started with the pipe, notes its id and runs `con_tuberia`; started to
     // print from the command line, writes a PDF.
     std::string guion(const std::string& nombre, const std::string& con_tuberia) {
@@ -44,8 +29,7 @@ class NavegadorSinTuberia : public ::testing::Test {
                "pdf=${a#--print-to-pdf=};; --remote-debugging-pipe) tub=1;; esac; done\n"
             << "if [ -n \"$tub\" ]; then echo $$ >> " << (dir / "tuberia").string() << "\n"
             << con_tuberia << "\nexit 0\nfi\n"
-            << "{ printf '%%PDF-1.4\\n'; head -c 400 /dev/zero | tr '\\\\0' x; "
-               "printf '\\n%%%%EOF\\n'; } > \"$pdf\"\n";
+            << prueba::PDF_VALIDO;
         fs::permissions(p, fs::perms(0755));
         return p.string();
     }
@@ -55,11 +39,7 @@ class NavegadorSinTuberia : public ::testing::Test {
         for (long pid; f >> pid;) v.push_back(pid);
         return v;
     }
-    bool quedan_carpetas() {
-        for (auto& e : fs::directory_iterator(dir / "tmp"))
-            if (e.path().filename().string().rfind("velarix_", 0) == 0) return true;
-        return false;
-    }
+    bool quedan_carpetas() { return ImpresionAislada::quedan_carpetas("velarix_"); }
 };
 
 TEST_F(NavegadorSinTuberia, ImprimeDesdeLaLineaDeOrdenes) {

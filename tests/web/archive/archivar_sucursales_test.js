@@ -4,34 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const entorno = require('./archivo_entorno');
 
-function respuesta(cuerpo, status = 200) {
-  const texto = typeof cuerpo === 'string' ? cuerpo : JSON.stringify(cuerpo);
-  return { ok: status >= 200 && status < 300, status, text: async () => texto, json: async () => JSON.parse(texto) };
-}
-
-// A page whose engine answers through `rutas[path](cuerpo)`; a route that throws is an engine
-// that does not answer.
+// Archiving asks before it writes; these tests say yes unless they watch the question.
 async function pagina(rutas) {
-  const pedidos = [];
-  const pag = await cargarPagina({
-    fetch: async (url, op) => {
-      const ruta = new URL(url, 'http://127.0.0.1/').pathname;
-      const cuerpo = op && op.body ? JSON.parse(op.body) : null;
-      pedidos.push({ ruta, cuerpo });
-      const f = rutas[ruta];
-      if (!f) return respuesta({ error: 'no' }, 404);
-      const r = await f(cuerpo, ruta);
-      return r && r.text ? r : respuesta(r);
-    },
-  });
-  const w = pag.window;
-  pag.avisos = [];
-  w.velarixNotify = (m, t) => { pag.avisos.push([String(m), t || '']); };
-  w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
-  w.confirm = () => true;
-  pag.pedidos = pedidos;
+  const pag = await entorno.pagina(rutas);
+  pag.window.confirm = () => true;
   return pag;
 }
 

@@ -4,42 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
-
-function respuesta(cuerpo, status = 200) {
-  const texto = typeof cuerpo === 'string' ? cuerpo : Buffer.isBuffer(cuerpo) ? cuerpo.toString('latin1') : JSON.stringify(cuerpo);
-  const bytes = Buffer.isBuffer(cuerpo) ? cuerpo : Buffer.from(texto);
-  return {
-    ok: status >= 200 && status < 300, status,
-    text: async () => texto, json: async () => JSON.parse(texto),
-    arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
-  };
-}
-
-// A page whose engine answers through `rutas[path](cuerpo)`; every request is kept.
-async function pagina(rutas) {
-  const pedidos = [];
-  const pag = await cargarPagina({
-    fetch: async (url, op) => {
-      const ruta = new URL(url, 'http://127.0.0.1/').pathname;
-      const cuerpo = op && op.body ? JSON.parse(op.body) : null;
-      pedidos.push({ ruta, cuerpo });
-      const f = rutas[ruta] || Object.entries(rutas).find(([k]) => k.endsWith('/') && ruta.startsWith(k))?.[1];
-      if (!f) return respuesta({ error: 'no' }, 404);
-      const r = await f(cuerpo, ruta);
-      return r && r.text ? r : respuesta(r);
-    },
-  });
-  const w = pag.window;
-  pag.avisos = [];
-  w.velarixNotify = (m, t) => { pag.avisos.push([String(m), t || '']); };
-  w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
-  // The page's start-up look at the mail download is not the archive's.
-  await w.eval('_retomada');
-  pedidos.length = 0;
-  pag.pedidos = pedidos;
-  return pag;
-}
+const { respuesta, pagina } = require('./archivo_entorno');
 
 const plano = (x) => JSON.parse(JSON.stringify(x));
 const b64 = (t) => Buffer.from(t).toString('base64');
