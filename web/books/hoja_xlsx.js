@@ -83,20 +83,36 @@ async function _xEscribirFilas(ws, rango, numeros, salida, porcion) {
   if (filas.length) salida.escribir(filas.join(''));
 }
 
+// The checksum's tables, eight bytes at a time: the first is the usual byte table, table k
+// the checksum of a byte followed by k zero bytes.
 const _X_CRC = (() => {
-  const tabla = new Int32Array(256);
+  const tabla = new Int32Array(256 * 8);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
     tabla[n] = c;
   }
+  for (let k = 256; k < tabla.length; k++) tabla[k] = (tabla[k - 256] >>> 8) ^ tabla[tabla[k - 256] & 255];
   return tabla;
 })();
 
+// The running checksum `crc` carried over the bytes buf[desde..hasta).
+function _xCrcDe(buf, desde, hasta, crc) {
+  const t = _X_CRC;
+  let x = desde;
+  for (; x + 8 <= hasta; x += 8) {
+    const l = crc ^ (buf[x] | buf[x + 1] << 8 | buf[x + 2] << 16 | buf[x + 3] << 24);
+    crc = t[1792 + (l & 255)] ^ t[1536 + ((l >>> 8) & 255)] ^ t[1280 + ((l >>> 16) & 255)] ^ t[1024 + (l >>> 24)] ^
+      t[768 + buf[x + 4]] ^ t[512 + buf[x + 5]] ^ t[256 + buf[x + 6]] ^ t[buf[x + 7]];
+  }
+  for (; x < hasta; x++) crc = t[(crc ^ buf[x]) & 255] ^ (crc >>> 8);
+  return crc;
+}
+
 // The UTF-8 bytes of texts written one after another, in pieces of a few megabytes, with
-// their checksum. The browser's TextEncoder took seconds on the tens of megabytes of a large
-// sheet; its text is nearly all ASCII, copied here byte by byte, and the rest goes through
-// encodeInto (the texts hold no surrogates).
+// their checksum. Each text is encoded into the current piece (the browser's TextEncoder
+// asked for the whole text of tens of megabytes at once took seconds); the texts hold no
+// surrogates.
 function _xSalidaUtf8() {
   const codificador = new TextEncoder();
   const trozos = [];
@@ -112,20 +128,9 @@ function _xSalidaUtf8() {
         buf = new Uint8Array(Math.max(1 << 22, s.length * 3));
         q = 0;
       }
-      for (let i = 0; i < s.length; i++) {
-        const ch = s.charCodeAt(i);
-        if (ch < 128) {
-          buf[q++] = ch;
-          crc = _X_CRC[(crc ^ ch) & 255] ^ (crc >>> 8);
-          continue;
-        }
-        let j = i + 1;
-        while (j < s.length && s.charCodeAt(j) >= 128) j++;
-        const desde = q;
-        q += codificador.encodeInto(s.slice(i, j), buf.subarray(q)).written;
-        for (let x = desde; x < q; x++) crc = _X_CRC[(crc ^ buf[x]) & 255] ^ (crc >>> 8);
-        i = j - 1;
-      }
+      const desde = q;
+      q += codificador.encodeInto(s, buf.subarray(q)).written;
+      crc = _xCrcDe(buf, desde, q, crc);
     },
     largo() {
       return previos + q;

@@ -421,11 +421,13 @@ async function _xstyleData(ws, r1, c1, r2, c2, txtCols, previa) {
   const estiloTexto = [];
   for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
   const porcion = _nuevaPorcion(previa);
+  const denso = Array.isArray(ws);
   for (let r = r1; r <= r2; r++) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
+    const fila = denso ? ws[r] || (ws[r] = []) : null;
     for (let c = c1; c <= c2; c++) {
-      const celda = _xput(ws, r, c, '');
+      const celda = denso ? fila[c] || (fila[c] = _xCeldaNueva('')) : _xput(ws, r, c, '');
       celda.s = celda.t === 'n' ? _XSTY.num : estiloTexto[c];
     }
   }
