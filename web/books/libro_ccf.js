@@ -46,6 +46,19 @@ function _vRetencionesCcf(p, desde) {
   return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
 }
 
+// The book's lines of a period (its sale lines, then the withholding lines), made in slices
+// from the sales and purchases as they are at the call, with those sales for the summary; null
+// when `sigue()` turns false meanwhile.
+async function _vLineasCcfPorPartes(periodo, sigue, previa) {
+  const p = _vPeriodoCcf(periodo);
+  const cfg = _vCfgEfectiva();
+  const docsCcf = _vDocsVentaCcf(p.docs);
+  const retRows = _vRetencionesCcf(p, docsCcf.length);
+  const ventas = ventasDocs.slice();
+  const rows = await _mapaPorPartes(docsCcf, (d, i) => _vFilaVentaCcf(d, i, cfg, p), sigue, previa);
+  return rows && { p, rows, retRows, lineas: rows.concat(retRows), ventas };
+}
+
 // Summary figures from the book's lines and, for the consumer lines, from every sale of the
 // book's months (every branch, annulled ones left out).
 function _vResumenCcfDe(rows, ventasMes) {
@@ -145,13 +158,11 @@ function _vFilasResumenCcfExcel(r) {
 async function genLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
-  const p = _vPeriodoCcf();
-  const cfg = _vCfgEfectiva();
   _libroGenerando('libVccfTit');
-  const rows = await _mapaPorPartes(_vDocsVentaCcf(p.docs), (d, i) => _vFilaVentaCcf(d, i, cfg, p), sigue);
-  const retRows = rows && _vRetencionesCcf(p, rows.length);
-  const lineas = rows && rows.concat(retRows);
-  const resumen = lineas && await _vResumenCcfPorPartes(lineas, p, sigue);
+  const hechas = await _vLineasCcfPorPartes(null, sigue);
+  if (!hechas) return false;
+  const { p, rows, retRows, lineas } = hechas;
+  const resumen = await _vResumenCcfPorPartes(lineas, p, sigue, null, hechas.ventas);
   // The totals of the technical table (sale lines) and of the printable book (every line).
   const sum = [0, 0, 0, 0, 0];
   const sumas = _vSumasCcfVacias();
@@ -340,14 +351,8 @@ function dlAnexoCcfCSV(periodo) {
 // The printable book of a period as page text, built apart from the panel; empty without lines.
 // Made in slices: a promise.
 async function htmlLibroVentasCcf(periodo) {
-  const p = _vPeriodoCcf(periodo);
-  const cfg = _vCfgEfectiva();
-  const docsCcf = _vDocsVentaCcf(p.docs);
-  const retRows = _vRetencionesCcf(p, docsCcf.length);
-  const ventas = ventasDocs.slice();
   const porcion = _nuevaPorcion();
-  const rows = await _mapaPorPartes(docsCcf, (d, i) => _vFilaVentaCcf(d, i, cfg, p), null, porcion);
-  const lineas = rows.concat(retRows);
+  const { p, lineas, ventas } = await _vLineasCcfPorPartes(periodo, null, porcion);
   if (!lineas.length) return '';
   const resumen = await _vResumenCcfPorPartes(lineas, p, null, porcion, ventas);
   const sumas = _vSumasCcfVacias();
@@ -365,15 +370,9 @@ function dlLibroVentasCcfExcel(periodo) {
 // The period, the profile and the documents are those of the click; the lines, the summary and
 // the sheet are made in slices of one job.
 async function _armarLibroVentasCcf(periodo) {
-  const p = _vPeriodoCcf(periodo);
-  const cfg = _vCfgEfectiva();
   const cli = _vCliente();
-  const docsCcf = _vDocsVentaCcf(p.docs);
-  const retRows = _vRetencionesCcf(p, docsCcf.length);
-  const ventas = ventasDocs.slice();
   const porcion = _nuevaPorcion();
-  const rows = await _mapaPorPartes(docsCcf, (d, i) => _vFilaVentaCcf(d, i, cfg, p), null, porcion);
-  const lineas = rows.concat(retRows);
+  const { p, lineas, ventas } = await _vLineasCcfPorPartes(periodo, null, porcion);
   if (lineas.length === 0) { if (!periodo) _vNotificar('Sin ventas CCF'); return null; }
   const A = 16;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONTRIBUYENTES', p, A);
