@@ -324,28 +324,35 @@ function _vFechaDDMMYYYY(fecha) {
 }
 
 // One line per voucher or note; Q and R as the register's selects show them for the record.
-function _vLineasAnexoCcf(docs, cfg) {
-  const c = cfg || _vCfgEfectiva();
-  return docs.filter((d) => d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06').map((d) => [
+function _vDocsAnexoCcf(docs) {
+  return docs.filter((d) => d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06');
+}
+
+function _vLineaAnexoCcf(d, c) {
+  return [
     _vFechaDDMMYYYY(d.fecha), '4', _vTxt(d.tipoDte),
     _vCampoAnexo(_vTxt(d.numControl).replace(/[-\s]/g, '')), _vCampoAnexo(_vTxt(d.sello).replace(/\s/g, '')),
     _vCampoAnexo(_vTxt(d.codigoGen).replace(/[-\s]/g, '')), '',
     _vCampoAnexo(_vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec)), _vCampoAnexo(d.nombreRec),
     _v2d(d.totalExentas), _v2d(d.totalNoSuj), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport),
-    '0.00', _v2d(d.totalVenta), ''].concat(_vValoresQR(d, c).map(_vCampoAnexo), ['1']).join(';'));
+    '0.00', _v2d(d.totalVenta), ''].concat(_vValoresQR(d, c).map(_vCampoAnexo), ['1']).join(';');
 }
 
 // The annex file of a period: the declared month's documents only, as the portal asks.
-function _archivoAnexoCcf(periodo) {
+// Made in slices from the sales of the call.
+async function _archivoAnexoCcf(periodo) {
   const p = periodo || periodoDe('vccfMes', 'vccfAnio');
-  const lineas = _vLineasAnexoCcf(ventasDelPeriodo(window.ventasDocs, p));
+  const c = _vCfgEfectiva();
+  const lineas = await _mapaPorPartes(_vDocsAnexoCcf(ventasDelPeriodo(window.ventasDocs, p)), (d) => _vLineaAnexoCcf(d, c));
   return lineas.length ? { nombre: 'AnexoCCF_F07_' + p.anio + p.mes + '.csv', texto: lineas.join('\n') } : null;
 }
 
-function dlAnexoCcfCSV(periodo) {
-  const f = _archivoAnexoCcf(periodo);
+// A promise; the file goes where a file asked for at the call would have gone.
+async function dlAnexoCcfCSV(periodo) {
+  const destino = _capturaAbierta();
+  const f = await _archivoAnexoCcf(periodo);
   if (!f) { if (!periodo) _vNotificar('Sin CCF/NC/ND en este período.'); return; }
-  dlB(f.texto, 'text/csv', f.nombre);
+  _entregarEn(destino, () => dlB(f.texto, 'text/csv', f.nombre));
 }
 
 // The printable book of a period as page text, built apart from the panel; empty without lines.

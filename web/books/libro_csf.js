@@ -280,13 +280,28 @@ function _vRegistroAnexoCsf(d, cfg) {
 // a day's line gathers the sales of one date, type and pair of income-tax codes.
 function _vLineasAnexoCsf(docs, modo, cfg) {
   const c = cfg || _vCfgEfectiva();
-  const lista = docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11').slice().sort((a, b) => {
+  return _vAgruparAnexoCsf(_vDocsAnexoCsf(docs).map((d) => _vRegistroAnexoCsf(d, c)), modo).map(_vLineaAnexoCsf);
+}
+
+// The same lines made in slices (`previa`: the slice of the job they belong to).
+async function _vLineasAnexoCsfPorPartes(docs, modo, previa) {
+  const c = _vCfgEfectiva();
+  const porcion = _nuevaPorcion(previa);
+  const regs = await _mapaPorPartes(_vDocsAnexoCsf(docs), (d) => _vRegistroAnexoCsf(d, c), null, porcion);
+  return _mapaPorPartes(_vAgruparAnexoCsf(regs, modo), _vLineaAnexoCsf, null, porcion);
+}
+
+// The consumer and export invoices of the annex, by date and then control number.
+function _vDocsAnexoCsf(docs) {
+  return docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11').slice().sort((a, b) => {
     const fa = _vTxt(a.fecha); const fb = _vTxt(b.fecha);
     if (fa !== fb) return fa < fb ? -1 : 1;
     const ca = _vTxt(a.numControl); const cb = _vTxt(b.numControl);
     return ca < cb ? -1 : ca > cb ? 1 : 0;
   });
-  let regs = lista.map((d) => _vRegistroAnexoCsf(d, c));
+}
+
+function _vAgruparAnexoCsf(regs, modo) {
   if (modo === 'dia') {
     const grupos = new Map();
     for (const r of regs) {
@@ -297,25 +312,32 @@ function _vLineasAnexoCsf(docs, modo, cfg) {
       for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) g[k] += r[k];
       r.exp.forEach((v, i) => { g.exp[i] += v; });
     }
-    regs = Array.from(grupos.values());
+    return Array.from(grupos.values());
   }
-  return regs.map((r) => [_vFechaDDMMYYYY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
+  return regs;
+}
+
+function _vLineaAnexoCsf(r) {
+  return [_vFechaDDMMYYYY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
     _v2d(r.ex), _v2d(r.ns92), _v2d(r.ns86), _v2d(r.gr), _v2d(r.exp[0]), _v2d(r.exp[1]), _v2d(r.exp[2]), _v2d(r.exp[3]),
-    '0.00', _v2d(r.tot), _vCampoAnexo(r.q), _vCampoAnexo(r.r), '2'].join(';'));
+    '0.00', _v2d(r.tot), _vCampoAnexo(r.q), _vCampoAnexo(r.r), '2'].join(';');
 }
 
 // The annex file of a period: the declared month's sales only (the portal takes dates of that
 // month alone), whatever the book's "Incluir meses anteriores" says. Null when it has no line.
-function _archivoAnexoCsf(periodo) {
+async function _archivoAnexoCsf(periodo) {
   const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
-  const lineas = _vLineasAnexoCsf(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'));
+  const lineas = await _vLineasAnexoCsfPorPartes(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'));
   return lineas.length ? { nombre: 'AnexoCSF_F07_' + p.anio + p.mes + '.csv', texto: lineas.join('\n') } : null;
 }
 
-function dlAnexoCsfCSV(periodo) {
-  const f = _archivoAnexoCsf(periodo);
+// Made in slices from the sales and selectors of the call: a promise. The file goes where a file
+// asked for at the call would have gone.
+async function dlAnexoCsfCSV(periodo) {
+  const destino = _capturaAbierta();
+  const f = await _archivoAnexoCsf(periodo);
   if (!f) { if (!periodo) _vNotificar('Sin ventas CF'); return; }
-  dlB(f.texto, 'text/csv', f.nombre);
+  _entregarEn(destino, () => dlB(f.texto, 'text/csv', f.nombre));
 }
 
 // ---- workbook ----

@@ -72,7 +72,7 @@ test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque e
   // The panels of perceptions, retentions and advance offer no earlier months any more.
   for (const id of ['pIncluirAnt', 'retIncluirAnt', 'antIncluirAnt']) assert.equal(document.getElementById(id), null, id);
   for (const exportador of ['dlPercepCSV', 'dlRetCSV', 'dlAntCSV', 'dlA5CSV', 'dlAnexoCsfCSV', 'dlAnexoCcfCSV']) {
-    const c = capturar(window, exportador);
+    const c = await capturar(window, exportador);
     assert.equal(c.length, 1, exportador);
     for (const linea of c[0].content.split('\n')) {
       const fechas = linea.split(";").filter((campo) => /^\d+\/\d+\/\d+$/.test(campo));

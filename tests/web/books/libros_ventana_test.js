@@ -316,20 +316,21 @@ test('el archivo, la impresión y el ZIP reciben el libro entero tras esperarlo'
   });
 });
 
-// The settlement ZIP's books and its Anexo 3 of a long month are made a few rows per turn of the
-// browser, as the panels' own buttons make them, and give the same texts as in one go.
-test('el ZIP hace los libros impresos y el Anexo 3 por partes, con los mismos textos', async () => {
+// The settlement ZIP's books and its annexes of a long month are made a few rows per turn of the
+// browser, and give the same texts as in one go.
+test('el ZIP hace los libros impresos, el Anexo 3 y los anexos de ventas por partes, con los mismos textos', async () => {
   cargar(200, 200);
   const pasos = [
     ['htmlLibroCompras', '_libroFila'], ['htmlLibroVentasCsf', '_vFilaCsf'], ['htmlLibroVentasCcf', '_vFilaVentaCcf'],
     ['htmlLibroCompras', '_libroFilaHTML'], ['dlA3CSV', '_a3Fila'], ['dlA3CSV', '_campoAnexoCitado'],
+    ['dlAnexoCsfCSV', '_vRegistroAnexoCsf'], ['dlAnexoCcfCSV', '_vLineaAnexoCcf'],
   ];
   const hacer = async (f) => {
     w.eval('_zipCap = []');
     const lista = w._zipCap;
     const r = await w[f](MARZO);
     w.eval('_zipCap = null');
-    return f === 'dlA3CSV' ? lista[0].content : r;
+    return f.startsWith('dl') ? lista[0].content : r;
   };
   const deUnaVez = {};
   for (const [f] of pasos) deUnaVez[f] = deUnaVez[f] || await hacer(f);

@@ -28,16 +28,16 @@ beforeEach(async () => {
 
 const C = { a: '1'.repeat(32), b: '2'.repeat(32), gt: '3'.repeat(32), sv: '5'.repeat(32) };
 
-test('AnexoCSF of the month, per document: exact bytes', () => {
-  const [f] = capturar(w, 'dlAnexoCsfCSV');
+test('AnexoCSF of the month, per document: exact bytes', async () => {
+  const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
   assert.equal(f.content, ANEXO_CSF_MARZO);
 });
 
-test('AnexoCSF per day: one line per date and type, first and last code after sorting', () => {
+test('AnexoCSF per day: one line per date and type, first and last code after sorting', async () => {
   poner(w, 'vcsfAgrup', 'dia');
-  const [f] = capturar(w, 'dlAnexoCsfCSV');
+  const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.deepEqual(f.content.split('\n'), [
     `05/03/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.b};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;03;2`,
     `07/03/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.sv};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;03;2`,
@@ -46,8 +46,8 @@ test('AnexoCSF per day: one line per date and type, first and last code after so
   ]);
 });
 
-test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left out, text fields cleaned', () => {
-  const [f] = capturar(w, 'dlAnexoCcfCSV');
+test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left out, text fields cleaned', async () => {
+  const [f] = (await capturar(w, 'dlAnexoCcfCSV'));
   assert.equal(f.nombre, 'AnexoCCF_F07_202503.csv');
   assert.equal(f.content, ANEXO_CCF_MARZO);
   const ccf = w.ventasDocs.find((d) => d.tipoDte === '03' && !d.anuladoMH);
@@ -63,7 +63,7 @@ function codigosRegistro(mes) {
     [13, 14].map((k) => tr.cells[k].querySelector('select').value));
 }
 
-test('both sales annexes write Q and R as the register shows them: the record, the profile, the default', () => {
+test('both sales annexes write Q and R as the register shows them: the record, the profile, the default', async () => {
   w.eval('ventasDocs.length = 0');
   const base = { fecha: '2025-05-06', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 };
   w.ventasDocs.push(
@@ -83,12 +83,12 @@ test('both sales annexes write Q and R as the register shows them: the record, t
       w.eval('_perfiles').pq = c.perfil;
       w.eval(c.perfil ? '_perfilActivoKey = "pq"' : '_perfilActivoKey = ""');
       poner(w, 'vcsfAgrup', 'doc');
-      assert.deepEqual(qr(capturar(w, 'dlAnexoCsfCSV')[0].content, 20), c.csf, JSON.stringify(c.perfil));
-      assert.deepEqual(qr(capturar(w, 'dlAnexoCcfCSV')[0].content, 17), c.ccf, JSON.stringify(c.perfil));
+      assert.deepEqual(qr((await capturar(w, 'dlAnexoCsfCSV'))[0].content, 20), c.csf, JSON.stringify(c.perfil));
+      assert.deepEqual(qr((await capturar(w, 'dlAnexoCcfCSV'))[0].content, 17), c.ccf, JSON.stringify(c.perfil));
       assert.deepEqual(codigosRegistro('05'), c.csf.concat(c.ccf), 'the register shows the same codes');
       // Per day, the invoice with its own codes stays apart from the two that take the same ones.
       poner(w, 'vcsfAgrup', 'dia');
-      const dia = capturar(w, 'dlAnexoCsfCSV')[0].content.split('\n').map((l) => l.split(';'));
+      const dia = (await capturar(w, 'dlAnexoCsfCSV'))[0].content.split('\n').map((l) => l.split(';'));
       assert.deepEqual(dia.map((f) => [f[7], f[8], f[19], f[20], f[21]]),
         [['A1', 'A1', '113.00', '02', '10'], ['A2', 'A3', '226.00', c.csf[1][0], c.csf[1][1]]]);
     }
@@ -130,7 +130,7 @@ test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in t
   }
   poner(w, 'vcsfMes', '04');
   poner(w, 'vcsfAgrup', 'dia');
-  const campos = capturar(w, 'dlAnexoCsfCSV')[0].content.split(';');
+  const campos = (await capturar(w, 'dlAnexoCsfCSV'))[0].content.split(';');
   assert.deepEqual([campos[13], campos[19]], ['0.00', '0.00']);
   poner(w, 'vcsfAgrup', 'doc');
   await w.genLibroVentasCsf();
@@ -138,21 +138,21 @@ test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in t
   assert.deepEqual(textoFilas(resumen).pop(), ['TOTAL OPERACIONES', '-', '-']);
 });
 
-test('AnexoCSF covers every branch while the book shows the chosen one', () => {
+test('AnexoCSF covers every branch while the book shows the chosen one', async () => {
   w.eval('_sucFiltroLibro = "Sucursal que no vende"');
   assert.equal(w.getVentasCsfRows().rows.length, 0);
-  const capt = capturar(w, 'dlAnexoCsfCSV');
+  const capt = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(capt.length, 1);
   assert.equal(capt[0].content.split('\n').length, 7);
-  assert.equal(capturar(w, 'dlAnexoCcfCSV')[0].content.split('\n').length, 3);
+  assert.equal((await capturar(w, 'dlAnexoCcfCSV'))[0].content.split('\n').length, 3);
   w.eval('_sucFiltroLibro = ""');
 });
 
 test('a month without sales gives the notices and no files', async () => {
   poner(w, 'vcsfMes', '02');
   poner(w, 'vccfMes', '02');
-  assert.equal(capturar(w, 'dlAnexoCsfCSV').length, 0);
-  assert.equal(capturar(w, 'dlAnexoCcfCSV').length, 0);
+  assert.equal((await capturar(w, 'dlAnexoCsfCSV')).length, 0);
+  assert.equal((await capturar(w, 'dlAnexoCcfCSV')).length, 0);
   assert.equal((await capturar(w, 'dlLibroVentasCsfExcel')).length, 0);
   assert.deepEqual(Array.from(pg.avisos), ['Sin ventas CF', 'Sin CCF/NC/ND en este período.', 'Sin ventas CF']);
 });
