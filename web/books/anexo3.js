@@ -111,13 +111,16 @@ function _nombreAnexo3(p) {
   return 'Anexo3_F07_' + p.anio + p.mes + '.csv';
 }
 
-// The one text of the annex, whichever button or collection asks for it: in a ";" file only a
-// ";" or a double quote needs quoting (a comma in a supplier name stays as it is), and the
+// The one quoting of the annex, whichever button or collection asks for it: in a ";" file only
+// a ";" or a double quote needs quoting (a comma in a supplier name stays as it is), and the
 // shared cleaning has already turned every line break into a blank.
 const _A3_ESPECIALES = ';"';
 
-function _textoAnexo3(rows) {
-  return _textoAnexo(rows, _A3_ESPECIALES);
+// The annex text of the rows `r` made in slices of the caller's job, delivered where a file
+// asked for when `destino` was taken would have gone.
+async function _entregarAnexo3(destino, r, porcion) {
+  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
+  _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }
 
 // The rows and the text are made in slices from the documents of the click; the file goes where a file
@@ -128,8 +131,7 @@ async function dlAnexo3ComprasCSV() {
   const porcion = _nuevaPorcion();
   const r = await _a3RowsPorPartes(null, null, porcion);
   if (!r.rows.length) { alert('Sin documentos para el Anexo 3 en este período.'); return; }
-  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
-  _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
+  await _entregarAnexo3(destino, r, porcion);
 }
 
 // The writer the archive and the settlement ZIP call, rows and text in slices: a promise. The
@@ -148,6 +150,5 @@ async function dlA3CSV(periodo) {
       '• Aceptar = generar el archivo igual');
     if (!ok) return;
   }
-  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
-  _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
+  await _entregarAnexo3(destino, r, porcion);
 }

@@ -46,22 +46,15 @@ function _campoAnexoCitado(v, especiales) {
   return s;
 }
 
-// The text of an annex file: fields joined with ";", rows with a line feed, no header line
-// and no line feed after the last row.
-function _textoAnexo(filas, especiales) {
-  const lineas = [];
-  for (let i = 0; i < filas.length; i++) lineas.push(_lineaAnexo(filas[i], especiales));
-  return lineas.join('\n');
-}
-
 function _lineaAnexo(fila, especiales) {
   const campos = [];
   for (let j = 0; j < fila.length; j++) campos.push(_campoAnexoCitado(fila[j], especiales));
   return campos.join(';');
 }
 
-// The same text with its lines written in slices (a month of tens of thousands of rows took a
-// task of a few hundred milliseconds), joined once at the end.
+// The text of an annex file: fields joined with ";", rows with a line feed, no header line
+// and no line feed after the last row. The lines are written in slices (a month of tens of
+// thousands of rows took a task of a few hundred milliseconds) and joined once at the end.
 async function _textoAnexoPorPartes(filas, especiales, previa) {
   const lineas = await _mapaPorPartes(filas, (f) => _lineaAnexo(f, especiales), null, previa);
   return lineas.join('\n');

@@ -46,6 +46,14 @@ function _vRetencionesCcf(p, desde) {
   return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
 }
 
+// The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
+function getVentasCcfRows(periodo) {
+  const p = _vPeriodoCcf(periodo);
+  const cfg = _vCfgEfectiva();
+  const rows = _vDocsVentaCcf(p.docs).map((d, i) => _vFilaVentaCcf(d, i, cfg, p));
+  return { p, rows, retRows: _vRetencionesCcf(p, rows.length) };
+}
+
 // The book's lines of a period (its sale lines, then the withholding lines), made in slices
 // from the sales and purchases as they are at the call, with those sales for the summary; null
 // when `sigue()` turns false meanwhile.
@@ -239,7 +247,6 @@ function _vTextosFilaCcf(l) {
     .concat([9, 22, 10, 11].map((k) => _vMontoLibro(l[k])), ['-', '-', '-'], [18, 19, 13].map((k) => _vMontoLibro(l[k])));
 }
 
-// The printable book into `destino` (the panel's container when none is given).
 // The line fields summed in the totals row, and the total each goes to.
 const _V_SUMAS_CCF = [[9, 'ex'], [22, 'ns'], [10, 'gr'], [11, 'iva'], [18, 'ret'], [19, 'per'], [13, 'tot']];
 
@@ -251,7 +258,8 @@ function _vSumarCcf(s, l) {
   for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
 }
 
-// `resumen` and `sumas`, the summary figures and the totals row's sums when already made.
+// The printable book into `destino` (the panel's container when none is given); `resumen` and
+// `sumas`, the summary figures and the totals row's sums when already made.
 function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;

@@ -33,6 +33,19 @@ function _vPeriodoCsf(periodo) {
   return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
 }
 
+// The book of a period made in slices from the sales and selectors of the call: its rows, the
+// display entries as the chosen grouping shows them and the summary figures; null when
+// `sigue()` turns false meanwhile. Its generation, its workbook and the ZIP's print use it.
+async function _vLibroCsfPorPartes(periodo, sigue, previa) {
+  const p = _vPeriodoCsf(periodo);
+  const cfg = _vCfgEfectiva();
+  const modo = _vValor('vcsfAgrup', 'doc');
+  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), sigue, previa);
+  const entradas = rows && await _mapaPorPartes(rows, _vEntradaCsf, sigue, previa);
+  const resumen = entradas && await _vResumenCsfPorPartes(rows, sigue, previa);
+  return resumen && { p, modo, rows, disp: _vAgruparCsf(rows, entradas, modo), resumen };
+}
+
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
 function getVentasCsfRows(periodo) {
   const p = _vPeriodoCsf(periodo);
@@ -127,15 +140,10 @@ function _vLineasResumenCsf(s) {
 async function genLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');
-  const p = _vPeriodoCsf();
-  const modo = _vValor('vcsfAgrup', 'doc');
-  const cfg = _vCfgEfectiva();
   _libroGenerando('libVcsfTit');
-  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), sigue);
-  const entradas = rows && await _mapaPorPartes(rows, _vEntradaCsf, sigue);
-  const resumen = entradas && await _vResumenCsfPorPartes(rows, sigue);
-  if (!resumen || !sigue()) return false;
-  const disp = _vAgruparCsf(rows, entradas, modo);
+  const libro = await _vLibroCsfPorPartes(null, sigue);
+  if (!libro || !sigue()) return false;
+  const { p, modo, rows, disp, resumen } = libro;
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
     _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
   const cuerpo = _porId('tbLibVentasCsfBody');
@@ -277,13 +285,8 @@ function _vRegistroAnexoCsf(d, cfg) {
 }
 
 // The annex lines of consumer and export sales (every branch), per record or per day ("dia"):
-// a day's line gathers the sales of one date, type and pair of income-tax codes.
-function _vLineasAnexoCsf(docs, modo, cfg) {
-  const c = cfg || _vCfgEfectiva();
-  return _vAgruparAnexoCsf(_vDocsAnexoCsf(docs).map((d) => _vRegistroAnexoCsf(d, c)), modo).map(_vLineaAnexoCsf);
-}
-
-// The same lines made in slices (`previa`: the slice of the job they belong to).
+// a day's line gathers the sales of one date, type and pair of income-tax codes. Made in slices
+// (`previa`: the slice of the job they belong to).
 async function _vLineasAnexoCsfPorPartes(docs, modo, previa) {
   const c = _vCfgEfectiva();
   const porcion = _nuevaPorcion(previa);
@@ -345,16 +348,11 @@ async function dlAnexoCsfCSV(periodo) {
 // The printable book of a period as page text, built apart from the panel; empty without rows.
 // Made in slices: a promise.
 async function htmlLibroVentasCsf(periodo) {
-  const p = _vPeriodoCsf(periodo);
-  const cfg = _vCfgEfectiva();
-  const modo = _vValor('vcsfAgrup', 'doc');
   const porcion = _nuevaPorcion();
-  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), null, porcion);
+  const { p, rows, disp, resumen } = await _vLibroCsfPorPartes(periodo, null, porcion);
   if (!rows.length) return '';
-  const entradas = await _mapaPorPartes(rows, _vEntradaCsf, null, porcion);
-  const resumen = await _vResumenCsfPorPartes(rows, null, porcion);
   const cont = _nodo('div', { id: 'libVcsfPrintable' });
-  genLibroVentasCsfPrintable(rows, p, cont, _vAgruparCsf(rows, entradas, modo), resumen);
+  genLibroVentasCsfPrintable(rows, p, cont, disp, resumen);
   return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
@@ -366,15 +364,10 @@ function dlLibroVentasCsfExcel(periodo) {
 async function _armarLibroVentasCsf(periodo) {
   // The period, the grouping, the profile and the documents are those of the click; the rows,
   // their entries, the summary and the sheet are made in slices of one job.
-  const p = _vPeriodoCsf(periodo);
-  const cfg = _vCfgEfectiva();
-  const modo = _vValor('vcsfAgrup', 'doc');
   const cli = _vCliente();
   const porcion = _nuevaPorcion();
-  const rows = await _mapaPorPartes(_vDocsCsf(p.docs), (d, i) => _vFilaCsf(d, i, cfg, p), null, porcion);
-  const disp = _vAgruparCsf(rows, await _mapaPorPartes(rows, _vEntradaCsf, null, porcion), modo);
+  const { p, disp, resumen } = await _vLibroCsfPorPartes(periodo, null, porcion);
   if (disp.length === 0) { if (!periodo) _vNotificar('Sin ventas CF'); return null; }
-  const resumen = await _vResumenCsfPorPartes(rows, null, porcion);
   const A = 12;
   const aoa = _vCabeceraExcel(cli, 'LIBRO DE VENTAS A CONSUMIDORES', p, A);
   aoa.push(_vFilaVacia(A));

@@ -114,16 +114,6 @@ function _parseVentaJSON(obj, fn) {
   }
 }
 
-function _vLeerTexto(archivo) {
-  if (archivo && typeof archivo.text === 'function') return archivo.text();
-  return new Promise((listo, fallo) => {
-    const r = new FileReader();
-    r.onload = () => listo(String(r.result));
-    r.onerror = () => fallo(r.error || new Error('lectura'));
-    r.readAsText(archivo, 'utf-8');
-  });
-}
-
 // Merges a re-read sale into the one held. Choices the user made (codes, export class) are not
 // wiped by the empty values every fresh reading carries.
 function _vFusionarVenta(ex, nuevo) {

@@ -26,11 +26,12 @@ function getVentasPeriodo(mesId, anioId, inclAntId) {
 }
 
 // A stable sort by date text, done by grouping: a month holds a few dozen dates, so the
-// records are dealt to their date in list order and only the dates are sorted.
-function _vOrdenarPorFecha(lista) {
+// records are dealt to their date in list order and only the dates are sorted. `fechaDe`
+// gives an item's date (by default the record's own).
+function _vOrdenarPorFecha(lista, fechaDe) {
   const grupos = new Map();
   for (const d of lista) {
-    const f = _vTxt(d.fecha);
+    const f = fechaDe ? fechaDe(d) : _vTxt(d.fecha);
     const g = grupos.get(f);
     if (g) g.push(d);
     else grupos.set(f, [d]);
@@ -245,18 +246,14 @@ let _vRenderSuspendido = false;
 // The register's rows of the period in one pass over the list: the records shown, in date
 // order (equal dates in list order), their positions in `ventasDocs` (the rows' selects and
 // actions use them) and the foot's sums of the six amounts, a credit note counting negative.
-// The records are dealt to their date as they are met, so only the month's few dates are sorted.
 function _vRecorrerRegistro(periodos, f) {
   const filtrar = _vHayFiltro(f);
-  const porFecha = new Map();
+  const vistos = [];
   const sumas = [0, 0, 0, 0, 0, 0];
   for (let i = 0; i < ventasDocs.length; i++) {
     const d = ventasDocs[i];
     if (!d || !_vEnPeriodos(d, periodos) || (filtrar && !_vPasaFiltros(d, f))) continue;
-    const fecha = _vTxt(d.fecha);
-    const grupo = porFecha.get(fecha);
-    if (grupo) grupo.push(i);
-    else porFecha.set(fecha, [i]);
+    vistos.push(i);
     const signo = d.tipoDte === '05' ? -1 : 1;
     sumas[0] += signo * _vMonto(d.totalExentas);
     sumas[1] += signo * _vMonto(d.totalNoSuj);
@@ -265,16 +262,8 @@ function _vRecorrerRegistro(periodos, f) {
     sumas[4] += signo * _vMonto(d.debitoFiscal);
     sumas[5] += signo * _vMonto(d.totalVenta);
   }
-  const fechas = Array.from(porFecha.keys()).sort((x, y) => (x < y ? -1 : x > y ? 1 : 0));
-  const filas = [];
-  const posiciones = [];
-  for (const fecha of fechas) {
-    for (const i of porFecha.get(fecha)) {
-      filas.push(ventasDocs[i]);
-      posiciones.push(i);
-    }
-  }
-  return { filas, posiciones, sumas };
+  const posiciones = _vOrdenarPorFecha(vistos, (i) => _vTxt(ventasDocs[i].fecha));
+  return { filas: posiciones.map((i) => ventasDocs[i]), posiciones, sumas };
 }
 
 // An amount as the totals take it; a plain number, as records hold them, needs no parsing.

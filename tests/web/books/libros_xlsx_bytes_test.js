@@ -228,9 +228,10 @@ test('libros en Excel y Anexo 3: ninguna tarea pasa de una porción', async () =
 });
 
 // The Anexo 3 file of a long month: its text is written a line or so per turn of the browser,
-// and is the very text written in one go.
-test('Anexo 3: el texto se escribe por partes y es el mismo de una vez', async () => {
+// and is the very text written with no turn forced.
+test('Anexo 3: el texto se escribe por partes y es el mismo sin turnos forzados', async () => {
   const pagina = await paginaDelMes(false, VARIANTES[0]);
+  const [sinTurnos] = await capturar(pagina, 'dlAnexo3ComprasCSV');
   trocearSiempre(pagina);
   const citar = pagina._campoAnexoCitado;
   let enEsteTurno = 0, mayor = 0;
@@ -242,7 +243,7 @@ test('Anexo 3: el texto se escribe por partes y es el mismo de una vez', async (
   pagina._ceder = turnos;
   const filas = pagina.getA3Rows().rows;
   assert.ok(filas.length > 100, `${filas.length} filas`);
-  assert.equal(archivo.content, pagina._textoAnexo3(filas));
+  assert.equal(archivo.content, sinTurnos.content);
   assert.ok(mayor <= 2 * 21, `${mayor} campos escritos sin dar un turno`);
 });
 

@@ -98,7 +98,7 @@ test('both sales annexes write Q and R as the register shows them: the record, t
   }
 });
 
-test('export classes of AnexoCSF fields 15 to 18', () => {
+test('export classes of AnexoCSF fields 15 to 18', async () => {
   const casos = [
     [{ expPais: 'US' }, 16], [{ expPais: 'GT' }, 15], [{ expPais: 'gt' }, 15], [{}, 15], [{ expPais: 'PA' }, 16],
     [{ expServicio: true, expPais: 'GT' }, 17], [{ expDestino: '4', expPais: 'US' }, 18], [{ expDestino: '1', expPais: 'US' }, 15],
@@ -106,16 +106,16 @@ test('export classes of AnexoCSF fields 15 to 18', () => {
   for (const [extra, campo] of casos) {
     const d = Object.assign({ tipoDte: '11', fecha: '2025-03-07', codigoGen: 'X', totalExport: 500, totalVenta: 500 }, extra);
     if (d.expPais) d.expPais = d.expPais.toUpperCase();
-    const campos = w._vLineasAnexoCsf([d], 'doc')[0].split(';');
+    const campos = (await w._vLineasAnexoCsfPorPartes([d], 'doc'))[0].split(';');
     assert.equal(campos.length, 23);
     assert.equal(campos[13], '0.00', 'field 14 holds no export');
     for (let k = 15; k <= 18; k++) assert.equal(campos[k - 1], k === campo ? '500.00' : '0.00', JSON.stringify(extra) + ' field ' + k);
   }
 });
 
-test('a consumer or export sale saved without a total falls back to the sum of its parts', () => {
+test('a consumer or export sale saved without a total falls back to the sum of its parts', async () => {
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
-  const campos = w._vLineasAnexoCsf([sinTotal], 'doc')[0].split(';');
+  const campos = (await w._vLineasAnexoCsfPorPartes([sinTotal], 'doc'))[0].split(';');
   assert.equal(campos[19], '120.00');
   w.ventasDocs.push(sinTotal);
   const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
@@ -214,6 +214,10 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
   const tecnica = w.document.querySelectorAll('#tbLibVentasCcfBody tr');
   assert.equal(tecnica.length, 3, 'the retention is not in the technical table');
   assert.equal(w.document.getElementById('libVccfSumm').textContent, 'Registros: 3 | Total: $1,096.10 | Débito Fiscal: $126.10 | Gravadas: $970.00');
+  // The book's lines read apart from the panel: the same sale lines, then the retention.
+  const { rows, retRows } = w.getVentasCcfRows();
+  assert.deepEqual([rows.length, retRows.length], [3, 1]);
+  assert.deepEqual(Array.from(retRows[0].slice(0, 2)), [4, '12/03/2025']);
 });
 
 test('taxpayer book with no sale line prints the retention lines alone', async () => {
