@@ -1,6 +1,7 @@
 #include "download/recorrido.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <optional>
@@ -106,7 +107,7 @@ class Prefiltro {
                 std::vector<std::string>(ids_.begin() + static_cast<std::ptrdiff_t>(desde),
                                          ids_.begin() + static_cast<std::ptrdiff_t>(hasta_)),
                 CONSULTA_CABECERA);
-            for (auto& [num, cab] : cabeceras) lote_[num].cabecera = std::move(cab);
+            for (auto& [num, cab] : cabeceras) lote_[num].cabecera = std::move(*cab.literal);
         } catch (...) {
             lote_.clear();  // each message is then peeked alone
         }
@@ -138,15 +139,78 @@ void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& i
     conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
 }
 
-// The search was a day wider on each side: a message stays when its own date is a day of the
-// window in El Salvador: its Date header, else the internal date that came with the full
-// fetch. A message with neither is kept.
-bool en_la_ventana(const RespuestaCorreo& r, const CuentaEnCurso& cuenta, GMimeMessage* msg) {
-    std::optional<Instante> t;
-    if (auto fecha = _cabecera_mensaje(msg, "Date")) t = _fecha_cabecera(*fecha);
-    for (const auto& it : r.items)
-        if (!t) t = _fecha_interna_de_respuesta(it.texto);
-    return !t || _en_ventana(*t, cuenta.desde, cuenta.hasta);
+// The dates a message is filed by, with its subject for the line of one left out.
+constexpr const char* CONSULTA_FECHAS = "(INTERNALDATE BODY.PEEK[HEADER.FIELDS (DATE SUBJECT)])";
+
+std::string dia_corto(Fecha d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02u/%02u/%04d", static_cast<unsigned>(d.day()),
+                  static_cast<unsigned>(d.month()), static_cast<int>(d.year()));
+    return b;
+}
+
+// The search was wider than the window: a message stays when the date it is filed by is a day
+// of the window in El Salvador. The line that says why one is left out, or nothing when it
+// stays (a message with no date at all stays). `textos` are the fetch reply's texts, where the
+// internal date is.
+std::optional<std::string> fuera_del_periodo(GMimeMessage* msg,
+                                             const std::vector<const std::string*>& textos,
+                                             const CuentaEnCurso& cuenta) {
+    std::optional<Instante> cabecera, interna;
+    if (auto fecha = _cabecera_mensaje(msg, "Date")) cabecera = _fecha_cabecera(*fecha);
+    for (const std::string* t : textos)
+        if (!interna) interna = _fecha_interna_de_respuesta(*t);
+    const auto f = _fecha_del_correo(cabecera, interna);
+    if (!f || _en_ventana(*f, cuenta.desde, cuenta.hasta)) return std::nullopt;
+    auto subject = _cabecera_mensaje(msg, "Subject");
+    const std::string asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
+    return "  ↷ " + std::string(_primeros_caracteres(asunto, 55)) + " — del " +
+           dia_corto(_dia_el_salvador(*f)) + ", fuera del período: omitido";
+}
+
+std::optional<std::string> fuera_del_periodo(const RespuestaCorreo& r, GMimeMessage* msg,
+                                             const CuentaEnCurso& cuenta) {
+    std::vector<const std::string*> textos;
+    for (const auto& it : r.items) textos.push_back(&it.texto);
+    return fuera_del_periodo(msg, textos, cuenta);
+}
+
+// The messages of the search that belong to the window, by their dates peeked a batch at a
+// time; each one left out gets its line. A message a batch did not answer stays for now: its
+// full fetch brings its dates.
+std::vector<std::string> del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
+                                     const std::vector<std::string>& ids) {
+    std::vector<std::string> quedan;
+    for (size_t desde = 0; desde < ids.size(); desde += Prefiltro::LOTE) {
+        const auto hasta = std::min(ids.size(), desde + Prefiltro::LOTE);
+        const std::vector<std::string> lote(ids.begin() + static_cast<std::ptrdiff_t>(desde),
+                                            ids.begin() + static_cast<std::ptrdiff_t>(hasta));
+        std::map<std::string, ItemCorreo> fechas;
+        try {
+            fechas = conn.fetch_varios(lote, CONSULTA_FECHAS);
+        } catch (const ErrorConexion&) {
+            throw;  // the connection is gone
+        } catch (const ErrorCorreo&) {
+            fechas.clear();  // each message is then judged at its full fetch
+        }
+        for (const auto& num : lote) {
+            auto it = fechas.find(num);
+            std::optional<std::string> fuera;
+            if (it != fechas.end()) {
+                try {
+                    MensajeMime m = _parsear_mensaje(*it->second.literal);
+                    if (m) fuera = fuera_del_periodo(m.get(), {&it->second.texto}, cuenta);
+                } catch (...) {
+                    fuera.reset();  // judged again at its full fetch
+                }
+            }
+            if (fuera)
+                _log(*fuera);
+            else
+                quedan.push_back(num);
+        }
+    }
+    return quedan;
 }
 
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
@@ -167,7 +231,10 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
     correo.num = num;
     correo.msg = _parsear_mensaje(*par->literal);
     if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
-    if (!en_la_ventana(r, cuenta, correo.msg.get())) return;
+    if (auto fuera = fuera_del_periodo(r, correo.msg.get(), cuenta)) {
+        _log(*fuera);
+        return;
+    }
     auto subject = _cabecera_mensaje(correo.msg.get(), "Subject");
     correo.asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
     _log("📧 " + std::string(_primeros_caracteres(correo.asunto, 55)));
@@ -202,7 +269,7 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         return;
     }
     _log("📁 " + carpeta);
-    const auto ids = numeros(conn.search(std::nullopt, criterio));
+    const auto ids = del_periodo(conn, cuenta, numeros(conn.search(std::nullopt, criterio)));
     if (ids.empty()) {
         _log("  Sin correos en el período.");
         return;

@@ -23,8 +23,9 @@ std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas_carpe
 bool _es_propio(const std::string& from_decodificado, const std::string& usuario);
 
 // The walk after the mailbox is open, through the end of the account; the count of new
-// documents. Errors of list, search and logout leave it. A message is kept when its own date
-// (the Date header, else the server's internal date) is a day of the window in El Salvador.
+// documents. Errors of list, search and logout leave it. A message is kept when the date it is
+// filed by (_fecha_del_correo) is a day of the window in El Salvador; one the wider search
+// found and left out gets a line of its own.
 long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fecha fecha_desde,
                           Fecha fecha_hasta, bool solo_dte, bool todas_carpetas,
                           bool incluir_enviados);

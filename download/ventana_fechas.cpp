@@ -114,7 +114,15 @@ std::string fi(Fecha d) {
 }
 
 std::string _criterio_ventana(Fecha desde, Fecha hasta) {
-    return "(SINCE " + fi(mas_dias(desde, -1)) + " BEFORE " + fi(mas_dias(hasta, 2)) + ")";
+    return "(SINCE " + fi(mas_dias(desde, -2)) + " BEFORE " + fi(mas_dias(hasta, 3)) + ")";
+}
+
+std::optional<Instante> _fecha_del_correo(std::optional<Instante> cabecera,
+                                          std::optional<Instante> interna) {
+    if (!interna) return cabecera;
+    if (!cabecera) return interna;
+    const auto demora = *interna > *cabecera ? *interna - *cabecera : *cabecera - *interna;
+    return demora <= DEMORA_MAXIMA ? cabecera : interna;
 }
 
 Fecha _dia_el_salvador(Instante t) { return Fecha{floor<days>(t + hours(ZONA_EL_SALVADOR_H))}; }

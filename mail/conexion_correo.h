@@ -73,11 +73,12 @@ class ConexionCorreo {
     virtual RespuestaCorreo fetch(const std::string& num, const std::string& q) = 0;
 
     // The same query for several messages in one exchange: for each message answered, its
-    // number and the first literal of its FETCH response (what fetch(num, q) gives as the
-    // literal of its first pair). A number missing from the result was not answered: the
-    // caller fetches it alone. A connection that cannot batch answers none.
-    virtual std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
-                                                            const std::string& q) {
+    // number and a pair: the text of its FETCH response outside the literals (what the items
+    // of fetch(num, q) hold as text, joined) and its first literal. A number missing from the
+    // result was not answered: the caller fetches it alone. A connection that cannot batch
+    // answers none.
+    virtual std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                           const std::string& q) {
         (void)nums;
         (void)q;
         return {};

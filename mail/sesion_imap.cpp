@@ -312,8 +312,8 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     return {"OK", _items_de(c.datos, "FETCH")};
 }
 
-std::map<std::string, std::string> SesionImap::fetch_varios(const std::vector<std::string>& nums,
-                                                            const std::string& q) {
+std::map<std::string, ItemCorreo> SesionImap::fetch_varios(const std::vector<std::string>& nums,
+                                                           const std::string& q) {
     exigir_seleccion("FETCH");
     if (nums.empty()) return {};
     std::string conjunto;
@@ -327,14 +327,19 @@ std::map<std::string, std::string> SesionImap::fetch_varios(const std::vector<st
     Completa c = comando("FETCH", {{conjunto, false}, {q, false}}, true);
     // A NO may still come after some messages were answered (one expunged meanwhile): those
     // answers stand, the rest are missing from the result.
-    std::map<std::string, std::string> por_numero;
+    std::map<std::string, ItemCorreo> por_numero;
     for (auto& r : c.datos) {
         if (r.tramos.empty()) continue;  // flags or other data without the literal asked for
         std::string t, d;
         tipo_y_datos(r.cabeza(), &t, &d);
         if (t != "FETCH") continue;
         const std::string num = d.substr(0, d.find(' '));
-        if (!por_numero.count(num)) por_numero.emplace(num, std::move(r.tramos.front().second));
+        if (por_numero.count(num)) continue;
+        // Items such as the internal date may stand before, between or after the literals.
+        std::string texto = d;
+        for (std::size_t i = 1; i < r.tramos.size(); ++i) texto += " " + r.tramos[i].first;
+        if (!r.final.empty()) texto += " " + r.final;
+        por_numero.emplace(num, ItemCorreo{std::move(texto), std::move(r.tramos.front().second)});
     }
     return por_numero;
 }

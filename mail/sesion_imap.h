@@ -33,8 +33,8 @@ class SesionImap : public ConexionCorreo {
     RespuestaCorreo search(const std::optional<std::string>& charset,
                            const std::string& criterio) override;
     RespuestaCorreo fetch(const std::string& num, const std::string& q) override;
-    std::map<std::string, std::string> fetch_varios(const std::vector<std::string>& nums,
-                                                    const std::string& q) override;
+    std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                   const std::string& q) override;
     void adelantar_fetch(const std::string& num, const std::string& q) override;
     RespuestaCorreo close() override;
     RespuestaCorreo logout() override;

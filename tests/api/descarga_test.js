@@ -256,7 +256,9 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
 });
 
 // The window's days are El Salvador's (UTC−6) while the server keeps its dates in UTC: mail on
-// both edges of November, each kept by its own date (the Date header, else the server's).
+// both edges of November, each kept by the date it is filed by (the Date header when the
+// server's date is within a day of it, else the server's), in one month only and never left
+// out without a line.
 test('los bordes del mes en la hora de El Salvador', async (t) => {
   const dovecot = iniciarDovecot(USUARIO, CLAVE);
   const motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca } });
@@ -268,6 +270,8 @@ test('los bordes del mes en la hora de El Salvador', async (t) => {
     ['primer dia', 'Sat, 01 Nov 2025 00:30:00 -0600', '2025-11-01 06:30:00 UTC'],
     ['sin fecha dentro', null, '2025-12-01 03:00:00 UTC'],
     ['sin fecha fuera', null, '2025-11-01 04:00:00 UTC'],
+    // Written in November, delivered days later: filed in the month it arrived.
+    ['llego tarde', 'Fri, 28 Nov 2025 10:00:00 -0600', '2025-12-02 15:00:00 UTC'],
   ];
   for (const [asunto, fecha, interna] of correos) {
     const m = `From: Proveedor <ventas@proveedor.test>\r\nSubject: ${asunto}\r\n` + (fecha ? `Date: ${fecha}\r\n` : '') + '\r\nx\r\n';
@@ -275,8 +279,31 @@ test('los bordes del mes en la hora de El Salvador', async (t) => {
   }
   const pass = (await post(motor, '/api/proteger-secreto', { secreto: CLAVE })).json.protegido;
   const cuenta = { email: USUARIO, pass, provider: 'imap', host: '127.0.0.1', port: String(dovecot.puerto) };
-  assert.strictEqual((await post(motor, '/api/descargar', { cuentas: [cuenta], desde: '2025-11-01', hasta: '2025-11-30', solo_dte: false })).status, 200);
-  const l = sinHora((await esperarFin(motor)).log);
-  const vistos = l.filter((x) => x.startsWith('📧 ')).map((x) => x.slice(3)).sort();
-  assert.deepStrictEqual(vistos, ['primer dia', 'sin fecha dentro', 'ultima tarde'], l.join('\n'));
+  const mes = async (desde, hasta) => {
+    await post(motor, '/api/limpiar');
+    assert.strictEqual((await post(motor, '/api/descargar', { cuentas: [cuenta], desde, hasta, solo_dte: false })).status, 200);
+    const l = sinHora((await esperarFin(motor)).log);
+    return {
+      l,
+      vistos: l.filter((x) => x.startsWith('📧 ')).map((x) => x.slice(3)).sort(),
+      fuera: l.filter((x) => x.startsWith('  ↷ ')).sort(),
+      cuenta: l.filter((x) => x.endsWith('correo(s) en el período')),
+    };
+  };
+  const nov = await mes('2025-11-01', '2025-11-30');
+  assert.deepStrictEqual(nov.vistos, ['primer dia', 'sin fecha dentro', 'ultima tarde'], nov.l.join('\n'));
+  assert.deepStrictEqual(nov.cuenta, ['  3 correo(s) en el período'], nov.l.join('\n'));
+  assert.deepStrictEqual(nov.fuera, [
+    '  ↷ llego tarde — del 02/12/2025, fuera del período: omitido',
+    '  ↷ noche de octubre — del 31/10/2025, fuera del período: omitido',
+    '  ↷ primera manana fuera — del 01/12/2025, fuera del período: omitido',
+    '  ↷ sin fecha fuera — del 31/10/2025, fuera del período: omitido',
+  ], nov.l.join('\n'));
+  const dic = await mes('2025-12-01', '2025-12-31');
+  assert.deepStrictEqual(dic.vistos, ['llego tarde', 'primera manana fuera'], dic.l.join('\n'));
+  assert.deepStrictEqual(dic.cuenta, ['  2 correo(s) en el período'], dic.l.join('\n'));
+  assert.deepStrictEqual(dic.fuera, [
+    '  ↷ sin fecha dentro — del 30/11/2025, fuera del período: omitido',
+    '  ↷ ultima tarde — del 30/11/2025, fuera del período: omitido',
+  ], dic.l.join('\n'));
 });

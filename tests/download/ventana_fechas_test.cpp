@@ -13,11 +13,43 @@ Instante utc(int a, unsigned m, unsigned d, int h, int mi, int s = 0) {
     return Instante{sys_days(year(a) / month(m) / day(d))} + hours(h) + minutes(mi) + seconds(s);
 }
 
-TEST(VentanaFechas, CriterioUnDiaMasACadaLado) {
+TEST(VentanaFechas, CriterioDosDiasMasACadaLado) {
     EXPECT_EQ(_criterio_ventana(2025y / 11 / 1, 2025y / 11 / 30),
-              "(SINCE 31-Oct-2025 BEFORE 02-Dec-2025)");
+              "(SINCE 30-Oct-2025 BEFORE 03-Dec-2025)");
     EXPECT_EQ(_criterio_ventana(2024y / 12 / 31, 2024y / 12 / 31),
-              "(SINCE 30-Dec-2024 BEFORE 02-Jan-2025)");
+              "(SINCE 29-Dec-2024 BEFORE 03-Jan-2025)");
+}
+
+// The month a message is filed in, by its Date header and the server's date of it.
+TEST(VentanaFechas, MesDelCorreo) {
+    const Fecha nov1 = 2025y / 11 / 1, nov30 = 2025y / 11 / 30;
+    const Fecha dic1 = 2025y / 12 / 1, dic31 = 2025y / 12 / 31;
+    const std::optional<Instante> nada;
+    const struct {
+        const char* caso;
+        std::optional<Instante> cabecera, interna;
+        int mes;  // 11, 12, or 0: kept in neither window (no date at all: kept in both)
+    } casos[] = {
+        {"llega el 2 de diciembre un correo del 28 de noviembre", utc(2025, 11, 28, 6, 0),
+         utc(2025, 12, 2, 15, 0), 12},
+        {"ultima tarde, llega en minutos", utc(2025, 12, 1, 1, 30), utc(2025, 12, 1, 1, 31), 11},
+        {"llega justo un dia despues", utc(2025, 11, 30, 20, 0), utc(2025, 12, 1, 20, 0), 11},
+        {"llega un dia y un segundo despues", utc(2025, 11, 30, 20, 0), utc(2025, 12, 1, 20, 0, 1),
+         12},
+        {"fechado un dia despues de llegar (reloj adelantado)", utc(2025, 12, 1, 7, 0),
+         utc(2025, 11, 30, 7, 0), 12},
+        {"fechado dias despues de llegar", utc(2025, 12, 5, 7, 0), utc(2025, 11, 30, 7, 0), 11},
+        {"sin fecha Date: la del servidor", nada, utc(2025, 12, 1, 5, 0), 11},
+        {"sin fecha del servidor: la Date", utc(2025, 12, 1, 7, 0), nada, 12},
+        {"octubre", utc(2025, 10, 31, 20, 0), utc(2025, 10, 31, 20, 5), 0},
+    };
+    for (const auto& c : casos) {
+        const auto f = _fecha_del_correo(c.cabecera, c.interna);
+        ASSERT_TRUE(f) << c.caso;
+        EXPECT_EQ(_en_ventana(*f, nov1, nov30), c.mes == 11) << c.caso;
+        EXPECT_EQ(_en_ventana(*f, dic1, dic31), c.mes == 12) << c.caso;
+    }
+    EXPECT_EQ(_fecha_del_correo(nada, nada), nada);
 }
 
 TEST(VentanaFechas, DiaEnElSalvador) {

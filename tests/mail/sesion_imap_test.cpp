@@ -162,8 +162,12 @@ TEST(SesionImap, FetchDeVariosMensajesEnUnIntercambio) {
     EXPECT_THROW(c->fetch_varios({"1:4"}, "(RFC822)"), ErrorCorreo);  // numbers only, no ranges
     EXPECT_TRUE(c->fetch_varios({}, "(RFC822)").empty());
     const auto r = c->fetch_varios({"1", "2", "3", "4"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])");
-    EXPECT_EQ(r, (std::map<std::string, std::string>{
-                     {"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
+    std::map<std::string, std::string> literales;
+    for (const auto& [num, item] : r) literales[num] = *item.literal;
+    EXPECT_EQ(literales, (std::map<std::string, std::string>{
+                             {"1", "From: a\r\n"}, {"2", ""}, {"4", "From: d\r\n"}}));
+    // What stands after the first literal comes along as text (an internal date may).
+    EXPECT_NE(r.at("4").texto.find("BODY[TEXT]"), std::string::npos);
     EXPECT_THROW(c->fetch_varios({"1"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])"), ErrorCorreo);  // BAD
 }
 
