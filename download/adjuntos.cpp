@@ -81,34 +81,75 @@ std::optional<std::string> _get_fn(GMimeObject* part, long long i, const std::st
     return std::nullopt;
 }
 
-void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::string& payload) {
+namespace {
+
+// One ZIP attachment being read, with the archives inside it: what was taken from the whole
+// tree, against the count cap, and what it inflated, against the size cap.
+struct LecturaZip {
+    CorreoEnCurso& correo;
+    CupoZip cupo;
     size_t tomadas = 0;
-    auto elegir = [](const EntradaZip& e) {
+};
+
+void no_leido(const std::string& ruta, const std::string& motivo) {
+    _log("   \xE2\x9A\xA0 " + ruta + ": " + motivo);
+    _anotar_archivo_ilegible();
+}
+
+void zip_ilegible(const std::string& ruta) {
+    no_leido(ruta, "la carpeta comprimida esta danada o protegida con contrasena");
+}
+
+// The members of the archive `bytes` at `nivel` (the attachment's is 1); `ruta` names it in
+// the log, "lote.zip › interno.zip" for an archive inside another. False when no archive.
+bool miembros_zip(LecturaZip& l, const std::string& ruta, std::string_view bytes, int nivel) {
+    auto nombre = [&ruta](const EntradaZip& e) { return ruta + " \xE2\x80\xBA " + e.nombre; };
+    auto elegir = [&](const EntradaZip& e) {
         if (e.carpeta) return false;
         const std::string base = base_zip(e.nombre);
         if (base.empty() || base[0] == '.') return false;
         const std::string ext = _extension_archivo(base);
-        if (ext != ".json" && ext != ".pdf") return false;
-        return e.tamano_declarado <= ZIP_MAX_ENTRADA;
+        if (ext != ".json" && ext != ".pdf" && ext != ".zip") return false;
+        if (e.tamano_declarado <= ZIP_MAX_ENTRADA) return true;
+        no_leido(nombre(e), "pasa de 25 MiB, no se tomó");
+        return false;
     };
     auto tomar = [&](const EntradaZip& e, std::string&& datos) {
         const std::string base = base_zip(e.nombre);
-        contar(correo, datos.size());
-        if (_extension_archivo(base) == ".json")
-            correo.adjuntos_json.emplace_back(base, std::move(datos));
+        const std::string ext = _extension_archivo(base);
+        if (ext == ".zip") {
+            if (nivel >= ZIP_MAX_NIVELES)
+                no_leido(nombre(e), "carpeta comprimida a más de " +
+                                        std::to_string(ZIP_MAX_NIVELES) +
+                                        " niveles de otras, no se abrió");
+            else if (!miembros_zip(l, nombre(e), datos, nivel + 1))
+                zip_ilegible(nombre(e));
+            return l.tomadas < ZIP_MAX_TOMADAS;
+        }
+        contar(l.correo, datos.size());
+        if (ext == ".json")
+            l.correo.adjuntos_json.emplace_back(base, std::move(datos));
         else
-            correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(base), false),
-                                             _url_pdf(datos));
-        return ++tomadas < ZIP_MAX_TOMADAS;
+            l.correo.adjuntos_pdf.emplace_back(_nombre_sin_reservados(std::string(base), false),
+                                               _url_pdf(datos));
+        return ++l.tomadas < ZIP_MAX_TOMADAS;
     };
-    if (!_leer_zip(payload, elegir, tomar)) {
-        _log("   \xE2\x9A\xA0 " + fn +
-             ": la carpeta comprimida esta danada o protegida con contrasena");
-        _anotar_archivo_ilegible();
+    auto ilegible = [&](const EntradaZip& e) {
+        no_leido(nombre(e), "no se pudo leer (dañado o protegido con contraseña)");
+    };
+    return _leer_zip(bytes, elegir, tomar, ilegible, &l.cupo);
+}
+
+}  // namespace
+
+void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::string& payload) {
+    LecturaZip l{correo, {}, 0};
+    if (!miembros_zip(l, fn, payload, 1)) {
+        zip_ilegible(fn);
         return;
     }
-    if (tomadas > 0)
-        _log("   \xF0\x9F\x93\xA6 " + fn + ": " + std::to_string(tomadas) +
+    if (l.tomadas > 0)
+        _log("   \xF0\x9F\x93\xA6 " + fn + ": " + std::to_string(l.tomadas) +
              " archivo(s) extraidos de la carpeta comprimida");
 }
 

@@ -15,7 +15,9 @@ std::optional<std::string> _get_fn(GMimeObject* part, long long i, const std::st
 // mail's files pass CORREO_MAX_ADJUNTOS or a ZIP passes its inflation cap.
 void _paso_adjuntos(CorreoEnCurso& correo);
 
-// The members of one ZIP attachment, at its place in the lists, with the two ZIP lines.
+// The members of one ZIP attachment, at its place in the lists, with the archives inside it
+// opened down to ZIP_MAX_NIVELES under the caps of the one attachment; the "📦" line, and a
+// line for each archive or member of interest not read, which counts as an unreadable file.
 void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::string& payload);
 
 // Fills cuerpos and texto_cuerpo: the text/plain and text/html parts without a file name.

@@ -131,6 +131,79 @@ TEST_F(Adjuntos, ZipSoloXmlYZipFalso) {
                   "   ⚠ falso.zip: la carpeta comprimida esta danada o protegida con contrasena"}));
 }
 
+long long ilegibles() {
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    return STATE.descarga_ilegibles;
+}
+
+TEST_F(Adjuntos, ZipDentroDeZipHastaTresNiveles) {
+    const std::string d = zip_de({{"d.json", "{\"n\":4}"}});
+    const std::string c = zip_de({{"c.json", "{\"n\":3}"}, {"sub/d.zip", d}});
+    const std::string b = zip_de({{"b.pdf", "%PDF b"}, {"c.zip", c}});
+    const std::string a = zip_de({{"a.json", "{\"n\":1}"}, {"b.zip", b}, {"z.json", "{}"}});
+    auto m = correo_de(mensaje(cabeceras("x"), {adjunto("lote.zip", "application/zip", a)}));
+    _paso_adjuntos(m);
+    // Members in the order met, each inner archive at its place.
+    EXPECT_EQ(nombres(m.adjuntos_json), (std::vector<std::string>{"a.json", "c.json", "z.json"}));
+    EXPECT_EQ(nombres(m.adjuntos_pdf), (std::vector<std::string>{"b.pdf"}));
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "   ⚠ lote.zip › b.zip › c.zip › sub/d.zip: carpeta comprimida a más de 3 "
+                  "niveles de otras, no se abrió",
+                  "   📦 lote.zip: 4 archivo(s) extraidos de la carpeta comprimida"}));
+    EXPECT_EQ(ilegibles(), 1);
+}
+
+TEST_F(Adjuntos, ZipInternoDanadoOCifrado) {
+    const std::string cifrado_dentro = zip_cifrado({{"s.json", "{}"}, {"s.pdf", "%PDF s"}});
+    const std::string a = zip_de({{"roto.zip", "PK\x03\x04 no es un zip"},
+                                  {"cerrado.zip", cifrado_dentro},
+                                  {"bien.json", "{}"}});
+    const std::string cifrado_fuera = zip_cifrado({{"interno.zip", zip_de({{"x.json", "{}"}})}});
+    auto m =
+        correo_de(mensaje(cabeceras("x"), {adjunto("a.zip", "application/zip", a),
+                                           adjunto("b.zip", "application/zip", cifrado_fuera)}));
+    _paso_adjuntos(m);
+    EXPECT_EQ(nombres(m.adjuntos_json), (std::vector<std::string>{"bien.json"}));
+    EXPECT_EQ(
+        lineas_log(),
+        (std::vector<std::string>{
+            "   ⚠ a.zip › roto.zip: la carpeta comprimida esta danada o protegida con "
+            "contrasena",
+            "   ⚠ a.zip › cerrado.zip › s.json: no se pudo leer (dañado o protegido con "
+            "contraseña)",
+            "   ⚠ a.zip › cerrado.zip › s.pdf: no se pudo leer (dañado o protegido con "
+            "contraseña)",
+            "   📦 a.zip: 1 archivo(s) extraidos de la carpeta comprimida",
+            "   ⚠ b.zip › interno.zip: no se pudo leer (dañado o protegido con contraseña)"}));
+    EXPECT_EQ(ilegibles(), 4);
+}
+
+TEST_F(Adjuntos, TopesDelZipParaTodoElArbol) {
+    // 150 members outside and 100 inside: 200 in all are taken, as from one archive.
+    std::vector<EntradaPrueba> dentro, fuera;
+    for (int k = 0; k < 100; ++k) dentro.push_back({"d" + std::to_string(k) + ".json", "{}"});
+    fuera.push_back({"interno.zip", zip_de(dentro)});
+    for (int k = 0; k < 150; ++k) fuera.push_back({"f" + std::to_string(k) + ".json", "{}"});
+    auto m =
+        correo_de(mensaje(cabeceras("x"), {adjunto("lote.zip", "application/zip", zip_de(fuera))}));
+    _paso_adjuntos(m);
+    ASSERT_EQ(m.adjuntos_json.size(), 200u);
+    EXPECT_EQ(m.adjuntos_json[99].first, "d99.json");
+    EXPECT_EQ(m.adjuntos_json[100].first, "f0.json");
+    EXPECT_EQ(m.adjuntos_json[199].first, "f99.json");
+    // A member over the entry cap inside an inner archive is named, not taken.
+    const std::string grande =
+        zip_de({{"g.zip", zip_de({{"r.pdf", std::string(ZIP_MAX_ENTRADA + 1, '0')}})}});
+    estado_limpio();
+    auto g = correo_de(mensaje(cabeceras("x"), {adjunto("g.zip", "application/zip", grande)}));
+    _paso_adjuntos(g);
+    EXPECT_TRUE(g.adjuntos_pdf.empty());
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{"   ⚠ g.zip › g.zip › r.pdf: pasa de 25 MiB, no se tomó"}));
+    EXPECT_EQ(ilegibles(), 1);
+}
+
 TEST_F(Adjuntos, TamanosDeEntradaPorLoQueInflan) {
     const std::string justo(ZIP_MAX_ENTRADA, '0');
     const std::string grande(ZIP_MAX_ENTRADA + 1, '0');

@@ -117,6 +117,17 @@ inline std::string zip_de(const std::vector<EntradaPrueba>& entradas) {
     });
 }
 
+// A ZIP archive of the entries, each encrypted (AES-256, password "clave").
+inline std::string zip_cifrado(const std::vector<EntradaPrueba>& entradas) {
+    return zip_armado([&](zip_t* z) {
+        for (const auto& e : entradas) {
+            zip_source_t* s = zip_source_buffer(z, e.datos.data(), e.datos.size(), 0);
+            zip_int64_t i = zip_file_add(z, e.nombre.c_str(), s, 0);
+            zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
+        }
+    });
+}
+
 // A one-page PDF whose text is `linea` (Helvetica, no compression).
 inline std::string pdf_con_texto(const std::string& linea) {
     std::string contenido = "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
