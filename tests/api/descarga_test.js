@@ -10,6 +10,7 @@ const path = require('node:path');
 const { iniciarMotor } = require('./motor');
 const { iniciarDovecot } = require('../mail/dovecot');
 const { iniciarImapHostil } = require('../mail/imap_hostil');
+const JSZip = require('jszip');
 const { mensaje: correo, texto, adjunto } = require('../mail/mensajes');
 
 const USUARIO = 'contador@prueba.test';
@@ -253,6 +254,42 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
     assert.strictEqual(otra.status, 200, JSON.stringify(otra.json));
     await esperarFin(normal, 100);
   });
+});
+
+// A ZIP of the entries { name: bytes }, where a value that is itself such an object is an
+// archive inside it.
+async function zipDe(entradas) {
+  const z = new JSZip();
+  for (const [nombre, v] of Object.entries(entradas)) z.file(nombre, Buffer.isBuffer(v) || typeof v === 'string' ? v : await zipDe(v));
+  return z.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' });
+}
+
+test('archivos dentro de archivos: hasta tres niveles, y lo que no se abre se nombra y se cuenta', async (t) => {
+  const dovecot = iniciarDovecot(USUARIO, CLAVE);
+  const motor = await iniciarMotor({ env: { VELARIX_CA_FILE: dovecot.ca } });
+  t.after(async () => { await motor.parar(); dovecot.parar(); });
+  // A CCF with its 1 % perception: 2000.00 taxed, 260.00 VAT, 20.00 perceived.
+  const ccf = JSON.parse(dte(COD(21), 'DTE-03-M001P001-000000000000021'));
+  Object.assign(ccf.resumen, { totalGravada: 2000, subTotal: 2000, tributos: [{ codigo: '20', descripcion: 'IVA', valor: 260 }], ivaPerci1: 20, montoTotalOperacion: 2260, totalPagar: 2280 });
+  const hondo = { 'n2.zip': { 'c3.json': dte(COD(23), 'DTE-03-M001P001-000000000000023'), 'n3.zip': { 'n4.zip': { 'c4.json': dte(COD(24), 'DTE-03-M001P001-000000000000024') } } } };
+  dovecot.agregar('INBOX', mensaje('Facturas del mes', '<zz@p>', [texto('x'), adjunto('facturas.zip', 'application/zip', await zipDe({ 'noviembre.zip': { 'ccf.json': JSON.stringify(ccf) } }))]));
+  dovecot.agregar('INBOX', mensaje('Lote DTE', '<hondo@p>', [texto('x'), adjunto('lote.zip', 'application/zip', await zipDe({ ...hondo, 'roto.zip': Buffer.from('PK\x03\x04 esto no es un zip') }))]));
+  const pass = (await post(motor, '/api/proteger-secreto', { secreto: CLAVE })).json.protegido;
+  const hoy = new Date(Date.now() - 6 * 3600e3).toISOString().slice(0, 10);
+  const cuenta = { email: USUARIO, pass, provider: 'imap', host: '127.0.0.1', port: String(dovecot.puerto) };
+  assert.strictEqual((await post(motor, '/api/descargar', { cuentas: [cuenta], desde: hoy, hasta: hoy })).status, 200);
+  const s = await esperarFin(motor);
+  const l = sinHora(s.log);
+  for (const linea of ['   📦 facturas.zip: 1 archivo(s) extraidos de la carpeta comprimida', '  ✓ JSON nuevo: ccf.json',
+    '   ⚠ lote.zip › n2.zip › n3.zip › n4.zip: carpeta comprimida a más de 3 niveles de otras, no se abrió',
+    '   ⚠ lote.zip › roto.zip: la carpeta comprimida esta danada o protegida con contrasena',
+    '   📦 lote.zip: 1 archivo(s) extraidos de la carpeta comprimida', '  ✓ JSON nuevo: c3.json']) assert.ok(l.includes(linea), linea + '\n' + l.join('\n'));
+  assert.deepStrictEqual([s.docs_count, s.archivos_ilegibles, s.correos_con_error], [2, 2, 0], l.join('\n'));
+  const d = (await get(motor, '/api/docs')).docs;
+  const doc = d.find((x) => x.numDTE === COD(21));
+  assert.ok(doc, JSON.stringify(d.map((x) => x.numDTE)));
+  assert.deepStrictEqual([doc.creditoFiscal, doc.percepcion], [260, 20]);
+  assert.ok(!d.some((x) => x.numDTE === COD(24)));
 });
 
 // The window's days are El Salvador's (UTC−6) while the server keeps its dates in UTC: mail on
