@@ -229,6 +229,73 @@ TEST_F(Recorrido, DetenerAntesDelPrimerCorreo) {
     EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
 }
 
+// A connection that answers no batch (as Microsoft's): each message is judged by the same rule
+// once it is fetched whole, and one left out still gets its line.
+class SinLotes : public ConexionCorreo {
+  public:
+    explicit SinLotes(ConexionCorreo& c) : c_(c) {}
+    RespuestaCorreo list() override { return c_.list(); }
+    RespuestaCorreo select(const std::string& carpeta, bool readonly) override {
+        return c_.select(carpeta, readonly);
+    }
+    RespuestaCorreo search(const std::optional<std::string>& cs, const std::string& q) override {
+        return c_.search(cs, q);
+    }
+    RespuestaCorreo fetch(const std::string& num, const std::string& q) override {
+        return c_.fetch(num, q);
+    }
+    RespuestaCorreo close() override { return c_.close(); }
+    RespuestaCorreo logout() override { return c_.logout(); }
+
+  private:
+    ConexionCorreo& c_;
+};
+
+TEST(RecorridoFechas, CadaCorreoEnUnSoloMesConLotesOSinEllos) {
+    estado_limpio();
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    const std::string de = "From: Proveedor <ventas@proveedor.test>\r\n";
+    d.agregar("INBOX",
+              de + "Subject: llego tarde\r\nDate: Fri, 28 Nov 2025 10:00:00 -0600\r\n\r\nx\r\n",
+              "2025-12-02 15:00:00 UTC");
+    d.agregar("INBOX",
+              de + "Subject: ultima tarde\r\nDate: Sun, 30 Nov 2025 19:30:00 -0600\r\n\r\nx\r\n",
+              "2025-12-01 01:30:00 UTC");
+    const struct {
+        Fecha desde, hasta;
+        std::vector<std::string> lineas;
+    } meses[] = {
+        {2025y / 11 / 1,
+         2025y / 11 / 30,
+         {"📧 ultima tarde", "  ↷ llego tarde — del 02/12/2025, fuera del período: omitido"}},
+        {2025y / 12 / 1,
+         2025y / 12 / 31,
+         {"📧 llego tarde", "  ↷ ultima tarde — del 30/11/2025, fuera del período: omitido"}},
+    };
+    for (bool lotes : {true, false})
+        for (const auto& m : meses) {
+            estado_limpio();
+            auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+            SinLotes sin(*c);
+            _recorrer_buzon(lotes ? *c : sin, USUARIO, m.desde, m.hasta, false, false, false);
+            std::vector<std::string> vistas, cuenta;
+            for (const auto& l : lineas_log()) {
+                if (l.rfind("📧 ", 0) == 0 || l.rfind("  ↷ ", 0) == 0) vistas.push_back(l);
+                if (l.find("correo(s) en el período") != std::string::npos) cuenta.push_back(l);
+            }
+            std::sort(vistas.begin(), vistas.end());
+            auto esperadas = m.lineas;
+            std::sort(esperadas.begin(), esperadas.end());
+            EXPECT_EQ(vistas, esperadas) << lotes;
+            // Peeked in a batch, the count is of the messages kept; without, of those found.
+            EXPECT_EQ(cuenta, std::vector<std::string>{std::string("  ") + (lotes ? "1" : "2") +
+                                                       " correo(s) en el período"})
+                << lotes;
+        }
+    unsetenv("VELARIX_CA_FILE");
+}
+
 TEST(Fi, FechasImap) {
     EXPECT_EQ(fi(Fecha{year(2025), month(3), day(5)}), "05-Mar-2025");
     EXPECT_EQ(fi(Fecha{year(2024), month(12), day(31)}), "31-Dec-2024");
