@@ -230,3 +230,57 @@ test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una
   await pausa(800);
   assert.strictEqual(pedidos.length, 2);
 });
+
+test('deteccion: una respuesta vale solo para la direccion que sigue escrita, y sin servidor quita el que puso la deteccion', async () => {
+  const pedidos = [];
+  const respuestas = [];
+  const m = motorFalso({ otro: (url, op) => {
+    if (url !== '/api/detectar-servidor') return { json: async () => ({}) };
+    pedidos.push(JSON.parse(op.body).email);
+    return new Promise((r) => respuestas.push((j) => r({ json: async () => j })));
+  } });
+  const { window, document } = await cargarPagina({ fetch: m.fetch });
+  const d = (id) => document.getElementById(id);
+  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+  const escribir = (v) => { d('newEmail').value = v; d('newEmail').dispatchEvent(new window.Event('input', { bubbles: true })); };
+  const contestar = async (j) => { respuestas.at(-1)(j); await pausa(10); };
+  const HOSTINGER = { ok: true, tipo: 'imap', host: 'imap.hostinger.com', mx: ['mx1.hostinger.com'], msg: 'Detectado: Hostinger' };
+  const SIN_MX = { ok: false, tipo: 'imap', host: '', port: 993, msg: 'No se pudo consultar el dominio' };
+  d('newProv').value = 'imap';
+
+  // The answer for "contadores.com" arrives once ".s" is being typed (no new question yet):
+  // it fills nothing; the question for the finished address finds no server.
+  escribir('luis@contadores.com');
+  await pausa(700);
+  escribir('luis@contadores.com.');
+  escribir('luis@contadores.com.s');
+  await contestar(HOSTINGER);
+  assert.strictEqual(d('newHost').value, '');
+  assert.strictEqual(d('srvDetectMsg').textContent, '');
+  escribir('luis@contadores.com.sv');
+  await pausa(700);
+  assert.deepStrictEqual(pedidos, ['luis@contadores.com', 'luis@contadores.com.sv']);
+  await contestar(SIN_MX);
+  assert.strictEqual(d('newHost').value, '');
+  assert.strictEqual(d('srvDetectMsg').textContent, 'No se pudo consultar el dominio');
+
+  // A host detection wrote is taken away by any answer that gives no IMAP server; one the user
+  // typed is kept.
+  const casos = [
+    ['sin MX', SIN_MX, ''],
+    ['Microsoft 365', { ok: true, tipo: 'm365', host: '', mx: ['x.mail.protection.outlook.com'], msg: 'm365' }, ''],
+    ['Google Workspace', { ok: true, tipo: 'gmail', host: 'imap.gmail.com', mx: ['aspmx.l.google.com'], msg: 'google' }, ''],
+    ['sin MX, servidor tecleado sobre el detectado', SIN_MX, 'mail.mio.test'],
+  ];
+  for (const [caso, respuesta, tecleado] of casos) {
+    escribir('luis@contadores.com');
+    await pausa(700);
+    await contestar(HOSTINGER);
+    assert.strictEqual(d('newHost').value, 'imap.hostinger.com', caso);
+    if (tecleado) d('newHost').value = tecleado;
+    escribir('luis@contadores.com.sv');
+    await pausa(700);
+    await contestar(respuesta);
+    assert.strictEqual(d('newHost').value, tecleado, caso);
+  }
+});
