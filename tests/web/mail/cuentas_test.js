@@ -190,7 +190,12 @@ test('deteccion: solo para IMAP; llena el servidor vacio o automatico, nunca uno
   assert.strictEqual(d('newHost').value, 'a-mano.test');
 });
 
-test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una respuesta vieja no pisa la nueva', async () => {
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The page with an engine whose detection answers wait for the test: `pedidos` holds the
+// addresses asked for, `respuestas` the functions that answer each; `escribir` types into the
+// address field as the user does.
+async function paginaDetectando() {
   const pedidos = [];
   const respuestas = [];
   const m = motorFalso({ otro: (url, op) => {
@@ -200,8 +205,12 @@ test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una
   } });
   const { window, document } = await cargarPagina({ fetch: m.fetch });
   const d = (id) => document.getElementById(id);
-  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
   const escribir = (v) => { d('newEmail').value = v; d('newEmail').dispatchEvent(new window.Event('input', { bubbles: true })); };
+  return { pedidos, respuestas, d, escribir };
+}
+
+test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una respuesta vieja no pisa la nueva', async () => {
+  const { pedidos, respuestas, d, escribir } = await paginaDetectando();
   d('newProv').value = 'imap';
   // Unfinished addresses ask nothing.
   for (const v of ['a', 'a@', 'a@empresa', 'a@empresa.', 'a@empresa.t']) escribir(v);
@@ -232,17 +241,7 @@ test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una
 });
 
 test('deteccion: una respuesta vale solo para la direccion que sigue escrita, y sin servidor quita el que puso la deteccion', async () => {
-  const pedidos = [];
-  const respuestas = [];
-  const m = motorFalso({ otro: (url, op) => {
-    if (url !== '/api/detectar-servidor') return { json: async () => ({}) };
-    pedidos.push(JSON.parse(op.body).email);
-    return new Promise((r) => respuestas.push((j) => r({ json: async () => j })));
-  } });
-  const { window, document } = await cargarPagina({ fetch: m.fetch });
-  const d = (id) => document.getElementById(id);
-  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
-  const escribir = (v) => { d('newEmail').value = v; d('newEmail').dispatchEvent(new window.Event('input', { bubbles: true })); };
+  const { pedidos, respuestas, d, escribir } = await paginaDetectando();
   const contestar = async (j) => { respuestas.at(-1)(j); await pausa(10); };
   const HOSTINGER = { ok: true, tipo: 'imap', host: 'imap.hostinger.com', mx: ['mx1.hostinger.com'], msg: 'Detectado: Hostinger' };
   const SIN_MX = { ok: false, tipo: 'imap', host: '', port: 993, msg: 'No se pudo consultar el dominio' };
