@@ -147,29 +147,23 @@ function _archFijarSelectores(mes, anio) {
 }
 
 // Workbooks and annex files of the period, from the panels' exporters, notices silenced until
-// every workbook has been written.
-async function _archRecolectar(mes, anio) {
+// every workbook has been written. The files that could not be made are added to `fallos`
+// when it is given.
+async function _archRecolectar(mes, anio, fallos) {
   const restaurar = _archFijarSelectores(mes, anio);
   const alertaPrevia = window.alert;
   const avisoPrevio = window.velarixNotify;
-  const items = [];
   try {
     window.alert = () => {};
     if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
-    for (const [nombre, carpeta] of _EXPORTADORES_PERIODO) {
-      window._zipCap = [];
-      try {
-        if (_hayFuncion(nombre)) await window[nombre]();
-        for (const c of window._zipCap || []) items.push({ carpeta, nombre: c.nombre, datos: _archB64(c.content) });
-      } catch (e) { console.error(e); /* this exporter's file is left out */ }
-    }
+    const r = await _archivosDelPeriodo(mes, anio);
+    if (Array.isArray(fallos)) fallos.push(...r.fallos);
+    return r.archivos.map((c) => ({ carpeta: c.carpeta, nombre: c.nombre, datos: _archB64(c.content) }));
   } finally {
-    window._zipCap = null;
     window.alert = alertaPrevia;
     if (typeof avisoPrevio === 'function') window.velarixNotify = avisoPrevio;
     restaurar();
   }
-  return items;
 }
 
 // The three books printed to PDF by the engine, in book order.
@@ -324,12 +318,15 @@ async function _archDocumentos(mes, anio) {
   return items;
 }
 
-// The report of a "guardar" reply: {ok, texto}. A partial save is a failure with the names
-// of what was not written, never a success.
-function _archInforme(j, enviados) {
+// The report of a "guardar" reply: {ok, texto, tipo}. A partial save is a failure with the
+// names of what was not written, never a success; a month archived without some of its files
+// (`sinHacer`: the exporters that failed) is told in the warning colour, naming each with its
+// reason.
+function _archInforme(j, enviados, sinHacer) {
+  const faltan = Array.isArray(sinHacer) && sinHacer.length ? '\n' + _textoFallosPeriodo(sinHacer) : '';
   if (!j || j.ok !== true) {
     const fallos = j && Array.isArray(j.fallos) && j.fallos.length && !(j && j.mensaje) ? ' (' + _archListaCorta(j.fallos) + ')' : '';
-    return { ok: false, texto: 'No se pudo guardar: ' + ((j && j.mensaje) || 'error desconocido') + fallos };
+    return { ok: false, texto: 'No se pudo guardar: ' + ((j && j.mensaje) || 'error desconocido') + fallos + faltan };
   }
   const fallos = Array.isArray(j.fallos) ? j.fallos : [];
   const omitidos = Number(j.omitidos) || 0;
@@ -337,7 +334,7 @@ function _archInforme(j, enviados) {
     const partes = ['Error: el período quedó archivado solo en parte.'];
     if (fallos.length) partes.push('No se guardaron ' + fallos.length + ' archivo(s): ' + _archListaCorta(fallos) + '.');
     if (omitidos > 0) partes.push('Quedaron fuera ' + omitidos + ' de ' + enviados + ' archivos: el archivo guarda hasta ' + _ARCH_MAX_ITEMS + ' por período.');
-    return { ok: false, texto: partes.join('\n') };
+    return { ok: false, texto: partes.join('\n') + faltan };
   }
   let libros = 0;
   let anexos = 0;
@@ -348,7 +345,9 @@ function _archInforme(j, enviados) {
     else if (t.indexOf('Anexos/') === 0) anexos++;
     else documentos++;
   }
-  return { ok: true, texto: '✓ Archivado: ' + libros + ' libros, ' + anexos + ' anexos y ' + documentos + ' documentos.' };
+  const cuenta = libros + ' libros, ' + anexos + ' anexos y ' + documentos + ' documentos.';
+  if (faltan) return { ok: true, tipo: 'aviso', texto: 'Archivado en parte: ' + cuenta + faltan };
+  return { ok: true, tipo: 'ok', texto: '✓ Archivado: ' + cuenta };
 }
 
 function _archListaCorta(nombres) {
@@ -363,15 +362,24 @@ const _ARCH_SIN_PDF = [
   'Todo lo demás quedó archivado correctamente.',
 ].join('\n');
 
+// The books of one branch's run under that branch's folder: the annexes are archived once,
+// consolidated.
+function _archDeSucursal(lista, carpeta) {
+  return lista.filter((x) => x.carpeta === 'Libros').map((x) => ({ ...x, carpeta }));
+}
+
 // Everything of the month: consolidated books and annexes, then each branch's books (the
-// work state goes first, so that the store's cap never leaves it out).
-async function _archColeccion(mes, anio, sucursales) {
-  const items = await _archRecolectar(mes, anio);
+// work state goes first, so that the store's cap never leaves it out). The workbooks and annex
+// files that could not be made are added to `fallos`.
+async function _archColeccion(mes, anio, sucursales, fallos) {
+  const items = await _archRecolectar(mes, anio, fallos);
   items.push(...await _archLibrosPDF(mes, anio));
   for (const s of sucursales) {
     const carpeta = 'Libros/' + s.nombre;
     _sucFiltroLibro = s.nombre;
-    for (const it of await _archRecolectar(mes, anio)) if (it.carpeta === 'Libros') items.push({ ...it, carpeta });
+    const sinHacer = [];
+    items.push(..._archDeSucursal(await _archRecolectar(mes, anio, sinHacer), carpeta));
+    fallos.push(..._archDeSucursal(sinHacer, carpeta));
     for (const it of await _archLibrosPDF(mes, anio)) items.push({ ...it, carpeta });
   }
   return items;
@@ -389,14 +397,15 @@ async function _archEjecutar(contrib, mes, anio) {
   const sucursales = _archSucursales();
   try {
     if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = '';
-    const items = await _archColeccion(mes, anio, typeof _sucFiltroLibro === 'undefined' ? [] : sucursales);
+    const fallos = [];
+    const items = await _archColeccion(mes, anio, typeof _sucFiltroLibro === 'undefined' ? [] : sucursales, fallos);
     devolver();
     items.push(...await _archDocumentos(mes, anio));
     try {
       items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio))) });
     } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
-      alert('No hay nada que archivar en este período.');
+      alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
       return;
     }
     if (items.length > _ARCH_MAX_ITEMS) {
@@ -404,13 +413,13 @@ async function _archEjecutar(contrib, mes, anio) {
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
     const j = await _archApi({ accion: 'guardar', contribuyente: contrib, anio, mes, archivos: items });
-    const informe = _archInforme(j, items.length);
+    const informe = _archInforme(j, items.length, fallos);
     if (!informe.ok) {
       if (j && j.ok === true) velarixNotify(informe.texto, 'err');
       else alert(informe.texto);
       return;
     }
-    velarixNotify(informe.texto, 'ok');
+    velarixNotify(informe.texto, informe.tipo);
     if (window._pdfSinNavegador) {
       window._pdfSinNavegador = false;
       alert(_ARCH_SIN_PDF);

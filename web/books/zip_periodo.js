@@ -4,21 +4,21 @@
 // ones each panel downloads.
 
 // The exporters of a month's books and annex files, in the order their files are collected,
-// with the folder they go in and the box of their panel that widens the book to earlier
-// months. The settlement ZIP gives each its period as an argument, the archive sets the
-// panels' selectors; they deliver through dlB or dlBRaw, which put the file into the capture
-// list `_zipCap` while it is open.
+// with the folder they go in, the box of their panel that widens the book to earlier months,
+// and the name of their file around its year and month. Both the settlement ZIP and the
+// archive give each its period as an argument; they deliver through dlB or dlBRaw, which put
+// the file into the capture list `_zipCap` while it is open.
 const _EXPORTADORES_PERIODO = [
-  ['dlLibroExcel', 'Libros', 'lIncluirAnt'],
-  ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt'],
-  ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt'],
-  ['dlA3CSV', 'Anexos', 'lIncluirAnt'],
-  ['dlA5CSV', 'Anexos', ''],
-  ['dlPercepCSV', 'Anexos', ''],
-  ['dlRetCSV', 'Anexos', ''],
-  ['dlAntCSV', 'Anexos', ''],
-  ['dlAnexoCsfCSV', 'Anexos', ''],
-  ['dlAnexoCcfCSV', 'Anexos', ''],
+  ['dlLibroExcel', 'Libros', 'lIncluirAnt', 'LibroCompras_', '.xlsx'],
+  ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt', 'LibVentasCF_', '.xlsx'],
+  ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt', 'LibVentasCCF_', '.xlsx'],
+  ['dlA3CSV', 'Anexos', 'lIncluirAnt', 'Anexo3_F07_', '.csv'],
+  ['dlA5CSV', 'Anexos', '', 'SujetosExcluidos_Cas66_', '.csv'],
+  ['dlPercepCSV', 'Anexos', '', 'Percepcion_Cas163_F07_', '.csv'],
+  ['dlRetCSV', 'Anexos', '', 'Retencion_Cas162_F07_', '.csv'],
+  ['dlAntCSV', 'Anexos', '', 'Anticipo2_Cas161_', '.csv'],
+  ['dlAnexoCsfCSV', 'Anexos', '', 'AnexoCSF_F07_', '.csv'],
+  ['dlAnexoCcfCSV', 'Anexos', '', 'AnexoCCF_F07_', '.csv'],
 ];
 
 // Printed books: the function giving the printable page of a period, its title and PDF name,
@@ -61,27 +61,59 @@ function _zipPeriodo(mes, anio, cajaId) {
   return { mes, anio, incluirAnt: !!(caja && caja.checked) };
 }
 
+// Runs every exporter of the month with the capture list open, each given the period of its
+// file. Answers {archivos: [{carpeta, nombre, content, mime}], fallos: [{carpeta, nombre,
+// motivo}]}, once every file has been written: an exporter that fails leaves out all it made and
+// is named by the file it would have written and the reason, so that no caller reports a month
+// whole that is not. An exporter with nothing for the month is not a failure.
+async function _archivosDelPeriodo(mes, anio) {
+  const archivos = [];
+  const fallos = [];
+  try {
+    for (const [funcion, carpeta, caja, prefijo, extension] of _EXPORTADORES_PERIODO) {
+      window._zipCap = [];
+      try {
+        const f = _zipFuncion(funcion);
+        if (f) await f(_zipPeriodo(mes, anio, caja));
+      } catch (e) {
+        console.error(e);
+        fallos.push({ carpeta, nombre: prefijo + anio + mes + extension, motivo: _motivoFalla(e) });
+        continue;
+      }
+      const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
+      for (const c of lista) archivos.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
+    }
+  } finally {
+    window._zipCap = null;
+  }
+  return { archivos, fallos };
+}
+
+function _motivoFalla(e) {
+  const m = e && e.message ? e.message : String(e);
+  return m || 'error desconocido';
+}
+
+// The lines that name the files of the month that could not be made, with their reasons.
+function _textoFallosPeriodo(fallos) {
+  return ['No se pudieron hacer ' + fallos.length + ' archivo(s):']
+    .concat(fallos.map((f) => '· ' + f.carpeta + '/' + f.nombre + ': ' + f.motivo)).join('\n');
+}
+
 // Collects every file of the month by handing the period to the exporters: no selector, notice
 // or panel of the page changes. The branch filter is set to all branches meanwhile (the ZIP
 // covers the whole taxpayer). Returns {capturados: [{carpeta, nombre, content, mime}],
-// cola: [{nombre, titulo, html, contenido}]}, once every workbook has been written.
+// cola: [{nombre, titulo, html, contenido}], fallos: as _archivosDelPeriodo}, once every
+// workbook has been written.
 async function _zipRecolectar(mes, anio) {
   const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
   const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
-  const capturados = [];
   const cola = [];
+  let capturados = [];
+  let fallos = [];
   try {
     if (hayFiltro) _sucFiltroLibro = '';
-    for (const [nombre, carpeta, caja] of _EXPORTADORES_PERIODO) {
-      window._zipCap = [];
-      try {
-        const f = _zipFuncion(nombre);
-        if (f) await f(_zipPeriodo(mes, anio, caja));
-      } catch (e) { console.error(e); /* an exporter that fails contributes nothing */ }
-      const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
-      for (const c of lista) capturados.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
-    }
-    window._zipCap = null;
+    ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio));
     for (const [funcion, titulo, pdf, caja] of _ZIP_LIBROS) {
       try {
         const f = _zipFuncion(funcion);
@@ -95,7 +127,7 @@ async function _zipRecolectar(mes, anio) {
     window._zipCap = null;
     if (hayFiltro) _sucFiltroLibro = filtroPrevio;
   }
-  return { capturados, cola };
+  return { capturados, cola, fallos };
 }
 
 // The archive with its three folders and every captured file in its folder.
@@ -159,9 +191,11 @@ function _zipDescargar(bytes, nombre) {
 function _finalizarZip(zip, rec, estado, nombre, restaurar) {
   if (estado.hecho) return Promise.resolve();
   estado.hecho = true;
+  const fallos = rec.fallos || [];
   if (!rec.capturados.length && !estado.pdfs) {
     restaurar();
-    alert('No hay libros, anexos ni PDFs para este período.');
+    if (fallos.length) velarixNotify('No se hizo el ZIP: ningún archivo de este período se pudo hacer.\n' + _textoFallosPeriodo(fallos), 'err');
+    else alert('No hay libros, anexos ni PDFs para este período.');
     return Promise.resolve();
   }
   if (estado.fallidos) zip.folder('PDFs').file('LEEME.txt', _zipLeeme());
@@ -169,6 +203,8 @@ function _finalizarZip(zip, rec, estado, nombre, restaurar) {
     .then((bytes) => {
       _zipDescargar(bytes, nombre);
       restaurar();
+      // The ZIP holds what could be made; the files left out are named, never passed over.
+      if (fallos.length) velarixNotify('El ZIP se descargó sin todos sus archivos.\n' + _textoFallosPeriodo(fallos), 'aviso');
       if (estado.fallidos) {
         velarixNotify('El ZIP se descargó, pero los libros en PDF no se pudieron generar en esta computadora. ' +
           'En la carpeta PDFs quedaron los libros en formato .html: ábralos y use "Guardar como PDF". ' +

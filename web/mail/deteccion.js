@@ -6,11 +6,18 @@ let _deteccionTimer = null;
 // Each question takes a turn; a reply whose turn has passed (the address changed meanwhile)
 // is dropped, so a slow answer for an older address never fills the host field.
 let _deteccionTurno = 0;
+// The host the last detection wrote into the field: only that one is emptied by an answer
+// without a server, never one the user typed.
+let _hostDetectado = '';
+
+function _direccionEscrita() {
+  return document.getElementById('newEmail').value.trim();
+}
 
 async function detectarServidorAuto() {
   clearTimeout(_deteccionTimer);
   const prov = document.getElementById('newProv').value;
-  const email = document.getElementById('newEmail').value.trim();
+  const email = _direccionEscrita();
   const msg = document.getElementById('srvDetectMsg');
   const turno = ++_deteccionTurno;
   if (!email || !email.includes('@') || prov !== 'imap') {
@@ -22,14 +29,33 @@ async function detectarServidorAuto() {
     const r = await _postJson('/api/detectar-servidor', { email });
     const j = await r.json();
     if (turno !== _deteccionTurno) return;
-    msg.textContent = (j && j.msg) || '';
-    const campo = document.getElementById('newHost');
-    if (j && j.tipo === 'imap' && j.host && (!campo.value.trim() || campo.getAttribute('data-auto') === '1')) {
-      campo.value = j.host;
-      campo.setAttribute('data-auto', '1');
+    // An answer speaks only of the address it was asked for: typing on without a new
+    // question (a domain still being completed) makes it void.
+    if (_direccionEscrita() !== email) {
+      msg.textContent = '';
+      return;
     }
+    msg.textContent = (j && j.msg) || '';
+    _ponerHostDetectado(j);
   } catch (e) {
     if (turno === _deteccionTurno) msg.textContent = '';
+  }
+}
+
+// An "imap" answer with a server fills an empty or automatically filled host field. Any other
+// answer gives no server for this address, so a host an earlier detection wrote is taken
+// away: it belongs to another domain, and saving would send the password there.
+function _ponerHostDetectado(j) {
+  const campo = document.getElementById('newHost');
+  const automatico = campo.getAttribute('data-auto') === '1';
+  if (j && j.tipo === 'imap' && j.host) {
+    if (campo.value.trim() && !automatico) return;
+    campo.value = j.host;
+    campo.setAttribute('data-auto', '1');
+    _hostDetectado = j.host;
+  } else if (automatico && _hostDetectado && campo.value.trim() === _hostDetectado) {
+    campo.value = '';
+    _hostDetectado = '';
   }
 }
 

@@ -6,6 +6,8 @@ const _COLORES_AVISO = {
   ok: { fondo: '#e7f7ec', borde: '#1f8a4c', texto: '#14542f', signo: '✓', ms: 6000 },
   err: { fondo: '#fdecee', borde: '#c0303f', texto: '#7a1722', signo: '!', ms: 9000 },
   info: { fondo: '#eaf1fb', borde: '#1a3a6b', texto: '#16335f', signo: 'i', ms: 6000 },
+  // Done, but not all of it: the amber of the page's warning boxes.
+  aviso: { fondo: '#fff8e1', borde: '#c98a00', texto: '#6d4c00', signo: '!', ms: 9000 },
 };
 const _PALABRAS_OK = ['✓', 'correctamente', 'guardad', 'conectad', 'actualizad', 'reconectad', 'cambiada'];
 const _PALABRAS_ERR = ['error', 'incorrect', 'no se', 'falta', 'inválid', 'invalid', '✗', 'venci', 'muy corta', 'no coinciden'];
@@ -32,13 +34,14 @@ function _contenedorAvisos() {
 function _mostrarAviso(msg, tipo) {
   const texto = msg === undefined || msg === null ? '' : String(msg);
   const clase = tipo ? String(tipo) : _tipoAviso(texto);
-  const k = _COLORES_AVISO[clase] || _COLORES_AVISO.info;
-  const ms = clase === 'err' ? 9000 : 6000;
+  const conocida = Object.prototype.hasOwnProperty.call(_COLORES_AVISO, clase);
+  const k = conocida ? _COLORES_AVISO[clase] : _COLORES_AVISO.info;
+  const ms = k.ms;
 
   const aviso = document.createElement('div');
   aviso.className = 'velarix-toast';
-  aviso.setAttribute('role', clase === 'err' ? 'alert' : 'status');
-  aviso.dataset.tipo = clase === 'ok' || clase === 'err' ? clase : 'info';
+  aviso.setAttribute('role', clase === 'err' || clase === 'aviso' ? 'alert' : 'status');
+  aviso.dataset.tipo = conocida ? clase : 'info';
   aviso.style.cssText = 'display:flex;align-items:flex-start;gap:10px;min-width:240px;max-width:460px;' +
     'background:' + k.fondo + ';color:' + k.texto + ';border:1.5px solid ' + k.borde + ';border-left-width:5px;' +
     'padding:12px 14px;border-radius:10px;box-shadow:0 10px 30px rgba(13,34,70,.22);font-size:13.5px;line-height:1.4;' +

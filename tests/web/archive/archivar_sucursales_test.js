@@ -120,6 +120,35 @@ test('sin navegador para los PDF: se archiva en Excel y el aviso llega una vez, 
   assert.ok(!pag.avisos.some(([m]) => m.startsWith('Aviso: los libros')), JSON.stringify(pag.avisos));
 });
 
+test('un libro o anexo que no se pudo hacer: el mes se archiva con lo demás y el aviso nombra cada archivo con su motivo', async () => {
+  const guardados = [];
+  const pag = await pagina({ '/api/archivo': guardarOk(guardados), '/api/libro-pdf': () => ({ ok: true, pdf: 'JVBERg==' }), '/api/respaldo': () => ({ ok: true }) });
+  const w = pag.window;
+  ponerMes(w, [{ nombre: 'Centro', codigo: 'M001' }]);
+  // The purchases book's workbook cannot be written (consolidated and for the branch alike), and
+  // the excluded-subjects annex fails outright.
+  w._xEscribirLibro = async () => { throw new Error('sin memoria'); };
+  w.dlA5CSV = () => { throw new Error('disco lleno'); };
+  await w.archivarPeriodo('07', '2025');
+
+  assert.equal(guardados.length, 1);
+  const nombres = guardados[0].archivos.map((i) => i.carpeta + '/' + i.nombre);
+  assert.ok(nombres.includes('Anexos/Anexo3_F07_202507.csv') && nombres.includes('Libros/Centro/Libro de Compras.pdf'), JSON.stringify(nombres));
+  assert.ok(!nombres.some((n) => n.endsWith('.xlsx') || n.includes('SujetosExcluidos')), JSON.stringify(nombres));
+  assert.ok(!pag.avisos.some(([m]) => m.startsWith('✓')), JSON.stringify(pag.avisos));
+  const informe = pag.avisos.find(([m]) => m.startsWith('Archivado en parte: '));
+  assert.ok(informe, JSON.stringify(pag.avisos));
+  assert.equal(informe[1], 'aviso');
+  assert.match(informe[0], /^Archivado en parte: \d+ libros, 1 anexos y \d+ documentos\.\nNo se pudieron hacer 3 archivo\(s\):\n/);
+  assert.deepEqual(informe[0].split('\n').slice(2), [
+    '· Libros/LibroCompras_202507.xlsx: El libro de Excel no se pudo escribir: sin memoria',
+    '· Anexos/SujetosExcluidos_Cas66_202507.csv: disco lleno',
+    '· Libros/Centro/LibroCompras_202507.xlsx: El libro de Excel no se pudo escribir: sin memoria',
+  ]);
+  // The month is archived: the backup follows.
+  assert.ok(pag.pedidos.some((p) => p.ruta === '/api/respaldo'));
+});
+
 test('el motor ya no responde: la explicación una vez cada 15 s; con el motor vivo, el fallo mismo', async () => {
   let vivo = false;
   let existeFalla = false;

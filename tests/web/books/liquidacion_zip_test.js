@@ -19,6 +19,8 @@ const LEEME = 'No se pudieron generar los libros en PDF automáticamente.\r\n' +
 
 let pagina;
 const filtrosVistos = [];
+// The reason the taxpayer sales book's workbook fails with, when it is made to fail.
+let fallaCcf = null;
 
 // The three books stand in for their own panels here: each is given the period it is asked
 // for, writes its workbook only when that period has rows, and gives its printable page; when
@@ -39,7 +41,7 @@ function librosDePrueba(window) {
     if (hayCompras(p)) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + p.anio + p.mes + '.xlsx');
   };
   window.dlLibroVentasCsfExcel = () => {};
-  window.dlLibroVentasCcfExcel = () => { throw new Error('falla del libro'); };
+  window.dlLibroVentasCcfExcel = () => { if (fallaCcf) throw new Error(fallaCcf); };
   window.dlA3CSV = (p) => { if (hayCompras(p)) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + p.anio + p.mes + '.csv'); };
   window.htmlLibroCompras = (p) => (hayCompras(p) ? '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>' : '');
   window.htmlLibroVentasCsf = () => '';
@@ -155,4 +157,39 @@ test('un período sin nada no descarga ZIP ni imprime libros vacíos', async () 
   pagina.avisos.length = 0;
   await correr(window, async () => ({}));
   assert.deepEqual(pagina.avisos, ['Seleccione mes y año en la liquidación.']);
+});
+
+test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada archivo que falta con su motivo', async () => {
+  const { window, document } = pagina;
+  const a5 = window.dlA5CSV;
+  const avisoPrevio = window.velarixNotify;
+  const avisos = [];
+  window.velarixNotify = (m, tipo) => { avisos.push([String(m), tipo]); };
+  fallaCcf = 'El libro de Excel no se pudo escribir: sin memoria';
+  window.dlA5CSV = () => { throw new Error('disco lleno'); };
+  try {
+    ponerListas(window, COMPRAS, []);
+    mes(document);
+    const pdf = async () => ({ ok: true, status: 200, json: async () => ({ ok: true, pdf: Buffer.from('%PDF').toString('base64') }) });
+    const bajado = await correr(window, pdf);
+    const zip = await JSZip.loadAsync(bajado.bytes);
+    assert.ok(zip.file('Libros/LibroCompras_202503.xlsx'));
+    assert.ok(zip.file('Anexos/Anexo3_F07_202503.csv'));
+    assert.ok(!zip.file('Anexos/SujetosExcluidos_Cas66_202503.csv'));
+    assert.deepEqual(avisos, [['El ZIP se descargó sin todos sus archivos.\nNo se pudieron hacer 2 archivo(s):\n' +
+      '· Libros/LibVentasCCF_202503.xlsx: El libro de Excel no se pudo escribir: sin memoria\n' +
+      '· Anexos/SujetosExcluidos_Cas66_202503.csv: disco lleno', 'aviso']]);
+
+    // A month where nothing could be made is not "nothing for this period".
+    ponerListas(window, [], []);
+    avisos.length = 0;
+    assert.equal(await correr(window, pdf), null);
+    assert.equal(avisos.length, 1);
+    assert.match(avisos[0][0], /^No se hizo el ZIP: ningún archivo de este período se pudo hacer\.\nNo se pudieron hacer 2 archivo\(s\):/);
+    assert.equal(avisos[0][1], 'err');
+  } finally {
+    fallaCcf = null;
+    window.dlA5CSV = a5;
+    window.velarixNotify = avisoPrevio;
+  }
 });

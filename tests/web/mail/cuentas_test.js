@@ -190,7 +190,12 @@ test('deteccion: solo para IMAP; llena el servidor vacio o automatico, nunca uno
   assert.strictEqual(d('newHost').value, 'a-mano.test');
 });
 
-test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una respuesta vieja no pisa la nueva', async () => {
+const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The page with an engine whose detection answers wait for the test: `pedidos` holds the
+// addresses asked for, `respuestas` the functions that answer each; `escribir` types into the
+// address field as the user does.
+async function paginaDetectando() {
   const pedidos = [];
   const respuestas = [];
   const m = motorFalso({ otro: (url, op) => {
@@ -200,8 +205,12 @@ test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una
   } });
   const { window, document } = await cargarPagina({ fetch: m.fetch });
   const d = (id) => document.getElementById(id);
-  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
   const escribir = (v) => { d('newEmail').value = v; d('newEmail').dispatchEvent(new window.Event('input', { bubbles: true })); };
+  return { pedidos, respuestas, d, escribir };
+}
+
+test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una respuesta vieja no pisa la nueva', async () => {
+  const { pedidos, respuestas, d, escribir } = await paginaDetectando();
   d('newProv').value = 'imap';
   // Unfinished addresses ask nothing.
   for (const v of ['a', 'a@', 'a@empresa', 'a@empresa.', 'a@empresa.t']) escribir(v);
@@ -229,4 +238,48 @@ test('deteccion al escribir: tras una pausa, solo con un dominio completo, y una
   escribir('b@gmail.com');
   await pausa(800);
   assert.strictEqual(pedidos.length, 2);
+});
+
+test('deteccion: una respuesta vale solo para la direccion que sigue escrita, y sin servidor quita el que puso la deteccion', async () => {
+  const { pedidos, respuestas, d, escribir } = await paginaDetectando();
+  const contestar = async (j) => { respuestas.at(-1)(j); await pausa(10); };
+  const HOSTINGER = { ok: true, tipo: 'imap', host: 'imap.hostinger.com', mx: ['mx1.hostinger.com'], msg: 'Detectado: Hostinger' };
+  const SIN_MX = { ok: false, tipo: 'imap', host: '', port: 993, msg: 'No se pudo consultar el dominio' };
+  d('newProv').value = 'imap';
+
+  // The answer for "contadores.com" arrives once ".s" is being typed (no new question yet):
+  // it fills nothing; the question for the finished address finds no server.
+  escribir('luis@contadores.com');
+  await pausa(700);
+  escribir('luis@contadores.com.');
+  escribir('luis@contadores.com.s');
+  await contestar(HOSTINGER);
+  assert.strictEqual(d('newHost').value, '');
+  assert.strictEqual(d('srvDetectMsg').textContent, '');
+  escribir('luis@contadores.com.sv');
+  await pausa(700);
+  assert.deepStrictEqual(pedidos, ['luis@contadores.com', 'luis@contadores.com.sv']);
+  await contestar(SIN_MX);
+  assert.strictEqual(d('newHost').value, '');
+  assert.strictEqual(d('srvDetectMsg').textContent, 'No se pudo consultar el dominio');
+
+  // A host detection wrote is taken away by any answer that gives no IMAP server; one the user
+  // typed is kept.
+  const casos = [
+    ['sin MX', SIN_MX, ''],
+    ['Microsoft 365', { ok: true, tipo: 'm365', host: '', mx: ['x.mail.protection.outlook.com'], msg: 'm365' }, ''],
+    ['Google Workspace', { ok: true, tipo: 'gmail', host: 'imap.gmail.com', mx: ['aspmx.l.google.com'], msg: 'google' }, ''],
+    ['sin MX, servidor tecleado sobre el detectado', SIN_MX, 'mail.mio.test'],
+  ];
+  for (const [caso, respuesta, tecleado] of casos) {
+    escribir('luis@contadores.com');
+    await pausa(700);
+    await contestar(HOSTINGER);
+    assert.strictEqual(d('newHost').value, 'imap.hostinger.com', caso);
+    if (tecleado) d('newHost').value = tecleado;
+    escribir('luis@contadores.com.sv');
+    await pausa(700);
+    await contestar(respuesta);
+    assert.strictEqual(d('newHost').value, tecleado, caso);
+  }
 });

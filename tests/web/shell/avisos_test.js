@@ -47,6 +47,18 @@ test('velarixNotify: kinds, text as written, stacking and closing', async (t) =>
   assert.equal(avisos(w).length, 1);
 });
 
+test('a warning notice is amber and read out like an error; an unknown kind shows as information', async (t) => {
+  const w = await abrir(t);
+  w.velarixNotify('Archivado en parte', 'aviso');
+  w.velarixNotify('x', 'constructor');
+  const [aviso, otro] = avisos(w);
+  assert.equal(aviso.dataset.tipo, 'aviso');
+  assert.equal(aviso.getAttribute('role'), 'alert');
+  assert.equal(aviso.style.backgroundColor, 'rgb(255, 248, 225)');
+  assert.equal(otro.dataset.tipo, 'info');
+  assert.equal(otro.getAttribute('role'), 'status');
+});
+
 test('alert becomes a notice and does not block', async (t) => {
   const w = await abrir(t);
   w.eval("window.__despues = false; alert('Ingrese la contraseña.'); window.__despues = true;");
