@@ -36,7 +36,7 @@ std::string decodificar(const std::string& s) {
     return _utf8_seguro(o);
 }
 
-std::string recortado(const ordered_json& j, const char* k) {
+std::string campo_recortado(const ordered_json& j, const char* k) {
     auto it = j.find(k);
     if (it == j.end() || it->is_null()) return "";
     if (!it->is_string()) throw std::runtime_error(std::string(k) + " no es un texto");
@@ -97,9 +97,9 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
     try {
         const ordered_json j = _cuerpo_json(cuerpo, false);
         const ordered_json& o = _objeto(j);
-        const std::string email = recortado(o, "email");
-        const std::string cid = _ms_client_id(recortado(o, "clientId"));
-        std::string tenant = recortado(o, "tenant");
+        const std::string email = campo_recortado(o, "email");
+        const std::string cid = _ms_client_id(campo_recortado(o, "clientId"));
+        std::string tenant = campo_recortado(o, "tenant");
         if (tenant.empty()) tenant = "common";
         if (email.empty()) return _json({{"error", "Falta el correo"}}, 400);
         // Without a real application id Microsoft refuses every sign-in: say so here, before

@@ -27,8 +27,6 @@ const ordered_json* miembro(const ordered_json& obj, const char* clave) {
     return it == obj.end() ? nullptr : &*it;
 }
 
-std::string recortar(std::string_view s) { return std::string(_recortar_de(s, " \t\n\r\f\v")); }
-
 // A text member, the empty text when absent or null; any other kind fails the request.
 std::string campo_texto(const ordered_json& pet, const char* clave) {
     const ordered_json* v = miembro(pet, clave);
@@ -60,7 +58,7 @@ std::optional<long long> indice(const ordered_json& v) {
     }
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
-        std::string t = recortar(v.get<std::string>());
+        std::string t(_recortar_ascii(v.get<std::string>()));
         size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
         const bool negativo = i == 1 && t[0] == '-';
         if (i == t.size()) return std::nullopt;
@@ -149,8 +147,8 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
     try {
         ordered_json pet = _cuerpo_json(cuerpo, false);
         _objeto(pet);
-        std::string codigo = recortar(campo_texto(pet, "codigoGeneracion"));
-        std::string fecha = recortar(campo_texto(pet, "fecEmi"));
+        std::string codigo(_recortar_ascii(campo_texto(pet, "codigoGeneracion")));
+        std::string fecha(_recortar_ascii(campo_texto(pet, "fecEmi")));
         std::string ambiente = texto_ambiente(pet);
         if (codigo.empty())
             return _json(ordered_json{{"error", "Código de generación requerido"}}, 400);
@@ -202,7 +200,7 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
                 _mh_pedir(p.metodo, p.url, cabeceras, p.metodo[0] == 'P' ? consulta : "", restante);
             if (!texto) continue;
             std::string t = _utf8_seguro(*texto);
-            if (recortar(t).empty()) continue;
+            if (_recortar_ascii(t).empty()) continue;
             ordered_json resp;
             if (!_parse_json(t, resp) || !resp.is_object()) continue;
             bool usable = false;

@@ -12,12 +12,9 @@ namespace velarix {
 
 namespace fs = std::filesystem;
 
-// The application-data root, and whether it is the engine's own dot folder in the home folder.
 static std::pair<fs::path, bool> raiz_datos() {
-    std::string r = _variable_entorno("LOCALAPPDATA");
-    if (r.empty()) r = _variable_entorno("APPDATA");
-    if (!r.empty()) return {fs::path(r), false};
-    return {fs::path(_carpeta_home()) / ".velarix", true};
+    auto [raiz, propia] = _raiz_datos();
+    return {fs::path(raiz), propia};
 }
 
 std::string _datos_base() {

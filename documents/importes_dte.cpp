@@ -84,56 +84,60 @@ struct Importes {
     double percepcion = 0, totalSujetoRetencion = 0;
 };
 
-Importes calcular(const ordered_json& obj, const ordered_json& wrap, const ordered_json& tot,
-                  const std::string& tipo) {
-    Importes r;
-    const Tributos tributos(wrap, tot);
+// The discount taken off the taxed amount.
+double descuento(const ordered_json& tot) {
+    const double descu = _importe(_clave(tot, "descuGravada"));
+    return descu != 0 ? descu : importe(tot, {"totalDescu", "descuento", "montoDescuento"});
+}
 
-    double descu = _importe(_clave(tot, "descuGravada"));
-    if (descu == 0) descu = importe(tot, {"totalDescu", "descuento", "montoDescuento"});
+// The taxed amount before the discount: the summary's own, else what the subtotal leaves once
+// exempt and non-subject sales are taken out.
+double gravado_bruto(const ordered_json& tot) {
+    if (_clave(tot, "totalGravada") || _clave(tot, "comprasGravadas"))
+        return _clave(tot, "totalGravada") ? _importe(_clave(tot, "totalGravada"))
+                                           : _importe(_clave(tot, "comprasGravadas"));
+    const double sub = _importe(_clave(tot, "subTotalVentas"));
+    return std::max(
+        0.0, sub - _importe(_clave(tot, "totalExenta")) - _importe(_clave(tot, "totalNoSuj")));
+}
 
-    double compGrav = 0;
-    if (tipo == "07") {
-        compGrav = importe(tot, {"totalSujetoRetencion", "totalGravada"});
-    } else {
-        double grav_bruto;
-        if (_clave(tot, "totalGravada") || _clave(tot, "comprasGravadas")) {
-            grav_bruto = _clave(tot, "totalGravada") ? _importe(_clave(tot, "totalGravada"))
-                                                     : _importe(_clave(tot, "comprasGravadas"));
-        } else {
-            const double sub = _importe(_clave(tot, "subTotalVentas"));
-            grav_bruto = std::max(0.0, sub - _importe(_clave(tot, "totalExenta")) -
-                                           _importe(_clave(tot, "totalNoSuj")));
+// The VAT of the tribute list: the last non-zero one of code 20 or described as VAT;
+// `por_nombre` also takes the tribute's name as a sign of VAT. 0 when there is none.
+double iva_de_tributos(const Tributos& tributos, bool por_nombre) {
+    double iva = 0.0;
+    tributos.recorrer([&](const ordered_json& t) {
+        if (es_texto(_clave(t, "codigo"), "20") ||
+            (por_nombre && contiene(texto_de(_clave(t, "nombreTributo"), ""), "IVA")) ||
+            contiene(texto_de(_clave(t, "descripcion"), ""), "IVA")) {
+            const double v = importe(t, {"valor", "monto"});
+            if (v != 0) iva = v;
         }
-        double iva_doc = importe(tot, {"totalIva", "ivaCobrado"});
-        if (iva_doc == 0) {
-            tributos.recorrer([&](const ordered_json& t) {
-                if (es_texto(_clave(t, "codigo"), "20") ||
-                    contiene(texto_de(_clave(t, "descripcion"), ""), "IVA")) {
-                    const double v = importe(t, {"valor", "monto"});
-                    if (v != 0) iva_doc = v;
-                }
-            });
-        }
-        if (iva_doc > 0 && descu > 0) {
-            const double iva_si_bruto = _dos_decimales(grav_bruto * IVA);
-            const double iva_si_neto = _dos_decimales((grav_bruto - descu) * IVA);
-            compGrav = std::abs(iva_doc - iva_si_bruto) <= std::abs(iva_doc - iva_si_neto)
-                           ? grav_bruto
-                           : std::max(0.0, grav_bruto - descu);
-        } else {
-            compGrav = std::max(0.0, grav_bruto - descu);
-        }
-        if (iva_doc > 0 && std::abs(_dos_decimales(compGrav * IVA) - iva_doc) > TOLERANCIA_IVA) {
-            const double base_iva = _dos_decimales(iva_doc / IVA);
-            if (base_iva > 0 && base_iva <= grav_bruto + MARGEN) compGrav = base_iva;
-        }
+    });
+    return iva;
+}
+
+// The taxed amount of any document but a retention: with or without the discount, whichever
+// the stated VAT fits, and the VAT's own base when neither does.
+double gravado(const ordered_json& tot, const Tributos& tributos, double descu) {
+    const double grav_bruto = gravado_bruto(tot);
+    double iva_doc = importe(tot, {"totalIva", "ivaCobrado"});
+    if (iva_doc == 0) iva_doc = iva_de_tributos(tributos, false);
+    double grav = std::max(0.0, grav_bruto - descu);
+    if (iva_doc > 0 && descu > 0) {
+        const double iva_si_bruto = _dos_decimales(grav_bruto * IVA);
+        const double iva_si_neto = _dos_decimales((grav_bruto - descu) * IVA);
+        if (std::abs(iva_doc - iva_si_bruto) <= std::abs(iva_doc - iva_si_neto)) grav = grav_bruto;
     }
+    if (iva_doc > 0 && std::abs(_dos_decimales(grav * IVA) - iva_doc) > TOLERANCIA_IVA) {
+        const double base_iva = _dos_decimales(iva_doc / IVA);
+        if (base_iva > 0 && base_iva <= grav_bruto + MARGEN) grav = base_iva;
+    }
+    return grav;
+}
 
-    double compExen = importe(tot, {"totalExenta", "comprasExentas"});
-    double compNoSuj = importe(tot, {"totalNoSuj", "totalNoSujeta", "totalNoSujetas", "noSujetas"});
-
-    double fovial_cotrans = 0.0;
+// The fuel contributions (FOVIAL, COTRANS) of the tribute list, which count as non-subject.
+double fovial_cotrans(const Tributos& tributos) {
+    double suma = 0.0;
     tributos.recorrer([&](const ordered_json& t) {
         const std::string codigo = texto_si_set(_clave(t, "codigo"));
         const std::string palabras =
@@ -141,98 +145,120 @@ Importes calcular(const ordered_json& obj, const ordered_json& wrap, const order
         if (codigo == "D1" || codigo == "C5" || codigo == "D5" || codigo == "C6" ||
             contiene(palabras, "FOVIAL") || contiene(palabras, "COTRANS") ||
             contiene(palabras, "CONTRANS"))
-            fovial_cotrans += importe(t, {"valor", "monto"});
+            suma += importe(t, {"valor", "monto"});
     });
-    compNoSuj = compNoSuj + fovial_cotrans;
+    return suma;
+}
 
-    double capital_excluido = 0.0, no_gravado_exento = 0.0;
-    const ordered_json* cuerpo = cuerpo_de(wrap, obj);
-    if (cuerpo && cuerpo->is_array()) {
-        for (const auto& item : *cuerpo) {
-            if (!item.is_object()) continue;
-            const double ng = _importe(_clave(item, "noGravado"));
-            if (!(ng > 0)) continue;
-            const std::string palabras = _mayusculas(texto_si_set(_clave(item, "descripcion")));
-            const std::string codigo = _mayusculas(texto_si_set(_clave(item, "codigo")));
-            if (contiene(palabras, "CAPITAL") || codigo == "3225")
-                capital_excluido += ng;
-            else
-                no_gravado_exento += ng;
-        }
-    }
-    compExen = compExen + no_gravado_exento;
+// The body's non-taxed amounts: capital left out of the operation, and the rest, which is exempt.
+struct NoGravados {
+    double capital_excluido = 0.0, exento = 0.0;
+};
 
-    double iva_raw = 0.0;
-    if (tipo == "09") {
-        const ordered_json vacio = ordered_json::object();
-        const ordered_json* c09 = cuerpo;
-        if (c09 && c09->is_array())
-            c09 = (!c09->empty() && (*c09)[0].is_object()) ? &(*c09)[0] : &vacio;
-        if (!c09 || !c09->is_object()) c09 = &vacio;
-        // One chain over the body entry and then the summary: a set "0.00" in the body ends it.
-        const ordered_json* v = primer_set(*c09, {"ivaPercibido", "iva", "ivaPerci1"});
-        if (!v) v = primer_set(tot, {"ivaPerci1", "totalIva"});
-        iva_raw = _importe(v);
-        compGrav = importe(*c09, {"montoSujetoPercepcion", "valorOperaciones", "montoSujeto"});
-        if (compGrav == 0 && iva_raw != 0) compGrav = _dos_decimales(iva_raw / ANTICIPO);
-    } else if (tipo != "07") {
-        iva_raw = importe(tot, {"totalIva", "ivaCobrado", "ivaPercibido"});
-    }
-
-    double iva = 0.0;
-    if (tipo != "07") {
-        if (iva_raw == 0) {
-            tributos.recorrer([&](const ordered_json& t) {
-                if (es_texto(_clave(t, "codigo"), "20") ||
-                    contiene(texto_de(_clave(t, "nombreTributo"), ""), "IVA") ||
-                    contiene(texto_de(_clave(t, "descripcion"), ""), "IVA")) {
-                    const double v = importe(t, {"valor", "monto"});
-                    if (v != 0) iva_raw = v;
-                }
-            });
-        }
-        if (iva_raw != 0)
-            iva = iva_raw;
-        else if (tipo == "09")
-            iva = _dos_decimales(compGrav * ANTICIPO);  // the advance is 2 % of its base
-        else if (tipo == "11")
-            iva = 0.0;  // an export is zero-rated: no VAT to estimate
+NoGravados no_gravados(const ordered_json* cuerpo) {
+    NoGravados r;
+    if (!cuerpo || !cuerpo->is_array()) return r;
+    for (const auto& item : *cuerpo) {
+        if (!item.is_object()) continue;
+        const double ng = _importe(_clave(item, "noGravado"));
+        if (!(ng > 0)) continue;
+        const std::string palabras = _mayusculas(texto_si_set(_clave(item, "descripcion")));
+        const std::string codigo = _mayusculas(texto_si_set(_clave(item, "codigo")));
+        if (contiene(palabras, "CAPITAL") || codigo == "3225")
+            r.capital_excluido += ng;
         else
-            iva = _dos_decimales(compGrav * IVA);
+            r.exento += ng;
     }
+    return r;
+}
 
+// A perception receipt (09): its perceived VAT and the base it was taken on, from the first
+// body entry and then the summary.
+void percepcion_09(const ordered_json* cuerpo, const ordered_json& tot, double& iva_raw,
+                   double& base) {
+    const ordered_json vacio = ordered_json::object();
+    const ordered_json* c09 = cuerpo;
+    if (c09 && c09->is_array())
+        c09 = (!c09->empty() && (*c09)[0].is_object()) ? &(*c09)[0] : &vacio;
+    if (!c09 || !c09->is_object()) c09 = &vacio;
+    // One chain over the body entry and then the summary: a set "0.00" in the body ends it.
+    const ordered_json* v = primer_set(*c09, {"ivaPercibido", "iva", "ivaPerci1"});
+    if (!v) v = primer_set(tot, {"ivaPerci1", "totalIva"});
+    iva_raw = _importe(v);
+    base = importe(*c09, {"montoSujetoPercepcion", "valorOperaciones", "montoSujeto"});
+    if (base == 0 && iva_raw != 0) base = _dos_decimales(iva_raw / ANTICIPO);
+}
+
+// The VAT when the document states none: the advance's 2 %, nothing on an export, else 13 %
+// of the taxed amount.
+double iva_estimado(const std::string& tipo, double grav) {
+    if (tipo == "09") return _dos_decimales(grav * ANTICIPO);
+    if (tipo == "11") return 0.0;
+    return _dos_decimales(grav * IVA);
+}
+
+// The document's total: its own less excluded capital, else the sum of its parts; a summary
+// without a total to pay whose total lacks the VAT gets it added.
+double total_documento(const ordered_json& tot, const std::string& tipo, const Importes& m,
+                       double capital_excluido, double fovial) {
     const double total_dte = importe(tot, {"totalPagar", "montoTotalOperacion", "total"});
     double total;
     if (total_dte != 0 && capital_excluido > 0)
         total = _dos_decimales(total_dte - capital_excluido);
     else
-        total = total_dte != 0 ? total_dte : compGrav + compExen + compNoSuj + iva;
-
-    if (tipo != "07" && tipo != "09" && iva > 0 && total > 0 &&
+        total = total_dte != 0 ? total_dte : m.compGrav + m.compExen + m.compNoSuj + m.iva;
+    if (tipo != "07" && tipo != "09" && m.iva > 0 && total > 0 &&
         _importe(_clave(tot, "totalPagar")) == 0) {
         const double esperado =
-            _dos_decimales(compGrav + compExen + compNoSuj + iva - capital_excluido);
+            _dos_decimales(m.compGrav + m.compExen + m.compNoSuj + m.iva - capital_excluido);
         const double falta = _dos_decimales(esperado - total);
-        if (iva - MARGEN <= falta && falta <= iva + fovial_cotrans + MARGEN) total = esperado;
+        if (m.iva - MARGEN <= falta && falta <= m.iva + fovial + MARGEN) total = esperado;
+    }
+    return total;
+}
+
+// An import (12, 13) carries its taxed amount as the import's base, not as a local purchase.
+void base_importacion(Importes& m) {
+    if (m.compGrav > 0)
+        m.imp_grav = m.compGrav;
+    else if (m.iva > 0)
+        m.imp_grav = _dos_decimales(m.iva / IVA);
+    else
+        m.imp_grav = std::max(0.0, m.total - m.iva - m.compExen);
+    m.compGrav = 0.0;
+}
+
+Importes calcular(const ordered_json& obj, const ordered_json& wrap, const ordered_json& tot,
+                  const std::string& tipo) {
+    Importes r;
+    const Tributos tributos(wrap, tot);
+    const double descu = descuento(tot);
+    r.compGrav = tipo == "07" ? importe(tot, {"totalSujetoRetencion", "totalGravada"})
+                              : gravado(tot, tributos, descu);
+    r.compExen = importe(tot, {"totalExenta", "comprasExentas"});
+    r.compNoSuj = importe(tot, {"totalNoSuj", "totalNoSujeta", "totalNoSujetas", "noSujetas"});
+    const double fovial = fovial_cotrans(tributos);
+    r.compNoSuj = r.compNoSuj + fovial;
+
+    const ordered_json* cuerpo = cuerpo_de(wrap, obj);
+    const NoGravados ng = no_gravados(cuerpo);
+    r.compExen = r.compExen + ng.exento;
+
+    if (tipo != "07") {
+        double iva_raw = 0.0;
+        if (tipo == "09")
+            percepcion_09(cuerpo, tot, iva_raw, r.compGrav);
+        else
+            iva_raw = importe(tot, {"totalIva", "ivaCobrado", "ivaPercibido"});
+        if (iva_raw == 0) iva_raw = iva_de_tributos(tributos, true);
+        r.iva = iva_raw != 0 ? iva_raw : iva_estimado(tipo, r.compGrav);
     }
 
+    r.total = total_documento(tot, tipo, r, ng.capital_excluido, fovial);
     r.ret = importe(tot, {"ivaRete1", "totalIVAretenido", "reteIva", "montoReteRenta"});
-    if (tipo == "12" || tipo == "13") {
-        if (compGrav > 0)
-            r.imp_grav = compGrav;
-        else if (iva > 0)
-            r.imp_grav = _dos_decimales(iva / IVA);
-        else
-            r.imp_grav = std::max(0.0, total - iva - compExen);
-        compGrav = 0.0;
-    }
+    if (tipo == "12" || tipo == "13") base_importacion(r);
     r.percepcion = _importe(_clave(tot, "ivaPerci1"));
     if (tipo == "07") r.totalSujetoRetencion = _importe(_clave(tot, "totalSujetoRetencion"));
-    r.compGrav = compGrav;
-    r.compExen = compExen;
-    r.compNoSuj = compNoSuj;
-    r.iva = iva;
-    r.total = total;
     return r;
 }
 

@@ -29,16 +29,6 @@ bool leer_cifras(std::string_view s, std::size_t& i, std::string& out) {
     return true;
 }
 
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
-
 [[noreturn]] void importe_ilegible(std::string_view motivo, const ordered_json& v) {
     std::string t;
     _escribir_valor(v, t, 60);
@@ -53,11 +43,11 @@ bool leer_decimal(std::string_view texto, double& r) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) limpio += s[i++];
     const std::string_view palabra = s.substr(i);
-    if (igual_sin_caso(palabra, "inf") || igual_sin_caso(palabra, "infinity")) {
+    if (_igual_sin_caso(palabra, "inf") || _igual_sin_caso(palabra, "infinity")) {
         r = limpio == "-" ? -HUGE_VAL : HUGE_VAL;
         return true;
     }
-    if (igual_sin_caso(palabra, "nan")) {
+    if (_igual_sin_caso(palabra, "nan")) {
         r = NAN;
         return true;
     }

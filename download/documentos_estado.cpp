@@ -13,13 +13,6 @@ RefDoc _anexar_doc(DocumentoDte d) {
     return RefDoc{STATE.docs_generacion, STATE.docs.size() - 1};
 }
 
-bool _con_doc(const RefDoc& r, const std::function<void(DocumentoDte&)>& f) {
-    std::lock_guard<std::mutex> g(STATE_LOCK);
-    if (r.generacion != STATE.docs_generacion || r.pos >= STATE.docs.size()) return false;
-    f(STATE.docs[r.pos]);
-    return true;
-}
-
 std::string _texto_de(const DocumentoDte& d, const char* clave) {
     const DocumentoDte* it = _clave(d, clave);
     if (!it || !it->is_string()) return {};

@@ -3,7 +3,6 @@
 // the list (a new generation), after which older handles name nothing.
 #pragma once
 #include <cstddef>
-#include <functional>
 
 #include "documents/lector_dte.h"
 
@@ -16,9 +15,6 @@ struct RefDoc {
 
 // Appends under the STATE lock; the handle of the appended record.
 RefDoc _anexar_doc(DocumentoDte d);
-
-// Runs `f` on the record under the STATE lock when the handle still names one; false if not.
-bool _con_doc(const RefDoc& r, const std::function<void(DocumentoDte&)>& f);
 
 // A record's text key read as the reader of records does: a missing or non-text key is "".
 std::string _texto_de(const DocumentoDte& d, const char* clave);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/texto.h"
+
 namespace velarix {
 
 using namespace std::chrono;
@@ -15,18 +17,9 @@ const char* const MESES_EN[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 Fecha mas_dias(Fecha d, int n) { return Fecha{sys_days(d) + days(n)}; }
 
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 int mes_de(std::string_view t) {
     for (int i = 0; i < 12; ++i)
-        if (igual_sin_caso(t, MESES_EN[i])) return i + 1;
+        if (_igual_sin_caso(t, MESES_EN[i])) return i + 1;
     return 0;
 }
 
@@ -56,7 +49,7 @@ std::optional<int> zona(std::string_view t) {
         {"EST", -5 * 60}, {"EDT", -4 * 60}, {"CST", -6 * 60}, {"CDT", -5 * 60},
         {"MST", -7 * 60}, {"MDT", -6 * 60}, {"PST", -8 * 60}, {"PDT", -7 * 60}};
     for (const auto& [n, v] : nombres)
-        if (igual_sin_caso(t, n)) return v;
+        if (_igual_sin_caso(t, n)) return v;
     return 0;
 }
 

@@ -182,6 +182,19 @@ std::string_view _recortar_de(std::string_view s, std::string_view quitar) {
     return s.substr(ini, fin - ini + 1);
 }
 
+std::string_view _recortar_ascii(std::string_view s) { return _recortar_de(s, " \t\n\v\f\r"); }
+
+bool _igual_sin_caso(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 std::string _mayusculas(std::string_view v) {
     std::string r;
     r.reserve(v.size());

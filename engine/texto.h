@@ -42,6 +42,13 @@ std::string_view _recortar(std::string_view s);
 // The text without any of the ASCII characters of `quitar` at both ends.
 std::string_view _recortar_de(std::string_view s, std::string_view quitar);
 
+// The text without the ASCII blanks (space, tab, line feed, vertical tab, form feed, carriage
+// return) at both ends: fields of protocols and forms that know no other white space.
+std::string_view _recortar_ascii(std::string_view s);
+
+// The two texts are the same but for the case of ASCII letters.
+bool _igual_sin_caso(std::string_view a, std::string_view b);
+
 // Upper case as names and descriptions are compared: the letters of the Latin alphabets,
 // with the few small letters whose capital is plain ASCII (dotless i, long s, sharp s and
 // the ligatures), as a browser's toUpperCase gives them.

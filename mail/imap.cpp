@@ -1,9 +1,9 @@
 #include "mail/imap.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "engine/log.h"
+#include "engine/texto.h"
 #include "mail/canal_tls.h"
 #include "mail/detencion.h"
 #include "mail/lector_imap.h"
@@ -17,13 +17,6 @@ namespace {
 
 constexpr int PUERTO_IMAP = 993;
 
-std::string recortado(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
 bool tiene_control(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -31,7 +24,7 @@ bool tiene_control(const std::string& s) {
 }  // namespace
 
 int _puerto_imap(const std::string& port) {
-    std::string t = recortado(port);
+    std::string t(_recortar_ascii(port));
     if (t.empty()) return PUERTO_IMAP;
     std::size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
     bool digitos = i < t.size();

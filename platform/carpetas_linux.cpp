@@ -22,6 +22,13 @@ std::string _carpeta_home() {
     return "/";
 }
 
+std::pair<std::string, bool> _raiz_datos() {
+    std::string r = _variable_entorno("LOCALAPPDATA");
+    if (r.empty()) r = _variable_entorno("APPDATA");
+    if (!r.empty()) return {r, false};
+    return {_carpeta_home() + "/.velarix", true};
+}
+
 bool _existe(const std::string& ruta) {
     struct stat st {};
     return !ruta.empty() && ::stat(ruta.c_str(), &st) == 0;

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "platform/carpetas.h"
-#include "engine/claves_json.h"
 
 namespace velarix {
 
@@ -28,12 +27,9 @@ constexpr std::size_t LARGO_ETIQUETA = 16;
 constexpr unsigned char VERSION = 1;
 constexpr std::string_view DATOS_ASOCIADOS = "prot1";
 
-// The application-data root, and whether it is the engine's own dot folder in the home folder.
 std::pair<fs::path, bool> raiz_datos() {
-    std::string r = _variable_entorno("LOCALAPPDATA");
-    if (r.empty()) r = _variable_entorno("APPDATA");
-    if (!r.empty()) return {fs::path(r), false};
-    return {fs::path(_carpeta_home()) / ".velarix", true};
+    auto [raiz, propia] = _raiz_datos();
+    return {fs::path(raiz), propia};
 }
 
 fs::path carpeta_claves() { return raiz_datos().first / "Velarix" / "Claves"; }

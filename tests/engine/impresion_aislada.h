@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/procesos.h"
 #include "tests/carpeta_temporal.h"
 
 namespace velarix::prueba {
@@ -22,6 +23,9 @@ class ImpresionAislada : public ::testing::Test {
     const fs::path dir = carpeta.ruta();
 
     void SetUp() override {
+        // As the engine does at start: a stand-in browser that leaves closes its pipe under a
+        // write, which must be an error, not the end of the test program.
+        _ignorar_conexiones_rotas();
         const char* antes = getenv("TMPDIR");
         tmpdir_antes = antes ? antes : "";
         fs::create_directory(dir / "tmp");

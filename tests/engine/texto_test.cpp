@@ -35,6 +35,22 @@ TEST(Texto, RecortesDeBlancos) {
     EXPECT_EQ(_recortar("\x1C\xC2\x85x\xE3\x80\x80"), "x");
     EXPECT_EQ(_recortar(" \xE2\x82"), "\xE2\x82");  // a cut sequence is no blank
     EXPECT_EQ(_recortar_de("-: Nombre :-", " :-"), "Nombre");
+    // Protocol fields know only the ASCII blanks: a no-break space is kept.
+    EXPECT_EQ(_recortar_ascii("\t\v\f 993\r\n"), "993");
+    EXPECT_EQ(_recortar_ascii("\xC2\xA0"
+                              "993"),
+              "\xC2\xA0"
+              "993");
+    EXPECT_EQ(_recortar_ascii(" \t "), "");
+}
+
+// Case is folded on both sides, and only for ASCII letters.
+TEST(Texto, IgualSinCaso) {
+    EXPECT_TRUE(_igual_sin_caso("Infinity", "INFINITY"));
+    EXPECT_TRUE(_igual_sin_caso("dec", "Dec"));
+    EXPECT_FALSE(_igual_sin_caso("dec", "decs"));
+    EXPECT_FALSE(_igual_sin_caso("\xC3\xB1", "\xC3\x91"));  // ñ and Ñ differ beyond ASCII
+    EXPECT_FALSE(_igual_sin_caso("[", "{"));
 }
 
 // Descriptions are compared in upper case by the engine and by the page (toUpperCase): both

@@ -133,20 +133,16 @@ function getCuentas() {
     }));
 }
 
-function _el(id) {
-  return document.getElementById(id);
-}
-
 function _mostrar(id, si) {
-  const e = _el(id);
+  const e = _porId(id);
   if (e) e.style.display = si ? '' : 'none';
 }
 
 function _actualizarInfoCuentas() {
   const t = cuentasGuardadas.length;
   const n = cuentasGuardadas.filter((c) => c.activa !== false).length;
-  const boton = _el('btnToggleCuentas');
-  const info = _el('cuentasSelInfo');
+  const boton = _porId('btnToggleCuentas');
+  const info = _porId('cuentasSelInfo');
   if (boton) {
     boton.style.display = t > 1 ? '' : 'none';
     boton.className = n > 0 ? 'btn' : 'btn btn-success';
@@ -214,7 +210,7 @@ function _tarjetaCuenta(c) {
 }
 
 function renderCuentas() {
-  const lista = _el('cuentasGuardadas');
+  const lista = _porId('cuentasGuardadas');
   if (lista) {
     lista.textContent = '';
     if (!cuentasGuardadas.length) {
@@ -251,7 +247,7 @@ function eliminarCuenta(id) {
 
 function showAddCuenta() {
   _mostrar('formAddCuenta', true);
-  const e = _el('newEmail');
+  const e = _porId('newEmail');
   if (e) e.focus();
 }
 
@@ -260,8 +256,8 @@ function ocultarFormCuenta() {
 }
 
 function toggleNewPass() {
-  const p = _el('newPass');
-  const ojo = _el('eyeNew');
+  const p = _porId('newPass');
+  const ojo = _porId('eyeNew');
   if (!p) return;
   const visible = p.type === 'password';
   p.type = visible ? 'text' : 'password';
@@ -269,12 +265,12 @@ function toggleNewPass() {
 }
 
 function cambiarProvCuenta() {
-  const v = _el('newProv').value;
+  const v = _porId('newProv').value;
   _mostrar('rowImap', v === 'imap');
   _mostrar('rowM365', v === 'm365');
   _mostrar('rowPass', v !== 'm365');
   _mostrar('rowGuardar', v !== 'm365');
-  const l = _el('lblPass');
+  const l = _porId('lblPass');
   if (l) l.textContent = v === 'gmail' ? 'Contraseña de aplicación' : 'Contraseña del correo';
 }
 
@@ -308,12 +304,12 @@ async function _protegerOAvisar(secreto) {
 }
 
 async function guardarCuenta() {
-  const prov = _el('newProv').value;
-  const email = _el('newEmail').value.trim();
-  const alias = _el('newAlias').value.trim() || _aliasPorDefecto(email);
+  const prov = _porId('newProv').value;
+  const email = _porId('newEmail').value.trim();
+  const alias = _porId('newAlias').value.trim() || _aliasPorDefecto(email);
   if (prov === 'm365') { alert('Para Microsoft 365 use el botón "Conectar con Microsoft".'); return; }
   if (!email) { alert('Ingrese el correo.'); return; }
-  let pass = _el('newPass').value.trim();
+  let pass = _porId('newPass').value.trim();
   if (!pass) { alert('Ingrese la contraseña.'); return; }
   // Google shows its app passwords in four groups of four; a plain IMAP password keeps its blanks.
   if (prov === 'gmail') {
@@ -323,8 +319,8 @@ async function guardarCuenta() {
   let host = '';
   let port = '';
   if (prov === 'imap') {
-    host = _el('newHost').value.trim();
-    port = _el('newPort').value.trim() || '993';
+    host = _porId('newHost').value.trim();
+    port = _porId('newPort').value.trim() || '993';
     const dom = _dominioDe(email);
     if (DOMINIOS_MICROSOFT.includes(dom)) {
       alert('Las cuentas ' + dom + ' ya NO permiten conexión IMAP con contraseña (Microsoft eliminó ese método).\n\n' +
@@ -333,7 +329,7 @@ async function guardarCuenta() {
     }
     if (!host && _SUGERENCIAS_IMAP[dom]) {
       host = _SUGERENCIAS_IMAP[dom];
-      _el('newHost').value = host;
+      _porId('newHost').value = host;
     }
     if (!host) { alert('Ingrese el servidor IMAP (ej: mail.suempresa.com).'); return; }
   }
@@ -348,7 +344,7 @@ async function guardarCuenta() {
   }
   guardarCuentasEnStorage();
   renderCuentas();
-  ['newEmail', 'newPass', 'newAlias'].forEach((id) => { _el(id).value = ''; });
+  ['newEmail', 'newPass', 'newAlias'].forEach((id) => { _porId(id).value = ''; });
   ocultarFormCuenta();
 }
 
