@@ -305,6 +305,23 @@ test('los documentos dirigidos a otro contribuyente van aparte y sin marcar; "Ca
   Array.from(msg.querySelectorAll('a')).find((a) => a.textContent === 'Verificar receptor').click();
   assert.match(d.getElementById('valContent').textContent, /Receptores encontrados en 2 documentos de Compras/);
   assert.match(d.getElementById('valContent').textContent, /OTRO CONTRIBUYENTE S\.A\./);
+  w.cerrarVal();
+
+  // A PDF completed at the tax authority, whose receiver number is another taxpayer's: the same.
+  w.fetch = async (url, op) => {
+    const cuerpo = op && op.body ? JSON.parse(op.body) : {};
+    let j = { resultados: [] };
+    if (url === '/api/completar-mh' && cuerpo.soloLlave) {
+      j = { llaves: cuerpo.archivos.map((a) => ({ nombre: a.nombre, codigoGen: C4, numControl: '', fechas: ['2025-03-10'], via: 'texto' })) };
+    } else if (url === '/api/completar-mh') {
+      j = { resultados: cuerpo.archivos.map((a) => ({ ok: true, archivo: a.nombre, doc: { ...ajena, nitReceptor: undefined, docReceptorMH: '06141111111111', origenMH: true } })) };
+    }
+    return { ok: true, status: 200, json: async () => j };
+  };
+  ponerLista(w, 'docs', []);
+  await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'ajena.pdf')] });
+  assert.equal(w.eval('docs').length, 1);
+  assert.match(msg.textContent, /1 dirigido a otro contribuyente/);
 });
 
 // The taxpayer's own sale set aside at intake stays out of every count and dialog of supplier
