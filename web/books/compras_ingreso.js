@@ -417,9 +417,15 @@ function _registroCompra(obj, nombre, doc, carga) {
 const _CLAVES_COPIA = ['fecha', 'tipoDte', 'numControl', 'proveedor', 'nitProv', 'nrcProv', 'selloRecep', 'comprasIntGravadas',
   'comprasIntExentas', 'comprasIntNoSuj', 'creditoFiscal', 'totalCompras', 'percepcion', 'retencion'];
 
+// A field of a stored purchase as its file gave it: an own sale keeps its issuer's name aside.
+function _valorLeido(ex, k) {
+  if (k === 'proveedor' && ex.emisorPropio && ex.provApartado !== undefined) return ex.provApartado;
+  return ex[k] === undefined ? '' : ex[k];
+}
+
 function _fusionarCompra(carga, ex, doc) {
   if (!ex.tieneJSON) carga.completados++;
-  else if (_CLAVES_COPIA.every((k) => String(ex[k] === undefined ? '' : ex[k]) === String(doc[k] === undefined ? '' : doc[k]))) {
+  else if (_CLAVES_COPIA.every((k) => String(_valorLeido(ex, k)) === String(doc[k] === undefined ? '' : doc[k]))) {
     carga.duplicados++;
   } else {
     carga.reemplazados++;

@@ -398,5 +398,6 @@ test('corregir el NIT o el NRC del perfil activo vuelve a marcar lo cargado; el 
   await w.handleFilesCompras({ files: [new w.File([p], 'propia.json'), new w.File([p], 'propia (1).json')], value: 'x' });
   assert.equal(w.eval('docs').length, 1);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
-  assert.doesNotMatch(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted/);
+  assert.doesNotMatch(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted|reemplazado/);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 duplicado omitido/);
 });
