@@ -28,7 +28,8 @@ json leer(std::string_view texto) {
 }
 
 // Steps 7 and 8 as one holding of the lock: the search for a loaded record with the same
-// numDTE and its refresh, so no reader sees it without the PDF it keeps.
+// numDTE and its refresh, so no reader sees it without the PDF it keeps. The record keeps the
+// mail it first came in: a re-sent copy refreshes the document, not where it came from.
 bool refrescar_duplicado(const json& nuevo) {
     const json* nd = _clave(nuevo, "numDTE");
     if (!_fijado(nd)) return false;
@@ -40,7 +41,12 @@ bool refrescar_duplicado(const json& nuevo) {
         json pdf_file_prev = ex.value("pdfFile", json(nullptr));
         const json* t = _clave(ex, "tienePDF");
         const bool tiene_pdf_prev = t && t->is_boolean() && t->get<bool>();
+        json correo_prev = json::object();
+        for (const char* k : {"emailMsgId", "emailAsunto"})
+            if (const json* v = _clave(ex, k); _fijado(v)) correo_prev[k] = *v;
         for (auto it = nuevo.begin(); it != nuevo.end(); ++it) ex[it.key()] = it.value();
+        for (auto it = correo_prev.begin(); it != correo_prev.end(); ++it)
+            ex[it.key()] = it.value();
         if (tiene_pdf_prev && _fijado(&pdf_prev)) {
             ex["pdfData"] = pdf_prev;
             ex["pdfFile"] = pdf_file_prev;

@@ -83,6 +83,19 @@ TEST_F(Etapas, DteConPdfLuegoRepetidoLuegoInvalidado) {
               (std::vector<std::string>{"  🚫 JSON omitido — DTE ya fue invalidado: otra.json"}));
 }
 
+// A document re-sent in a later mail keeps naming the mail it first came in.
+TEST_F(Etapas, ReenvioConservaElCorreoDeOrigen) {
+    procesar(mensaje(cabeceras("Factura marzo", "v@p.com", "<a@p>"),
+                     {texto("x"), adjunto("f.json", "application/json", dte_json(C1))}));
+    EXPECT_EQ(procesar(mensaje(cabeceras("RV: Factura marzo (reenvio)", "v@p.com", "<r@p>"),
+                               {texto("x"), adjunto("f.json", "application/json", dte_json(C1))})),
+              (std::vector<std::string>{"  ⏭ JSON duplicado (DTE ya cargado): f.json"}));
+    auto d = documentos();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["emailMsgId"], "<a@p>");
+    EXPECT_EQ(d[0]["emailAsunto"], "Factura marzo");
+}
+
 TEST_F(Etapas, FacturaLlamadaAnulacionNoEsEvento) {
     const std::string m =
         mensaje(cabeceras("Anulación de contrato", "v@p.com"),

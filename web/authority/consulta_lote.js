@@ -324,7 +324,7 @@ function _verDiagnostico() {
 
 // Purchases without a supplier name: the authority's annex refuses them.
 function _sinProveedor() {
-  return _docsCompras().filter((d) => d && !String(d.proveedor || '').trim() && !d.esAnticipo && !estaAnulado(d));
+  return _docsCompras().filter((d) => d && !String(d.proveedor || '').trim() && !d.esAnticipo && !estaAnulado(d) && !_ventaPropiaPendiente(d));
 }
 
 function verDocumentosConProblema() {

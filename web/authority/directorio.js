@@ -192,13 +192,16 @@ function dirProvRecordar(nit, nombre, nrc) {
   const k = _nitClave(nit);
   const nom = String(nombre || '').trim();
   if (k.length < 8 || nom.length < 3) return;
+  // The taxpayer is never its own supplier: a name typed for its NIT is not a supplier's.
+  const ids = _digitosContribuyente();
+  if (ids && ids.nit === k) return;
   const dir = _dirProvCargar();
   dir[k] = { nombre: nom, nrc: nrc || '' };
   _dirProvGuardar(dir);
   try {
     let llenos = 0;
     _docsCompras().forEach((d) => {
-      if (!d || _nitClave(d.nitProv) !== k || String(d.proveedor || '').trim()) return;
+      if (!d || _nitClave(d.nitProv) !== k || String(d.proveedor || '').trim() || _ventaPropiaPendiente(d)) return;
       d.proveedor = nom;
       if (!d.nrcProv) d.nrcProv = dir[k].nrc;
       llenos++;
@@ -223,7 +226,8 @@ function _provPendientes(enBandeja) {
   const grupos = new Map();
   let sinNit = 0;
   fuente.forEach((d) => {
-    if (!d || _provDeJSONOficial(d)) return;
+    // An own sale has no supplier to name: it waits for the choice of «¿Son ventas?».
+    if (!d || _provDeJSONOficial(d) || _ventaPropiaPendiente(d)) return;
     const k = _nitClave(d.nitProv);
     const nombre = String(d.proveedor || '').trim();
     const monto = parseFloat(d.totalCompras) || 0;
@@ -249,8 +253,15 @@ function _provPendientes(enBandeja) {
   return grupos;
 }
 
+// A document the taxpayer issued that the user has not chosen to keep in Compras.
+function _ventaPropiaPendiente(d) {
+  return !!d && !!d.emisorPropio && !d.provConfirmado;
+}
+
+// An own sale stays one whatever fills its supplier name, until "Dejarlos en Compras"; a
+// document whose name was only found to be the receiver's is one while it has no name.
 function _esPosibleVenta(d) {
-  return !!d && !!d.provEraReceptor && !String(d.proveedor || '').trim();
+  return _ventaPropiaPendiente(d) || (!!d && !!d.provEraReceptor && !String(d.proveedor || '').trim());
 }
 
 function _posiblesVentas() {
@@ -273,13 +284,65 @@ const _TIPOS_EMISOR_AJENO = ['07', '09', '14'];
 // taxpayer's digits. Such a document is a sale of the taxpayer's, never a purchase.
 function esEmitidoPorContribuyente(d) {
   if (!d) return false;
-  if (d.emisorPropio) return true;
+  return !!d.emisorPropio || _emitidoSegunPerfil(d);
+}
+
+// The issuer test against the profile as it stands now, whatever the record was marked.
+function _emitidoSegunPerfil(d) {
   if (d.esSujetoExcluido || d.esAnticipo || _TIPOS_EMISOR_AJENO.indexOf(String(d.tipoDte || '')) >= 0) return false;
   const ids = _digitosContribuyente();
   if (!ids) return false;
   const nit = _nitClave(d.nitProv);
   const nrc = _nitClave(d.nrcProv);
   return (ids.nit.length >= 8 && nit === ids.nit) || (ids.nrc.length >= 2 && nrc === ids.nrc);
+}
+
+// The kind of an identification number by its digits: 14 a NIT, 9 a DUI (which natural
+// persons also use as NIT), shorter an NRC.
+function _claseIdentificacion(digitos) {
+  return digitos.length === 14 ? 'nit' : digitos.length === 9 ? 'dui' : digitos.length >= 2 && digitos.length <= 8 ? 'nrc' : '';
+}
+
+// The receiver's identification numbers of a document, as digits with their kind: those of its
+// own JSON and the receiver number that the download or the tax authority reported.
+function _idsReceptor(d) {
+  const ids = [];
+  function poner(v, clase) {
+    const k = _nitClave(v);
+    const c = clase || _claseIdentificacion(k);
+    if (k && c) ids.push({ k, c });
+  }
+  let rec = null;
+  try {
+    const j = d.jsonData && typeof d.jsonData === 'object' ? d.jsonData : null;
+    const w = j && (j.identificacion ? j : _dteSobre(j));
+    rec = w && w.receptor && typeof w.receptor === 'object' ? w.receptor : null;
+  } catch (e) { rec = null; }
+  if (rec) {
+    poner(rec.nit);
+    poner(rec.numDocumento);
+    poner(rec.nrc, 'nrc');
+  }
+  [d.docReceptorMH, d.nitReceptor, d.nitRec].forEach((v) => { poner(v); });
+  return ids;
+}
+
+// Whether a purchase is addressed to another taxpayer: its receiver carries a NIT, DUI or NRC
+// that can be compared with the active profile's and none of its numbers is the profile's. A
+// receiver number of a kind the profile does not hold proves nothing either way.
+function esDeOtroContribuyente(d) {
+  if (!d || d.esSujetoExcluido || String(d.tipoDte || '') === '14') return false;
+  const p = _perfilActivoDir();
+  if (!p) return false;
+  const propios = [];
+  const nit = _nitClave(p.nit);
+  if (_claseIdentificacion(nit) === 'nit' || _claseIdentificacion(nit) === 'dui') propios.push({ k: nit, c: _claseIdentificacion(nit) });
+  const nrc = _nitClave(p.nrc);
+  if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
+  if (!propios.length) return false;
+  const ids = _idsReceptor(d);
+  if (ids.some((r) => propios.some((x) => x.k === r.k))) return false;
+  return ids.some((r) => propios.some((x) => x.c === r.c));
 }
 
 // Purchases that the active taxpayer issued become possible own sales: the issuer's name is
@@ -304,14 +367,41 @@ function marcarVentasPropias(lista) {
   return n;
 }
 
+// After the active profile's NIT or NRC changed: the loaded purchases that no longer carry the
+// taxpayer's numbers get their name back, and those that now carry them are set aside. A
+// document the user chose to keep stays kept. Returns {marcados, devueltos}.
+function remarcarVentasPropias(lista) {
+  let devueltos = 0;
+  (lista || []).forEach((d) => {
+    if (!d || !d.emisorPropio || _emitidoSegunPerfil(d)) return;
+    delete d.emisorPropio;
+    if (d.provConfirmado) return;
+    const nom = String(d.proveedor || '').trim() || String(d.provApartado || '').trim();
+    delete d.provApartado;
+    if (nom) {
+      d.proveedor = nom;
+      d.provPendiente = false;
+      d.provEraReceptor = false;
+    }
+    devueltos++;
+  });
+  return { marcados: marcarVentasPropias(lista), devueltos };
+}
+
 // "Dejarlos en Compras": the taxpayer's own documents whose name was set aside get it back as
 // a name the user confirmed, and count in the book again; the others wait for a name in
 // "Proveedores", as the dialog says.
 function _dejarPosiblesVentas() {
   let n = 0;
   _posiblesVentas().forEach((d) => {
-    const nom = String(d.provApartado || '').trim();
-    if (!nom) return;
+    // The taxpayer's own document without a name set aside is the taxpayer's: its name.
+    const perfil = d.emisorPropio ? _perfilActivoDir() : null;
+    const nom = String(d.proveedor || '').trim() || String(d.provApartado || '').trim() ||
+      String((perfil && perfil.nombre) || '').trim();
+    if (!nom) {
+      if (d.emisorPropio) d.provConfirmado = true;
+      return;
+    }
     d.proveedor = nom;
     d.provPendiente = false;
     d.provEraReceptor = false;

@@ -156,6 +156,8 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   // The taxpayer's own documents among them are set aside as possible sales, as every intake does.
   const propios = marcarVentasPropias(nuevos) || 0;
   if (carga) carga.propios = (carga.propios || 0) + propios;
+  // Those addressed to another taxpayer are named in the load's message, as its JSON files are.
+  if (carga && carga.ajenos) nuevos.forEach((d) => { if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d); });
   dup += omitidosDup || 0;
   _autoSetPeriodo();
   renderCompras();

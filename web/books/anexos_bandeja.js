@@ -39,6 +39,9 @@ const _IMP_SUJETOS = {
   msgId: 'a5UploadMsg',
   esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
   refrescar: () => genA5(),
+  // The engine's record of an excluded-subject invoice names the buying company and the
+  // amount after the withholding: each one is read again from its own JSON.
+  originales: true,
   preparar: (c) => {
     // Its own JSON read as the panel's loader reads it: the subject's name and the purchase
     // amount, not the buying company and the amount after the withholding.
@@ -91,6 +94,7 @@ function _impAnexo(cfg) {
   const modal = document.getElementById('valModal');
   const cont = document.getElementById('valContent');
   if (!modal || !cont) {
+    if (cfg.originales) return _impConOriginales(candidatos, cfg);
     _impAnexoAplicar(candidatos, cfg);
     return;
   }
@@ -157,24 +161,72 @@ function _impAnexoConfirmar() {
   const cont = document.getElementById('valContent');
   if (modal) modal.style.display = 'none';
   if (cont) cont.replaceChildren();
+  if (est.cfg.originales) return _impConOriginales(lista, est.cfg);
   _impAnexoAplicar(lista, est.cfg);
 }
 
-// Copies the candidates into `docs` (duplicates by generation code or numDTE skipped,
-// those without a valid amount left out) and reports: {nuevos, duplicados, omitidos}.
-function _impAnexoAplicar(candidatos, cfg) {
-  const lista = _docsCompras();
+// The document's own JSON: in memory, else the engine's copy from the mail download, else the
+// archived period's; null when none can be read.
+async function _anxJsonOriginal(d, listaMotor) {
+  if (d.jsonData && typeof d.jsonData === 'object') return d.jsonData;
+  let texto = null;
+  try {
+    const p = _idxVigenteEn(d, listaMotor);
+    const r = p >= 0 ? await fetch('/api/json/' + p) : null;
+    if (r && r.status === 200) texto = await r.text();
+  } catch (e) { texto = null; }
+  if (texto === null && d._archRef) {
+    const b64 = await _traerDelArchivo(d, 'json');
+    if (b64) texto = new TextDecoder().decode(_bytesBase64(b64));
+  }
+  return texto === null ? null : _jsonDTETolerante(texto);
+}
+
+// Imports the candidates read through their own JSON; those whose JSON cannot be had any more
+// are left out and named in the report, never taken with the engine's figures.
+async function _impConOriginales(candidatos, cfg) {
+  const cargadas = _impClavesCargadas();
+  const nuevos = candidatos.filter((d) => !cargadas.has(_impClave(d)) || !_impClave(d));
+  const listaMotor = nuevos.some((d) => !d.jsonData) ? await _listaServidor() : null;
+  // Those already loaded go on as they are, to be counted as such.
+  const legibles = candidatos.filter((d) => nuevos.indexOf(d) < 0);
+  let sinJSON = 0;
+  for (const d of nuevos) {
+    let obj = null;
+    try { obj = await _anxJsonOriginal(d, listaMotor); } catch (e) { obj = null; }
+    if (obj && typeof obj === 'object') legibles.push(Object.assign({}, d, { jsonData: obj }));
+    else sinJSON++;
+  }
+  return _impAnexoAplicar(legibles, cfg, sinJSON);
+}
+
+// The generation codes and numDTE of `docs`, upper-cased: an inbox record with one of them is
+// already loaded.
+function _impClavesCargadas() {
   const claves = new Set();
-  for (const d of lista) {
+  for (const d of _docsCompras()) {
     if (!d) continue;
     if (d.codigoGen) claves.add(String(d.codigoGen).toUpperCase());
     if (d.numDTE) claves.add(String(d.numDTE).toUpperCase());
   }
+  return claves;
+}
+
+function _impClave(d) {
+  return String(d.codigoGen || d.numDTE || '').toUpperCase();
+}
+
+// Copies the candidates into `docs` (duplicates by generation code or numDTE skipped,
+// those without a valid amount left out) and reports: {nuevos, duplicados, omitidos}.
+// `sinJSON` counts the candidates left out before, for want of their own JSON.
+function _impAnexoAplicar(candidatos, cfg, sinJSON) {
+  const lista = _docsCompras();
+  const claves = _impClavesCargadas();
   let nuevos = 0;
   let duplicados = 0;
   let omitidos = 0;
   for (const d of candidatos) {
-    const clave = String(d.codigoGen || d.numDTE || '').toUpperCase();
+    const clave = _impClave(d);
     if (clave && claves.has(clave)) { duplicados++; continue; }
     const copia = cfg.preparar(Object.assign({}, d, { fromCorreo: true }));
     if (!copia) { omitidos++; continue; }
@@ -189,6 +241,7 @@ function _impAnexoAplicar(candidatos, cfg) {
   let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
   if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
   if (omitidos) texto += ' · ' + omitidos + ' sin monto válido (omitidas)';
+  if (sinJSON) texto += ' · ' + sinJSON + ' sin su JSON (no se importaron: vuelva a descargar el correo)';
   if (!_anxMensaje(cfg.msgId, 'as', 'check', texto, 7000)) {
     _anxNoticia(nuevos + ' ' + cfg.etiqueta + ' importada(s).' + (duplicados ? ' ' + duplicados + ' ya estaban cargadas.' : ''));
   }

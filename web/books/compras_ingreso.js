@@ -2,9 +2,10 @@
 // local file load (DTE JSON read in the page, unreadable ones rescued by the engine,
 // invalidation events applied, PDFs and images queued for the tax authority's look-up).
 
-// Receiver-choice dialog state, from its opening until it is confirmed; the documents the
+// Receiver-choice dialog state, from its opening until it is confirmed: the groups in display
+// order (those addressed to another taxpayer last, offered unticked); the documents the
 // taxpayer itself issued go along with any choice, marked as possible own sales.
-let _impGrupos = null, _impReceptores = [], _impSinJSON = 0, _impPropios = [];
+let _impGrupos = null, _impSinJSON = 0, _impPropios = [];
 
 // Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
 function _kk(v) {
@@ -108,20 +109,30 @@ function importarDesdeCorreo() {
     return;
   }
   const propios = aptos.filter(_emitidoPorContribuyente);
+  const resto = aptos.filter((d) => propios.indexOf(d) < 0);
+  const ajenos = resto.filter((d) => esDeOtroContribuyente(d));
+  const grupos = _impAgruparPorReceptor(resto.filter((d) => ajenos.indexOf(d) < 0), false)
+    .concat(_impAgruparPorReceptor(ajenos, true));
+  const modal = _porId('valModal');
+  if (!ajenos.length && (grupos.length <= 1 || !modal)) { _importarDocsACompras(aptos, cuenta); return; }
+  if (!modal) { _importarDocsACompras(aptos.filter((d) => ajenos.indexOf(d) < 0), cuenta); return; }
+  _impGrupos = grupos;
+  _impSinJSON = cuenta;
+  _impPropios = propios;
+  _dialogoReceptores(grupos, propios.length, ajenos.length);
+}
+
+// Groups by receiver name, largest first (ties in order of first appearance); `ajeno` marks
+// the groups addressed to another taxpayer.
+function _impAgruparPorReceptor(lista, ajeno) {
   const grupos = new Map();
-  aptos.filter((d) => propios.indexOf(d) < 0).forEach((d) => {
+  lista.forEach((d) => {
     const r = _recNormCompras(d) || '(SIN NOMBRE DE RECEPTOR)';
     if (!grupos.has(r)) grupos.set(r, []);
     grupos.get(r).push(d);
   });
-  const receptores = Array.from(grupos.keys()).map((r, i) => ({ r: r, i: i, n: grupos.get(r).length }))
-    .sort((a, b) => b.n - a.n || a.i - b.i).map((x) => x.r);
-  if (receptores.length <= 1 || !_porId('valModal')) { _importarDocsACompras(aptos, cuenta); return; }
-  _impGrupos = grupos;
-  _impReceptores = receptores;
-  _impSinJSON = cuenta;
-  _impPropios = propios;
-  _dialogoReceptores(grupos, receptores, propios.length);
+  return Array.from(grupos.keys()).map((r, i) => ({ r: r, i: i, docs: grupos.get(r), ajeno: ajeno }))
+    .sort((a, b) => b.docs.length - a.docs.length || a.i - b.i);
 }
 
 function _emitidoPorContribuyente(d) {
@@ -134,19 +145,29 @@ function _avisoPropios(n) {
     ' Entran a Compras marcados «¿venta?», fuera del libro, del Anexo 3 y de la liquidación, hasta que usted decida con el botón «¿Son ventas?».']);
 }
 
-function _dialogoReceptores(grupos, receptores, nPropios) {
+function _avisoAjenos(n) {
+  return _nodo('div', { className: 'alert aw', id: 'impAvisoAjenos', style: 'margin:6px 0' }, [
+    _nodo('b', { text: _contar(n, 'documento está dirigido', 'documentos están dirigidos') + ' a otro contribuyente' }),
+    ': el NIT, DUI o NRC de su receptor no es el del contribuyente activo. Van aparte y sin marcar; márquelos solo si de verdad son compras suyas.']);
+}
+
+function _filaReceptor(g, i) {
+  return _nodo('label', { style: 'display:flex;gap:6px;align-items:center;padding:3px 0' }, [
+    _nodo('input', { type: 'checkbox', className: 'impRec', checked: !g.ajeno, 'data-i': String(i) }),
+    _nodo('span', { text: g.r }),
+    _nodo('span', { className: 'pill', style: 'background:#e8eef7;border-radius:9px;padding:0 6px', text: g.docs.length + ' docs' }),
+  ]);
+}
+
+function _dialogoReceptores(grupos, nPropios, nAjenos) {
   const cont = _vaciar(_porId('valContent'));
   if (!cont) return;
-  const lista = _nodo('div', { id: 'impLista', style: 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0' });
-  receptores.forEach((r, i) => {
-    lista.appendChild(_nodo('label', { style: 'display:flex;gap:6px;align-items:center;padding:3px 0' }, [
-      _nodo('input', { type: 'checkbox', className: 'impRec', checked: true, 'data-i': String(i) }),
-      _nodo('span', { text: r }),
-      _nodo('span', { className: 'pill', style: 'background:#e8eef7;border-radius:9px;padding:0 6px', text: grupos.get(r).length + ' docs' }),
-    ]));
-  });
+  const estilo = 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0';
+  const lista = _nodo('div', { id: 'impLista', style: estilo });
+  const aparte = _nodo('div', { id: 'impListaAjenos', style: estilo + ';background:#fff8e1' });
+  grupos.forEach((g, i) => { (g.ajeno ? aparte : lista).appendChild(_filaReceptor(g, i)); });
   [
-    _nodo('b', { text: 'Se encontraron ' + receptores.length + ' receptores en la Bandeja de Entrada.' }),
+    _nodo('b', { text: 'Se encontraron ' + grupos.length + ' receptores en la Bandeja de Entrada.' }),
     _nodo('p', null, ['Marque los receptores cuyos documentos desea importar a Compras. Los demás se quedan en la bandeja (no se borran) para importarlos después. ',
       _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
       ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
@@ -157,6 +178,8 @@ function _dialogoReceptores(grupos, receptores, nPropios) {
       _nodo('button', { className: 'btn btn-sm', text: 'Desmarcar todos', onclick: () => { _impToggleTodos(false); } }),
     ]),
     lista,
+    nAjenos ? _avisoAjenos(nAjenos) : null,
+    nAjenos ? aparte : null,
     _nodo('div', { style: 'text-align:right' }, [
       _nodo('button', { className: 'btn', text: 'Cancelar', onclick: () => { cerrarVal(); } }),
       ' ',
@@ -166,15 +189,18 @@ function _dialogoReceptores(grupos, receptores, nPropios) {
   _porId('valModal').style.display = 'flex';
 }
 
+// "Marcar todos" leaves the documents addressed to another taxpayer as they are: those are
+// ticked one by one.
 function _impToggleTodos(v) {
-  document.querySelectorAll('#valContent .impRec').forEach((c) => { c.checked = !!v; });
+  document.querySelectorAll(v ? '#impLista .impRec' : '#valContent .impRec').forEach((c) => { c.checked = !!v; });
 }
 
 function _impConfirmar() {
   if (!_impGrupos) return;
   let elegidos = [];
   document.querySelectorAll('#valContent .impRec').forEach((c) => {
-    if (c.checked) elegidos = elegidos.concat(_impGrupos.get(_impReceptores[parseInt(c.getAttribute('data-i'), 10)]) || []);
+    const g = c.checked ? _impGrupos[parseInt(c.getAttribute('data-i'), 10)] : null;
+    if (g) elegidos = elegidos.concat(g.docs);
   });
   if (!elegidos.length) { alert('Marque al menos un receptor para importar.'); return; }
   const cuenta = _impSinJSON;
@@ -225,6 +251,7 @@ function _nuevaCarga() {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
     noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(), propios: 0,
+    propiosDocs: new Set(), ajenos: new Set(),
   };
 }
 
@@ -343,9 +370,15 @@ function _guardarCompra(carga, doc, igual) {
   return ex || doc;
 }
 
-// A stored purchase that the taxpayer itself issued is set aside as a possible own sale.
+// A stored purchase that the taxpayer itself issued is set aside as a possible own sale; one
+// addressed to another taxpayer is counted for the load's message. Each counts a document once,
+// however many of its files the load brought.
 function _apartarSiPropia(carga, d) {
-  carga.propios += marcarVentasPropias([d]) || 0;
+  if (marcarVentasPropias([d]) && !carga.propiosDocs.has(d)) {
+    carga.propiosDocs.add(d);
+    carga.propios++;
+  }
+  if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d);
 }
 
 // The record of `docs` with that DTE number, through an index of the load (checked against
@@ -384,9 +417,15 @@ function _registroCompra(obj, nombre, doc, carga) {
 const _CLAVES_COPIA = ['fecha', 'tipoDte', 'numControl', 'proveedor', 'nitProv', 'nrcProv', 'selloRecep', 'comprasIntGravadas',
   'comprasIntExentas', 'comprasIntNoSuj', 'creditoFiscal', 'totalCompras', 'percepcion', 'retencion'];
 
+// A field of a stored purchase as its file gave it: an own sale keeps its issuer's name aside.
+function _valorLeido(ex, k) {
+  if (k === 'proveedor' && ex.emisorPropio && ex.provApartado !== undefined) return ex.provApartado;
+  return ex[k] === undefined ? '' : ex[k];
+}
+
 function _fusionarCompra(carga, ex, doc) {
   if (!ex.tieneJSON) carga.completados++;
-  else if (_CLAVES_COPIA.every((k) => String(ex[k] === undefined ? '' : ex[k]) === String(doc[k] === undefined ? '' : doc[k]))) {
+  else if (_CLAVES_COPIA.every((k) => String(_valorLeido(ex, k)) === String(doc[k] === undefined ? '' : doc[k]))) {
     carga.duplicados++;
   } else {
     carga.reemplazados++;
@@ -491,6 +530,11 @@ function _avisoJSON(carga) {
   poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
   poner(carga.propios, [carga.propios + ' emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)'], 'b-err',
     'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.');
+  if (carga.ajenos.size) {
+    poner(carga.ajenos.size, [_contar(carga.ajenos.size, 'dirigido a otro contribuyente', 'dirigidos a otro contribuyente') + ' ',
+      _nodo('a', { href: '#', text: 'Verificar receptor', onclick: (ev) => { ev.preventDefault(); _renderVerReceptor(false); } })], 'b-err',
+      'El NIT, DUI o NRC del receptor de estos documentos no es el del contribuyente activo: revise si son de otra empresa antes de declararlos.');
+  }
   // Documents loaded here that the register does not list: the panel that shows them.
   carga.destinos.forEach((n, panel) => {
     poner(n, [n + ' → ' + panel], 'b-info', 'Cargados en Compras; se ven y se declaran en la pestaña ' + panel + '.');

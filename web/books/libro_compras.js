@@ -350,8 +350,9 @@ function _avisoExcluidos(idContenedor) {
   if (!cont) return;
   let anulados = 0, sinNombre = 0;
   _docsCompras().forEach((d) => {
+    // An own sale is not a purchase without a name: «¿Son ventas?» decides about it.
     if (estaAnulado(d)) anulados++;
-    else if (docIncompleto(d)) sinNombre++;
+    else if (docIncompleto(d) && !_ventaPropiaPendiente(d)) sinNombre++;
   });
   if (!anulados && !sinNombre) return;
   const caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [

@@ -55,10 +55,22 @@ function _liqCasillasAnexos(lista, mes, anio) {
     return anexo.filas(lista || [], p, null).reduce((s, f) => s + signo(f.campos) * _montoDe(f.campos[columna]), 0);
   }
   return {
-    PE: suma(ANEXO_PERCEPCIONES, 6, (c) => (c[2] === '05' ? -1 : 1)),
+    PE: _liqPercepcionesMes(lista, mes, anio),
     R: suma(ANEXO_RETENCIONES, 6, () => 1),
     A: suma(ANEXO_ANTICIPOS, 5, () => 1),
   };
+}
+
+// Box 163 of a month: its perceptions annex's amounts, credit notes subtracted.
+function _liqPercepcionesMes(lista, mes, anio) {
+  return ANEXO_PERCEPCIONES.filas(lista || [], { mes: String(mes), anio: String(anio) }, null)
+    .reduce((s, f) => s + (f.campos[2] === '05' ? -1 : 1) * _montoDe(f.campos[6]), 0);
+}
+
+// The perceptions of the earlier months that "Incluir meses anteriores" brings into the credit:
+// they belong to the boxes 163 of their own months, so the settlement names them beside it.
+function _liqPercepcionesAnteriores(lista, meses) {
+  return _redondear2(meses.slice(1).reduce((s, am) => s + _liqPercepcionesMes(lista, am.slice(5, 7), am.slice(0, 4)), 0));
 }
 
 // Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
@@ -132,7 +144,8 @@ function _liqCalcular(e) {
     D, C: c.C, adj: _montoDe(e.adj), rem: _montoDe(e.rem), exc: _montoDe(e.exc),
     PE: c.PE, R: c.R, IR, A: c.A,
   });
-  return Object.assign({ D, B, tasa, PC, IR, incluirAnt: !!e.incluirAnt }, c, v, cas);
+  const PEant = _liqPercepcionesAnteriores(e.docs, mesesCompras);
+  return Object.assign({ D, B, tasa, PC, IR, PEant, incluirAnt: !!e.incluirAnt }, c, v, cas);
 }
 
 function abrirLiquidacionIVA() {
@@ -321,6 +334,13 @@ function _liqVista(r, o) {
 
   sec = _liqSeccion(raiz, 'Percepciones · Retenciones · Anticipo (automáticos)', '#0f6e6e');
   _liqFila(sec, '(−) Percepciones 1% Cas.163', -r.PE);
+  if (r.PEant) {
+    sec.appendChild(_nodo('div', {
+      className: 'liq-nota', id: o.px + 'NotaPercepAnt', style: 'font-size:11px;color:#856404;background:#fff8e1;padding:3px 6px;border-radius:4px',
+      text: '⚠ No incluye $' + fmt(Math.abs(r.PEant)) + ' de percepciones de meses anteriores: el anexo de la casilla 163 lleva solo ' +
+        'el mes declarado; esas van en la liquidación de su propio mes.',
+    }));
+  }
   _liqFila(sec, '(−) Retenciones IVA 1% Cas.162', -r.R);
   _liqFila(sec, '(−) IVA Retenido ventas 1%', -r.IR);
   _liqFila(sec, '(−) Anticipo 2% Cas.161', -r.A);

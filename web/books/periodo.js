@@ -67,7 +67,8 @@ function periodoDe(mesId, anioId, cajaId) {
 }
 
 // The period record of `lista` for a period: its month (and the three before with incluirAnt),
-// without annulled documents or documents without a supplier name.
+// without annulled documents, documents without a supplier name or the taxpayer's own sales
+// that wait for the user's choice.
 function periodoDeDocs(lista, periodo) {
   const m = String(periodo.mes || ''), a = String(periodo.anio || '');
   const meses = _mesesPeriodo(a, m, !!periodo.incluirAnt);
@@ -75,7 +76,7 @@ function periodoDeDocs(lista, periodo) {
     if (!d || !d.fecha) return false;
     const f = String(d.fecha);
     const entra = meses.some((pre) => f.indexOf(pre) === 0);
-    return entra && !estaAnulado(d) && !docIncompleto(d);
+    return entra && !estaAnulado(d) && !docIncompleto(d) && !_esPosibleVenta(d);
   });
   return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
 }

@@ -115,7 +115,7 @@ function _elegirModo(valor) {
 
 function confirmarModo(cb) {
   const capa = _modalModo();
-  _porId('modalModoTitulo').textContent = 'Ya hay ' + _docsCompras().length + ' documentos cargados';
+  _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(_docsCompras().length, 'documento cargado', 'documentos cargados');
   _cbModo = cb;
   capa.style.display = 'flex';
   const agregar = _porId('btnAgregarDescargar');

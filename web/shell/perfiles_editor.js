@@ -157,6 +157,8 @@ function guardarPerfil() {
   if (activar) _perfilActivoKey = k;
   else if (esActiva) _perfilActivoKey = '';
   _savePerfiles();
+  // A corrected NIT or NRC decides anew which loaded purchases the taxpayer itself issued.
+  if (activar) _paso(() => { remarcarVentasPropias(_docsCompras()); });
   _renderPerfilSelect();
   if (sel) sel.value = k;
   _renderPerfilActivoLabel();

@@ -141,7 +141,7 @@ test('sujeto excluido: el 10% de renta se propone y el JSON tipo 14 se lee', asy
   assert.match(document.getElementById('a5UploadMsg').textContent, /^1 cargados, 0 duplicados, 1 errores\.$/);
 });
 
-test('importar desde la bandeja: elegir receptores, completar montos, no duplicar', () => {
+test('importar desde la bandeja: elegir receptores, completar montos, no duplicar', async () => {
   const { window, document } = pagina;
   const rec = (cod, receptor, extra) => ({ codigoGen: cod, numDTE: cod, receptor, tieneJSON: true, proveedor: 'AGENTE', fecha: '2025-03-03', ...extra });
   const bandeja = [
@@ -181,10 +181,11 @@ test('importar desde la bandeja: elegir receptores, completar montos, no duplica
   const a = leer(window, 'docs').find((d) => d.codigoGen === 'A1');
   assert.deepEqual([a.anticipoAcc, a.montoSujetoAnticipo, a.esAnticipo], [5, 250, true]);
 
-  window.importarSujetosDesdeCorreo();
-  window._impAnexoConfirmar();
-  const s = leer(window, 'docs').find((d) => d.codigoGen === 'S1');
-  assert.deepEqual([s.totalCompras, s.esSujetoExcluido], [70, true]);
+  // An excluded-subject invoice is read from its own JSON; without it, it is left out and named.
+  await window.importarSujetosDesdeCorreo();
+  await window._impAnexoConfirmar();
+  assert.equal(leer(window, 'docs').find((d) => d.codigoGen === 'S1'), undefined);
+  assert.match(document.getElementById('a5UploadMsg').textContent, /· 1 sin su JSON \(no se importaron/);
 
   pagina.avisos.length = 0;
   ponerBandeja(window, []);

@@ -257,3 +257,147 @@ test('una venta propia que llega por una consulta a Hacienda o por el formulario
   await new Promise((r) => setTimeout(r, 60));
   assert.deepEqual([registro.proveedor, !!registro.provEraReceptor, registro.provApartado], [PERFIL.nombre, false, undefined]);
 });
+
+// The inbox of the first taxpayer, seen while another profile is active, and purchases
+// addressed to another taxpayer among the suppliers' mails.
+test('los documentos dirigidos a otro contribuyente van aparte y sin marcar; "Cargar JSON" los nombra', async () => {
+  const { window: w, document: d, avisos } = await pagina();
+  const base = bandeja()[0];
+  const nuestra = { ...base, nitReceptor: '06149999999999' };
+  const ajena = { ...base, numDTE: C4, codigoGen: C4, receptor: 'OTRO CONTRIBUYENTE S.A.', nitReceptor: '0614-111111-111-1' };
+  // A receiver known only by a DUI, which the profile (a 14-digit NIT) cannot be compared with.
+  const porDui = { ...base, numDTE: C5, codigoGen: C5, nitReceptor: '01234567-8' };
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', [nuestra, ajena, porDui]);
+  w.importarDesdeCorreo();
+  // One receiver of its own: the dialog opens all the same, to show the other taxpayer's apart.
+  assert.equal(d.getElementById('valModal').style.display, 'flex');
+  const filas = (id) => Array.from(d.querySelectorAll('#' + id + ' .impRec'), (c) => [c.parentNode.children[1].textContent, c.checked]);
+  assert.deepEqual(filas('impLista'), [[PERFIL.nombre, true]]);
+  assert.deepEqual(filas('impListaAjenos'), [['OTRO CONTRIBUYENTE S.A.', false]]);
+  assert.match(d.getElementById('impAvisoAjenos').textContent, /1 documento está dirigido a otro contribuyente/);
+  w._impToggleTodos(true);
+  assert.deepEqual(filas('impListaAjenos'), [['OTRO CONTRIBUYENTE S.A.', false]], '"Marcar todos" leaves them');
+  w._impConfirmar();
+  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.codigoGen), [C1, C5]);
+
+  // The second taxpayer, with nothing loaded: the first one's inbox is all apart, nothing ticked.
+  ponerPerfil(w, 'p2', { nombre: 'SEGUNDA EMPRESA S.A.', nit: '0614-222222-222-2', nrc: '2222-2', cfg: {} });
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', [nuestra]);
+  w.importarDesdeCorreo();
+  assert.deepEqual(filas('impLista'), []);
+  assert.deepEqual(filas('impListaAjenos'), [[PERFIL.nombre, false]]);
+  w._impConfirmar();
+  assert.equal(w.eval('docs').length, 0);
+  assert.ok(avisos.includes('Marque al menos un receptor para importar.'), avisos.join('|'));
+  w.cerrarVal();
+
+  // A JSON addressed to another taxpayer: the message counts it and offers the receiver check.
+  ponerPerfil(w, 'p1', PERFIL);
+  const otra = dte({ codigo: C2, gravada: 10, iva: 1.3 });
+  otra.receptor = { nit: '06141111111111', nrc: '1111', nombre: 'OTRO CONTRIBUYENTE S.A.' };
+  const propia = dte({ codigo: C3, gravada: 20, iva: 2.6 });
+  const archivos = [['otra.json', otra], ['propia.json', propia]].map(([n, o]) => new w.File([JSON.stringify(o)], n));
+  await w.handleFilesCompras({ files: archivos, value: 'x' });
+  const msg = d.getElementById('comprasUploadMsg');
+  assert.match(msg.textContent, /1 dirigido a otro contribuyente Verificar receptor/);
+  Array.from(msg.querySelectorAll('a')).find((a) => a.textContent === 'Verificar receptor').click();
+  assert.match(d.getElementById('valContent').textContent, /Receptores encontrados en 2 documentos de Compras/);
+  assert.match(d.getElementById('valContent').textContent, /OTRO CONTRIBUYENTE S\.A\./);
+  w.cerrarVal();
+
+  // A PDF completed at the tax authority, whose receiver number is another taxpayer's: the same.
+  w.fetch = async (url, op) => {
+    const cuerpo = op && op.body ? JSON.parse(op.body) : {};
+    let j = { resultados: [] };
+    if (url === '/api/completar-mh' && cuerpo.soloLlave) {
+      j = { llaves: cuerpo.archivos.map((a) => ({ nombre: a.nombre, codigoGen: C4, numControl: '', fechas: ['2025-03-10'], via: 'texto' })) };
+    } else if (url === '/api/completar-mh') {
+      j = { resultados: cuerpo.archivos.map((a) => ({ ok: true, archivo: a.nombre, doc: { ...ajena, nitReceptor: undefined, docReceptorMH: '06141111111111', origenMH: true } })) };
+    }
+    return { ok: true, status: 200, json: async () => j };
+  };
+  ponerLista(w, 'docs', []);
+  await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'ajena.pdf')] });
+  assert.equal(w.eval('docs').length, 1);
+  assert.match(msg.textContent, /1 dirigido a otro contribuyente/);
+});
+
+// The taxpayer's own sale set aside at intake stays out of every count and dialog of supplier
+// names: only "Dejarlos en Compras" brings it back.
+test('una venta propia no vuelve a Compras por "Completar ahora" ni por "Identificar proveedores"', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', bandeja().slice(0, 2));
+  w.importarDesdeCorreo();
+  const [compra, propia] = Array.from(w.eval('docs'));
+  assert.equal(propia.emisorPropio, true);
+  // A purchase whose supplier name is really missing, beside it.
+  const sinNombre = { numDTE: C4, codigoGen: C4, tipoDte: '03', fecha: '2025-03-11', proveedor: '', provPendiente: true, nitProv: '06140505050505',
+    comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, selloRecep: sello };
+  w.eval('docs').push(sinNombre);
+  d.getElementById('lMes').value = '03';
+  d.getElementById('lAnio').value = '2025';
+  await w.genLibro();
+  const aviso = d.getElementById('avisoExcl_libroPreview').textContent;
+  assert.match(aviso, /^1 documento\(s\) NO se incluyeron en este libro:• 1 sin nombre de proveedor/);
+
+  w.identificarProveedores();
+  const campos = Array.from(d.querySelectorAll('#valContent .provNombre'));
+  assert.equal(campos.length, 1);
+  assert.match(d.getElementById('valContent').textContent, /1 documento\(s\) de 1 proveedor\(es\)/);
+  campos.forEach((c) => { c.value = 'FERRETERIA LA LUNA'; });
+  w._provGuardar();
+  assert.deepEqual([propia.proveedor, !!propia.emisorPropio, !!propia.provConfirmado], ['', true, false]);
+  assert.equal(sinNombre.proveedor, 'FERRETERIA LA LUNA');
+  // Nor does a name typed for the taxpayer's own NIT reach the directory, or the own sale.
+  w.dirProvRecordar(PERFIL.nit, 'MI PROPIA EMPRESA', '');
+  assert.equal(JSON.parse(w.localStorage.getItem('dte_proveedores') || '{}')['06149999999999'], undefined);
+  assert.equal(propia.proveedor, '');
+  // Whatever fills its name, it stays out of the book until the user chooses.
+  propia.proveedor = 'ESCRITO A MANO';
+  assert.deepEqual(cifras(w), esperado([C1, C4], 143, 1100));
+  propia.proveedor = '';
+  assert.equal(compra.proveedor, 'FERRETERIA EL SOL S.A.');
+
+  // The completion report after a QR photo counts only the suppliers really without a name.
+  sinNombre.proveedor = '';
+  sinNombre.provConfirmado = false;
+  w._mhInforme(1, 1, 0, [], 0);
+  assert.match(d.getElementById('valContent').textContent, /1 proveedor\(es\) sin nombre\./);
+  ponerLista(w, 'docs', [compra, propia]);
+  w._mhInforme(1, 1, 0, [], 0);
+  assert.doesNotMatch(d.getElementById('valContent').textContent, /sin nombre\./);
+  w.cerrarVal();
+});
+
+test('corregir el NIT o el NRC del perfil activo vuelve a marcar lo cargado; el aviso cuenta documentos, no archivos', async () => {
+  const { window: w, document: d } = await pagina();
+  // The profile was saved with the supplier's NIT by mistake: its purchase was taken for a sale.
+  ponerPerfil(w, 'p1', { ...PERFIL, nit: '0614-010101-101-1', nrc: '' });
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', bandeja().slice(0, 2));
+  w.importarDesdeCorreo();
+  const [compra, propia] = Array.from(w.eval('docs'));
+  assert.deepEqual([compra.proveedor, !!compra.emisorPropio, !!propia.emisorPropio], ['', true, false]);
+  w._renderPerfilSelect();
+  d.getElementById('perfilSelect').value = 'p1';
+  w.cargarPerfil();
+  d.getElementById('perfilNIT').value = PERFIL.nit;
+  d.getElementById('perfilNRC').value = PERFIL.nrc;
+  w.guardarPerfil();
+  assert.deepEqual([compra.proveedor, !!compra.emisorPropio, !!compra.provPendiente], ['FERRETERIA EL SOL S.A.', false, false]);
+  assert.deepEqual([propia.proveedor, !!propia.emisorPropio], ['', true]);
+  assert.deepEqual(cifras(w), esperado([C1], 130, 1000));
+  assert.equal(d.getElementById('posiblesVentasN').textContent, '1');
+
+  // Two files of one own sale in one load: one document issued by the taxpayer.
+  ponerLista(w, 'docs', []);
+  const p = JSON.stringify(dte({ codigo: C5, gravada: 100, iva: 13, nit: '0614-999999-999-9', nrc: '99999', emisor: PERFIL.nombre }));
+  await w.handleFilesCompras({ files: [new w.File([p], 'propia.json'), new w.File([p], 'propia (1).json')], value: 'x' });
+  assert.equal(w.eval('docs').length, 1);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+  assert.doesNotMatch(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted|reemplazado/);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 duplicado omitido/);
+});

@@ -183,3 +183,32 @@ test('el remanente que sobra y el excedente se muestran en sus bandas', () => {
   assert.ok(sub.includes('Excedente generado$20.00'));
   document.getElementById('liqRemanente').value = '';
 });
+
+test('con meses anteriores, la percepción de un CCF de otro mes se nombra junto a la casilla 163', () => {
+  const { window, document } = pagina;
+  const docs = [
+    compra('2025-01-20', 1000, { percepcion: 10, nitProv: '06140101011011', codigoGen: 'ENERO' }),
+    compra('2025-03-10', 500, { percepcion: 5, nitProv: '06140101011011', codigoGen: 'MARZO' }),
+  ];
+  ponerListas(window, docs, []);
+  const r = window._liqCalcular({ docs, ventas: [], mes: '03', anio: '2025', incluirAnt: true });
+  assert.deepEqual([r.PE, r.PEant], [5, 10]);
+  document.getElementById('liqMes').value = '03';
+  document.getElementById('liqAnio').value = '2025';
+  const caja = document.getElementById('lIncluirAnt');
+  const nota = () => { const n = document.getElementById('liqNotaPercepAnt'); return n ? n.textContent : null; };
+  try {
+    caja.checked = true;
+    window.calcularLiquidacion();
+    assert.match(nota(), /No incluye \$10\.00 de percepciones de meses anteriores: el anexo de la casilla 163 lleva solo el mes declarado/);
+    // Right under the box's own line.
+    const fila = document.getElementById('liqNotaPercepAnt').previousSibling;
+    assert.match(fila.textContent, /Percepciones 1% Cas\.163/);
+    caja.checked = false;
+    window.calcularLiquidacion();
+    assert.equal(nota(), null);
+  } finally {
+    caja.checked = false;
+    ponerListas(window, [], []);
+  }
+});

@@ -136,6 +136,13 @@ test('con Compras vacías arranca sin preguntar y envía cuentas protegidas, fec
   assert.equal(pedidos.filter((x) => x.url === '/api/descargar').length, 1);
 });
 
+test('la pregunta con un solo documento cargado lo dice en singular', () => {
+  w.docs.push(reg(1));
+  w.iniciarDescarga();
+  assert.equal($('modalModoTitulo').textContent, 'Ya hay 1 documento cargado');
+  $('btnCancelarDescarga').click();
+});
+
 test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de descargar', async () => {
   for (let i = 0; i < 12; i++) w.docs.push(reg(i));
   // Cancel (its button, then Escape through the dialog's ×) leaves everything as it was.
