@@ -351,13 +351,16 @@ function _vRegistroNegativo(r) {
 // document to its last of one point of sale, and nets the returns typed on that day.
 function _vAgruparAnexoCsf(regs, modo) {
   if (modo !== 'dia') return regs.map((r) => Object.assign({}, r, { docs: [r] }));
-  return _vGruposDia(regs, (r) => r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r, _vRegistroNegativo).map((g) => {
+  const lineas = _vGruposDia(regs, (r) => r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r, _vRegistroNegativo).map((g) => {
     const [ini, fin] = _vExtremosDia(g);
     const l = Object.assign({}, ini, { codFin: fin.codFin, exp: [0, 0, 0, 0], docs: g.map((i) => i.x) });
     for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) l[k] = g.reduce((a, i) => a + i.x[k], 0);
     for (const i of g) i.x.exp.forEach((v, k) => { l.exp[k] += v; });
     return l;
   });
+  // A day's lines in the order their ranges begin (a return typed without a time does not
+  // put its point of sale first).
+  return _vOrdenarEmision(lineas, (l) => l.d);
 }
 
 function _vLineaAnexoCsf(r) {

@@ -244,3 +244,27 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
   await w._sucFiltroCambio('');
   assert.equal(w.getLibroRows().length, 8);
 });
+
+test('Anexo 3 lleva solo los tipos que Hacienda admite y el libro dice cuántos registros dejó fuera y por qué', async () => {
+  const { window: w, document: d } = await paginaMarzo();
+  w.docs.push({ fecha: '2025-03-15', claseDoc: '4', tipoDte: '08', codigoGen: '77777777-2222-3333-4444-555555555555', nrcProv: '999',
+    proveedor: 'LIQUIDADORA SA', comprasIntGravadas: 200, creditoFiscal: 26, totalCompras: 226 });
+  await w.genLibro();
+  assert.ok(Array.from(w.getLibroRows(), (f) => f[3]).includes('08'), 'the book keeps the liquidation');
+  ponerPeriodo(w, 'a3Mes', 'a3Anio', '03', '2025');
+  assert.ok(!Array.from(w.getA3Rows().rows, (f) => f[2]).includes('08'));
+  const [f] = await capturar(w, () => w.dlA3CSV());
+  assert.equal(f.content, ANEXO3_LIBRO);
+  const aviso = d.getElementById('avisoA3_libroPreview');
+  assert.ok(aviso, 'the book panel says what the annex left out');
+  assert.deepEqual(Array.from(aviso.children, (c) => c.textContent), [
+    '3 registro(s) del libro no van al Anexo 3:',
+    '• 1 de tipo 08 (liquidación): el Anexo 3 de Hacienda solo admite los tipos 03, 05, 06, 11, 12 y 13.',
+    '• 1 de sujetos excluidos (tipo 14): van al Anexo 5 (casilla 66).',
+    '• 1 anticipo(s) del 2%: van al anexo de la casilla 161.',
+  ]);
+  // A month with nothing left out has no such note.
+  w.docs.length = 0;
+  await w.genLibro();
+  assert.equal(d.getElementById('avisoA3_libroPreview'), null);
+});
