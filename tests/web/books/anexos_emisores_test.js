@@ -196,4 +196,9 @@ test('no negative amount in any annex file: the excluded subjects and the box an
     assert.ok(pg.avisos[0].startsWith('No se generó ' + nombre), pg.avisos[0]);
     assert.ok(pg.avisos[0].endsWith(entrada + '.'), pg.avisos[0]);
   }
+  // A voucher typed by hand with negative amounts: no AnexoCCF either.
+  w.ventasDocs.push({ fecha: '2025-05-20', tipoDte: '03', codigoGen: 'NEG1', numControl: 'DTE-03-M001P001-000000000000199', nombreRec: 'CLIENTE',
+    totalGravadas: -10, debitoFiscal: -1.3, totalVenta: -11.3, esManual: true });
+  await assert.rejects(capturar(w, 'dlAnexoCcfCSV'),
+    (e) => /^No se generó AnexoCCF_F07_202505\.csv: .* Corrija esta entrada: 20\/05\/2025 · tipo 03 · NEG1 · CLIENTE\.$/.test(e.message));
 });
