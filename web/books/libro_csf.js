@@ -334,10 +334,6 @@ async function _vAnexoCsfPorPartes(docs, modo, previa, periodo) {
   return { lineas, negativos };
 }
 
-async function _vLineasAnexoCsfPorPartes(docs, modo, previa, periodo) {
-  return (await _vAnexoCsfPorPartes(docs, modo, previa, periodo)).lineas;
-}
-
 // The consumer and export invoices of the annex, in the order of issue.
 function _vDocsAnexoCsf(docs) {
   return _vOrdenarEmision(docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11'));

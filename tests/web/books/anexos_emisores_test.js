@@ -153,7 +153,7 @@ test('the consumer book, the CCF book and the settlement of the month carry the 
 test('a day line covers one point of sale and runs in the order of issue, per day and type', async () => {
   const venta = (codigo, control, hora) => ({ tipoDte: '01', fecha: '2025-05-07', codigoGen: codigo, numControl: control,
     totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, jsonData: hora ? { identificacion: { horEmi: hora } } : undefined });
-  const rangos = async (lista) => Array.from(await w._vLineasAnexoCsfPorPartes(lista, 'dia'), (l) => {
+  const rangos = async (lista) => Array.from((await w._vAnexoCsfPorPartes(lista, 'dia')).lineas, (l) => {
     const f = l.split(';');
     return [f[7], f[8], f[19]];
   });

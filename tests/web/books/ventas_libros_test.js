@@ -117,7 +117,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
   for (const [extra, campo] of casos) {
     const d = Object.assign({ tipoDte: '11', fecha: '2025-03-07', codigoGen: 'X', totalExport: 500, totalVenta: 500 }, extra);
     if (d.expPais) d.expPais = d.expPais.toUpperCase();
-    const campos = (await w._vLineasAnexoCsfPorPartes([d], 'doc'))[0].split(';');
+    const campos = (await w._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
     assert.equal(campos.length, 23);
     assert.equal(campos[13], '0.00', 'field 14 holds no export');
     for (let k = 15; k <= 18; k++) assert.equal(campos[k - 1], k === campo ? '500.00' : '0.00', JSON.stringify(extra) + ' field ' + k);
@@ -126,7 +126,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
 
 test('a consumer or export sale saved without a total falls back to the sum of its parts', async () => {
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
-  const campos = (await w._vLineasAnexoCsfPorPartes([sinTotal], 'doc'))[0].split(';');
+  const campos = (await w._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
   assert.equal(campos[19], '120.00');
   w.ventasDocs.push(sinTotal);
   const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
