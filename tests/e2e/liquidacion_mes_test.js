@@ -150,7 +150,7 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
       assert.ok(nombres.includes(n), n + ' falta en el ZIP: ' + nombres.join(', '));
     }
     assert.equal(await zip.file('Anexos/SujetosExcluidos_Cas66_202503.csv').async('string'),
-      `2;012345678;José Pérez  jardinero;20/03/2025;2025SE00000000000000000000000000001;${SE.replace(/-/g, '')};300.00;0.00;1;1;4;5;5`);
+      `2;012345678;José Pérez  jardinero;20/03/2025;2025SE00000000000000000000000000001;${SE.replace(/-/g, '')};300.00;0.00;1;2;2;2;5`);
     assert.match(await zip.file('Anexos/Anticipo2_Cas161_202503.csv').async('string'), /;1000\.00;20\.00;;6$/);
     // Boxes 161 to 163 of the settlement are what these files declare: March only.
     assert.equal(await zip.file('Anexos/Percepcion_Cas163_F07_202503.csv').async('string'),

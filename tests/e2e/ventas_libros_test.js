@@ -100,6 +100,8 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
   assert.equal(csf.A3.v, 'LIBRO DE VENTAS A CONSUMIDORES');
   assert.deepEqual([csf.C14.v, csf.D14.v, csf.H14.v, csf.I14.v, csf.L14.v], ['INI-0001', 'FIN-0009', 25, 450, 475]);
   assert.deepEqual([csf.A24.v, Number(csf.D24.v.toFixed(2)), Number(csf.F24.v.toFixed(2))], ['TOTAL OPERACIONES', 1483.23, 58.27]);
+  // The portal takes no negative amount: the month's return goes netted into its day's line.
+  await pagina.evaluate(() => { document.getElementById('vcsfAgrup').value = 'dia'; });
   const anexoCsf = await descargar('panel-lib-ventas-csf', 'Anexo CSV MH');
   assert.equal(anexoCsf.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(anexoCsf.bytes.toString('utf8'), ANEXO_CSF_MARZO);

@@ -1,7 +1,8 @@
 // Anexo 3 of the F-07 return (purchases from taxpayers): one line of 21 fields A to U per
 // purchase document of the annex period, declared for the whole taxpayer (no branch filter).
 
-const _A3_TIPOS = ['03', '05', '06', '08', '11', '12', '13'];
+// The types the authority's Anexo 3 takes; a liquidation (08) stays in the book only.
+const _A3_TIPOS = ['03', '05', '06', '11', '12', '13'];
 
 function _esImportacion(d) {
   const t = String(d.tipoDte || '');
@@ -50,6 +51,7 @@ function _a3Fila(d, cfg, p) {
   // The annex states the credit positive, whatever the sign the taxed amount is stored with.
   const n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : Math.abs(_credito13(d.comprasIntGravadas));
   const c = qrst(d, cfg, p.anio, p.mes);
+  const montos = [g, d.internacionesExentas, d.importacionesExentas, j, d.internacionesGravadas, l, d.importacionesServicios].map(_redondear2);
   return [
     ffecha(d.fecha),
     mhClase(d.claseDoc),
@@ -57,22 +59,17 @@ function _a3Fila(d, cfg, p) {
     _codigoAnexo(d.codigoGen || d.numControl || d.numDTE || ''),
     d.duiProv ? '' : _quitarGuiones(d.nrcProv || d.nitProv || ''),
     d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor),
-    _monto2(g),
-    _monto2(d.internacionesExentas),
-    _monto2(d.importacionesExentas),
-    _monto2(j),
-    _monto2(d.internacionesGravadas),
-    _monto2(l),
-    _monto2(d.importacionesServicios),
+  ].concat(montos.map(_monto2), [
     _monto2(n),
-    _monto2(_montoDe(d.totalCompras) - _montoDe(d.percepcion)),
+    // The purchases before their tax credit: the total of G to M.
+    _monto2(montos.reduce((a, b) => a + b, 0)),
     d.duiProv ? String(d.duiProv) : '',
     mhQ(c.q),
     mhR(c.r),
     mhS(c.s),
     mhT(c.t),
     3,
-  ];
+  ]);
 }
 
 // The annex rows of a period {mes, anio, incluirAnt}; without one, of the annex's own selectors.
@@ -85,7 +82,7 @@ function getA3Rows(periodo) {
 async function _a3RowsPorPartes(periodo, sigue, previa) {
   const a = _a3Docs(periodo);
   const rows = await _mapaPorPartes(a.docs, (d) => _a3Fila(d, a.cfg, a.p), sigue, previa);
-  return rows && { p: a.p, rows: rows };
+  return rows && { p: a.p, rows: rows, docs: a.docs };
 }
 
 function _a3Docs(periodo) {
@@ -119,6 +116,8 @@ const _A3_ESPECIALES = ';"';
 // The annex text of the rows `r` made in slices of the caller's job, delivered where a file
 // asked for when `destino` was taken would have gone.
 async function _entregarAnexo3(destino, r, porcion) {
+  const negativos = r.docs.filter((d, i) => _camposConNegativo(r.rows[i]));
+  if (negativos.length) { _rechazarPorNegativos(_nombreAnexo3(r.p), negativos, !!destino, alert); return; }
   const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
   _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }
@@ -151,4 +150,38 @@ async function dlA3CSV(periodo) {
     if (!ok) return;
   }
   await _entregarAnexo3(destino, r, porcion);
+}
+
+// The book's records the annex leaves out, by reason, so the book and the file can be
+// reconciled: [count, reason] pairs of the period `periodo`, only those that occur.
+function _a3FueraDelAnexo(periodo) {
+  const p = periodoDeDocs(_docsCompras(), periodo);
+  let liq = 0, se = 0, ant = 0;
+  for (const d of _sinDuplicados(p.fdocs)) {
+    const t = String(d.tipoDte || '');
+    if (d.esSujetoExcluido || t === '14') se++;
+    else if (t === '08') liq++;
+    else if (_A3_TIPOS.indexOf(t) < 0 && d.esAnticipo && _montoDe(d.anticipoAcc) > 0) ant++;
+  }
+  return [
+    [liq, 'de tipo 08 (liquidación): el Anexo 3 de Hacienda solo admite los tipos 03, 05, 06, 11, 12 y 13.'],
+    [se, 'de sujetos excluidos (tipo 14): van al Anexo 5 (casilla 66).'],
+    [ant, 'anticipo(s) del 2%: van al anexo de la casilla 161.'],
+  ].filter((r) => r[0] > 0);
+}
+
+// The book panel's note of the records that are in the book and not in its Anexo 3.
+function _a3AvisoFueraDelAnexo(idContenedor, periodo) {
+  const cont = _porId(idContenedor);
+  const previo = _porId('avisoA3_' + idContenedor);
+  if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
+  if (!cont) return;
+  const fuera = _a3FueraDelAnexo(periodo);
+  if (!fuera.length) return;
+  const total = fuera.reduce((a, r) => a + r[0], 0);
+  const caja = _nodo('div', { id: 'avisoA3_' + idContenedor, className: 'alert ai' }, [
+    _nodo('b', { text: total + ' registro(s) del libro no van al Anexo 3:' }),
+  ]);
+  for (const [n, motivo] of fuera) caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(n) }), ' ' + motivo]));
+  cont.insertBefore(caja, cont.firstChild);
 }

@@ -69,3 +69,33 @@ function _quitarGuiones(v) {
 function _codigoAnexo(v) {
   return v === null || v === undefined ? '' : String(v).replace(/[-\s]/g, '');
 }
+
+// The portal refuses a negative amount in any annex file (annulled documents, the one
+// exception its manual names, are never in these annexes): whether a file line holds one.
+function _camposConNegativo(campos) {
+  return campos.some((v) => /^-\d+\.\d{2}$/.test(String(v)));
+}
+
+// How a refused file names an entry for the accountant to find it: date, type, code, name.
+function _entradaDeAnexo(d) {
+  const codigo = d.codigoGen || d.numControl || d.numDTE || 'sin código';
+  const nombre = d.nombreRec || d.proveedor || '';
+  return [d.fecha ? ffecha(d.fecha) : 'sin fecha', 'tipo ' + (d.tipoDte || '--'), String(codigo), String(nombre)]
+    .filter((t) => t !== '').join(' · ');
+}
+
+function _mensajeNegativos(anexo, entradas) {
+  const mas = entradas.length > 10 ? ' y ' + (entradas.length - 10) + ' más' : '';
+  return 'No se generó ' + anexo + ': el portal de Hacienda no acepta montos negativos. Corrija ' +
+    (entradas.length === 1 ? 'esta entrada' : 'estas ' + entradas.length + ' entradas') + ': ' +
+    entradas.slice(0, 10).map(_entradaDeAnexo).join('; ') + mas + '.';
+}
+
+// A file refused for its negative amounts: while a capture is open (the period archive, the
+// settlement ZIP) the refusal is an error for the collector to report; otherwise the
+// accountant is told.
+function _rechazarPorNegativos(anexo, entradas, capturando, avisar) {
+  const mensaje = _mensajeNegativos(anexo, entradas);
+  if (capturando) throw new Error(mensaje);
+  avisar(mensaje);
+}

@@ -26,12 +26,14 @@ function _anxFilas(anexo, periodo) {
 function _anxArchivoCSV(anexo, periodo) {
   const { p, filas } = _anxFilas(anexo, periodo);
   if (!filas.length) return null;
-  return { nombre: anexo.nombre(p, '.csv'), texto: _anxTextoArchivo(filas.map((f) => f.campos)) };
+  const negativos = filas.filter((f) => _camposConNegativo(f.campos.map(String))).map((f) => f.doc);
+  return { nombre: anexo.nombre(p, '.csv'), texto: _anxTextoArchivo(filas.map((f) => f.campos)), negativos };
 }
 
 function _anxDescargarCSV(anexo, periodo) {
   const f = _anxArchivoCSV(anexo, periodo);
   if (!f) { if (!periodo) _anxNoticia(anexo.vacio); return; }
+  if (f.negativos.length) { _rechazarPorNegativos(f.nombre, f.negativos, !!_capturaAbierta(), _anxNoticia); return; }
   dlB(f.texto, 'text/csv', f.nombre);
 }
 

@@ -339,6 +339,7 @@ async function genLibro() {
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _tablaTecnica(a3, p);
+  _a3AvisoFueraDelAnexo('libroPreview', pA3);
   genLibroPrintable(rows, p, null, montos);
   return true;
 }

@@ -22,10 +22,11 @@ function _vDocsCsf(docs) {
 
 function _vFilaCsf(d, i, cfg, p) {
   const c = _vQrst(d, cfg, p.anio, p.mes);
-  return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vTxt(d.sello),
+  const [q, r] = _vCodigosRenta(d, cfg, p.anio, p.mes);
+  return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vSelloVenta(d),
     _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
     _v2d(d.totalExentas), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport), _v2d(_vTotalCsf(d)),
-    c.q, c.r, c.s, c.t, d, _v2d(d.totalNoSuj)];
+    q, r, c.s, c.t, d, _v2d(d.totalNoSuj)];
 }
 
 function _vPeriodoCsf(periodo) {
@@ -69,22 +70,55 @@ function _vDisplayCsf(rows, modo) {
   return _vAgruparCsf(rows, rows.map(_vEntradaCsf), modo);
 }
 
-// Per day ("dia"): one entry per date and type, amounts summed, the first codes of the first
-// document and the last of the last; otherwise the entries as they are.
+const _V_MONTOS_ENTRADA = ['ex', 'nosuj', 'grNeto', 'df', 'exp', 'tot'];
+
+function _vEntradaNegativa(e) {
+  return _V_MONTOS_ENTRADA.some((k) => _vR2(e[k]) < 0);
+}
+
+// Per day ("dia"): one entry per date, type and point of sale, amounts summed, running from the
+// day's first document to its last in the order of issue; otherwise the entries as they are.
 function _vAgruparCsf(rows, entradas, modo) {
   if (modo !== 'dia') return entradas;
-  const grupos = new Map();
-  rows.forEach((r, i) => {
-    const e = entradas[i];
-    const clave = r[1] + '|' + r[3];
-    const g = grupos.get(clave);
-    if (!g) { grupos.set(clave, Object.assign({}, e)); return; }
-    g.codFin = e.codFin;
-    g.ctrlFin = e.ctrlFin;
-    for (const k of ['ex', 'nosuj', 'grNeto', 'df', 'exp', 'tot']) g[k] += e[k];
-    g.n++;
+  const items = rows.map((r, i) => ({ d: r[17], e: entradas[i] }));
+  return _vGruposDia(items, (x) => x.e.fecha + '|' + x.e.tipo, (x) => _vEntradaNegativa(x.e)).map((g) => {
+    const [ini, fin] = _vExtremosDia(g);
+    const e = Object.assign({}, ini.e, { codFin: fin.e.codFin, ctrlFin: fin.e.ctrlFin, n: g.length });
+    for (const k of _V_MONTOS_ENTRADA) e[k] = g.reduce((a, i) => a + i.x.e[k], 0);
+    return e;
   });
+}
+
+// The day lines of the consumer book and its annex: each covers one date, type (and, in the
+// annex, pair of income-tax codes) and point of sale. A negative entry (a return typed by hand)
+// without a control number goes to its day's only point of sale of that kind when there is one.
+// `items` carry their sale in `d`; `base(x)` is the date-and-type key, `negativo(x)` whether it
+// holds a negative amount. Groups of {x, neg} come in the order of their first item.
+function _vGruposDia(items, base, negativo) {
+  const info = items.map((x) => ({ x, b: base(x), pv: _vPuntoVenta(x.d), neg: negativo(x) }));
+  const puntos = new Map();
+  for (const i of info) {
+    if (i.neg) continue;
+    if (!puntos.has(i.b)) puntos.set(i.b, new Set());
+    puntos.get(i.b).add(i.pv);
+  }
+  const grupos = new Map();
+  for (const i of info) {
+    const del = puntos.get(i.b);
+    const pv = i.neg && i.pv === '' && del && del.size === 1 ? del.values().next().value : i.pv;
+    const k = i.b + '|' + pv;
+    if (!grupos.has(k)) grupos.set(k, []);
+    grupos.get(k).push(i);
+  }
   return Array.from(grupos.values());
+}
+
+// The first and the last item of a day line in the order of issue; a negative entry marks the
+// range only when the line has nothing else.
+function _vExtremosDia(grupo) {
+  const conRango = grupo.filter((i) => !i.neg);
+  const orden = _vOrdenarEmision((conRango.length ? conRango : grupo).map((i) => i.x), (x) => x.d);
+  return [orden[0], orden[orden.length - 1]];
 }
 
 // The summary of operations of the consumer book, from its rows (per document).
@@ -265,8 +299,8 @@ function _vCodigoAnexo(v) {
 }
 
 // Q and R of an annex line are the codes the register's selects show for the record: its own,
-// else the profile's, else the register's defaults.
-function _vRegistroAnexoCsf(d, cfg) {
+// else the profile's, else the register's defaults; "0" before the period they exist from.
+function _vRegistroAnexoCsf(d, cfg, p) {
   const exp = [0, 0, 0, 0];
   const x = _montoDe(d.totalExport);
   if (x > 0) {
@@ -275,49 +309,54 @@ function _vRegistroAnexoCsf(d, cfg) {
   }
   const ns = _montoDe(d.totalNoSuj);
   const cod = _vCodigoAnexo(d.codigoGen);
-  const [q, r] = _vValoresQR(d, cfg);
+  const [q, r] = _vCodigosRenta(d, cfg, p.anio, p.mes);
   return {
-    fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
+    d, fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
     codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
     ex: _montoDe(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
     gr: _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal), exp, tot: _vTotalCsf(d),
   };
 }
 
-// The annex lines of consumer and export sales (every branch), per record or per day ("dia"):
-// a day's line gathers the sales of one date, type and pair of income-tax codes. Made in slices
-// (`previa`: the slice of the job they belong to).
-async function _vLineasAnexoCsfPorPartes(docs, modo, previa) {
+// The annex lines of consumer and export sales (every branch), per record or per day ("dia"),
+// for the period `periodo` (else the book's): {lineas, negativos}, the sales to correct when a
+// line would hold a negative amount. Made in slices (`previa`: the slice of the job they
+// belong to).
+async function _vAnexoCsfPorPartes(docs, modo, previa, periodo) {
   const c = _vCfgEfectiva();
+  const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
   const porcion = _nuevaPorcion(previa);
-  const regs = await _mapaPorPartes(_vDocsAnexoCsf(docs), (d) => _vRegistroAnexoCsf(d, c), null, porcion);
-  return _mapaPorPartes(_vAgruparAnexoCsf(regs, modo), _vLineaAnexoCsf, null, porcion);
+  const regs = await _mapaPorPartes(_vDocsAnexoCsf(docs), (d) => _vRegistroAnexoCsf(d, c, p), null, porcion);
+  const grupos = _vAgruparAnexoCsf(regs, modo);
+  const negativos = [];
+  for (const g of grupos) if (_vRegistroNegativo(g)) negativos.push(...g.docs.filter((r) => _vRegistroNegativo(r)).map((r) => r.d));
+  const lineas = await _mapaPorPartes(grupos, _vLineaAnexoCsf, null, porcion);
+  return { lineas, negativos };
 }
 
-// The consumer and export invoices of the annex, by date and then control number.
+// The consumer and export invoices of the annex, in the order of issue.
 function _vDocsAnexoCsf(docs) {
-  return docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11').slice().sort((a, b) => {
-    const fa = _vTxt(a.fecha); const fb = _vTxt(b.fecha);
-    if (fa !== fb) return fa < fb ? -1 : 1;
-    const ca = _vTxt(a.numControl); const cb = _vTxt(b.numControl);
-    return ca < cb ? -1 : ca > cb ? 1 : 0;
-  });
+  return _vOrdenarEmision(docs.filter((d) => d.tipoDte === '01' || d.tipoDte === '11'));
 }
 
+function _vRegistroNegativo(r) {
+  return [r.ex, r.ns92, r.ns86, r.gr, r.tot].concat(r.exp).some((v) => _vR2(v) < 0);
+}
+
+// Each line carries the records it gathers (`docs`); a day line runs from the day's first
+// document to its last of one point of sale, and nets the returns typed on that day.
 function _vAgruparAnexoCsf(regs, modo) {
-  if (modo === 'dia') {
-    const grupos = new Map();
-    for (const r of regs) {
-      const clave = r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r;
-      const g = grupos.get(clave);
-      if (!g) { grupos.set(clave, Object.assign({}, r, { exp: r.exp.slice() })); continue; }
-      g.codFin = r.codFin;
-      for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) g[k] += r[k];
-      r.exp.forEach((v, i) => { g.exp[i] += v; });
-    }
-    return Array.from(grupos.values());
-  }
-  return regs;
+  if (modo !== 'dia') return regs.map((r) => Object.assign({}, r, { docs: [r] }));
+  const lineas = _vGruposDia(regs, (r) => r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r, _vRegistroNegativo).map((g) => {
+    const [ini, fin] = _vExtremosDia(g);
+    const l = Object.assign({}, ini, { codFin: fin.codFin, exp: [0, 0, 0, 0], docs: g.map((i) => i.x) });
+    for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) l[k] = g.reduce((a, i) => a + i.x[k], 0);
+    for (const i of g) i.x.exp.forEach((v, k) => { l.exp[k] += v; });
+    return l;
+  });
+  // A day's lines in the order their ranges begin (a return typed without a time does not
+  // put its point of sale first).
+  return _vOrdenarEmision(lineas, (l) => l.d);
 }
 
 function _vLineaAnexoCsf(r) {
@@ -330,8 +369,10 @@ function _vLineaAnexoCsf(r) {
 // month alone), whatever the book's "Incluir meses anteriores" says. Null when it has no line.
 async function _archivoAnexoCsf(periodo) {
   const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
-  const lineas = await _vLineasAnexoCsfPorPartes(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'));
-  return lineas.length ? { nombre: 'AnexoCSF_F07_' + p.anio + p.mes + '.csv', texto: lineas.join('\n') } : null;
+  const { lineas, negativos } = await _vAnexoCsfPorPartes(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'), null, p);
+  if (!lineas.length) return null;
+  const nombre = 'AnexoCSF_F07_' + p.anio + p.mes + '.csv';
+  return negativos.length ? { nombre, negativos } : { nombre, texto: lineas.join('\n') };
 }
 
 // Made in slices from the sales and selectors of the call: a promise. The file goes where a file
@@ -340,6 +381,7 @@ async function dlAnexoCsfCSV(periodo) {
   const destino = _capturaAbierta();
   const f = await _archivoAnexoCsf(periodo);
   if (!f) { if (!periodo) _vNotificar('Sin ventas CF'); return; }
+  if (f.negativos) { _rechazarPorNegativos(f.nombre, f.negativos, !!destino, _vNotificar); return; }
   _entregarEn(destino, () => dlB(f.texto, 'text/csv', f.nombre));
 }
 

@@ -30,8 +30,8 @@ function _a5FilaPantalla(d, anio, mes) {
 }
 
 // The portal's line: DUI first, its kind by length, the date DD/MM/AAAA as the portal asks for
-// every date, fixed codes 1, 1, 4, 5 and annex 5.
-function _a5FilaArchivo(d) {
+// every date, the codes I, J, K, L the screen shows for the period, and annex 5.
+function _a5FilaArchivo(d, anio, mes) {
   const num = String(d.duiProv || d.nitProv || '').replace(/-/g, '');
   return [
     num.length >= 10 ? '1' : '2',
@@ -42,8 +42,7 @@ function _a5FilaArchivo(d) {
     _codigoAnexo(d.codigoGen),
     _monto2(d.totalCompras),
     '0.00',
-    1, 1, 4, 5, 5,
-  ];
+  ].concat(_a5Codigos(d, anio, mes), [5]);
 }
 
 // Each row holds the portal's line (`campos`), the screen row (`pantalla`) and its record.
@@ -51,7 +50,7 @@ const ANEXO_SUJETOS = {
   mesId: 'a5Mes', anioId: 'a5Anio', vacio: 'Sin sujetos excluidos',
   filas(docs, periodo) {
     return _anxDocsDelMes(docs, periodo).filter((d) => d.esSujetoExcluido).map((d) => ({
-      doc: d, campos: _a5FilaArchivo(d), pantalla: _a5FilaPantalla(d, periodo.anio, periodo.mes).fila,
+      doc: d, campos: _a5FilaArchivo(d, periodo.anio, periodo.mes), pantalla: _a5FilaPantalla(d, periodo.anio, periodo.mes).fila,
     }));
   },
   nombre(p, ext) { return (ext === '.csv' ? 'SujetosExcluidos_Cas66_' : 'Anexo5_SE_F07_') + p.anio + p.mes + ext; },
@@ -162,7 +161,7 @@ function editarSEQrst(ri) {
   dlg.abrir();
 }
 
-// The coding changes the screen and the workbook only: the portal file keeps its fixed codes.
+// The coding shows on the screen, in the workbook and in the portal file alike.
 function _guardarSEQrst(ri) {
   const r = _a5Filas[ri];
   if (r && r.doc) {

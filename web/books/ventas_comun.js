@@ -56,3 +56,35 @@ function _vTieneTexto(v) {
 function _vCfgEfectiva() {
   try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
 }
+
+// The reception seal of a sale: the document's, else the one typed or verified by hand.
+function _vSelloVenta(d) {
+  return _vTieneTexto(d.sello) ? _vTxt(d.sello) : _vTxt(d.selloRecep);
+}
+
+// The time of issue of a sale read from its document ("hh:mm:ss"), empty when it has none.
+function _vHoraEmision(d) {
+  const j = _vObj(d.jsonData);
+  if (!j) return '';
+  const raiz = _vObj(j.dteJson) || _vObj(j.dte) || j;
+  const id = _vObj(raiz.identificacion) || _vObj(j.identificacion) || {};
+  return _vTxt(_vPrimero(id, ['horEmi', 'horaEmision']));
+}
+
+// The point of sale of a sale: the establishment and point code of its control number.
+function _vPuntoVenta(d) {
+  return _sucCodigoDe(d.numControl);
+}
+
+// The sort key of the order of issue: date, time, control number, compared as one text (no
+// part holds the separator, which sorts below every character).
+function _vClaveEmision(d) {
+  return _vTxt(d.fecha) + '\u0000' + _vHoraEmision(d) + '\u0000' + _vTxt(d.numControl);
+}
+
+// `lista` in the order of issue of its sales (`doc(x)` the sale of an item, by default the item);
+// equal keys keep list order.
+function _vOrdenarEmision(lista, doc) {
+  return lista.map((x) => [_vClaveEmision(doc ? doc(x) : x), x])
+    .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)).map((par) => par[1]);
+}

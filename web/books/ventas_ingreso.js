@@ -13,6 +13,25 @@ function _vExpServicio(emisor, raiz) {
   return false;
 }
 
+// The seal where the purchases reader finds it (the root, `respuestaHacienda`, the
+// identification, an issuer's `responseMH` beside the document); a document inside an
+// envelope may carry its answer inside the envelope too.
+function _vSelloDocumento(o, raiz, ident) {
+  const s = _dteSello(o, _dteSobre(o), ident);
+  if (_valorPuesto(s) || raiz === o) return s;
+  return _dteSello(raiz, raiz, ident);
+}
+
+// The total of the operation, before the customer's withholdings and without perceptions:
+// what the customer paid is not the sale, and the VAT of a consumer invoice is taken from it.
+function _vTotalOperacion(res, retenido, percibido) {
+  const op = _montoDe(_vPrimero(res, ['montoTotalOperacion']));
+  if (op !== 0) return op;
+  const pagar = _montoDe(_vPrimero(res, ['totalPagar']));
+  if (pagar !== 0) return _vR2(pagar + retenido - percibido);
+  return _montoDe(_vPrimero(res, ['total']));
+}
+
 function _parseVentaJSON(obj, fn) {
   try {
     const o = _vObj(obj) || {};
@@ -29,11 +48,7 @@ function _parseVentaJSON(obj, fn) {
     const numControl = _vTxt(_vPrimero(ident, ['numeroControl', 'numControl']));
     const fecha = _vTxt(_vPrimero(ident, ['fecEmi', 'fechaEmision']));
 
-    const rh = _vObj(o.respuestaHacienda) || {};
-    const rhDte = _vObj(o.dteJson) && _vObj(o.dteJson.respuestaHacienda) ? o.dteJson.respuestaHacienda : {};
-    const sellos = [o.sello, rh.selloRecibido, rhDte.selloRecibido, ident.selloRecibido, ident.selloCertificacion, o.selloRecibido];
-    const selloV = sellos.find(_valorPuesto);
-    const sello = _vTxt(selloV);
+    const sello = _vTxt(_vSelloDocumento(o, raiz, ident));
 
     const nitRec = _vSinGuion(_vPrimero(receptor, ['nit', 'numDocumento']));
     const nrcRec = _vSinGuion(_vPrimero(receptor, ['nrc']));
@@ -72,10 +87,10 @@ function _parseVentaJSON(obj, fn) {
     const NS = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']);
     let X = num(['totalExportacion', 'montoTotalExportacion', 'exportaciones']);
     let F = iva20 !== 0 ? iva20 : num(['totalIva', 'debitoFiscal', 'tributosIVA']);
-    let T = num(['totalPagar', 'montoTotalOperacion', 'total']);
     const retencion = num(['reteRenta', 'retencionRenta']);
     const ivaRetenido = num(['ivaRete1', 'totalIVAretenido', 'reteIva']);
     const ivaPercibido = num(['ivaPerci1', 'totalIVAperci', 'percIva']);
+    let T = _vTotalOperacion(res, retencion + ivaRetenido, ivaPercibido);
 
     if (tipoDte === '11') {
       X = [X, N, T].find((v) => v !== 0) || 0;

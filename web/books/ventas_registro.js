@@ -130,6 +130,13 @@ function _vValoresQR(d, cfg) {
   ];
 }
 
+// Q and R of a sale in the sales annexes and their books: the income-tax pair exists from the
+// January 2025 period; before it the portal asks "0" and "0".
+function _vCodigosRenta(d, cfg, anio, mes) {
+  const y = parseInt(anio, 10);
+  return y < 2025 ? ['0', '0'] : _vValoresQR(d, cfg);
+}
+
 // The two cells of a row's Q and R selects (a fragment of two cells); the register's body
 // handles their changes for every row, by the row's index.
 function _selQRVentas(idx, d, cfg) {

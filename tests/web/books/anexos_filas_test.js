@@ -31,7 +31,8 @@ const ANEXOS = [
   ['ANEXO_RETENCIONES', '06140101011011;05/03/2025;07;SELLO1;R20250305;1000.00;10.00;;7'],
   // An advance is the one record that reaches its annex without a supplier name.
   ['ANEXO_ANTICIPOS', '06140101011011;05/03/2025;SELLO1;A20250305;1000.00;20.00;;6', '06140101011011;07/03/2025;SELLO1;A20250307;1000.00;20.00;;6'],
-  ['ANEXO_SUJETOS', '2;012345678;AGENTE S.A.;05/03/2025;SELLO1;S20250305;300.00;0.00;1;1;4;5;5'],
+  // No profile is active: the codes are the fallback ones the screen shows too.
+  ['ANEXO_SUJETOS', '2;012345678;AGENTE S.A.;05/03/2025;SELLO1;S20250305;300.00;0.00;1;2;2;2;5'],
 ];
 
 test('cada anexo: filas puras del mes declarado, fechas DD/MM/AAAA', () => {

@@ -136,7 +136,7 @@ test('anticipo 2%: sello tal cual, código sin guiones de 32, base declarada o a
   assert.deepEqual(libro.filas[libro.filas.length - 1].slice(3, 6), ['TOTALES', '1350.00', '27.00']);
 });
 
-test('sujetos excluidos: pantalla con NIT primero, archivo con DUI primero y códigos fijos', () => {
+test('sujetos excluidos: pantalla con NIT primero, archivo con DUI primero y los códigos de la pantalla', () => {
   const { window, document } = pagina;
   ponerListas(window, [
     { fecha: '2025-03-05', tipoDte: '14', esSujetoExcluido: true, proveedor: 'Juan; Pérez\nLópez', duiProv: '01234567-8',
@@ -150,9 +150,9 @@ test('sujetos excluidos: pantalla con NIT primero, archivo con DUI primero y có
   const f = archivo('dlA5CSV');
   assert.equal(f.nombre, 'SujetosExcluidos_Cas66_202503.csv');
   assert.equal(f.content, [
-    '2;012345678;Juan  Pérez López;05/03/2025;S1;ABCD;150.00;0.00;1;1;4;5;5',
-    '2;987654321;Ana;15/03/2025;;EF;80.50;0.00;1;1;4;5;5',
-    '1;06140101901011;Luis;20/03/2025;;GH;10.00;0.00;1;1;4;5;5',
+    '2;012345678;Juan  Pérez López;05/03/2025;S1;ABCD;150.00;0.00;2;1;3;7;5',
+    '2;987654321;Ana;15/03/2025;;EF;80.50;0.00;1;2;2;2;5',
+    '1;06140101901011;Luis;20/03/2025;;GH;10.00;0.00;1;2;2;2;5',
   ].join('\n'));
 
   window.genA5();
@@ -162,10 +162,21 @@ test('sujetos excluidos: pantalla con NIT primero, archivo con DUI primero y có
   assert.deepEqual(filas[0].slice(8, 12), ['2', '1', '3', '7']);
   assert.deepEqual(filas[1].slice(0, 4), ['1', '06140101901011', 'Ana', '15/03/2025']);
 
+  // The file writes what the screen shows for each record, the codes of the coding dialog too.
+  const lineas = f.content.split('\n').map((l) => l.split(';').slice(8, 12));
+  assert.deepEqual(lineas, Array.from(document.querySelectorAll('#tbA5Body tr'), (tr) =>
+    Array.from(tr.children).slice(8, 12).map((td) => td.textContent)));
+
   const libro = hoja(archivo('dlA5Excel'));
   assert.equal(libro.nombre, 'Anexo5_F07');
   assert.equal(archivo('dlA5Excel').nombre, 'Anexo5_SE_F07_202503.xlsx');
   assert.equal(libro.filas[1][6], 150);
   assert.equal(libro.filas[1][12], 5);
   assert.equal(libro.filas[1][2], 'Juan; Pérez\nLópez');
+
+  // Before February 2024 the four codes are "0", whatever the record holds.
+  ponerListas(window, [{ fecha: '2024-01-10', tipoDte: '14', esSujetoExcluido: true, proveedor: 'Eva', duiProv: '01234567-8',
+    codigoGen: 'JK', numDTE: 'JK', totalCompras: 20, tipoOp: '2', clasif: '1', sector: '3', tipoCG: '7' }]);
+  periodo(document, PARES, '01', '2024');
+  assert.equal(archivo('dlA5CSV').content, '2;012345678;Eva;10/01/2024;;JK;20.00;0.00;0;0;0;0;5');
 });

@@ -52,20 +52,30 @@ test('Anexo 3: una línea por compra del período, sin encabezado, sin salto fin
 });
 
 test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportación de zona franca', async () => {
-  const { window: w } = await paginaMarzo();
+  const pag = await paginaMarzo();
+  const w = pag.window;
   ponerLista(w, 'docs', [
     { fecha: '2024-01-15', claseDoc: '4', tipoDte: '03', codigoGen: 'A-1', proveedor: 'P', comprasIntGravadas: 500, creditoFiscal: 0, totalCompras: 500, tipoOp: '4' },
     { fecha: '2023-12-15', claseDoc: '4', tipoDte: '03', numDTE: 'B 2', proveedor: 'Q', comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 },
-    // Typed negative by hand: the amounts go as stored, the credit is stated positive.
+    // Typed negative by hand: the portal takes no negative amount, so no file is written and
+    // the entry to correct is named (in the archive and the ZIP, the collector gets the error).
     { fecha: '2024-01-20', claseDoc: '4', tipoDte: '05', codigoGen: 'C-3', proveedor: 'R', comprasIntGravadas: -100, creditoFiscal: -13, totalCompras: -113 },
   ]);
   ponerPeriodo(w, 'lMes', 'lAnio', '01', '2024');
   w.document.getElementById('lIncluirAnt').checked = true;
+  const negativo = /^No se generó Anexo3_F07_202401\.csv: el portal de Hacienda no acepta montos negativos\. Corrija esta entrada: 20\/01\/2024 · tipo 05 · C-3 · R\.$/;
+  await assert.rejects(capturar(w, () => w.dlAnexo3ComprasCSV()), (e) => negativo.test(e.message));
+  const descargas = [];
+  const dlB = w.dlB;
+  w.dlB = (...a) => descargas.push(a);
+  try { await w.dlAnexo3ComprasCSV(); } finally { w.dlB = dlB; }
+  assert.deepEqual([descargas.length, pag.alertas.length], [0, 1]);
+  assert.match(pag.alertas[0], negativo);
+  w.docs.pop();
   let [f] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content, [
     '15/01/2024;4;03;A1;;P;0.00;0.00;0.00;500.00;0.00;0.00;0.00;65.00;500.00;;0;0;0;0;3',
-    '15/12/2023;4;03;B2;;Q;0.00;0.00;0.00;10.00;0.00;0.00;0.00;1.30;11.30;;0;0;0;0;3',
-    '20/01/2024;4;05;C3;;R;0.00;0.00;0.00;-100.00;0.00;0.00;0.00;13.00;-113.00;;0;0;0;0;3',
+    '15/12/2023;4;03;B2;;Q;0.00;0.00;0.00;10.00;0.00;0.00;0.00;1.30;10.00;;0;0;0;0;3',
   ].join('\n'));
   // A free-zone taxpayer: the zero-rate CCF goes whole to the exempt column, no credit.
   ponerPerfil(w, 'zf', { nombre: 'ZF', recibeExport: true });
@@ -146,8 +156,8 @@ test('tabla técnica: las filas del Anexo 3 del período del libro y sus totales
   const pie = Array.from(d.getElementById('tbLibroFoot').rows[0].cells, (c) => c.textContent);
   // The credit note shows positive on its row, as the annex writes it, and counts negative in
   // the totals, as the printed book does.
-  assert.deepEqual(pie, ['TOTALES — Marzo 2025', '520.00', '0.00', '0.00', '969.50', '0.00', '200.00', '0.00', '152.04', '1,841.54', '']);
-  assert.equal(d.getElementById('libroSumm').textContent, 'Registros (anexo): 6 | Total: $1,841.54 | IVA CF: $152.04 | Gravadas: $1,169.50');
+  assert.deepEqual(pie, ['TOTALES — Marzo 2025', '520.00', '0.00', '0.00', '969.50', '0.00', '200.00', '0.00', '152.04', '1,689.50', '']);
+  assert.equal(d.getElementById('libroSumm').textContent, 'Registros (anexo): 6 | Total: $1,689.50 | IVA CF: $152.04 | Gravadas: $1,169.50');
   ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
   await w.genLibro();
   assert.equal(d.getElementById('tbLibroBody').textContent, 'Sin documentos');
@@ -233,4 +243,28 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
   assert.equal(f.content, ANEXO3_LIBRO.replace(/;2;2;2;3(\n|$)/g, ';1;1;1;3$1'));
   await w._sucFiltroCambio('');
   assert.equal(w.getLibroRows().length, 8);
+});
+
+test('Anexo 3 lleva solo los tipos que Hacienda admite y el libro dice cuántos registros dejó fuera y por qué', async () => {
+  const { window: w, document: d } = await paginaMarzo();
+  w.docs.push({ fecha: '2025-03-15', claseDoc: '4', tipoDte: '08', codigoGen: '77777777-2222-3333-4444-555555555555', nrcProv: '999',
+    proveedor: 'LIQUIDADORA SA', comprasIntGravadas: 200, creditoFiscal: 26, totalCompras: 226 });
+  await w.genLibro();
+  assert.ok(Array.from(w.getLibroRows(), (f) => f[3]).includes('08'), 'the book keeps the liquidation');
+  ponerPeriodo(w, 'a3Mes', 'a3Anio', '03', '2025');
+  assert.ok(!Array.from(w.getA3Rows().rows, (f) => f[2]).includes('08'));
+  const [f] = await capturar(w, () => w.dlA3CSV());
+  assert.equal(f.content, ANEXO3_LIBRO);
+  const aviso = d.getElementById('avisoA3_libroPreview');
+  assert.ok(aviso, 'the book panel says what the annex left out');
+  assert.deepEqual(Array.from(aviso.children, (c) => c.textContent), [
+    '3 registro(s) del libro no van al Anexo 3:',
+    '• 1 de tipo 08 (liquidación): el Anexo 3 de Hacienda solo admite los tipos 03, 05, 06, 11, 12 y 13.',
+    '• 1 de sujetos excluidos (tipo 14): van al Anexo 5 (casilla 66).',
+    '• 1 anticipo(s) del 2%: van al anexo de la casilla 161.',
+  ]);
+  // A month with nothing left out has no such note.
+  w.docs.length = 0;
+  await w.genLibro();
+  assert.equal(d.getElementById('avisoA3_libroPreview'), null);
 });

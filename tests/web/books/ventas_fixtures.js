@@ -38,7 +38,8 @@ function mesDeVentas() {
       nitRec: '', nrcRec: '', nombreRec: '', totalGravadas: 450 - 51.77, totalExentas: 0, totalNoSuj: 25, totalExport: 0, debitoFiscal: 51.77,
       totalVenta: 475, noSujProporc: true, expDestino: '', expPais: '', expServicio: false, tipoOp: '', clasif: '', sector: '', tipoCG: '',
       origen: 'manual', esManual: true, esRango: true, codigoGenFin: 'FIN-0009', numControlFin: '', gravadasConIVA: 450 },
-    { fecha: '2025-03-25', tipoDte: '01', claseDoc: '4', codigoGen: '', numControl: '', nombreRec: 'Devolución', totalGravadas: -100,
+    // A return typed by hand on the range's day, without a control number of its own.
+    { fecha: '2025-03-10', tipoDte: '01', claseDoc: '4', codigoGen: '', numControl: '', nombreRec: 'Devolución', totalGravadas: -100,
       totalExentas: 0, totalNoSuj: 0, totalExport: 0, debitoFiscal: -13, totalVenta: -113, origen: 'manual', esManual: true },
   ];
   return { archivos, manuales };
@@ -51,16 +52,23 @@ function retencionMarzo() {
 
 const K = (c) => c.repeat(32);
 
-// The two annex files of the month, per document. No sale carries its own income-tax codes and
-// no profile is active: Q and R are the register's defaults, 01 and 03.
+// The two annex files of the month. No sale carries its own income-tax codes and no profile is
+// active: Q and R are the register's defaults, 01 and 03. The portal takes no negative amount,
+// so the consumer annex of this month is the one per day, where the return is netted into its
+// day's line (per document, no file is written: the return would be a negative line).
 const ANEXO_CSF_MARZO = [
+  `05/03/2025;4;01;N/A;N/A;N/A;N/A;${K('1')};${K('2')};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;03;2`,
+  `07/03/2025;4;11;N/A;N/A;N/A;N/A;${K('3')};${K('5')};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;03;2`,
+  '10/03/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;337.00;0.00;0.00;0.00;0.00;0.00;362.00;01;03;2',
+].join('\n');
+// Per document, the same month without the return.
+const ANEXO_CSF_MARZO_DOC = [
   `05/03/2025;4;01;N/A;N/A;N/A;N/A;${K('1')};${K('1')};;0.00;0.00;10.00;56.50;0.00;0.00;0.00;0.00;0.00;66.50;01;03;2`,
   `05/03/2025;4;01;N/A;N/A;N/A;N/A;${K('2')};${K('2')};;0.00;0.00;0.00;113.00;0.00;0.00;0.00;0.00;0.00;113.00;01;03;2`,
   `07/03/2025;4;11;N/A;N/A;N/A;N/A;${K('3')};${K('3')};;0.00;0.00;0.00;0.00;500.00;0.00;0.00;0.00;0.00;500.00;01;03;2`,
   `07/03/2025;4;11;N/A;N/A;N/A;N/A;${K('4')};${K('4')};;0.00;0.00;0.00;0.00;0.00;300.00;0.00;0.00;0.00;300.00;01;03;2`,
   `07/03/2025;4;11;N/A;N/A;N/A;N/A;${K('5')};${K('5')};;0.00;0.00;0.00;0.00;0.00;0.00;200.00;0.00;0.00;200.00;01;03;2`,
   '10/03/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;03;2',
-  '25/03/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;03;2',
 ].join('\n');
 const ANEXO_CCF_MARZO = [
   `12/03/2025;4;03;DTE03M001P001000000000000001;2025ABCDEF;${K('6')};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;1000.00;130.00;0.00;0.00;1130.00;;01;03;1`,
@@ -68,4 +76,4 @@ const ANEXO_CCF_MARZO = [
   `20/03/2025;4;06;DTE06M001P001000000000000001;;${K('8')};;06141234567890;Cliente  S.A. De C.V.;0.00;0.00;20.00;2.60;0.00;0.00;22.60;;01;03;1`,
 ].join('\n');
 
-module.exports = { mesDeVentas, retencionMarzo, cod, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO };
+module.exports = { mesDeVentas, retencionMarzo, cod, ANEXO_CSF_MARZO, ANEXO_CSF_MARZO_DOC, ANEXO_CCF_MARZO };

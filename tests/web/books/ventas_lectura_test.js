@@ -263,13 +263,17 @@ test('sample documents of issuing systems yield sales records with their amounts
     assert.match(r.codigoGen, /^[0-9A-F]{32}$/, nombre);
     vistos[nombre] = r;
   }
-  // The consumer invoice states 35.13 to pay: its VAT is taken from that total.
+  // The consumer invoice's operation is 35.23 (35.13 is what was paid): its VAT, taken from the
+  // operation's total, is the 4.05 the document states.
   const fc = vistos['calfarosv_dte01_fc_envelope.json'];
-  assert.deepEqual([fc.totalVenta, fc.totalGravadas, fc.debitoFiscal], [35.13, 31.09, 4.04]);
+  assert.deepEqual([fc.totalVenta, fc.totalGravadas, fc.debitoFiscal], [35.23, 31.18, 4.05]);
+  assert.equal(fc.sello, '2023E7C54C101E784BB6A45568E1F53C25154321');
   const ccf = vistos['calfarosv_dte03_ccf_envelope.json'];
   assert.deepEqual([ccf.totalGravadas, ccf.debitoFiscal, ccf.totalVenta], [23.49, 3.05, 26.54]);
   const freund = vistos['freund_ccf_v3_with_responseMH.json'];
   assert.deepEqual([freund.totalGravadas, freund.debitoFiscal, freund.totalVenta], [100, 13, 113]);
+  // The issuer's system keeps the authority's answer beside the document, as `responseMH`.
+  assert.equal(freund.sello, '2022E88422D758DA4BA793B983379A73A2A8YZ1E');
   const fex = vistos['calfarosv_dte11_fex_envelope.json'];
   assert.deepEqual([fex.totalExport, fex.totalGravadas, fex.debitoFiscal, fex.expPais], [500, 0, 0, '9300']);
 });

@@ -4,7 +4,7 @@ const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
 const { ventasPorArchivo, capturar, poner } = require('./ventas_pagina');
-const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO } = require('./ventas_fixtures');
+const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CSF_MARZO_DOC, ANEXO_CCF_MARZO } = require('./ventas_fixtures');
 
 let pg;
 let w;
@@ -28,22 +28,33 @@ beforeEach(async () => {
 
 const C = { a: '1'.repeat(32), b: '2'.repeat(32), gt: '3'.repeat(32), sv: '5'.repeat(32) };
 
-test('AnexoCSF of the month, per document: exact bytes', async () => {
+// The return typed by hand, as the refusal names it.
+const NEGATIVO = /^No se generó AnexoCSF_F07_202503\.csv: el portal de Hacienda no acepta montos negativos\. Corrija esta entrada: 10\/03\/2025 · tipo 01 · sin código · Devolución\.$/;
+
+test('AnexoCSF per document: no file while a negative entry would be a line, the entry named; exact bytes without it', async () => {
+  await assert.rejects(capturar(w, 'dlAnexoCsfCSV'), (e) => NEGATIVO.test(e.message), 'the archive and the ZIP get the error');
+  const dlB = w.dlB;
+  const descargas = [];
+  w.dlB = (...a) => descargas.push(a);
+  try { await w.dlAnexoCsfCSV(); } finally { w.dlB = dlB; }
+  assert.equal(descargas.length, 0);
+  assert.equal(pg.avisos.length, 1);
+  assert.match(pg.avisos[0], NEGATIVO);
+  w.eval('ventasDocs.splice(ventasDocs.findIndex((d) => d.nombreRec === "Devolución"), 1)');
   const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
-  assert.equal(f.content, ANEXO_CSF_MARZO);
+  assert.equal(f.content, ANEXO_CSF_MARZO_DOC);
 });
 
-test('AnexoCSF per day: one line per date and type, first and last code after sorting', async () => {
+test('AnexoCSF per day: one line per date, type and point of sale, the return netted into its day: exact bytes', async () => {
   poner(w, 'vcsfAgrup', 'dia');
   const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
-  assert.deepEqual(f.content.split('\n'), [
-    `05/03/2025;4;01;N/A;N/A;N/A;N/A;${C.a};${C.b};;0.00;0.00;10.00;169.50;0.00;0.00;0.00;0.00;0.00;179.50;01;03;2`,
-    `07/03/2025;4;11;N/A;N/A;N/A;N/A;${C.gt};${C.sv};;0.00;0.00;0.00;0.00;500.00;300.00;200.00;0.00;0.00;1000.00;01;03;2`,
-    '10/03/2025;4;01;N/A;N/A;N/A;N/A;INI0001;FIN0009;;0.00;25.00;0.00;450.00;0.00;0.00;0.00;0.00;0.00;475.00;01;03;2',
-    '25/03/2025;4;01;N/A;N/A;N/A;N/A;;;;0.00;0.00;0.00;-113.00;0.00;0.00;0.00;0.00;0.00;-113.00;01;03;2',
-  ]);
+  assert.equal(f.content, ANEXO_CSF_MARZO);
+  assert.equal(f.content.split('\n')[0].split(';').slice(7, 9).join(';'), C.a + ';' + C.b);
+  // A day whose returns exceed its sales would still be negative: no file.
+  w.ventasDocs.find((d) => d.nombreRec === 'Devolución').totalVenta = -500;
+  await assert.rejects(capturar(w, 'dlAnexoCsfCSV'), (e) => /Corrija esta entrada: 10\/03\/2025 · tipo 01 · sin código · Devolución\.$/.test(e.message));
 });
 
 test('AnexoCCF of the month: exact bytes, credit notes positive, annulled left out, text fields cleaned', async () => {
@@ -106,7 +117,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
   for (const [extra, campo] of casos) {
     const d = Object.assign({ tipoDte: '11', fecha: '2025-03-07', codigoGen: 'X', totalExport: 500, totalVenta: 500 }, extra);
     if (d.expPais) d.expPais = d.expPais.toUpperCase();
-    const campos = (await w._vLineasAnexoCsfPorPartes([d], 'doc'))[0].split(';');
+    const campos = (await w._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
     assert.equal(campos.length, 23);
     assert.equal(campos[13], '0.00', 'field 14 holds no export');
     for (let k = 15; k <= 18; k++) assert.equal(campos[k - 1], k === campo ? '500.00' : '0.00', JSON.stringify(extra) + ' field ' + k);
@@ -115,7 +126,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
 
 test('a consumer or export sale saved without a total falls back to the sum of its parts', async () => {
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
-  const campos = (await w._vLineasAnexoCsfPorPartes([sinTotal], 'doc'))[0].split(';');
+  const campos = (await w._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
   assert.equal(campos[19], '120.00');
   w.ventasDocs.push(sinTotal);
   const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
@@ -141,9 +152,10 @@ test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in t
 test('AnexoCSF covers every branch while the book shows the chosen one', async () => {
   w.eval('_sucFiltroLibro = "Sucursal que no vende"');
   assert.equal(w.getVentasCsfRows().rows.length, 0);
+  poner(w, 'vcsfAgrup', 'dia');
   const capt = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(capt.length, 1);
-  assert.equal(capt[0].content.split('\n').length, 7);
+  assert.equal(capt[0].content.split('\n').length, 3);
   assert.equal((await capturar(w, 'dlAnexoCcfCSV'))[0].content.split('\n').length, 3);
   w.eval('_sucFiltroLibro = ""');
 });
@@ -185,7 +197,7 @@ test('consumer book summary, book lines and totals', async () => {
   assert.equal(w.document.querySelectorAll('#tbLibVentasCsfBody tr').length, 7);
   poner(w, 'vcsfAgrup', 'dia');
   await w.genLibroVentasCsf();
-  assert.equal(w.document.getElementById('libVcsfTit').textContent, 'Marzo 2025 — 4 reg. (por día)');
+  assert.equal(w.document.getElementById('libVcsfTit').textContent, 'Marzo 2025 — 3 reg. (por día)');
 });
 
 test('taxpayer book: sale lines, the retention line after them, and the twelve-line summary', async () => {
