@@ -77,15 +77,32 @@ async function iniciarMotor(opciones = {}) {
   };
 }
 
-// Sends raw bytes and answers the whole raw reply (status line, headers, body) as a Buffer.
-function crudo(puerto, bytes) {
+// How long one request may wait for its whole reply before it fails with its own name, well
+// below a test file's limit, so that a hung route is named instead of the file.
+const PLAZO_PEDIDO_MS = Number(process.env.PLAZO_PEDIDO_MS || 180000);
+
+// Sends raw bytes and answers the whole raw reply (status line, headers, body) as a Buffer;
+// fails, naming the request's first line, when the reply has not ended within `plazoMs`.
+function crudo(puerto, bytes, plazoMs = PLAZO_PEDIDO_MS) {
   return new Promise((listo, fallo) => {
     const s = net.connect(puerto, '127.0.0.1');
     const partes = [];
+    const reloj = setTimeout(() => {
+      const linea = Buffer.from(bytes).toString('latin1').split('\r\n')[0].slice(0, 120);
+      s.destroy();
+      fallo(new Error(`sin respuesta en ${plazoMs / 1000} s: ${linea}`));
+    }, plazoMs);
+    const fin = () => {
+      clearTimeout(reloj);
+      listo(Buffer.concat(partes));
+    };
     s.on('data', (d) => partes.push(d));
-    s.on('end', () => listo(Buffer.concat(partes)));
-    s.on('close', () => listo(Buffer.concat(partes)));
-    s.on('error', fallo);
+    s.on('end', fin);
+    s.on('close', fin);
+    s.on('error', (e) => {
+      clearTimeout(reloj);
+      fallo(e);
+    });
     s.write(bytes);
   });
 }
@@ -103,13 +120,13 @@ function leerRespuesta(buf) {
 }
 
 // A GET or POST with exactly the headers given (Host defaults to 127.0.0.1:port).
-async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo } = {}) {
+async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo, plazoMs } = {}) {
   const h = { Host: '127.0.0.1:' + puerto, ...cabeceras };
   const datos = cuerpo === undefined ? Buffer.alloc(0) : Buffer.from(cuerpo);
   if (cuerpo !== undefined && !('Content-Length' in h)) h['Content-Length'] = String(datos.length);
   let texto = `${metodo} ${ruta} HTTP/1.1\r\n`;
   for (const [k, v] of Object.entries(h)) if (v !== null) texto += `${k}: ${v}\r\n`;
-  return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos])));
+  return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos]), plazoMs));
 }
 
 module.exports = { iniciarMotor, puertoLibre, puertoDisponible, crudo, leerRespuesta, pedir, BIN, RAIZ };

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,7 @@ class ServidorHttp {
     }
 
   private:
+    static constexpr int PLAZO_PETICION_S = 30;
     int fd_ = -1;
     int puerto_ = 0;
     std::atomic<bool> fin_{false};
@@ -63,6 +65,10 @@ class ServidorHttp {
         while (!fin_) {
             int c = ::accept(fd_, nullptr, nullptr);
             if (c < 0) return;
+            // A client that never sends its request must not hold the server's thread, and so
+            // the test's end, for good.
+            const timeval espera{PLAZO_PETICION_S, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
             std::string pet;
             char b[4096];
             while (pet.find("\r\n\r\n") == std::string::npos) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +40,8 @@ TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
     ASSERT_GE(oyente, 0);
     std::thread t([&] {
         int c = _aceptar(oyente);
+        const timeval espera{10, 0};  // a client that sends nothing fails the test, not hangs it
+        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
         char b[256];
         (void)::recv(c, b, sizeof b, 0);
         (void)::send(c, "HTTP/1.0 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
