@@ -208,9 +208,10 @@ void informar_fallo(int fd, const char* que) {
 void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
     bool grande = false;
     try {
-        // Another user of this machine gets nothing: not the page, not a route, not a byte of
-        // its request read.
-        if (_par_de_otro_usuario(fd)) {
+        // Only this user's own programs are served: another user of this machine, or a peer
+        // whose owner cannot be established, gets nothing: not the page, not a route, not a
+        // byte of its request read.
+        if (!_par_del_usuario_propio(fd)) {
             marcar_lectura(it, false);
             responder(fd, _vacia(403), true);
             return;
