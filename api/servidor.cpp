@@ -326,14 +326,15 @@ void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
 
 }  // namespace
 
-void _servir(int escucha, int puerto) {
+void _servir(const std::vector<int>& escuchas, int puerto) {
     if (!_preparar_parada()) return;
     while (true) {
-        const Espera e = _esperar_conexion(escucha, parada.lectura, -1);
+        std::size_t cual = 0;
+        const Espera e = _esperar_conexion(escuchas, parada.lectura, -1, &cual);
         if (e == Espera::parada) return;
         if (e != Espera::conexion) continue;
         if (!esperar_sitio()) return;
-        const int fd = _aceptar(escucha);
+        const int fd = _aceptar(escuchas[cual]);
         if (fd == ACEPTAR_SIN_RECURSOS) {
             // Out of descriptors: retrying at once would spin; wait for connections to end.
             if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const { spawnSync } = require('node:child_process');
-const { iniciarMotor, pedir } = require('./motor');
+const { iniciarMotor, pedir, hayIpv6Local } = require('./motor');
 const { motorConDatos, recorrer } = require('./archivo_comun');
 
 const NADIE = 65534;
@@ -21,9 +21,9 @@ function sinCambioDeUsuario() {
 }
 
 // One raw request sent as uid 65534: { status, cuerpo }; status 0 when no reply came.
-function pedirComoNadie(puerto, metodo, ruta, cuerpo = '') {
+function pedirComoNadie(puerto, metodo, ruta, cuerpo = '', direccion = '127.0.0.1') {
   const codigo = `
-    const s = require('net').connect(${puerto}, '127.0.0.1');
+    const s = require('net').connect(${puerto}, '${direccion}');
     const partes = [];
     s.on('data', (d) => partes.push(d));
     s.on('close', () => { process.stdout.write(Buffer.concat(partes).toString('latin1')); process.exit(0); });
@@ -41,14 +41,15 @@ const razon = sinCambioDeUsuario();
 test('otro usuario: 403 sin cuerpo y ninguna ruta corre; el mismo usuario, como siempre', { skip: razon || false, timeout: 120000 }, async () => {
   const motor = await iniciarMotor();
   try {
-    for (const [metodo, ruta, cuerpo] of [
+    for (const [metodo, ruta, cuerpo, direccion] of [
       ['GET', '/', ''],
       ['GET', '/api/docs', ''],
       ['POST', '/api/libro-pdf', JSON.stringify({ html: '<p>x</p>' })],
       ['POST', '/api/respaldo', JSON.stringify({ accion: 'crear' })],
       ['POST', '/api/quit', ''],
+      ...(await hayIpv6Local() ? [['GET', '/', '', '::1'], ['POST', '/api/quit', '', '::1']] : []),
     ]) {
-      const r = pedirComoNadie(motor.puerto, metodo, ruta, cuerpo);
+      const r = pedirComoNadie(motor.puerto, metodo, ruta, cuerpo, direccion);
       assert.strictEqual(r.status, 403, `${metodo} ${ruta}`);
       assert.strictEqual(r.cuerpo, '', `${metodo} ${ruta}`);
     }
