@@ -25,7 +25,7 @@ std::atomic<bool> localhost_propio{false};
 
 }  // namespace
 
-bool _hay_ipv6_local() { return _puerto_enlazable(HOST_LOCAL_V6, 0); }
+bool _hay_ipv6_local() { return _direccion_enlazable(HOST_LOCAL_V6); }
 
 int find_free_port(int start) {
     const bool v6 = _hay_ipv6_local();

@@ -9,8 +9,11 @@
 namespace velarix {
 
 // A TCP socket bound to host:puerto (an IPv4 or IPv6 address; an IPv6 socket takes IPv6
-// only), listening when escuchar; -1 with errno set on failure. Port 0 takes any free port.
+// only), listening when escuchar; -1 with errno set on failure.
 int _socket_enlazado(const std::string& host, int puerto, bool escuchar);
+
+// Whether this machine has the address host, so that sockets can be bound on it.
+bool _direccion_enlazable(const std::string& host);
 
 // Whether host:puerto can be bound now (the socket is closed again at once).
 bool _puerto_enlazable(const std::string& host, int puerto);

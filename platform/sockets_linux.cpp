@@ -14,7 +14,7 @@ namespace velarix {
 
 namespace {
 
-// host:puerto as an IPv4 or an IPv6 address ("127.0.0.1", "::1"); port 0 binds any free one.
+// host:puerto as an IPv4 or an IPv6 address ("127.0.0.1", "::1").
 struct Direccion {
     sockaddr_storage a{};
     socklen_t largo = 0;
@@ -22,7 +22,7 @@ struct Direccion {
     const sockaddr* ptr() const { return reinterpret_cast<const sockaddr*>(&a); }
 };
 
-bool direccion(const std::string& host, int puerto, Direccion* d) {
+bool direccion_con_cero(const std::string& host, int puerto, Direccion* d) {
     *d = {};
     if (puerto < 0 || puerto > 65535) return false;
     const auto p = htons(static_cast<uint16_t>(puerto));
@@ -41,6 +41,10 @@ bool direccion(const std::string& host, int puerto, Direccion* d) {
         return true;
     }
     return false;
+}
+
+bool direccion(const std::string& host, int puerto, Direccion* d) {
+    return puerto > 0 && direccion_con_cero(host, puerto, d);
 }
 
 long restante_ms(std::chrono::steady_clock::time_point fin) {
@@ -72,6 +76,16 @@ int _socket_enlazado(const std::string& host, int puerto, bool escuchar) {
     return s;
 }
 
+bool _direccion_enlazable(const std::string& host) {
+    Direccion a;
+    if (!direccion_con_cero(host, 0, &a)) return false;
+    const int s = ::socket(a.familia(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    const bool ok = ::bind(s, a.ptr(), a.largo) == 0;
+    ::close(s);
+    return ok;
+}
+
 bool _puerto_enlazable(const std::string& host, int puerto) {
     int s = _socket_enlazado(host, puerto, false);
     if (s < 0) return false;
@@ -81,7 +95,7 @@ bool _puerto_enlazable(const std::string& host, int puerto) {
 
 bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, double segundos) {
     Direccion a;
-    if (!direccion(host, puerto, &a) || puerto == 0) return false;
+    if (!direccion(host, puerto, &a)) return false;
     auto fin = std::chrono::steady_clock::now() +
                std::chrono::milliseconds(static_cast<long>(segundos * 1000));
     int s = ::socket(a.familia(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
