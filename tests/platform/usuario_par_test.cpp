@@ -51,16 +51,26 @@ TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
     }
 }
 
-TEST(UsuarioPar, UnaConexionDelMismoProcesoEsDelMismoUsuario) {
+// A listening socket on 127.0.0.1 at a free port, its address in *a; -1 on failure.
+int oyente_local(sockaddr_in* a) {
     const int oyente = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(oyente, 0);
+    *a = {};
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof *a;
+    if (oyente < 0 || ::bind(oyente, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0 ||
+        ::listen(oyente, 2) != 0 ||
+        ::getsockname(oyente, reinterpret_cast<sockaddr*>(a), &l) != 0) {
+        if (oyente >= 0) ::close(oyente);
+        return -1;
+    }
+    return oyente;
+}
+
+TEST(UsuarioPar, UnaConexionDelMismoProcesoEsDelMismoUsuario) {
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(oyente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(oyente, 1), 0);
-    socklen_t l = sizeof a;
-    ASSERT_EQ(::getsockname(oyente, reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
     const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     const int servido = ::accept(oyente, nullptr, nullptr);
@@ -95,15 +105,9 @@ TEST(UsuarioPar, SinConexionNoSeSabeYNoSeAtiende) {
 }
 
 TEST(UsuarioPar, UnParQueYaCerroNoTieneDueno) {
-    const int oyente = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(oyente, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(oyente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(oyente, 2), 0);
-    socklen_t l = sizeof a;
-    ASSERT_EQ(::getsockname(oyente, reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
     for (const bool reinicio : {false, true}) {
         const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
