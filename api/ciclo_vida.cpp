@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/servidor.h"
 #include "archive/restos.h"
@@ -73,6 +74,13 @@ int main_engine() {
                      HOST_LOCAL, std::strerror(errno));
         return 1;
     }
+    // The same port on [::1], so that no other program answers the browser there (the
+    // Microsoft sign-in comes back to "localhost").
+    std::vector<int> escuchas = {escucha};
+    const bool v6 = _hay_ipv6_local();
+    const int escucha_v6 = v6 ? _socket_enlazado(HOST_LOCAL_V6, puerto, true) : -1;
+    if (escucha_v6 >= 0) escuchas.push_back(escucha_v6);
+    _fijar_puerto_propio(puerto, !v6 || escucha_v6 >= 0);
     // An engine that was killed mid-print left its print folder behind.
     _borrar_impresiones_viejas();
     // Only now is no older engine left that could be writing the archive.
@@ -96,8 +104,8 @@ int main_engine() {
 
     _preparar_parada();
     _al_interrumpir(_detener_servidor);
-    _servir(escucha, puerto);
-    _cerrar(escucha);
+    _servir(escuchas, puerto);
+    for (int e : escuchas) _cerrar(e);
     // Request threads and the watchdog may still be running: end without running the static
     // destructors under them.
     std::fflush(nullptr);

@@ -1,5 +1,7 @@
 #include "api/manejador.h"
 
+#include <string_view>
+
 #include "api/rutas_get.h"
 
 namespace velarix {
@@ -34,6 +36,24 @@ const char* razon(int codigo) {
             return "";
     }
 }
+
+// Markup that a browser renders: a page of another site must not show it in a frame, from
+// where it could drive it.
+bool es_marcado(const Respuesta& r) {
+    for (const auto& [k, v] : r.cabeceras) {
+        if (!_mismo_nombre(k, "Content-Type")) continue;
+        std::string_view tipo(v);
+        tipo = tipo.substr(0, tipo.find(';'));
+        while (!tipo.empty() && tipo.back() == ' ') tipo.remove_suffix(1);
+        for (const char* m :
+             {"text/html", "application/xhtml+xml", "image/svg+xml", "text/xml", "application/xml"})
+            if (_mismo_nombre(tipo, m)) return true;
+        return false;
+    }
+    return false;
+}
+
+constexpr std::string_view SIN_MARCOS = "frame-ancestors 'none'";
 
 }  // namespace
 
@@ -88,7 +108,22 @@ std::string _texto_respuesta(const Respuesta& r, std::time_t fecha, bool con_cue
     out += "Server: Velarix\r\nDate: ";
     out += dia;
     out += "\r\n";
-    for (const auto& [k, v] : r.cabeceras) out += k + ": " + v + "\r\n";
+    const bool marcado = es_marcado(r);
+    bool con_politica = false, con_marcos = false;
+    for (const auto& [k, v] : r.cabeceras) {
+        out += k + ": " + v;
+        // A policy of the route's own gets the frame rule added, never a second policy.
+        if (marcado && _mismo_nombre(k, "Content-Security-Policy")) {
+            con_politica = true;
+            if (v.find("frame-ancestors") == std::string::npos)
+                out += std::string(v.empty() ? "" : "; ") + std::string(SIN_MARCOS);
+        }
+        if (_mismo_nombre(k, "X-Frame-Options")) con_marcos = true;
+        out += "\r\n";
+    }
+    if (marcado && !con_marcos) out += "X-Frame-Options: DENY\r\n";
+    if (marcado && !con_politica)
+        out += "Content-Security-Policy: " + std::string(SIN_MARCOS) + "\r\n";
     out += "\r\n";
     if (con_cuerpo) out += r.cuerpo;
     return out;

@@ -27,7 +27,9 @@ Respuesta _error_estandar(int codigo, const std::string& mensaje);
 std::optional<Respuesta> _responder_cabeceras(const Peticion& p, int puerto);
 
 // The reply as written: "HTTP/1.0" status line, Server, Date, the route's headers, the blank
-// line and (unless con_cuerpo is false, for HEAD) the body.
+// line and (unless con_cuerpo is false, for HEAD) the body. A reply of markup also forbids
+// every frame: X-Frame-Options DENY and the policy frame-ancestors 'none' (added to the
+// route's own Content-Security-Policy when it has one).
 std::string _texto_respuesta(const Respuesta& r, std::time_t fecha, bool con_cuerpo = true);
 
 // Largest request body the engine reads; a request declaring more is dropped unread.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/estado.h"
+#include "engine/puertos.h"
 #include "engine/texto.h"
 #include "mail/http_correo.h"
 #include "mail/ms_oauth.h"
@@ -105,6 +106,8 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         // Without a real application id Microsoft refuses every sign-in: say so here, before
         // the user is sent to its page.
         if (cid.empty()) return _json({{"error", MS_SIN_CLIENT_ID}}, 400);
+        // The browser may take the return to a program of another user instead.
+        if (!_localhost_propio()) return _json({{"error", MS_LOCALHOST_AJENO}}, 503);
         const std::string verifier = b64url(_bytes_aleatorios(64));
         unsigned char d[SHA256_DIGEST_LENGTH];
         SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), d);
@@ -122,7 +125,7 @@ Respuesta ruta_ms_start(const std::string& cuerpo) {
         }
         const std::string params = _formulario({{"client_id", cid},
                                                 {"response_type", "code"},
-                                                {"redirect_uri", MS_REDIRECT},
+                                                {"redirect_uri", _ms_redirect()},
                                                 {"response_mode", "query"},
                                                 {"scope", MS_SCOPE},
                                                 {"state", state},

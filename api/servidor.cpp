@@ -208,9 +208,10 @@ void informar_fallo(int fd, const char* que) {
 void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
     bool grande = false;
     try {
-        // Another user of this machine gets nothing: not the page, not a route, not a byte of
-        // its request read.
-        if (_par_de_otro_usuario(fd)) {
+        // Only this user's own programs are served: another user of this machine, or a peer
+        // whose owner cannot be established, gets nothing: not the page, not a route, not a
+        // byte of its request read.
+        if (!_par_del_usuario_propio(fd)) {
             marcar_lectura(it, false);
             responder(fd, _vacia(403), true);
             return;
@@ -325,14 +326,15 @@ void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
 
 }  // namespace
 
-void _servir(int escucha, int puerto) {
+void _servir(const std::vector<int>& escuchas, int puerto) {
     if (!_preparar_parada()) return;
     while (true) {
-        const Espera e = _esperar_conexion(escucha, parada.lectura, -1);
+        std::size_t cual = 0;
+        const Espera e = _esperar_conexion(escuchas, parada.lectura, -1, &cual);
         if (e == Espera::parada) return;
         if (e != Espera::conexion) continue;
         if (!esperar_sitio()) return;
-        const int fd = _aceptar(escucha);
+        const int fd = _aceptar(escuchas[cual]);
         if (fd == ACEPTAR_SIN_RECURSOS) {
             // Out of descriptors: retrying at once would spin; wait for connections to end.
             if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;

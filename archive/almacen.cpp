@@ -102,10 +102,18 @@ std::string lista_corta(const std::vector<std::string>& nombres) {
     return r;
 }
 
+std::vector<std::string> nombres_de(const std::vector<Destino>& destinos) {
+    std::vector<std::string> r;
+    r.reserve(destinos.size());
+    for (const auto& d : destinos) r.push_back(d.nombre);
+    return r;
+}
+
+// A refused save stores none of its items: each one is listed in fallos.
 ordered_json rechazo(const std::string& mensaje, const std::string& carpeta,
                      const std::vector<Destino>& destinos, std::size_t omitidos) {
     ordered_json fallos = ordered_json::array();
-    for (const auto& d : destinos) fallos.push_back(d.nombre);
+    for (auto& n : nombres_de(destinos)) fallos.push_back(std::move(n));
     return {{"ok", false},        {"mensaje", mensaje},
             {"carpeta", carpeta}, {"escritos", ordered_json::array()},
             {"fallos", fallos},   {"omitidos", omitidos}};
@@ -170,7 +178,8 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
 
     std::error_code ec;
     for (const char* sub : ARCHIVO_SUBS) fs::create_directory(fs::path(preparada) / sub, ec);
-    std::vector<std::string> ilegibles, no_escritos;
+    std::vector<std::string> ilegibles;
+    bool disco_fallo = false;
     ordered_json escritos = ordered_json::array();
     for (std::size_t i = 0; i < n; ++i) {
         const Destino& d = destinos[i];
@@ -179,12 +188,12 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
             ilegibles.push_back(d.nombre);
             continue;
         }
-        if (!ilegibles.empty()) continue;  // refused anyway: the rest is only checked
+        if (!ilegibles.empty() || disco_fallo) continue;  // refused anyway: only checked
         fs::path dir = preparada;
         for (const auto& p : d.carpeta) dir /= p;
         fs::create_directories(dir, ec);
         if (!_escribir_archivo_atomico((dir / d.nombre).string(), *bytes)) {
-            no_escritos.push_back(d.nombre);
+            disco_fallo = true;
             continue;
         }
         escritos.push_back(d.relativo());
@@ -195,10 +204,16 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
                                                   : " archivos no traen datos válidos (") +
                            lista_corta(ilegibles) + "). El archivo quedó como estaba.",
                        mes_dir, destinos, omitidos);
-    if (!no_escritos.empty())
-        return rechazo("No se pudo escribir en el disco: " + lista_corta(no_escritos) +
-                           ". El archivo quedó como estaba.",
-                       mes_dir, destinos, omitidos);
+    // Those written before the disk gave out are not kept either, so the message names every
+    // file of the save, as fallos does.
+    if (disco_fallo)
+        return rechazo(
+            "No se pudo escribir en el disco; " +
+                (destinos.size() == 1 ? std::string("no se guardó el archivo: ")
+                                      : "no se guardó ninguno de los " +
+                                            std::to_string(destinos.size()) + " archivos: ") +
+                lista_corta(nombres_de(destinos)) + ". El archivo quedó como estaba.",
+            mes_dir, destinos, omitidos);
     fs::create_directories(fs::path(mes_dir).parent_path(), ec);
     if (!poner_en_su_lugar(preparada, mes_dir, raiz))
         return rechazo(

@@ -18,7 +18,8 @@ inline constexpr std::size_t MAX_ITEMS_ARCHIVO = 1200;
 // {"ok": true, "carpeta", "escritos", "fallos": [], "omitidos"} on success;
 // {"ok": false, "mensaje": "Datos del período incorrectos."} for unusable period data;
 // {"ok": false, "mensaje", "carpeta", "escritos": [], "fallos": every item's name, "omitidos"}
-// when an item cannot be decoded or written.
+// when an item cannot be decoded or written (when the disk gives out, mensaje names those same
+// files).
 ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio,
                            const ordered_json& mes, const ordered_json& archivos);
 

@@ -1,5 +1,6 @@
 #include "engine/puertos.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -17,10 +18,30 @@ int _puerto_base() {
     return static_cast<int>(p);
 }
 
+namespace {
+
+std::atomic<int> puerto_propio{PUERTO_INICIAL};
+std::atomic<bool> localhost_propio{false};
+
+}  // namespace
+
+bool _hay_ipv6_local() { return _direccion_enlazable(HOST_LOCAL_V6); }
+
 int find_free_port(int start) {
+    const bool v6 = _hay_ipv6_local();
     for (int p = start; p < start + PUERTOS_PROBADOS; ++p)
-        if (_puerto_enlazable(HOST_LOCAL, p)) return p;
+        if (_puerto_enlazable(HOST_LOCAL, p) && (!v6 || _puerto_enlazable(HOST_LOCAL_V6, p)))
+            return p;
     return start;
 }
+
+void _fijar_puerto_propio(int puerto, bool propio) {
+    puerto_propio = puerto;
+    localhost_propio = propio;
+}
+
+int _puerto_propio() { return puerto_propio; }
+
+bool _localhost_propio() { return localhost_propio; }
 
 }  // namespace velarix

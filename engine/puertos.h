@@ -4,6 +4,8 @@
 namespace velarix {
 
 constexpr const char* HOST_LOCAL = "127.0.0.1";
+// The browser reaches "localhost" on either address, so the engine holds its port on both.
+constexpr const char* HOST_LOCAL_V6 = "::1";
 constexpr int PUERTO_INICIAL = 18765;
 constexpr int PUERTOS_PROBADOS = 50;
 
@@ -11,7 +13,18 @@ constexpr int PUERTOS_PROBADOS = 50;
 // It is also where the hand-over request goes.
 int _puerto_base();
 
-// The first port from start to start + 49 that can be bound on 127.0.0.1, else start.
+// Whether this machine has the IPv6 loopback address (a socket can be bound on [::1]).
+bool _hay_ipv6_local();
+
+// The first port from start to start + 49 that can be bound on 127.0.0.1 and, where the machine
+// has the IPv6 loopback address, on [::1] too; else start.
 int find_free_port(int start = PUERTO_INICIAL);
+
+// The port this engine serves on, set once at start-up, and whether "localhost" on that port
+// reaches this engine alone: it holds the port on [::1] as well, or the machine has no IPv6
+// loopback. Before it is set: 18765, and false.
+void _fijar_puerto_propio(int puerto, bool localhost_propio);
+int _puerto_propio();
+bool _localhost_propio();
 
 }  // namespace velarix

@@ -3,9 +3,11 @@
 #include <openssl/rand.h>
 
 #include <cctype>
+#include <string>
 
 #include "engine/base64.h"
 #include "engine/json_acotado.h"
+#include "engine/puertos.h"
 #include "engine/estado.h"
 #include "engine/texto.h"
 #include "mail/conexion_correo.h"
@@ -19,7 +21,13 @@ const char* const MS_SIN_CLIENT_ID =
     "VELARIX_MS_CLIENT_ID), y sin él Microsoft rechaza el inicio de sesión. Configúrelo y vuelva "
     "a abrir Velarix.";
 const char* const MS_SCOPE = "https://graph.microsoft.com/Mail.Read offline_access";
-const char* const MS_REDIRECT = "http://localhost:18765/oauth/callback";
+const char* const MS_LOCALHOST_AJENO =
+    "Otro programa ocupa la dirección de regreso del inicio de sesión (localhost en IPv6, "
+    "puerto del motor). Cierre ese programa y vuelva a abrir Velarix.";
+
+std::string _ms_redirect() {
+    return "http://localhost:" + std::to_string(_puerto_propio()) + "/oauth/callback";
+}
 
 namespace {
 
@@ -138,7 +146,7 @@ std::string _ms_canjear_codigo(const ordered_json& p, const std::string& code) {
                        {{"client_id", client_id_o_fallo(p.value("client_id", ""))},
                         {"grant_type", "authorization_code"},
                         {"code", code},
-                        {"redirect_uri", MS_REDIRECT},
+                        {"redirect_uri", _ms_redirect()},
                         {"code_verifier", p.value("verifier", "")},
                         {"scope", MS_SCOPE}},
                        "refresh_token");

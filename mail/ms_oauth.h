@@ -11,7 +11,14 @@ using ordered_json = nlohmann::ordered_json;
 
 extern const char* const MS_SIN_CLIENT_ID;
 extern const char* const MS_SCOPE;
-extern const char* const MS_REDIRECT;
+// The sign-in cannot start: the engine does not hold its port on [::1], where the browser may
+// take "localhost" to another program.
+extern const char* const MS_LOCALHOST_AJENO;
+
+// The redirect address: http://localhost on the engine's own port. The identity platform
+// takes any port for a loopback redirect of a public client, and the engine holds that port on
+// both loopback addresses, so the browser brings the code back to this engine only.
+std::string _ms_redirect();
 
 // The identity platform's address: VELARIX_LOGIN_URL, else https://login.microsoftonline.com.
 std::string _ms_login_base();

@@ -95,8 +95,16 @@ void SesionImap::perdida(const std::string& nombre, const ErrorCorreo& e) {
     std::string t = e.what();
     if (!bye_.empty()) t += " (" + bye_ + ")";
     t = nombre + ": " + sin_argumentos(t);
-    if (dynamic_cast<const ErrorDetenido*>(&e)) throw ErrorDetenido(t);
-    throw ErrorConexion(t);
+    // Kept for every later command: a caller that went on past this one learns the cause, not
+    // only that the connection is closed.
+    fin_ = {t, dynamic_cast<const ErrorDetenido*>(&e) != nullptr};
+    cerrada(nombre);
+}
+
+void SesionImap::cerrada(const std::string& nombre) const {
+    if (!fin_) throw ErrorConexion(nombre + ": connection closed");
+    if (fin_->detenida) throw ErrorDetenido(fin_->motivo);
+    throw ErrorConexion(fin_->motivo);
 }
 
 SesionImap::~SesionImap() { terminar(); }
@@ -147,7 +155,7 @@ void SesionImap::login(const std::string& usuario, const std::string& password) 
 
 SesionImap::Completa SesionImap::comando(const std::string& nombre,
                                          const std::vector<Argumento>& args, bool conservar) {
-    if (terminada_) throw ErrorConexion(nombre + ": connection closed");
+    if (terminada_) cerrada(nombre);
     try {
         if (nuevo_plazo_) nuevo_plazo_();
         recoger_adelantado();
@@ -293,7 +301,7 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
     Completa c;
     if (adelantado_ && adelantado_->num == num && adelantado_->q == q) {
-        if (terminada_) throw ErrorConexion("FETCH: connection closed");
+        if (terminada_) cerrada("FETCH");
         try {
             if (nuevo_plazo_) nuevo_plazo_();
             recoger_adelantado();

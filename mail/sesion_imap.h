@@ -74,6 +74,9 @@ class SesionImap : public ConexionCorreo {
     // A failure of the connection under command `nombre`: the session ends and the error,
     // of the same kind, names the command.
     [[noreturn]] void perdida(const std::string& nombre, const ErrorCorreo& e);
+    // Command `nombre` on a session already ended: the error that ended it, or "connection
+    // closed" when it ended without one (a logout).
+    [[noreturn]] void cerrada(const std::string& nombre) const;
 
     LectorImap lector_;
     Escritor escribir_;
@@ -83,6 +86,11 @@ class SesionImap : public ConexionCorreo {
     bool seleccionado_ = false;
     bool terminada_ = false;
     std::string bye_;
+    struct Fin {
+        std::string motivo;
+        bool detenida;
+    };
+    std::optional<Fin> fin_;             // why the connection was lost, when it was
     std::vector<std::string> secretos_;  // arguments never echoed in an error text
     std::optional<Adelantado> adelantado_;
 };

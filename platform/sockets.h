@@ -4,11 +4,16 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace velarix {
 
-// A TCP socket bound to host:puerto, listening when escuchar; -1 with errno set on failure.
+// A TCP socket bound to host:puerto (an IPv4 or IPv6 address; an IPv6 socket takes IPv6
+// only), listening when escuchar; -1 with errno set on failure.
 int _socket_enlazado(const std::string& host, int puerto, bool escuchar);
+
+// Whether this machine has the address host, so that sockets can be bound on it.
+bool _direccion_enlazable(const std::string& host);
 
 // Whether host:puerto can be bound now (the socket is closed again at once).
 bool _puerto_enlazable(const std::string& host, int puerto);
@@ -32,10 +37,10 @@ int _socket_cliente(int familia, int tipo, int protocolo);
 // its peer; false on time-out or error.
 bool _esperar_lectura(int fd, int ms);
 
-// Waits up to ms milliseconds (-1: no limit) for a connection on the listening socket or a
-// signal on the stop channel.
+// Waits up to ms milliseconds (-1: no limit) for a connection on one of the listening sockets
+// (its index in *cual) or a signal on the stop channel.
 enum class Espera { conexion, parada, tiempo };
-Espera _esperar_conexion(int escucha, int parada, int ms);
+Espera _esperar_conexion(const std::vector<int>& escuchas, int parada, int ms, std::size_t* cual);
 
 // Reads up to n bytes: the count, 0 when the peer has closed, -1 on error.
 long _recibir(int fd, char* datos, std::size_t n);

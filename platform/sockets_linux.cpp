@@ -14,11 +14,37 @@ namespace velarix {
 
 namespace {
 
-bool direccion(const std::string& host, int puerto, sockaddr_in* a) {
-    *a = {};
-    a->sin_family = AF_INET;
-    a->sin_port = htons(static_cast<uint16_t>(puerto));
-    return puerto > 0 && puerto < 65536 && ::inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1;
+// host:puerto as an IPv4 or an IPv6 address ("127.0.0.1", "::1").
+struct Direccion {
+    sockaddr_storage a{};
+    socklen_t largo = 0;
+    int familia() const { return a.ss_family; }
+    const sockaddr* ptr() const { return reinterpret_cast<const sockaddr*>(&a); }
+};
+
+bool direccion_con_cero(const std::string& host, int puerto, Direccion* d) {
+    *d = {};
+    if (puerto < 0 || puerto > 65535) return false;
+    const auto p = htons(static_cast<uint16_t>(puerto));
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&d->a);
+    if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = p;
+        d->largo = sizeof(sockaddr_in);
+        return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&d->a);
+    if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = p;
+        d->largo = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool direccion(const std::string& host, int puerto, Direccion* d) {
+    return puerto > 0 && direccion_con_cero(host, puerto, d);
 }
 
 long restante_ms(std::chrono::steady_clock::time_point fin) {
@@ -31,23 +57,33 @@ long restante_ms(std::chrono::steady_clock::time_point fin) {
 }  // namespace
 
 int _socket_enlazado(const std::string& host, int puerto, bool escuchar) {
-    sockaddr_in a;
+    Direccion a;
     if (!direccion(host, puerto, &a)) {
         errno = EINVAL;
         return -1;
     }
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int s = ::socket(a.familia(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
     int uno = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        (escuchar && ::listen(s, SOMAXCONN) != 0)) {
+    if (a.familia() == AF_INET6) ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &uno, sizeof uno);
+    if (::bind(s, a.ptr(), a.largo) != 0 || (escuchar && ::listen(s, SOMAXCONN) != 0)) {
         int e = errno;
         ::close(s);
         errno = e;
         return -1;
     }
     return s;
+}
+
+bool _direccion_enlazable(const std::string& host) {
+    Direccion a;
+    if (!direccion_con_cero(host, 0, &a)) return false;
+    const int s = ::socket(a.familia(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    const bool ok = ::bind(s, a.ptr(), a.largo) == 0;
+    ::close(s);
+    return ok;
 }
 
 bool _puerto_enlazable(const std::string& host, int puerto) {
@@ -58,15 +94,15 @@ bool _puerto_enlazable(const std::string& host, int puerto) {
 }
 
 bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, double segundos) {
-    sockaddr_in a;
+    Direccion a;
     if (!direccion(host, puerto, &a)) return false;
     auto fin = std::chrono::steady_clock::now() +
                std::chrono::milliseconds(static_cast<long>(segundos * 1000));
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int s = ::socket(a.familia(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) return false;
     bool ok = false;
     do {
-        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (::connect(s, a.ptr(), a.largo) != 0) {
             if (errno != EINPROGRESS) break;
             pollfd p{s, POLLOUT, 0};
             if (::poll(&p, 1, static_cast<int>(restante_ms(fin))) != 1) break;
@@ -118,14 +154,21 @@ bool _esperar_lectura(int fd, int ms) {
     }
 }
 
-Espera _esperar_conexion(int escucha, int parada, int ms) {
-    pollfd p[2] = {{escucha, POLLIN, 0}, {parada, POLLIN, 0}};
+Espera _esperar_conexion(const std::vector<int>& escuchas, int parada, int ms, std::size_t* cual) {
+    std::vector<pollfd> p;
+    p.push_back({parada, POLLIN, 0});
+    for (int e : escuchas) p.push_back({e, POLLIN, 0});
     while (true) {
-        int r = ::poll(p, 2, ms);
+        int r = ::poll(p.data(), p.size(), ms);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return Espera::parada;  // the descriptors themselves are broken
-        if (p[1].revents) return Espera::parada;
-        return p[0].revents ? Espera::conexion : Espera::tiempo;
+        if (p[0].revents) return Espera::parada;
+        for (std::size_t i = 1; i < p.size(); ++i)
+            if (p[i].revents) {
+                if (cual) *cual = i - 1;
+                return Espera::conexion;
+            }
+        return Espera::tiempo;
     }
 }
 
@@ -168,13 +211,21 @@ void _cerrar(int fd) {
 }
 
 std::string _direccion_par(int fd) {
-    sockaddr_in a{};
+    sockaddr_storage a{};
     socklen_t l = sizeof a;
-    char ip[INET_ADDRSTRLEN];
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0 || a.sin_family != AF_INET ||
-        !::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip))
-        return "?";
-    return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+    char ip[INET6_ADDRSTRLEN];
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0) return "?";
+    if (a.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+        if (!::inet_ntop(AF_INET, &v4.sin_addr, ip, sizeof ip)) return "?";
+        return std::string(ip) + ":" + std::to_string(ntohs(v4.sin_port));
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+        if (!::inet_ntop(AF_INET6, &v6.sin6_addr, ip, sizeof ip)) return "?";
+        return "[" + std::string(ip) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    }
+    return "?";
 }
 
 bool _abrir_canal_parada(CanalParada* c) {

@@ -8,16 +8,22 @@
 namespace velarix {
 
 // The id of the OS user that owns the peer's socket of the connected TCP socket fd; nothing
-// when it cannot be read (the system does not say, or the peer is already gone).
+// when it cannot be established (the system does not say, the peer is already gone or reset,
+// or its process has closed it).
 std::optional<long> _usuario_del_par(int fd);
 
-// Whether the peer of fd belongs to an OS user other than this process's (effective) user;
-// false when the owner cannot be read, so that such a connection is served as before.
-bool _par_de_otro_usuario(int fd);
+// Whether a peer whose owner is dueno may be served by a process of user propio: only when its
+// owner is known and is that user. A peer that hides its owner (by resetting its connection
+// before it is asked about) is refused like a stranger.
+bool _es_el_usuario_propio(std::optional<long> dueno, long propio);
+
+// Whether the peer of fd is known to belong to this process's (effective) user.
+bool _par_del_usuario_propio(int fd);
 
 // In a table of TCP sockets as Linux lists them (/proc/net/tcp, /proc/net/tcp6), the owner's
 // id of the row whose local address is `local` and whose remote address is `remoto`, both in
-// the table's own form ("0100007F:1F90"; letters in either case); nothing when no row has them.
+// the table's own form ("0100007F:1F90"; letters in either case); nothing when no row has them
+// or the row's socket has no owner any more (TIME_WAIT, or closed by its process).
 std::optional<long> _usuario_en_tabla_tcp(std::string_view tabla, std::string_view local,
                                           std::string_view remoto);
 

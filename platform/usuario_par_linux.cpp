@@ -144,7 +144,10 @@ Respuesta por_sock_diag(const sockaddr_storage& suyo, const sockaddr_storage& mi
                 static_cast<long>(h->nlmsg_len) <= n) {
                 const auto* m = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(h));
                 *uid = static_cast<long>(m->idiag_uid);
-                r = m->idiag_state == 6 ? Respuesta::no_esta : Respuesta::dueno;
+                // A socket its process has let go of (closed, or in TIME_WAIT) has no file any
+                // more, and the kernel then shows root as its owner.
+                r = m->idiag_state == 6 || m->idiag_inode == 0 ? Respuesta::no_esta
+                                                               : Respuesta::dueno;
             } else if (h->nlmsg_type == NLMSG_ERROR &&
                        h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
                 const auto* e = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(h));
@@ -163,13 +166,17 @@ std::optional<long> _usuario_en_tabla_tcp(std::string_view tabla, std::string_vi
     std::istringstream filas{std::string(tabla)};
     std::string fila;
     while (std::getline(filas, fila)) {
-        // sl local remote st tx:rx tr:when retrnsmt uid ...
+        // sl local remote st tx:rx tr:when retrnsmt uid timeout inode ...
         std::istringstream campos(fila);
-        std::string sl, loc, rem, st, colas, temporizador, reintentos, uid;
-        if (!(campos >> sl >> loc >> rem >> st >> colas >> temporizador >> reintentos >> uid))
+        std::string sl, loc, rem, st, colas, temporizador, reintentos, uid, espera, inodo;
+        if (!(campos >> sl >> loc >> rem >> st >> colas >> temporizador >> reintentos >> uid >>
+              espera >> inodo))
             continue;
-        // A socket in TIME_WAIT has no owner any more (the table shows 0).
-        if (st == "06" || !igual_sin_caso(loc, local) || !igual_sin_caso(rem, remoto)) continue;
+        // A socket in TIME_WAIT, or one its process has closed (inode 0), has no owner any more
+        // (the table shows 0, root's id).
+        if (st == "06" || inodo == "0" || !igual_sin_caso(loc, local) ||
+            !igual_sin_caso(rem, remoto))
+            continue;
         char* fin = nullptr;
         const long v = std::strtol(uid.c_str(), &fin, 10);
         if (fin == uid.c_str() || *fin != '\0' || v < 0) continue;
@@ -199,9 +206,12 @@ std::optional<long> _usuario_del_par(int fd) {
     return buscar_en("/proc/net/tcp6", el.v6, yo.v6);
 }
 
-bool _par_de_otro_usuario(int fd) {
-    const auto uid = _usuario_del_par(fd);
-    return uid && *uid != static_cast<long>(::geteuid());
+bool _es_el_usuario_propio(std::optional<long> dueno, long propio) {
+    return dueno && *dueno == propio;
+}
+
+bool _par_del_usuario_propio(int fd) {
+    return _es_el_usuario_propio(_usuario_del_par(fd), static_cast<long>(::geteuid()));
 }
 
 }  // namespace velarix

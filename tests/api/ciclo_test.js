@@ -8,13 +8,13 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { iniciarMotor, puertoLibre, pedir, BIN } = require('./motor');
+const { iniciarMotor, puertoLibre, pedir, hayIpv6Local, BIN } = require('./motor');
 
-function ocupar(puerto) {
+function ocupar(puerto, direccion = '127.0.0.1') {
   return new Promise((listo, fallo) => {
     const s = net.createServer((c) => c.destroy());
     s.once('error', fallo);
-    s.listen(puerto, '127.0.0.1', () => listo(s));
+    s.listen({ port: puerto, host: direccion, ipv6Only: true }, () => listo(s));
   });
 }
 
@@ -52,6 +52,28 @@ test('un puerto base en manos de otro programa: el motor toma el siguiente', asy
     try {
       assert.strictEqual(motor.puerto, base + 1);
       assert.ok(vivo(motor));
+    } finally {
+      await motor.parar();
+    }
+  } finally {
+    await cerrar(ajeno);
+  }
+});
+
+// The browser takes "localhost" to [::1] as well: the engine holds its port there too, under the
+// same Host rule, and a port another program holds on [::1] is not the engine's.
+test('el motor escucha también en [::1] en su puerto; un [::1] ocupado lo lleva al siguiente', async (t) => {
+  if (!await hayIpv6Local()) return t.skip('esta máquina no tiene la dirección IPv6 local ::1');
+  const base = await puertoLibre();
+  const ajeno = await ocupar(base, '::1');
+  try {
+    const motor = await iniciarMotor({ puerto: base });
+    try {
+      assert.strictEqual(motor.puerto, base + 1);
+      const v6 = (cabeceras) => pedir(motor.puerto, 'GET', '/api/ping', { direccion: '::1', cabeceras });
+      assert.strictEqual((await v6({ Host: 'localhost:' + motor.puerto })).status, 200);
+      assert.strictEqual((await v6({ Host: '127.0.0.1:' + motor.puerto })).status, 200);
+      assert.strictEqual((await v6({ Host: 'ejemplo.com:' + motor.puerto })).status, 403);
     } finally {
       await motor.parar();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "api/rutas_get.h"
@@ -78,6 +79,49 @@ TEST(Respuestas, TextoConServerDateYSoloLasCabecerasDeLaRuta) {
     EXPECT_EQ(
         _texto_respuesta(_vacia(404), 0),
         "HTTP/1.0 404 Not Found\r\nServer: Velarix\r\nDate: Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
+}
+
+// Every reply of markup forbids frames of any site, once, and a policy of the route's own keeps
+// its rules and gains the frame rule; other replies are written as the route left them.
+TEST(Respuestas, ElMarcadoNoSeDejaEnmarcar) {
+    auto cuenta = [](const std::string& t, const std::string& que) {
+        std::size_t n = 0;
+        for (auto i = t.find(que); i != std::string::npos; i = t.find(que, i + 1)) ++n;
+        return n;
+    };
+    Respuesta propia;
+    propia.cabeceras = {{"Content-Type", "text/html; charset=utf-8"},
+                        {"content-security-policy", "default-src 'none'"}};
+    Respuesta svg;
+    svg.cabeceras = {{"Content-Type", "Image/SVG+XML"}};
+    Respuesta pdf;
+    pdf.cabeceras = {{"Content-Type", "application/pdf"}};
+    const struct {
+        const char* nombre;
+        Respuesta r;
+        bool marcado;
+    } casos[] = {
+        {"pagina", _ruta_pagina(con("GET", "/", {})), true},
+        {"error estandar", _error_estandar(400, "x"), true},
+        {"svg", svg, true},
+        {"politica propia", propia, true},
+        {"json", _json({{"ok", true}}), false},
+        {"pdf", pdf, false},
+        {"vacia", _vacia(403), false},
+    };
+    for (const auto& c : casos) {
+        const std::string t = _texto_respuesta(c.r, 0);
+        const std::string cabeza = t.substr(0, t.find("\r\n\r\n") + 2);
+        EXPECT_EQ(cuenta(cabeza, "\r\nX-Frame-Options: DENY\r\n"), c.marcado ? 1u : 0u) << c.nombre;
+        EXPECT_EQ(cuenta(cabeza, "frame-ancestors 'none'"), c.marcado ? 1u : 0u) << c.nombre;
+        std::string minusculas = cabeza;
+        for (auto& ch : minusculas) ch = static_cast<char>(std::tolower(ch));
+        EXPECT_EQ(cuenta(minusculas, "\r\ncontent-security-policy: "), c.marcado ? 1u : 0u)
+            << c.nombre;
+    }
+    const std::string t = _texto_respuesta(propia, 0);
+    EXPECT_NE(t.find("\r\ncontent-security-policy: default-src 'none'; frame-ancestors 'none'\r\n"),
+              std::string::npos);
 }
 
 TEST(Respuestas, MetodosYReglaDeOrigenAntesDeLaRuta) {

@@ -27,12 +27,25 @@ async function puertoLibre() {
   throw new Error('no hay puertos libres');
 }
 
-function puertoDisponible(puerto) {
+// Free on both loopback addresses, as the engine needs it (where the machine has IPv6).
+async function puertoDisponible(puerto) {
+  if (!await libreEn(puerto, '127.0.0.1')) return false;
+  return !(await hayIpv6Local()) || libreEn(puerto, '::1');
+}
+
+function libreEn(puerto, direccion) {
   return new Promise((r) => {
     const s = net.createServer();
     s.once('error', () => r(false));
-    s.listen(puerto, '127.0.0.1', () => s.close(() => r(true)));
+    s.listen({ port: puerto, host: direccion, ipv6Only: true }, () => s.close(() => r(true)));
   });
+}
+
+// Whether a socket can be bound on [::1] here.
+let ipv6Local;
+async function hayIpv6Local() {
+  if (ipv6Local === undefined) ipv6Local = await libreEn(0, '::1');
+  return ipv6Local;
 }
 
 async function iniciarMotor(opciones = {}) {
@@ -81,11 +94,12 @@ async function iniciarMotor(opciones = {}) {
 // below a test file's limit, so that a hung route is named instead of the file.
 const PLAZO_PEDIDO_MS = Number(process.env.PLAZO_PEDIDO_MS || 180000);
 
-// Sends raw bytes and answers the whole raw reply (status line, headers, body) as a Buffer;
-// fails, naming the request's first line, when the reply has not ended within `plazoMs`.
-function crudo(puerto, bytes, plazoMs = PLAZO_PEDIDO_MS) {
+// Sends raw bytes to 127.0.0.1 (or the address given) and answers the whole raw reply (status
+// line, headers, body) as a Buffer; fails, naming the request's first line, when the reply has
+// not ended within `plazoMs`.
+function crudo(puerto, bytes, { direccion = '127.0.0.1', plazoMs = PLAZO_PEDIDO_MS } = {}) {
   return new Promise((listo, fallo) => {
-    const s = net.connect(puerto, '127.0.0.1');
+    const s = net.connect(puerto, direccion);
     const partes = [];
     const reloj = setTimeout(() => {
       const linea = Buffer.from(bytes).toString('latin1').split('\r\n')[0].slice(0, 120);
@@ -119,14 +133,15 @@ function leerRespuesta(buf) {
   return { status, linea: cabeza[0], cabeceras, cuerpo: fin < 0 ? Buffer.alloc(0) : buf.subarray(fin + 4) };
 }
 
-// A GET or POST with exactly the headers given (Host defaults to 127.0.0.1:port).
-async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo, plazoMs } = {}) {
+// A GET or POST with exactly the headers given (Host defaults to 127.0.0.1:port), sent to
+// 127.0.0.1 or to the address given.
+async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo, direccion, plazoMs } = {}) {
   const h = { Host: '127.0.0.1:' + puerto, ...cabeceras };
   const datos = cuerpo === undefined ? Buffer.alloc(0) : Buffer.from(cuerpo);
   if (cuerpo !== undefined && !('Content-Length' in h)) h['Content-Length'] = String(datos.length);
   let texto = `${metodo} ${ruta} HTTP/1.1\r\n`;
   for (const [k, v] of Object.entries(h)) if (v !== null) texto += `${k}: ${v}\r\n`;
-  return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos]), plazoMs));
+  return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos]), { direccion, plazoMs }));
 }
 
-module.exports = { iniciarMotor, puertoLibre, puertoDisponible, crudo, leerRespuesta, pedir, BIN, RAIZ };
+module.exports = { iniciarMotor, puertoLibre, puertoDisponible, hayIpv6Local, crudo, leerRespuesta, pedir, BIN, RAIZ };

@@ -2,7 +2,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { iniciarMotor, pedir } = require('./motor');
+const net = require('node:net');
+const { iniciarMotor, puertoLibre, hayIpv6Local, pedir } = require('./motor');
 const { iniciarMicrosoft } = require('./microsoft_prueba');
 
 const ID_APP = '0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0';
@@ -34,7 +35,8 @@ test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fal
     assert.deepStrictEqual([...u.searchParams.keys()], ['client_id', 'response_type', 'redirect_uri', 'response_mode',
       'scope', 'state', 'code_challenge', 'code_challenge_method', 'login_hint', 'prompt']);
     const q = u.searchParams;
-    assert.strictEqual(q.get('redirect_uri'), 'http://localhost:18765/oauth/callback');
+    // The return names the engine's own port (the platform takes any port for localhost).
+    assert.strictEqual(q.get('redirect_uri'), 'http://localhost:' + motor.puerto + '/oauth/callback');
     assert.strictEqual(q.get('scope'), 'https://graph.microsoft.com/Mail.Read offline_access');
     assert.strictEqual(q.get('code_challenge_method'), 'S256');
     assert.strictEqual(q.get('prompt'), 'select_account');
@@ -50,6 +52,7 @@ test('inicio de sesion de Microsoft: inicio, redireccion, resultado una vez, fal
     const canje = ms.pedidos.at(-1);
     assert.deepStrictEqual(Object.keys(canje.form), ['client_id', 'grant_type', 'code', 'redirect_uri', 'code_verifier', 'scope']);
     assert.strictEqual(canje.form.code, 'CODIGO 1');
+    assert.strictEqual(canje.form.redirect_uri, q.get('redirect_uri'));
     assert.strictEqual(canje.form.grant_type, 'authorization_code');
     assert.strictEqual(canje.form.client_id, ID_APP);
     assert.match(canje.form.code_verifier, /^[A-Za-z0-9_-]{86}$/);
@@ -132,4 +135,53 @@ test('inicio de sesion de Microsoft sin identificador de aplicacion: error claro
   }
   assert.deepStrictEqual(ms.pedidos, []);
   await ms.parar();
+});
+
+// Another program listening on [::1] at the engine's first port: the browser, going to
+// "localhost", could bring the code back to it. The engine serves on a port it holds on both
+// addresses and names that one; when it cannot hold [::1] on any, no sign-in starts.
+test('la vuelta del inicio de sesión solo llega al motor, también por [::1]', async (t) => {
+  if (!await hayIpv6Local()) return t.skip('esta máquina no tiene la dirección IPv6 local ::1');
+  const ms = await iniciarMicrosoft({ token: async () => ({ status: 200, json: { refresh_token: 'RT-1' } }) });
+  const ocupar = (puerto) => new Promise((listo, fallo) => {
+    const s = net.createServer((c) => c.destroy());
+    s.once('error', fallo);
+    s.listen({ port: puerto, host: '::1', ipv6Only: true }, () => listo(s));
+  });
+  const base = await puertoLibre();
+  const ajenos = [await ocupar(base)];
+  const iniciar = async (motor) => {
+    const r = await pedir(motor.puerto, 'POST', '/api/ms/start', { cuerpo: JSON.stringify({ email: 'yo@x.test' }) });
+    return { status: r.status, json: JSON.parse(r.cuerpo.toString('utf8')) };
+  };
+  try {
+    let motor = await iniciarMotor({ puerto: base, env: { ...ms.entorno(), VELARIX_MS_CLIENT_ID: ID_APP } });
+    try {
+      assert.strictEqual(motor.puerto, base + 1);
+      const { json } = await iniciar(motor);
+      const vuelta = new URL(new URL(json.url).searchParams.get('redirect_uri'));
+      assert.strictEqual(vuelta.hostname, 'localhost');
+      assert.strictEqual(Number(vuelta.port), motor.puerto);
+      // The browser's return over [::1] reaches the engine and completes the sign-in.
+      const r = await pedir(motor.puerto, 'GET', vuelta.pathname + '?state=' + json.state + '&code=C1',
+        { direccion: '::1', cabeceras: { Host: vuelta.host } });
+      assert.match(r.cuerpo.toString('utf8'), /✓ Conectado correctamente/);
+    } finally {
+      await motor.parar();
+    }
+    for (let p = base + 1; p < base + 50; p++) ajenos.push(await ocupar(p));
+    motor = await iniciarMotor({ puerto: base, env: { ...ms.entorno(), VELARIX_MS_CLIENT_ID: ID_APP } });
+    try {
+      assert.strictEqual(motor.puerto, base);
+      const r = await iniciar(motor);
+      assert.strictEqual(r.status, 503);
+      assert.deepStrictEqual(Object.keys(r.json), ['error']);
+      assert.match(r.json.error, /Otro programa ocupa la dirección de regreso/);
+    } finally {
+      await motor.parar();
+    }
+  } finally {
+    for (const s of ajenos) await new Promise((r) => s.close(r));
+    await ms.parar();
+  }
 });

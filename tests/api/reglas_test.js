@@ -95,7 +95,8 @@ test('otros métodos: 501; una petición ilegible: 400', async () => {
   for (const metodo of ['PUT', 'HEAD', 'DELETE', 'PATCH']) {
     const r = await pedir(motor.puerto, metodo, '/api/ping');
     assert.strictEqual(r.status, 501, metodo);
-    assert.deepStrictEqual(nombres(r), ['Server', 'Date', 'Connection', 'Content-Type', 'Content-Length']);
+    assert.deepStrictEqual(nombres(r), ['Server', 'Date', 'Connection', 'Content-Type', 'Content-Length',
+      'X-Frame-Options', 'Content-Security-Policy']);
     if (metodo === 'HEAD') assert.strictEqual(r.cuerpo.length, 0);
   }
   const r = leerRespuesta(await crudo(motor.puerto, Buffer.from('ESTO NO ES HTTP\r\n\r\n')));
@@ -151,7 +152,27 @@ test('la página: "/" y "/index.html" iguales, con consulta también, y sus cabe
     ['Cache-Control', 'no-store, no-cache, must-revalidate, max-age=0'],
     ['Pragma', 'no-cache'],
     ['Expires', '0'],
+    ['X-Frame-Options', 'DENY'],
+    ['Content-Security-Policy', "frame-ancestors 'none'"],
   ]);
+});
+
+test('ninguna respuesta de marcado se deja enmarcar por otro sitio', async () => {
+  const respuestas = [
+    ['la página', await pedir(motor.puerto, 'GET', '/')],
+    ['la vuelta del inicio de sesión', await pedir(motor.puerto, 'GET', '/oauth/callback?error=x')],
+    ['el error estándar', leerRespuesta(await crudo(motor.puerto, Buffer.from('ESTO NO ES HTTP\r\n\r\n')))],
+  ];
+  for (const [que, r] of respuestas) {
+    assert.match(String(new Map(r.cabeceras).get('Content-Type')), /^text\/html/, que);
+    const nombres = r.cabeceras.map(([k]) => k.toLowerCase());
+    assert.strictEqual(nombres.filter((k) => k === 'x-frame-options').length, 1, que);
+    assert.strictEqual(nombres.filter((k) => k === 'content-security-policy').length, 1, que);
+    assert.strictEqual(new Map(r.cabeceras).get('X-Frame-Options'), 'DENY', que);
+    assert.match(new Map(r.cabeceras).get('Content-Security-Policy'), /frame-ancestors 'none'/, que);
+  }
+  const json = await pedir(motor.puerto, 'GET', '/api/ping');
+  assert.ok(!json.cabeceras.some(([k]) => /^x-frame-options$/i.test(k)));
 });
 
 test('">MESES<" reemplazado en los selectores de mes (al menos los nueve de libros y anexos)', async () => {

@@ -15,13 +15,10 @@ test('conectar y reconectar una cuenta de Microsoft', async () => {
   let n = 0;
   const ms = await iniciarMicrosoft({
     token: async (form) => ({ status: 200, json: { access_token: 'AT', refresh_token: 'RT-' + form.code } }),
-    // The registration's redirect names port 18765; the stand-in sends the browser to the port
-    // this test's engine really has.
+    // The redirect names the port the engine really has.
     autorizar: async (q) => {
       autorizados.push(Object.fromEntries(q));
-      const destino = new URL(q.get('redirect_uri'));
-      destino.port = String(motor.puerto);
-      return destino + '?code=C' + (++n) + '&state=' + encodeURIComponent(q.get('state'));
+      return q.get('redirect_uri') + '?code=C' + (++n) + '&state=' + encodeURIComponent(q.get('state'));
     },
   });
   motor = await iniciarMotor({ env: { ...ms.entorno(), VELARIX_MS_CLIENT_ID: '0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0' } });
@@ -47,7 +44,7 @@ test('conectar y reconectar una cuenta de Microsoft', async () => {
     const guardado = await pagina.evaluate(() => localStorage.getItem('dte_cuentas'));
     assert.ok(!guardado.includes('RT-'));
     assert.strictEqual(autorizados[0].login_hint, 'yo@empresa.test');
-    assert.strictEqual(autorizados[0].redirect_uri, 'http://localhost:18765/oauth/callback');
+    assert.strictEqual(autorizados[0].redirect_uri, 'http://localhost:' + motor.puerto + '/oauth/callback');
     assert.match(await pagina.textContent('#cuentasGuardadas'), /✓ Conectada/);
     await emergente.close();
     await captura(pagina, 'cuentas_microsoft');

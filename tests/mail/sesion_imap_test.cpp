@@ -360,6 +360,42 @@ TEST(SesionImap, RespuestaSinFinSeCortaEnSuLimite) {
     }
 }
 
+// The pre-filter's batch of headers is cut at the response cap and its caller goes on: the
+// next fetch names the cap that ended the connection, not only that it is closed.
+TEST(SesionImap, TrasElCorteLosComandosSiguientesNombranElTope) {
+    LimitesImap limites;
+    limites.respuesta = 32 * 1024;
+    std::string salida = SALUDO + "A0001 OK\r\nA0002 OK\r\n* 1 FETCH (BODY[1] {1000}\r\n";
+    const std::string patron = std::string(1000, 'x') + " BODY[2] {1000}\r\n";
+    SesionImap sesion(
+        [&](char* b, std::size_t n) {
+            while (salida.size() < n) salida += patron;
+            std::copy_n(salida.data(), n, b);
+            salida.erase(0, n);
+            return n;
+        },
+        [](std::string_view) {}, [] {}, {}, limites);
+    sesion.saludo();
+    sesion.login("u", "p");
+    ASSERT_EQ(sesion.select("INBOX").estado, "OK");
+    const std::string tope = "FETCH: response larger than 32 KiB";
+    try {
+        sesion.fetch_varios({"1", "2"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])");
+        ADD_FAILURE() << "sin corte";
+    } catch (const ErrorConexion& e) {
+        EXPECT_EQ(e.what(), tope);
+    }
+    for (int i = 0; i < 2; ++i) {
+        try {
+            sesion.fetch("1", "(RFC822)");
+            ADD_FAILURE() << "sin error";
+        } catch (const ErrorConexion& e) {
+            EXPECT_EQ(e.what(), tope);
+        }
+    }
+    EXPECT_EQ(sesion.logout().estado, "NO");
+}
+
 TEST(LectorImap, MarcaDeLiteral) {
     const std::pair<const char*, long long> casos[] = {{"* 1 FETCH (RFC822 {12}", 12},
                                                        {"x {0}", 0},

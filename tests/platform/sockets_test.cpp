@@ -32,6 +32,32 @@ TEST(Sockets, UnPuertoConOyenteNoSeEnlazaYSeLiberaAlCerrar) {
     EXPECT_TRUE(_puerto_enlazable("127.0.0.1", puerto));
 }
 
+// [::1] is a port space of its own: a listener there does not hold the port on 127.0.0.1,
+// nor the other way round, and a connection reaches it.
+TEST(Sockets, TambienEnLaDireccionIpv6Local) {
+    if (!_direccion_enlazable("::1")) GTEST_SKIP() << "sin la dirección IPv6 local ::1";
+    EXPECT_FALSE(_direccion_enlazable("192.0.2.1"));
+    EXPECT_FALSE(_direccion_enlazable("no es una dirección"));
+    int oyente = -1, puerto = 0;
+    for (puerto = 31200; puerto < 31300 && oyente < 0; ++puerto)
+        if (_puerto_enlazable("127.0.0.1", puerto)) oyente = _socket_enlazado("::1", puerto, true);
+    --puerto;
+    ASSERT_GE(oyente, 0);
+    EXPECT_FALSE(_puerto_enlazable("::1", puerto));
+    EXPECT_TRUE(_puerto_enlazable("127.0.0.1", puerto));
+    std::thread t([&] {
+        int c = _aceptar(oyente);
+        EXPECT_EQ(_direccion_par(c).rfind("[::1]:", 0), 0u) << _direccion_par(c);
+        char b[256];
+        (void)::recv(c, b, sizeof b, 0);
+        (void)::send(c, "HTTP/1.0 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
+        ::close(c);
+    });
+    EXPECT_TRUE(_post_vacio("::1", puerto, "/api/quit", 2.0));
+    t.join();
+    ::close(oyente);
+}
+
 TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
     int oyente = -1, puerto = 0;
     for (puerto = 31100; puerto < 31200 && oyente < 0; ++puerto)

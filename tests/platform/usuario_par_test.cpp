@@ -10,7 +10,8 @@ namespace velarix {
 namespace {
 
 // Rows as Linux lists them: a listening socket, the two ends of one loopback connection owned
-// by users 0 and 65534, an IPv6 end, and a closed connection in TIME_WAIT.
+// by users 0 and 65534, an IPv6 end, a closed connection in TIME_WAIT, and one end its process
+// has closed (FIN_WAIT2, no inode: the kernel shows root as its owner).
 const char* TABLA =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
     "inode\n"
@@ -23,7 +24,9 @@ const char* TABLA =
     "   3: 0100007F:C351 0100007F:4A2D 06 00000000:00000000 03:00000AEC 00000000     0        0 0 "
     "3 0\n"
     "   4: 0000000000000000FFFF00000100007F:C352 0000000000000000FFFF00000100007F:4A2D 01 "
-    "00000000:00000000 00:00000000 00000000  1000        0 104 1\n";
+    "00000000:00000000 00:00000000 00000000  1000        0 104 1\n"
+    "   5: 0100007F:C354 0100007F:4A2D 05 00000000:00000000 00:00000000 00000000     0        0 0 "
+    "1 0\n";
 
 TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
     const struct {
@@ -34,6 +37,7 @@ TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
         {"0100007F:4a2d", "0100007f:c350", 0},      // the server's end, letters in lower case
         {"0000000000000000FFFF00000100007F:C352", "0000000000000000FFFF00000100007F:4A2D", 1000},
         {"0100007F:C351", "0100007F:4A2D", -1},  // TIME_WAIT: no owner any more
+        {"0100007F:C354", "0100007F:4A2D", -1},  // closed by its process: no owner any more
         {"0100007F:C353", "0100007F:4A2D", -1},  // no such connection
         {"0100007F:4A2D", "0100007F:C35", -1},   // a prefix is no match
         {"local_address", "rem_address", -1},    // the heading is no row
@@ -47,32 +51,79 @@ TEST(UsuarioPar, LaFilaDelOtroExtremoDaSuDueno) {
     }
 }
 
-TEST(UsuarioPar, UnaConexionDelMismoProcesoEsDelMismoUsuario) {
+// A listening socket on 127.0.0.1 at a free port, its address in *a; -1 on failure.
+int oyente_local(sockaddr_in* a) {
     const int oyente = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(oyente, 0);
+    *a = {};
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof *a;
+    if (oyente < 0 || ::bind(oyente, reinterpret_cast<sockaddr*>(a), sizeof *a) != 0 ||
+        ::listen(oyente, 2) != 0 ||
+        ::getsockname(oyente, reinterpret_cast<sockaddr*>(a), &l) != 0) {
+        if (oyente >= 0) ::close(oyente);
+        return -1;
+    }
+    return oyente;
+}
+
+TEST(UsuarioPar, UnaConexionDelMismoProcesoEsDelMismoUsuario) {
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(oyente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(oyente, 1), 0);
-    socklen_t l = sizeof a;
-    ASSERT_EQ(::getsockname(oyente, reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
     const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     const int servido = ::accept(oyente, nullptr, nullptr);
     ASSERT_GE(servido, 0);
     EXPECT_EQ(_usuario_del_par(servido).value_or(-1), static_cast<long>(::geteuid()));
-    EXPECT_FALSE(_par_de_otro_usuario(servido));
+    EXPECT_TRUE(_par_del_usuario_propio(servido));
     ::close(cliente);
     ::close(servido);
     ::close(oyente);
 }
 
-TEST(UsuarioPar, SinConexionNoSeSabeYSeAtiende) {
+TEST(UsuarioPar, SoloSeAtiendeAlDuenoConocidoQueEsElPropio) {
+    const struct {
+        std::optional<long> dueno;
+        long propio;
+        bool atendido;
+    } casos[] = {
+        {1000, 1000, true},          {0, 0, true}, {65534, 1000, false}, {0, 1000, false},
+        {std::nullopt, 1000, false},  // gone, reset or closed before it was asked about
+        {std::nullopt, 0, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(_es_el_usuario_propio(c.dueno, c.propio), c.atendido)
+            << c.dueno.value_or(-1) << " " << c.propio;
+}
+
+TEST(UsuarioPar, SinConexionNoSeSabeYNoSeAtiende) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_FALSE(_usuario_del_par(s));
-    EXPECT_FALSE(_par_de_otro_usuario(s));
+    EXPECT_FALSE(_par_del_usuario_propio(s));
     ::close(s);
+}
+
+TEST(UsuarioPar, UnParQueYaCerroNoTieneDueno) {
+    sockaddr_in a{};
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
+    for (const bool reinicio : {false, true}) {
+        const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::send(cliente, "GET / HTTP/1.0\r\n\r\n", 18, 0), 18);
+        if (reinicio) {
+            const linger sin_espera{1, 0};
+            ::setsockopt(cliente, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+        }
+        ::close(cliente);
+        const int servido = ::accept(oyente, nullptr, nullptr);
+        ASSERT_GE(servido, 0);
+        EXPECT_FALSE(_usuario_del_par(servido)) << reinicio;
+        EXPECT_FALSE(_par_del_usuario_propio(servido)) << reinicio;
+        ::close(servido);
+    }
+    ::close(oyente);
 }
 
 }  // namespace
