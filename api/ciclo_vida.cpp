@@ -31,11 +31,24 @@ namespace velarix {
 namespace {
 
 constexpr double ESPERA_QUIT = 2.0;       // the hand-over request's time-out
-constexpr double PAUSA_RELEVO = 1.2;      // lets the old engine answer and exit
+constexpr double PLAZO_RELEVO = 6.0;      // for the old engine to answer and let go of its port
 constexpr double GRACIA_ARRANQUE = 30.0;  // before the page's first ping
 constexpr double ESPERA_VENTANA = 1.0;
 
 void dormir(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Waits until the old engine has let go of the port on every loopback address it holds, or
+// the hand-over's limit has passed: a loaded machine can take longer than any fixed pause.
+void esperar_relevo(int puerto) {
+    const bool v6 = _hay_ipv6_local();
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(PLAZO_RELEVO);
+    while (std::chrono::steady_clock::now() < fin) {
+        if (_puerto_enlazable(HOST_LOCAL, puerto) &&
+            (!v6 || _puerto_enlazable(HOST_LOCAL_V6, puerto)))
+            return;
+        dormir(0.05);
+    }
+}
 
 // Tests start the engine with documents already in place (VELARIX_PRUEBA_DOCS: a JSON file
 // holding a list of records).
@@ -65,7 +78,7 @@ int main_engine() {
     const int base = _puerto_base();
     if (!_puerto_enlazable(HOST_LOCAL, base)) {
         _post_vacio(HOST_LOCAL, base, "/api/quit", ESPERA_QUIT);
-        dormir(PAUSA_RELEVO);
+        esperar_relevo(base);
     }
     int puerto = find_free_port(base);
     int escucha = _socket_enlazado(HOST_LOCAL, puerto, true);
