@@ -159,6 +159,11 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
     Omitidos omitidos;
     std::size_t escritos = 0, leidas = 0, total = 0;
     bool sin_espacio = false;
+    // The folder of the last file put back, made and found inside the archive: a backup keeps a
+    // folder's files together, and the next ones need neither again. A restore writes only
+    // files, so it never turns a folder it checked into a link; a link already at a file's own
+    // place still gets the whole check.
+    std::string carpeta_vista;
     for (const std::size_t i : entradas) {
         const std::string& n = nombres[i];
         if (sin_espacio) {
@@ -170,7 +175,11 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             continue;
         }
         const fs::path destino = destino_de(raiz, n);
-        if (destino == raiz || !_arch_dentro_de(destino.string(), raiz_real)) {
+        const std::string carpeta = destino.parent_path().string();
+        std::error_code ec;
+        const bool vista = !carpeta_vista.empty() && carpeta == carpeta_vista &&
+                           !fs::is_symlink(fs::symlink_status(destino, ec));
+        if (destino == raiz || (!vista && !_arch_dentro_de(destino.string(), raiz_real))) {
             omitidos.anotar(n, Motivo::fuera);
             continue;
         }
@@ -187,11 +196,13 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             omitidos.anotar(n, Motivo::sin_espacio);
             continue;
         }
-        std::error_code ec;
-        fs::create_directories(destino.parent_path(), ec);
-        if (!_arch_dentro_de(destino.parent_path().string(), raiz_real)) {
-            omitidos.anotar(n, Motivo::fuera);
-            continue;
+        if (!vista) {
+            fs::create_directories(carpeta, ec);
+            if (!_arch_dentro_de(carpeta, raiz_real)) {
+                omitidos.anotar(n, Motivo::fuera);
+                continue;
+            }
+            carpeta_vista = carpeta;
         }
         if (!_escribir_archivo_atomico(destino.string(), *bytes)) {
             sin_espacio = llenaria_el_disco(raiz, bytes->size(), topes);

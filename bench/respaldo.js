@@ -17,7 +17,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawn } = require('node:child_process');
 const JSZip = require('jszip');
-const { iniciarMotor, pedir } = require('../tests/api/motor');
+const { iniciarMotor, pedir, crudo, leerRespuesta } = require('../tests/api/motor');
 
 const N = Number(process.argv[2] || 1200);
 const RONDAS = Number(process.argv[3] || 5);
@@ -64,13 +64,18 @@ async function motorCon(bin, tmp, nombre) {
 const post = async (m, ruta, cuerpo) => JSON.parse((await pedir(m.puerto, 'POST', ruta, { cuerpo })).cuerpo.toString('utf8'));
 
 // One restore from an empty archive root: wall ms, the engine's peak and its rise over idle.
+// The request is made into bytes before the clock starts: the client's own copying is not the
+// engine's time.
 async function restaurar(e, cuerpo) {
   fs.rmSync(e.raiz, { recursive: true, force: true });
   const pid = e.motor.proceso.pid;
+  const datos = Buffer.from(cuerpo);
+  const peticion = Buffer.concat([Buffer.from(`POST /api/respaldo HTTP/1.1\r\nHost: 127.0.0.1:${e.motor.puerto}\r\n` +
+    `Content-Length: ${datos.length}\r\n\r\n`), datos]);
   fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
   const antes = memoria(pid);
   const t = process.hrtime.bigint();
-  const r = await post(e.motor, '/api/respaldo', cuerpo);
+  const r = JSON.parse(leerRespuesta(await crudo(e.motor.puerto, peticion)).cuerpo.toString('utf8'));
   const tiempo = ms(t);
   const m = memoria(pid);
   if (!r.ok) throw new Error(e.nombre + ': ' + JSON.stringify(r).slice(0, 300));
