@@ -101,12 +101,18 @@ test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () 
       'Sin nombre/Sin nombre/fuera/', 'Sin nombre/Sin nombre/fuera/y', 'Sin nombre/x']);
     // A link inside the archive that leads out is never written through.
     fs.symlinkSync(path.join(a.tmp, 'fuera'), path.join(a.raiz, 'Enlace'));
-    const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo']]));
+    // Nor one that stands at a file's place, in a folder whose other files were just written.
+    fs.writeFileSync(path.join(a.tmp, 'externo.txt'), 'externo');
+    fs.symlinkSync(path.join(a.tmp, 'externo.txt'), path.join(a.raiz, 'A', '2024', 'salida'));
+    const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo'],
+      ['Archivo/A/2024/salida', 'x']]));
     assert.strictEqual(r2.archivos, 1);
     assert.deepStrictEqual(
         r2.motivos,
-        [{motivo: 'con una ruta fuera del archivo', archivos: 1, ejemplos: ['Enlace/z.txt']}]);
+        [{motivo: 'con una ruta fuera del archivo', archivos: 2, ejemplos: ['Enlace/z.txt', 'A/2024/salida']}]);
     assert.deepStrictEqual(fs.readdirSync(path.join(a.tmp, 'fuera')), []);
+    assert.strictEqual(fs.readFileSync(path.join(a.tmp, 'externo.txt'), 'utf8'), 'externo');
+    fs.unlinkSync(path.join(a.raiz, 'A', '2024', 'salida'));
     assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'A', '2024', 'ok.txt'), 'utf8'), 'nuevo');
 
     // What the engine's own backup carries comes back whole.
