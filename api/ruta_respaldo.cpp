@@ -78,9 +78,10 @@ const ordered_json& config_de(const ordered_json& o) {
 
 }  // namespace
 
-Respuesta ruta_respaldo(const std::string& cuerpo) {
+Respuesta ruta_respaldo(std::string cuerpo) {
     try {
-        const ordered_json pedido = _cuerpo_json(cuerpo, true);
+        ordered_json pedido = _cuerpo_json(cuerpo, true);
+        std::string().swap(cuerpo);
         const ordered_json& o = _objeto(pedido);
         const ordered_json& a = _valor_de(o, "accion");
         const std::string accion = a.is_string() ? a.get<std::string>() : "";
@@ -103,9 +104,10 @@ Respuesta ruta_respaldo(const std::string& cuerpo) {
             std::string datos;
             if (_fijado(z)) {
                 if (!z->is_string()) throw std::runtime_error("zip no es un texto");
-                auto b = _b64_data_url(z->get_ref<const std::string&>());
-                if (!b) throw std::runtime_error("la copia no llegó en base64 válido");
-                datos = std::move(*b);
+                // The backup is decoded where its text lies: it is never held twice.
+                datos = std::move(pedido.find("zip")->get_ref<std::string&>());
+                if (!_b64_data_url_en_su_sitio(datos))
+                    throw std::runtime_error("la copia no llegó en base64 válido");
             }
             ordered_json r = _resp_restaurar(datos);
             _cuentas_que_abren_aqui(r);

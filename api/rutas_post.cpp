@@ -28,7 +28,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/cerrar-ventana", _ruta_cerrar_ventana_post},
         {"/api/archivo", ruta_archivo},
         {"/api/archivo-zip", ruta_archivo_zip},
-        {"/api/respaldo", ruta_respaldo},
+        {"/api/respaldo", nullptr, ruta_respaldo},
         {"/api/descargar", ruta_descargar},
         {"/api/rescatar-json", nullptr, ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},

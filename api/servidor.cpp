@@ -43,6 +43,7 @@ constexpr int ESPERA_SITIO_MS = 20;
 constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
 // After a request that moved this many bytes the allocator gives its free memory back.
 constexpr std::size_t PETICION_GRANDE = 1 << 20;
+constexpr std::size_t RESERVA_CUERPO = std::size_t{256} << 20;
 // Threads kept however long they wait; the others end after waiting this long for work.
 constexpr std::size_t HILOS_FIJOS = 4;
 constexpr auto REPOSO_HILO = std::chrono::seconds(30);
@@ -155,8 +156,11 @@ EstadoCabecera leer_cabecera(int fd, LecturaCabecera& l) {
 // Up to n body bytes: first those that came with the head, then from the connection. A peer
 // that closes early leaves the bytes received; a silent one ends the request (false).
 bool leer_cuerpo(int fd, std::string_view ya, unsigned long long n, std::string* cuerpo) {
+    // Up to RESERVA_CUERPO of the declared length is reserved, not touched: memory still grows
+    // with the bytes that arrive, and a body of tens of megabytes (a backup, a month) is not
+    // copied again at every doubling as it comes.
+    cuerpo->reserve(static_cast<std::size_t>(std::min<unsigned long long>(n, RESERVA_CUERPO)));
     cuerpo->assign(ya.substr(0, std::min<unsigned long long>(ya.size(), n)));
-    // Memory grows with the bytes that arrive, not with the length a client declares.
     constexpr std::size_t TROZO = 1 << 16;
     while (cuerpo->size() < n) {
         if (!_esperar_lectura(fd, SILENCIO_MS)) return false;

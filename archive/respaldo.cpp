@@ -144,7 +144,7 @@ bool llenaria_el_disco(const fs::path& carpeta, std::size_t bytes, const TopesRe
 // restore in progress. Every file passed over is counted with its reason; a disk that would
 // fill stops the restore there, and the reply says so.
 ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const LectorZip& leer,
-                               const TopesRestauracion& topes, const ordered_json& config) {
+                               const TopesRestauracion& topes, ordered_json config) {
     const fs::path raiz = _arch_base();
     const std::string raiz_real = _arch_base_real();
     std::vector<std::size_t> entradas;
@@ -159,6 +159,11 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
     Omitidos omitidos;
     std::size_t escritos = 0, leidas = 0, total = 0;
     bool sin_espacio = false;
+    // The folder of the last file put back, made and found inside the archive: a backup keeps a
+    // folder's files together, and the next ones need neither again. A restore writes only
+    // files, so it never turns a folder it checked into a link; a link already at a file's own
+    // place still gets the whole check.
+    std::string carpeta_vista;
     for (const std::size_t i : entradas) {
         const std::string& n = nombres[i];
         if (sin_espacio) {
@@ -170,7 +175,11 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             continue;
         }
         const fs::path destino = destino_de(raiz, n);
-        if (destino == raiz || !_arch_dentro_de(destino.string(), raiz_real)) {
+        const std::string carpeta = destino.parent_path().string();
+        std::error_code ec;
+        const bool vista = !carpeta_vista.empty() && carpeta == carpeta_vista &&
+                           !fs::is_symlink(fs::symlink_status(destino, ec));
+        if (destino == raiz || (!vista && !_arch_dentro_de(destino.string(), raiz_real))) {
             omitidos.anotar(n, Motivo::fuera);
             continue;
         }
@@ -187,11 +196,13 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             omitidos.anotar(n, Motivo::sin_espacio);
             continue;
         }
-        std::error_code ec;
-        fs::create_directories(destino.parent_path(), ec);
-        if (!_arch_dentro_de(destino.parent_path().string(), raiz_real)) {
-            omitidos.anotar(n, Motivo::fuera);
-            continue;
+        if (!vista) {
+            fs::create_directories(carpeta, ec);
+            if (!_arch_dentro_de(carpeta, raiz_real)) {
+                omitidos.anotar(n, Motivo::fuera);
+                continue;
+            }
+            carpeta_vista = carpeta;
         }
         if (!_escribir_archivo_atomico(destino.string(), *bytes)) {
             sin_espacio = llenaria_el_disco(raiz, bytes->size(), topes);
@@ -211,11 +222,13 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
                 {"archivos", escritos},
                 {"omitidos", omitidos.total()},
                 {"motivos", omitidos.motivos()}};
-    return {{"ok", true},
-            {"configuracion", _config_conocida(config)},
-            {"archivos", escritos},
-            {"omitidos", omitidos.total()},
-            {"motivos", omitidos.motivos()}};
+    // The configuration is moved in, never copied: it may hold hundreds of thousands of keys.
+    ordered_json r = {{"ok", true}};
+    r["configuracion"] = std::move(config);
+    r["archivos"] = escritos;
+    r["omitidos"] = omitidos.total();
+    r["motivos"] = omitidos.motivos();
+    return r;
 }
 
 }  // namespace
@@ -231,7 +244,9 @@ ordered_json _config_conocida(const ordered_json& config) {
                                           [&](const char* c) { return k == c; }) ||
                               (k.size() > PREFIJO_FOLIO.size() &&
                                k.compare(0, PREFIJO_FOLIO.size(), PREFIJO_FOLIO) == 0);
-        if (conocida) r[k] = v;
+        // Appended, not looked up: the keys of a parsed map are already unique, and a search
+        // of the whole reply per key would make a big configuration cost quadratic time.
+        if (conocida) r.get_ref<ordered_json::object_t&>().emplace_back(k, v);
     }
     return r;
 }
@@ -323,10 +338,12 @@ ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauraci
                     leer(static_cast<std::size_t>(c - nombres.begin()), topes.configuracion);
                 // The engine's bounded reader: nesting capped, big maps in linear time.
                 ordered_json v;
-                if (t && _parse_json(_utf8_seguro(*t), v)) config = std::move(v);
+                if (t && _parse_json(_utf8_seguro(*t), v)) config = _config_conocida(v);
             }
+            // Only the archive's files are put back under the lock: a save waits for them,
+            // never for the configuration.
             std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
-            r = restaurar_archivo(nombres, leer, topes, config);
+            r = restaurar_archivo(nombres, leer, topes, std::move(config));
         });
     if (!es_zip) return rechazo("El archivo no es una copia de seguridad válida.");
     return r;

@@ -23,3 +23,5 @@ cmake --build "$BUILD" --target bench_imap > /dev/null &&
     "$BUILD/bench_imap" 200 3 || true
 echo "=== archivo: guardar 2.000 documentos, libros en PDF"
 VELARIX_BIN="$BUILD/velarix" node bench/archivo.js 2000 70 || true
+echo "=== respaldo: restaurar 1.200 archivos frente a unzip; configuracion de 200.000 claves"
+VELARIX_BIN="$BUILD/velarix" node bench/respaldo.js 1200 5 200000 2 || true

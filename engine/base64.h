@@ -1,4 +1,5 @@
-// Standard base64 (RFC 4648 alphabet, "=" padding).
+// Standard base64 (RFC 4648 alphabet, "=" padding). The three readings below share one
+// decoder, four characters to three bytes into a buffer sized beforehand.
 #pragma once
 #include <optional>
 #include <string>
@@ -22,5 +23,10 @@ std::optional<std::string> _b64_tolerante(std::string_view texto);
 // _b64_tolerante. Base64 holds no comma, so the last one always stands before the data,
 // whatever the media type's parameters hold.
 std::optional<std::string> _b64_data_url(std::string_view texto);
+
+// The same reading as _b64_data_url, decoded over the text itself, so that a body of tens of
+// megabytes is never held twice: true with the bytes in `texto`, false (and `texto` spoiled)
+// when it is not base64.
+bool _b64_data_url_en_su_sitio(std::string& texto);
 
 }  // namespace velarix

@@ -4,6 +4,8 @@
 //   const r = await fetch(motor.url + '/api/status');
 //   await motor.parar();
 //
+// `bin` names another engine binary (a benchmark runs an older build beside the new one).
+//
 // Each engine gets its own port range (VELARIX_PUERTO) and its own home folder (VELARIX_HOME),
 // with the window off (VELARIX_SIN_VENTANA=1), so tests can run side by side.
 'use strict';
@@ -58,7 +60,7 @@ async function iniciarMotor(opciones = {}) {
     VELARIX_HOME: home,
     ...(opciones.env || {}),
   };
-  const proceso = spawn(BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proceso = spawn(opciones.bin || BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let salida = '';
   let errores = '';
   proceso.stderr.on('data', (d) => { errores += d; });

@@ -101,12 +101,18 @@ test('respaldo: restaurar copias hechas a mano no escribe nada fuera', async () 
       'Sin nombre/Sin nombre/fuera/', 'Sin nombre/Sin nombre/fuera/y', 'Sin nombre/x']);
     // A link inside the archive that leads out is never written through.
     fs.symlinkSync(path.join(a.tmp, 'fuera'), path.join(a.raiz, 'Enlace'));
-    const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo']]));
+    // Nor one that stands at a file's place, in a folder whose other files were just written.
+    fs.writeFileSync(path.join(a.tmp, 'externo.txt'), 'externo');
+    fs.symlinkSync(path.join(a.tmp, 'externo.txt'), path.join(a.raiz, 'A', '2024', 'salida'));
+    const r2 = await restaurar(await zipDe([MARCA, ['Archivo/Enlace/z.txt', 'z'], ['Archivo/A/2024/ok.txt', 'nuevo'],
+      ['Archivo/A/2024/salida', 'x']]));
     assert.strictEqual(r2.archivos, 1);
     assert.deepStrictEqual(
         r2.motivos,
-        [{motivo: 'con una ruta fuera del archivo', archivos: 1, ejemplos: ['Enlace/z.txt']}]);
+        [{motivo: 'con una ruta fuera del archivo', archivos: 2, ejemplos: ['Enlace/z.txt', 'A/2024/salida']}]);
     assert.deepStrictEqual(fs.readdirSync(path.join(a.tmp, 'fuera')), []);
+    assert.strictEqual(fs.readFileSync(path.join(a.tmp, 'externo.txt'), 'utf8'), 'externo');
+    fs.unlinkSync(path.join(a.raiz, 'A', '2024', 'salida'));
     assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'A', '2024', 'ok.txt'), 'utf8'), 'nuevo');
 
     // What the engine's own backup carries comes back whole.
@@ -175,3 +181,46 @@ test(
             await a.parar();
         }
     });
+
+test('respaldo: un guardado enviado durante la restauración de una configuración enorme se contesta',
+  { timeout: 300000 }, async () => {
+    const a = await motorConDatos();
+    try {
+      const m = a.motor;
+      // 200,000 folio keys: every one is a key the page writes, so each reaches the reply.
+      const config = {};
+      for (let i = 0; i < 200000; i++) config[`dte_folio_${i}_compras`] = String(i);
+      const zip = await zipDe([MARCA, ['configuracion.json', JSON.stringify(config)], ['Archivo/A/2024/ok.txt', 'ok']]);
+      const guardar = { accion: 'guardar', contribuyente: 'OTRO', anio: 2025, mes: 1, archivos: [{ nombre: 'libro.xlsx', datos: b64('L') }] };
+      // Saves one after another for as long as the restore runs: with the configuration worked
+      // under the archive lock, one of them waited for all of it (over a minute on this machine).
+      const LIMITE_MS = 15000;
+      let fin = false;
+      let lenta = null;
+      const guardando = (async () => {
+        while (!fin && lenta === null) {
+          let reloj;
+          const plazo = new Promise((listo) => { reloj = setTimeout(listo, LIMITE_MS, null); });
+          const r = await Promise.race([post(m, '/api/archivo', guardar), plazo]);
+          clearTimeout(reloj);
+          if (r === null) lenta = LIMITE_MS;
+          else assert.strictEqual(r.json.ok, true);
+          await new Promise((listo) => setTimeout(listo, 20));
+        }
+      })();
+      const restaurado = respaldo(m, { accion: 'restaurar', zip });
+      restaurado.catch(() => {});  // an engine stopped mid-restore by a failure below
+      const r = await Promise.race([restaurado, guardando.then(() => null)]);
+      fin = true;
+      await guardando;
+      assert.strictEqual(lenta, null, `un guardado no tuvo respuesta en ${LIMITE_MS} ms`);
+      assert.strictEqual(r.json.ok, true);
+      assert.strictEqual(r.json.archivos, 1);
+      const claves = Object.keys(r.json.configuracion);
+      assert.strictEqual(claves.length, 200000);
+      assert.deepStrictEqual([claves[0], claves[199999]], ['dte_folio_0_compras', 'dte_folio_199999_compras']);
+      assert.strictEqual(r.json.configuracion.dte_folio_123_compras, '123');
+    } finally {
+      await a.parar();
+    }
+  });
