@@ -2,6 +2,7 @@
 // scale 2, on one core and on all cores; the time of each level; the peak memory of one
 // render. Figures only.
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,9 +32,36 @@ namespace {
 std::string leer(const std::string& nombre) {
     std::string aqui = __FILE__;
     std::string raiz = aqui.substr(0, aqui.rfind("/bench/"));
-    std::ifstream f(raiz + "/tests/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::ifstream f(raiz + "/tests/" +
+                        (nombre.find('/') == std::string::npos ? "pdfread/fixtures/" : "") + nombre,
+                    std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
+    return ss.str();
+}
+
+// A gray image as a deflated TIFF of 16-row strips, what an office scanner writes.
+std::string tiff_de(const ImagenGris& g) {
+    char ruta[] = "/tmp/velarix-bench-XXXXXX";
+    close(mkstemp(ruta));
+    TIFF* t = TIFFOpen(ruta, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(g.ancho));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(g.alto));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<uint8_t> fila(static_cast<size_t>(g.ancho));
+    for (int y = 0; y < g.alto; ++y) {
+        std::copy_n(g.pixeles.begin() + static_cast<long>(y) * g.ancho, g.ancho, fila.begin());
+        TIFFWriteScanline(t, fila.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    std::ifstream f(ruta, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    unlink(ruta);
     return ss.str();
 }
 
@@ -186,5 +214,19 @@ int main() {
                     _pdf_render_gris(*p, 0, 6);
                 }));
     std::printf("  _llave_desde_pdf      %ld\n", pico_kb([&] { _llave_desde_pdf(factura); }));
+
+    // The image intake's key reader on a scanned page (the invoice at scale 2 as a TIFF, its QR
+    // read) beside TIFF files of about 200 bytes that declare a page near the pixel cap.
+    const std::string pagina_tif = tiff_de(*img2);
+    std::printf("\nImagen TIFF: _llave_desde_imagen, ms (un nucleo) y memoria pico (KiB)\n");
+    const double ms_pagina = medir([&] { _llave_desde_imagen(pagina_tif); }, 1000);
+    std::printf("  pagina escaneada 1224x1584 (%zu bytes, el piso)  %9.2f  %8ld\n",
+                pagina_tif.size(), ms_pagina, pico_kb([&] { _llave_desde_imagen(pagina_tif); }));
+    for (const char* n : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif"}) {
+        const std::string d = leer(std::string("fuzz/corpus/imagen_gris/") + n);
+        const double ms = medir([&] { _llave_desde_imagen(d); }, 300, 1);
+        std::printf("  %-22s (%zu bytes) %9.2f (%6.2fx)  %8ld\n", n, d.size(), ms, ms / ms_pagina,
+                    pico_kb([&] { _llave_desde_imagen(d); }));
+    }
     return 0;
 }
