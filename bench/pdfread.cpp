@@ -2,7 +2,6 @@
 // scale 2, on one core and on all cores; the time of each level; the peak memory of one
 // render. Figures only.
 #include <sys/wait.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "pdfread/png.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
+#include "tests/pdfread/tiff_prueba.h"
 
 using namespace velarix;
 using reloj = std::chrono::steady_clock;
@@ -37,31 +37,6 @@ std::string leer(const std::string& nombre) {
                     std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
-    return ss.str();
-}
-
-// A gray image as a deflated TIFF of 16-row strips, what an office scanner writes.
-std::string tiff_de(const ImagenGris& g) {
-    char ruta[] = "/tmp/velarix-bench-XXXXXX";
-    close(mkstemp(ruta));
-    TIFF* t = TIFFOpen(ruta, "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(g.ancho));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(g.alto));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<uint8_t> fila(static_cast<size_t>(g.ancho));
-    for (int y = 0; y < g.alto; ++y) {
-        std::copy_n(g.pixeles.begin() + static_cast<long>(y) * g.ancho, g.ancho, fila.begin());
-        TIFFWriteScanline(t, fila.data(), static_cast<uint32_t>(y), 0);
-    }
-    TIFFClose(t);
-    std::ifstream f(ruta, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    unlink(ruta);
     return ss.str();
 }
 
@@ -217,7 +192,7 @@ int main() {
 
     // The image intake's key reader on a scanned page (the invoice at scale 2 as a TIFF, its QR
     // read) beside TIFF files of about 200 bytes that declare a page near the pixel cap.
-    const std::string pagina_tif = tiff_de(*img2);
+    const std::string pagina_tif = prueba::como_tiff(*img2, false, true);
     std::printf("\nImagen TIFF: _llave_desde_imagen, ms (un nucleo) y memoria pico (KiB)\n");
     const double ms_pagina = medir([&] { _llave_desde_imagen(pagina_tif); }, 1000);
     std::printf("  pagina escaneada 1224x1584 (%zu bytes, el piso)  %9.2f  %8ld\n",
