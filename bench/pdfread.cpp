@@ -197,7 +197,8 @@ int main() {
     const double ms_pagina = medir([&] { _llave_desde_imagen(pagina_tif); }, 1000);
     std::printf("  pagina escaneada 1224x1584 (%zu bytes, el piso)  %9.2f  %8ld\n",
                 pagina_tif.size(), ms_pagina, pico_kb([&] { _llave_desde_imagen(pagina_tif); }));
-    for (const char* n : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif"}) {
+    for (const char* n : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif",
+                          "tiras_solapadas.tif"}) {
         const std::string d = leer(std::string("fuzz/corpus/imagen_gris/") + n);
         const double ms = medir([&] { _llave_desde_imagen(d); }, 300, 1);
         std::printf("  %-22s (%zu bytes) %9.2f (%6.2fx)  %8ld\n", n, d.size(), ms, ms / ms_pagina,

@@ -55,27 +55,32 @@ constexpr tmsize_t TIFF_MAX_RESERVA = static_cast<tmsize_t>(4 * IMAGEN_MAX_PIXEL
 // Rows converted at a time: about a million pixels, whole strips or tiles.
 constexpr uint64_t PIXELES_POR_TANDA = 1u << 20;
 
-// Whether `bytes` of a strip or tile compressed with `comp` can hold `tamano` decoded bytes in
-// `filas` rows. Each codec expands its input by a bounded factor: stored data not at all,
-// PackBits 128 bytes from 2, deflate about 1032 to 1, an LZW code of at least 9 bits at most
-// 4096 bytes, a JPEG block of 64 samples at least 2 bits; any other codec (the fax ones
-// included) spends at least a bit on each row.
-bool bloque_cabe(uint16_t comp, uint64_t bytes, uint64_t tamano, uint32_t filas) {
+// Most pixels a file may declare for each of its bytes. The densest real scan with a QR code
+// (a fax-coded page of text) stays far below; above it a file of a few hundred bytes could
+// still make the QR reader search a page of tens of millions of blank pixels.
+constexpr uint64_t PIXELES_POR_BYTE = 8192;
+
+// The fewest bytes that can hold `tamano` decoded bytes in `filas` rows compressed with `comp`.
+// Each codec expands its input by a bounded factor: stored data not at all, PackBits 128 bytes
+// from 2, deflate about 1032 to 1, an LZW code of at least 9 bits at most 4096 bytes, a JPEG
+// block of 64 samples at least 2 bits; any other codec (the fax ones included) spends at least
+// a bit on each row.
+uint64_t bytes_minimos(uint16_t comp, uint64_t tamano, uint32_t filas) {
     switch (comp) {
         case COMPRESSION_NONE:
-            return bytes >= tamano;
+            return tamano;
         case COMPRESSION_PACKBITS:
-            return tamano <= bytes * 64 + 128;
+            return tamano / 64;
         case COMPRESSION_DEFLATE:
         case COMPRESSION_ADOBE_DEFLATE:
-            return tamano <= bytes * 1032 + 1024;
+            return tamano / 1032;
         case COMPRESSION_LZW:
-            return tamano <= bytes * 4096;
+            return tamano / 4096;
         case COMPRESSION_JPEG:
         case COMPRESSION_OJPEG:
-            return tamano <= bytes * 256 + 65536;
+            return tamano / 256;
         default:
-            return filas <= bytes * 8;
+            return filas / 8;
     }
 }
 
@@ -90,9 +95,11 @@ uint32_t alto_de_bloque(TIFF* t, uint32_t h) {
 }
 
 // Whether every strip or tile the image declares lies inside the file and its bytes can hold
-// what it declares: a file of a few hundred bytes cannot hold a page of millions of pixels,
-// and libtiff would hand back the missing part blank rather than fail.
-bool datos_caben(TIFF* t, uint32_t h, uint64_t tamano_archivo) {
+// what it declares, and the file can hold them all (libtiff gives strips it cannot place the
+// same bytes): a file of a few hundred bytes cannot hold a page of millions of pixels, and
+// libtiff would hand back the missing part blank rather than fail.
+bool datos_caben(TIFF* t, uint32_t w, uint32_t h, uint64_t tamano_archivo) {
+    if (static_cast<uint64_t>(w) * h > tamano_archivo * PIXELES_POR_BYTE) return false;
     uint16_t comp = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
     const bool teselas = TIFFIsTiled(t);
@@ -100,6 +107,7 @@ bool datos_caben(TIFF* t, uint32_t h, uint64_t tamano_archivo) {
     const uint32_t por_plano = (h - 1) / alto_bloque + 1;
     const uint32_t n = TIFFNumberOfStrips(t);
     if (n == 0) return false;
+    uint64_t necesarios = 0;
     for (uint32_t i = 0; i < n; ++i) {
         int mal = 0;
         const uint64_t off = TIFFGetStrileOffsetWithErr(t, i, &mal);
@@ -113,7 +121,10 @@ bool datos_caben(TIFF* t, uint32_t h, uint64_t tamano_archivo) {
             filas = std::min(alto_bloque, h - (i % por_plano) * alto_bloque);
             tamano = TIFFVStripSize64(t, filas);
         }
-        if (tamano == 0 || !bloque_cabe(comp, bytes, tamano, filas)) return false;
+        const uint64_t minimo = bytes_minimos(comp, tamano, filas);
+        if (tamano == 0 || bytes < minimo) return false;
+        necesarios += minimo;
+        if (necesarios > tamano_archivo) return false;
     }
     return true;
 }
@@ -192,7 +203,7 @@ std::optional<ImagenGris> _decodificar_tiff(std::string_view datos) {
         TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
         if (w > 0 && h > 0 && static_cast<uint64_t>(w) * h <= IMAGEN_MAX_PIXELES &&
-            datos_caben(t, h, datos.size()))
+            datos_caben(t, w, h, datos.size()))
             g = leer_por_bloques(t, w, h);
     } catch (...) {
         g.reset();

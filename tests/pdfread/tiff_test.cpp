@@ -64,17 +64,19 @@ std::string semilla(const std::string& nombre) {
     return ss.str();
 }
 
-// Files of about 200 bytes from the image fuzzing seeds, each declaring a page near the pixel
-// cap in one strip of 64 bytes: an RGB page (libtiff handed back the missing rows blank and the
-// QR reader searched 64 million pixels), a gray page of 75 samples a pixel whose strip is 4.8
-// GB (libtiff allocated and cleared it), and the same strip in a codec whose expansion has no
-// bound, which only libtiff's allocation limit refuses. Each is decoded in a child, whose peak
-// memory this process reads when it ends.
+// Small files from the image fuzzing corpus, each declaring a page of tens of millions of
+// pixels: an RGB page whose one strip holds 64 bytes (libtiff handed back the missing rows
+// blank and the QR reader searched 64 million pixels), a gray page of 75 samples a pixel whose
+// one strip of 64 bytes declares 4.8 GB (libtiff allocated and cleared it), the same strip in
+// 8 KB of a codec whose expansion has no bound (only libtiff's allocation limit refuses it),
+// and a page of 11,452 strips that libtiff places all on the same 524 bytes of a 561-byte file.
+// Each is decoded in a child, whose peak memory this process reads when it ends.
 TEST(Tiff, ArchivoPequenoQueDeclaraUnaPaginaEnteraSeRechaza) {
-    for (const char* nombre : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif"}) {
+    for (const char* nombre : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif",
+                               "tiras_solapadas.tif"}) {
         const std::string datos = semilla(nombre);
         ASSERT_GT(datos.size(), 0u) << nombre;
-        ASSERT_LT(datos.size(), 1024u) << nombre;
+        ASSERT_LT(datos.size(), 16u * 1024) << nombre;
         const pid_t hijo = fork();
         ASSERT_GE(hijo, 0);
         if (hijo == 0) _exit(_decodificar_gris(datos) ? 1 : 0);
