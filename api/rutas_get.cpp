@@ -198,10 +198,14 @@ Respuesta _ruta_docs(const Peticion&) {
         r["pdf_count"] = cuenta(STATE.docs, "tienePDF");
         r["ret_count"] = cuenta_retenciones(STATE.docs);
         // The documents this run's invalidation events annulled have left the list; the page
-        // still holds the ones it imported before and marks them from these codes.
-        if (!STATE.codigos_invalidados.empty())
-            r["invalidados"] = ordered_json(std::vector<std::string>(
-                STATE.codigos_invalidados.begin(), STATE.codigos_invalidados.end()));
+        // still holds the ones it imported before and marks them from these codes, each with
+        // the issuer whose document it annuls.
+        if (!STATE.codigos_invalidados.empty()) {
+            ordered_json inv = ordered_json::array();
+            for (const auto& c : STATE.codigos_invalidados)
+                inv.push_back({{"codigo", c.codigo}, {"nit", c.nit}});
+            r["invalidados"] = std::move(inv);
+        }
     }
     return _json(r);
 }

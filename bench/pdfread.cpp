@@ -21,6 +21,7 @@
 #include "pdfread/png.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
+#include "tests/pdfread/tiff_prueba.h"
 
 using namespace velarix;
 using reloj = std::chrono::steady_clock;
@@ -31,7 +32,9 @@ namespace {
 std::string leer(const std::string& nombre) {
     std::string aqui = __FILE__;
     std::string raiz = aqui.substr(0, aqui.rfind("/bench/"));
-    std::ifstream f(raiz + "/tests/pdfread/fixtures/" + nombre, std::ios::binary);
+    std::ifstream f(raiz + "/tests/" +
+                        (nombre.find('/') == std::string::npos ? "pdfread/fixtures/" : "") + nombre,
+                    std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -186,5 +189,20 @@ int main() {
                     _pdf_render_gris(*p, 0, 6);
                 }));
     std::printf("  _llave_desde_pdf      %ld\n", pico_kb([&] { _llave_desde_pdf(factura); }));
+
+    // The image intake's key reader on a scanned page (the invoice at scale 2 as a TIFF, its QR
+    // read) beside TIFF files of about 200 bytes that declare a page near the pixel cap.
+    const std::string pagina_tif = prueba::como_tiff(*img2, false, true);
+    std::printf("\nImagen TIFF: _llave_desde_imagen, ms (un nucleo) y memoria pico (KiB)\n");
+    const double ms_pagina = medir([&] { _llave_desde_imagen(pagina_tif); }, 1000);
+    std::printf("  pagina escaneada 1224x1584 (%zu bytes, el piso)  %9.2f  %8ld\n",
+                pagina_tif.size(), ms_pagina, pico_kb([&] { _llave_desde_imagen(pagina_tif); }));
+    for (const char* n : {"pagina_sin_datos.tif", "muestras_de_mas.tif", "tira_de_mas.tif",
+                          "tiras_solapadas.tif"}) {
+        const std::string d = leer(std::string("fuzz/corpus/imagen_gris/") + n);
+        const double ms = medir([&] { _llave_desde_imagen(d); }, 300, 1);
+        std::printf("  %-22s (%zu bytes) %9.2f (%6.2fx)  %8ld\n", n, d.size(), ms, ms / ms_pagina,
+                    pico_kb([&] { _llave_desde_imagen(d); }));
+    }
     return 0;
 }

@@ -85,12 +85,16 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             _anotar_archivo_ilegible();
             continue;
         }
-        const std::string cod_doc = _codigo_de_doc(doc);
-        bool invalidado = false;
-        if (!cod_doc.empty()) {
+        bool invalidado = false, de_otro = false;
+        if (!_codigo_de_doc(doc).empty()) {
             std::lock_guard<std::mutex> g(STATE_LOCK);
-            invalidado = STATE.codigos_invalidados.count(cod_doc) > 0;
+            invalidado = _invalidado_en_estado(doc);
+            de_otro = !invalidado && _invalidado_de_otro_emisor(doc);
         }
+        if (de_otro)
+            _log(
+                "  ⚠ JSON no anulado — el evento de invalidación de su código es de otro emisor: " +
+                fn);
         if (invalidado) {
             _log("  🚫 JSON omitido — DTE ya fue invalidado: " + fn);
             ++correo.jsons_duplicados;

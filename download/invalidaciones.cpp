@@ -9,6 +9,7 @@
 #include "engine/fijado.h"
 #include "download/valores_json.h"
 #include "engine/texto.h"
+#include "pdfread/nombres.h"
 
 namespace velarix {
 
@@ -122,6 +123,42 @@ std::optional<std::string> _extraer_codigo_invalidado(const json& obj) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string nit_de(const json* nodo) {
+    if (!nodo || !nodo->is_object()) return {};
+    const json* nit = _clave(*nodo, "nit");
+    return _fijado(nit) ? _solo_digitos(_forma_texto(*nit)) : std::string();
+}
+
+}  // namespace
+
+std::string _nit_emisor_evento(const json& obj) {
+    if (!obj.is_object()) return {};
+    std::string nit = nit_de(_clave(obj, "emisor"));
+    const json* doc = _clave(obj, "documento");
+    if (nit.empty() && doc && doc->is_object()) nit = nit_de(_clave(*doc, "emisor"));
+    return nit;
+}
+
+std::string _nit_de_doc(const json& d) {
+    const json* nit = _clave(d, "nitProv");
+    return _fijado(nit) ? _solo_digitos(_forma_texto(*nit)) : std::string();
+}
+
+bool _invalidado_en_estado(const json& d) {
+    const std::string nit = _nit_de_doc(d);
+    return !nit.empty() && STATE.codigos_invalidados.count({_codigo_de_doc(d), nit}) > 0;
+}
+
+bool _invalidado_de_otro_emisor(const json& d) {
+    const std::string cod = _codigo_de_doc(d), nit = _nit_de_doc(d);
+    for (auto it = STATE.codigos_invalidados.lower_bound({cod, ""});
+         it != STATE.codigos_invalidados.end() && it->codigo == cod; ++it)
+        if (it->nit != nit) return true;
+    return false;
+}
+
 std::string _codigo_de_doc(const json& d) {
     const json* cg = _clave(d, "codigoGen");
     if (_fijado(cg)) return _mayusculas_unicode(_forma_texto(*cg));
@@ -139,28 +176,42 @@ void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn, const j
             fn);
         return;
     }
+    const std::string corto(_primeros_caracteres(*cod, 22));
+    const std::string nit = _nit_emisor_evento(obj_check);
+    if (nit.empty()) {
+        // Anyone can send a file that names a code: only the issuer can annul its document.
+        _log("  \xF0\x9F\x9A\xAB Evento de invalidaci\xC3\xB3n sin emisor (no anula nada): " + fn +
+             " \xE2\x86\x92 " + corto + "...");
+        return;
+    }
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        STATE.codigos_invalidados.insert(*cod);
+        STATE.codigos_invalidados.insert({*cod, nit});
     }
-    const std::string corto(_primeros_caracteres(*cod, 22));
     _log("  \xF0\x9F\x9A\xAB Invalidaci\xC3\xB3n detectada: " + fn + " \xE2\x86\x92 invalida " +
-         corto + "...");
-    size_t marcados = 0;
+         corto + "... (emisor NIT " + nit + ")");
+    // One line per record of the code, in list order: marked, or the other issuer it belongs to.
+    std::vector<std::string> lineas;
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         for (size_t p = 0; p < STATE.docs.size(); ++p) {
             auto& d = STATE.docs[p];
             if (_codigo_de_doc(d) != *cod) continue;
+            const std::string nit_doc = _nit_de_doc(d);
+            if (nit_doc != nit) {
+                lineas.push_back("    \xE2\x9A\xA0 DTE no anulado: " + corto +
+                                 " es de otro emisor (NIT " +
+                                 (nit_doc.empty() ? std::string("desconocido") : nit_doc) + ")");
+                continue;
+            }
             if (d.is_object()) d["esInvalidado"] = true;
-            ++marcados;
+            lineas.push_back("    \xE2\x9A\xA0 DTE marcado como INVALIDADO: " + corto);
             for (auto& n : cuenta.nuevos_docs)
                 if (n.ref.generacion == STATE.docs_generacion && n.ref.pos == p)
                     n.invalidado = true;
         }
     }
-    for (size_t k = 0; k < marcados; ++k)
-        _log("    \xE2\x9A\xA0 DTE marcado como INVALIDADO: " + corto);
+    for (const auto& l : lineas) _log(l);
 }
 
 }  // namespace velarix

@@ -29,12 +29,29 @@ bool _es_invalidacion(const std::string& fn2_lower, const std::string& asunto_lo
 // The annulled document's generation code in upper case (more than 10 characters), or none.
 std::optional<std::string> _extraer_codigo_invalidado(const nlohmann::ordered_json& obj);
 
-// Records the event's code in STATE codigos_invalidados, marks the records of STATE docs that
-// carry it (esInvalidado) and writes the event's log lines.
+// The digits of the NIT of the issuer an event speaks for: its emisor's nit, else the nit of its
+// documento's emisor; empty when it names none.
+std::string _nit_emisor_evento(const nlohmann::ordered_json& obj);
+
+// Records the event's code with its issuer in STATE codigos_invalidados, marks the records of
+// STATE docs of that code and that issuer (esInvalidado) and writes the event's log lines. An
+// event without an issuer annuls nothing, and a record of the same code but another issuer is
+// left alone; the log says so.
 void _aplicar_invalidacion(CuentaEnCurso& cuenta, const std::string& fn,
                            const nlohmann::ordered_json& obj_check);
 
 // A record's key for invalidation: codigoGen, else numDTE, upper case.
 std::string _codigo_de_doc(const nlohmann::ordered_json& d);
+
+// The digits of a record's issuer NIT (nitProv).
+std::string _nit_de_doc(const nlohmann::ordered_json& d);
+
+// Whether an event of this run annulled the record: its code and its issuer's NIT. Called with
+// STATE_LOCK held.
+bool _invalidado_en_estado(const nlohmann::ordered_json& d);
+
+// Whether an event of this run named the record's code for another issuer (and so left it
+// alone). Called with STATE_LOCK held.
+bool _invalidado_de_otro_emisor(const nlohmann::ordered_json& d);
 
 }  // namespace velarix

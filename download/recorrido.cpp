@@ -311,7 +311,7 @@ long long limpiar_invalidados(CuentaEnCurso& cuenta) {
     std::vector<ordered_json> quedan;
     for (auto& d : STATE.docs) {
         if (_verdadero(d, "esInvalidado")) continue;
-        if (STATE.codigos_invalidados.count(_codigo_de_doc(d))) continue;
+        if (_invalidado_en_estado(d)) continue;
         quedan.push_back(std::move(d));
     }
     STATE.docs = std::move(quedan);

@@ -12,6 +12,15 @@ namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
 
+// A document an invalidation event annulled: its generation code (upper case) and the digits of
+// the NIT of the issuer the event speaks for. Only a record of that code and that issuer is
+// annulled: an event cannot annul another company's document.
+struct DocumentoInvalidado {
+    std::string codigo;
+    std::string nit;
+    auto operator<=>(const DocumentoInvalidado&) const = default;
+};
+
 // Engine state that outlives a request. Every read or write of a field, and of the records
 // held in docs, is made while holding STATE_LOCK; nobody holds it across network, disk or PDF
 // work, while writing a reply, or while calling _log.
@@ -26,7 +35,7 @@ struct Estado {
     long long descarga_total = 0;
     std::string descarga_msg;
     bool stop_flag = false;
-    std::set<std::string> codigos_invalidados;
+    std::set<DocumentoInvalidado> codigos_invalidados;
     // What the current job could not do, so the page can say so without reading the log:
     // one {email, tipo, error, pista} per failed account, and the attachments and mails it
     // could not read.

@@ -120,7 +120,7 @@ test('descarga de un buzón por las rutas', async (t) => {
     await esperarFin(motor);
     const d = await get(motor, '/api/docs');
     assert.ok(!d.docs.some((x) => x.numDTE === COD(1)));
-    assert.deepStrictEqual(d.invalidados, [COD(1)]);
+    assert.deepStrictEqual(d.invalidados, [{ codigo: COD(1), nit: '06141234567890' }]);
   });
 
   await t.test('limpiar vacía documentos y registro', async () => {

@@ -187,10 +187,13 @@ TEST(RouterGet, EstadoConLasUltimas120LineasYDocumentosSinArchivos) {
     // imported before their event arrived.
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        STATE.codigos_invalidados = {"BBBBBBBB-0000", "AAAAAAAA-0000"};
+        STATE.codigos_invalidados = {{"BBBBBBBB-0000", "06141234567890"},
+                                     {"AAAAAAAA-0000", "123456789"}};
     }
     ordered_json con_inv = ordered_json::parse(do_GET(con("GET", "/api/docs", local)).cuerpo);
-    EXPECT_EQ(con_inv["invalidados"], ordered_json::parse(R"(["AAAAAAAA-0000", "BBBBBBBB-0000"])"));
+    EXPECT_EQ(con_inv["invalidados"],
+              ordered_json::parse(R"([{"codigo": "AAAAAAAA-0000", "nit": "123456789"},
+                                      {"codigo": "BBBBBBBB-0000", "nit": "06141234567890"}])"));
     EXPECT_EQ(con_inv["total"], 2);
     std::lock_guard<std::mutex> g(STATE_LOCK);
     STATE.codigos_invalidados.clear();

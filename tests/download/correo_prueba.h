@@ -170,11 +170,13 @@ inline std::string dte_json(const std::string& codigo,
 "resumen":{"totalNoSuj":0,"totalExenta":0,"totalGravada":100.00,"subTotal":100.00,"tributos":[{"codigo":"20","descripcion":"IVA","valor":13.00}],"montoTotalOperacion":113.00,"totalPagar":113.00,"ivaRete1":0,"ivaPerci1":0}})";
 }
 
-// The authority's own invalidation event layout.
-inline std::string evento_mh(const std::string& anulado, const std::string& propio) {
+// The authority's own invalidation event layout, by the issuer of `nit` (that of dte_json's).
+inline std::string evento_mh(const std::string& anulado, const std::string& propio,
+                             const std::string& nit = "06141234567890") {
     return R"({"identificacion":{"version":2,"ambiente":"01","codigoGeneracion":")" + propio +
            R"(","fecAnula":"2025-01-07","horAnula":"09:00:00"},
-"emisor":{"nit":"06141234567890","nombre":"PROVEEDOR DE PRUEBA"},
+"emisor":{"nit":")" +
+           nit + R"(","nombre":"PROVEEDOR DE PRUEBA"},
 "documento":{"tipoDte":"03","codigoGeneracion":")" +
            anulado +
            R"(","selloRecibido":"2025ABC","numeroControl":"DTE-03-M001P001-000000000000001","fecEmi":"2025-01-06","montoIva":13.0,"codigoGeneracionR":null,"tipoDocumento":"36","numDocumento":"06149876543210","nombre":"CONTRIBUYENTE"},

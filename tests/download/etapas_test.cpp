@@ -71,7 +71,8 @@ TEST_F(Etapas, DteConPdfLuegoRepetidoLuegoInvalidado) {
                 {texto("x"), adjunto("evento.json", "application/json", evento_mh(C1, C3))});
     EXPECT_EQ(procesar(ev),
               (std::vector<std::string>{
-                  "  🚫 Invalidación detectada: evento.json → invalida 11111111-2222-4333-844...",
+                  "  🚫 Invalidación detectada: evento.json → invalida 11111111-2222-4333-844... "
+                  "(emisor NIT 06141234567890)",
                   "    ⚠ DTE marcado como INVALIDADO: 11111111-2222-4333-844"}));
     EXPECT_EQ(documentos()[0]["esInvalidado"], true);
 
@@ -94,6 +95,43 @@ TEST_F(Etapas, ReenvioConservaElCorreoDeOrigen) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0]["emailMsgId"], "<a@p>");
     EXPECT_EQ(d[0]["emailAsunto"], "Factura marzo");
+}
+
+// A stranger's mail cannot annul a supplier's document: an event in the authority's layout by
+// another company, a one-key file named like an annulment and a bare "codigoDteInvalidado"
+// leave the purchase in place, and a later copy of it is still read.
+TEST_F(Etapas, EventoDeOtroEmisorOSinEmisorNoAnula) {
+    const std::string m1 =
+        mensaje(cabeceras("Factura", "v@p.com", "<a@p>"),
+                {texto("x"), adjunto("f.json", "application/json", dte_json(C1))});
+    procesar(m1);
+    const std::string ajeno = mensaje(
+        cabeceras("Aviso", "x@otra.com", "<b@o>"),
+        {texto("x"),
+         adjunto("evento.json", "application/json", evento_mh(C1, C3, "06140101010101")),
+         adjunto("anulacion.json", "application/json", R"({"codigoGeneracion":")" + C1 + R"("})"),
+         adjunto("datos.json", "application/json", R"({"codigoDteInvalidado":")" + C1 + R"("})")});
+    EXPECT_EQ(procesar(ajeno),
+              (std::vector<std::string>{
+                  "  🚫 Invalidación detectada: evento.json → invalida 11111111-2222-4333-844... "
+                  "(emisor NIT 06140101010101)",
+                  "    ⚠ DTE no anulado: 11111111-2222-4333-844 es de otro emisor (NIT "
+                  "06141234567890)",
+                  "  🚫 Evento de invalidación sin emisor (no anula nada): anulacion.json → "
+                  "11111111-2222-4333-844...",
+                  "  🚫 Evento de invalidación sin emisor (no anula nada): datos.json → "
+                  "11111111-2222-4333-844..."}));
+    auto d = documentos();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FALSE(d[0].contains("esInvalidado"));
+    const std::string m2 =
+        mensaje(cabeceras("Reenvio", "v@p.com", "<c@p>"),
+                {texto("x"), adjunto("g.json", "application/json", dte_json(C1))});
+    EXPECT_EQ(procesar(m2), (std::vector<std::string>{
+                                "  ⚠ JSON no anulado — el evento de invalidación de su código es "
+                                "de otro emisor: g.json",
+                                "  ⏭ JSON duplicado (DTE ya cargado): g.json"}));
+    EXPECT_EQ(documentos().size(), 1u);
 }
 
 TEST_F(Etapas, FacturaLlamadaAnulacionNoEsEvento) {

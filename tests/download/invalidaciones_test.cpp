@@ -70,14 +70,35 @@ TEST(ExtraerCodigo, Tabla) {
         EXPECT_EQ(_extraer_codigo_invalidado(json::parse(c.obj)), c.esperado) << c.obj;
 }
 
+TEST(NitEmisorEvento, Tabla) {
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {evento_mh(COD, PROPIO), "06141234567890"},
+        {R"({"emisor":{"nit":"0614-123456-789-0"},"codigoDteInvalidado":"x"})", "06141234567890"},
+        {R"({"emisor":{"nit":123456789}})", "123456789"},
+        {R"({"documento":{"codigoGeneracion":"c","emisor":{"nit":"06141234567890"}}})",
+         "06141234567890"},
+        {R"({"emisor":{"nombre":"X"},"documento":{"emisor":{"nit":"1"}}})", "1"},
+        {R"({"codigoGeneracion":"0A1B2C3D-0000-4000-8000-00000000000A"})", ""},
+        {R"({"codigoDteInvalidado":"c","emisor":"06141234567890"})", ""},
+        {R"({"emisor":{"nit":"-"}})", ""},
+    };
+    for (const auto& [obj, nit] : casos)
+        EXPECT_EQ(_nit_emisor_evento(json::parse(obj)), nit) << obj;
+}
+
+// Only a record of the event's code whose issuer NIT has the event's issuer digits is marked;
+// the code is recorded with that issuer.
 TEST(AplicarInvalidacion, RegistraMarcaYEscribe) {
     estado_limpio();
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        STATE.docs.push_back(
-            {{"numDTE", "x"}, {"codigoGen", "0a1b2c3d-0000-4000-8000-00000000000a"}});
-        STATE.docs.push_back({{"numDTE", COD}});
+        STATE.docs.push_back({{"numDTE", "x"},
+                              {"codigoGen", "0a1b2c3d-0000-4000-8000-00000000000a"},
+                              {"nitProv", "0614-123456-789-0"}});
+        STATE.docs.push_back({{"numDTE", COD}, {"nitProv", "06141234567890"}});
         STATE.docs.push_back({{"numDTE", "otro"}, {"codigoGen", "OTRO"}});
+        STATE.docs.push_back({{"numDTE", "ajeno"}, {"codigoGen", COD}, {"nitProv", "0614999"}});
+        STATE.docs.push_back({{"numDTE", "sin nit"}, {"codigoGen", COD}});
     }
     CuentaEnCurso cuenta;
     _aplicar_invalidacion(cuenta, "evento.json", json::parse(evento_mh(COD, PROPIO)));
@@ -85,17 +106,51 @@ TEST(AplicarInvalidacion, RegistraMarcaYEscribe) {
     auto d = documentos();
     EXPECT_TRUE(d[0].value("esInvalidado", false));
     EXPECT_TRUE(d[1].value("esInvalidado", false));
-    EXPECT_FALSE(d[2].contains("esInvalidado"));
+    for (size_t i : {2, 3, 4}) EXPECT_FALSE(d[i].contains("esInvalidado")) << i;
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        EXPECT_EQ(STATE.codigos_invalidados, std::set<std::string>{COD});
+        EXPECT_EQ(STATE.codigos_invalidados,
+                  (std::set<DocumentoInvalidado>{{COD, "06141234567890"}}));
+        EXPECT_TRUE(_invalidado_en_estado(d[1]));
+        EXPECT_FALSE(_invalidado_en_estado(d[3]));
+        EXPECT_TRUE(_invalidado_de_otro_emisor(d[3]));
+        EXPECT_TRUE(_invalidado_de_otro_emisor(d[4]));
     }
     EXPECT_EQ(lineas_log(),
               (std::vector<std::string>{
-                  "  🚫 Invalidación detectada: evento.json → invalida 0A1B2C3D-0000-4000-800...",
+                  "  🚫 Invalidación detectada: evento.json → invalida 0A1B2C3D-0000-4000-800... "
+                  "(emisor NIT 06141234567890)",
                   "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
                   "    ⚠ DTE marcado como INVALIDADO: 0A1B2C3D-0000-4000-800",
+                  "    ⚠ DTE no anulado: 0A1B2C3D-0000-4000-800 es de otro emisor (NIT 0614999)",
+                  "    ⚠ DTE no anulado: 0A1B2C3D-0000-4000-800 es de otro emisor (NIT "
+                  "desconocido)",
                   "  🚫 Evento de invalidación (sin código identificable): vacio.json"}));
+}
+
+// Files that name a code but no issuer (anyone can send one) annul nothing and record nothing.
+TEST(AplicarInvalidacion, SinEmisorNoAnulaNada) {
+    estado_limpio();
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.docs.push_back({{"numDTE", COD}, {"codigoGen", COD}, {"nitProv", "06141234567890"}});
+    }
+    CuentaEnCurso cuenta;
+    _aplicar_invalidacion(cuenta, "anulacion.json",
+                          json::parse(R"({"codigoGeneracion":")" + COD + R"("})"));
+    _aplicar_invalidacion(cuenta, "x.json",
+                          json::parse(R"({"codigoDteInvalidado":")" + COD + R"("})"));
+    EXPECT_FALSE(documentos()[0].contains("esInvalidado"));
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_TRUE(STATE.codigos_invalidados.empty());
+    }
+    EXPECT_EQ(lineas_log(),
+              (std::vector<std::string>{
+                  "  🚫 Evento de invalidación sin emisor (no anula nada): anulacion.json → "
+                  "0A1B2C3D-0000-4000-800...",
+                  "  🚫 Evento de invalidación sin emisor (no anula nada): x.json → "
+                  "0A1B2C3D-0000-4000-800..."}));
 }
 
 }  // namespace

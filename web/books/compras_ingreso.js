@@ -305,12 +305,12 @@ function _codigoInvalidado(obj) {
 }
 
 // Marks the purchases and sales whose generation code, reduced to its hexadecimal digits, is
-// `cod`; how many were not annulled before.
-function _marcarAnuladosPorCodigo(cod) {
+// `cod` and whose issuer is the event's (NIT digits `nit`); how many were not annulled before.
+function _marcarAnuladosPorCodigo(cod, nit) {
   if (!cod) return 0;
   let nuevos = 0;
   _docsCompras().concat(_ventasLista()).forEach((d) => {
-    if (!d || _hexCodigo(d.codigoGen) !== cod) return;
+    if (!d || _hexCodigo(d.codigoGen) !== cod || !_eventoDelEmisor(nit, d)) return;
     if (!estaAnulado(d)) nuevos++;
     d.anuladoMH = true;
     d.estadoMH = 'Invalidado';
@@ -319,7 +319,7 @@ function _marcarAnuladosPorCodigo(cod) {
 }
 
 function _aplicarInvalidacion(obj) {
-  return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)));
+  return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
 }
 
 // The generation codes that the mail download's invalidation events named. The download drops
@@ -330,8 +330,10 @@ function _aplicarInvalidadosCorreo(codigos) {
   if (!Array.isArray(codigos)) return 0;
   let nuevos = 0;
   codigos.forEach((c) => {
-    nuevos += _marcarAnuladosPorCodigo(_hexCodigo(c));
-    _vPendienteInvalidacion(c);
+    // Each {codigo, nit}: the annulled code and the NIT of the issuer whose event named it.
+    const inv = c && typeof c === 'object' ? c : {};
+    nuevos += _marcarAnuladosPorCodigo(_hexCodigo(inv.codigo), inv.nit);
+    _vPendienteInvalidacion(inv.codigo, inv.nit);
   });
   if (nuevos > 0) {
     renderCompras();

@@ -2,11 +2,38 @@
 // code it annuls, and marking the sales it names, now or when they arrive later.
 'use strict';
 
-// Events and marks of the batch being loaded; the pending codes live as long as the page, so a
-// sale that arrives after the event that annuls it is marked on arrival.
+// Events and marks of the batch being loaded; the pending annulments ({codigo, nit}) live as long
+// as the page, so a sale that arrives after the event that annuls it is marked on arrival.
 let _eventosInval = 0;
 let _invalAplicados = 0;
 const _invalPendientes = [];
+
+function _vSoloDigitos(v) {
+  return _vTxt(v).replace(/\D/g, '');
+}
+
+// The digits of the NIT of the issuer an invalidation event speaks for: its emisor's, else its
+// documento's emisor; '' when it names none.
+function _nitEmisorEvento(obj) {
+  try {
+    const o = _vObj(obj);
+    if (!o) return '';
+    const em = _vObj(o.emisor);
+    const doc = _vObj(o.documento);
+    const emDoc = doc ? _vObj(doc.emisor) : null;
+    return _vSoloDigitos(em && em.nit) || _vSoloDigitos(emDoc && emDoc.nit);
+  } catch (e) {
+    return '';
+  }
+}
+
+// Whether an event of the issuer whose NIT digits are `nit` may annul the record `d`: anyone can
+// send a file that names a code, so only a document of that same issuer is annulled (its nitProv
+// as a purchase, its nitEmi as a sale). An event without an issuer annuls nothing.
+function _eventoDelEmisor(nit, d) {
+  const n = _vSoloDigitos(nit);
+  return n !== '' && !!d && _vSoloDigitos(d.nitProv || d.nitEmi) === n;
+}
 
 // Content shaped like an invalidation event (every rule but the file name's).
 function _vContenidoEvento(obj) {
@@ -58,10 +85,10 @@ function _codigoInvalidadoDe(obj) {
   }
 }
 
-function _vMarcarInvalidadas(codigo) {
+function _vMarcarInvalidadas(codigo, nit) {
   let n = 0;
   for (const v of ventasDocs) {
-    if (v && _vCodigo(v.codigoGen) === codigo) {
+    if (v && _vCodigo(v.codigoGen) === codigo && _eventoDelEmisor(nit, v)) {
       v.anuladoMH = true;
       v.estadoMH = 'Invalidado';
       n++;
@@ -75,21 +102,24 @@ function _vMarcarInvalidadas(codigo) {
 function _vAplicarEvento(obj) {
   _eventosInval++;
   const c = _vCodigo(_codigoInvalidadoDe(obj));
-  if (c) {
-    _invalAplicados += _vMarcarInvalidadas(c);
-    _invalPendientes.push(c);
+  const nit = _nitEmisorEvento(obj);
+  if (c && nit) {
+    _invalAplicados += _vMarcarInvalidadas(c, nit);
+    _vPendienteInvalidacion(c, nit);
   }
 }
 
-// A code annulled by an event met elsewhere (the mail download): sales still to come are marked.
-function _vPendienteInvalidacion(codigo) {
+// A code annulled by an event of the issuer `nit` met elsewhere (the mail download): sales of
+// that issuer still to come are marked.
+function _vPendienteInvalidacion(codigo, nit) {
   const c = _vCodigo(codigo);
-  if (c && _invalPendientes.indexOf(c) < 0) _invalPendientes.push(c);
+  const n = _vSoloDigitos(nit);
+  if (c && n && !_invalPendientes.some((p) => p.codigo === c && p.nit === n)) _invalPendientes.push({ codigo: c, nit: n });
 }
 
 // A sale read after the event that annuls it is marked on arrival.
 function _vMarcarSiPendiente(rec) {
-  if (rec.codigoGen && _invalPendientes.indexOf(rec.codigoGen) >= 0) {
+  if (rec.codigoGen && _invalPendientes.some((p) => p.codigo === rec.codigoGen && _eventoDelEmisor(p.nit, rec))) {
     rec.anuladoMH = true;
     rec.estadoMH = 'Invalidado';
   }

@@ -166,14 +166,14 @@ test('un JSON propio cargado desde la computadora y la verificación de receptor
 
 test('una anulación que llega por correo después de importar la compra la saca del libro, del anexo y de la liquidación', async () => {
   const motor = {
-    '/api/docs': { docs: [], total: 0, json_count: 0, pdf_count: 0, ret_count: 0, invalidados: [C1.toUpperCase(), C5] },
+    '/api/docs': { docs: [], total: 0, json_count: 0, pdf_count: 0, ret_count: 0, invalidados: [{ codigo: C1.toUpperCase(), nit: '06140101011011' }, { codigo: C5, nit: '06149999999999' }] },
   };
   const { window: w, document: d, avisos } = await pagina(motor);
   const compras = bandeja().slice(0, 1).map((x) => ({ ...x, fromCorreo: true }));
   const otra = { ...bandeja()[0], numDTE: C4, codigoGen: C4, proveedor: 'OTRO SA', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113 };
   ponerLista(w, 'docs', compras.concat([otra]));
   ponerLista(w, 'ventasDocs', [
-    { tipoDte: '03', codigoGen: sinGuiones(C5), fecha: '2025-03-11', totalGravadas: 50, debitoFiscal: 6.5, totalVenta: 56.5 },
+    { tipoDte: '03', codigoGen: sinGuiones(C5), fecha: '2025-03-11', totalGravadas: 50, debitoFiscal: 6.5, totalVenta: 56.5, nitEmi: '06149999999999' },
   ]);
   assert.deepEqual(cifras(w), esperado([C1, C4], 143, 1100));
   await w._cargarBandejaServidor();
@@ -188,7 +188,7 @@ test('una anulación que llega por correo después de importar la compra la saca
   assert.ok(avisos.some((a) => /2 documentos ya importados quedaron ANULADOS/.test(a)), avisos.join('|'));
   // A sale of an annulled code that is loaded later is marked on arrival.
   const tarde = dte({ codigo: C2, gravada: 10, iva: 1.3 });
-  motor['/api/docs'].invalidados = [C2];
+  motor['/api/docs'].invalidados = [{ codigo: C2, nit: '06140101011011' }];
   await w._cargarBandejaServidor();
   const venta = w._parseVentaJSON(tarde, 'tarde.json');
   w._vMarcarSiPendiente(venta);

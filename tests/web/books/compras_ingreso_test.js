@@ -37,8 +37,8 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
     resultados: [{ ok: true, archivo: 'roto1.json', doc: rescatado }, { ok: false, archivo: 'roto2.json', mensaje: 'no' }],
   });
   // A purchase and a sale already loaded, both annulled by the event of this load.
-  ponerLista(w, 'docs', [{ numDTE: C3, codigoGen: C3.toLowerCase(), tipoDte: '03', fecha: '2025-03-01', proveedor: 'X' }]);
-  ponerLista(w, 'ventasDocs', [{ codigoGen: C3.replace(/-/g, ''), tipoDte: '03', fecha: '2025-03-02' }]);
+  ponerLista(w, 'docs', [{ numDTE: C3, codigoGen: C3.toLowerCase(), tipoDte: '03', fecha: '2025-03-01', proveedor: 'X', nitProv: '06140101011011' }]);
+  ponerLista(w, 'ventasDocs', [{ codigoGen: C3.replace(/-/g, ''), tipoDte: '03', fecha: '2025-03-02', nitEmi: '0614-010101-101-1' }]);
   const entradaArchivos = entrada(w, [
     ['compra1.json', JSON.stringify(dte({ codigo: C1, gravada: 100, iva: 13 }))],
     ['Compra1.PDF', '%PDF-1.4 ya viene con su JSON'],

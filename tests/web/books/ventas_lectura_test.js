@@ -132,8 +132,8 @@ test('intake batch: events before and after their documents, duplicates, errors 
   w.eval('ventasDocs.length = 0');
   const a = dte('01', { totalPagar: 113 }, { codigo: 'aaaa-0001' });
   const b = dte('03', { totalGravada: 100, totalPagar: 113 }, { codigo: 'bbbb-0002' });
-  const evA = { documento: { codigoGeneracion: 'AAAA-0001' }, motivo: { tipoAnulacion: 1 }, emisor: {} };
-  const evC = { codigoGeneracionInvalidado: 'cccc-0003' };
+  const evA = { documento: { codigoGeneracion: 'AAAA-0001' }, motivo: { tipoAnulacion: 1 }, emisor: { nit: '06140101011011' } };
+  const evC = { codigoGeneracionInvalidado: 'cccc-0003', emisor: { nit: '0614-010101-101-1' } };
   const c = dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'CCCC-0003' });
   const entrada = archivos([['a.json', a], ['b.json', b], ['ev_a.json', evA], ['ev_c.json', evC], ['c.json', c],
     ['vacio.json', ''], ['roto.json', '{"identificacion": '], ['b_otra_vez.json', b]]);

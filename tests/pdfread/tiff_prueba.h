@@ -1,0 +1,55 @@
+// Gray images written as TIFF files with libtiff, for the image decoder's tests and bench.
+#pragma once
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdfread/imagen_gris.h"
+
+namespace velarix::prueba {
+
+// The gray image as a TIFF file (8-bit gray or RGB, optionally deflate-compressed), with the
+// size fields it declares.
+inline std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido,
+                             uint32_t ancho_declarado = 0,
+                             uint16_t orientacion = ORIENTATION_TOPLEFT) {
+    char ruta[] = "/tmp/velarix-tiff-XXXXXX";
+    int fd = mkstemp(ruta);
+    close(fd);
+    TIFF* t = TIFFOpen(ruta, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH,
+                 ancho_declarado ? ancho_declarado : static_cast<uint32_t>(g.ancho));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(g.alto));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, rgb ? 3 : 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, comprimido ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, orientacion);
+    std::vector<uint8_t> fila(static_cast<size_t>(g.ancho) * (rgb ? 3 : 1));
+    for (int y = 0; y < g.alto && !ancho_declarado; ++y) {
+        for (int x = 0; x < g.ancho; ++x) {
+            uint8_t v = g.pixeles[static_cast<size_t>(y) * g.ancho + x];
+            if (rgb)
+                fila[x * 3] = fila[x * 3 + 1] = fila[x * 3 + 2] = v;
+            else
+                fila[x] = v;
+        }
+        TIFFWriteScanline(t, fila.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    std::ifstream f(ruta, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    unlink(ruta);
+    return ss.str();
+}
+
+}  // namespace velarix::prueba

@@ -1,0 +1,75 @@
+// An invalidation event annuls only a document of its own issuer, in the sales intake, the
+// purchases intake and the codes the mail download sends.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarCompras, ponerLista } = require('./compras_entorno');
+const { dte, evento } = require('./compras_dte');
+
+const COD = 'AAAAAAA1-1111-2222-3333-444444444444';
+const PROVEEDOR = '06140101011011';
+const OTRO = '06147777777777';
+const PROPIO = '06149999999999';
+
+// The three files a stranger can send: the authority's layout by another company, a one-key
+// file named like an annulment, and a bare "codigoDteInvalidado".
+function ajenos(codigo) {
+  return [
+    ['evento_otro.json', JSON.stringify({ ...evento(codigo), emisor: { nit: OTRO, nombre: 'OTRA S.A.' } })],
+    ['anulacion.json', JSON.stringify({ codigoGeneracion: codigo })],
+    ['datos.json', JSON.stringify({ codigoDteInvalidado: codigo })],
+  ];
+}
+
+function archivos(w, lista) {
+  return { files: lista.map(([nombre, contenido]) => new w.File([contenido], nombre)), value: 'x' };
+}
+
+test('the predicate: the event names an issuer whose NIT digits are the record\'s', async () => {
+  const { window: w } = await cargarCompras();
+  assert.equal(w._nitEmisorEvento(evento(COD)), PROVEEDOR);
+  assert.equal(w._nitEmisorEvento({ documento: { emisor: { nit: '0614-010101-101-1' } } }), PROVEEDOR);
+  assert.equal(w._nitEmisorEvento({ codigoGeneracion: COD }), '');
+  assert.equal(w._eventoDelEmisor(PROVEEDOR, { nitProv: '0614-010101-101-1' }), true);
+  assert.equal(w._eventoDelEmisor(PROVEEDOR, { nitEmi: PROVEEDOR }), true);
+  assert.equal(w._eventoDelEmisor(OTRO, { nitProv: PROVEEDOR }), false);
+  assert.equal(w._eventoDelEmisor('', { nitProv: '' }), false);
+  assert.equal(w._eventoDelEmisor(PROVEEDOR, {}), false);
+});
+
+test('purchases intake: a stranger\'s event leaves the purchase and the sale; the supplier\'s annuls its purchase only', async () => {
+  const { window: w } = await cargarCompras({ fetch: async () => ({ ok: true, status: 200, json: async () => ({ resultados: [] }) }) });
+  ponerLista(w, 'docs', [{ numDTE: COD, codigoGen: COD, tipoDte: '03', fecha: '2025-03-01', proveedor: 'P', nitProv: PROVEEDOR }]);
+  ponerLista(w, 'ventasDocs', [{ codigoGen: COD.replace(/-/g, ''), tipoDte: '03', fecha: '2025-03-02', nitEmi: PROPIO }]);
+  await w.handleFilesCompras(archivos(w, ajenos(COD)));
+  assert.equal(!!w.eval('docs')[0].anuladoMH, false);
+  assert.equal(!!w.eval('ventasDocs')[0].anuladoMH, false);
+  await w.handleFilesCompras(archivos(w, [['evento.json', JSON.stringify(evento(COD))]]));
+  assert.equal(w.eval('docs')[0].estadoMH, 'Invalidado');
+  assert.equal(!!w.eval('ventasDocs')[0].anuladoMH, false, 'the sale is the taxpayer\'s, not the supplier\'s');
+});
+
+test('sales intake: only the taxpayer\'s own event annuls its sale, now or when it arrives later', async () => {
+  const { window: w } = await cargarCompras();
+  ponerLista(w, 'ventasDocs', []);
+  const venta = (codigo) => JSON.stringify(dte({ codigo, nit: PROPIO, gravada: 100, iva: 13 }));
+  const TARDE = 'BBBBBBB2-1111-2222-3333-444444444444';
+  await w.cargarVentasJSON(archivos(w, [['v.json', venta(COD)], ...ajenos(COD), ...ajenos(TARDE), ['t.json', venta(TARDE)]]));
+  assert.deepEqual(Array.from(w.ventasDocs, (v) => !!v.anuladoMH), [false, false]);
+  const propio = { ...evento(COD), emisor: { nit: '0614-999999-999-9' } };
+  await w.cargarVentasJSON(archivos(w, [['e.json', JSON.stringify(propio)]]));
+  assert.deepEqual(Array.from(w.ventasDocs, (v) => !!v.anuladoMH), [true, false]);
+});
+
+test('codes from the mail download: each annuls only its issuer\'s documents; a code without one, nothing', async () => {
+  const { window: w } = await cargarCompras();
+  ponerLista(w, 'docs', [{ numDTE: COD, codigoGen: COD, tipoDte: '03', fecha: '2025-03-01', proveedor: 'P', nitProv: PROVEEDOR }]);
+  ponerLista(w, 'ventasDocs', []);
+  assert.equal(w._aplicarInvalidadosCorreo([COD, { codigo: COD, nit: OTRO }, { codigo: COD, nit: '' }]), 0);
+  assert.equal(!!w.eval('docs')[0].anuladoMH, false);
+  const tarde = w._parseVentaJSON(dte({ codigo: COD, nit: PROPIO }), 'tarde.json');
+  w._vMarcarSiPendiente(tarde);
+  assert.equal(!!tarde.anuladoMH, false);
+  assert.equal(w._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
+  assert.equal(w.eval('docs')[0].estadoMH, 'Invalidado');
+});
