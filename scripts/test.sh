@@ -99,7 +99,7 @@ etapas=("$@")
 [ ${#etapas[@]} -eq 0 ] && etapas=(revision unit sanitizers fuzz node e2e)
 for e in "${etapas[@]}"; do
     case "$e" in
-        revision) etapa "formato y revisión de la página" revision ;;
+        revision) etapa "formato y revisión de los guiones" revision ;;
         unit) etapa "pruebas unitarias" unit ;;
         sanitizers) etapa "sanitizers" sanitizers ;;
         fuzz) etapa "fuzzing" fuzz ;;
