@@ -18,13 +18,13 @@ etapa() {
     if ! "$@"; then fallos+=("$nombre"); fi
 }
 
-# The tree's form: every C++ file as clang-format writes it, and the page's scripts through
-# their lint (undefined names, unused variables).
+# The tree's form: every C++ file as clang-format writes it, and every script (the page's, the
+# tests', the benchmarks' and the tools') through the lint of eslint.config.js.
 revision() {
     local ok=0 archivos
     mapfile -t archivos < <(git ls-files '*.cpp' '*.h')
     clang-format --dry-run --Werror "${archivos[@]}" || { echo "clang-format: archivos sin el formato del árbol"; ok=1; }
-    npx --no-install eslint web || ok=1
+    npx --no-install eslint . || ok=1
     return $ok
 }
 
@@ -99,7 +99,7 @@ etapas=("$@")
 [ ${#etapas[@]} -eq 0 ] && etapas=(revision unit sanitizers fuzz node e2e)
 for e in "${etapas[@]}"; do
     case "$e" in
-        revision) etapa "formato y revisión de la página" revision ;;
+        revision) etapa "formato y revisión de los guiones" revision ;;
         unit) etapa "pruebas unitarias" unit ;;
         sanitizers) etapa "sanitizers" sanitizers ;;
         fuzz) etapa "fuzzing" fuzz ;;

@@ -67,7 +67,7 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
 
     // The load pointed the period selectors at the most frequent month.
     await pagina.evaluate(() => sp('libro', null));
-    assert.deepEqual(await pagina.evaluate(() => [lMes.value, lAnio.value, a3Mes.value]), ['03', '2025', '03']);
+    assert.deepEqual(await pagina.evaluate(() => ['lMes', 'lAnio', 'a3Mes'].map((id) => document.getElementById(id).value)), ['03', '2025', '03']);
     await pagina.click('button[onclick="genLibro()"]');
     const filas = await pagina.$$eval('#libroCompTabla tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells, (c) => c.textContent)));
     assert.equal(filas.length, 5);

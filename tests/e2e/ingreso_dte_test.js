@@ -72,7 +72,7 @@ test('una factura de sujeto excluido da el mismo registro por Compras y por Suje
     await porCompras.pagina.waitForSelector('#a5UploadMsg:has-text("1 duplicados")');
     assert.equal(await porCompras.pagina.evaluate(() => docs.length), 1);
     // The annex names the subject, not the buying company.
-    await porCompras.pagina.evaluate(() => { a5Mes.value = '03'; a5Anio.value = '2025'; genA5(); });
+    await porCompras.pagina.evaluate(() => { document.getElementById('a5Mes').value = '03'; document.getElementById('a5Anio').value = '2025'; genA5(); });
     assert.match(await porCompras.pagina.textContent('#tbA5Body'), /MARÍA LÓPEZ/);
     assert.deepEqual(porCompras.errores, []);
     assert.deepEqual(porAnexo.errores, []);

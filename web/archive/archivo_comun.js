@@ -73,7 +73,7 @@ function _archCarpetasDe(d, esVenta) {
 function _archBaseNombre(d) {
   d = d || {};
   const v = [d.codigoGen, d.numDTE, d.numControl].find((x) => x !== undefined && x !== null && String(x) !== '');
-  return String(v === undefined ? 'doc' : v).replace(/[\/:*?"<>|]/g, '_').substring(0, 60);
+  return String(v === undefined ? 'doc' : v).replace(/[/:*?"<>|]/g, '_').substring(0, 60);
 }
 
 // After a failed call: true when the engine is gone (explained at most once every 15 s),

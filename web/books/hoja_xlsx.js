@@ -9,6 +9,7 @@
 // thousands of rows takes seconds, and the page answers input meanwhile.
 
 const _X_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
+// eslint-disable-next-line no-control-regex -- the control characters are what the cell escaping is for
 const _X_A_ESCAPAR = /[&<>"'\u0000-\u0008\u000b-\u001f]/;
 const _X_ESPACIO = /(^\s|\s$|\n)/;
 
@@ -17,6 +18,7 @@ const _X_ESPACIO = /(^\s|\s$|\n)/;
 function _xEscaparXml(t) {
   if (!_X_A_ESCAPAR.test(t)) return t;
   return t.replace(/[&<>"']/g, (c) => _X_ESCAPES[c])
+    // eslint-disable-next-line no-control-regex -- as above
     .replace(/[\u0000-\u0008\u000b-\u001f]/g, (c) => '_x' + ('000' + c.charCodeAt(0).toString(16)).slice(-4) + '_');
 }
 

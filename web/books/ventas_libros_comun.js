@@ -1,4 +1,4 @@
-// What the two sales books share: the book form of amounts, the annex text fields, the
+// What the two sales books share: the book form of amounts, the annex text fields and dates, the
 // printable book's frame and signature, the workbooks' header and signature rows, and printing.
 'use strict';
 
@@ -14,6 +14,12 @@ function _vMontoLibro(x) {
 // the file text is cleaned, never the record.
 function _vCampoAnexo(texto) {
   return _limpiarCampoAnexo(_vTxt(texto), true);
+}
+
+// A record's ISO date as the sales annexes write it: DD/MM/YYYY; empty when it is not one.
+function _vFechaDDMMYYYY(fecha) {
+  const partes = _vTxt(fecha).split('-');
+  return partes.length === 3 ? partes.reverse().join('/') : '';
 }
 
 function _vQrst(d, cfg, anio, mes) {

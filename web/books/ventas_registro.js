@@ -137,21 +137,6 @@ function _vCodigosRenta(d, cfg, anio, mes) {
   return y < 2025 ? ['0', '0'] : _vValoresQR(d, cfg);
 }
 
-// The two cells of a row's Q and R selects (a fragment of two cells); the register's body
-// handles their changes for every row, by the row's index.
-function _selQRVentas(idx, d, cfg) {
-  const [q, r] = _vValoresQR(d, cfg);
-  const frag = document.createDocumentFragment();
-  for (const [campo, val] of [['q', q], ['r', r]]) {
-    const s = _vSelectQR(campo, val);
-    s.setAttribute('data-idx', String(idx));
-    const td = _nodo('td');
-    td.appendChild(s);
-    frag.appendChild(td);
-  }
-  return frag;
-}
-
 function _vIdxFila(e) {
   const el = e.closest ? e.closest('[data-idx]') : null;
   return el ? parseInt(el.getAttribute('data-idx'), 10) : -1;

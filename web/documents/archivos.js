@@ -5,7 +5,7 @@ let _pdfUrlActual = null;
 
 // Characters no file system takes in a name become "_" (the backslash too: it is a folder
 // separator for some extractors).
-function _nombreArchivoSeguro(s) { return String(s).replace(/[\/\\:*?"<>|]/g, '_'); }
+function _nombreArchivoSeguro(s) { return String(s).replace(/[/\\:*?"<>|]/g, '_'); }
 
 function _nombreJSON(d) {
   const n = _nombreArchivoSeguro(d.jsonFile || d.codigoGen || d.numDTE || 'doc');
@@ -144,7 +144,7 @@ async function verPDFBandeja(i) {
 // The name a single JSON download is saved under: characters no file system takes become "_";
 // the browser itself deals with a backslash in a download name.
 function _nombreJSONBandeja(d) {
-  const n = String(d.jsonFile || d.codigoGen || d.numDTE || 'doc').replace(/[\/:*?"<>|]/g, '_');
+  const n = String(d.jsonFile || d.codigoGen || d.numDTE || 'doc').replace(/[/:*?"<>|]/g, '_');
   return /\.json$/i.test(n) ? n : n + '.json';
 }
 
@@ -195,14 +195,14 @@ function validarMHBandeja(i) {
 }
 
 function _carpetaSegura(s) {
-  const t = String(s === undefined || s === null ? '' : s).replace(/[\/\\:*?"<>|]/g, '_')
+  const t = String(s === undefined || s === null ? '' : s).replace(/[/\\:*?"<>|]/g, '_')
     .replace(/\s+/g, ' ').trim().slice(0, 60);
   return t || 'SIN NOMBRE';
 }
 
 function _recCarpeta(d) {
   let r = typeof _recNorm === 'function' ? _recNorm(d) : String(d.receptor || d.nombreRec || '').trim().toUpperCase();
-  r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()\[\]]/g, ' ').replace(/\s+/g, ' ').trim();
+  r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()[\]]/g, ' ').replace(/\s+/g, ' ').trim();
   return r || '(SIN RECEPTOR)';
 }
 

@@ -54,7 +54,7 @@ test('archivar con sucursales: una copia de los libros por sucursal, cada una co
   w.confirm = (t) => { preguntas.push(t); return true; };
   await w.archivarPeriodo('07', '2025');
 
-  assert.match(preguntas[0], /  · Además, una copia de los libros por cada sucursal \(2\)\n/);
+  assert.match(preguntas[0], / {2}· Además, una copia de los libros por cada sucursal \(2\)\n/);
   assert.equal(guardados.length, 1);
   const items = guardados[0].archivos;
   const libros = items.filter((i) => i.carpeta.startsWith('Libros')).map((i) => i.carpeta + '/' + i.nombre);
@@ -167,7 +167,7 @@ test('el motor ya no responde: la explicación una vez cada 15 s; con el motor v
   await w.archivarPeriodo('07', '2025');
   const explicaciones = pag.avisos.filter(([m]) => m.startsWith('⚠ Velarix perdió la conexión con su propio programa.'));
   assert.equal(explicaciones.length, 1, JSON.stringify(pag.avisos));
-  assert.match(explicaciones[0][0], /CÓMO SOLUCIONARLO:\n  1\. Cierre esta pestaña del navegador\.\n  2\. Abra Velarix desde el acceso directo del Escritorio\.\n  3\. Trabaje en la pestaña NUEVA que se abre sola\.\n\nSu información archivada está intacta\.$/);
+  assert.match(explicaciones[0][0], /CÓMO SOLUCIONARLO:\n {2}1\. Cierre esta pestaña del navegador\.\n {2}2\. Abra Velarix desde el acceso directo del Escritorio\.\n {2}3\. Trabaje en la pestaña NUEVA que se abre sola\.\n\nSu información archivada está intacta\.$/);
   assert.ok(!pag.avisos.some(([m]) => m.startsWith('✓ Archivado')));
   assert.equal(w.eval('_sucFiltroLibro'), 'Norte');
   // An engine that answers its ping: the failure's own message, and no explanation.

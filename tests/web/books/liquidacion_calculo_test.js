@@ -13,9 +13,6 @@ test.after(() => pagina.window.close());
 const compra = (fecha, base, extra) => ({ fecha, tipoDte: '03', proveedor: 'P', comprasIntGravadas: base, ...extra });
 const venta = (fecha, tipo, base, iva, extra) => ({ fecha, tipoDte: tipo, totalGravadas: base, debitoFiscal: iva, ...extra });
 
-// A purchase base whose 13% credit is the given amount.
-const conCredito = (fecha, credito, extra) => compra(fecha, credito / 0.13, extra);
-
 test('la cascada de la liquidación', () => {
   const casos = [
     { nombre: 'sin registros', docs: [], ventas: [], esperado: { aPagar: 0, remanente: 0, excedente: 0, PC: 0 } },

@@ -4,9 +4,8 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { ventasPorArchivo } = require('./ventas_pagina');
 
-let pg;
 let w;
-ventasPorArchivo((p) => { pg = p; w = p.window; });
+ventasPorArchivo((p) => { w = p.window; });
 
 function dte(tipo, resumen, extra = {}) {
   return {

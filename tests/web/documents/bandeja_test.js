@@ -168,7 +168,7 @@ test('visor: solo muestra PDF de la página o del motor', () => {
   for (const [src, esperado] of [
     ['/api/pdfview/3', '/api/pdfview/3'],
     ['javascript:alert(1)', 'about:blank'],
-    ['data:text/html,<script>alert(1)<\/script>', 'about:blank'],
+    ['data:text/html,<script>alert(1)</script>', 'about:blank'],
     ['http://otro.sitio/x.pdf', 'about:blank'],
   ]) {
     w._setPdfFrame(f, src);

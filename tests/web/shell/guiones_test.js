@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { Linter } = require('eslint');
 
 const WEB = path.resolve(__dirname, '..', '..', '..', 'web');
 
@@ -116,6 +117,44 @@ test('every name reached through _llamar or a typeof guard exists', () => {
     for (const n of nombres) if (!declarados.has(n)) faltan.push(`${n} (${archivo})`);
   }
   assert.deepEqual(faltan, []);
+});
+
+// Functions the page offers the tests and benchmarks to read its books and batches by, which
+// no page script calls itself.
+const PARA_LAS_PRUEBAS = ['getLibroRows', 'getA3Rows', 'getVentasPeriodo', 'getVentasCsfRows', 'getVentasCcfRows',
+  '_libroPrintHTML', '_mhConsultarLote'];
+
+// The uses of top-level page functions: each script's identifiers and the words of its strings
+// (names handed to _llamar, tables of exporters, markup built in code) outside the function's
+// own body, and every word of the page's markup (onclick attributes, panel fragments).
+function funcionesSinUso(textos) {
+  const linter = new Linter({ configType: 'flat' });
+  const usos = new Map();
+  const usar = (n) => usos.set(n, (usos.get(n) || 0) + 1);
+  const funciones = [];
+  for (const [archivo, codigo] of textos) {
+    if (!archivo.endsWith('.js')) {
+      for (const m of codigo.matchAll(/[A-Za-z_$][\w$]*/g)) usar(m[0]);
+      continue;
+    }
+    const errores = linter.verify(codigo, { languageOptions: { ecmaVersion: 2022, sourceType: 'script' } });
+    assert.deepEqual(errores.filter((e) => e.fatal).map((e) => e.message), [], archivo);
+    const { ast } = linter.getSourceCode();
+    const cuerpos = ast.body.filter((n) => n.type === 'FunctionDeclaration');
+    for (const f of cuerpos) funciones.push([f.id.name, archivo]);
+    for (const t of ast.tokens) {
+      if (cuerpos.some((f) => f.range[0] <= t.range[0] && t.range[1] <= f.range[1] && t.value === f.id.name)) continue;
+      if (t.type === 'Identifier') usar(t.value);
+      else if (t.type === 'String' || t.type === 'Template') for (const m of t.value.matchAll(/[A-Za-z_$][\w$]*/g)) usar(m[0]);
+    }
+  }
+  return funciones.filter(([n]) => !usos.has(n)).map(([n, archivo]) => `${n} (${archivo})`);
+}
+
+test('every top-level page function is called by the page; only the listed ones are there for the tests', () => {
+  const sinUso = funcionesSinUso(textosDePagina());
+  assert.deepEqual(sinUso.filter((f) => !PARA_LAS_PRUEBAS.includes(f.split(' ')[0])), []);
+  assert.deepEqual(sinUso.map((f) => f.split(' ')[0]).sort(), [...PARA_LAS_PRUEBAS].sort(), 'the list names only unused functions');
 });
 
 test('each page script is listed once', () => {
