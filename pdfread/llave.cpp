@@ -102,13 +102,7 @@ std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::s
         // image is read once and scaled for each, instead of rendering the page at every zoom.
         std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p);
         for (double zoom : ZOOMS_QR) {
-            std::optional<ImagenGris> img;
-            if (escaneo) {
-                if (!_pdf_render_cabe(*pdf, p, zoom)) return std::nullopt;
-                img = _escaneo_a_escala(*escaneo, zoom);
-            } else {
-                img = fuente.render(*pdf, p, zoom);
-            }
+            auto img = escaneo ? _escaneo_a_escala(*escaneo, zoom) : fuente.render(*pdf, p, zoom);
             if (!img) return std::nullopt;
             if (auto k = llave_de_imagen(*img, trabajo)) return k;
         }

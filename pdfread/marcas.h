@@ -28,7 +28,8 @@ struct PaginaEscaneada {
 std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pagina);
 
 // The scanned page as the page renderer shows it at `escala` pixels per point: its image
-// resampled to the page's size in pixels.
-ImagenGris _escaneo_a_escala(const PaginaEscaneada& pagina, double escala);
+// resampled to the page's size in pixels. None where the renderer would refuse the page: a
+// scale outside (0, 100] or a page over the pixel cap.
+std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala);
 
 }  // namespace velarix

@@ -16,6 +16,7 @@
 
 #include "pdfread/escala_gris.h"
 #include "pdfread/marcas.h"
+#include "pdfread/pdf.h"
 
 namespace velarix {
 
@@ -241,10 +242,14 @@ std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pag
     }
 }
 
-ImagenGris _escaneo_a_escala(const PaginaEscaneada& pagina, double escala) {
+std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala) {
+    if (!(escala > 0) || escala > 100) return std::nullopt;
     // The renderer's page is the page's size at the scale, rounded to whole pixels.
-    return _escalar_gris(pagina.imagen, static_cast<int>(pagina.ancho * escala + 0.5),
-                         static_cast<int>(pagina.alto * escala + 0.5));
+    const double ancho = std::floor(pagina.ancho * escala + 0.5),
+                 alto = std::floor(pagina.alto * escala + 0.5);
+    if (ancho < 1 || alto < 1 || ancho * alto > static_cast<double>(_pdf_max_pixeles()))
+        return std::nullopt;
+    return _escalar_gris(pagina.imagen, static_cast<int>(ancho), static_cast<int>(alto));
 }
 
 }  // namespace velarix

@@ -59,17 +59,19 @@ TEST(PaginaSoloTexto, SinPaginaONoPdfNoSeSabe) {
 namespace velarix {
 namespace {
 
-// A one-page PDF whose page shows `contenido` with the 4 x 2 gray image /Im0 (and the
-// Helvetica font /F1), `extra_pagina` added to the page's dictionary; the image's pixels are
-// 0, 40, 80, 120 over 255, 215, 175, 135.
+// A one-page PDF (`tamano` points) whose page shows `contenido` with the 4 x 2 gray image /Im0 (and
+// the Helvetica font /F1), `extra_pagina` added to the page's dictionary; the image's pixels are 0,
+// 40, 80, 120 over 255, 215, 175, 135.
 std::string pdf_con_imagen(const std::string& contenido, const std::string& extra_pagina = "",
-                           const std::string& extra_imagen = "") {
+                           const std::string& extra_imagen = "",
+                           const std::string& tamano = "612 792") {
     const std::string pixeles("\x00\x28\x50\x78\xff\xd7\xaf\x87", 8);
     const std::vector<std::string> objetos = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-        "/XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >>" +
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + tamano +
+            "] /Contents 4 0 R /Resources << "
+            "/XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >>" +
             extra_pagina + " >>",
         "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido +
             "\nendstream",
@@ -144,6 +146,19 @@ TEST(PaginaEscaneada, ImagenEnGrisASuResolucionYTamanoDeLaHoja) {
     EXPECT_EQ(inv->imagen.pixeles, (std::vector<uint8_t>{255, 215, 175, 135, 0, 40, 80, 120}));
 }
 
+TEST(EscaneoAEscala, DondeElRenderizadorNoRenderiza) {
+    // A sheet of 200 x 200 inches is a scan, but at zoom 1 it is over the pixel cap.
+    auto e = _pagina_escaneada(
+        pdf_con_imagen("q 14400 0 0 14400 0 0 cm /Im0 Do Q", "", "", "14400 14400"), 0);
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(_escaneo_a_escala(*e, 1));
+    auto pequena = _escaneo_a_escala(*e, 0.1);
+    ASSERT_TRUE(pequena);
+    EXPECT_EQ(pequena->ancho, 1440);
+    EXPECT_FALSE(_escaneo_a_escala(*e, 0));
+    EXPECT_FALSE(_escaneo_a_escala(*e, 101));
+}
+
 TEST(EscaneoAEscala, ComoLoMuestraElRenderizador) {
     // The scan at the zooms of the QR search (enlarged) and at the page image's scale 2
     // (reduced) has the render's size and, on average, its gray within a few levels: the
@@ -156,7 +171,9 @@ TEST(EscaneoAEscala, ComoLoMuestraElRenderizador) {
     Pdf abierto = _pdf_abrir(pdf);
     ASSERT_TRUE(abierto);
     for (auto [zoom, tope] : {std::pair{4.0, 2.0}, {3.0, 2.0}, {6.0, 2.0}, {2.0, 6.0}}) {
-        ImagenGris mia = _escaneo_a_escala(*e, zoom);
+        auto escalada = _escaneo_a_escala(*e, zoom);
+        ASSERT_TRUE(escalada);
+        const ImagenGris& mia = *escalada;
         auto suya = _pdf_render_gris(*abierto, 0, zoom);
         ASSERT_TRUE(suya);
         ASSERT_EQ(mia.ancho, suya->ancho) << zoom;
