@@ -87,27 +87,32 @@ LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, 
 
 std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::string& trabajo,
                                             const FuentePaginasQR& fuente) {
-    // A failed render ends the level.
-    Pdf pdf = _pdf_abrir(datos);
-    if (!pdf) return std::nullopt;
-    int paginas = std::min(2, _pdf_paginas(*pdf));
-    for (int p = 0; p < paginas; ++p) {
-        // A page of plain text shows no QR code at any zoom, so its renders would only cost
-        // time; the level still ends where its largest render would not fit.
-        if (_pagina_solo_texto(datos, p)) {
-            if (!_pdf_render_cabe(*pdf, p, ZOOM_QR_MAYOR)) return std::nullopt;
-            continue;
+    try {
+        // A failed render ends the level.
+        Pdf pdf = _pdf_abrir(datos);
+        if (!pdf) return std::nullopt;
+        int paginas = std::min(2, _pdf_paginas(*pdf));
+        for (int p = 0; p < paginas; ++p) {
+            // A page of plain text shows no QR code at any zoom, so its renders would only cost
+            // time; the level still ends where its largest render would not fit.
+            if (_pagina_solo_texto(datos, p)) {
+                if (!_pdf_render_cabe(*pdf, p, ZOOM_QR_MAYOR)) return std::nullopt;
+                continue;
+            }
+            // A scanned page renders as its one image scaled to the zoom, whatever the zoom: that
+            // image is read once and scaled for each, instead of rendering the page at every zoom.
+            std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p);
+            for (double zoom : ZOOMS_QR) {
+                auto img =
+                    escaneo ? _escaneo_a_escala(*escaneo, zoom) : fuente.render(*pdf, p, zoom);
+                if (!img) return std::nullopt;
+                if (auto k = llave_de_imagen(*img, trabajo)) return k;
+            }
         }
-        // A scanned page renders as its one image scaled to the zoom, whatever the zoom: that
-        // image is read once and scaled for each, instead of rendering the page at every zoom.
-        std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p);
-        for (double zoom : ZOOMS_QR) {
-            auto img = escaneo ? _escaneo_a_escala(*escaneo, zoom) : fuente.render(*pdf, p, zoom);
-            if (!img) return std::nullopt;
-            if (auto k = llave_de_imagen(*img, trabajo)) return k;
-        }
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr) {

@@ -8,6 +8,7 @@
 #include <PDFDoc.h>
 #include <Stream.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -163,8 +164,11 @@ class Escaneo : public Marcas {
     }
     void drawImage(GfxState* s, Object* ref, Stream* str, int w, int h, GfxImageColorMap* mapa,
                    bool interp, const int* mascara, bool en_linea) override {
+        // An image larger than the largest render is left to the renderer, which reduces it
+        // as it reads it.
+        const uint64_t tope = std::min<uint64_t>(IMAGEN_MAX_PIXELES, _pdf_max_pixeles());
         if (imagen || mascara || !s || !mapa || !mapa->isOk() || !cubre_la_hoja(*s) || w <= 0 ||
-            h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > IMAGEN_MAX_PIXELES) {
+            h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > tope) {
             Marcas::drawImage(s, ref, str, w, h, mapa, interp, mascara, en_linea);
             return;
         }
