@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace velarix {
@@ -67,12 +68,13 @@ ImagenGris _escalar_gris(const ImagenGris& img, int ancho, int alto) {
     ImagenGris r{ancho, alto, {}};
     if (img.ancho <= 0 || img.alto <= 0 || ancho <= 0 || alto <= 0) return r;
     const Filtro fx = filtro(img.ancho, ancho), fy = filtro(img.alto, alto);
-    // Rows first, into 16-bit values with BITS_MEDIO fraction bits.
-    std::vector<uint16_t> medio(static_cast<size_t>(ancho) * img.alto);
+    // Rows first, into 16-bit values with BITS_MEDIO fraction bits; every value is written
+    // before it is read, so the buffer is not cleared first.
+    auto medio = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(ancho) * img.alto);
     constexpr int32_t REDONDEO_X = 1 << (BITS_PESO - BITS_MEDIO - 1);
     for (int y = 0; y < img.alto; ++y) {
         const uint8_t* fila = img.pixeles.data() + static_cast<size_t>(y) * img.ancho;
-        uint16_t* out = medio.data() + static_cast<size_t>(y) * ancho;
+        uint16_t* out = medio.get() + static_cast<size_t>(y) * ancho;
         if (ancho >= img.ancho) {
             // Enlarging: two taps for every output pixel, at 2x and 2x + 1.
             for (int x = 0; x < ancho; ++x) {
@@ -99,7 +101,7 @@ ImagenGris _escalar_gris(const ImagenGris& img, int ancho, int alto) {
     for (int y = 0; y < alto; ++y) {
         uint8_t* out = r.pixeles.data() + static_cast<size_t>(y) * ancho;
         const int k0 = fy.inicio[y], taps = fy.inicio[y + 1] - k0;
-        auto fila = [&](int k) { return medio.data() + static_cast<size_t>(fy.fuente[k]) * ancho; };
+        auto fila = [&](int k) { return medio.get() + static_cast<size_t>(fy.fuente[k]) * ancho; };
         if (taps == 2) {
             const uint16_t* a = fila(k0);
             const uint16_t* b = fila(k0 + 1);
