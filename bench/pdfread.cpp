@@ -1,6 +1,7 @@
 // PDF reading throughput: key reader (QR level included), issuer by position, page image at
-// scale 2, on one core and on all cores; the time of each level; the peak memory of one
-// render. Figures only.
+// scale 2, on one core and on all cores; the time of each level; scanned pages through the key
+// reader and the key-only reading of the look-up route; the peak memory of one render. Figures
+// only.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/ruta_completar_mh.h"
+#include "engine/base64.h"
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/fechas.h"
 #include "pdfread/llave.h"
@@ -103,12 +106,22 @@ long pico_kb(const std::function<void()>& f) {
     return delta;
 }
 
+// The key-only request of the look-up route for one file, as the page sends it.
+std::string cuerpo_solo_llave(const std::string& pdf) {
+    return "{\"soloLlave\": true, \"archivos\": [{\"nombre\": \"documento.pdf\", \"datos\": "
+           "\"data:application/pdf;base64," +
+           _b64_codificar(pdf) + "\"}]}";
+}
+
 }  // namespace
 
 int main() {
     const std::string factura = leer("factura_completa.pdf");  // one-page invoice with its QR
     const std::string sin_qr = leer("llave_etiquetada.pdf");   // one page, no QR code
-    const std::string escaneo = leer("crudo_byte_extra.pdf");  // no text layer
+    const std::string vacia = leer("crudo_byte_extra.pdf");    // no text layer, paints nothing
+    // 1700 x 2200 gray JPEG over the whole page, as a scanner writes it.
+    const std::string escaneo_qr = leer("escaneo_con_qr.pdf");
+    const std::string escaneo_sin_qr = leer("escaneo_sin_qr.pdf");
     const unsigned hilos = std::max(1u, std::thread::hardware_concurrency());
     std::printf("Factura de una pagina con QR (%zu bytes); %u nucleos\n\n", factura.size(), hilos);
 
@@ -151,7 +164,16 @@ int main() {
     std::vector<Caso> casos = {
         {"_llave_desde_pdf, factura con QR", [&] { _llave_desde_pdf(factura, "factura.pdf"); }},
         {"_llave_desde_pdf, PDF sin QR", [&] { _llave_desde_pdf(sin_qr, "factura.pdf"); }},
-        {"_llave_desde_pdf, escaneo sin texto", [&] { _llave_desde_pdf(escaneo, "factura.pdf"); }},
+        {"_llave_desde_pdf, pagina que no pinta", [&] { _llave_desde_pdf(vacia, "factura.pdf"); }},
+        {"_llave_desde_pdf, escaneo con QR", [&] { _llave_desde_pdf(escaneo_qr, "factura.pdf"); }},
+        {"_llave_desde_pdf, escaneo sin QR",
+         [&] { _llave_desde_pdf(escaneo_sin_qr, "factura.pdf"); }},
+        {"ruta soloLlave, factura con QR",
+         [&, c = cuerpo_solo_llave(factura)] { ruta_completar_mh(c); }},
+        {"ruta soloLlave, escaneo con QR",
+         [&, c = cuerpo_solo_llave(escaneo_qr)] { ruta_completar_mh(c); }},
+        {"ruta soloLlave, escaneo sin QR",
+         [&, c = cuerpo_solo_llave(escaneo_sin_qr)] { ruta_completar_mh(c); }},
         {"_numctrl_desde_pdf", [&] { _numctrl_desde_pdf(factura); }},
         {"_emisor_por_posicion", [&] { _emisor_por_posicion(factura, "06142505881021"); }},
         {"_pdf_pagina_png escala 2", [&] { _pdf_pagina_png(factura, 2, 0); }},
@@ -175,9 +197,26 @@ int main() {
     std::printf("\nFrente al piso de esta corrida\n");
     std::printf("  PDF sin QR / factura con QR          %6.2fx (objetivo <= 2)\n",
                 ms_caso[1] / ms_caso[0]);
-    std::printf("  escaneo sin texto / factura con QR   %6.2fx\n", ms_caso[2] / ms_caso[0]);
+    std::printf("  pagina que no pinta / factura con QR %6.2fx\n", ms_caso[2] / ms_caso[0]);
+    std::printf("  escaneo con QR / factura con QR      %6.2fx (objetivo <= 2)\n",
+                ms_caso[3] / ms_caso[0]);
+    std::printf("  escaneo sin QR / factura con QR      %6.2fx (objetivo <= 2)\n",
+                ms_caso[4] / ms_caso[0]);
+    std::printf("  ruta: escaneo con QR / factura       %6.2fx (objetivo <= 2)\n",
+                ms_caso[6] / ms_caso[5]);
+    std::printf("  ruta: escaneo sin QR / factura       %6.2fx (objetivo <= 2)\n",
+                ms_caso[7] / ms_caso[5]);
     std::printf("  _pdf_pagina_png / su render          %6.2fx (objetivo <= 2)\n",
-                ms_caso[5] / ms_render2);
+                ms_caso[10] / ms_render2);
+    // What no single render can save: the decoder over the scan at the four zooms.
+    Pdf pdf_escaneo = _pdf_abrir(escaneo_sin_qr);
+    double ms_decodificar = 0;
+    for (double z : {4.0, 5.0, 3.0, 6.0}) {
+        auto img = _pdf_render_gris(*pdf_escaneo, 0, z);
+        ms_decodificar += medir([&] { _qr_leer_imagen(*img); }, 500);
+    }
+    std::printf("  decodificador solo, escaneo sin QR a los 4 zooms / factura %6.2fx (%.1f ms)\n",
+                ms_decodificar / ms_caso[0], ms_decodificar);
 
     std::printf("\nMemoria pico de un render (proceso nuevo, KiB)\n");
     std::printf("  escala 2 (1224x1584)  %ld\n", pico_kb([&] {

@@ -60,35 +60,19 @@ std::optional<std::string> primer_codigo(std::string_view texto) {
 constexpr double ZOOMS_QR[] = {4.0, 5.0, 3.0, 6.0};
 constexpr double ZOOM_QR_MAYOR = std::ranges::max(ZOOMS_QR);
 
-// The QR level: pages rasterised for the server decoder. None when no page gives a code
-// or anything fails (a failed render ends the level).
-std::optional<LlaveDocumento> llave_por_qr(std::string_view datos, const std::string& trabajo) {
-    Pdf pdf = _pdf_abrir(datos);
-    if (!pdf) return std::nullopt;
-    int paginas = std::min(2, _pdf_paginas(*pdf));
-    for (int p = 0; p < paginas; ++p) {
-        // A page of plain text shows no QR code at any zoom, so its renders would only cost
-        // time; the level still ends where its largest render would not fit.
-        if (_pagina_solo_texto(datos, p)) {
-            if (!_pdf_render_cabe(*pdf, p, ZOOM_QR_MAYOR)) return std::nullopt;
-            continue;
-        }
-        for (double zoom : ZOOMS_QR) {
-            auto img = _pdf_render_gris(*pdf, p, zoom);
-            if (!img) return std::nullopt;
-            auto txt = _qr_leer_imagen(*img);
-            if (!txt || txt->empty()) continue;
-            DatosQR q = _llave_de_qr(*txt);
-            if (!q.codigo) continue;
-            LlaveDocumento k;
-            k.codigo = q.codigo;
-            k.fechas = q.fecha ? std::vector<std::string>{*q.fecha} : _fechas_candidatas(trabajo);
-            k.ambiente = q.ambiente;
-            k.via = "QR";
-            return k;
-        }
-    }
-    return std::nullopt;
+// The key of the QR code the decoder finds in one page image; none when it finds no code
+// that holds a generation code.
+std::optional<LlaveDocumento> llave_de_imagen(const ImagenGris& img, const std::string& trabajo) {
+    auto txt = _qr_leer_imagen(img);
+    if (!txt || txt->empty()) return std::nullopt;
+    DatosQR q = _llave_de_qr(*txt);
+    if (!q.codigo) return std::nullopt;
+    LlaveDocumento k;
+    k.codigo = q.codigo;
+    k.fechas = q.fecha ? std::vector<std::string>{*q.fecha} : _fechas_candidatas(trabajo);
+    k.ambiente = q.ambiente;
+    k.via = "QR";
+    return k;
 }
 
 LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, const char* via) {
@@ -100,6 +84,36 @@ LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, 
 }
 
 }  // namespace
+
+std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::string& trabajo,
+                                            const FuentePaginasQR& fuente) {
+    try {
+        // A failed render ends the level.
+        Pdf pdf = _pdf_abrir(datos);
+        if (!pdf) return std::nullopt;
+        int paginas = std::min(2, _pdf_paginas(*pdf));
+        for (int p = 0; p < paginas; ++p) {
+            // A page of plain text shows no QR code at any zoom, so its renders would only cost
+            // time; the level still ends where its largest render would not fit.
+            if (_pagina_solo_texto(datos, p)) {
+                if (!_pdf_render_cabe(*pdf, p, ZOOM_QR_MAYOR)) return std::nullopt;
+                continue;
+            }
+            // A scanned page renders as its one image scaled to the zoom, whatever the zoom: that
+            // image is read once and scaled for each, instead of rendering the page at every zoom.
+            std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p);
+            for (double zoom : ZOOMS_QR) {
+                auto img =
+                    escaneo ? _escaneo_a_escala(*escaneo, zoom) : fuente.render(*pdf, p, zoom);
+                if (!img) return std::nullopt;
+                if (auto k = llave_de_imagen(*img, trabajo)) return k;
+            }
+        }
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr) {
     DatosQR r;
@@ -158,7 +172,7 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
         } catch (...) {
         }
         try {
-            if (auto k = llave_por_qr(datos, trabajo)) {
+            if (auto k = _llave_por_qr(datos, trabajo)) {
                 r.llave = std::move(*k);
                 return r;
             }

@@ -1,12 +1,15 @@
 // The document key of a PDF: generation code, candidate issue dates, environment, and
 // where the code was found; the control number; the QR text rules.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/regex.h"
+#include "pdfread/marcas.h"
+#include "pdfread/pdf.h"
 
 namespace velarix {
 
@@ -35,6 +38,21 @@ const Patron& _re_numctrl();
 LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre = {});
 std::string _numctrl_desde_pdf(std::string_view datos);
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr);
+
+// Where the QR level takes the pixels of a page from: the page renderer at one zoom, and the
+// image of a scanned page. The key reader uses these two; a test can count the calls.
+struct FuentePaginasQR {
+    std::function<std::optional<ImagenGris>(const PdfAbierto&, int, double)> render =
+        _pdf_render_gris;
+    std::function<std::optional<PaginaEscaneada>(std::string_view, int)> escaneo =
+        _pagina_escaneada;
+};
+
+// The QR level of the key reader: the key of the first QR code of the first 2 pages that holds
+// a code, its dates those of `trabajo` when the code carries none. None when no page gives one
+// or anything fails.
+std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::string& trabajo,
+                                            const FuentePaginasQR& fuente = {});
 
 // The text of the first `paginas` pages joined by line feeds; empty when anything fails.
 std::string _texto_paginas(std::string_view datos, int paginas);

@@ -8,11 +8,16 @@
 #include <PDFDoc.h>
 #include <Stream.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "pdfread/escala_gris.h"
 #include "pdfread/marcas.h"
+#include "pdfread/pdf.h"
 
 namespace velarix {
 
@@ -45,8 +50,10 @@ bool glifo_de_texto(const GfxState& estado, const Unicode* u, int n) {
     return true;
 }
 
-// Notes whether anything but ordinary text is painted; draws nothing.
-class SoloTexto : public OutputDev {
+// Runs a page's painting operations and notes, in `pinta`, whether one that the question at
+// hand rules out was met: any shape, shading, pattern, mask or glyph here; the subclasses
+// allow what their question allows. Draws nothing.
+class Marcas : public OutputDev {
   public:
     bool pinta = false;
 
@@ -76,9 +83,9 @@ class SoloTexto : public OutputDev {
     }
     bool patchMeshShadedFill(GfxState*, GfxPatchMeshShading*) override { return pinta = true; }
 
-    void drawChar(GfxState* estado, double, double, double, double, double, double, CharCode, int,
-                  const Unicode* u, int n) override {
-        if (!estado || !glifo_de_texto(*estado, u, n)) pinta = true;
+    void drawChar(GfxState*, double, double, double, double, double, double, CharCode, int,
+                  const Unicode*, int) override {
+        pinta = true;
     }
     bool beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*,
                         int) override {
@@ -117,27 +124,136 @@ class SoloTexto : public OutputDev {
     }
 };
 
-bool dejar_de_leer(void* dispositivo) { return static_cast<SoloTexto*>(dispositivo)->pinta; }
+// Whether anything but ordinary text is painted.
+class SoloTexto : public Marcas {
+  public:
+    void drawChar(GfxState* estado, double, double, double, double, double, double, CharCode, int,
+                  const Unicode* u, int n) override {
+        if (!estado || !glifo_de_texto(*estado, u, n)) pinta = true;
+    }
+};
+
+// Within half a point: a scanner's image is placed over the sheet in whole points.
+constexpr double HOLGURA_PT = 0.5;
+
+bool cerca(double a, double b) { return std::fabs(a - b) <= HOLGURA_PT; }
+
+// Whether the page paints one upright, opaque image over its whole sheet and nothing else;
+// that image is kept in gray.
+class Escaneo : public Marcas {
+  public:
+    std::optional<ImagenGris> imagen;
+    double ancho = 0, alto = 0;
+
+    void startPage(int, GfxState* s, XRef*) override {
+        if (!s) return;
+        ancho = s->getPageWidth();
+        alto = s->getPageHeight();
+    }
+    // Invisible text (an OCR layer) paints nothing; any other glyph is more than the scan.
+    void drawChar(GfxState* s, double, double, double, double, double, double, CharCode, int,
+                  const Unicode*, int) override {
+        if (!s || (s->getRender() & 3) != 3) pinta = true;
+    }
+    void beginTransparencyGroup(GfxState*, const double*, GfxColorSpace*, bool, bool,
+                                bool) override {
+        pinta = true;
+    }
+    void setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) override {
+        pinta = true;
+    }
+    void drawImage(GfxState* s, Object* ref, Stream* str, int w, int h, GfxImageColorMap* mapa,
+                   bool interp, const int* mascara, bool en_linea) override {
+        // An image larger than the largest render is left to the renderer, which reduces it
+        // as it reads it.
+        const uint64_t tope = std::min<uint64_t>(IMAGEN_MAX_PIXELES, _pdf_max_pixeles());
+        if (imagen || mascara || !s || !mapa || !mapa->isOk() || !cubre_la_hoja(*s) || w <= 0 ||
+            h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > tope) {
+            Marcas::drawImage(s, ref, str, w, h, mapa, interp, mascara, en_linea);
+            return;
+        }
+        imagen = leer_gris(str, w, h, *mapa);
+        if (!imagen) pinta = true;
+    }
+
+  private:
+    // Upright (image rows top to bottom, columns left to right), opaque, unclipped and
+    // covering the sheet: the image alone makes the page.
+    bool cubre_la_hoja(const GfxState& s) const {
+        const double* m = s.getCTM();  // the unit square of the image onto the page, y down
+        if (!cerca(m[1], 0) || !cerca(m[2], 0) || !(m[0] > 0) || !(m[3] < 0)) return false;
+        if (!cerca(m[4], 0) || !cerca(m[4] + m[0], ancho) || !cerca(m[5], alto) ||
+            !cerca(m[5] + m[3], 0))
+            return false;
+        if (s.getFillOpacity() < 1 || s.getBlendMode() != gfxBlendNormal) return false;
+        double x0, y0, x1, y1;
+        s.getClipBBox(&x0, &y0, &x1, &y1);
+        return x0 <= HOLGURA_PT && y0 <= HOLGURA_PT && x1 >= ancho - HOLGURA_PT &&
+               y1 >= alto - HOLGURA_PT;
+    }
+
+    static std::optional<ImagenGris> leer_gris(Stream* str, int w, int h, GfxImageColorMap& mapa) {
+        ImagenGris g{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+        ImageStream filas(str, w, mapa.getNumPixelComps(), mapa.getBits());
+        filas.reset();
+        for (int y = 0; y < h; ++y) {
+            unsigned char* fila = filas.getLine();
+            if (!fila) {
+                filas.close();
+                return std::nullopt;
+            }
+            mapa.getGrayLine(fila, g.pixeles.data() + static_cast<size_t>(y) * w, w);
+        }
+        filas.close();
+        return g;
+    }
+};
+
+bool dejar_de_leer(void* dispositivo) { return static_cast<Marcas*>(dispositivo)->pinta; }
+
+// Runs page `pagina` through the device as the page renderer shows it (crop box, annotations
+// for the screen). False when the bytes are not a readable PDF or there is no such page.
+bool recorrer(std::string_view datos, int pagina, Marcas& dispositivo) {
+    if (datos.empty() || datos.size() > static_cast<size_t>(INT_MAX) || pagina < 0) return false;
+    GlobalParamsIniter parametros(sin_quejas);
+    // The stream only points at the bytes; the document owns the stream.
+    PDFDoc doc(new MemStream(datos.data(), 0, static_cast<Goffset>(datos.size()), Object(objNull)));
+    if (!doc.isOk() || pagina >= doc.getNumPages()) return false;
+    doc.displayPage(&dispositivo, pagina + 1, 72, 72, 0, false, true, false, dejar_de_leer,
+                    &dispositivo);
+    return true;
+}
 
 }  // namespace
 
 bool _pagina_solo_texto(std::string_view datos, int pagina) {
     try {
-        if (datos.empty() || datos.size() > static_cast<size_t>(INT_MAX) || pagina < 0)
-            return false;
-        GlobalParamsIniter parametros(sin_quejas);
-        // The stream only points at the bytes; the document owns the stream.
-        PDFDoc doc(
-            new MemStream(datos.data(), 0, static_cast<Goffset>(datos.size()), Object(objNull)));
-        if (!doc.isOk() || pagina >= doc.getNumPages()) return false;
         SoloTexto dispositivo;
-        // As the page renderer shows the page: crop box, annotations for the screen.
-        doc.displayPage(&dispositivo, pagina + 1, 72, 72, 0, false, true, false, dejar_de_leer,
-                        &dispositivo);
-        return !dispositivo.pinta;
+        return recorrer(datos, pagina, dispositivo) && !dispositivo.pinta;
     } catch (...) {
         return false;
     }
+}
+
+std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pagina) {
+    try {
+        Escaneo dispositivo;
+        if (!recorrer(datos, pagina, dispositivo) || dispositivo.pinta || !dispositivo.imagen)
+            return std::nullopt;
+        return PaginaEscaneada{std::move(*dispositivo.imagen), dispositivo.ancho, dispositivo.alto};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala) {
+    if (!(escala > 0) || escala > 100) return std::nullopt;
+    // The renderer's page is the page's size at the scale, rounded to whole pixels.
+    const double ancho = std::floor(pagina.ancho * escala + 0.5),
+                 alto = std::floor(pagina.alto * escala + 0.5);
+    if (ancho < 1 || alto < 1 || ancho * alto > static_cast<double>(_pdf_max_pixeles()))
+        return std::nullopt;
+    return _escalar_gris(pagina.imagen, static_cast<int>(ancho), static_cast<int>(alto));
 }
 
 }  // namespace velarix

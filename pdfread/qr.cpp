@@ -8,6 +8,7 @@
 
 #include "pdfread/bmp.h"
 #include "pdfread/jpeg.h"
+#include "pdfread/marcas.h"
 #include "pdfread/pdf.h"
 #include "pdfread/png.h"
 #include "pdfread/tiff.h"
@@ -151,7 +152,10 @@ std::string _pdf_pagina_png(std::string_view datos, double escala, int pagina) {
     try {
         Pdf pdf = _pdf_abrir(datos);
         if (!pdf || pagina < 0 || pagina >= _pdf_paginas(*pdf)) return {};
-        auto img = _pdf_render_gris(*pdf, pagina, escala);
+        // A scan is its image scaled to the page, which costs a fraction of a render.
+        auto escaneo = _pagina_escaneada(datos, pagina);
+        auto img =
+            escaneo ? _escaneo_a_escala(*escaneo, escala) : _pdf_render_gris(*pdf, pagina, escala);
         if (!img) return {};
         return _png_gris(*img);
     } catch (...) {

@@ -61,6 +61,36 @@ test('solo llave: PDF con texto, PDF con QR, foto y archivo sin datos', async ()
   }
 });
 
+test('solo llave: paginas escaneadas, con su QR y sin él', async () => {
+  const motor = await iniciarMotor();
+  try {
+    const r = await completar(motor, {
+      soloLlave: true,
+      archivos: [
+        { nombre: 'escaneo.pdf', datos: b64('escaneo_con_qr.pdf') },
+        { nombre: 'escaneo_sin_qr.pdf', datos: b64('escaneo_sin_qr.pdf') },
+      ],
+    });
+    assert.strictEqual(r.status, 200);
+    const [conQr, sinQr] = r.json.llaves;
+    assert.strictEqual(conQr.codigoGen, '5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6');
+    assert.strictEqual(conQr.via, 'QR');
+    assert.deepStrictEqual(conQr.fechas, ['2024-03-05']);
+    assert.strictEqual(conQr.numControl, '');
+    // Nothing to read in a scan without its code; its page still goes to the browser's reader.
+    assert.strictEqual(sinQr.codigoGen, '');
+    assert.strictEqual(sinQr.via, '');
+    assert.deepStrictEqual(sinQr.fechas, []);
+    for (const item of [conQr, sinQr]) {
+      const png = Buffer.from(item.pngPagina.slice('data:image/png;base64,'.length), 'base64');
+      assert.strictEqual(png.readUInt32BE(16), 1224);
+      assert.strictEqual(png.readUInt32BE(20), 1584);
+    }
+  } finally {
+    await motor.parar();
+  }
+});
+
 test('peticiones que fallan enteras responden 500 con error', async () => {
   const motor = await iniciarMotor();
   try {

@@ -1,4 +1,5 @@
 #include "pdfread/llave.h"
+#include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,21 @@ const ArchivoFijo ARCHIVOS_FIJOS[] = {
      0x546d071830a3c3fcull,
      {std::nullopt, {}, "01", ""},
      {COD_B, {"2000-01-01"}, "01", "nombre"}},
+    {"pdfread/fixtures/escaneo_con_qr.pdf",
+     224845,
+     0xa002c534050d2e7eull,
+     {COD_QR, {"2024-03-05"}, "00", "QR"},
+     {COD_QR, {"2024-03-05"}, "00", "QR"}},
+    {"pdfread/fixtures/escaneo_qr_pequeno.pdf",
+     68982,
+     0x6968389f99e65ad9ull,
+     {COD_QR, {"2024-03-05"}, "00", "QR"},
+     {COD_QR, {"2024-03-05"}, "00", "QR"}},
+    {"pdfread/fixtures/escaneo_sin_qr.pdf",
+     208329,
+     0x3d5eaa6bac758dabull,
+     {std::nullopt, {}, "01", ""},
+     {COD_B, {"2024-03-05"}, "01", "nombre"}},
     {"pdfread/fixtures/factura_completa.pdf",
      3567,
      0xa28f2b9bf7a39c7full,
@@ -611,6 +627,57 @@ std::string nombre_de_caso(const ::testing::TestParamInfo<LecturaFija>& i) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LecturaComoSiempre, ::testing::ValuesIn(lecturas_fijas()),
                          nombre_de_caso);
+
+}  // namespace
+}  // namespace velarix
+
+namespace velarix {
+namespace {
+
+// The QR level on a page scanned as one image: the page is taken once, whatever the number of
+// zooms it is searched at, and the code is the one a render at the rule's zooms shows.
+TEST(LlavePorQr, EscaneoSeTomaUnaSolaVez) {
+    struct Caso {
+        const char* archivo;
+        std::optional<std::string> codigo;
+    };
+    const Caso casos[] = {
+        {"escaneo_sin_qr.pdf", std::nullopt},  // every zoom searched, nothing found
+        {"escaneo_con_qr.pdf", COD_QR},
+        {"escaneo_qr_pequeno.pdf", COD_QR},
+    };
+    for (const Caso& c : casos) {
+        int renders = 0, escaneos = 0;
+        FuentePaginasQR fuente;
+        fuente.render = [&](const PdfAbierto& pdf, int pagina, double zoom) {
+            ++renders;
+            return _pdf_render_gris(pdf, pagina, zoom);
+        };
+        fuente.escaneo = [&](std::string_view datos, int pagina) {
+            ++escaneos;
+            return _pagina_escaneada(datos, pagina);
+        };
+        auto k = _llave_por_qr(fixture(c.archivo), "", fuente);
+        EXPECT_EQ(renders + escaneos, 1)
+            << c.archivo << ": " << renders << " renders, " << escaneos << " lecturas del escaneo";
+        EXPECT_EQ(k ? k->codigo : std::nullopt, c.codigo) << c.archivo;
+    }
+}
+
+TEST(LlavePorQr, CodigoPequenoSoloAlAmpliarElEscaneo) {
+    // At the scan's own 100 dpi the code's modules are under 2 pixels: no code there, but the
+    // page enlarged to the rule's zooms shows it.
+    const std::string pdf = fixture("escaneo_qr_pequeno.pdf");
+    auto escaneo = _pagina_escaneada(pdf, 0);
+    ASSERT_TRUE(escaneo);
+    EXPECT_EQ(escaneo->imagen.ancho, 850);
+    EXPECT_FALSE(_qr_leer_imagen(escaneo->imagen));
+    auto r = _llave_desde_pdf(pdf);
+    EXPECT_EQ(r.llave.codigo, COD_QR);
+    EXPECT_EQ(r.llave.via, "QR");
+    EXPECT_EQ(r.llave.fechas, V{"2024-03-05"});
+    EXPECT_EQ(r.llave.ambiente, "00");
+}
 
 }  // namespace
 }  // namespace velarix
