@@ -19,6 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Accepts one connection for a test's stand-in server, both the wait for it and its reads
+// limited: a client that never comes or never sends fails the test instead of hanging it.
+int aceptar_con_plazo(int oyente) {
+    if (!_esperar_lectura(oyente, 10000)) return -1;
+    const int c = _aceptar(oyente);
+    const timeval espera{10, 0};
+    if (c >= 0) ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+    return c;
+}
+
 TEST(Sockets, UnPuertoConOyenteNoSeEnlazaYSeLiberaAlCerrar) {
     EXPECT_EQ(_socket_enlazado("127.0.0.1", 0, true), -1);
     EXPECT_EQ(_socket_enlazado("localhost", 31000, true), -1);
@@ -46,7 +56,7 @@ TEST(Sockets, TambienEnLaDireccionIpv6Local) {
     EXPECT_FALSE(_puerto_enlazable("::1", puerto));
     EXPECT_TRUE(_puerto_enlazable("127.0.0.1", puerto));
     std::thread t([&] {
-        int c = _aceptar(oyente);
+        int c = aceptar_con_plazo(oyente);
         EXPECT_EQ(_direccion_par(c).rfind("[::1]:", 0), 0u) << _direccion_par(c);
         char b[256];
         (void)::recv(c, b, sizeof b, 0);
@@ -65,9 +75,7 @@ TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
     --puerto;
     ASSERT_GE(oyente, 0);
     std::thread t([&] {
-        int c = _aceptar(oyente);
-        const timeval espera{10, 0};  // a client that sends nothing fails the test, not hangs it
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+        int c = aceptar_con_plazo(oyente);
         char b[256];
         (void)::recv(c, b, sizeof b, 0);
         (void)::send(c, "HTTP/1.0 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
