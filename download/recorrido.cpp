@@ -16,6 +16,7 @@
 #include "download/documentos_json.h"
 #include "download/enlace_pdf.h"
 #include "download/enlaces.h"
+#include "download/indice_docs.h"
 #include "download/invalidaciones.h"
 #include "download/mime.h"
 #include "download/texto_correo.h"
@@ -361,6 +362,7 @@ long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fech
                           Fecha hasta, bool solo_dte, bool todas, bool incluir_enviados) {
     CuentaEnCurso cuenta;
     cuenta.usuario = usuario;
+    const IndiceDuranteRecorrido indice;
     std::exception_ptr fallo;
     try {
         const auto carpetas = _elegir_carpetas(conn, todas, incluir_enviados);
