@@ -14,9 +14,10 @@ namespace {
 using namespace prueba;
 using json = nlohmann::ordered_json;
 
-const std::string C1 = "11111111-2222-4333-8444-555555555555";
-const std::string C2 = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
-const std::string C3 = "99999999-8888-4777-8666-555555555555";
+// A generation code of the usual form, told apart by its last digits.
+std::string codigo(int n) { return "0A0B0C0D-1111-4222-8333-" + std::to_string(100000000000 + n); }
+
+const std::string C1 = codigo(1), C2 = codigo(2), C3 = codigo(3);
 
 std::vector<size_t> candidatos(std::initializer_list<CampoDoc> campos,
                                const std::vector<std::string>& valores) {
