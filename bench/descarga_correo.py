@@ -4,7 +4,11 @@ its PDF, the rest plain noise) through the real engine's routes: messages per se
 engine's peak memory (VmHWM), beside Python's imaplib fetching the same messages alone
 (RFC822) from the same mailbox in the same run.
 
-    python3 bench/descarga_correo.py [build/velarix] [mensajes]
+    python3 bench/descarga_correo.py [build/velarix[,otro/velarix...]] [mensajes] [rondas]
+
+Each round fetches with imaplib, then downloads with each engine named (one running engine
+each, its documents cleared before every download), so that every ratio compares runs made
+in the same minute on a shared machine; min, median and max of the rounds are printed.
 """
 import base64
 import datetime
@@ -77,14 +81,71 @@ def pedir(url, cuerpo=None):
         return json.loads(r.read())
 
 
+def imaplib_solo(puerto, ca, desde):
+    ctx = ssl.create_default_context(cafile=ca)
+    t0 = time.perf_counter()
+    im = imaplib.IMAP4_SSL('127.0.0.1', puerto, ssl_context=ctx)
+    im.login(USUARIO, CLAVE)
+    im.select('INBOX', readonly=True)
+    _, ids = im.search(None, '(SINCE %s)' % desde)
+    bytes_ = 0
+    nums = ids[0].split()
+    for num in nums:
+        _, d = im.fetch(num, '(RFC822)')
+        bytes_ += len(d[0][1])
+    im.logout()
+    return time.perf_counter() - t0, len(nums), bytes_
+
+
+class Motor:
+    def __init__(self, binario, tmp, k, ca, puerto):
+        casa = os.path.join(tmp, 'motor%d' % k)
+        os.mkdir(casa)
+        env = dict(os.environ, VELARIX_SIN_VENTANA='1', VELARIX_HOME=casa, VELARIX_CA_FILE=ca,
+                   VELARIX_PUERTO='%d' % (30000 + (os.getpid() * 7 + 200 * k) % 20000))
+        self.binario = binario
+        self.proc = subprocess.Popen([binario], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        linea = ''
+        while 'http://' not in linea:
+            linea = self.proc.stdout.readline()
+        self.url = linea[linea.index('http://'):].strip()
+        prot = pedir(self.url + '/api/proteger-secreto', {'secreto': CLAVE})['protegido']
+        self.cuenta = {'email': USUARIO, 'pass': prot, 'provider': 'imap', 'host': '127.0.0.1',
+                       'port': str(puerto)}
+
+    def descargar(self, hoy):
+        pedir(self.url + '/api/limpiar', {})
+        t0 = time.perf_counter()
+        pedir(self.url + '/api/descargar', {'cuentas': [self.cuenta], 'desde': hoy, 'hasta': hoy})
+        while pedir(self.url + '/api/status')['activo']:
+            time.sleep(0.05)
+        t = time.perf_counter() - t0
+        return t, pedir(self.url + '/api/status')['docs_count']
+
+    def memoria_pico(self):
+        with open('/proc/%d/status' % self.proc.pid) as f:
+            return int(next(l for l in f if l.startswith('VmHWM')).split()[1]) / 1024
+
+    def terminar(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def rango(v, fmt):
+    v = sorted(v)
+    return '%s / %s / %s' % (fmt % v[0], fmt % v[len(v) // 2], fmt % v[-1])
+
+
 def main():
-    binario = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, 'build', 'velarix')
+    binarios = (sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, 'build', 'velarix')).split(',')
     total = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+    rondas = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     tmp = tempfile.mkdtemp(prefix='velarix-bench-correo-')
     os.chmod(tmp, 0o755)  # Dovecot's own users must reach the mailbox inside
     dov = os.path.join(tmp, 'dovecot')
     puerto = int(subprocess.check_output(['bash', GUION, 'start', dov, USUARIO, CLAVE], text=True).strip())
-    motor = None
+    motores = []
     try:
         nuevo = os.path.join(dov, 'home', 'Maildir', 'new')
         dueno = os.stat(nuevo)
@@ -96,48 +157,33 @@ def main():
         ca = os.path.join(dov, 'ca.pem')
         # The download's window is in El Salvador's days (UTC-6).
         hoy = (datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(hours=6)).date().isoformat()
-
-        # The bare fetch first also warms Dovecot's index, so both runs read the same state.
-        ctx = ssl.create_default_context(cafile=ca)
-        t0 = time.perf_counter()
-        im = imaplib.IMAP4_SSL('127.0.0.1', puerto, ssl_context=ctx)
-        im.login(USUARIO, CLAVE)
-        im.select('INBOX', readonly=True)
-        _, ids = im.search(None, '(SINCE %s)' % datetime.date.today().strftime('%d-%b-%Y'))
-        bytes_ = 0
-        for num in ids[0].split():
-            _, d = im.fetch(num, '(RFC822)')
-            bytes_ += len(d[0][1])
-        im.logout()
-        t_imaplib = time.perf_counter() - t0
-
-        env = dict(os.environ, VELARIX_SIN_VENTANA='1', VELARIX_PUERTO='%d' % (30000 + os.getpid() % 20000),
-                   VELARIX_HOME=tmp, VELARIX_CA_FILE=ca)
-        motor = subprocess.Popen([binario], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        linea = ''
-        while 'http://' not in linea:
-            linea = motor.stdout.readline()
-        url = linea[linea.index('http://'):].strip()
-        prot = pedir(url + '/api/proteger-secreto', {'secreto': CLAVE})['protegido']
-        cuenta = {'email': USUARIO, 'pass': prot, 'provider': 'imap', 'host': '127.0.0.1', 'port': str(puerto)}
-        t0 = time.perf_counter()
-        pedir(url + '/api/descargar', {'cuentas': [cuenta], 'desde': hoy, 'hasta': hoy})
-        while pedir(url + '/api/status')['activo']:
-            time.sleep(0.05)
-        t_motor = time.perf_counter() - t0
-        estado = pedir(url + '/api/status')
-        with open('/proc/%d/status' % motor.pid) as f:
-            hwm = next(l for l in f if l.startswith('VmHWM')).split()[1]
-        n = len(ids[0].split())
-        print('mensajes: %d (%.1f MB)' % (n, bytes_ / 1e6))
-        print('descarga completa del motor: %.2f s, %.0f mensajes/s, %d documentos, memoria pico %.1f MB'
-              % (t_motor, n / t_motor, estado['docs_count'], int(hwm) / 1024))
-        print('imaplib, solo traer (RFC822): %.2f s, %.0f mensajes/s' % (t_imaplib, n / t_imaplib))
-        print('relacion motor / imaplib: %.2fx' % (t_motor / t_imaplib))
+        desde = datetime.date.today().strftime('%d-%b-%Y')
+        # A first bare fetch warms Dovecot's index, so every round reads the same state.
+        imaplib_solo(puerto, ca, desde)
+        motores = [Motor(b, tmp, k, ca, puerto) for k, b in enumerate(binarios)]
+        t_imaplib, t_motor, docs = [], [[] for _ in motores], [set() for _ in motores]
+        for r in range(rondas):
+            t, n, bytes_ = imaplib_solo(puerto, ca, desde)
+            t_imaplib.append(t)
+            linea = 'ronda %d: imaplib %.2f s' % (r + 1, t)
+            for k, m in enumerate(motores):
+                tm, d = m.descargar(hoy)
+                t_motor[k].append(tm)
+                docs[k].add(d)
+                linea += '; %s %.2f s (%.2fx)' % (m.binario, tm, tm / t)
+            print(linea, flush=True)
+        print('mensajes: %d (%.1f MB), %d rondas; min / mediana / max' % (n, bytes_ / 1e6, rondas))
+        print('imaplib, solo traer (RFC822): %s s, %s mensajes/s'
+              % (rango(t_imaplib, '%.2f'), rango([n / t for t in t_imaplib], '%.0f')))
+        for k, m in enumerate(motores):
+            print('descarga completa, %s: %s s, %s mensajes/s, documentos %s, memoria pico %.1f MB'
+                  % (m.binario, rango(t_motor[k], '%.2f'), rango([n / t for t in t_motor[k]], '%.0f'),
+                     sorted(docs[k]), m.memoria_pico()))
+            print('relacion motor / imaplib de la misma ronda: %s'
+                  % rango([a / b for a, b in zip(t_motor[k], t_imaplib)], '%.2fx'))
     finally:
-        if motor:
-            motor.terminate()
-            motor.wait()
+        for m in motores:
+            m.terminar()
         subprocess.call(['bash', GUION, 'stop', dov])
         shutil.rmtree(tmp, ignore_errors=True)
 

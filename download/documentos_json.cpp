@@ -6,6 +6,7 @@
 #include "documents/json_tolerante.h"
 #include "engine/estado.h"
 #include "engine/log.h"
+#include "download/indice_docs.h"
 #include "download/invalidaciones.h"
 #include "download/texto_correo.h"
 #include "download/problemas_descarga.h"
@@ -34,7 +35,11 @@ bool refrescar_duplicado(const json& nuevo) {
     const json* nd = _clave(nuevo, "numDTE");
     if (!_fijado(nd)) return false;
     std::lock_guard<std::mutex> g(STATE_LOCK);
-    for (auto& ex : STATE.docs) {
+    const auto posiciones = nd->is_string()
+                                ? _candidatos({CampoDoc::num_dte}, {nd->get<std::string>()})
+                                : _todas_las_posiciones();
+    for (size_t p : posiciones) {
+        json& ex = STATE.docs[p];
         const json* exnd = _clave(ex, "numDTE");
         if (!exnd || *exnd != *nd || !ex.is_object()) continue;
         json pdf_prev = ex.value("pdfData", json(nullptr));
@@ -52,6 +57,7 @@ bool refrescar_duplicado(const json& nuevo) {
             ex["pdfFile"] = pdf_file_prev;
             ex["tienePDF"] = true;
         }
+        _doc_cambiado(p);
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "engine/estado.h"
 #include "engine/log.h"
 #include "engine/regex.h"
+#include "download/indice_docs.h"
 #include "download/solo_pdf.h"
 #include "download/texto_correo.h"
 #include "engine/claves_json.h"
@@ -93,15 +94,20 @@ bool en_posibles(const std::set<std::string>& posibles, const std::string& v) {
 
 enum class Hallazgo { nada, vinculado, ya_tiene };
 
-// One search of STATE docs and, for a record without PDF, the link, under one holding of
-// the lock. A record with a PDF is copied out for the same-PDF test.
-Hallazgo buscar_y_vincular(const std::function<bool(const json&)>& coincide, const std::string& fn,
+// One search of STATE docs, among the records that may hold one of `valores` in `campos`,
+// and, for a record without PDF, the link, under one holding of the lock. A record with a PDF
+// is copied out for the same-PDF test.
+Hallazgo buscar_y_vincular(std::initializer_list<CampoDoc> campos,
+                           const std::vector<std::string>& valores,
+                           const std::function<bool(const json&)>& coincide, const std::string& fn,
                            const std::string& b64, PdfConocido& k) {
     std::lock_guard<std::mutex> g(STATE_LOCK);
-    for (auto& d : STATE.docs) {
+    for (size_t p : _candidatos(campos, valores)) {
+        json& d = STATE.docs[p];
         if (!coincide(d)) continue;
         if (!_verdadero(d, "tienePDF")) {
             vincular(d, fn, b64);
+            _doc_cambiado(p);
             return Hallazgo::vinculado;
         }
         k = conocido(d);
@@ -206,6 +212,7 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
         // By file name, then by name parts: a record that already has a PDF counts as holding
         // this one only when it is the same file or came from this mail.
         Hallazgo h = buscar_y_vincular(
+            {CampoDoc::pdf_file}, {fn},
             [&](const json& d) {
                 const json* pf = _clave(d, "pdfFile");
                 return pf && pf->is_string() && pf->get_ref<const std::string&>() == fn;
@@ -215,6 +222,8 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
         if (h == Hallazgo::nada) {
             const auto posibles = posibles_de(fn);
             h = buscar_y_vincular(
+                {CampoDoc::num_dte_mayus, CampoDoc::codigo_gen_mayus},
+                std::vector<std::string>(posibles.begin(), posibles.end()),
                 [&](const json& d) {
                     const json* nd = _clave(d, "numDTE");
                     if (nd && nd->is_string() &&
@@ -233,13 +242,15 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
             bool por_contenido = false;
             {
                 std::lock_guard<std::mutex> g(STATE_LOCK);
-                for (auto& d : STATE.docs) {
+                for (size_t p : _candidatos({CampoDoc::pdf_hash}, {hh})) {
+                    json& d = STATE.docs[p];
                     const json* dh = _clave(d, "_pdfHash");
                     if (!dh || !dh->is_string() || dh->get_ref<const std::string&>() != hh)
                         continue;
                     por_contenido = true;
                     if (!_verdadero(d, "tienePDF")) {
                         vincular(d, fn, b64);
+                        _doc_cambiado(p);
                         h = Hallazgo::vinculado;
                     } else {
                         h = Hallazgo::ya_tiene;
@@ -268,20 +279,20 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         std::optional<PdfConocido> mismo_nombre;
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
-            for (const auto& d : STATE.docs) {
-                const json* dh = _clave(d, "_pdfHash");
-                if (hash_este && dh && dh->is_string() &&
-                    dh->get_ref<const std::string&>() == *hash_este) {
-                    mismo_contenido = true;
-                    break;
+            if (hash_este)
+                for (size_t p : _candidatos({CampoDoc::pdf_hash}, {*hash_este})) {
+                    const json* dh = _clave(STATE.docs[p], "_pdfHash");
+                    if (dh && dh->is_string() && dh->get_ref<const std::string&>() == *hash_este) {
+                        mismo_contenido = true;
+                        break;
+                    }
                 }
-            }
             if (!mismo_contenido)
-                for (const auto& d : STATE.docs)
-                    if (const json* pf = _clave(d, "pdfFile");
+                for (size_t p : _candidatos({CampoDoc::pdf_file}, {fn}))
+                    if (const json* pf = _clave(STATE.docs[p], "pdfFile");
                         pf && pf->is_string() && pf->get_ref<const std::string&>() == fn &&
-                        _verdadero(d, "tienePDF")) {
-                        mismo_nombre = conocido(d);
+                        _verdadero(STATE.docs[p], "tienePDF")) {
+                        mismo_nombre = conocido(STATE.docs[p]);
                         break;
                     }
         }
@@ -327,6 +338,7 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
                 if (_verdadero(d, "tienePDF")) continue;
                 vincular(d, fn, t.pdf_b64);
                 if (hash_este) d["_pdfHash"] = *hash_este;
+                _doc_cambiado(r.pos);
                 unido = true;
                 break;
             }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/estado.h"
 #include "engine/log.h"
@@ -16,6 +17,7 @@
 #include "download/documentos_json.h"
 #include "download/enlace_pdf.h"
 #include "download/enlaces.h"
+#include "download/indice_docs.h"
 #include "download/invalidaciones.h"
 #include "download/mime.h"
 #include "download/texto_correo.h"
@@ -49,24 +51,48 @@ std::vector<std::string> numeros(const RespuestaCorreo& r) {
     return ids;
 }
 
-// The header pre-filter over one folder's messages: the From headers are peeked a batch at a
-// time ahead of the full fetches, so it costs one exchange per batch instead of one per
-// message. A message the batch did not answer is peeked alone, just before its full fetch.
+// Whether the From of parsed headers names the account's own address. Any failure counts as
+// not.
+bool de_cabecera(GMimeMessage* m, const std::string& usuario) {
+    try {
+        auto de = _cabecera_mensaje(m, "From");
+        return de && _es_propio(*de, usuario);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool de_cabecera(const std::string& cab, const std::string& usuario) {
+    try {
+        if (cab.empty()) return false;
+        MensajeMime m = _parsear_mensaje(cab);
+        return de_cabecera(m.get(), usuario);
+    } catch (...) {
+        return false;
+    }
+}
+
+// The header pre-filter over one folder's messages. Most answers come with the dates peeked
+// for the window (`sabidos`); the From headers of the others are peeked a batch at a time
+// ahead of the full fetches, so it costs one exchange per batch instead of one per message. A
+// message no batch answered is peeked alone, just before its full fetch.
 class Prefiltro {
   public:
     static constexpr size_t LOTE = 200;
 
-    Prefiltro(ConexionCorreo& conn, const std::vector<std::string>& ids, const std::string& usuario)
-        : conn_(conn), ids_(ids), usuario_(usuario) {}
+    Prefiltro(ConexionCorreo& conn, const std::vector<std::string>& ids, const std::string& usuario,
+              std::unordered_map<std::string, bool> sabidos)
+        : conn_(conn), ids_(ids), usuario_(usuario), sabidos_(std::move(sabidos)) {}
 
     // Whether ids[i] came from the account's own address. Any failure counts as not.
     bool propio(size_t i) {
+        if (auto it = sabidos_.find(ids_[i]); it != sabidos_.end()) return it->second;
         if (i >= hasta_) pedir(i);
         if (auto s = sabido(i)) return *s;
         try {
             const RespuestaCorreo r = conn_.fetch(ids_[i], CONSULTA_CABECERA);
             const ItemCorreo* par = primer_par(r);
-            return par && de_cabecera(*par->literal);
+            return par && de_cabecera(*par->literal, usuario_);
         } catch (...) {
             return false;
         }
@@ -74,10 +100,11 @@ class Prefiltro {
 
     // The answer for ids[i] when its header is already here, with no exchange.
     std::optional<bool> sabido(size_t i) {
+        if (auto it = sabidos_.find(ids_[i]); it != sabidos_.end()) return it->second;
         if (i < desde_ || i >= hasta_) return std::nullopt;
         auto it = lote_.find(ids_[i]);
         if (it == lote_.end()) return std::nullopt;
-        if (!it->second.propio) it->second.propio = de_cabecera(it->second.cabecera);
+        if (!it->second.propio) it->second.propio = de_cabecera(it->second.cabecera, usuario_);
         return it->second.propio;
     }
 
@@ -86,17 +113,6 @@ class Prefiltro {
         std::string cabecera;
         std::optional<bool> propio;
     };
-
-    bool de_cabecera(const std::string& cab) const {
-        try {
-            if (cab.empty()) return false;
-            MensajeMime m = _parsear_mensaje(cab);
-            auto de = _cabecera_mensaje(m.get(), "From");
-            return de && _es_propio(*de, usuario_);
-        } catch (...) {
-            return false;
-        }
-    }
 
     void pedir(size_t desde) {
         lote_.clear();
@@ -116,6 +132,7 @@ class Prefiltro {
     ConexionCorreo& conn_;
     const std::vector<std::string>& ids_;
     const std::string& usuario_;
+    std::unordered_map<std::string, bool> sabidos_;
     std::map<std::string, Cabecera> lote_;
     size_t desde_ = 0, hasta_ = 0;
 };
@@ -139,8 +156,10 @@ void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& i
     conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
 }
 
-// The dates a message is filed by, with its subject for the line of one left out.
-constexpr const char* CONSULTA_FECHAS = "(INTERNALDATE BODY.PEEK[HEADER.FIELDS (DATE SUBJECT)])";
+// The dates a message is filed by, with its subject for the line of one left out, and its
+// sender for the pre-filter, all in one peek.
+constexpr const char* CONSULTA_FECHAS =
+    "(INTERNALDATE BODY.PEEK[HEADER.FIELDS (DATE SUBJECT FROM)])";
 
 std::string dia_corto(Fecha d) {
     char b[16];
@@ -175,12 +194,19 @@ std::optional<std::string> fuera_del_periodo(const RespuestaCorreo& r, GMimeMess
     return fuera_del_periodo(msg, textos, cuenta);
 }
 
+// The messages of a folder's search that belong to the window, and what the pre-filter learnt
+// of them on the way: whether each one kept came from the account's own address.
+struct DelPeriodo {
+    std::vector<std::string> quedan;
+    std::unordered_map<std::string, bool> propios;
+};
+
 // The messages of the search that belong to the window, by their dates peeked a batch at a
 // time; each one left out gets its line. A message a batch did not answer stays for now: its
 // full fetch brings its dates.
-std::vector<std::string> del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
-                                     const std::vector<std::string>& ids) {
-    std::vector<std::string> quedan;
+DelPeriodo del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
+                       const std::vector<std::string>& ids, bool incluir_enviados) {
+    DelPeriodo r;
     for (size_t desde = 0; desde < ids.size(); desde += Prefiltro::LOTE) {
         const auto hasta = std::min(ids.size(), desde + Prefiltro::LOTE);
         const std::vector<std::string> lote(ids.begin() + static_cast<std::ptrdiff_t>(desde),
@@ -196,21 +222,26 @@ std::vector<std::string> del_periodo(ConexionCorreo& conn, const CuentaEnCurso& 
         for (const auto& num : lote) {
             auto it = fechas.find(num);
             std::optional<std::string> fuera;
+            std::optional<bool> propio;
             if (it != fechas.end()) {
                 try {
                     MensajeMime m = _parsear_mensaje(*it->second.literal);
                     if (m) fuera = fuera_del_periodo(m.get(), {&it->second.texto}, cuenta);
+                    if (m && !incluir_enviados) propio = de_cabecera(m.get(), cuenta.usuario);
                 } catch (...) {
                     fuera.reset();  // judged again at its full fetch
+                    propio.reset();
                 }
             }
-            if (fuera)
+            if (fuera) {
                 _log(*fuera);
-            else
-                quedan.push_back(num);
+                continue;
+            }
+            r.quedan.push_back(num);
+            if (propio) r.propios.emplace(num, *propio);
         }
     }
-    return quedan;
+    return r;
 }
 
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
@@ -269,7 +300,9 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         return;
     }
     _log("📁 " + carpeta);
-    const auto ids = del_periodo(conn, cuenta, numeros(conn.search(std::nullopt, criterio)));
+    auto periodo =
+        del_periodo(conn, cuenta, numeros(conn.search(std::nullopt, criterio)), incluir_enviados);
+    const std::vector<std::string>& ids = periodo.quedan;
     if (ids.empty()) {
         _log("  Sin correos en el período.");
         return;
@@ -279,7 +312,7 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.descarga_total = static_cast<long long>(ids.size());
     }
-    Prefiltro prefiltro(conn, ids, cuenta.usuario);
+    Prefiltro prefiltro(conn, ids, cuenta.usuario, std::move(periodo.propios));
     for (size_t i = 0; i < ids.size(); ++i) {
         if (detener()) return;
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
@@ -361,6 +394,7 @@ long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fech
                           Fecha hasta, bool solo_dte, bool todas, bool incluir_enviados) {
     CuentaEnCurso cuenta;
     cuenta.usuario = usuario;
+    const IndiceDuranteRecorrido indice;
     std::exception_ptr fallo;
     try {
         const auto carpetas = _elegir_carpetas(conn, todas, incluir_enviados);

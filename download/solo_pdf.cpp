@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "download/documentos_estado.h"
 #include "download/enlace_pdf.h"
+#include "download/indice_docs.h"
 #include "download/texto_correo.h"
 #include "engine/texto.h"
 
@@ -42,7 +43,8 @@ bool _pdf_de_doc_conocido(const std::string& fn, const std::string& pdf_b64,
     enum { nada, vinculado, ya_tiene } h = nada;
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
-        for (auto& d : STATE.docs) {
+        for (size_t p = 0; p < STATE.docs.size(); ++p) {
+            auto& d = STATE.docs[p];
             if (!nombrado_por(d, nb_norm, nombre_largo)) continue;
             const std::string cg_doc = sin_guiones(_mayusculas_unicode(_texto_de(d, "codigoGen")));
             if (!cg_leido.empty() && !cg_doc.empty() && cg_doc != cg_leido) continue;
@@ -53,6 +55,7 @@ bool _pdf_de_doc_conocido(const std::string& fn, const std::string& pdf_b64,
                 d["tienePDF"] = true;
                 d["pdfFile"] = fn;
                 if (hash_este) d["_pdfHash"] = *hash_este;
+                _doc_cambiado(p);
                 h = vinculado;
             }
             break;
