@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include "engine/base64.h"
+#include "download/problemas_descarga.h"
 #include "engine/estado.h"
 #include "tests/registro_prueba.h"
 
@@ -192,6 +193,7 @@ inline void estado_limpio() {
     STATE.stop_flag = false;
     STATE.descarga_total = STATE.descarga_progreso = 0;
     STATE.descarga_msg.clear();
+    _olvidar_problemas_descarga();
 }
 
 inline std::vector<ordered_json> documentos() {
