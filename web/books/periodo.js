@@ -10,6 +10,11 @@ function _sucFiltroLibroConsolidado() {
   _sucFiltroLibro = '';
 }
 
+// A new taxpayer's books start consolidated, with the branch selectors of that taxpayer.
+_alRedibujar(['contribuyente'], () => { _sucFiltroLibroConsolidado(); });
+_alRedibujar(['contribuyente'], () => { _sucRefrescarSelectores(); });
+_alCargar(() => { _sucRefrescarSelectores(); });
+
 // A new taxpayer starts with consolidated books and no book or annex view of the last one.
 _alCambiarContribuyente(() => {
   _sucFiltroLibroConsolidado();
