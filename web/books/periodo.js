@@ -309,7 +309,8 @@ function _sucursalesDelPerfil() {
 
 function _sucRefrescarSelectores() {
   const sucs = _sucursalesDelPerfil();
-  ['lAnio', 'vcsfAnio', 'vccfAnio'].forEach((anioId) => {
+  // Each printed book of the panel table has its branch selector, named after its year input.
+  _paneles('libro').map((p) => p.anio).forEach((anioId) => {
     const caja = document.getElementById('sucBox_' + anioId);
     const sel = document.getElementById('sucSel_' + anioId);
     if (!caja || !sel) return;
