@@ -9,7 +9,7 @@ const { cargarPagina } = require('../pagina');
 
 const PERFILES = JSON.stringify({ perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } });
 
-async function abrir(t) {
+async function cargar(t) {
   const respuesta = { ok: true, sesion: { docs: [{ numDTE: 'r1', fecha: '2025-05-02' }], ventas: [] } };
   const { window } = await cargarPagina({
     fetch: async () => ({ ok: true, status: 200, json: async () => respuesta, text: async () => JSON.stringify(respuesta) }),
@@ -17,6 +17,12 @@ async function abrir(t) {
     antes(w) { w.confirm = () => true; },
   });
   t.after(() => window.close());
+  return window;
+}
+
+// The page with two panels of its own added to the table, their elements, exporters and generator.
+async function abrir(t) {
+  const window = await cargar(t);
   const d = window.document;
   for (const id of ['xMes', 'xAnio', 'yMes', 'yAnio']) {
     const el = d.createElement('input');
@@ -89,4 +95,26 @@ test('a panel only in the table: a new taxpayer regenerates its output when it h
   d.getElementById('xSalida').textContent = '';
   w.seleccionarContribuyente('perfil_1');
   assert.equal(visto.generados, 1);
+});
+
+test("the page's own table: the exporters in the archive's and the ZIP's order, and the selectors each walk sets", async (t) => {
+  const w = await cargar(t);
+  const exportadores = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel', 'dlA3CSV', 'dlA5CSV', 'dlPercepCSV',
+    'dlRetCSV', 'dlAntCSV', 'dlAnexoCsfCSV', 'dlAnexoCcfCSV'];
+  for (const destino of ['zip', 'archivo']) {
+    assert.deepEqual(Array.from(w._exportadoresPeriodo(destino), (e) => e.funcion), exportadores, destino);
+    assert.deepEqual(Array.from(w._librosPeriodo(destino), (l) => l.pdf + ' ' + l.generador + ' ' + l.salida), [
+      'LIBRO_Compras.pdf genLibro libroPrintable',
+      'LIBRO_Ventas_Consumidor_Final.pdf genLibroVentasCsf libVcsfPrintable',
+      'LIBRO_Ventas_Contribuyentes.pdf genLibroVentasCcf libVccfPrintable',
+    ], destino);
+  }
+  const pares = (clave) => Array.from(w._selectoresPeriodo(clave), (p) => p.join('/'));
+  assert.deepEqual(pares(), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio', 'retMes/retAnio', 'antMes/antAnio',
+    'liqMes/liqAnio', 'vcsfMes/vcsfAnio', 'vccfMes/vccfAnio', 'vMes/vAnio']);
+  assert.deepEqual(pares('hoyAlIniciar'), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio']);
+  assert.deepEqual(pares('archivo'), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio', 'retMes/retAnio',
+    'antMes/antAnio', 'vcsfMes/vcsfAnio', 'vccfMes/vccfAnio']);
+  assert.deepEqual(pares('alReabrir'), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio', 'retMes/retAnio',
+    'antMes/antAnio', 'liqMes/liqAnio', 'vcsfMes/vcsfAnio', 'vccfMes/vccfAnio']);
 });
