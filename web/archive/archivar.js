@@ -6,20 +6,13 @@
 // Items the store writes from one request; the rest are left out.
 const _ARCH_MAX_ITEMS = 1200;
 
-const _ARCH_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
-  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio']];
+// With the archive in the page, a change of taxpayer can promise that archived work stays.
+_hayArchivoDePeriodos('Lo que ya archivó no se toca: sigue guardado en Archivos.');
 
-// The printable book containers with their titles and generators.
-const _ARCH_LIBROS = [
-  ['libroPrintable', 'Libro de Compras', 'genLibro'],
-  ['libVcsfPrintable', 'Libro Ventas Consumidor Final', 'genLibroVentasCsf'],
-  ['libVccfPrintable', 'Libro Ventas Contribuyentes', 'genLibroVentasCcf'],
-];
-
-// The archive offers under the three books belong to the taxpayer they were made for.
+// The archive offers under the books belong to the taxpayer they were made for.
 _alCambiarContribuyente(() => {
-  for (const id of ['archBtn_lMes', 'archBtn_vcsfMes', 'archBtn_vccfMes']) {
-    const el = _porId(id);
+  for (const { mes } of _paneles('libro')) {
+    const el = _porId('archBtn_' + mes);
     if (el) el.remove();
   }
 });
@@ -132,9 +125,10 @@ function _archSesion(contrib, mes, anio) {
   };
 }
 
-// Sets the eight selector pairs to the period; answers a function that puts them back.
+// Sets the selectors of the panels the archive takes to the period; answers a function that
+// puts them back.
 function _archFijarSelectores(mes, anio) {
-  const sel = _ARCH_SELECTORES.map(([m, a]) => [_porId(m), _porId(a)]);
+  const sel = _selectoresPeriodo('archivo').map(([m, a]) => [_porId(m), _porId(a)]);
   const antes = sel.map(([m, a]) => [m ? m.value : null, a ? a.value : null]);
   for (const [m, a] of sel) {
     if (m) m.value = mes;
@@ -156,7 +150,7 @@ async function _archRecolectar(mes, anio, fallos) {
   try {
     window.alert = () => {};
     if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
-    const r = await _archivosDelPeriodo(mes, anio);
+    const r = await _archivosDelPeriodo(mes, anio, 'archivo');
     if (Array.isArray(fallos)) fallos.push(...r.fallos);
     return r.archivos.map((c) => ({ carpeta: c.carpeta, nombre: c.nombre, datos: _archB64(c.content) }));
   } finally {
@@ -169,7 +163,8 @@ async function _archRecolectar(mes, anio, fallos) {
 // The three books printed to PDF by the engine, in book order.
 async function _archLibrosPDF(mes, anio) {
   const restaurar = _archFijarSelectores(mes, anio);
-  const conts = _ARCH_LIBROS.map(([id]) => _porId(id));
+  const libros = _librosPeriodo('archivo');
+  const conts = libros.map((l) => _porId(l.salida));
   const antes = conts.map((c) => (c ? Array.from(c.childNodes) : null));
   const trabajos = [];
   try {
@@ -177,12 +172,12 @@ async function _archLibrosPDF(mes, anio) {
     // whose generation a newer one took over (the accountant pressed "Generar" meanwhile)
     // holds another period and is not printed.
     const hechos = [];
-    for (const [, , gen] of _ARCH_LIBROS) {
-      try { hechos.push(await _llamar(gen) !== false); } catch (e) { console.error(e); hechos.push(true); /* print what is there */ }
+    for (const { generador } of libros) {
+      try { hechos.push(await _llamar(generador) !== false); } catch (e) { console.error(e); hechos.push(true); /* print what is there */ }
     }
-    for (const [k, [id, titulo]] of _ARCH_LIBROS.entries()) {
+    for (const [k, { salida, titulo }] of libros.entries()) {
       if (!hechos[k]) continue;
-      const html = _hayFuncion('_libroPrintHTMLPorPartes') ? await _libroPrintHTMLPorPartes(id, titulo) : '';
+      const html = _hayFuncion('_libroPrintHTMLPorPartes') ? await _libroPrintHTMLPorPartes(salida, titulo) : '';
       if (html) trabajos.push({ nombre: titulo + '.pdf', html });
     }
   } catch (e) { console.error(e); /* printing goes on with the books made so far */ }

@@ -8,9 +8,6 @@ let _expArbol = { arbol: [] };
 
 const _EXP_CLAVES = ['contribuyente', 'anio', 'mes', 'sub', 'sub2'];
 
-const _EXP_SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
-  ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio'], ['liqMes', 'liqAnio']];
-
 const _EXP_REDIBUJAR = ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal',
   '_renderHeaderContribLabel', '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales',
   '_sucRefrescarSelectores'];
@@ -343,7 +340,7 @@ async function _expAbrirPeriodo(args) {
   window.docs = compras.map((d) => Object.assign(d, { _archRef: marca, _archVenta: false }));
   window.ventasDocs = ventas.map((d) => Object.assign(d, { _archRef: marca, _archVenta: true }));
   const mesSel = String(args.mes).substring(0, 2);
-  for (const [m, a] of _EXP_SELECTORES) {
+  for (const [m, a] of _selectoresPeriodo('alReabrir')) {
     if (_porId(m)) _porId(m).value = mesSel;
     if (_porId(a)) _porId(a).value = String(args.anio);
   }

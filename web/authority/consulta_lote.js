@@ -365,6 +365,8 @@ function _contarProblemas() {
   return n;
 }
 
+_alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
+
 function _actualizarBotonFallos() {
   try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }
   _actualizarBotonSucursales();

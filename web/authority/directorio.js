@@ -367,6 +367,8 @@ function marcarVentasPropias(lista) {
   return n;
 }
 
+_alRedibujar(['perfil'], () => { remarcarVentasPropias(_docsCompras()); });
+
 // After the active profile's NIT or NRC changed: the loaded purchases that no longer carry the
 // taxpayer's numbers get their name back, and those that now carry them are set aside. A
 // document the user chose to keep stays kept. Returns {marcados, devueltos}.
@@ -417,6 +419,8 @@ function _dejarPosiblesVentas() {
   _actualizarBotonVentas();
   return n;
 }
+
+_alRedibujar(['registros'], () => { _actualizarBotonVentas(); });
 
 function _actualizarBotonVentas() {
   try {

@@ -5,6 +5,8 @@
 // anywhere in `docs` never moves a tick onto another document.
 const editSeleccionados = new Set();
 _alCambiarContribuyente(() => { editSeleccionados.clear(); });
+_alRedibujar(['contribuyente'], () => { renderEdit(); });
+_alCargar(() => { renderEdit(); });
 
 const _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
   'm_impServ', 'm_iva', 'm_total', 'm_retencion', 'm_percepcion'];

@@ -433,3 +433,6 @@ function limpiarVistasVentas() {
   ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf'].forEach(_ocultar);
   ['tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot'].forEach(_vaciarId);
 }
+// Another taxpayer's sales books are not shown for this one; its purchases table is redrawn.
+_alCambiarContribuyente(() => { limpiarVistasVentas(); });
+_alRedibujar(['registros', 'contribuyente', 'compras'], () => { renderCompras(); });

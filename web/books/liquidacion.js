@@ -157,8 +157,10 @@ function abrirLiquidacionIVA() {
     const dst = document.getElementById(destino);
     if (el && dst) dst.value = el.value;
   }
-  copiar('liqMes', ['lMes', 'vcsfMes', 'vccfMes']);
-  copiar('liqAnio', ['lAnio', 'vcsfAnio', 'vccfAnio']);
+  // The period of the first printed book whose panel is in view.
+  const libros = _paneles('libro');
+  copiar('liqMes', libros.map((p) => p.mes));
+  copiar('liqAnio', libros.map((p) => p.anio));
   modal.style.display = 'flex';
   calcularLiquidacion();
 }

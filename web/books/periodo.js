@@ -10,6 +10,11 @@ function _sucFiltroLibroConsolidado() {
   _sucFiltroLibro = '';
 }
 
+// A new taxpayer's books start consolidated, with the branch selectors of that taxpayer.
+_alRedibujar(['contribuyente'], () => { _sucFiltroLibroConsolidado(); });
+_alRedibujar(['contribuyente'], () => { _sucRefrescarSelectores(); });
+_alCargar(() => { _sucRefrescarSelectores(); });
+
 // A new taxpayer starts with consolidated books and no book or annex view of the last one.
 _alCambiarContribuyente(() => {
   _sucFiltroLibroConsolidado();
@@ -304,7 +309,8 @@ function _sucursalesDelPerfil() {
 
 function _sucRefrescarSelectores() {
   const sucs = _sucursalesDelPerfil();
-  ['lAnio', 'vcsfAnio', 'vccfAnio'].forEach((anioId) => {
+  // Each printed book of the panel table has its branch selector, named after its year input.
+  _paneles('libro').map((p) => p.anio).forEach((anioId) => {
     const caja = document.getElementById('sucBox_' + anioId);
     const sel = document.getElementById('sucSel_' + anioId);
     if (!caja || !sel) return;

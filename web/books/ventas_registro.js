@@ -6,6 +6,8 @@
 // A property of window like the purchases list: a change of taxpayer replaces it whole.
 window.ventasDocs = [];
 _alCambiarContribuyente(() => { ventasDocs = []; });
+_alRedibujar(['registros', 'contribuyente'], () => { renderVentas(); });
+_alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
 
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';

@@ -3,32 +3,6 @@
 // into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
 // ones each panel downloads.
 
-// The exporters of a month's books and annex files, in the order their files are collected,
-// with the folder they go in, the box of their panel that widens the book to earlier months,
-// and the name of their file around its year and month. Both the settlement ZIP and the
-// archive give each its period as an argument; they deliver through dlB or dlBRaw, which put
-// the file into the capture list `_zipCap` while it is open.
-const _EXPORTADORES_PERIODO = [
-  ['dlLibroExcel', 'Libros', 'lIncluirAnt', 'LibroCompras_', '.xlsx'],
-  ['dlLibroVentasCsfExcel', 'Libros', 'vcsfIncluirAnt', 'LibVentasCF_', '.xlsx'],
-  ['dlLibroVentasCcfExcel', 'Libros', 'vccfIncluirAnt', 'LibVentasCCF_', '.xlsx'],
-  ['dlA3CSV', 'Anexos', 'lIncluirAnt', 'Anexo3_F07_', '.csv'],
-  ['dlA5CSV', 'Anexos', '', 'SujetosExcluidos_Cas66_', '.csv'],
-  ['dlPercepCSV', 'Anexos', '', 'Percepcion_Cas163_F07_', '.csv'],
-  ['dlRetCSV', 'Anexos', '', 'Retencion_Cas162_F07_', '.csv'],
-  ['dlAntCSV', 'Anexos', '', 'Anticipo2_Cas161_', '.csv'],
-  ['dlAnexoCsfCSV', 'Anexos', '', 'AnexoCSF_F07_', '.csv'],
-  ['dlAnexoCcfCSV', 'Anexos', '', 'AnexoCCF_F07_', '.csv'],
-];
-
-// Printed books: the function giving the printable page of a period, its title and PDF name,
-// and the box of its panel that widens it to earlier months.
-const _ZIP_LIBROS = [
-  ['htmlLibroCompras', 'Libro de Compras', 'LIBRO_Compras.pdf', 'lIncluirAnt'],
-  ['htmlLibroVentasCsf', 'Libro Ventas Consumidor Final', 'LIBRO_Ventas_Consumidor_Final.pdf', 'vcsfIncluirAnt'],
-  ['htmlLibroVentasCcf', 'Libro Ventas Contribuyentes', 'LIBRO_Ventas_Contribuyentes.pdf', 'vccfIncluirAnt'],
-];
-
 const _ZIP_LEEME = [
   'No se pudieron generar los libros en PDF automáticamente.',
   '',
@@ -61,16 +35,18 @@ function _zipPeriodo(mes, anio, cajaId) {
   return { mes, anio, incluirAnt: !!(caja && caja.checked) };
 }
 
-// Runs every exporter of the month with the capture list open, each given the period of its
-// file. Answers {archivos: [{carpeta, nombre, content, mime}], fallos: [{carpeta, nombre,
+// Runs the exporters of the panels the archive ('archivo') or the ZIP ('zip') takes (the panel
+// table, web/shell/paneles.js), with the capture list open, each given the period of its file;
+// they deliver through dlB or dlBRaw, which put the file into the capture list `_zipCap` while
+// it is open. Answers {archivos: [{carpeta, nombre, content, mime}], fallos: [{carpeta, nombre,
 // motivo}]}, once every file has been written: an exporter that fails leaves out all it made and
 // is named by the file it would have written and the reason, so that no caller reports a month
 // whole that is not. An exporter with nothing for the month is not a failure.
-async function _archivosDelPeriodo(mes, anio) {
+async function _archivosDelPeriodo(mes, anio, destino) {
   const archivos = [];
   const fallos = [];
   try {
-    for (const [funcion, carpeta, caja, prefijo, extension] of _EXPORTADORES_PERIODO) {
+    for (const { funcion, carpeta, caja, prefijo, extension } of _exportadoresPeriodo(destino)) {
       window._zipCap = [];
       try {
         const f = _zipFuncion(funcion);
@@ -113,10 +89,10 @@ async function _zipRecolectar(mes, anio) {
   let fallos = [];
   try {
     if (hayFiltro) _sucFiltroLibro = '';
-    ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio));
-    for (const [funcion, titulo, pdf, caja] of _ZIP_LIBROS) {
+    ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio, 'zip'));
+    for (const { html, titulo, pdf, caja } of _librosPeriodo('zip')) {
       try {
-        const f = _zipFuncion(funcion);
+        const f = _zipFuncion(html);
         const contenido = f ? await f(_zipPeriodo(mes, anio, caja)) : '';
         if (contenido && typeof _docImpresion === 'function') {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });

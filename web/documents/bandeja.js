@@ -317,6 +317,8 @@ const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonF
 // reset by a change of taxpayer and set by the tests.
 window._serverDocsIndex = null;
 _alCambiarContribuyente(() => { _serverDocsIndex = {}; });
+_alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
+_alRedibujar(['registros'], () => { renderDocs(); });
 
 // The engine's list as it is now: replaces the inbox, with each record's position.
 async function _cargarBandejaServidor() {

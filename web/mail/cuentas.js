@@ -104,6 +104,8 @@ function _convertirAntiguos() {
   });
 }
 
+_alCargar(() => { cargarCuentasGuardadas(); });
+
 function cargarCuentasGuardadas() {
   let lista = [];
   try {

@@ -28,14 +28,16 @@ function _inicioPagina(hoy) {
   _paso(_llenarMeses);
   const mes = _dosDigitos(hoy.getMonth() + 1);
   const anio = String(hoy.getFullYear());
-  ['lMes', 'a3Mes', 'a5Mes', 'pMes'].forEach((id) => { const el = document.getElementById(id); if (el) el.value = mes; });
-  ['lAnio', 'a3Anio', 'a5Anio', 'pAnio'].forEach((id) => { const el = document.getElementById(id); if (el) el.value = anio; });
+  for (const [idMes, idAnio] of _selectoresPeriodo('hoyAlIniciar')) {
+    const m = document.getElementById(idMes);
+    if (m) m.value = mes;
+    const a = document.getElementById(idAnio);
+    if (a) a.value = anio;
+  }
   const desde = document.getElementById('correoDesde');
   if (desde) desde.value = _fechaLocal(new Date(hoy.getFullYear(), hoy.getMonth(), 1));
   const hasta = document.getElementById('correoHasta');
   if (hasta) hasta.value = _fechaLocal(hoy);
-  cargarCuentasGuardadas();
-  renderEdit();
   let logo = '';
   try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; }
   if (logo) aplicarLogo(logo);
@@ -43,11 +45,11 @@ function _inicioPagina(hoy) {
   if (pass) pass.focus();
 }
 
-// Profiles and branches: picker, status line, header label and the branch controls.
+// Profiles and branches: picker, status line, header label and the branch button; each area
+// starts its own views from its own start-up handler.
 function _inicioPerfiles() {
   _paso(_renderPerfilSelect);
   _paso(_renderHeaderContribLabel);
-  _sucRefrescarSelectores();
   _paso(_actualizarBotonSucursales);
 }
 

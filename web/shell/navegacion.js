@@ -5,7 +5,7 @@ function sp(id, btn) {
   document.querySelectorAll('.nb').forEach((b) => { b.classList.remove('active'); });
   const panel = document.getElementById('panel-' + id);
   if (panel) panel.classList.add('active');
-  if (id === 'compras') setTimeout(() => { renderCompras(); }, 50);
+  if (id === 'compras') setTimeout(() => { _redibujarAreas('compras'); }, 50);
   if (btn) btn.classList.add('active');
   const cfg = document.getElementById('headerCfgBtn');
   if (cfg) cfg.style.background = id === 'config' ? '#dce9fb' : '#fff';

@@ -97,6 +97,14 @@ function _nombrePerfil(clave) {
   return p ? String(p.nombre || '') : '';
 }
 
+// Only a page with the period archive can promise that archived work stays: the archive says so
+// when it is part of the page.
+let _avisoArchivoAlCambiar = 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.';
+
+function _hayArchivoDePeriodos(aviso) {
+  _avisoArchivoAlCambiar = aviso;
+}
+
 function seleccionarContribuyente(key) {
   const nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
   const actual = _perfilActivo() ? _perfilActivoKey : '';
@@ -114,9 +122,7 @@ function seleccionarContribuyente(key) {
       'Hay ' + n + ' documento(s) cargados. Se BORRARÁN, junto con los libros y',
       'anexos que estén en pantalla, para que no se mezclen entre clientes.',
       '',
-      // Only a page with the period archive can promise that archived work stays.
-      _hayFuncion('abrirExplorador') ? 'Lo que ya archivó no se toca: sigue guardado en Archivos.'
-        : 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.',
+      _avisoArchivoAlCambiar,
       '',
       '¿Continuar?',
     ].join('\n'));
@@ -135,33 +141,25 @@ function _paso(f) {
   try { f(); } catch (e) { console.error(e); /* each step runs on its own */ }
 }
 
-// The shell's own lists go here; every area's state goes through the reset it registered.
+// The shell's own lists go here; every area's state goes through the reset it registered, and
+// every area redraws its emptied views.
 function _limpiarTodoPorCambioContribuyente() {
   docs = [];
   bandejaCorreo = [];
   _reiniciarAreas();
-  limpiarVistasVentas();
-  ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
-    '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales'].forEach((f) => { _llamar(f); });
+  _redibujarAreas('registros');
 }
 
-// Generated outputs and their generators, regenerated for the new taxpayer when they hold content.
-const _GENERADOS = [
-  ['libroPrintable', 'genLibro'], ['libVcsfPrintable', 'genLibroVentasCsf'], ['libVccfPrintable', 'genLibroVentasCcf'],
-  ['tbA5Body', 'genA5'], ['tbPercepBody', 'genPercep'], ['tbRetBody', 'genRet'], ['tbAntBody', 'genAnt'],
-];
+// The outputs of the panel table that hold content are generated again for the new taxpayer.
+function _regenerarSalidas() {
+  for (const { salida, generador } of _paneles('salida')) {
+    const el = document.getElementById(salida);
+    if (generador && el && el.innerHTML.trim().length > 20) _llamar(generador);
+  }
+}
 
 function _refrescarPorContribuyente() {
   _paso(_renderHeaderContribLabel);
-  _paso(_sucFiltroLibroConsolidado);
-  _sucRefrescarSelectores();
-  _actualizarBotonSucursales();
-  renderCompras();
-  renderEdit();
-  _GENERADOS.forEach((par) => {
-    const el = document.getElementById(par[0]);
-    if (el && el.innerHTML.trim().length > 20) _llamar(par[1]);
-  });
-  renderVentas();
-  actualizarSummVentas();
+  _redibujarAreas('contribuyente');
+  _regenerarSalidas();
 }

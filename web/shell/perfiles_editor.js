@@ -158,13 +158,11 @@ function guardarPerfil() {
   else if (esActiva) _perfilActivoKey = '';
   _savePerfiles();
   // A corrected NIT or NRC decides anew which loaded purchases the taxpayer itself issued.
-  if (activar) _paso(() => { remarcarVentasPropias(_docsCompras()); });
+  if (activar) _redibujarAreas('perfil');
   _renderPerfilSelect();
   if (sel) sel.value = k;
   _renderPerfilActivoLabel();
   _refrescarPorContribuyente();
-  _paso(() => { if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = ''; });
-  _sucRefrescarSelectores();
   const msg = _porIdPerfil('perfilMsg');
   if (msg) {
     msg.textContent = '✓ Guardado correctamente';

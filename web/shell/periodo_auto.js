@@ -1,8 +1,5 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
-const _SELECTORES_MES = ['lMes', 'a3Mes', 'a5Mes', 'pMes', 'retMes', 'antMes', 'liqMes', 'vcsfMes', 'vccfMes', 'vMes'];
-const _SELECTORES_ANIO = ['lAnio', 'a3Anio', 'a5Anio', 'pAnio', 'retAnio', 'antAnio', 'liqAnio', 'vcsfAnio', 'vccfAnio', 'vAnio'];
-
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
 function _periodoMasFrecuente(listas) {
@@ -41,6 +38,8 @@ function _autoSetPeriodo() {
   const partes = periodo.split('-');
   const anio = partes[0];
   const mes = partes.length > 1 ? partes[1] : '';
-  _ponerPeriodo(_SELECTORES_MES, mes);
-  _ponerPeriodo(_SELECTORES_ANIO, anio);
+  // Every panel of the table: the months first, then the years.
+  const pares = _selectoresPeriodo();
+  _ponerPeriodo(pares.map((p) => p[0]), mes);
+  _ponerPeriodo(pares.map((p) => p[1]), anio);
 }

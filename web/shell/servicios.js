@@ -30,6 +30,26 @@ function _reiniciarAreas() {
   }
 }
 
+// What each area redraws when the shell announces that something changed under its views:
+// 'registros' (the registers were emptied for another taxpayer), 'contribuyente' (another
+// taxpayer is active, whether or not anything was emptied), 'perfil' (the active taxpayer's
+// profile was saved, its NIT or NRC perhaps corrected) or 'compras' (the purchases list is shown
+// or its branches changed). Each area registers its redraws beside its own views, each with the
+// announcements it answers; the shell names none of them, and one that fails (reported on the
+// console) leaves the others to run.
+const _redibujosAreas = [];
+
+function _alRedibujar(motivos, redibujo) {
+  _redibujosAreas.push({ motivos, redibujo });
+}
+
+function _redibujarAreas(motivo) {
+  for (const { motivos, redibujo } of _redibujosAreas) {
+    if (!motivos.includes(motivo)) continue;
+    try { redibujo(); } catch (e) { console.error(e); }
+  }
+}
+
 function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }

@@ -14,12 +14,8 @@ function _sucCodigoDe(numControl) {
 
 function sucursalesActivas() {
   try {
-    const c = _hayFuncion('getClienteActivo') ? getClienteActivo() : null;
-    let lista = c && Array.isArray(c.sucursales) ? c.sucursales : [];
-    if (!c) {
-      const p = _perfilActivo();
-      lista = p && Array.isArray(p.sucursales) ? p.sucursales : [];
-    }
+    const p = _perfilActivo();
+    const lista = p && Array.isArray(p.sucursales) ? p.sucursales : [];
     return lista.filter((s) => s && String(s.nombre || '').trim() !== '');
   } catch (e) {
     return [];

@@ -12,6 +12,7 @@ function _sucLimpiarMarcas() {
   _sucMarcadas = new Set();
 }
 _alCambiarContribuyente(_sucLimpiarMarcas);
+_alRedibujar(['registros', 'contribuyente'], () => { _actualizarBotonSucursales(); });
 
 // The marked records that are still in the purchases list, in its order.
 function _sucMarcadasVigentes() {
@@ -36,7 +37,7 @@ function _sucQuitarFila(i) {
   const d = _docsCompras()[i];
   if (!d) return;
   d.sucursal = '';
-  renderCompras();
+  _redibujarAreas('compras');
   _actualizarBotonSucursales();
 }
 
@@ -130,7 +131,7 @@ function _sucAsignarMarcadas() {
   });
   if (!asignadas) { alert('Marque primero las compras que pertenecen a esa sucursal.'); return; }
   _sucLimpiarMarcas();
-  renderCompras();
+  _redibujarAreas('compras');
   _actualizarBotonSucursales();
 }
 
@@ -243,6 +244,6 @@ function _sucAsignar(quitar) {
   if (!n) { alert('No hay compras marcadas.'); return; }
   _sucSel = {};
   _sucDibujarDialogo();
-  renderCompras();
+  _redibujarAreas('compras');
   _actualizarBotonSucursales();
 }

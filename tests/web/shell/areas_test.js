@@ -1,0 +1,128 @@
+// The page's areas (the folders of web/) point one way: each may use the functions of the areas
+// below it in the table, never those above it, and the shell is the bottom: it announces
+// (_alCambiarContribuyente, _alRedibujar, the panel table) and the areas listen. The check parses
+// every script the page lists: each top-level function belongs to the area whose folder defines
+// it, and every name a script uses without declaring it, or writes as a text (the page also
+// reaches functions by name: _llamar, _hayFuncion, window[name], tables of names), is a use of
+// that function by the script's area.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { Linter } = require('eslint');
+
+const WEB = path.resolve(__dirname, '..', '..', '..', 'web');
+
+// The areas each area may use, from the bottom up.
+const PUEDE_USAR = {
+  shell: [],
+  pdfread: ['shell'],
+  documents: ['shell', 'pdfread'],
+  mail: ['shell', 'documents'],
+  authority: ['shell', 'pdfread', 'documents'],
+  books: ['shell', 'pdfread', 'documents', 'authority'],
+  archive: ['shell', 'documents', 'authority', 'books'],
+};
+
+// Uses against the table that the page still has, each to be turned into an announcement or
+// moved down; the list only shrinks: a use that is gone must leave it.
+const PENDIENTES = [
+  'authority->books: renderCompras', 'authority->books: _refrescarVentas', 'authority->books: renderVentas',
+  'authority->books: genRet', 'authority->books: genAnt', 'authority->books: genLibro', 'authority->books: genA5',
+  'authority->books: _kk', 'authority->books: _insignia', 'authority->books: _avisoJSON',
+  'authority->books: _esVentaParaCompras',
+  'books->archive: _archBotonEn',
+  'documents->archive: _archTraerDoc',
+  'documents->authority: _actualizarBotonFallos', 'documents->authority: validarMHDoc',
+  'documents->books: _actualizarBotonIdentProv', 'documents->books: _aplicarInvalidadosCorreo', 'documents->books: _recNorm',
+  'mail->books: renderEdit',
+];
+
+// Top-level functions, names used without a declaration in the script, and texts, of one script.
+function leerGuion(codigo, archivo) {
+  const leido = { funciones: [], nombres: [], textos: [] };
+  const regla = {
+    create(ctx) {
+      return {
+        Literal(n) { if (typeof n.value === 'string') leido.textos.push([n.value, n.loc.start.line]); },
+        'Program:exit'(programa) {
+          for (const n of programa.body) if (n.type === 'FunctionDeclaration') leido.funciones.push(n.id.name);
+          const global = ctx.sourceCode.getScope(programa);
+          for (const r of global.through) leido.nombres.push([r.identifier.name, r.identifier.loc.start.line]);
+        },
+      };
+    },
+  };
+  const mensajes = new Linter({ configType: 'flat' }).verify(codigo, [{
+    plugins: { areas: { rules: { usos: regla } } },
+    rules: { 'areas/usos': 'error' },
+    languageOptions: { ecmaVersion: 2022, sourceType: 'script' },
+  }], archivo);
+  const fatal = mensajes.find((m) => m.fatal);
+  if (fatal) throw new Error(archivo + ':' + fatal.line + ': ' + fatal.message);
+  return leido;
+}
+
+// guiones: [ruta bajo web/, código]. Answers every use of a function of another area:
+// {de, a, nombre, donde}.
+function usosEntreAreas(guiones) {
+  const leidos = guiones.map(([ruta, codigo]) => [ruta, ruta.split('/')[0], leerGuion(codigo, ruta)]);
+  const areaDe = new Map();
+  for (const [, area, l] of leidos) for (const f of l.funciones) areaDe.set(f, area);
+  const usos = [];
+  for (const [ruta, area, l] of leidos) {
+    for (const [nombre, linea] of l.nombres.concat(l.textos)) {
+      const a = areaDe.get(nombre);
+      if (a && a !== area) usos.push({ de: area, a, nombre, donde: ruta + ':' + linea });
+    }
+  }
+  return usos;
+}
+
+function contraLaTabla(usos) {
+  return usos.filter((u) => !(PUEDE_USAR[u.de] || []).includes(u.a));
+}
+
+function guionesDePagina() {
+  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+  return [...html.matchAll(/<script src="([^"/][^"]*)"><\/script>/g)]
+    .map((m) => [m[1], fs.readFileSync(path.join(WEB, m[1]), 'utf8')]);
+}
+
+test('every area of the page is in the table of directions', () => {
+  const areas = new Set(guionesDePagina().map(([ruta]) => ruta.split('/')[0]));
+  assert.deepEqual([...areas].filter((a) => !PUEDE_USAR[a]), []);
+});
+
+test('the page uses the functions of other areas only down the table; the shell uses none', () => {
+  const contra = contraLaTabla(usosEntreAreas(guionesDePagina()));
+  const clave = (u) => u.de + '->' + u.a + ': ' + u.nombre;
+  assert.deepEqual(contra.filter((u) => !PENDIENTES.includes(clave(u))).map((u) => clave(u) + ' (' + u.donde + ')'), []);
+  const hallados = new Set(contra.map(clave));
+  assert.deepEqual(PENDIENTES.filter((p) => !hallados.has(p)), [], 'ya no ocurren: quítelos de PENDIENTES');
+});
+
+test('the check: calls up from the shell, by name or by text, are found; local names, properties and calls down are not', () => {
+  const guiones = [
+    ['shell/base.js', 'function _baseComun() { return 1; }\n'],
+    ['books/libro.js', 'function genLibro() { return _baseComun(); }\n'],
+    ['shell/plantado.js', [
+      'function a() { genLibro(); }',
+      "function b() { _llamar('genLibro'); }",
+      'const TABLA = [["libroPrintable", "genLibro"]];',
+      'function c(genLibro) { return genLibro(); }',
+      'function d(o) { return o.genLibro(); }',
+      'function e() { const genLibro = 1; return genLibro; }',
+    ].join('\n')],
+  ];
+  const usos = usosEntreAreas(guiones).map((u) => u.de + '->' + u.a + ': ' + u.nombre + ' ' + u.donde);
+  assert.deepEqual(usos, [
+    'books->shell: _baseComun books/libro.js:1',
+    'shell->books: genLibro shell/plantado.js:1',
+    'shell->books: genLibro shell/plantado.js:2',
+    'shell->books: genLibro shell/plantado.js:3',
+  ]);
+  assert.deepEqual(contraLaTabla(usosEntreAreas(guiones)).map((u) => u.donde),
+    ['shell/plantado.js:1', 'shell/plantado.js:2', 'shell/plantado.js:3']);
+});

@@ -1,0 +1,55 @@
+// The shell's announcements: each area's redraw runs on the announcements it registered for,
+// one that fails leaves the others to run, and a change of taxpayer reaches every area's views
+// through them without the shell naming any.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cargarPagina } = require('../pagina');
+
+const PERFILES = JSON.stringify({ perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } });
+
+async function abrir(t) {
+  const { window } = await cargarPagina({
+    localStorage: { dte_perfiles: PERFILES, dte_perfil_activo: 'perfil_1' },
+    antes(w) { w.confirm = () => true; },
+  });
+  t.after(() => window.close());
+  return window;
+}
+
+test('a redraw runs on the announcements it answers, and a failing one leaves the others', async (t) => {
+  const w = await abrir(t);
+  const vistos = [];
+  w._alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
+  w._alRedibujar(['registros', 'compras'], () => { vistos.push('b'); });
+  const consola = w.console.error;
+  w.console.error = () => {};
+  try {
+    w._redibujarAreas('registros');
+    w._redibujarAreas('compras');
+    w._redibujarAreas('perfil');
+  } finally {
+    w.console.error = consola;
+  }
+  assert.deepEqual(vistos, ['a', 'b', 'b']);
+});
+
+test("a change of taxpayer with work loaded reaches every area's redraws as many times as before, the books' filter consolidated", async (t) => {
+  const w = await abrir(t);
+  const llamadas = [];
+  for (const f of ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
+    '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales', 'renderEdit', '_sucRefrescarSelectores',
+    'limpiarVistasVentas', 'remarcarVentasPropias']) {
+    w[f] = () => { llamadas.push(f); };
+  }
+  w.eval("_sucFiltroLibro = 'Centro'; docs = [{ numDTE: 'c1' }];");
+  w.seleccionarContribuyente('perfil_2');
+  const veces = (f) => llamadas.filter((x) => x === f).length;
+  assert.deepEqual(['renderCompras', 'renderVentas', 'actualizarSummVentas'].map(veces), [2, 2, 2]);
+  assert.deepEqual(['actualizarMetricasLocal', 'renderDocs', '_actualizarBotonFallos', '_actualizarBotonVentas',
+    'limpiarVistasVentas', 'renderEdit', '_sucRefrescarSelectores'].map(veces), [1, 1, 1, 1, 1, 1, 1]);
+  assert.equal(veces('_actualizarBotonSucursales'), 2);
+  assert.equal(veces('remarcarVentasPropias'), 0);
+  assert.equal(w.eval('_sucFiltroLibro'), '');
+  assert.ok(llamadas.indexOf('limpiarVistasVentas') < llamadas.indexOf('renderEdit'));
+});
