@@ -614,8 +614,8 @@ async function handleFilesCompras(input) {
     const p = f.name.lastIndexOf('.');
     return p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
   }
-  // JSON texts are read ahead in groups, each group as one blob (one wait on the browser
-  // instead of one per file); they are still handled strictly one after the other, in order.
+  // JSON texts are read ahead in groups of 64; they are still handled strictly one after the
+  // other, in order.
   const lecturas = [];
   function leerHasta(n) {
     while (lecturas.length < Math.min(n, archivos.length)) {

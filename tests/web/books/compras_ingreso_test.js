@@ -246,6 +246,27 @@ test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en
   assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
 
+// Making a Blob is a synchronous call into the browser, which on a busy machine held the page
+// for seconds in a month's load: each file is read on its own, none is put in a Blob.
+test('una carga lee cada archivo por sí mismo, sin hacer un Blob de ellos', async () => {
+  const { window: w } = await pagina();
+  ponerLista(w, 'docs', []);
+  const codigo = (i) => 'GGGGGGG' + String(i % 10) + '-1111-2222-3333-' + String(i).padStart(12, '0');
+  const lista = [];
+  for (let i = 0; i < 100; i++) lista.push(['c' + i + '.json', JSON.stringify(dte({ codigo: codigo(i), n: i + 1, gravada: 10, iva: 1.3 }))]);
+  const archivos = entrada(w, lista);
+  const B = w.Blob;
+  let hechos = 0;
+  w.Blob = function (...a) { hechos++; return new B(...a); };
+  try {
+    await w.handleFilesCompras(archivos);
+  } finally {
+    w.Blob = B;
+  }
+  assert.equal(hechos, 0);
+  assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
+});
+
 // The page's turns and the whole-list repaints of a load, in the order they happen.
 function anotarTurnos(w, nombres) {
   const orden = [];
