@@ -49,6 +49,9 @@ async function medir(pagina, n) {
     // intake repaints it.
     await reloj.sueloLectura(archivos);
     await reloj.sueloCeldas(cuerpo, n);
+    // The floor's n × 17 cells are not the register's rows (it draws only those in view): they
+    // are taken away in a step of their own, so that the intake's repaint does not count them.
+    await reloj('referencia: quitar las celdas', () => { cuerpo.textContent = ''; return document.body.offsetHeight; });
     // A register drawn in parts is waited for up to the cap, then stopped.
     const completo = async () => {
       const tope = new Promise((r) => setTimeout(() => r('tope'), topeMs));
@@ -95,6 +98,13 @@ enPagina('handleFilesCompras', async (pagina) => {
     rondas.push(await medir(pagina, N));
     memoria.push(await montículo());
   }
+  // Each round's intake beside its reading floor: a long task can come in one round of many.
+  const ingreso = 'ingreso JSON (handleFilesCompras)', lectura = 'referencia: solo leer los archivos';
+  const larga = (k) => '  tarea más larga: ' + k;
+  rondas.forEach((r, i) => {
+    console.log(`  ronda ${i + 1}: ingreso ${r[ingreso].toFixed(0)} ms, tarea más larga ${r[larga(ingreso)].toFixed(0)} ms; ` +
+      `lectura ${r[lectura].toFixed(0)} ms, tarea más larga ${r[larga(lectura)].toFixed(0)} ms`);
+  });
   console.log(`compras: ${rondas[0].registros} registros (${rondas[0].filasLibro} filas del libro), ${RONDAS} rondas, mediana en ms`);
   imprimirMedianas(rondas, ['registros', 'filasLibro', 'filasAlTope', 'elementosRegistro', 'elementosLibro']);
   console.log(`  elementos del documento con el registro dibujado: ${rondas.map((r) => r.elementosRegistro).join(' / ')}`);

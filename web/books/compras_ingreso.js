@@ -47,13 +47,14 @@ function _refrescarTrasCarga() {
 }
 
 // The same refresh and the sales views' at the end of a file load, each step a task of its
-// own: with a month of tens of thousands of documents each one goes over a whole list. The
-// period selectors' own repaints of the sales register are left to the last step.
+// own, the first apart from the load's last slice: with a month of tens of thousands of
+// documents each one goes over a whole list. The period selectors' own repaints of the sales
+// register are left to the last step.
 async function _refrescarPorPasos() {
+  await _ceder();
   _vRenderSuspendido = true;
   try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
-  await _ceder();
-  renderCompras();
+  await renderComprasPorPasos();
   await _ceder();
   actualizarMetricasLocal();
   _refrescarVentas();
@@ -362,13 +363,17 @@ function _clavesIdentificacion(obj) {
   return { codigoGen: id.codigoGeneracion, numControl: id.numeroControl };
 }
 
-// Merges a record into the one of `docs` that `igual` finds, or appends it.
-function _guardarCompra(carga, doc, igual) {
-  const lista = _docsCompras();
-  let ex = null;
-  for (let i = 0; i < lista.length && !ex; i++) if (igual(lista[i])) ex = lista[i];
+// The generation code of a record as the rescue compares it: hexadecimal digits only.
+function _codigoHexDe(d) {
+  return _hexCodigo(d.codigoGen);
+}
+
+// Merges a rescued record into the one of `docs` with its generation code, or appends it.
+function _guardarCompraRescatada(carga, doc) {
+  const cod = _codigoHexDe(doc);
+  const ex = cod ? _compraPorClave(carga, 'indiceHex', _codigoHexDe, cod) : null;
   if (ex) _fusionarCompra(carga, ex, doc);
-  else { lista.push(doc); carga.agregados++; }
+  else _anotarCompra(carga, 'indiceHex', _codigoHexDe, doc);
   return ex || doc;
 }
 
@@ -383,18 +388,35 @@ function _apartarSiPropia(carga, d) {
   if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d);
 }
 
-// The record of `docs` with that DTE number, through an index of the load (checked against
-// the list, which other actions may change between two files).
-function _compraPorNumero(carga, n) {
+// The first record of `docs` whose key (`claveDe`) is `k`, through an index of the load kept
+// under `nombre` and checked against the list, which other actions may change between two
+// files: one pass over the list per load, not one per file.
+function _compraPorClave(carga, nombre, claveDe, k) {
   const lista = _docsCompras();
-  if (!carga.indice || carga.indiceLargo !== lista.length || carga.indiceLista !== lista) {
-    carga.indice = new Map();
-    lista.forEach((d) => { const k = String(d.numDTE || ''); if (k && !carga.indice.has(k)) carga.indice.set(k, d); });
-    carga.indiceLista = lista;
+  let ix = carga[nombre];
+  if (!ix || ix.largo !== lista.length || ix.lista !== lista) {
+    ix = { mapa: new Map(), lista: lista, largo: lista.length };
+    lista.forEach((d) => { const c = claveDe(d); if (c && !ix.mapa.has(c)) ix.mapa.set(c, d); });
+    carga[nombre] = ix;
   }
-  const d = carga.indice.get(n);
-  carga.indiceLargo = lista.length;
-  return d && String(d.numDTE || '') === n && lista.indexOf(d) >= 0 ? d : null;
+  const d = ix.mapa.get(k);
+  return d && claveDe(d) === k && lista.indexOf(d) >= 0 ? d : null;
+}
+
+// Appends a record to `docs`, counted as added, and to the load's index `nombre`.
+function _anotarCompra(carga, nombre, claveDe, doc) {
+  const lista = _docsCompras();
+  lista.push(doc);
+  carga.agregados++;
+  const ix = carga[nombre];
+  if (!ix || ix.lista !== lista || ix.largo !== lista.length - 1) return;
+  const c = claveDe(doc);
+  if (c && !ix.mapa.has(c)) ix.mapa.set(c, doc);
+  ix.largo = lista.length;
+}
+
+function _numeroDe(d) {
+  return String(d.numDTE || '');
 }
 
 // Documents of the annex panels are read by those panels' own readers, so that one file gives
@@ -462,14 +484,10 @@ function _leerJSONCompra(carga, nombre, texto) {
     return;
   }
   doc = _registroCompra(obj, nombre, doc, carga);
-  const n = String(doc.numDTE || '');
-  const ex = n ? _compraPorNumero(carga, n) : null;
+  const n = _numeroDe(doc);
+  const ex = n ? _compraPorClave(carga, 'indice', _numeroDe, n) : null;
   if (ex) _fusionarCompra(carga, ex, doc);
-  else {
-    _docsCompras().push(doc);
-    carga.agregados++;
-    if (n && carga.indice) { carga.indice.set(n, doc); carga.indiceLargo = _docsCompras().length; }
-  }
+  else _anotarCompra(carga, 'indice', _numeroDe, doc);
   _apartarSiPropia(carga, ex || doc);
   _recordarClaves(carga, nombre, doc);
 }
@@ -508,16 +526,21 @@ async function _rescatarJSON(carga) {
   } catch (e) {
     resultados = null;
   }
-  enviados.forEach((f, i) => {
+  // Hundreds of rescued files into a month of tens of thousands: in slices, each file found
+  // through the load's index of generation codes.
+  const porcion = _nuevaPorcion();
+  for (let i = 0; i < enviados.length; i++) {
+    const turno = _cederSiToca(porcion);
+    if (turno) await turno;
+    const f = enviados[i];
     const res = resultados ? resultados[i] : null;
-    if (!res || !res.ok || !res.doc) { carga.ilegibles.push(f.nombre); return; }
+    if (!res || !res.ok || !res.doc) { carga.ilegibles.push(f.nombre); continue; }
     const doc = res.doc;
     carga.rescatados++;
     _recordarClaves(carga, f.nombre, doc);
-    if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; return; }
-    const cod = _hexCodigo(doc.codigoGen);
-    _apartarSiPropia(carga, _guardarCompra(carga, doc, (d) => cod !== '' && _hexCodigo(d.codigoGen) === cod));
-  });
+    if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; continue; }
+    _apartarSiPropia(carga, _guardarCompraRescatada(carga, doc));
+  }
 }
 
 // Badges of a file load, one per count above 0.
@@ -593,8 +616,8 @@ async function handleFilesCompras(input) {
     const p = f.name.lastIndexOf('.');
     return p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';
   }
-  // JSON texts are read ahead in groups, each group as one blob (one wait on the browser
-  // instead of one per file); they are still handled strictly one after the other, in order.
+  // JSON texts are read ahead in groups of 64; they are still handled strictly one after the
+  // other, in order.
   const lecturas = [];
   function leerHasta(n) {
     while (lecturas.length < Math.min(n, archivos.length)) {
@@ -636,8 +659,7 @@ async function handleFilesCompras(input) {
     if (_hayFuncion('_continuarIngresoPDF')) {
       try {
         await window._continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
-        _refrescarTrasCarga();
-        _refrescarVentas();
+        await _refrescarPorPasos();
         return;
       } catch (e) { console.error(e); /* reported with the load below */ }
     }

@@ -300,7 +300,29 @@ function _recorrerCompras(f) {
   return r;
 }
 
+// A repaint of the register, step by step: the table with its cards, then the receiver
+// check and the buttons, each of them a pass over the whole list.
+const _PASOS_REPINTADO_COMPRAS = [
+  () => { _pintarRegistroCompras(); },
+  () => { _depurarRegistroCompras(); },
+  () => { _actualizarBotonIdentProv(); },
+  () => { _actualizarBotonFallos(); },
+];
+
 function renderCompras() {
+  _PASOS_REPINTADO_COMPRAS.forEach((paso) => { paso(); });
+}
+
+// The same repaint with a turn of the browser before each step, where a month of tens of
+// thousands of documents would make the whole of it one long task (the end of a file load).
+async function renderComprasPorPasos() {
+  for (const paso of _PASOS_REPINTADO_COMPRAS) {
+    await _ceder();
+    paso();
+  }
+}
+
+function _pintarRegistroCompras() {
   const r = _recorrerCompras(_filtrosCompras());
   function cuenta(id, n) { const el = _porId(id); if (el) el.textContent = String(n); }
   cuenta('cResTotal', r.total);
@@ -320,11 +342,13 @@ function renderCompras() {
       _tablaVentana(cuerpo, r.visibles, (d, i) => _filaCompra(d, i + 1, r.posiciones[i], ctx), 20);
     }
   }
+}
+
+// A supplier name found to be a known receiver's is cleared, and the register drawn again.
+function _depurarRegistroCompras() {
   let cambio = false;
   try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
-  _actualizarBotonIdentProv();
-  _actualizarBotonFallos();
 }
 
 function limpiarFiltrosCompras() {

@@ -1,5 +1,6 @@
-// Reading many chosen files: a group of files read as one blob is one wait on the browser and
-// one task when it ends, where a read per file hands the page hundreds of completions at once.
+// Reading many chosen files: the texts of a group of files are asked for together, one read of
+// each file's own data. A Blob made of the group would be one read, but making a Blob is a
+// synchronous call into the browser, which on a busy machine held the page for seconds.
 
 function _leerTexto(file) {
   if (file.text) return file.text();
@@ -11,27 +12,10 @@ function _leerTexto(file) {
   });
 }
 
-// The texts of several files (null entries skipped) as [{t} or {e}], read as one blob; when
-// that read fails each file is read on its own, so one unreadable file fails alone.
+// The texts of several files (null entries skipped) as [{t} or {e}]; one unreadable file fails
+// alone.
 function _leerTextosJuntos(archivos) {
-  const presentes = archivos.filter(Boolean);
-  function unoPorUno() {
-    return Promise.all(archivos.map((f) => {
-      return f ? _leerTexto(f).then((t) => ({ t: t }), (e) => ({ e: e })) : null;
-    }));
-  }
-  if (!presentes.length || typeof Blob === 'undefined' || typeof TextDecoder === 'undefined') return unoPorUno();
-  const junto = new Blob(presentes);
-  if (typeof junto.arrayBuffer !== 'function') return unoPorUno();
-  return junto.arrayBuffer().then((buf) => {
-    const bytes = new Uint8Array(buf);
-    const decodificador = new TextDecoder('utf-8');
-    let pos = 0;
-    return archivos.map((f) => {
-      if (!f) return null;
-      const t = decodificador.decode(bytes.subarray(pos, pos + f.size));
-      pos += f.size;
-      return { t: t };
-    });
-  }, unoPorUno);
+  return Promise.all(archivos.map((f) => {
+    return f ? _leerTexto(f).then((t) => ({ t: t }), (e) => ({ e: e })) : null;
+  }));
 }

@@ -246,6 +246,27 @@ test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en
   assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
 
+// Making a Blob is a synchronous call into the browser, which on a busy machine held the page
+// for seconds in a month's load: each file is read on its own, none is put in a Blob.
+test('una carga lee cada archivo por sí mismo, sin hacer un Blob de ellos', async () => {
+  const { window: w } = await pagina();
+  ponerLista(w, 'docs', []);
+  const codigo = (i) => 'GGGGGGG' + String(i % 10) + '-1111-2222-3333-' + String(i).padStart(12, '0');
+  const lista = [];
+  for (let i = 0; i < 100; i++) lista.push(['c' + i + '.json', JSON.stringify(dte({ codigo: codigo(i), n: i + 1, gravada: 10, iva: 1.3 }))]);
+  const archivos = entrada(w, lista);
+  const B = w.Blob;
+  let hechos = 0;
+  w.Blob = function (...a) { hechos++; return new B(...a); };
+  try {
+    await w.handleFilesCompras(archivos);
+  } finally {
+    w.Blob = B;
+  }
+  assert.equal(hechos, 0);
+  assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
+});
+
 // The page's turns and the whole-list repaints of a load, in the order they happen.
 function anotarTurnos(w, nombres) {
   const orden = [];
@@ -261,14 +282,53 @@ function anotarTurnos(w, nombres) {
 test('al final de una carga cada repintado de una lista entera es una tarea aparte', async () => {
   const { window: w } = await pagina();
   ponerLista(w, 'docs', []);
-  const orden = anotarTurnos(w, ['renderCompras', 'renderVentas']);
+  const pasos = ['_autoSetPeriodo', '_pintarRegistroCompras', '_depurarRegistroCompras', '_actualizarBotonIdentProv', '_actualizarBotonFallos', 'renderVentas'];
+  const orden = anotarTurnos(w, ['_leerJSONCompra'].concat(pasos));
   await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
   assert.equal(w.eval('docs').length, 1);
   // A month of tens of thousands makes each of these a long task: the browser gets a turn
-  // before the purchases register is drawn and another before the sales register is.
-  const compras = orden.lastIndexOf('renderCompras');
-  const ventas = orden.lastIndexOf('renderVentas');
-  assert.ok(compras > 0 && ventas > compras, orden.join(','));
-  assert.equal(orden[compras - 1], 'turno', orden.join(','));
-  assert.ok(orden.slice(compras + 1, ventas).includes('turno'), orden.join(','));
+  // after the last file and before each step, the purchases register's and the sales one's.
+  let antes = orden.indexOf('_leerJSONCompra');
+  for (const paso of pasos) {
+    const i = orden.indexOf(paso, antes + 1);
+    assert.ok(i > antes && orden.slice(antes + 1, i).includes('turno'), paso + ': ' + orden.join(','));
+    antes = i;
+  }
+});
+
+// A clock of the page where each look at it costs a millisecond, and so does each look at a
+// record of `docs`: the longest stretch between two turns of the browser is the longest task
+// of the load. The files, the rescued ones too, come in slices, each found through an index
+// of the load, and each step of the end of the load is a task of its own: no stretch holds
+// more than a few passes over the list (the longest step, the buttons, makes three).
+test('carga en un mes largo: ninguna tarea pasa de una porción o de tres pasadas por la lista', async () => {
+  const codigo = (i) => 'FFFFFFF' + String(i % 10) + '-1111-2222-3333-' + String(i).padStart(12, '0');
+  const rotos = [];
+  for (let i = 0; i < 30; i++) rotos.push({ ok: true, doc: { numDTE: codigo(900 + i), codigoGen: codigo(900 + i), tipoDte: '03', fecha: '2025-03-12', proveedor: 'RESCATADO S.A.', tieneJSON: true } });
+  const { window: w } = await pagina({ resultados: rotos });
+  const previos = [];
+  for (let i = 0; i < 500; i++) previos.push(w.parseJSON(dte({ codigo: codigo(i), n: i + 1, gravada: 10, iva: 1.3 }), 'p' + i + '.json'));
+  ponerLista(w, 'docs', previos);
+  const archivos = [];
+  for (let i = 0; i < 60; i++) archivos.push(['c' + i + '.json', JSON.stringify(dte({ codigo: codigo(500 + i), n: 501 + i, gravada: 10, iva: 1.3 }))]);
+  for (let i = 0; i < rotos.length; i++) archivos.push(['roto' + i + '.json', '{"identificacion": {']);
+  let t = 0, desdeTurno = 0, mayor = 0;
+  const mirar = () => { t += 1; mayor = Math.max(mayor, t - desdeTurno); };
+  const lista = w.eval('docs');
+  w.docs = new w.Proxy(lista, { get: (o, k, r) => { if (typeof k === 'string' && /^\d+$/.test(k)) mirar(); return Reflect.get(o, k, r); } });
+  const reloj = Object.getOwnPropertyDescriptor(w.performance, 'now');
+  Object.defineProperty(w.performance, 'now', { configurable: true, value: () => { mirar(); return t; } });
+  const ceder = w._ceder;
+  w._ceder = () => ceder().then(() => { desdeTurno = t; });
+  const porcion = w.eval('_PORCION_MS');
+  try {
+    await w.handleFilesCompras(entrada(w, archivos));
+  } finally {
+    w._ceder = ceder;
+    if (reloj) Object.defineProperty(w.performance, 'now', reloj); else delete w.performance.now;
+    w.docs = lista;
+  }
+  assert.equal(lista.length, 500 + 60 + rotos.length);
+  assert.deepEqual(Array.from(lista.slice(-rotos.length), (d) => d.codigoGen), rotos.map((r) => r.doc.codigoGen));
+  assert.ok(mayor <= Math.max(porcion, 3 * lista.length) + 20, `una tarea de ${mayor} ms con ${lista.length} registros`);
 });
