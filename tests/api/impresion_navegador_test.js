@@ -26,8 +26,8 @@ function libro(titulo, filas) {
 
 async function imprimir(motor, html) {
   const r = await pedir(motor.puerto, 'POST', '/api/libro-pdf', { cuerpo: JSON.stringify({ html, nombre: 'x.pdf' }) });
+  assert.strictEqual(r.status, 200, r.linea + ' ' + r.cuerpo.toString('utf8') + '\n' + motor.salida());
   const j = JSON.parse(r.cuerpo.toString('utf8'));
-  assert.strictEqual(r.status, 200);
   assert.strictEqual(j.ok, true, JSON.stringify(j));
   const bytes = Buffer.from(j.pdf, 'base64');
   assert.strictEqual(bytes.subarray(0, 5).toString(), '%PDF-');

@@ -48,6 +48,9 @@ start)
             -extfile ext-otro.cnf -out otro.pem 2>/dev/null
     )
     abierto() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    # A port nobody listens on can still be held by another socket (an outgoing connection's
+    # own port): a start that finds it taken is tried again on another.
+    for intento in 1 2 3 4 5 6; do
     while :; do
         puerto=$((20000 + RANDOM % 40000))
         abierto "$puerto" || break
@@ -126,6 +129,11 @@ CONF
         fi
         kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
         sleep 0.1
+    done
+    grep -q "Address already in use" "$dir/dovecot.log" 2>/dev/null || break
+    kill "$(cat "$dir/pid")" 2>/dev/null
+    wait "$(cat "$dir/pid")" 2>/dev/null
+    : > "$dir/dovecot.log"
     done
     echo "dovecot did not start:" >&2; tail -20 "$dir/dovecot.log" >&2; exit 1
     ;;
