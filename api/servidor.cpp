@@ -69,7 +69,7 @@ std::list<Conexion> conexiones;
 std::atomic<std::size_t> en_curso{0};
 std::atomic<int> grandes_en_curso{0};
 
-double plazo_cabecera() {
+double leer_plazo_cabecera() {
     // Tests shorten it (VELARIX_PLAZO_CABECERA, in seconds).
     const char* v = std::getenv("VELARIX_PLAZO_CABECERA");
     if (v && *v) {
@@ -78,6 +78,12 @@ double plazo_cabecera() {
         if (fin && *fin == '\0' && s > 0) return s;
     }
     return PLAZO_CABECERA;
+}
+
+reloj::duration plazo_cabecera() {
+    static const reloj::duration plazo = std::chrono::duration_cast<reloj::duration>(
+        std::chrono::duration<double>(leer_plazo_cabecera()));
+    return plazo;
 }
 
 std::list<Conexion>::iterator registrar(int fd) {
@@ -140,13 +146,16 @@ int restante_ms(reloj::time_point fin) {
 
 // Reads the request head within the deadline.
 EstadoCabecera leer_cabecera(int fd, LecturaCabecera& l) {
-    const auto fin = reloj::now() + std::chrono::duration_cast<reloj::duration>(
-                                        std::chrono::duration<double>(plazo_cabecera()));
+    const auto fin = reloj::now() + plazo_cabecera();
     char trozo[16384];
     while (true) {
-        const int ms = restante_ms(fin);
-        if (ms <= 0 || !_esperar_lectura(fd, ms)) return EstadoCabecera::sin_respuesta;
-        const long n = _recibir(fd, trozo, sizeof trozo);
+        // What has arrived is read at once; the wait is only for what has not.
+        long n = _recibir_sin_esperar(fd, trozo, sizeof trozo);
+        if (n == RECIBIR_NADA_AUN) {
+            const int ms = restante_ms(fin);
+            if (ms <= 0 || !_esperar_lectura(fd, ms)) return EstadoCabecera::sin_respuesta;
+            continue;
+        }
         if (n <= 0) return EstadoCabecera::sin_respuesta;
         const EstadoCabecera e = _poner_bytes(l, trozo, static_cast<std::size_t>(n));
         if (e != EstadoCabecera::falta) return e;
@@ -192,7 +201,8 @@ void cerrar_con_cortesia(int fd) {
 }
 
 // Writes the reply: a large body is written as the route left it, never copied beside its head.
-void responder(int fd, const Respuesta& r, bool con_cuerpo) {
+// leida_entera: the request was read to its end, so the client has nothing more to send.
+void responder(int fd, const Respuesta& r, bool con_cuerpo, bool leida_entera) {
     if (r.sin_respuesta) return;
     // A small reply goes out in one write (one segment); a large one is not copied.
     const bool aparte = con_cuerpo && r.cuerpo.size() >= PETICION_GRANDE;
@@ -201,6 +211,10 @@ void responder(int fd, const Respuesta& r, bool con_cuerpo) {
     if (escrito && aparte)
         escrito = _enviar_todo(fd, r.cuerpo.data(), r.cuerpo.size(), SILENCIO_MS);
     if (escrito && r.despues) r.despues();
+    // Closing then ends the connection cleanly, as a close after the client's own would: only
+    // bytes left unread make the close a reset that can cost the client its reply. Waiting for
+    // the client to close first would cost a wake-up of this thread on every request.
+    if (escrito && leida_entera && !_bytes_por_leer(fd)) return;
     cerrar_con_cortesia(fd);
 }
 
@@ -217,16 +231,18 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
         // byte of its request read.
         if (!_par_del_usuario_propio(fd)) {
             marcar_lectura(it, false);
-            responder(fd, _vacia(403), true);
+            responder(fd, _vacia(403), true, false);
             return;
         }
         LecturaCabecera l;
         const EstadoCabecera e = leer_cabecera(fd, l);
         marcar_lectura(it, false);
         if (e == EstadoCabecera::mal_formada)
-            responder(fd, _error_estandar(400, "Petición mal formada"), true);
+            responder(fd, _error_estandar(400, "Petición mal formada"), true, false);
         if (e != EstadoCabecera::lista) return;
         Peticion& p = l.peticion;
+        // Bytes past the head beyond its declared body: the client sends more than one request.
+        const bool de_mas = _inicio_cuerpo(l).size() > l.largo;
         bool cuerpo_leido = false, cuerpo_completo = true;
         std::string cuerpo;
         // Reads the body once; false when it never came whole.
@@ -260,7 +276,9 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
             grande = true;
             ++grandes_en_curso;
         }
-        responder(fd, *r, p.metodo != "HEAD");
+        const bool entera =
+            !de_mas && !l.troceado && (l.largo == 0 || (cuerpo_leido && cuerpo_completo));
+        responder(fd, *r, p.metodo != "HEAD", entera);
     } catch (const CuerpoIncompleto&) {
         // The body stopped arriving: the request ends without a reply.
     } catch (const std::exception& e) {

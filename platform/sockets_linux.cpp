@@ -180,6 +180,24 @@ long _recibir(int fd, char* datos, std::size_t n) {
     }
 }
 
+long _recibir_sin_esperar(int fd, char* datos, std::size_t n) {
+    while (true) {
+        ssize_t r = ::recv(fd, datos, n, MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return RECIBIR_NADA_AUN;
+        return r < 0 ? -1 : static_cast<long>(r);
+    }
+}
+
+bool _bytes_por_leer(int fd) {
+    char b;
+    while (true) {
+        ssize_t r = ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
 bool _enviar_todo(int fd, const char* datos, std::size_t n, int ms) {
     std::size_t hecho = 0;
     while (hecho < n) {
