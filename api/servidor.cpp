@@ -39,6 +39,8 @@ constexpr int ESPERA_DRENAJE_MS = 1000;  // reading what a client still sends af
 constexpr int PLAZO_DRENAJE_MS = 3000;
 constexpr int PAUSA_SIN_RECURSOS_MS = 100;
 constexpr int ESPERA_SITIO_MS = 20;
+// Connections taken after one wait at most, so that a stop is still seen under constant load.
+constexpr int LOTE_ACEPTAR = 64;
 // A connection still reading its request after this long may lose its place to a new one.
 constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
 // After a request that moved this many bytes the allocator gives its free memory back.
@@ -350,25 +352,31 @@ void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
 
 void _servir(const std::vector<int>& escuchas, int puerto) {
     if (!_preparar_parada()) return;
+    // Every connection waiting is taken after one wait, not one wait for each.
+    bool de_una = true;
+    for (int e : escuchas) de_una = _aceptar_sin_esperar(e) && de_una;
+    const int lote = de_una ? LOTE_ACEPTAR : 1;
     while (true) {
         std::size_t cual = 0;
         const Espera e = _esperar_conexion(escuchas, parada.lectura, -1, &cual);
         if (e == Espera::parada) return;
         if (e != Espera::conexion) continue;
-        if (!esperar_sitio()) return;
-        const int fd = _aceptar(escuchas[cual]);
-        if (fd == ACEPTAR_SIN_RECURSOS) {
-            // Out of descriptors: retrying at once would spin; wait for connections to end.
-            if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;
-            continue;
-        }
-        if (fd < 0) continue;
-        auto it = registrar(fd);
-        try {
-            encargar(fd, puerto, it);
-        } catch (...) {
-            retirar(it);
-            _cerrar(fd);
+        for (int i = 0; i < lote; ++i) {
+            if (!esperar_sitio()) return;
+            const int fd = _aceptar(escuchas[cual]);
+            if (fd == ACEPTAR_SIN_RECURSOS) {
+                // Out of descriptors: retrying at once would spin; wait for connections to end.
+                if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;
+                break;
+            }
+            if (fd < 0) break;  // none left waiting (or the client left first)
+            auto it = registrar(fd);
+            try {
+                encargar(fd, puerto, it);
+            } catch (...) {
+                retirar(it);
+                _cerrar(fd);
+            }
         }
     }
 }

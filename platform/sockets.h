@@ -29,6 +29,10 @@ constexpr int ACEPTAR_FALLO = -1;
 constexpr int ACEPTAR_SIN_RECURSOS = -2;
 int _aceptar(int escucha);
 
+// Makes a listening socket's accept return at once (ACEPTAR_FALLO) when no connection waits, so
+// that a server can take every waiting connection after one wait; false on failure.
+bool _aceptar_sin_esperar(int escucha);
+
 // A new unconnected socket, close-on-exec, for a client that checks where it connects first;
 // -1 on failure.
 int _socket_cliente(int familia, int tipo, int protocolo);

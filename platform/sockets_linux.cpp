@@ -144,6 +144,11 @@ int _aceptar(int escucha) {
     return ACEPTAR_FALLO;
 }
 
+bool _aceptar_sin_esperar(int escucha) {
+    const int f = ::fcntl(escucha, F_GETFL);
+    return f >= 0 && ::fcntl(escucha, F_SETFL, f | O_NONBLOCK) == 0;
+}
+
 bool _esperar_lectura(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
