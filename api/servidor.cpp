@@ -88,11 +88,29 @@ reloj::duration plazo_cabecera() {
     return plazo;
 }
 
-std::list<Conexion>::iterator registrar(int fd) {
+// Takes one of the places if one is free; the connection that gets it is registered after its
+// accept, which is made outside any lock (threads accept at once).
+bool reservar_sitio() {
+    std::size_t n = en_curso.load();
+    while (n < MAX_CONEXIONES)
+        if (en_curso.compare_exchange_weak(n, n + 1)) return true;
+    return false;
+}
+
+// Accepts a connection waiting on escucha into a place reserved first, so that the places are
+// never exceeded: the descriptor (its entry in *it), ACEPTAR_FALLO when none waits or every
+// place is taken, or ACEPTAR_SIN_RECURSOS.
+int aceptar_en_sitio(int escucha, std::list<Conexion>::iterator* it) {
+    if (!reservar_sitio()) return ACEPTAR_FALLO;
+    const int fd = _aceptar(escucha);
+    if (fd < 0) {
+        --en_curso;
+        return fd;
+    }
     std::lock_guard<std::mutex> g(conexiones_m);
     conexiones.emplace_back(fd, reloj::now());
-    ++en_curso;
-    return std::prev(conexiones.end());
+    *it = std::prev(conexiones.end());
+    return fd;
 }
 
 // Whether the connection is reading its request (head or body) and may be cut to make room.
@@ -128,7 +146,7 @@ bool esperar_sitio() {
     if (en_curso.load() < MAX_CONEXIONES) return true;
     std::unique_lock<std::mutex> l(conexiones_m);
     bool cortada = false;
-    while (conexiones.size() >= MAX_CONEXIONES) {
+    while (en_curso.load() >= MAX_CONEXIONES) {
         if (!cortada) {
             desalojar_lento(reloj::now());
             cortada = true;
@@ -309,6 +327,26 @@ std::condition_variable trabajo_cv;
 std::deque<Tarea> cola;
 std::size_t hilos = 0, ociosos = 0;
 
+// The listening sockets while the server runs, when a serving thread may accept on them itself
+// (their accept does not wait).
+std::vector<int> escuchas_directas;
+std::atomic<bool> con_directas{false};
+
+// A thread that has just ended a connection takes one that is already waiting itself: handing
+// it over through the queue would wake another thread for it.
+bool tomar_directa(Tarea* t) {
+    if (!con_directas.load()) return false;
+    for (int e : escuchas_directas) {
+        const int fd = aceptar_en_sitio(e, &t->it);
+        if (fd >= 0) {
+            t->fd = fd;
+            return true;
+        }
+        if (fd == ACEPTAR_SIN_RECURSOS) return false;
+    }
+    return false;
+}
+
 void trabajador(int puerto) {
     std::unique_lock<std::mutex> l(trabajo_m);
     while (true) {
@@ -322,10 +360,11 @@ void trabajador(int puerto) {
             }
             continue;
         }
-        const Tarea t = cola.front();
+        Tarea t = cola.front();
         cola.pop_front();
         l.unlock();
-        atender_y_cerrar(t.fd, puerto, t.it);
+        do atender_y_cerrar(t.fd, puerto, t.it);
+        while (tomar_directa(&t));
         l.lock();
     }
 }
@@ -356,21 +395,27 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
     bool de_una = true;
     for (int e : escuchas) de_una = _aceptar_sin_esperar(e) && de_una;
     const int lote = de_una ? LOTE_ACEPTAR : 1;
+    escuchas_directas = escuchas;
+    con_directas = de_una;
     while (true) {
         std::size_t cual = 0;
         const Espera e = _esperar_conexion(escuchas, parada.lectura, -1, &cual);
-        if (e == Espera::parada) return;
+        if (e == Espera::parada) break;
         if (e != Espera::conexion) continue;
-        for (int i = 0; i < lote; ++i) {
-            if (!esperar_sitio()) return;
-            const int fd = _aceptar(escuchas[cual]);
-            if (fd == ACEPTAR_SIN_RECURSOS) {
-                // Out of descriptors: retrying at once would spin; wait for connections to end.
-                if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;
+        bool seguir = true;
+        for (int i = 0; seguir && i < lote; ++i) {
+            if (!esperar_sitio()) {
+                seguir = false;
                 break;
             }
-            if (fd < 0) break;  // none left waiting (or the client left first)
-            auto it = registrar(fd);
+            std::list<Conexion>::iterator it;
+            const int fd = aceptar_en_sitio(escuchas[cual], &it);
+            if (fd == ACEPTAR_SIN_RECURSOS) {
+                // Out of descriptors: retrying at once would spin; wait for connections to end.
+                seguir = !_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS);
+                break;
+            }
+            if (fd < 0) break;  // none left waiting, the client left first, or no place free
             try {
                 encargar(fd, puerto, it);
             } catch (...) {
@@ -378,7 +423,9 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
                 _cerrar(fd);
             }
         }
+        if (!seguir) break;
     }
+    con_directas = false;
 }
 
 bool _preparar_parada() { return _abrir_canal_parada(&parada); }

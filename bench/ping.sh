@@ -28,20 +28,23 @@ terminar() {
 trap terminar EXIT
 TICK=$(getconf CLK_TCK)
 
-# Starts an engine in its own home and port range; prints its pid and URL.
+# Starts an engine in its own home and port range (the two engines' ranges apart); prints its
+# pid and URL.
+BASE=$((30000 + RANDOM % 150 * 200))
 arrancar_motor() {
-    local bin=$1 nombre=$2 base=$((30000 + RANDOM % 300 * 100))
+    local bin=$1 nombre=$2 base=$3
     mkdir -p "$TRABAJO/$nombre"
     VELARIX_SIN_VENTANA=1 VELARIX_PUERTO=$base VELARIX_HOME="$TRABAJO/$nombre" "$bin" \
         > "$TRABAJO/$nombre.salida" 2>&1 &
     local pid=$!
     PIDS+=("$pid")
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 400); do
         grep -q "corriendo en" "$TRABAJO/$nombre.salida" && break
         sleep 0.05
     done
     local url
-    url=$(grep -o 'http://127.0.0.1:[0-9]*' "$TRABAJO/$nombre.salida")
+    url=$(grep -o 'http://127.0.0.1:[0-9]*' "$TRABAJO/$nombre.salida") ||
+        { echo "ping.sh: $bin no arrancó" >&2; exit 1; }
     # Keep the watchdog's idle limit out of the way and settle the start-up allocations.
     curl -s "$url/api/ping" > /dev/null
     echo "$pid $url"
@@ -50,7 +53,7 @@ arrancar_motor() {
 # nginx as the floor: one small fixed JSON reply, no keep-alive (it closes after each reply as
 # the engine does), no access log, a worker per processor.
 arrancar_nginx() {
-    local puerto=$((30050 + RANDOM % 300 * 100)) d="$TRABAJO/nginx"
+    local puerto=$((BASE + 150)) d="$TRABAJO/nginx"
     mkdir -p "$d/logs"
     cat > "$d/nginx.conf" << FIN
 worker_processes auto;
@@ -120,13 +123,14 @@ medir() {
         END {printf "%.0f %.2f %.1f %s\n", rps, p99, n ? dt / tick * 1e6 / n : 0, err ? err : "-"}'
 }
 
-read -r PID URL <<< "$(arrancar_motor "$BIN" motor)"
+read -r PID URL <<< "$(arrancar_motor "$BIN" motor "$BASE")"
+[ -n "${URL:-}" ] || exit 1
 rss() { awk '/^VmRSS/ {print $2 " kB"}' "/proc/$PID/status"; }
 sleep 1
 echo "motor: $URL (pid $PID), RSS en reposo: $(rss)"
 SERVIDORES=("motor $PID $URL")
 if [ -n "$ANTES" ]; then
-    read -r PID_A URL_A <<< "$(arrancar_motor "$ANTES" antes)"
+    read -r PID_A URL_A <<< "$(arrancar_motor "$ANTES" antes $((BASE + 60)))"
     echo "motor anterior: $URL_A (pid $PID_A)"
     SERVIDORES+=("antes $PID_A $URL_A")
 fi
