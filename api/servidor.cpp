@@ -403,7 +403,7 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
         if (e == Espera::parada) break;
         if (e != Espera::conexion) continue;
         bool seguir = true;
-        for (int i = 0; seguir && i < lote; ++i) {
+        for (int i = 0; i < lote; ++i) {
             if (!esperar_sitio()) {
                 seguir = false;
                 break;
