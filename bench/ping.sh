@@ -20,6 +20,8 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 [ -n "$NGINX" ] || echo "ping.sh: nginx no está instalado; se mide el motor sin su piso"
 
 TRABAJO=$(mktemp -d)
+# The servers started, to be ended at exit (added here, not in the functions that start them,
+# which run in a subshell of their own).
 PIDS=()
 terminar() {
     for p in "${PIDS[@]}"; do kill "$p" 2> /dev/null || true; done
@@ -37,7 +39,6 @@ arrancar_motor() {
     VELARIX_SIN_VENTANA=1 VELARIX_PUERTO=$base VELARIX_HOME="$TRABAJO/$nombre" "$bin" \
         > "$TRABAJO/$nombre.salida" 2>&1 &
     local pid=$!
-    PIDS+=("$pid")
     for _ in $(seq 1 400); do
         grep -q "corriendo en" "$TRABAJO/$nombre.salida" && break
         sleep 0.05
@@ -80,7 +81,6 @@ http {
 FIN
     "$NGINX" -e "$d/logs/error.log" -p "$d" -c "$d/nginx.conf" > "$d/salida" 2>&1 &
     local pid=$!
-    PIDS+=("$pid")
     for _ in $(seq 1 100); do
         curl -s -o /dev/null "http://127.0.0.1:$puerto/api/ping" && break
         sleep 0.05
@@ -124,6 +124,7 @@ medir() {
 }
 
 read -r PID URL <<< "$(arrancar_motor "$BIN" motor "$BASE")"
+PIDS+=("$PID")
 [ -n "${URL:-}" ] || exit 1
 rss() { awk '/^VmRSS/ {print $2 " kB"}' "/proc/$PID/status"; }
 sleep 1
@@ -131,11 +132,13 @@ echo "motor: $URL (pid $PID), RSS en reposo: $(rss)"
 SERVIDORES=("motor $PID $URL")
 if [ -n "$ANTES" ]; then
     read -r PID_A URL_A <<< "$(arrancar_motor "$ANTES" antes $((BASE + 60)))"
+    PIDS+=("$PID_A")
     echo "motor anterior: $URL_A (pid $PID_A)"
     SERVIDORES+=("antes $PID_A $URL_A")
 fi
 if [ -n "$NGINX" ]; then
     read -r PID_N URL_N <<< "$(arrancar_nginx)"
+    PIDS+=("$PID_N")
     echo "nginx: $URL_N (pid $PID_N, $(($(procesos "$PID_N" | wc -w) - 1)) workers)"
     SERVIDORES=("nginx $PID_N $URL_N" "${SERVIDORES[@]}")
 fi
