@@ -51,7 +51,8 @@ EstadoCabecera analizar(LecturaCabecera& l, std::size_t fin) {
         _peticion(std::string(h.method_string()), std::string(h.target()), std::move(cabeceras));
     const auto largo = parser.content_length();
     // A chunked body is not read: the route sees an empty body.
-    l.largo = largo.has_value() && !parser.chunked() ? *largo : 0;
+    l.troceado = parser.chunked();
+    l.largo = largo.has_value() && !l.troceado ? *largo : 0;
     if (l.largo > CUERPO_MAXIMO) return EstadoCabecera::sin_respuesta;
     l.largo_cabecera = fin;
     return EstadoCabecera::lista;

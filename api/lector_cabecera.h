@@ -27,6 +27,7 @@ struct LecturaCabecera {
     std::size_t linea = 0;           // bytes of the line being received
     Peticion peticion;               // once lista
     unsigned long long largo = 0;    // once lista: the body bytes to read (Content-Length)
+    bool troceado = false;           // once lista: the body comes in chunks, which are not read
     std::size_t largo_cabecera = 0;  // once lista: bytes of recibido that are the head
 };
 

@@ -39,6 +39,8 @@ constexpr int ESPERA_DRENAJE_MS = 1000;  // reading what a client still sends af
 constexpr int PLAZO_DRENAJE_MS = 3000;
 constexpr int PAUSA_SIN_RECURSOS_MS = 100;
 constexpr int ESPERA_SITIO_MS = 20;
+// Connections taken after one wait at most, so that a stop is still seen under constant load.
+constexpr int LOTE_ACEPTAR = 64;
 // A connection still reading its request after this long may lose its place to a new one.
 constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
 // After a request that moved this many bytes the allocator gives its free memory back.
@@ -69,7 +71,7 @@ std::list<Conexion> conexiones;
 std::atomic<std::size_t> en_curso{0};
 std::atomic<int> grandes_en_curso{0};
 
-double plazo_cabecera() {
+double leer_plazo_cabecera() {
     // Tests shorten it (VELARIX_PLAZO_CABECERA, in seconds).
     const char* v = std::getenv("VELARIX_PLAZO_CABECERA");
     if (v && *v) {
@@ -80,11 +82,35 @@ double plazo_cabecera() {
     return PLAZO_CABECERA;
 }
 
-std::list<Conexion>::iterator registrar(int fd) {
+reloj::duration plazo_cabecera() {
+    static const reloj::duration plazo = std::chrono::duration_cast<reloj::duration>(
+        std::chrono::duration<double>(leer_plazo_cabecera()));
+    return plazo;
+}
+
+// Takes one of the places if one is free; the connection that gets it is registered after its
+// accept, which is made outside any lock (threads accept at once).
+bool reservar_sitio() {
+    std::size_t n = en_curso.load();
+    while (n < MAX_CONEXIONES)
+        if (en_curso.compare_exchange_weak(n, n + 1)) return true;
+    return false;
+}
+
+// Accepts a connection waiting on escucha into a place reserved first, so that the places are
+// never exceeded: the descriptor (its entry in *it), ACEPTAR_FALLO when none waits or every
+// place is taken, or ACEPTAR_SIN_RECURSOS.
+int aceptar_en_sitio(int escucha, std::list<Conexion>::iterator* it) {
+    if (!reservar_sitio()) return ACEPTAR_FALLO;
+    const int fd = _aceptar(escucha);
+    if (fd < 0) {
+        --en_curso;
+        return fd;
+    }
     std::lock_guard<std::mutex> g(conexiones_m);
     conexiones.emplace_back(fd, reloj::now());
-    ++en_curso;
-    return std::prev(conexiones.end());
+    *it = std::prev(conexiones.end());
+    return fd;
 }
 
 // Whether the connection is reading its request (head or body) and may be cut to make room.
@@ -120,7 +146,7 @@ bool esperar_sitio() {
     if (en_curso.load() < MAX_CONEXIONES) return true;
     std::unique_lock<std::mutex> l(conexiones_m);
     bool cortada = false;
-    while (conexiones.size() >= MAX_CONEXIONES) {
+    while (en_curso.load() >= MAX_CONEXIONES) {
         if (!cortada) {
             desalojar_lento(reloj::now());
             cortada = true;
@@ -140,13 +166,16 @@ int restante_ms(reloj::time_point fin) {
 
 // Reads the request head within the deadline.
 EstadoCabecera leer_cabecera(int fd, LecturaCabecera& l) {
-    const auto fin = reloj::now() + std::chrono::duration_cast<reloj::duration>(
-                                        std::chrono::duration<double>(plazo_cabecera()));
+    const auto fin = reloj::now() + plazo_cabecera();
     char trozo[16384];
     while (true) {
-        const int ms = restante_ms(fin);
-        if (ms <= 0 || !_esperar_lectura(fd, ms)) return EstadoCabecera::sin_respuesta;
-        const long n = _recibir(fd, trozo, sizeof trozo);
+        // What has arrived is read at once; the wait is only for what has not.
+        long n = _recibir_sin_esperar(fd, trozo, sizeof trozo);
+        if (n == RECIBIR_NADA_AUN) {
+            const int ms = restante_ms(fin);
+            if (ms <= 0 || !_esperar_lectura(fd, ms)) return EstadoCabecera::sin_respuesta;
+            continue;
+        }
         if (n <= 0) return EstadoCabecera::sin_respuesta;
         const EstadoCabecera e = _poner_bytes(l, trozo, static_cast<std::size_t>(n));
         if (e != EstadoCabecera::falta) return e;
@@ -192,7 +221,8 @@ void cerrar_con_cortesia(int fd) {
 }
 
 // Writes the reply: a large body is written as the route left it, never copied beside its head.
-void responder(int fd, const Respuesta& r, bool con_cuerpo) {
+// leida_entera: the request was read to its end, so the client has nothing more to send.
+void responder(int fd, const Respuesta& r, bool con_cuerpo, bool leida_entera) {
     if (r.sin_respuesta) return;
     // A small reply goes out in one write (one segment); a large one is not copied.
     const bool aparte = con_cuerpo && r.cuerpo.size() >= PETICION_GRANDE;
@@ -201,6 +231,10 @@ void responder(int fd, const Respuesta& r, bool con_cuerpo) {
     if (escrito && aparte)
         escrito = _enviar_todo(fd, r.cuerpo.data(), r.cuerpo.size(), SILENCIO_MS);
     if (escrito && r.despues) r.despues();
+    // Closing then ends the connection cleanly, as a close after the client's own would: only
+    // bytes left unread make the close a reset that can cost the client its reply. Waiting for
+    // the client to close first would cost a wake-up of this thread on every request.
+    if (escrito && leida_entera && !_bytes_por_leer(fd)) return;
     cerrar_con_cortesia(fd);
 }
 
@@ -217,16 +251,18 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
         // byte of its request read.
         if (!_par_del_usuario_propio(fd)) {
             marcar_lectura(it, false);
-            responder(fd, _vacia(403), true);
+            responder(fd, _vacia(403), true, false);
             return;
         }
         LecturaCabecera l;
         const EstadoCabecera e = leer_cabecera(fd, l);
         marcar_lectura(it, false);
         if (e == EstadoCabecera::mal_formada)
-            responder(fd, _error_estandar(400, "Petición mal formada"), true);
+            responder(fd, _error_estandar(400, "Petición mal formada"), true, false);
         if (e != EstadoCabecera::lista) return;
         Peticion& p = l.peticion;
+        // Bytes past the head beyond its declared body: the client sends more than one request.
+        const bool de_mas = _inicio_cuerpo(l).size() > l.largo;
         bool cuerpo_leido = false, cuerpo_completo = true;
         std::string cuerpo;
         // Reads the body once; false when it never came whole.
@@ -260,7 +296,9 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
             grande = true;
             ++grandes_en_curso;
         }
-        responder(fd, *r, p.metodo != "HEAD");
+        const bool entera =
+            !de_mas && !l.troceado && (l.largo == 0 || (cuerpo_leido && cuerpo_completo));
+        responder(fd, *r, p.metodo != "HEAD", entera);
     } catch (const CuerpoIncompleto&) {
         // The body stopped arriving: the request ends without a reply.
     } catch (const std::exception& e) {
@@ -289,6 +327,26 @@ std::condition_variable trabajo_cv;
 std::deque<Tarea> cola;
 std::size_t hilos = 0, ociosos = 0;
 
+// The listening sockets while the server runs, when a serving thread may accept on them itself
+// (their accept does not wait).
+std::vector<int> escuchas_directas;
+std::atomic<bool> con_directas{false};
+
+// A thread that has just ended a connection takes one that is already waiting itself: handing
+// it over through the queue would wake another thread for it.
+bool tomar_directa(Tarea* t) {
+    if (!con_directas.load()) return false;
+    for (int e : escuchas_directas) {
+        const int fd = aceptar_en_sitio(e, &t->it);
+        if (fd >= 0) {
+            t->fd = fd;
+            return true;
+        }
+        if (fd == ACEPTAR_SIN_RECURSOS) return false;
+    }
+    return false;
+}
+
 void trabajador(int puerto) {
     std::unique_lock<std::mutex> l(trabajo_m);
     while (true) {
@@ -302,10 +360,11 @@ void trabajador(int puerto) {
             }
             continue;
         }
-        const Tarea t = cola.front();
+        Tarea t = cola.front();
         cola.pop_front();
         l.unlock();
-        atender_y_cerrar(t.fd, puerto, t.it);
+        do atender_y_cerrar(t.fd, puerto, t.it);
+        while (tomar_directa(&t));
         l.lock();
     }
 }
@@ -332,27 +391,41 @@ void encargar(int fd, int puerto, std::list<Conexion>::iterator it) {
 
 void _servir(const std::vector<int>& escuchas, int puerto) {
     if (!_preparar_parada()) return;
+    // Every connection waiting is taken after one wait, not one wait for each.
+    bool de_una = true;
+    for (int e : escuchas) de_una = _aceptar_sin_esperar(e) && de_una;
+    const int lote = de_una ? LOTE_ACEPTAR : 1;
+    escuchas_directas = escuchas;
+    con_directas = de_una;
     while (true) {
         std::size_t cual = 0;
         const Espera e = _esperar_conexion(escuchas, parada.lectura, -1, &cual);
-        if (e == Espera::parada) return;
+        if (e == Espera::parada) break;
         if (e != Espera::conexion) continue;
-        if (!esperar_sitio()) return;
-        const int fd = _aceptar(escuchas[cual]);
-        if (fd == ACEPTAR_SIN_RECURSOS) {
-            // Out of descriptors: retrying at once would spin; wait for connections to end.
-            if (_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS)) return;
-            continue;
+        bool seguir = true;
+        for (int i = 0; i < lote; ++i) {
+            if (!esperar_sitio()) {
+                seguir = false;
+                break;
+            }
+            std::list<Conexion>::iterator it;
+            const int fd = aceptar_en_sitio(escuchas[cual], &it);
+            if (fd == ACEPTAR_SIN_RECURSOS) {
+                // Out of descriptors: retrying at once would spin; wait for connections to end.
+                seguir = !_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS);
+                break;
+            }
+            if (fd < 0) break;  // none left waiting, the client left first, or no place free
+            try {
+                encargar(fd, puerto, it);
+            } catch (...) {
+                retirar(it);
+                _cerrar(fd);
+            }
         }
-        if (fd < 0) continue;
-        auto it = registrar(fd);
-        try {
-            encargar(fd, puerto, it);
-        } catch (...) {
-            retirar(it);
-            _cerrar(fd);
-        }
+        if (!seguir) break;
     }
+    con_directas = false;
 }
 
 bool _preparar_parada() { return _abrir_canal_parada(&parada); }

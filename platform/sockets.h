@@ -29,6 +29,10 @@ constexpr int ACEPTAR_FALLO = -1;
 constexpr int ACEPTAR_SIN_RECURSOS = -2;
 int _aceptar(int escucha);
 
+// Makes a listening socket's accept return at once (ACEPTAR_FALLO) when no connection waits, so
+// that a server can take every waiting connection after one wait; false on failure.
+bool _aceptar_sin_esperar(int escucha);
+
 // A new unconnected socket, close-on-exec, for a client that checks where it connects first;
 // -1 on failure.
 int _socket_cliente(int familia, int tipo, int protocolo);
@@ -44,6 +48,15 @@ Espera _esperar_conexion(const std::vector<int>& escuchas, int parada, int ms, s
 
 // Reads up to n bytes: the count, 0 when the peer has closed, -1 on error.
 long _recibir(int fd, char* datos, std::size_t n);
+
+// Reads up to n bytes that have already arrived, without waiting: as _recibir, or
+// RECIBIR_NADA_AUN when nothing has arrived yet.
+constexpr long RECIBIR_NADA_AUN = -2;
+long _recibir_sin_esperar(int fd, char* datos, std::size_t n);
+
+// Whether bytes the peer sent are waiting unread (or the connection is broken): closing then
+// would reset the connection rather than end it.
+bool _bytes_por_leer(int fd);
 
 // Writes all n bytes, waiting up to ms milliseconds (-1: no limit) each time the peer stops
 // taking them; false when the connection breaks or stays blocked that long.

@@ -144,6 +144,11 @@ int _aceptar(int escucha) {
     return ACEPTAR_FALLO;
 }
 
+bool _aceptar_sin_esperar(int escucha) {
+    const int f = ::fcntl(escucha, F_GETFL);
+    return f >= 0 && ::fcntl(escucha, F_SETFL, f | O_NONBLOCK) == 0;
+}
+
 bool _esperar_lectura(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -177,6 +182,24 @@ long _recibir(int fd, char* datos, std::size_t n) {
         ssize_t r = ::recv(fd, datos, n, 0);
         if (r < 0 && errno == EINTR) continue;
         return r < 0 ? -1 : static_cast<long>(r);
+    }
+}
+
+long _recibir_sin_esperar(int fd, char* datos, std::size_t n) {
+    while (true) {
+        ssize_t r = ::recv(fd, datos, n, MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return RECIBIR_NADA_AUN;
+        return r < 0 ? -1 : static_cast<long>(r);
+    }
+}
+
+bool _bytes_por_leer(int fd) {
+    char b;
+    while (true) {
+        ssize_t r = ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 }
 

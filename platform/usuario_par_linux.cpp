@@ -93,6 +93,37 @@ std::optional<long> buscar_en(const char* ruta, const std::string& local,
 // What the kernel said about one socket.
 enum class Respuesta { dueno, no_esta, sin_interfaz };
 
+// One netlink socket per serving thread, opened at its first question and kept: opening and
+// closing one for every connection cost more than the question itself. Each question carries
+// its own number, so an answer that came too late for an earlier one is never taken for it.
+struct CanalDiag {
+    int fd = -1;
+    std::uint32_t numero = 0;
+    ~CanalDiag() { cerrar(); }
+    void cerrar() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+thread_local CanalDiag canal;
+
+// The answer to question numero, waiting up to 1 s; its length, or -1.
+long recibir_respuesta(int s, std::uint32_t numero, char* b, std::size_t n) {
+    while (true) {
+        // The kernel answers while the question is being sent, so the answer is usually
+        // there already and no wait is needed.
+        long r = ::recv(s, b, n, MSG_DONTWAIT);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{s, POLLIN, 0};
+            if (::poll(&p, 1, 1000) != 1) return -1;
+            continue;
+        }
+        if (r < static_cast<long>(sizeof(nlmsghdr))) return -1;
+        if (reinterpret_cast<const nlmsghdr*>(b)->nlmsg_seq == numero) return r;
+    }
+}
+
 // Asks the kernel for the TCP socket whose local end is `suyo` and whose remote end is `mio`.
 Respuesta por_sock_diag(const sockaddr_storage& suyo, const sockaddr_storage& mio, long* uid) {
     inet_diag_req_v2 pedido{};
@@ -119,8 +150,8 @@ Respuesta por_sock_diag(const sockaddr_storage& suyo, const sockaddr_storage& mi
     } else {
         return Respuesta::sin_interfaz;
     }
-    const int s = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (s < 0) return Respuesta::sin_interfaz;
+    if (canal.fd < 0) canal.fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (canal.fd < 0) return Respuesta::sin_interfaz;
     struct {
         nlmsghdr cabeza;
         inet_diag_req_v2 cuerpo;
@@ -128,34 +159,33 @@ Respuesta por_sock_diag(const sockaddr_storage& suyo, const sockaddr_storage& mi
     mensaje.cabeza.nlmsg_len = sizeof mensaje;
     mensaje.cabeza.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     mensaje.cabeza.nlmsg_flags = NLM_F_REQUEST;
+    mensaje.cabeza.nlmsg_seq = ++canal.numero;
     mensaje.cuerpo = pedido;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    Respuesta r = Respuesta::sin_interfaz;
-    if (::sendto(s, &mensaje, sizeof mensaje, 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof kernel) == static_cast<long>(sizeof mensaje)) {
-        alignas(nlmsghdr) char b[8192];
-        pollfd p{s, POLLIN, 0};
-        const long n = ::poll(&p, 1, 1000) == 1 ? ::recv(s, b, sizeof b, 0) : -1;
-        if (n >= static_cast<long>(sizeof(nlmsghdr))) {
-            const auto* h = reinterpret_cast<const nlmsghdr*>(b);
-            if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
-                h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)) &&
-                static_cast<long>(h->nlmsg_len) <= n) {
-                const auto* m = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-                *uid = static_cast<long>(m->idiag_uid);
-                // A socket its process has let go of (closed, or in TIME_WAIT) has no file any
-                // more, and the kernel then shows root as its owner.
-                r = m->idiag_state == 6 || m->idiag_inode == 0 ? Respuesta::no_esta
-                                                               : Respuesta::dueno;
-            } else if (h->nlmsg_type == NLMSG_ERROR &&
-                       h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
-                const auto* e = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(h));
-                if (e->error == -ENOENT) r = Respuesta::no_esta;
-            }
-        }
+    if (::sendto(canal.fd, &mensaje, sizeof mensaje, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) != static_cast<long>(sizeof mensaje)) {
+        canal.cerrar();
+        return Respuesta::sin_interfaz;
     }
-    ::close(s);
+    alignas(nlmsghdr) char b[8192];
+    const long n = recibir_respuesta(canal.fd, canal.numero, b, sizeof b);
+    Respuesta r = Respuesta::sin_interfaz;
+    const auto* h = reinterpret_cast<const nlmsghdr*>(b);
+    if (n < 0 || static_cast<long>(h->nlmsg_len) > n) {
+        // No whole answer in time: a new socket for the next question.
+        canal.cerrar();
+    } else if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+               h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        const auto* m = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        *uid = static_cast<long>(m->idiag_uid);
+        // A socket its process has let go of (closed, or in TIME_WAIT) has no file any more,
+        // and the kernel then shows root as its owner.
+        r = m->idiag_state == 6 || m->idiag_inode == 0 ? Respuesta::no_esta : Respuesta::dueno;
+    } else if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+        const auto* e = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(h));
+        if (e->error == -ENOENT) r = Respuesta::no_esta;
+    }
     return r;
 }
 
@@ -211,7 +241,9 @@ bool _es_el_usuario_propio(std::optional<long> dueno, long propio) {
 }
 
 bool _par_del_usuario_propio(int fd) {
-    return _es_el_usuario_propio(_usuario_del_par(fd), static_cast<long>(::geteuid()));
+    // The engine never changes its user, so it is asked once.
+    static const long propio = static_cast<long>(::geteuid());
+    return _es_el_usuario_propio(_usuario_del_par(fd), propio);
 }
 
 }  // namespace velarix

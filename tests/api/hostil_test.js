@@ -156,6 +156,45 @@ test('conexiones lentas, ociosas, cortadas o enormes: el motor contesta o cierra
       }
     });
 
+    await t.test('bytes detrás de la petición, ya llegados o tardíos: la respuesta llega entera y sin reinicio', async () => {
+      const host = 'Host: 127.0.0.1:' + motor.puerto + '\r\n';
+      // [name, what is sent first, what is sent 200 ms later, status, body]
+      const casos = [
+        ['una segunda petición pegada a la primera',
+          'GET /api/ping HTTP/1.1\r\n' + host + '\r\nGET /api/ping HTTP/1.1\r\n' + host + '\r\n', '', 200, '{"ok": true}'],
+        ['un cuerpo que la ruta no lee, enviado tarde',
+          'GET /api/ping HTTP/1.1\r\n' + host + 'Content-Length: 5\r\n\r\n', 'hola!', 200, '{"ok": true}'],
+        ['un POST de otro sitio con su cuerpo enviado tarde',
+          'POST /api/rescatar-json HTTP/1.1\r\n' + host + 'Origin: http://otro.example\r\nContent-Length: 13\r\n\r\n',
+          '{"archivos":[', 403, ''],
+        ['un cuerpo en trozos, que no se lee',
+          'GET /api/ping HTTP/1.1\r\n' + host + 'Transfer-Encoding: chunked\r\n\r\n', '5\r\nhola!\r\n0\r\n\r\n', 200, '{"ok": true}'],
+      ];
+      for (const [nombre, primero, despues, status, cuerpo] of casos) {
+        const s = await conectar(motor.puerto);
+        const partes = [];
+        let error = null;
+        s.on('error', (e) => { error = e; });
+        const cierre = new Promise((listo) => s.on('close', listo));
+        // The reply is read only after the late bytes have been sent: a reset that came first
+        // would cost it.
+        s.pause();
+        s.write(primero);
+        await espera(200);
+        if (despues) s.write(despues);
+        s.end();
+        await espera(200);
+        s.on('data', (d) => partes.push(d));
+        s.resume();
+        await cierre;
+        assert.equal(error, null, nombre);
+        const r = leerRespuesta(Buffer.concat(partes));
+        assert.equal(r.status, status, nombre);
+        assert.equal(r.cuerpo.toString('utf8'), cuerpo, nombre);
+      }
+      await pingResponde(motor);
+    });
+
     await t.test('un ping de otro sitio se rechaza como el aviso de cierre', async () => {
       for (const ruta of ['/api/ping', '/api/cerrar-ventana']) {
         const r = await pedir(motor.puerto, 'GET', ruta, { cabeceras: { 'Sec-Fetch-Site': 'cross-site' } });

@@ -1,6 +1,7 @@
 #include "platform/sockets.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -87,6 +88,44 @@ TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
     int otra = _socket_enlazado("127.0.0.1", puerto, true);
     EXPECT_GE(otra, 0) << "SO_REUSEADDR missing";
     if (otra >= 0) ::close(otra);
+}
+
+// What a server reads without waiting, and what a close would leave unread: nothing yet, bytes
+// that have arrived, and a peer that has closed; an accept that does not wait when none is due.
+TEST(Sockets, LecturaSinEsperaYBytesPorLeer) {
+    int oyente = -1, puerto = 0;
+    for (puerto = 31300; puerto < 31400 && oyente < 0; ++puerto)
+        oyente = _socket_enlazado("127.0.0.1", puerto, true);
+    --puerto;
+    ASSERT_GE(oyente, 0);
+    ASSERT_TRUE(_aceptar_sin_esperar(oyente));
+    EXPECT_EQ(_aceptar(oyente), ACEPTAR_FALLO);
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    ASSERT_EQ(::getsockname(oyente, reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int c = ACEPTAR_FALLO;
+    for (int i = 0; i < 200 && c < 0; ++i) {
+        c = _aceptar(oyente);
+        if (c < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(c, 0);
+    char b[8];
+    EXPECT_EQ(_recibir_sin_esperar(c, b, sizeof b), RECIBIR_NADA_AUN);
+    EXPECT_FALSE(_bytes_por_leer(c));
+    ASSERT_EQ(::send(cliente, "ab", 2, 0), 2);
+    ASSERT_TRUE(_esperar_lectura(c, 5000));
+    EXPECT_TRUE(_bytes_por_leer(c));
+    EXPECT_TRUE(_bytes_por_leer(c)) << "looking must not take the bytes";
+    EXPECT_EQ(_recibir_sin_esperar(c, b, sizeof b), 2);
+    EXPECT_FALSE(_bytes_por_leer(c));
+    ::close(cliente);
+    ASSERT_TRUE(_esperar_lectura(c, 5000));
+    EXPECT_FALSE(_bytes_por_leer(c));
+    EXPECT_EQ(_recibir_sin_esperar(c, b, sizeof b), 0);
+    ::close(c);
+    ::close(oyente);
 }
 
 TEST(Sockets, PostSinNadieQueEscucheFallaEnSeguida) {

@@ -126,5 +126,28 @@ TEST(UsuarioPar, UnParQueYaCerroNoTieneDueno) {
     ::close(oyente);
 }
 
+// One thread asks about many connections in a row, as a serving thread does: every answer is
+// about the connection asked for, a peer already gone between two that are alive included.
+TEST(UsuarioPar, PreguntasSeguidasDesdeUnHiloDanCadaUnaSuRespuesta) {
+    sockaddr_in a{};
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
+    for (int i = 0; i < 40; ++i) {
+        const bool se_fue = i % 3 == 1;
+        const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        if (se_fue) ::close(cliente);
+        const int servido = ::accept(oyente, nullptr, nullptr);
+        ASSERT_GE(servido, 0);
+        if (se_fue)
+            EXPECT_FALSE(_par_del_usuario_propio(servido)) << i;
+        else
+            EXPECT_TRUE(_par_del_usuario_propio(servido)) << i;
+        ::close(servido);
+        if (!se_fue) ::close(cliente);
+    }
+    ::close(oyente);
+}
+
 }  // namespace
 }  // namespace velarix
