@@ -7,12 +7,6 @@
 // taxpayer itself issued go along with any choice, marked as possible own sales.
 let _impGrupos = null, _impSinJSON = 0, _impPropios = [];
 
-// Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
-function _kk(v) {
-  const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
-  return k.length >= 10 ? k : '';
-}
-
 // File name without its last extension, lower case, only a-z and 0-9.
 function _stem(nombre) {
   let n = String(nombre || '');
@@ -343,13 +337,6 @@ function _aplicarInvalidadosCorreo(codigos) {
       ' por un evento de invalidación llegado en el correo: ya no cuentan en los libros, los anexos ni la liquidación.', 'err');
   }
   return nuevos;
-}
-
-function _esVentaParaCompras(doc) {
-  const t = String(doc.tipoDte || '');
-  let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
-  return t === '01' || (t === '11' && !recibe);
 }
 
 function _recordarClaves(carga, nombre, d) {

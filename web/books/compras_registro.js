@@ -63,14 +63,6 @@ function _pasaFiltrosCompras(d, f) {
   return true;
 }
 
-function _insignia(texto, clase, titulo) {
-  const el = _nodo('span');
-  el.className = 'badge ' + (clase || '');
-  if (titulo) el.title = titulo;
-  el.textContent = texto;
-  return el;
-}
-
 function _botonIcono(icono, titulo, accion, clase) {
   return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, onclick: accion }, [_nodo('i', { className: 'ti ' + icono })]);
 }

@@ -128,6 +128,21 @@ function _recibeExportaciones() {
   }
 }
 
+// Documents that are sales, never purchases, whoever they are addressed to: invoices (01), and
+// export invoices (11) unless the taxpayer receives exports.
+function _esVentaParaCompras(doc) {
+  const t = String(doc.tipoDte || '');
+  let recibe = false;
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  return t === '01' || (t === '11' && !recibe);
+}
+
+// Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
+function _kk(v) {
+  const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+  return k.length >= 10 ? k : '';
+}
+
 function _ayudaZonaFranca() {
   let activo = '(ninguno activo)';
   try {

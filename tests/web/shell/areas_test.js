@@ -30,10 +30,8 @@ const PUEDE_USAR = {
 const PENDIENTES = [
   'authority->books: renderCompras', 'authority->books: _refrescarVentas', 'authority->books: renderVentas',
   'authority->books: genRet', 'authority->books: genAnt', 'authority->books: genLibro', 'authority->books: genA5',
-  'authority->books: _kk', 'authority->books: _insignia', 'authority->books: _avisoJSON',
-  'authority->books: _esVentaParaCompras',
+  'authority->books: _avisoJSON',
   'books->archive: _archBotonEn',
-  'documents->archive: _archTraerDoc',
   'documents->authority: _actualizarBotonFallos', 'documents->authority: validarMHDoc',
   'documents->books: _actualizarBotonIdentProv', 'documents->books: _aplicarInvalidadosCorreo', 'documents->books: _recNorm',
   'mail->books: renderEdit',
