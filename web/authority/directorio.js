@@ -207,7 +207,7 @@ function dirProvRecordar(nit, nombre, nrc) {
       llenos++;
     });
     if (llenos) {
-      renderCompras();
+      _redibujarAreas('compras-cambiadas');
       actualizarMetricasLocal();
     }
   } catch (e) { console.error(e); /* the directory is stored all the same */ }
@@ -413,7 +413,7 @@ function _dejarPosiblesVentas() {
   });
   cerrarVal();
   if (n) {
-    renderCompras();
+    _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
   }
   _actualizarBotonVentas();
@@ -485,7 +485,7 @@ function _quitarPosiblesVentas() {
   const compras = _docsCompras();
   for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
   cerrarVal();
-  renderCompras();
+  _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
   _actualizarBotonVentas();
 }

@@ -144,7 +144,7 @@ async function verificarTodosEnMH() {
     }
   });
   _mhBarraCerrar();
-  try { renderDocs(); renderCompras(); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
+  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
   const c = _abrirValContenido();
   if (!c) return;
   c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
@@ -268,8 +268,8 @@ async function _probarFechaMH(i) {
     d.fecha = f;
     if (res.anulado) mostrar('⚠ ANULADO', '#a02020');
     else mostrar('✓ ' + String(res.estado).slice(0, 24), '#155724');
-    renderVentas();
-    renderCompras();
+    _redibujarAreas('ventas-verificadas');
+    _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
     return;
   }
@@ -286,12 +286,12 @@ function _verFallidoEnTabla(i) {
       sp('ventas');
       const campo = _porId('vFCod');
       if (campo) campo.value = filtro;
-      renderVentas();
+      _redibujarAreas('ventas-filtradas');
     } else {
       sp('compras');
       const campo = _porId('cFiltDTE');
       if (campo) campo.value = filtro;
-      renderCompras();
+      _redibujarAreas('compras-filtradas');
     }
     velarixNotify('Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
   } catch (e) { console.error(e); /* ignored */ }
@@ -304,15 +304,15 @@ function _reintentarValidacionMH() {
 }
 
 function validarVentasMH() {
-  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { renderVentas(); } });
+  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _redibujarAreas('ventas-verificadas'); } });
 }
 
 function validarRetencionesMH() {
-  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { genRet(); } });
+  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { _redibujarAreas('retenciones-verificadas'); } });
 }
 
 function validarAnticipoMH() {
-  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { genAnt(); } });
+  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _redibujarAreas('anticipos-verificados'); } });
 }
 
 function validarComprasMH() {
@@ -322,12 +322,11 @@ function validarComprasMH() {
     return;
   }
   validarVentanaMH({ titulo: 'Libro de Compras', docs: lista, refrescar: () => {
-    renderCompras();
-    genLibro();
+    _redibujarAreas('compras-verificadas');
     actualizarMetricasLocal();
   } });
 }
 
 function validarSujetosMH() {
-  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { genA5(); } });
+  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { _redibujarAreas('sujetos-verificados'); } });
 }

@@ -558,6 +558,9 @@ function _avisoJSON(carga) {
   return caja;
 }
 
+// The message of a load the tax authority's intake finished ends with the load's badges.
+_alRedibujar(['carga-informada'], (carga, msg) => { if (msg) msg.appendChild(_avisoJSON(carga)); });
+
 let _ultimaCarga = null;
 
 async function _finCarga(carga) {

@@ -428,3 +428,5 @@ function limpiarVistasVentas() {
 // Another taxpayer's sales books are not shown for this one; its purchases table is redrawn.
 _alCambiarContribuyente(() => { limpiarVistasVentas(); });
 _alRedibujar(['registros', 'contribuyente', 'compras'], () => { renderCompras(); });
+// So is it when the areas below change the purchases or set its filter.
+_alRedibujar(['compras-cambiadas', 'compras-filtradas'], () => { renderCompras(); });

@@ -318,6 +318,9 @@ function _dibujarTecnica() {
   _tablaVentana(cuerpo, filas, _filaTecnica, 21);
 }
 
+// Purchases verified at the tax authority: their table is redrawn and the book made again.
+_alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
+
 // "Generar": the rows, the annex rows and the printed amounts are made in slices, so the page
 // answers meanwhile; resolves to false when a newer generation took over.
 async function genLibro() {

@@ -28,9 +28,6 @@ const PUEDE_USAR = {
 // Uses against the table that the page still has, each to be turned into an announcement or
 // moved down; the list only shrinks: a use that is gone must leave it.
 const PENDIENTES = [
-  'authority->books: renderCompras', 'authority->books: _refrescarVentas', 'authority->books: renderVentas',
-  'authority->books: genRet', 'authority->books: genAnt', 'authority->books: genLibro', 'authority->books: genA5',
-  'authority->books: _avisoJSON',
   'books->archive: _archBotonEn',
   'documents->authority: _actualizarBotonFallos', 'documents->authority: validarMHDoc',
   'documents->books: _actualizarBotonIdentProv', 'documents->books: _aplicarInvalidadosCorreo', 'documents->books: _recNorm',

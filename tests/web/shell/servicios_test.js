@@ -17,21 +17,21 @@ async function abrir(t) {
   return window;
 }
 
-test('a redraw runs on the announcements it answers, and a failing one leaves the others', async (t) => {
+test('a redraw runs on the announcements it answers, with their data, and a failing one leaves the others', async (t) => {
   const w = await abrir(t);
   const vistos = [];
   w._alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
-  w._alRedibujar(['registros', 'compras'], () => { vistos.push('b'); });
+  w._alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
   const consola = w.console.error;
   w.console.error = () => {};
   try {
     w._redibujarAreas('registros');
-    w._redibujarAreas('compras');
+    w._redibujarAreas('compras', 'x', 1);
     w._redibujarAreas('perfil');
   } finally {
     w.console.error = consola;
   }
-  assert.deepEqual(vistos, ['a', 'b', 'b']);
+  assert.deepEqual(vistos, ['a', 'b', 'bx1']);
 });
 
 test("a change of taxpayer with work loaded reaches every area's redraws as many times as before, the books' filter consolidated", async (t) => {
