@@ -365,7 +365,7 @@ function _contarProblemas() {
   return n;
 }
 
-_alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
+_alRedibujar(['registros', 'bandeja-dibujada'], () => { _actualizarBotonFallos(); });
 
 function _actualizarBotonFallos() {
   try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }

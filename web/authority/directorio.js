@@ -435,15 +435,6 @@ function _actualizarBotonVentas() {
   } catch (e) { console.error(e); /* optional button */ }
 }
 
-function _abrirValContenido() {
-  const m = _porId('valModal');
-  const c = _porId('valContent');
-  if (!m || !c) return null;
-  _vaciar(c);
-  m.style.display = 'flex';
-  return c;
-}
-
 function _altoLista(fraccion, maximo) {
   const alto = typeof window.innerHeight === 'number' ? window.innerHeight : 800;
   return Math.min(Math.round(alto * fraccion), maximo) + 'px';

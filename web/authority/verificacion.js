@@ -2,10 +2,6 @@
 // the engine's manual look-up, one request per document, batches of 4 in parallel; annulled
 // documents are marked so that books and annexes leave them out.
 
-// The tax authority's portal for people (scheme and host).
-const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
-
-window._lastValUrl = '';
 window._valMHPend = [];
 window._valMHCfg = null;
 window._valMHFallidos = [];
@@ -46,40 +42,6 @@ function _tablaConteos(filas) {
     _nodo('div', { style: 'display:flex;padding:4px 8px;border-bottom:1px solid #f0f2f5;' + (f.rojo ? 'background:#fde8e8;' : '') + (f.sangria ? 'padding-left:' + (8 + f.sangria * 16) + 'px;' : '') }, [
       _nodo('span', { style: 'flex:1' }, f.texto), _nodo('b', { style: 'color:' + (f.color || '#333'), text: String(f.n) }),
     ])));
-}
-
-function validarMHDoc(d) {
-  if (!d) return;
-  const codigo = String(d.codigoGen || d.numDTE || '');
-  if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
-  const c = _abrirValContenido();
-  if (!c) return;
-  window._lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
-  const sello = d.selloRecep || '';
-  c.appendChild(sello
-    ? _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '✅' }), _nodo('b', { style: 'color:#155724', text: 'PROCESADO' }), _nodo('div', { text: 'Sello verificado desde el JSON del DTE' })])
-    : _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '⚠️' }), _nodo('b', { style: 'color:#856404', text: 'VERIFICAR EN PORTAL MH' }), _nodo('div', { text: 'Copie los datos y verifique en el portal oficial' })]));
-  c.appendChild(_nodo('div', { style: 'margin:10px 0' }, [
-    d.numControl ? _nodo('div', null, ['N° Control: ', _nodo('span', { style: 'font-family:monospace', text: String(d.numControl) })]) : null,
-    _nodo('div', { text: 'Código de generación:' }),
-    _nodo('div', { style: 'font-family:monospace;font-size:11px;word-break:break-all', text: codigo }),
-    d.fecha ? _nodo('div', { text: 'Fecha de generación: ' + d.fecha }) : null,
-    sello ? _nodo('div', { text: 'Sello: ' + sello }) : null,
-  ]));
-  function copiar(id, valor) {
-    return _nodo('button', { className: 'btn', id: id, text: id === 'btnCopCod2' ? 'Copiar código' : 'Copiar fecha', onclick: (ev) => {
-      const b = ev.currentTarget;
-      try {
-        navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
-      } catch (e) { console.error(e); /* no clipboard */ }
-    } });
-  }
-  c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
-  c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%;margin-top:6px', text: 'Abrir portal MH', onclick: () => { validarMHUrl(); } }));
-}
-
-function validarMHUrl() {
-  if (window._lastValUrl) window.open(window._lastValUrl, '_blank');
 }
 
 function _porVerificar(lista) {

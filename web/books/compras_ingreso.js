@@ -316,6 +316,9 @@ function _aplicarInvalidacion(obj) {
   return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
 }
 
+// The inbox, loaded, announces the invalidation events its download met.
+_alRedibujar(['invalidados-correo'], (codigos) => { _aplicarInvalidadosCorreo(codigos); });
+
 // The generation codes that the mail download's invalidation events named. The download drops
 // the annulled documents from the inbox, but a purchase or sale imported before its event
 // arrived is still here: it is marked as a loaded event file marks it, and a sale still to come

@@ -347,6 +347,9 @@ function _gruposLista(mapa) {
   return Object.keys(mapa).map((k) => mapa[k]);
 }
 
+// The inbox drawn: its identification button follows.
+_alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); });
+
 function _actualizarBotonIdentProv() {
   try {
     const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');

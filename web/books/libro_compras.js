@@ -325,9 +325,7 @@ _alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
 // answers meanwhile; resolves to false when a newer generation took over.
 async function genLibro() {
   const sigue = _libroGeneracion('compras');
-  setTimeout(() => {
-    try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { console.error(e); /* no archive offer */ }
-  }, 60);
+  setTimeout(() => { _redibujarAreas('libro-generado', 'lMes', 'lAnio'); }, 60);
   const p = getPeriodo('lMes', 'lAnio');
   _a3DesdeLibro();
   const pA3 = periodoDe('lMes', 'lAnio', 'lIncluirAnt');

@@ -23,6 +23,11 @@ function _valorPuesto(v) {
     (typeof v === 'number' && (v === 0 || isNaN(v))));
 }
 
+// A value that holds some text: neither unset nor false nor blank.
+function _vTieneTexto(v) {
+  return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
+}
+
 // The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
 // list or an object, which is no amount, as 0).
 function _montoDe(v) {
