@@ -1,5 +1,5 @@
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
-   viewer, and the ZIP builders of JSON and PDF files. */
+   viewer, one document's validation window, and the ZIP builders of JSON and PDF files. */
 
 let _pdfUrlActual = null;
 
