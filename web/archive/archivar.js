@@ -21,7 +21,10 @@ function _archMesNombre(mes) {
   return _mesNombre(mes) || String(mes);
 }
 
-// The offer under the book whose month selector is idMes: "Archivar <mes> <año>".
+// The offer under the book whose month selector is idMes: "Archivar <mes> <año>", made each time
+// a book is generated.
+_alRedibujar(['libro-generado'], (idMes, idAnio) => { _archBotonEn(idMes, idAnio); });
+
 function _archBotonEn(idMes, idAnio) {
   const selMes = _porId(idMes);
   const selAnio = _porId(idAnio);

@@ -365,7 +365,7 @@ function _contarProblemas() {
   return n;
 }
 
-_alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
+_alRedibujar(['registros', 'bandeja-dibujada'], () => { _actualizarBotonFallos(); });
 
 function _actualizarBotonFallos() {
   try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }
@@ -425,9 +425,9 @@ async function _mhConsultaManual() {
   marcarVentasPropias([doc]);
   _docsCompras().push(doc);
   _autoSetPeriodo();
-  renderCompras();
+  _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
-  _refrescarVentas();
+  _redibujarAreas('ventas-cambiadas');
   cerrarVal();
   velarixNotify('Documento obtenido de Hacienda: ' + (doc.proveedor || '') + ' — $' + fmt(parseFloat(doc.totalCompras) || 0), 'ok');
 }

@@ -207,7 +207,7 @@ function dirProvRecordar(nit, nombre, nrc) {
       llenos++;
     });
     if (llenos) {
-      renderCompras();
+      _redibujarAreas('compras-cambiadas');
       actualizarMetricasLocal();
     }
   } catch (e) { console.error(e); /* the directory is stored all the same */ }
@@ -413,7 +413,7 @@ function _dejarPosiblesVentas() {
   });
   cerrarVal();
   if (n) {
-    renderCompras();
+    _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
   }
   _actualizarBotonVentas();
@@ -433,15 +433,6 @@ function _actualizarBotonVentas() {
     _vaciar(c);
     if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
   } catch (e) { console.error(e); /* optional button */ }
-}
-
-function _abrirValContenido() {
-  const m = _porId('valModal');
-  const c = _porId('valContent');
-  if (!m || !c) return null;
-  _vaciar(c);
-  m.style.display = 'flex';
-  return c;
 }
 
 function _altoLista(fraccion, maximo) {
@@ -485,7 +476,7 @@ function _quitarPosiblesVentas() {
   const compras = _docsCompras();
   for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
   cerrarVal();
-  renderCompras();
+  _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
   _actualizarBotonVentas();
 }

@@ -122,11 +122,12 @@ async function _continuarIngresoPDF(carga, msg) {
   const omitidos = carga.pdfOmitidos + duplicados;
   if (!pend.length) {
     _mensajeIngreso(msg, ['✓ ' + carga.agregados + ' docs cargados desde JSON ',
-      _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info'), _avisoJSON(carga)], 9000);
+      _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info')], 9000);
+    _redibujarAreas('carga-informada', carga, msg);
     _autoSetPeriodo();
-    renderCompras();
+    _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
-    _refrescarVentas();
+    _redibujarAreas('ventas-cambiadas');
     return;
   }
   await _continuarConMH(pend, msg, carga.agregados, omitidos, carga);
@@ -160,9 +161,9 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   if (carga && carga.ajenos) nuevos.forEach((d) => { if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d); });
   dup += omitidosDup || 0;
   _autoSetPeriodo();
-  renderCompras();
+  _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
-  _refrescarVentas();
+  _redibujarAreas('ventas-cambiadas');
   const insignias = ['✓ ' + ((docsCargados || 0) + nuevos.length) + ' docs cargados'];
   function poner(n, texto, clase, titulo) { if (n > 0) insignias.push(' ', _insignia(n + ' ' + texto, clase, titulo)); }
   poner(nuevos.length, 'obtenidos de Hacienda', 'b-ok');
@@ -170,7 +171,7 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   poner(ventas, 'eran ventas (no van a Compras)', 'b-info', 'Los documentos tipo 01 y 11 son ventas: no pertenecen al libro de compras');
   poner(dup, 'ya estaban cargados', 'b-info');
   poner(fallos.length, 'no se pudieron', 'b-err');
-  if (carga) insignias.push(_avisoJSON(carga));
   _mensajeIngreso(msg, insignias, 9000);
+  if (carga) _redibujarAreas('carga-informada', carga, msg);
   _mhInforme(pend.length, nuevos.length, dup, fallos, limpios);
 }

@@ -289,7 +289,7 @@ function _provGuardar() {
   if (!grupos) { alert('Escriba al menos un nombre de proveedor.'); return; }
   const enBandeja = window._provEnBandeja;
   try {
-    if (enBandeja) renderDocs(); else renderCompras();
+    if (enBandeja) renderDocs(); else _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
   } catch (e) { console.error(e); /* the names are applied all the same */ }
   cerrarVal();

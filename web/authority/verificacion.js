@@ -2,10 +2,6 @@
 // the engine's manual look-up, one request per document, batches of 4 in parallel; annulled
 // documents are marked so that books and annexes leave them out.
 
-// The tax authority's portal for people (scheme and host).
-const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
-
-window._lastValUrl = '';
 window._valMHPend = [];
 window._valMHCfg = null;
 window._valMHFallidos = [];
@@ -46,40 +42,6 @@ function _tablaConteos(filas) {
     _nodo('div', { style: 'display:flex;padding:4px 8px;border-bottom:1px solid #f0f2f5;' + (f.rojo ? 'background:#fde8e8;' : '') + (f.sangria ? 'padding-left:' + (8 + f.sangria * 16) + 'px;' : '') }, [
       _nodo('span', { style: 'flex:1' }, f.texto), _nodo('b', { style: 'color:' + (f.color || '#333'), text: String(f.n) }),
     ])));
-}
-
-function validarMHDoc(d) {
-  if (!d) return;
-  const codigo = String(d.codigoGen || d.numDTE || '');
-  if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
-  const c = _abrirValContenido();
-  if (!c) return;
-  window._lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
-  const sello = d.selloRecep || '';
-  c.appendChild(sello
-    ? _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '✅' }), _nodo('b', { style: 'color:#155724', text: 'PROCESADO' }), _nodo('div', { text: 'Sello verificado desde el JSON del DTE' })])
-    : _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '⚠️' }), _nodo('b', { style: 'color:#856404', text: 'VERIFICAR EN PORTAL MH' }), _nodo('div', { text: 'Copie los datos y verifique en el portal oficial' })]));
-  c.appendChild(_nodo('div', { style: 'margin:10px 0' }, [
-    d.numControl ? _nodo('div', null, ['N° Control: ', _nodo('span', { style: 'font-family:monospace', text: String(d.numControl) })]) : null,
-    _nodo('div', { text: 'Código de generación:' }),
-    _nodo('div', { style: 'font-family:monospace;font-size:11px;word-break:break-all', text: codigo }),
-    d.fecha ? _nodo('div', { text: 'Fecha de generación: ' + d.fecha }) : null,
-    sello ? _nodo('div', { text: 'Sello: ' + sello }) : null,
-  ]));
-  function copiar(id, valor) {
-    return _nodo('button', { className: 'btn', id: id, text: id === 'btnCopCod2' ? 'Copiar código' : 'Copiar fecha', onclick: (ev) => {
-      const b = ev.currentTarget;
-      try {
-        navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
-      } catch (e) { console.error(e); /* no clipboard */ }
-    } });
-  }
-  c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
-  c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%;margin-top:6px', text: 'Abrir portal MH', onclick: () => { validarMHUrl(); } }));
-}
-
-function validarMHUrl() {
-  if (window._lastValUrl) window.open(window._lastValUrl, '_blank');
 }
 
 function _porVerificar(lista) {
@@ -144,7 +106,7 @@ async function verificarTodosEnMH() {
     }
   });
   _mhBarraCerrar();
-  try { renderDocs(); renderCompras(); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
+  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
   const c = _abrirValContenido();
   if (!c) return;
   c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
@@ -268,8 +230,8 @@ async function _probarFechaMH(i) {
     d.fecha = f;
     if (res.anulado) mostrar('⚠ ANULADO', '#a02020');
     else mostrar('✓ ' + String(res.estado).slice(0, 24), '#155724');
-    renderVentas();
-    renderCompras();
+    _redibujarAreas('ventas-verificadas');
+    _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
     return;
   }
@@ -286,12 +248,12 @@ function _verFallidoEnTabla(i) {
       sp('ventas');
       const campo = _porId('vFCod');
       if (campo) campo.value = filtro;
-      renderVentas();
+      _redibujarAreas('ventas-filtradas');
     } else {
       sp('compras');
       const campo = _porId('cFiltDTE');
       if (campo) campo.value = filtro;
-      renderCompras();
+      _redibujarAreas('compras-filtradas');
     }
     velarixNotify('Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
   } catch (e) { console.error(e); /* ignored */ }
@@ -304,15 +266,15 @@ function _reintentarValidacionMH() {
 }
 
 function validarVentasMH() {
-  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { renderVentas(); } });
+  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _redibujarAreas('ventas-verificadas'); } });
 }
 
 function validarRetencionesMH() {
-  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { genRet(); } });
+  validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { _redibujarAreas('retenciones-verificadas'); } });
 }
 
 function validarAnticipoMH() {
-  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { genAnt(); } });
+  validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _redibujarAreas('anticipos-verificados'); } });
 }
 
 function validarComprasMH() {
@@ -322,12 +284,11 @@ function validarComprasMH() {
     return;
   }
   validarVentanaMH({ titulo: 'Libro de Compras', docs: lista, refrescar: () => {
-    renderCompras();
-    genLibro();
+    _redibujarAreas('compras-verificadas');
     actualizarMetricasLocal();
   } });
 }
 
 function validarSujetosMH() {
-  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { genA5(); } });
+  validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { _redibujarAreas('sujetos-verificados'); } });
 }

@@ -61,6 +61,9 @@ function dlAntCSV(periodo) { _anxDescargarCSV(ANEXO_ANTICIPOS, periodo); }
 
 function dlAntExcel(periodo) { _anxDescargarExcel(ANEXO_ANTICIPOS, periodo); }
 
+// Advances verified at the tax authority: the annex is made again with their states.
+_alRedibujar(['anticipos-verificados'], () => { genAnt(); });
+
 function genAnt() {
   const { p, rows, recs } = getAntRows();
   const vista = _anxIniciarVista({ vista: 'prevAnt', titulo: 'antTit', cuerpo: 'tbAntBody', pie: 'tbAntFoot' },

@@ -6,6 +6,9 @@
 const editSeleccionados = new Set();
 _alCambiarContribuyente(() => { editSeleccionados.clear(); });
 _alRedibujar(['contribuyente'], () => { renderEdit(); });
+// A download that starts clean empties the purchases, and one that ends brings the inbox: the
+// editable list follows both.
+_alRedibujar(['compras-vaciadas', 'bandeja-cargada'], () => { renderEdit(); });
 _alCargar(() => { renderEdit(); });
 
 const _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',

@@ -7,12 +7,6 @@
 // taxpayer itself issued go along with any choice, marked as possible own sales.
 let _impGrupos = null, _impSinJSON = 0, _impPropios = [];
 
-// Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
-function _kk(v) {
-  const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
-  return k.length >= 10 ? k : '';
-}
-
 // File name without its last extension, lower case, only a-z and 0-9.
 function _stem(nombre) {
   let n = String(nombre || '');
@@ -323,6 +317,9 @@ function _aplicarInvalidacion(obj) {
   return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
 }
 
+// The inbox, loaded, announces the invalidation events its download met.
+_alRedibujar(['invalidados-correo'], (codigos) => { _aplicarInvalidadosCorreo(codigos); });
+
 // The generation codes that the mail download's invalidation events named. The download drops
 // the annulled documents from the inbox, but a purchase or sale imported before its event
 // arrived is still here: it is marked as a loaded event file marks it, and a sale still to come
@@ -344,13 +341,6 @@ function _aplicarInvalidadosCorreo(codigos) {
       ' por un evento de invalidación llegado en el correo: ya no cuentan en los libros, los anexos ni la liquidación.', 'err');
   }
   return nuevos;
-}
-
-function _esVentaParaCompras(doc) {
-  const t = String(doc.tipoDte || '');
-  let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
-  return t === '01' || (t === '11' && !recibe);
 }
 
 function _recordarClaves(carga, nombre, d) {
@@ -593,6 +583,9 @@ function _avisoJSON(carga) {
     'La consulta a Hacienda de estos archivos no está disponible: ' + carga.sinConsulta.slice(0, 20).join(', ').replace(/"/g, ''));
   return caja;
 }
+
+// The message of a load the tax authority's intake finished ends with the load's badges.
+_alRedibujar(['carga-informada'], (carga, msg) => { if (msg) msg.appendChild(_avisoJSON(carga)); });
 
 let _ultimaCarga = null;
 

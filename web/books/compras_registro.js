@@ -63,14 +63,6 @@ function _pasaFiltrosCompras(d, f) {
   return true;
 }
 
-function _insignia(texto, clase, titulo) {
-  const el = _nodo('span');
-  el.className = 'badge ' + (clase || '');
-  if (titulo) el.title = titulo;
-  el.textContent = texto;
-  return el;
-}
-
 function _botonIcono(icono, titulo, accion, clase) {
   return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, onclick: accion }, [_nodo('i', { className: 'ti ' + icono })]);
 }
@@ -379,6 +371,9 @@ function _gruposLista(mapa) {
   return Object.keys(mapa).map((k) => mapa[k]);
 }
 
+// The inbox drawn: its identification button follows.
+_alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); });
+
 function _actualizarBotonIdentProv() {
   try {
     const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
@@ -460,3 +455,5 @@ function limpiarVistasVentas() {
 // Another taxpayer's sales books are not shown for this one; its purchases table is redrawn.
 _alCambiarContribuyente(() => { limpiarVistasVentas(); });
 _alRedibujar(['registros', 'contribuyente', 'compras'], () => { renderCompras(); });
+// So is it when the areas below change the purchases or set its filter.
+_alRedibujar(['compras-cambiadas', 'compras-filtradas'], () => { renderCompras(); });

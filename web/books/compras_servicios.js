@@ -13,7 +13,6 @@
 //     compras_ingreso.js), actualizarSummVentas, renderVentas
 //   QR codes of image files: _leerQRImagen, _llaveDeQR
 //   PDF and image intake after a file load: _continuarIngresoPDF
-//   period archive: _archBotonEn
 //   page shell: sp, _autoSetPeriodo, actualizarMetricasLocal, renderDocs,
 //     _actualizarBotonSucursales, _celdaSucursal
 // The engine routes used: "/api/rescatar-json" (unreadable JSON files). The PDF books of

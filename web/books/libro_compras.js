@@ -318,13 +318,14 @@ function _dibujarTecnica() {
   _tablaVentana(cuerpo, filas, _filaTecnica, 21);
 }
 
+// Purchases verified at the tax authority: their table is redrawn and the book made again.
+_alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
+
 // "Generar": the rows, the annex rows and the printed amounts are made in slices, so the page
 // answers meanwhile; resolves to false when a newer generation took over.
 async function genLibro() {
   const sigue = _libroGeneracion('compras');
-  setTimeout(() => {
-    try { if (typeof _archBotonEn === 'function') _archBotonEn('lMes', 'lAnio'); } catch (e) { console.error(e); /* no archive offer */ }
-  }, 60);
+  setTimeout(() => { _redibujarAreas('libro-generado', 'lMes', 'lAnio'); }, 60);
   const p = getPeriodo('lMes', 'lAnio');
   _a3DesdeLibro();
   const pA3 = periodoDe('lMes', 'lAnio', 'lIncluirAnt');

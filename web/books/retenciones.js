@@ -62,6 +62,9 @@ function dlRetCSV(periodo) { _anxDescargarCSV(ANEXO_RETENCIONES, periodo); }
 
 function dlRetExcel(periodo) { _anxDescargarExcel(ANEXO_RETENCIONES, periodo); }
 
+// Withholdings verified at the tax authority: the annex is made again with their states.
+_alRedibujar(['retenciones-verificadas'], () => { genRet(); });
+
 function genRet() {
   const { p, rows, recs } = getRetRows();
   const vista = _anxIniciarVista({ vista: 'prevRet', titulo: 'retTit', cuerpo: 'tbRetBody', pie: 'tbRetFoot' },

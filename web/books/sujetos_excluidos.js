@@ -72,6 +72,10 @@ function dlA5CSV(periodo) { _anxDescargarCSV(ANEXO_SUJETOS, periodo); }
 
 function dlA5Excel(periodo) { _anxDescargarExcel(ANEXO_SUJETOS, periodo); }
 
+// Excluded-subject documents verified at the tax authority: the annex is made again with their
+// states.
+_alRedibujar(['sujetos-verificados'], () => { genA5(); });
+
 function genA5() {
   const { p, rows } = getA5Rows();
   _a5Filas = rows;

@@ -49,10 +49,6 @@ function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
 }
 
-function _vTieneTexto(v) {
-  return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
-}
-
 function _vCfgEfectiva() {
   try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
 }

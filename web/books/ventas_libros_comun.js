@@ -48,7 +48,7 @@ function _vIncluirAnt(id) {
 }
 
 function _vArchivar(idMes, idAnio) {
-  setTimeout(() => { _archBotonEn(idMes, idAnio); }, 60);
+  setTimeout(() => { _redibujarAreas('libro-generado', idMes, idAnio); }, 60);
 }
 
 // The style block, the header (markup built from the profile by the header function) and what

@@ -8,6 +8,10 @@ window.ventasDocs = [];
 _alCambiarContribuyente(() => { ventasDocs = []; });
 _alRedibujar(['registros', 'contribuyente'], () => { renderVentas(); });
 _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
+// Sales the areas below added or removed change the summary and the table; sales they verified
+// at the tax authority or filtered for, the table.
+_alRedibujar(['ventas-cambiadas'], () => { _refrescarVentas(); });
+_alRedibujar(['ventas-verificadas', 'ventas-filtradas'], () => { renderVentas(); });
 
 function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';

@@ -6,12 +6,6 @@
 let _verRecLista = [];
 let _verRecEnBandeja = false;
 
-function _recNorm(d) {
-  if (!d) return '';
-  const v = _vTieneTexto(d.receptor) ? d.receptor : d.nombreRec;
-  return v === undefined || v === null ? '' : String(v).trim().toUpperCase();
-}
-
 function _emiNorm(d) {
   if (!d) return '';
   const v = _vTieneTexto(d.nombreEmi) ? d.nombreEmi : d.emisor;

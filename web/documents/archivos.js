@@ -1,5 +1,5 @@
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
-   viewer, and the ZIP builders of JSON and PDF files. */
+   viewer, one document's validation window, and the ZIP builders of JSON and PDF files. */
 
 let _pdfUrlActual = null;
 
@@ -189,6 +189,48 @@ async function dlPDFBandeja(i) {
   _dlEnlace('/api/pdf/' + p, nombre);
 }
 
+// The tax authority's portal for people (scheme and host).
+const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
+
+// The public look-up of the last document shown in the validation window.
+window._lastValUrl = '';
+
+// The validation window of one document: the seal its JSON carries, or its codes to verify at
+// the portal.
+function validarMHDoc(d) {
+  if (!d) return;
+  const codigo = String(d.codigoGen || d.numDTE || '');
+  if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
+  const c = _abrirValContenido();
+  if (!c) return;
+  window._lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
+  const sello = d.selloRecep || '';
+  c.appendChild(sello
+    ? _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '✅' }), _nodo('b', { style: 'color:#155724', text: 'PROCESADO' }), _nodo('div', { text: 'Sello verificado desde el JSON del DTE' })])
+    : _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '⚠️' }), _nodo('b', { style: 'color:#856404', text: 'VERIFICAR EN PORTAL MH' }), _nodo('div', { text: 'Copie los datos y verifique en el portal oficial' })]));
+  c.appendChild(_nodo('div', { style: 'margin:10px 0' }, [
+    d.numControl ? _nodo('div', null, ['N° Control: ', _nodo('span', { style: 'font-family:monospace', text: String(d.numControl) })]) : null,
+    _nodo('div', { text: 'Código de generación:' }),
+    _nodo('div', { style: 'font-family:monospace;font-size:11px;word-break:break-all', text: codigo }),
+    d.fecha ? _nodo('div', { text: 'Fecha de generación: ' + d.fecha }) : null,
+    sello ? _nodo('div', { text: 'Sello: ' + sello }) : null,
+  ]));
+  function copiar(id, valor) {
+    return _nodo('button', { className: 'btn', id: id, text: id === 'btnCopCod2' ? 'Copiar código' : 'Copiar fecha', onclick: (ev) => {
+      const b = ev.currentTarget;
+      try {
+        navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
+      } catch (e) { console.error(e); /* no clipboard */ }
+    } });
+  }
+  c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
+  c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%;margin-top:6px', text: 'Abrir portal MH', onclick: () => { validarMHUrl(); } }));
+}
+
+function validarMHUrl() {
+  if (window._lastValUrl) window.open(window._lastValUrl, '_blank');
+}
+
 function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
   if (d) validarMHDoc(d);
@@ -200,8 +242,16 @@ function _carpetaSegura(s) {
   return t || 'SIN NOMBRE';
 }
 
+// A document's receiver name, trimmed and upper-cased: the inbox's folders and the books'
+// receiver check group by it.
+function _recNorm(d) {
+  if (!d) return '';
+  const v = _vTieneTexto(d.receptor) ? d.receptor : d.nombreRec;
+  return v === undefined || v === null ? '' : String(v).trim().toUpperCase();
+}
+
 function _recCarpeta(d) {
-  let r = typeof _recNorm === 'function' ? _recNorm(d) : String(d.receptor || d.nombreRec || '').trim().toUpperCase();
+  let r = _recNorm(d);
   r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()[\]]/g, ' ').replace(/\s+/g, ' ').trim();
   return r || '(SIN RECEPTOR)';
 }

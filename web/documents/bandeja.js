@@ -196,10 +196,7 @@ function _filaBandeja(d, i, n) {
 }
 
 function renderDocs() {
-  setTimeout(() => {
-    try { _actualizarBotonIdentProv(); } catch (e) { console.error(e); /* optional button */ }
-    try { _actualizarBotonFallos(); } catch (e) { console.error(e); /* optional button */ }
-  }, 50);
+  setTimeout(() => { _redibujarAreas('bandeja-dibujada'); }, 50);
   const cuenta = _porId('docCount');
   if (cuenta) cuenta.textContent = bandejaCorreo.length + ' en bandeja';
   const tb = _porId('tbDocs');
@@ -342,7 +339,7 @@ async function _cargarBandejaServidor() {
   });
   _serverDocsIndex = mapa;
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);
-  _aplicarInvalidadosCorreo(j.invalidados);
+  _redibujarAreas('invalidados-correo', j.invalidados);
   renderDocs();
   try { _autoSetPeriodo(); } catch (e) { console.error(e); /* the period selectors may not exist */ }
   return bandejaCorreo.length;

@@ -140,7 +140,7 @@ async function _arrancarDescarga(limpiar) {
     docs = [];
     _olvidarListaMotor();
     actualizarMetricasLocal();
-    renderEdit();
+    _redibujarAreas('compras-vaciadas');
     renderDocs();
     await _limpiarMotor();
   }
@@ -316,7 +316,7 @@ async function _finDescarga(s) {
       ' La descarga terminó pero no se pudieron leer los documentos del servidor' + motivo + '. Intente de nuevo.'], 'aw');
     return;
   }
-  renderEdit();
+  _redibujarAreas('bandeja-cargada');
   _mensajeFin(total, s);
 }
 

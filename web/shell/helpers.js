@@ -23,6 +23,11 @@ function _valorPuesto(v) {
     (typeof v === 'number' && (v === 0 || isNaN(v))));
 }
 
+// A value that holds some text: neither unset nor false nor blank.
+function _vTieneTexto(v) {
+  return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
+}
+
 // The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
 // list or an object, which is no amount, as 0).
 function _montoDe(v) {
@@ -126,6 +131,21 @@ function _recibeExportaciones() {
   } catch (e) {
     return false;
   }
+}
+
+// Documents that are sales, never purchases, whoever they are addressed to: invoices (01), and
+// export invoices (11) unless the taxpayer receives exports.
+function _esVentaParaCompras(doc) {
+  const t = String(doc.tipoDte || '');
+  let recibe = false;
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  return t === '01' || (t === '11' && !recibe);
+}
+
+// Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
+function _kk(v) {
+  const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+  return k.length >= 10 ? k : '';
 }
 
 function _ayudaZonaFranca() {

@@ -11,6 +11,16 @@ function sp(id, btn) {
   if (cfg) cfg.style.background = id === 'config' ? '#dce9fb' : '#fff';
 }
 
+// The validation window opened empty: its content element, or null when the page lacks it.
+function _abrirValContenido() {
+  const m = _porId('valModal');
+  const c = _porId('valContent');
+  if (!m || !c) return null;
+  _vaciar(c);
+  m.style.display = 'flex';
+  return c;
+}
+
 function cerrarVal() {
   const m = document.getElementById('valModal');
   if (m) m.style.display = 'none';

@@ -30,6 +30,15 @@ function _icono(nombre) {
   return _nodo('i', { className: 'ti ti-' + nombre });
 }
 
+// A badge with its text, its colour class and an optional tooltip.
+function _insignia(texto, clase, titulo) {
+  const el = _nodo('span');
+  el.className = 'badge ' + (clase || '');
+  if (titulo) el.title = titulo;
+  el.textContent = texto;
+  return el;
+}
+
 // A table cell with a text (and an optional class).
 function _celda(texto, clase) {
   return _nodo('td', { className: clase || null, text: texto });

@@ -34,19 +34,21 @@ function _reiniciarAreas() {
 // 'registros' (the registers were emptied for another taxpayer), 'contribuyente' (another
 // taxpayer is active, whether or not anything was emptied), 'perfil' (the active taxpayer's
 // profile was saved, its NIT or NRC perhaps corrected) or 'compras' (the purchases list is shown
-// or its branches changed). Each area registers its redraws beside its own views, each with the
-// announcements it answers; the shell names none of them, and one that fails (reported on the
-// console) leaves the others to run.
+// or its branches changed); the areas below an area's views announce through it too what they
+// changed under them (for example 'compras-cambiadas', with what the views need to know as the
+// announcement's data, handed to each redraw). Each area registers its redraws beside its own
+// views, each with the announcements it answers; the shell names none of them, and one that
+// fails (reported on the console) leaves the others to run.
 const _redibujosAreas = [];
 
 function _alRedibujar(motivos, redibujo) {
   _redibujosAreas.push({ motivos, redibujo });
 }
 
-function _redibujarAreas(motivo) {
+function _redibujarAreas(motivo, ...datos) {
   for (const { motivos, redibujo } of _redibujosAreas) {
     if (!motivos.includes(motivo)) continue;
-    try { redibujo(); } catch (e) { console.error(e); }
+    try { redibujo(...datos); } catch (e) { console.error(e); }
   }
 }
 

@@ -1,10 +1,11 @@
-// The inbox row actions (JSON and PDF downloads, the viewer, the tax-authority check), the
-// look-up of a record's engine position, and the ZIP builders' folder modes, compression and
-// notices.
+// The inbox row actions (JSON and PDF downloads, the viewer, the tax-authority check and one
+// document's validation window), the look-up of a record's engine position, and the ZIP
+// builders' folder modes, compression and notices.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { abrirBandeja, reg, pdfData, G } = require('./bandeja_entorno');
+const { cargarPagina } = require('../pagina');
 
 test('nombres de archivo de las descargas de una fila', async () => {
   const e = await abrirBandeja();
@@ -147,6 +148,41 @@ test('Validar MH de una fila entrega su registro', async () => {
 });
 
 // Compression method of each file entry, read from the ZIP's local headers.
+test('ventana de un documento: veredicto por sello, portal con su código y datos como texto', async () => {
+  const avisos = [];
+  const abiertas = [];
+  const copiados = [];
+  const { window: w, document: doc } = await cargarPagina({ librerias: false });
+  w.alert = (m) => avisos.push(m);
+  w.open = (u) => abiertas.push(u);
+  Object.defineProperty(w.navigator, 'clipboard', { value: { writeText: async (t) => { copiados.push(t); } }, configurable: true });
+  const codigo = '0A1B2C3D-1111-2222-3333-444455556666';
+  const casos = [
+    [{ codigoGen: codigo, fecha: '2025-03-05', selloRecep: '2025SELLO', numControl: '<img src=x onerror="window.malo=1">' },
+      ['PROCESADO', 'Sello verificado desde el JSON del DTE', 'Sello: 2025SELLO', 'Fecha de generación: 2025-03-05']],
+    [{ codigoGen: codigo, numControl: 'DTE-03-0001' }, ['VERIFICAR EN PORTAL MH', 'Copie los datos y verifique en el portal oficial']],
+  ];
+  for (const [d, textos] of casos) {
+    w.validarMHDoc(d);
+    const c = doc.getElementById('valContent');
+    assert.equal(doc.getElementById('valModal').style.display, 'flex');
+    for (const t of textos) assert.ok(c.textContent.includes(t), t + ' no está en: ' + c.textContent);
+    assert.equal(c.querySelector('img'), null, 'el número de control entra como texto');
+    assert.equal(!!doc.getElementById('btnCopFec2'), !!d.fecha, 'copiar fecha solo cuando la hay');
+    doc.getElementById('btnCopCod2').click();
+    [...c.querySelectorAll('button')].find((b) => b.textContent === 'Abrir portal MH').click();
+  }
+  await new Promise((r) => setTimeout(r, 0));
+  assert.equal(w.malo, undefined);
+  assert.deepEqual(copiados, [codigo, codigo]);
+  assert.deepEqual(abiertas, Array(2).fill('https://admin.factura.gob.sv/consultaPublica?ambiente=01&codigoGeneracion=' + codigo));
+
+  doc.getElementById('valModal').style.display = 'none';
+  w.validarMHDoc({ codigoGen: 'CORTO' });
+  assert.deepEqual(avisos, ['No hay código de generación válido.']);
+  assert.equal(doc.getElementById('valModal').style.display, 'none');
+});
+
 async function metodos(e) {
   const b = await e.bytes(e.blobs[e.blobs.length - 1]);
   const out = {};

@@ -25,20 +25,6 @@ const PUEDE_USAR = {
   archive: ['shell', 'documents', 'authority', 'books'],
 };
 
-// Uses against the table that the page still has, each to be turned into an announcement or
-// moved down; the list only shrinks: a use that is gone must leave it.
-const PENDIENTES = [
-  'authority->books: renderCompras', 'authority->books: _refrescarVentas', 'authority->books: renderVentas',
-  'authority->books: genRet', 'authority->books: genAnt', 'authority->books: genLibro', 'authority->books: genA5',
-  'authority->books: _kk', 'authority->books: _insignia', 'authority->books: _avisoJSON',
-  'authority->books: _esVentaParaCompras',
-  'books->archive: _archBotonEn',
-  'documents->archive: _archTraerDoc',
-  'documents->authority: _actualizarBotonFallos', 'documents->authority: validarMHDoc',
-  'documents->books: _actualizarBotonIdentProv', 'documents->books: _aplicarInvalidadosCorreo', 'documents->books: _recNorm',
-  'mail->books: renderEdit',
-];
-
 // Top-level functions, names used without a declaration in the script, and texts, of one script.
 function leerGuion(codigo, archivo) {
   const leido = { funciones: [], nombres: [], textos: [] };
@@ -97,10 +83,7 @@ test('every area of the page is in the table of directions', () => {
 
 test('the page uses the functions of other areas only down the table; the shell uses none', () => {
   const contra = contraLaTabla(usosEntreAreas(guionesDePagina()));
-  const clave = (u) => u.de + '->' + u.a + ': ' + u.nombre;
-  assert.deepEqual(contra.filter((u) => !PENDIENTES.includes(clave(u))).map((u) => clave(u) + ' (' + u.donde + ')'), []);
-  const hallados = new Set(contra.map(clave));
-  assert.deepEqual(PENDIENTES.filter((p) => !hallados.has(p)), [], 'ya no ocurren: quítelos de PENDIENTES');
+  assert.deepEqual(contra.map((u) => u.de + '->' + u.a + ': ' + u.nombre + ' (' + u.donde + ')'), []);
 });
 
 test('the check: calls up from the shell, by name or by text, are found; local names, properties and calls down are not', () => {

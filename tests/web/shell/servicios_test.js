@@ -17,21 +17,21 @@ async function abrir(t) {
   return window;
 }
 
-test('a redraw runs on the announcements it answers, and a failing one leaves the others', async (t) => {
+test('a redraw runs on the announcements it answers, with their data, and a failing one leaves the others', async (t) => {
   const w = await abrir(t);
   const vistos = [];
   w._alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
-  w._alRedibujar(['registros', 'compras'], () => { vistos.push('b'); });
+  w._alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
   const consola = w.console.error;
   w.console.error = () => {};
   try {
     w._redibujarAreas('registros');
-    w._redibujarAreas('compras');
+    w._redibujarAreas('compras', 'x', 1);
     w._redibujarAreas('perfil');
   } finally {
     w.console.error = consola;
   }
-  assert.deepEqual(vistos, ['a', 'b', 'b']);
+  assert.deepEqual(vistos, ['a', 'b', 'bx1']);
 });
 
 test("a change of taxpayer with work loaded reaches every area's redraws as many times as before, the books' filter consolidated", async (t) => {
@@ -52,4 +52,41 @@ test("a change of taxpayer with work loaded reaches every area's redraws as many
   assert.equal(veces('remarcarVentasPropias'), 0);
   assert.equal(w.eval('_sucFiltroLibro'), '');
   assert.ok(llamadas.indexOf('limpiarVistasVentas') < llamadas.indexOf('renderEdit'));
+});
+
+test('what an area below changes under the views above reaches them through an announcement, each view as its direct call did', async (t) => {
+  const w = await abrir(t);
+  const llamadas = [];
+  for (const f of ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'genRet', 'genAnt', 'genA5', 'genLibro', 'renderEdit',
+    '_actualizarBotonIdentProv', '_actualizarBotonFallos', '_aplicarInvalidadosCorreo', '_archBotonEn']) {
+    w[f] = (...args) => { llamadas.push([f].concat(args).join(' ')); };
+  }
+  const casos = [
+    [['compras-cambiadas'], ['renderCompras']],
+    [['compras-filtradas'], ['renderCompras']],
+    [['ventas-cambiadas'], ['actualizarSummVentas', 'renderVentas']],
+    [['ventas-verificadas'], ['renderVentas']],
+    [['ventas-filtradas'], ['renderVentas']],
+    [['retenciones-verificadas'], ['genRet']],
+    [['anticipos-verificados'], ['genAnt']],
+    [['sujetos-verificados'], ['genA5']],
+    [['compras-verificadas'], ['renderCompras', 'genLibro']],
+    [['compras-vaciadas'], ['renderEdit']],
+    [['bandeja-cargada'], ['renderEdit']],
+    [['bandeja-dibujada'], ['_actualizarBotonIdentProv', '_actualizarBotonFallos']],
+    [['invalidados-correo', 'ABC'], ['_aplicarInvalidadosCorreo ABC']],
+    [['libro-generado', 'lMes', 'lAnio'], ['_archBotonEn lMes lAnio']],
+  ];
+  for (const [anuncio, esperadas] of casos) {
+    llamadas.length = 0;
+    w._redibujarAreas(...anuncio);
+    assert.deepEqual(llamadas, esperadas, anuncio[0]);
+  }
+  const msg = w.document.createElement('div');
+  msg.appendChild(w.document.createTextNode('✓ 2 docs cargados'));
+  const carga = w.eval('_nuevaCarga()');
+  carga.rescatados = 1;
+  w._redibujarAreas('carga-informada', carga, msg);
+  assert.equal(msg.textContent, '✓ 2 docs cargados 1 JSON con formato irregular, recuperados');
+  assert.equal(msg.lastChild.className, 'avisoJSON');
 });
