@@ -25,6 +25,8 @@ namespace velarix {
 
 namespace {
 
+// The engine's text helpers live above this layer, which must not include them: the kernel's
+// tables write hexadecimal digits in either case, compared here on their own.
 bool igual_sin_caso(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

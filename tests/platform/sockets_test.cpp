@@ -20,6 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A listening socket on 127.0.0.1 at the first free port of [desde, desde + 100); -1 if none.
+int oyente_desde(int desde, int& puerto) {
+    for (puerto = desde; puerto < desde + 100; ++puerto)
+        if (int o = _socket_enlazado("127.0.0.1", puerto, true); o >= 0) return o;
+    return -1;
+}
+
 // Accepts one connection for a test's stand-in server, both the wait for it and its reads
 // limited: a client that never comes or never sends fails the test instead of hanging it.
 int aceptar_con_plazo(int oyente) {
@@ -33,10 +40,8 @@ int aceptar_con_plazo(int oyente) {
 TEST(Sockets, UnPuertoConOyenteNoSeEnlazaYSeLiberaAlCerrar) {
     EXPECT_EQ(_socket_enlazado("127.0.0.1", 0, true), -1);
     EXPECT_EQ(_socket_enlazado("localhost", 31000, true), -1);
-    int oyente = -1, puerto = 0;
-    for (puerto = 31000; puerto < 31100 && oyente < 0; ++puerto)
-        oyente = _socket_enlazado("127.0.0.1", puerto, true);
-    --puerto;
+    int puerto = 0;
+    const int oyente = oyente_desde(31000, puerto);
     ASSERT_GE(oyente, 0);
     EXPECT_FALSE(_puerto_enlazable("127.0.0.1", puerto));
     ::close(oyente);
@@ -70,10 +75,8 @@ TEST(Sockets, TambienEnLaDireccionIpv6Local) {
 }
 
 TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
-    int oyente = -1, puerto = 0;
-    for (puerto = 31100; puerto < 31200 && oyente < 0; ++puerto)
-        oyente = _socket_enlazado("127.0.0.1", puerto, true);
-    --puerto;
+    int puerto = 0;
+    const int oyente = oyente_desde(31100, puerto);
     ASSERT_GE(oyente, 0);
     std::thread t([&] {
         int c = aceptar_con_plazo(oyente);
@@ -93,10 +96,8 @@ TEST(Sockets, TrasUnaConexionCerradaElPuertoSeRetomaEnSeguida) {
 // What a server reads without waiting, and what a close would leave unread: nothing yet, bytes
 // that have arrived, and a peer that has closed; an accept that does not wait when none is due.
 TEST(Sockets, LecturaSinEsperaYBytesPorLeer) {
-    int oyente = -1, puerto = 0;
-    for (puerto = 31300; puerto < 31400 && oyente < 0; ++puerto)
-        oyente = _socket_enlazado("127.0.0.1", puerto, true);
-    --puerto;
+    int puerto = 0;
+    const int oyente = oyente_desde(31300, puerto);
     ASSERT_GE(oyente, 0);
     ASSERT_TRUE(_aceptar_sin_esperar(oyente));
     EXPECT_EQ(_aceptar(oyente), ACEPTAR_FALLO);
@@ -135,9 +136,8 @@ TEST(Sockets, PostSinNadieQueEscucheFallaEnSeguida) {
 }
 
 TEST(Sockets, UnProgramaLanzadoNoHeredaLosSockets) {
-    int oyente = -1, puerto = 0;
-    for (puerto = 31200; puerto < 31300 && oyente < 0; ++puerto)
-        oyente = _socket_enlazado("127.0.0.1", puerto, true);
+    int puerto = 0;
+    const int oyente = oyente_desde(31200, puerto);
     ASSERT_GE(oyente, 0);
     char plantilla[] = "/tmp/velarix-fd-XXXXXX";
     ASSERT_NE(mkdtemp(plantilla), nullptr);
