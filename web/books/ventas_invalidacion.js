@@ -8,10 +8,6 @@ let _eventosInval = 0;
 let _invalAplicados = 0;
 const _invalPendientes = [];
 
-function _vSoloDigitos(v) {
-  return _vTxt(v).replace(/\D/g, '');
-}
-
 // The digits of the NIT of the issuer an invalidation event speaks for: its emisor's, else its
 // documento's emisor; '' when it names none.
 function _nitEmisorEvento(obj) {
@@ -21,7 +17,7 @@ function _nitEmisorEvento(obj) {
     const em = _vObj(o.emisor);
     const doc = _vObj(o.documento);
     const emDoc = doc ? _vObj(doc.emisor) : null;
-    return _vSoloDigitos(em && em.nit) || _vSoloDigitos(emDoc && emDoc.nit);
+    return _nitClave(em && em.nit) || _nitClave(emDoc && emDoc.nit);
   } catch (e) {
     return '';
   }
@@ -31,8 +27,8 @@ function _nitEmisorEvento(obj) {
 // send a file that names a code, so only a document of that same issuer is annulled (its nitProv
 // as a purchase, its nitEmi as a sale). An event without an issuer annuls nothing.
 function _eventoDelEmisor(nit, d) {
-  const n = _vSoloDigitos(nit);
-  return n !== '' && !!d && _vSoloDigitos(d.nitProv || d.nitEmi) === n;
+  const n = _nitClave(nit);
+  return n !== '' && !!d && _nitClave(d.nitProv || d.nitEmi) === n;
 }
 
 // Content shaped like an invalidation event (every rule but the file name's).
@@ -113,7 +109,7 @@ function _vAplicarEvento(obj) {
 // that issuer still to come are marked.
 function _vPendienteInvalidacion(codigo, nit) {
   const c = _vCodigo(codigo);
-  const n = _vSoloDigitos(nit);
+  const n = _nitClave(nit);
   if (c && n && !_invalPendientes.some((p) => p.codigo === c && p.nit === n)) _invalPendientes.push({ codigo: c, nit: n });
 }
 
