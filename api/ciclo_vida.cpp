@@ -43,9 +43,7 @@ void esperar_relevo(int puerto) {
     const bool v6 = _hay_ipv6_local();
     const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(PLAZO_RELEVO);
     while (std::chrono::steady_clock::now() < fin) {
-        if (_puerto_enlazable(HOST_LOCAL, puerto) &&
-            (!v6 || _puerto_enlazable(HOST_LOCAL_V6, puerto)))
-            return;
+        if (_puerto_libre(puerto, v6)) return;
         dormir(0.05);
     }
 }

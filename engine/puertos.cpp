@@ -27,11 +27,15 @@ std::atomic<bool> localhost_propio{false};
 
 bool _hay_ipv6_local() { return _direccion_enlazable(HOST_LOCAL_V6); }
 
+bool _puerto_libre(int puerto, bool v6) {
+    return _puerto_enlazable(HOST_LOCAL, puerto) &&
+           (!v6 || _puerto_enlazable(HOST_LOCAL_V6, puerto));
+}
+
 int find_free_port(int start) {
     const bool v6 = _hay_ipv6_local();
     for (int p = start; p < start + PUERTOS_PROBADOS; ++p)
-        if (_puerto_enlazable(HOST_LOCAL, p) && (!v6 || _puerto_enlazable(HOST_LOCAL_V6, p)))
-            return p;
+        if (_puerto_libre(p, v6)) return p;
     return start;
 }
 

@@ -16,8 +16,11 @@ int _puerto_base();
 // Whether this machine has the IPv6 loopback address (a socket can be bound on [::1]).
 bool _hay_ipv6_local();
 
-// The first port from start to start + 49 that can be bound on 127.0.0.1 and, where the machine
-// has the IPv6 loopback address, on [::1] too; else start.
+// Whether the port can be bound on 127.0.0.1 and, where the machine has the IPv6 loopback
+// address (`v6`, as _hay_ipv6_local says), on [::1] too.
+bool _puerto_libre(int puerto, bool v6);
+
+// The first port from start to start + 49 that is free as _puerto_libre says; else start.
 int find_free_port(int start = PUERTO_INICIAL);
 
 // The port this engine serves on, set once at start-up, and whether "localhost" on that port
