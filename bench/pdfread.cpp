@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "pdfread/png.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
+#include "platform/procesos.h"
 #include "tests/pdfread/tiff_prueba.h"
 
 using namespace velarix;
@@ -41,6 +44,13 @@ std::string leer(const std::string& nombre) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Processor time of the whole process, every thread's, in milliseconds.
+double ms_proceso() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double ms_desde(reloj::time_point t0) {
@@ -116,6 +126,8 @@ std::string cuerpo_solo_llave(const std::string& pdf) {
 }  // namespace
 
 int main() {
+    // The allocator as the engine sets it up: every large block is fresh memory from the system.
+    _preparar_memoria();
     const std::string factura = leer("factura_completa.pdf");  // one-page invoice with its QR
     const std::string sin_qr = leer("llave_etiquetada.pdf");   // one page, no QR code
     const std::string vacia = leer("crudo_byte_extra.pdf");    // no text layer, paints nothing
@@ -208,6 +220,43 @@ int main() {
                 ms_caso[7] / ms_caso[5]);
     std::printf("  _pdf_pagina_png / su render          %6.2fx (objetivo <= 2)\n",
                 ms_caso[10] / ms_render2);
+    // The scans beside the invoice in interleaved rounds, as the machine's load moves: wall time
+    // and the processor time of every thread (a scan's later zooms are searched on threads of
+    // their own), and each scan's ratio to the invoice of the same round.
+    {
+        const size_t piso = 0, piso_ruta = 5;
+        const std::vector<std::pair<size_t, size_t>> escaneos = {
+            {3, piso}, {4, piso}, {6, piso_ruta}, {7, piso_ruta}};
+        const int rondas = 7, veces = 5;
+        std::vector<std::vector<double>> reloj_de(casos.size()), cpu_de(casos.size()),
+            razon_de(casos.size());
+        for (int r = 0; r < rondas; ++r) {
+            std::vector<double> ms(casos.size(), 0);
+            for (size_t i : {piso, size_t{3}, size_t{4}, piso_ruta, size_t{6}, size_t{7}}) {
+                casos[i].f();
+                const double cpu0 = ms_proceso();
+                const auto t0 = reloj::now();
+                for (int v = 0; v < veces; ++v) casos[i].f();
+                ms[i] = ms_desde(t0) / veces;
+                reloj_de[i].push_back(ms[i]);
+                cpu_de[i].push_back((ms_proceso() - cpu0) / veces);
+            }
+            for (auto [i, base] : escaneos) razon_de[i].push_back(ms[i] / ms[base]);
+        }
+        auto mmm = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            char b[64];
+            std::snprintf(b, sizeof b, "%.2f / %.2f / %.2f", v.front(), v[v.size() / 2], v.back());
+            return std::string(b);
+        };
+        std::printf("\n%d rondas intercaladas, min / mediana / max\n", rondas);
+        for (size_t i : {piso, size_t{3}, size_t{4}, piso_ruta, size_t{6}, size_t{7}}) {
+            std::printf("  %-36s reloj %s ms, procesador %s ms", casos[i].nombre,
+                        mmm(reloj_de[i]).c_str(), mmm(cpu_de[i]).c_str());
+            if (!razon_de[i].empty()) std::printf(", / su piso %sx", mmm(razon_de[i]).c_str());
+            std::printf("\n");
+        }
+    }
     // What no single render can save: the decoder over the scan at the four zooms.
     Pdf pdf_escaneo = _pdf_abrir(escaneo_sin_qr);
     double ms_decodificar = 0;

@@ -10,8 +10,9 @@ namespace velarix {
 
 namespace {
 
-constexpr int BITS_PESO = 14;  // weights in fixed point, summing to 1 << BITS_PESO
-constexpr int BITS_MEDIO = 7;  // fraction bits kept between the two passes
+constexpr int BITS_PESO = 14;            // weights in fixed point, summing to 1 << BITS_PESO
+constexpr int BITS_MEDIO = 7;            // fraction bits kept between the two passes
+constexpr int FILAS_ENTRE_MIRADAS = 64;  // output rows made between two looks at the stop flag
 
 // For each output index along one axis, the source indexes it reads and their weights.
 struct Filtro {
@@ -62,46 +63,82 @@ Filtro filtro(int origen, int destino) {
     return f;
 }
 
+// The rows of a source row span that one output row reads, at most, plus one: a ring that
+// large holds every row an output row needs, each computed once, since the spans only move on.
+int filas_en_anillo(const Filtro& fy, int filas) {
+    int mayor = 1;
+    for (int y = 0; y < filas; ++y) {
+        const int primera = fy.fuente[fy.inicio[y]], ultima = fy.fuente[fy.inicio[y + 1] - 1];
+        mayor = std::max(mayor, std::abs(ultima - primera) + 1);
+    }
+    return mayor + 1;
+}
+
+constexpr int32_t REDONDEO_X = 1 << (BITS_PESO - BITS_MEDIO - 1);
+
+// One source row scaled across, into 16-bit values with BITS_MEDIO fraction bits.
+void fila_a_lo_ancho(const uint8_t* fila, int ancho_origen, const Filtro& fx, int ancho,
+                     uint16_t* out) {
+    if (ancho >= ancho_origen) {
+        // Enlarging: two taps for every output pixel, at 2x and 2x + 1.
+        for (int x = 0; x < ancho; ++x) {
+            const int32_t v = fx.peso[2 * x] * fila[fx.fuente[2 * x]] +
+                              fx.peso[2 * x + 1] * fila[fx.fuente[2 * x + 1]] + REDONDEO_X;
+            out[x] = static_cast<uint16_t>(v >> (BITS_PESO - BITS_MEDIO));
+        }
+        return;
+    }
+    for (int x = 0; x < ancho; ++x) {
+        int32_t v = REDONDEO_X;
+        for (int k = fx.inicio[x]; k < fx.inicio[x + 1]; ++k) v += fx.peso[k] * fila[fx.fuente[k]];
+        out[x] = static_cast<uint16_t>(v >> (BITS_PESO - BITS_MEDIO));
+    }
+}
+
 }  // namespace
 
-ImagenGris _escalar_gris(const ImagenGris& img, int ancho, int alto) {
+ImagenGris _escalar_gris(const ImagenGris& img, int ancho, int alto,
+                         const std::atomic<bool>* parar) {
     ImagenGris r{ancho, alto, {}};
     if (img.ancho <= 0 || img.alto <= 0 || ancho <= 0 || alto <= 0) return r;
     const Filtro fx = filtro(img.ancho, ancho), fy = filtro(img.alto, alto);
-    // Rows first, into 16-bit values with BITS_MEDIO fraction bits; every value is written
-    // before it is read, so the buffer is not cleared first.
-    auto medio = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(ancho) * img.alto);
-    constexpr int32_t REDONDEO_X = 1 << (BITS_PESO - BITS_MEDIO - 1);
-    for (int y = 0; y < img.alto; ++y) {
-        const uint8_t* fila = img.pixeles.data() + static_cast<size_t>(y) * img.ancho;
-        uint16_t* out = medio.get() + static_cast<size_t>(y) * ancho;
-        if (ancho >= img.ancho) {
-            // Enlarging: two taps for every output pixel, at 2x and 2x + 1.
-            for (int x = 0; x < ancho; ++x) {
-                const int32_t v = fx.peso[2 * x] * fila[fx.fuente[2 * x]] +
-                                  fx.peso[2 * x + 1] * fila[fx.fuente[2 * x + 1]] + REDONDEO_X;
-                out[x] = static_cast<uint16_t>(v >> (BITS_PESO - BITS_MEDIO));
-            }
-            continue;
+    // Rows across first, then down. Only the few source rows an output row reads are kept, each
+    // scaled across when first needed: a whole intermediate image would be as large as the
+    // result, fresh memory on every call. Every value is written before it is read, so the ring
+    // is not cleared first.
+    const int en_anillo = filas_en_anillo(fy, alto);
+    auto anillo =
+        std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(ancho) * en_anillo);
+    std::vector<int> fila_en(static_cast<size_t>(en_anillo), -1);
+    auto fila = [&](int k) -> const uint16_t* {
+        const int j = fy.fuente[k], hueco = j % en_anillo;
+        uint16_t* f = anillo.get() + static_cast<size_t>(hueco) * ancho;
+        if (fila_en[hueco] != j) {
+            fila_a_lo_ancho(img.pixeles.data() + static_cast<size_t>(j) * img.ancho, img.ancho, fx,
+                            ancho, f);
+            fila_en[hueco] = j;
         }
-        for (int x = 0; x < ancho; ++x) {
-            int32_t v = REDONDEO_X;
-            for (int k = fx.inicio[x]; k < fx.inicio[x + 1]; ++k)
-                v += fx.peso[k] * fila[fx.fuente[k]];
-            out[x] = static_cast<uint16_t>(v >> (BITS_PESO - BITS_MEDIO));
-        }
-    }
-    // Then columns: each output row is a weighted sum of whole intermediate rows. Enlarging
-    // takes two rows (the common case, kept apart so that it runs as one pass), reducing
-    // takes as many as the row covers.
-    r.pixeles.resize(static_cast<size_t>(ancho) * alto);
+        return f;
+    };
+    // Each output row is a weighted sum of whole intermediate rows. Enlarging takes two rows
+    // (the common case, kept apart so that it runs as one pass), reducing takes as many as the
+    // row covers.
+    // The result grows a group of rows at a time, so that a stop is seen before its memory is
+    // touched.
+    r.pixeles.reserve(static_cast<size_t>(ancho) * alto);
     constexpr int DESPLAZA_Y = BITS_PESO + BITS_MEDIO;
     constexpr int32_t REDONDEO_Y = 1 << (DESPLAZA_Y - 1);
     std::vector<int32_t> acum;
     for (int y = 0; y < alto; ++y) {
+        if (y % FILAS_ENTRE_MIRADAS == 0) {
+            if (parar && parar->load(std::memory_order_relaxed)) {
+                r.pixeles = {};
+                return r;
+            }
+            r.pixeles.resize(static_cast<size_t>(ancho) * std::min(alto, y + FILAS_ENTRE_MIRADAS));
+        }
         uint8_t* out = r.pixeles.data() + static_cast<size_t>(y) * ancho;
         const int k0 = fy.inicio[y], taps = fy.inicio[y + 1] - k0;
-        auto fila = [&](int k) { return medio.get() + static_cast<size_t>(fy.fuente[k]) * ancho; };
         if (taps == 2) {
             const uint16_t* a = fila(k0);
             const uint16_t* b = fila(k0 + 1);

@@ -1,7 +1,10 @@
 #include "pdfread/llave.h"
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 
+#include "pdfread/busqueda_ordenada.h"
 #include "pdfread/fechas.h"
 #include "pdfread/marcas.h"
 #include "pdfread/pdf.h"
@@ -75,6 +78,57 @@ std::optional<LlaveDocumento> llave_de_imagen(const ImagenGris& img, const std::
     return k;
 }
 
+// Where the search of a page's zooms ends: the key found, or none when a zoom cannot be had.
+using FinBusqueda = std::optional<LlaveDocumento>;
+
+// Where one zoom's image leaves the search: at its end, or on to the next zoom.
+std::optional<FinBusqueda> buscar_en_imagen(const std::optional<ImagenGris>& img,
+                                            const std::string& trabajo) {
+    try {
+        if (!img) return FinBusqueda{};
+        if (auto k = llave_de_imagen(*img, trabajo)) return FinBusqueda{std::move(*k)};
+        return std::nullopt;
+    } catch (...) {
+        return FinBusqueda{};
+    }
+}
+
+// The rule's zooms of a scanned page, each its image scaled. The first zoom, where a scan's
+// code is usually found, is searched alone while the images of the others are made; they are
+// dropped when it finds the code, else searched all at once. The answer is the first in the
+// rule's order, as one zoom after another would give it.
+std::optional<FinBusqueda> buscar_en_escaneo(const PaginaEscaneada& escaneo,
+                                             const std::string& trabajo) {
+    const auto resto = std::span(ZOOMS_QR).subspan(1);
+    std::vector<std::optional<ImagenGris>> imagenes(resto.size());
+    std::atomic<bool> basta{false};
+    std::vector<std::function<std::optional<FinBusqueda>()>> tareas;
+    // A failure to make an image counts as a refused zoom, which ends the search where the
+    // rule's order reaches it.
+    auto a_escala = [&](double zoom, const std::atomic<bool>* parar) -> std::optional<ImagenGris> {
+        try {
+            return _escaneo_a_escala(escaneo, zoom, parar);
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    tareas.emplace_back([&]() -> std::optional<FinBusqueda> {
+        auto fin = buscar_en_imagen(a_escala(ZOOMS_QR[0], nullptr), trabajo);
+        if (fin) basta = true;
+        return fin;
+    });
+    for (size_t i = 0; i < resto.size(); ++i)
+        tareas.emplace_back([&, i]() -> std::optional<FinBusqueda> {
+            imagenes[i] = a_escala(resto[i], &basta);
+            return std::nullopt;
+        });
+    if (auto fin = _primera_respuesta(tareas)) return fin;
+    tareas.clear();
+    for (size_t i = 0; i < resto.size(); ++i)
+        tareas.emplace_back([&, i] { return buscar_en_imagen(imagenes[i], trabajo); });
+    return _primera_respuesta(tareas);
+}
+
 LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, const char* via) {
     LlaveDocumento k;
     k.codigo = std::move(codigo);
@@ -101,10 +155,12 @@ std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::s
             }
             // A scanned page renders as its one image scaled to the zoom, whatever the zoom: that
             // image is read once and scaled for each, instead of rendering the page at every zoom.
-            std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p);
+            if (std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p)) {
+                if (auto fin = buscar_en_escaneo(*escaneo, trabajo)) return *fin;
+                continue;
+            }
             for (double zoom : ZOOMS_QR) {
-                auto img =
-                    escaneo ? _escaneo_a_escala(*escaneo, zoom) : fuente.render(*pdf, p, zoom);
+                auto img = fuente.render(*pdf, p, zoom);
                 if (!img) return std::nullopt;
                 if (auto k = llave_de_imagen(*img, trabajo)) return k;
             }

@@ -2,6 +2,7 @@
 // whether a QR code could appear on it at all, and whether it is a scan (one image over the
 // whole sheet, so that every render of it is that image scaled).
 #pragma once
+#include <atomic>
 #include <optional>
 #include <string_view>
 
@@ -29,7 +30,8 @@ std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pag
 
 // The scanned page as the page renderer shows it at `escala` pixels per point: its image
 // resampled to the page's size in pixels. None where the renderer would refuse the page: a
-// scale outside (0, 100] or a page over the pixel cap.
-std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala);
+// scale outside (0, 100] or a page over the pixel cap, and when `parar` is set before it is made.
+std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala,
+                                            const std::atomic<bool>* parar = nullptr);
 
 }  // namespace velarix

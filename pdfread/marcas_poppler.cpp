@@ -246,14 +246,18 @@ std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pag
     }
 }
 
-std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala) {
+std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala,
+                                            const std::atomic<bool>* parar) {
     if (!(escala > 0) || escala > 100) return std::nullopt;
     // The renderer's page is the page's size at the scale, rounded to whole pixels.
     const double ancho = std::floor(pagina.ancho * escala + 0.5),
                  alto = std::floor(pagina.alto * escala + 0.5);
     if (ancho < 1 || alto < 1 || ancho * alto > static_cast<double>(_pdf_max_pixeles()))
         return std::nullopt;
-    return _escalar_gris(pagina.imagen, static_cast<int>(ancho), static_cast<int>(alto));
+    ImagenGris r =
+        _escalar_gris(pagina.imagen, static_cast<int>(ancho), static_cast<int>(alto), parar);
+    if (parar && parar->load() && r.pixeles.empty()) return std::nullopt;
+    return r;
 }
 
 }  // namespace velarix
