@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -47,6 +48,18 @@ TEST(EscalarGris, BlancoSigueBlancoYNadaDeNada) {
                 << blanco.ancho << "x" << blanco.alto << " -> " << w << "x" << h;
     EXPECT_TRUE(_escalar_gris(ImagenGris{}, 3, 3).pixeles.empty());
     EXPECT_TRUE(_escalar_gris(ImagenGris{1, 1, {9}}, 0, 3).pixeles.empty());
+}
+
+TEST(EscalarGris, SeDetieneSiSeLoPidenYSinoDaLoMismo) {
+    // The same image with the flag left clear as without it; asked to stop, nothing.
+    ImagenGris origen{50, 40, Pixeles(2000)};
+    for (size_t i = 0; i < origen.pixeles.size(); ++i) origen.pixeles[i] = (i * 37) % 256;
+    std::atomic<bool> parar{false};
+    for (auto [w, h] : {std::pair{120, 300}, {31, 17}, {50, 40}})
+        EXPECT_EQ(_escalar_gris(origen, w, h, &parar).pixeles, _escalar_gris(origen, w, h).pixeles)
+            << w << "x" << h;
+    parar = true;
+    EXPECT_TRUE(_escalar_gris(origen, 120, 300, &parar).pixeles.empty());
 }
 
 }  // namespace
