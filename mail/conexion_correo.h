@@ -1,6 +1,7 @@
 // The mail connection the mailbox walk reads through: one interface, offered by the IMAP client
 // (conectar_imap) and by the Microsoft Graph adapter, so the walk runs unchanged over either.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,9 @@ class ErrorDetenido : public ErrorConexion {
     using ErrorConexion::ErrorConexion;
 };
 
+// The most fetches a connection keeps sent ahead and not yet read.
+inline constexpr std::size_t FETCHS_ADELANTADOS = 8;
+
 // An open mailbox, authenticated, belonging to one account's walk. Not shared between threads.
 class ConexionCorreo {
   public:
@@ -85,8 +89,11 @@ class ConexionCorreo {
     }
 
     // Sends FETCH num q now, so the server works on it while the caller is busy; the reply is
-    // what the next fetch(num, q) returns, as if that call had sent it. Nothing is read here,
-    // and a connection that cannot send ahead ignores it.
+    // what the next fetch(num, q) returns, as if that call had sent it, whatever else was sent
+    // ahead or asked for in between. Up to FETCHS_ADELANTADOS may be in flight at once; one
+    // more, one already in flight, or any on a connection that cannot send ahead is ignored
+    // (the fetch then sends it itself). Nothing is read here. Every command other than fetch
+    // and fetch_varios drops the replies sent ahead that nobody asked for.
     virtual void adelantar_fetch(const std::string& num, const std::string& q) {
         (void)num;
         (void)q;

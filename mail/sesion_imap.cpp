@@ -43,6 +43,13 @@ bool es_numero_mensaje(const std::string& s) {
     return true;
 }
 
+// The tagged completion of a command, from what follows its tag: "OK [code] text".
+void completar(const std::string& resto, std::string* estado, std::string* texto) {
+    std::size_t e = resto.find(' ');
+    *estado = mayusculas(resto.substr(0, e));
+    *texto = e == std::string::npos ? "" : resto.substr(e + 1);
+}
+
 std::string reemplazar(std::string t, const std::string& a, const std::string& b) {
     if (a.empty()) return t;
     for (std::size_t i = t.find(a); i != std::string::npos; i = t.find(a, i + b.size()))
@@ -112,6 +119,7 @@ SesionImap::~SesionImap() { terminar(); }
 void SesionImap::terminar() {
     if (!terminada_ && cerrar_) cerrar_();
     terminada_ = true;
+    adelantados_.clear();
 }
 
 std::string SesionImap::sin_argumentos(std::string texto) const {
@@ -158,8 +166,8 @@ SesionImap::Completa SesionImap::comando(const std::string& nombre,
     if (terminada_) cerrada(nombre);
     try {
         if (nuevo_plazo_) nuevo_plazo_();
-        recoger_adelantado();
-        if (!conservar) adelantado_.reset();
+        leer_adelantados(std::string::npos);
+        if (!conservar) adelantados_.clear();
         return comando_sin_guardia(nombre, args);
     } catch (const ErrorCorreo& e) {
         std::string t = e.what();
@@ -180,8 +188,7 @@ bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa&
         std::size_t tamano = 0;
         RespuestaImap r = lector_.leer(&tamano);
         c.bytes += tamano;
-        if (c.bytes > lector_.limites().comando)
-            throw ErrorCorreo("replies larger than " + _tamano_texto(lector_.limites().comando));
+        vigilar_retenidos(c.bytes);
         const std::string& cab = r.cabeza();
         if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
             std::string t, d;
@@ -195,31 +202,79 @@ bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa&
             continue;
         }
         if (cab.compare(0, tag.size() + 1, tag + " ") != 0) continue;  // not ours
-        std::string resto = cab.substr(tag.size() + 1);
-        std::size_t e = resto.find(' ');
-        c.estado = mayusculas(resto.substr(0, e));
-        c.texto = e == std::string::npos ? "" : resto.substr(e + 1);
+        completar(cab.substr(tag.size() + 1), &c.estado, &c.texto);
         return true;
     }
 }
 
-void SesionImap::recoger_adelantado() {
-    if (!adelantado_ || adelantado_->leida) return;
-    adelantado_->leida = true;
-    leer_hasta(adelantado_->tag, false, adelantado_->completa);
+void SesionImap::vigilar_retenidos(std::size_t mas) const {
+    std::size_t total = mas;
+    for (const auto& a : adelantados_) total += a.completa.bytes;
+    if (total > lector_.limites().comando)
+        throw ErrorCorreo("replies larger than " + _tamano_texto(lector_.limites().comando));
+}
+
+void SesionImap::leer_adelantados(std::size_t k) {
+    auto esperando = [&] {
+        if (k != std::string::npos) return !adelantados_[k].leida;
+        for (const auto& a : adelantados_)
+            if (!a.leida) return true;
+        return false;
+    };
+    while (esperando()) {
+        std::size_t tamano = 0;
+        RespuestaImap r = lector_.leer(&tamano);
+        const std::string& cab = r.cabeza();
+        const bool sin_etiqueta = cab.compare(0, 2, "* ") == 0 || cab == "*";
+        std::string t, d;
+        if (sin_etiqueta) tipo_y_datos(cab, &t, &d);
+        if (t == "BYE") bye_ = d;
+        // A server may run pipelined fetches side by side (Dovecot does, and completes them out
+        // of order): a message's data goes to the fetch of that message still waiting (with its
+        // literals, to one that has not had them yet), anything else to the first one waiting,
+        // whose own reply would have held it had it been sent alone.
+        const std::string num = t == "FETCH" ? d.substr(0, d.find(' ')) : std::string();
+        const bool con_literal = !r.tramos.empty();
+        Adelantado* primero = nullptr;
+        Adelantado* destino = nullptr;
+        for (auto& a : adelantados_) {
+            if (a.leida) continue;
+            if (!primero) primero = &a;
+            if (sin_etiqueta ? !num.empty() && a.num == num && !(con_literal && a.con_mensaje)
+                             : cab.compare(0, a.tag.size() + 1, a.tag + " ") == 0) {
+                destino = &a;
+                break;
+            }
+        }
+        if (!destino) destino = primero;
+        vigilar_retenidos(tamano);
+        destino->completa.bytes += tamano;
+        if (sin_etiqueta) {
+            if (!num.empty() && con_literal && destino->num == num) destino->con_mensaje = true;
+            destino->completa.datos.push_back(std::move(r));
+        } else if (cab.compare(0, destino->tag.size() + 1, destino->tag + " ") == 0) {
+            completar(cab.substr(destino->tag.size() + 1), &destino->completa.estado,
+                      &destino->completa.texto);
+            destino->leida = true;
+        }
+        // A continuation or another tag is nobody's here: it is counted and passed over.
+    }
 }
 
 void SesionImap::adelantar_fetch(const std::string& num, const std::string& q) {
-    if (terminada_ || !seleccionado_ || adelantado_ || !es_numero_mensaje(num) || tiene_control(q))
+    if (terminada_ || !seleccionado_ || adelantados_.size() >= FETCHS_ADELANTADOS ||
+        !es_numero_mensaje(num) || tiene_control(q))
         return;
-    Adelantado a{nueva_etiqueta(), num, q, false, {}};
+    for (const auto& a : adelantados_)
+        if (a.num == num && a.q == q) return;
+    Adelantado a{nueva_etiqueta(), num, q, false, false, {}};
     try {
         if (nuevo_plazo_) nuevo_plazo_();
         escribir_(a.tag + " FETCH " + num + " " + q + "\r\n");
     } catch (...) {
         return;  // the connection is gone: the fetch itself will say so
     }
-    adelantado_ = std::move(a);
+    adelantados_.push_back(std::move(a));
 }
 
 SesionImap::Completa SesionImap::comando_sin_guardia(const std::string& nombre,
@@ -300,21 +355,22 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
     if (!es_numero_mensaje(num)) throw ErrorCorreo("FETCH: invalid message number");
     if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
     Completa c;
-    if (adelantado_ && adelantado_->num == num && adelantado_->q == q) {
-        if (terminada_) cerrada("FETCH");
+    std::size_t k = 0;
+    while (k < adelantados_.size() && (adelantados_[k].num != num || adelantados_[k].q != q)) ++k;
+    if (k < adelantados_.size()) {
         try {
             if (nuevo_plazo_) nuevo_plazo_();
-            recoger_adelantado();
+            leer_adelantados(k);
         } catch (const ErrorCorreo& e) {
-            adelantado_.reset();
             perdida("FETCH", e);
         }
-        c = std::move(adelantado_->completa);
-        adelantado_.reset();
+        c = std::move(adelantados_[k].completa);
+        adelantados_.erase(adelantados_.begin() + static_cast<std::ptrdiff_t>(k));
         if (c.estado == "BAD" || (c.estado != "OK" && c.estado != "NO"))
             throw ErrorCorreo("FETCH command error: " + c.estado + " " + sin_argumentos(c.texto));
     } else {
-        c = comando("FETCH", {{num, false}, {q, false}});
+        // The fetches still in flight are read and kept: the walk asks for them next.
+        c = comando("FETCH", {{num, false}, {q, false}}, true);
     }
     if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
     return {"OK", _items_de(c.datos, "FETCH")};

@@ -1,6 +1,7 @@
 // The IMAP4rev1 dialogue over an established byte stream: greeting, LOGIN and the
 // ConexionCorreo commands, with the reply shapes and error texts the mailbox walk relies on.
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,14 +58,20 @@ class SesionImap : public ConexionCorreo {
     struct Adelantado {
         std::string tag, num, q;
         bool leida = false;
+        bool con_mensaje = false;  // a FETCH response of num with literals has come
         Completa completa;
     };
 
     std::string nueva_etiqueta();
     bool leer_hasta(const std::string& tag, bool continuacion, Completa& c);
-    void recoger_adelantado();
-    // conservar keeps a reply read ahead for the fetch it belongs to; any other command
-    // drops it once read.
+    // Reads the replies of the fetches sent ahead until adelantados_[k] (all of them, with
+    // npos) has its completion; each one read is kept with the fetch it answers.
+    void leer_adelantados(std::size_t k);
+    // The bytes of the replies read ahead and not yet handed out, with `mas` more; past the
+    // command limit the connection ends, so replies nobody claimed cannot pile up.
+    void vigilar_retenidos(std::size_t mas) const;
+    // conservar keeps the replies read ahead for the fetches they belong to; any other command
+    // drops them once read.
     Completa comando(const std::string& nombre, const std::vector<Argumento>& args,
                      bool conservar = false);
     Completa comando_sin_guardia(const std::string& nombre, const std::vector<Argumento>& args);
@@ -90,9 +97,9 @@ class SesionImap : public ConexionCorreo {
         std::string motivo;
         bool detenida;
     };
-    std::optional<Fin> fin_;             // why the connection was lost, when it was
-    std::vector<std::string> secretos_;  // arguments never echoed in an error text
-    std::optional<Adelantado> adelantado_;
+    std::optional<Fin> fin_;              // why the connection was lost, when it was
+    std::vector<std::string> secretos_;   // arguments never echoed in an error text
+    std::deque<Adelantado> adelantados_;  // in the order they were sent
 };
 
 // The items of untagged responses of one kind ("LIST", "FETCH", ...), in the shapes of

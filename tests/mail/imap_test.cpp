@@ -115,6 +115,42 @@ TEST_F(Imap, EntraListaExaminaBuscaYTraeMensajes) {
     d->logout();
 }
 
+// Dovecot answering fetches sent ahead of each other, one of them refused, with a search
+// between them: each call gets its own reply and the connection goes on.
+TEST_F(Imap, FetchsEnVueloContraDovecot) {
+    auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", puerto());
+    ASSERT_EQ(c->select("INBOX").estado, "OK");
+    const std::string cab = "(BODY.PEEK[HEADER.FIELDS (FROM)])";
+    c->adelantar_fetch("2", "(RFC822)");
+    c->adelantar_fetch("9", "(RFC822)");  // there is no message 9
+    c->adelantar_fetch("1", cab);
+    c->adelantar_fetch("1", "(INTERNALDATE RFC822)");
+    auto literal = [](const RespuestaCorreo& r) {
+        for (const auto& it : r.items)
+            if (it.es_par()) return *it.literal;
+        return std::string("(sin literal)");
+    };
+    EXPECT_EQ(literal(c->fetch("1", cab)), "From: Proveedor <facturas@proveedor.test>\r\n\r\n");
+    bool rechazado = false;
+    try {
+        const RespuestaCorreo r = c->fetch("9", "(RFC822)");
+        rechazado = r.estado != "OK" || r.items.empty();
+    } catch (const ErrorConexion& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const ErrorCorreo&) {
+        rechazado = true;
+    }
+    EXPECT_TRUE(rechazado);
+    const RespuestaCorreo r = c->fetch("1", "(INTERNALDATE RFC822)");
+    EXPECT_EQ(literal(r), MENSAJE);
+    EXPECT_NE(r.items.at(0).texto.find("INTERNALDATE"), std::string::npos) << r.items[0].texto;
+    EXPECT_EQ(literal(c->fetch("2", "(RFC822)")), MENSAJE);
+    c->adelantar_fetch("2", "(RFC822)");
+    EXPECT_EQ(c->search(std::nullopt, "ALL").items.at(0).texto, "1 2");
+    EXPECT_EQ(literal(c->fetch("2", "(RFC822)")), MENSAJE);
+    EXPECT_EQ(c->logout().estado, "BYE");
+}
+
 TEST_F(Imap, ClaveEnCadenaEntreComillasLlegaIntacta) {
     auto c = conectar_imap("ascii@prueba.test", CLAVE_ASCII, "127.0.0.1", puerto());
     EXPECT_EQ(c->logout().estado, "BYE");

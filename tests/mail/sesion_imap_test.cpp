@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 namespace velarix {
 namespace {
@@ -197,7 +198,7 @@ TEST(SesionImap, FetchAdelantadoLoLeeElFetchQueLeCorresponde) {
     ASSERT_TRUE(r.items.at(0).es_par());
     EXPECT_EQ(*r.items[0].literal, "uno ");
     c->adelantar_fetch("3", "(RFC822)");
-    c->adelantar_fetch("1", "(RFC822)");  // one at a time: ignored
+    c->adelantar_fetch("3", "(RFC822)");  // already in flight: ignored
     EXPECT_EQ(c->fetch_varios({"1", "2"}, "(BODY.PEEK[HEADER.FIELDS (FROM)])").size(), 1u);
     r = c->fetch("3", "(RFC822)");
     EXPECT_EQ(*r.items.at(0).literal, "tres");
@@ -214,6 +215,225 @@ TEST(SesionImap, FetchAdelantadoLoLeeElFetchQueLeCorresponde) {
     EXPECT_TRUE(s.cerrada);
     const std::vector<std::string> fetches(s.lineas.begin() + 2, s.lineas.end());
     EXPECT_EQ(fetches.size(), 7u);
+}
+
+// The reply of the FETCH of message n with the literal `cuerpo`.
+std::string respuesta_fetch(int n, const std::string& cuerpo) {
+    return "* " + std::to_string(n) + " FETCH (RFC822 {" + std::to_string(cuerpo.size()) + "}\r\n" +
+           cuerpo + ")\r\n";
+}
+
+std::string inicio_de_sesion(const std::string& existe) {
+    return "* " + existe + " EXISTS\r\nA0002 OK\r\n";
+}
+
+// Eight fetches in flight, asked for out of order: each gets its own message whatever order
+// the server answered and completed them in (two of one message among them), a NO or a BAD
+// stays with its own fetch, and a ninth is not sent.
+TEST(SesionImap, FetchsEnVueloCadaUnoRecibeSuRespuesta) {
+    ServidorGuionado s(
+        SALUDO,
+        {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+         {"A0002 EXAMINE \"INBOX\"", inicio_de_sesion("9")},
+         // Its completion comes after a later fetch of the same message, as Dovecot may send it.
+         {"A0003 FETCH 1 (RFC822)", respuesta_fetch(1, "uno")},
+         // The flags of a message whose fetch is in flight come inside this reply.
+         {"A0004 FETCH 2 (RFC822)",
+          "* 7 FETCH (FLAGS (\\Seen))\r\n" + respuesta_fetch(2, "dos") + "A0004 OK\r\n"},
+         // Run side by side: 3 and 4 answered in the other order, completions swapped too.
+         {"A0005 FETCH 3 (RFC822)", ""},
+         {"A0006 FETCH 4 (RFC822)",
+          respuesta_fetch(4, "cuatro") + respuesta_fetch(3, "tres") + "A0006 OK\r\nA0005 OK\r\n"},
+         {"A0007 FETCH 5 (RFC822)", "A0007 NO [UNAVAILABLE] no se pudo leer\r\n"},
+         {"A0008 FETCH 6 (RFC822)", "A0008 BAD Error in IMAP command\r\n"},
+         {"A0009 FETCH 7 (RFC822)", respuesta_fetch(7, "siete") + "A0009 OK\r\n"},
+         {"A0010 FETCH 1 (BODY.PEEK[HEADER])",
+          respuesta_fetch(1, "cabecera") + "A0010 OK\r\nA0003 OK\r\n"},
+         {"A0011 FETCH 9 (RFC822)", respuesta_fetch(9, "nueve") + "A0011 OK\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    for (int n = 1; n <= 7; ++n) c->adelantar_fetch(std::to_string(n), "(RFC822)");
+    c->adelantar_fetch("1", "(BODY.PEEK[HEADER])");
+    c->adelantar_fetch("9", "(RFC822)");  // a ninth: ignored
+    EXPECT_EQ(s.lineas.size(), 10u);
+    auto literal = [](const RespuestaCorreo& r) {
+        for (const auto& it : r.items)
+            if (it.es_par()) return *it.literal;
+        return std::string("(sin literal)");
+    };
+    EXPECT_EQ(literal(c->fetch("3", "(RFC822)")), "tres");
+    EXPECT_EQ(literal(c->fetch("1", "(BODY.PEEK[HEADER])")), "cabecera");
+    EXPECT_EQ(literal(c->fetch("1", "(RFC822)")), "uno");
+    RespuestaCorreo r = c->fetch("2", "(RFC822)");
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(*r.items[0].literal, "dos");
+    EXPECT_EQ(literal(c->fetch("4", "(RFC822)")), "cuatro");
+    r = c->fetch("5", "(RFC822)");
+    EXPECT_EQ(r.estado, "NO");
+    EXPECT_EQ(r.items.at(0).texto, "[UNAVAILABLE] no se pudo leer");
+    try {
+        c->fetch("6", "(RFC822)");
+        ADD_FAILURE() << "sin error";
+    } catch (const ErrorConexion& e) {
+        ADD_FAILURE() << "a BAD does not end the connection: " << e.what();
+    } catch (const ErrorCorreo& e) {
+        EXPECT_STREQ(e.what(), "FETCH command error: BAD Error in IMAP command");
+    }
+    r = c->fetch("7", "(RFC822)");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(r.items[0].texto, "7 (FLAGS (\\Seen))");
+    EXPECT_EQ(*r.items[1].literal, "siete");
+    EXPECT_EQ(s.lineas.size(), 10u);  // every reply above was one sent ahead
+    EXPECT_EQ(literal(c->fetch("9", "(RFC822)")), "nueve");
+    EXPECT_EQ(s.lineas.back(), "A0011 FETCH 9 (RFC822)");
+    EXPECT_FALSE(s.cerrada);
+}
+
+// Commands issued while fetches are in flight: a batch and a fetch of something else keep the
+// replies for their own fetches; a search or a select reads them, drops them and gets its own.
+TEST(SesionImap, OtroComandoConFetchsEnVueloRecibeLaSuya) {
+    const std::string cab = "(BODY.PEEK[HEADER.FIELDS (FROM)])";
+    ServidorGuionado s(
+        SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                 {"A0002 EXAMINE \"INBOX\"", inicio_de_sesion("3")},
+                 {"A0003 FETCH 1 (RFC822)", respuesta_fetch(1, "uno") + "A0003 OK\r\n"},
+                 {"A0004 FETCH 2 (RFC822)", respuesta_fetch(2, "dos") + "A0004 OK\r\n"},
+                 {"A0005 FETCH 3 " + cab,
+                  "* 3 FETCH (BODY[HEADER.FIELDS (FROM)] {7}\r\nFrom: c)\r\nA0005 OK\r\n"},
+                 {"A0006 FETCH 1,2 " + cab,
+                  "* 1 FETCH (BODY[HEADER.FIELDS (FROM)] {7}\r\nFrom: a)\r\n"
+                  "* 2 FETCH (BODY[HEADER.FIELDS (FROM)] {7}\r\nFrom: b)\r\nA0006 OK\r\n"},
+                 {"A0007 FETCH 3 (RFC822)", respuesta_fetch(3, "tres") + "A0007 OK\r\n"},
+                 {"A0008 SEARCH ALL", "* SEARCH 1 2\r\nA0008 OK\r\n"},
+                 {"A0009 FETCH 2 (RFC822)", respuesta_fetch(2, "dos otra vez") + "A0009 OK\r\n"},
+                 {"A0010 FETCH 1 (RFC822)", respuesta_fetch(1, "uno") + "A0010 OK\r\n"},
+                 {"A0011 EXAMINE \"Otra\"", "* 0 EXISTS\r\nA0011 OK\r\n"},
+                 {"A0012 FETCH 1 (RFC822)", "A0012 NO no such message\r\n"}});
+    auto c = s.sesion();
+    c->saludo();
+    c->login("u", "p");
+    c->select("INBOX");
+    c->adelantar_fetch("1", "(RFC822)");
+    c->adelantar_fetch("2", "(RFC822)");
+    RespuestaCorreo r = c->fetch("3", cab);  // not in flight: sent now, the others kept
+    EXPECT_EQ(*r.items.at(0).literal, "From: c");
+    const auto lote = c->fetch_varios({"1", "2"}, cab);
+    ASSERT_EQ(lote.size(), 2u);
+    EXPECT_EQ(*lote.at("2").literal, "From: b");
+    EXPECT_EQ(*c->fetch("1", "(RFC822)").items.at(0).literal, "uno");
+    c->adelantar_fetch("3", "(RFC822)");
+    EXPECT_EQ(c->search(std::nullopt, "ALL").items.at(0).texto, "1 2");
+    // Both replies were dropped by the search: each fetch is sent again.
+    EXPECT_EQ(*c->fetch("2", "(RFC822)").items.at(0).literal, "dos otra vez");
+    c->adelantar_fetch("1", "(RFC822)");
+    EXPECT_EQ(c->select("Otra").items.at(0).texto, "0");
+    // The reply read in INBOX is not given to the same fetch in another mailbox.
+    EXPECT_EQ(c->fetch("1", "(RFC822)").estado, "NO");
+    EXPECT_EQ(s.lineas.size(), 12u);
+}
+
+// The connection ends while fetches are in flight: the fetch being read says so, and so does
+// every one after it, whether its reply came whole or not; nothing is reported as an answer.
+TEST(SesionImap, ConexionPerdidaConFetchsEnVuelo) {
+    const struct {
+        std::string corte;    // what the server sends last before it closes
+        std::string primero;  // the command whose read meets the end
+        std::string error;
+    } casos[] = {
+        {"* 2 FETCH (RFC822 {50}\r\nmedio", "FETCH 2", "FETCH: connection lost"},
+        {"* BYE apagando\r\n", "FETCH 2", "FETCH: connection lost (apagando)"},
+        {"* 2 FETCH (RFC822 {50}\r\nmedio", "SEARCH", "SEARCH: connection lost"},
+    };
+    for (const auto& caso : casos) {
+        ServidorGuionado s(SALUDO,
+                           {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK\r\n"},
+                            {"A0002 EXAMINE \"INBOX\"", inicio_de_sesion("3")},
+                            {"A0003 FETCH 1 (RFC822)", respuesta_fetch(1, "uno") + "A0003 OK\r\n"},
+                            {"A0004 FETCH 2 (RFC822)", caso.corte},
+                            {"A0005 FETCH 3 (RFC822)", ""}});
+        auto c = s.sesion();
+        c->saludo();
+        c->login("u", "p");
+        c->select("INBOX");
+        for (const char* n : {"1", "2", "3"}) c->adelantar_fetch(n, "(RFC822)");
+        EXPECT_EQ(*c->fetch("1", "(RFC822)").items.at(0).literal, "uno");
+        auto primero = [&] {
+            if (caso.primero == "SEARCH")
+                c->search(std::nullopt, "ALL");
+            else
+                c->fetch("2", "(RFC822)");
+        };
+        for (const auto& paso : {std::function<void()>(primero),
+                                 std::function<void()>([&] { c->fetch("3", "(RFC822)"); }),
+                                 std::function<void()>([&] { c->fetch("2", "(RFC822)"); })}) {
+            try {
+                paso();
+                ADD_FAILURE() << caso.error << ": no error";
+            } catch (const ErrorConexion& e) {
+                EXPECT_EQ(e.what(), caso.error);
+            }
+        }
+        EXPECT_TRUE(s.cerrada) << caso.error;
+        c->logout();
+        EXPECT_EQ(s.lineas.size(), 5u) << caso.error;  // nothing sent once it ended
+    }
+}
+
+// The size limits with fetches in flight: a reply read ahead is cut at the response and literal
+// limits as one read alone, and replies read ahead and not yet asked for count together
+// against the command limit, so a server cannot make them pile up.
+TEST(SesionImap, TopesConFetchsEnVuelo) {
+    LimitesImap limites;
+    limites.literal = 30 * 1024;
+    limites.respuesta = 40 * 1024;
+    limites.comando = 64 * 1024;
+    const std::string k25(25 * 1024, 'x');
+    const struct {
+        std::string dos;                 // the reply to the fetch of message 2
+        std::vector<std::string> orden;  // the messages asked for, in order
+        std::string error;               // of the last one asked for; "" for none
+    } casos[] = {
+        // 25 KiB each: read in the order sent, each is handed out before the next is read.
+        {respuesta_fetch(2, k25), {"1", "2", "3"}, ""},
+        // Asked for last first: the two before it are held, 75 KiB in all.
+        {respuesta_fetch(2, k25), {"3"}, "FETCH: replies larger than 64 KiB"},
+        {"* 2 FETCH (RFC822 {40000}\r\n", {"1", "2"}, "FETCH: literal larger than 30 KiB"},
+        {"* 2 FETCH (BODY[1] {20000}\r\n" + std::string(20000, 'y') + " BODY[2] {30000}\r\n",
+         {"1", "2"},
+         "FETCH: response larger than 40 KiB"},
+    };
+    for (const auto& caso : casos) {
+        std::string salida = SALUDO + "A0001 OK\r\n" + inicio_de_sesion("3") +
+                             respuesta_fetch(1, k25) + "A0003 OK\r\n" + caso.dos + "A0004 OK\r\n" +
+                             respuesta_fetch(3, k25) + "A0005 OK\r\n";
+        bool cerrada = false;
+        SesionImap sesion(
+            [&](char* b, std::size_t n) {
+                std::size_t k = std::min(n, salida.size());
+                std::copy_n(salida.data(), k, b);
+                salida.erase(0, k);
+                return k;
+            },
+            [](std::string_view) {}, [&] { cerrada = true; }, {}, limites);
+        sesion.saludo();
+        sesion.login("u", "p");
+        ASSERT_EQ(sesion.select("INBOX").estado, "OK");
+        for (const char* n : {"1", "2", "3"}) sesion.adelantar_fetch(n, "(RFC822)");
+        std::string error;
+        for (const auto& n : caso.orden) {
+            try {
+                RespuestaCorreo r = sesion.fetch(n, "(RFC822)");
+                EXPECT_EQ(r.items.at(0).literal->size(), k25.size()) << n;
+            } catch (const ErrorConexion& e) {
+                error = e.what();
+                break;
+            }
+        }
+        EXPECT_EQ(error, caso.error);
+        EXPECT_EQ(cerrada, !caso.error.empty()) << caso.error;
+    }
 }
 
 TEST(SesionImap, RespuestaBadNoLlevaLaClaveAlTexto) {
