@@ -11,6 +11,7 @@
 
 #include "engine/estado.h"
 #include "engine/log.h"
+#include "download/adelanto_fetch.h"
 #include "download/etapas.h"
 #include "download/cabeceras.h"
 #include "mail/detencion.h"
@@ -143,23 +144,41 @@ void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
     STATE.descarga_msg = carpeta + " — " + std::to_string(pos) + "/" + std::to_string(total);
 }
 
-// Once message i is in hand, the next one's full fetch is sent before i is handled, so the
-// server reads it while the stages run; only for a message that is to be fetched whole anyway
-// (its pre-filter answered, no stop asked). The reply is read when the walk gets to it.
-void adelantar_siguiente(ConexionCorreo& conn, const std::vector<std::string>& ids, size_t i,
-                         Prefiltro& prefiltro, bool incluir_enviados) {
-    if (i + 1 >= ids.size() || detener()) return;
-    if (!incluir_enviados) {
-        const auto propio = prefiltro.sabido(i + 1);
-        if (!propio || *propio) return;
-    }
-    conn.adelantar_fetch(ids[i + 1], CONSULTA_COMPLETA);
+// What the walk of one folder knows ahead of its messages: their peeked sizes, the pre-filter,
+// and the full fetches it has sent ahead.
+struct Adelanto {
+    Prefiltro& prefiltro;
+    const std::unordered_map<std::string, size_t>& tamanos;
+    VentanaAdelanto ventana;
+};
+
+// The full fetches of the messages from `desde` on are sent before the walk gets to them, so
+// the server streams them while the stages run; only for messages to be fetched whole anyway
+// (their pre-filter answered, no stop asked), within the window's bytes. `actual`: desde is
+// the message about to be fetched, already past its pre-filter. Each reply is read when the
+// walk gets to its message.
+void adelantar(ConexionCorreo& conn, const std::vector<std::string>& ids, size_t desde, bool actual,
+               Adelanto& a, bool incluir_enviados) {
+    if (detener()) return;
+    const auto entero = [&](size_t j) -> std::optional<bool> {
+        if (incluir_enviados || (actual && j == desde)) return true;
+        const auto propio = a.prefiltro.sabido(j);
+        if (!propio) return std::nullopt;
+        return !*propio;
+    };
+    const auto tamano = [&](size_t j) -> std::optional<size_t> {
+        auto it = a.tamanos.find(ids[j]);
+        if (it == a.tamanos.end()) return std::nullopt;
+        return it->second;
+    };
+    for (size_t j : _por_adelantar(a.ventana, desde, ids.size(), entero, tamano))
+        conn.adelantar_fetch(ids[j], CONSULTA_COMPLETA);
 }
 
-// The dates a message is filed by, with its subject for the line of one left out, and its
-// sender for the pre-filter, all in one peek.
+// The dates a message is filed by, with its subject for the line of one left out, its sender
+// for the pre-filter and its size for the fetches sent ahead, all in one peek.
 constexpr const char* CONSULTA_FECHAS =
-    "(INTERNALDATE BODY.PEEK[HEADER.FIELDS (DATE SUBJECT FROM)])";
+    "(INTERNALDATE RFC822.SIZE BODY.PEEK[HEADER.FIELDS (DATE SUBJECT FROM)])";
 
 std::string dia_corto(Fecha d) {
     char b[16];
@@ -194,11 +213,12 @@ std::optional<std::string> fuera_del_periodo(const RespuestaCorreo& r, GMimeMess
     return fuera_del_periodo(msg, textos, cuenta);
 }
 
-// The messages of a folder's search that belong to the window, and what the pre-filter learnt
-// of them on the way: whether each one kept came from the account's own address.
+// The messages of a folder's search that belong to the window, and what was learnt of them on
+// the way: whether each one kept came from the account's own address, and its size.
 struct DelPeriodo {
     std::vector<std::string> quedan;
     std::unordered_map<std::string, bool> propios;
+    std::unordered_map<std::string, size_t> tamanos;
 };
 
 // The messages of the search that belong to the window, by their dates peeked a batch at a
@@ -239,21 +259,24 @@ DelPeriodo del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
             }
             r.quedan.push_back(num);
             if (propio) r.propios.emplace(num, *propio);
+            if (it != fechas.end())
+                if (auto t = _tamano_de_respuesta(it->second.texto)) r.tamanos.emplace(num, *t);
         }
     }
     return r;
 }
 
 void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& carpeta,
-               const std::vector<std::string>& ids, size_t i, Prefiltro& prefiltro, bool solo_dte,
+               const std::vector<std::string>& ids, size_t i, Adelanto& adelanto, bool solo_dte,
                bool incluir_enviados) {
     const std::string& num = ids[i];
-    if (!incluir_enviados && prefiltro.propio(i)) {
+    if (!incluir_enviados && adelanto.prefiltro.propio(i)) {
         _log("  ↷ enviado por el contribuyente — omitido");
         return;
     }
+    adelantar(conn, ids, i, true, adelanto, incluir_enviados);
     const RespuestaCorreo r = conn.fetch(num, CONSULTA_COMPLETA);
-    adelantar_siguiente(conn, ids, i, prefiltro, incluir_enviados);
+    adelantar(conn, ids, i + 1, false, adelanto, incluir_enviados);
     const ItemCorreo* par = primer_par(r);
     if (!par) throw ErrorCorreo("FETCH sin el mensaje");
     CorreoEnCurso correo;
@@ -313,11 +336,12 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         STATE.descarga_total = static_cast<long long>(ids.size());
     }
     Prefiltro prefiltro(conn, ids, cuenta.usuario, std::move(periodo.propios));
+    Adelanto adelanto{prefiltro, periodo.tamanos, {}};
     for (size_t i = 0; i < ids.size(); ++i) {
         if (detener()) return;
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
         try {
-            un_correo(conn, cuenta, carpeta, ids, i, prefiltro, solo_dte, incluir_enviados);
+            un_correo(conn, cuenta, carpeta, ids, i, adelanto, solo_dte, incluir_enviados);
         } catch (const ErrorConexion&) {
             // Cut by a stop: the account ends as after any stop. Otherwise nothing more can be
             // read on this connection, and the account ends with the error.

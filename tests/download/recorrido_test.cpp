@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "mail/imap.h"
 #include "tests/download/correo_prueba.h"
 #include "tests/mail/dovecot.h"
@@ -293,6 +295,69 @@ TEST(RecorridoFechas, CadaCorreoEnUnSoloMesConLotesOSinEllos) {
                                                        " correo(s) en el período"})
                 << lotes;
         }
+    unsetenv("VELARIX_CA_FILE");
+}
+
+// A connection that records the walk's full fetches and those it sent ahead.
+class Registro : public SinLotes {
+  public:
+    explicit Registro(ConexionCorreo& c) : SinLotes(c), c_(c) {}
+    std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                   const std::string& q) override {
+        return c_.fetch_varios(nums, q);
+    }
+    void adelantar_fetch(const std::string& num, const std::string& q) override {
+        adelantados.push_back(num);
+        en_vuelo.insert(num);
+        max_en_vuelo = std::max(max_en_vuelo, en_vuelo.size());
+        c_.adelantar_fetch(num, q);
+    }
+    RespuestaCorreo fetch(const std::string& num, const std::string& q) override {
+        if (q.find("RFC822") != std::string::npos) {
+            enteros.push_back(num);
+            if (!en_vuelo.erase(num)) sin_adelantar.push_back(num);
+        }
+        return c_.fetch(num, q);
+    }
+
+    std::vector<std::string> adelantados, enteros, sin_adelantar;
+    std::set<std::string> en_vuelo;
+    size_t max_en_vuelo = 0;
+
+  private:
+    ConexionCorreo& c_;
+};
+
+// Over Dovecot, with the sizes its dates batch gives: the messages are fetched whole in the
+// search's order, each one sent ahead, several in flight while one is handled, never more than
+// the connection keeps; the account's own mail is neither fetched nor sent ahead.
+TEST(RecorridoAdelanto, VariosFetchsEnVueloEnElOrdenDeLaBusqueda) {
+    estado_limpio();
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    for (int n = 1; n <= 20; ++n) {
+        const std::string de =
+            n == 7 ? "Yo <" + USUARIO + ">" : "Proveedor <ventas@proveedor.test>";
+        d.agregar("INBOX", "From: " + de + "\r\nSubject: Aviso " + std::to_string(n) +
+                               "\r\nMessage-ID: <" + std::to_string(n) + "@p>\r\n\r\n" +
+                               std::string(static_cast<size_t>(n) * 100, 'x') + "\r\n");
+    }
+    auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    Registro r(*c);
+    _recorrer_buzon(r, USUARIO, hoy(), hoy(), false, false, false);
+    std::vector<std::string> avisos;
+    for (const auto& l : lineas_log())
+        if (l.rfind("📧 Aviso ", 0) == 0) avisos.push_back(l.substr(std::string("📧 ").size()));
+    EXPECT_EQ(avisos.size(), 19u);
+    EXPECT_FALSE(tiene(avisos, "Aviso 7"));
+    ASSERT_EQ(r.enteros.size(), 19u);
+    for (size_t i = 1; i < r.enteros.size(); ++i)
+        EXPECT_LT(std::stoi(r.enteros[i - 1]), std::stoi(r.enteros[i])) << i;
+    EXPECT_EQ(r.sin_adelantar, std::vector<std::string>{});
+    EXPECT_EQ(r.adelantados, r.enteros);
+    EXPECT_GT(r.max_en_vuelo, 2u);
+    EXPECT_LE(r.max_en_vuelo, FETCHS_ADELANTADOS);
+    EXPECT_TRUE(lineas_log().back().rfind("✅ Cuenta", 0) == 0) << lineas_log().back();
     unsetenv("VELARIX_CA_FILE");
 }
 
