@@ -40,6 +40,8 @@ class GraphIMAP : public ConexionCorreo {
                            const std::string& criterio) override;
     // num: a number of the last search; q is ignored. ("OK", [(num, the MIME message)]).
     RespuestaCorreo fetch(const std::string& num, const std::string& q) override;
+    // adelantar_fetch keeps the contract's default and ignores the hint: each fetch is its own
+    // GETs, made when the walk asks for the message.
     RespuestaCorreo close() override;
     RespuestaCorreo logout() override;
 
