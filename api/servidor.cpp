@@ -57,10 +57,19 @@ CanalParada parada;
 enum EstadoConexion : int { LEYENDO, OCUPADA, CORTADA };
 
 struct Conexion {
-    Conexion(int f, reloj::time_point i) : fd(f), inicio(i) {}
+    Conexion(int f, reloj::time_point i, const ExtremosConexion& e)
+        : fd(f), inicio(i), extremos(e) {}
     int fd;
     reloj::time_point inicio;
+    // Its two addresses, as its accept gave them.
+    ExtremosConexion extremos;
     std::atomic<int> estado{LEYENDO};
+};
+
+// A listening socket and the address it is bound to, asked once.
+struct Escucha {
+    int fd;
+    DireccionSocket en;
 };
 
 // Thrown through a route that reads its body (a GET with a body) when the body never came whole.
@@ -100,15 +109,16 @@ bool reservar_sitio() {
 // Accepts a connection waiting on escucha into a place reserved first, so that the places are
 // never exceeded: the descriptor (its entry in *it), ACEPTAR_FALLO when none waits or every
 // place is taken, or ACEPTAR_SIN_RECURSOS.
-int aceptar_en_sitio(int escucha, std::list<Conexion>::iterator* it) {
+int aceptar_en_sitio(const Escucha& escucha, std::list<Conexion>::iterator* it) {
     if (!reservar_sitio()) return ACEPTAR_FALLO;
-    const int fd = _aceptar(escucha);
+    ExtremosConexion extremos;
+    const int fd = _aceptar(escucha.fd, escucha.en, &extremos);
     if (fd < 0) {
         --en_curso;
         return fd;
     }
     std::lock_guard<std::mutex> g(conexiones_m);
-    conexiones.emplace_back(fd, reloj::now());
+    conexiones.emplace_back(fd, reloj::now(), extremos);
     *it = std::prev(conexiones.end());
     return fd;
 }
@@ -239,8 +249,9 @@ void responder(int fd, const Respuesta& r, bool con_cuerpo, bool leida_entera) {
 }
 
 // The one line the engine writes about a failed request (discarded without a console).
-void informar_fallo(int fd, const char* que) {
-    std::fprintf(stderr, "Velarix: fallo al atender a %s: %s\n", _direccion_par(fd).c_str(), que);
+void informar_fallo(const ExtremosConexion& extremos, const char* que) {
+    std::fprintf(stderr, "Velarix: fallo al atender a %s: %s\n",
+                 _texto_direccion(extremos.par).c_str(), que);
 }
 
 void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
@@ -249,7 +260,7 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
         // Only this user's own programs are served: another user of this machine, or a peer
         // whose owner cannot be established, gets nothing: not the page, not a route, not a
         // byte of its request read.
-        if (!_par_del_usuario_propio(fd)) {
+        if (!_par_del_usuario_propio(fd, it->extremos)) {
             marcar_lectura(it, false);
             responder(fd, _vacia(403), true, false);
             return;
@@ -303,9 +314,9 @@ void atender(int fd, int puerto, std::list<Conexion>::iterator it) {
         // The body stopped arriving: the request ends without a reply.
     } catch (const std::exception& e) {
         // A route's unhandled failure ends its request without a reply; the server goes on.
-        informar_fallo(fd, e.what());
+        informar_fallo(it->extremos, e.what());
     } catch (...) {
-        informar_fallo(fd, "error desconocido");
+        informar_fallo(it->extremos, "error desconocido");
     }
     // The last large request to end hands the memory it freed back to the system.
     if (grande && --grandes_en_curso == 0) _devolver_memoria();
@@ -329,14 +340,14 @@ std::size_t hilos = 0, ociosos = 0;
 
 // The listening sockets while the server runs, when a serving thread may accept on them itself
 // (their accept does not wait).
-std::vector<int> escuchas_directas;
+std::vector<Escucha> escuchas_directas;
 std::atomic<bool> con_directas{false};
 
 // A thread that has just ended a connection takes one that is already waiting itself: handing
 // it over through the queue would wake another thread for it.
 bool tomar_directa(Tarea* t) {
     if (!con_directas.load()) return false;
-    for (int e : escuchas_directas) {
+    for (const Escucha& e : escuchas_directas) {
         const int fd = aceptar_en_sitio(e, &t->it);
         if (fd >= 0) {
             t->fd = fd;
@@ -395,7 +406,9 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
     bool de_una = true;
     for (int e : escuchas) de_una = _aceptar_sin_esperar(e) && de_una;
     const int lote = de_una ? LOTE_ACEPTAR : 1;
-    escuchas_directas = escuchas;
+    std::vector<Escucha> propias;
+    for (int e : escuchas) propias.push_back({e, _direccion_enlazada(e)});
+    escuchas_directas = propias;
     con_directas = de_una;
     while (true) {
         std::size_t cual = 0;
@@ -409,7 +422,7 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
                 break;
             }
             std::list<Conexion>::iterator it;
-            const int fd = aceptar_en_sitio(escuchas[cual], &it);
+            const int fd = aceptar_en_sitio(propias[cual], &it);
             if (fd == ACEPTAR_SIN_RECURSOS) {
                 // Out of descriptors: retrying at once would spin; wait for connections to end.
                 seguir = !_esperar_lectura(parada.lectura, PAUSA_SIN_RECURSOS_MS);

@@ -29,6 +29,34 @@ constexpr int ACEPTAR_FALLO = -1;
 constexpr int ACEPTAR_SIN_RECURSOS = -2;
 int _aceptar(int escucha);
 
+// The address of one end of a TCP connection (IPv4 or IPv6, with its port) in the system's own
+// form; largo 0 when unknown.
+struct DireccionSocket {
+    alignas(8) unsigned char bytes[128] = {};
+    unsigned largo = 0;
+};
+
+// The two ends of a connection: this process's (local) and the other program's (par).
+struct ExtremosConexion {
+    DireccionSocket local, par;
+};
+
+// The address a socket is bound to (a listening socket's, asked once); largo 0 on failure.
+DireccionSocket _direccion_enlazada(int fd);
+
+// As _aceptar(escucha), with the connection's two ends in *extremos: the peer's as the accept
+// itself gives it, and the local one as escucha_en, the address the listening socket is bound
+// to, which every connection accepted on it has too (only when that is a wildcard address,
+// which any of the machine's addresses may have answered, is the connection asked for it).
+int _aceptar(int escucha, const DireccionSocket& escucha_en, ExtremosConexion* extremos);
+
+// Both ends of a connected socket, asked of the system; false when it is not connected.
+bool _extremos_de(int fd, ExtremosConexion* extremos);
+
+// Whether fd is still a connected socket (neither reset nor never connected); a peer's
+// ordinary close leaves it connected.
+bool _conectado(int fd);
+
 // Makes a listening socket's accept return at once (ACEPTAR_FALLO) when no connection waits, so
 // that a server can take every waiting connection after one wait; false on failure.
 bool _aceptar_sin_esperar(int escucha);
@@ -74,6 +102,9 @@ void _cerrar(int fd);
 
 // The peer's address as "ip:port", "?" when unknown.
 std::string _direccion_par(int fd);
+
+// An address as "ip:port" ("[ip]:port" for IPv6), "?" when unknown.
+std::string _texto_direccion(const DireccionSocket& d);
 
 // A stop channel: one end to wait on (lectura) and one to signal (escritura), both
 // close-on-exec; signalling is safe from a signal handler and never blocks.

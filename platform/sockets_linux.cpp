@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 
 namespace velarix {
@@ -45,6 +47,17 @@ bool direccion_con_cero(const std::string& host, int puerto, Direccion* d) {
 
 bool direccion(const std::string& host, int puerto, Direccion* d) {
     return puerto > 0 && direccion_con_cero(host, puerto, d);
+}
+
+// Whether d is a wildcard address (or unknown), which any of the machine's addresses answers.
+bool es_comodin(const DireccionSocket& d) {
+    const auto* s = reinterpret_cast<const sockaddr*>(d.bytes);
+    if (d.largo == 0) return true;
+    if (s->sa_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in*>(s)->sin_addr.s_addr == htonl(INADDR_ANY);
+    if (s->sa_family == AF_INET6)
+        return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(s)->sin6_addr);
+    return true;
 }
 
 long restante_ms(std::chrono::steady_clock::time_point fin) {
@@ -144,6 +157,45 @@ int _aceptar(int escucha) {
     return ACEPTAR_FALLO;
 }
 
+static_assert(sizeof(DireccionSocket::bytes) >= sizeof(sockaddr_storage));
+
+DireccionSocket _direccion_enlazada(int fd) {
+    DireccionSocket d;
+    socklen_t l = sizeof d.bytes;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(d.bytes), &l) == 0) d.largo = l;
+    return d;
+}
+
+int _aceptar(int escucha, const DireccionSocket& escucha_en, ExtremosConexion* extremos) {
+    *extremos = {};
+    socklen_t l = sizeof extremos->par.bytes;
+    const int fd =
+        ::accept4(escucha, reinterpret_cast<sockaddr*>(extremos->par.bytes), &l, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            return ACEPTAR_SIN_RECURSOS;
+        return ACEPTAR_FALLO;
+    }
+    extremos->par.largo = l;
+    extremos->local = es_comodin(escucha_en) ? _direccion_enlazada(fd) : escucha_en;
+    return fd;
+}
+
+bool _extremos_de(int fd, ExtremosConexion* extremos) {
+    *extremos = {};
+    socklen_t l = sizeof extremos->par.bytes;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(extremos->par.bytes), &l) != 0) return false;
+    extremos->par.largo = l;
+    extremos->local = _direccion_enlazada(fd);
+    return extremos->local.largo > 0;
+}
+
+bool _conectado(int fd) {
+    sockaddr_storage a{};
+    socklen_t l = sizeof a;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0;
+}
+
 bool _aceptar_sin_esperar(int escucha) {
     const int f = ::fcntl(escucha, F_GETFL);
     return f >= 0 && ::fcntl(escucha, F_SETFL, f | O_NONBLOCK) == 0;
@@ -234,10 +286,18 @@ void _cerrar(int fd) {
 }
 
 std::string _direccion_par(int fd) {
+    DireccionSocket d;
+    socklen_t l = sizeof d.bytes;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(d.bytes), &l) != 0) return "?";
+    d.largo = l;
+    return _texto_direccion(d);
+}
+
+std::string _texto_direccion(const DireccionSocket& d) {
+    if (d.largo == 0) return "?";
     sockaddr_storage a{};
-    socklen_t l = sizeof a;
+    std::memcpy(&a, d.bytes, std::min<std::size_t>(d.largo, sizeof a));
     char ip[INET6_ADDRSTRLEN];
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0) return "?";
     if (a.ss_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
         if (!::inet_ntop(AF_INET, &v4.sin_addr, ip, sizeof ip)) return "?";

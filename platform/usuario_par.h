@@ -5,11 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sockets.h"
+
 namespace velarix {
 
-// The id of the OS user that owns the peer's socket of the connected TCP socket fd; nothing
-// when it cannot be established (the system does not say, the peer is already gone or reset,
-// or its process has closed it).
+// The id of the OS user that owns the peer's socket of the connected TCP socket fd, whose two
+// ends are extremos (as its accept gave them); nothing when it cannot be established (the
+// system does not say, the peer is already gone or reset, or its process has closed it).
+std::optional<long> _usuario_del_par(int fd, const ExtremosConexion& extremos);
+
+// The same for the connected TCP socket fd, whose ends are asked of the system first.
 std::optional<long> _usuario_del_par(int fd);
 
 // Whether a peer whose owner is dueno may be served by a process of user propio: only when its
@@ -17,7 +22,9 @@ std::optional<long> _usuario_del_par(int fd);
 // before it is asked about) is refused like a stranger.
 bool _es_el_usuario_propio(std::optional<long> dueno, long propio);
 
-// Whether the peer of fd is known to belong to this process's (effective) user.
+// Whether the peer of the connection whose ends are extremos (or of the connected socket fd)
+// is known to belong to this process's (effective) user.
+bool _par_del_usuario_propio(int fd, const ExtremosConexion& extremos);
 bool _par_del_usuario_propio(int fd);
 
 // In a table of TCP sockets as Linux lists them (/proc/net/tcp, /proc/net/tcp6), the owner's

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +110,10 @@ struct CanalDiag {
 };
 thread_local CanalDiag canal;
 
+// The kernel's TCP states that matter here (include/net/tcp_states.h).
+constexpr int TCP_TIME_WAIT_ = 6;
+constexpr int TCP_LISTEN_ = 10;
+
 // The answer to question numero, waiting up to 1 s; its length, or -1.
 long recibir_respuesta(int s, std::uint32_t numero, char* b, std::size_t n) {
     while (true) {
@@ -182,8 +187,11 @@ Respuesta por_sock_diag(const sockaddr_storage& suyo, const sockaddr_storage& mi
         const auto* m = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(h));
         *uid = static_cast<long>(m->idiag_uid);
         // A socket its process has let go of (closed, or in TIME_WAIT) has no file any more,
-        // and the kernel then shows root as its owner.
-        r = m->idiag_state == 6 || m->idiag_inode == 0 ? Respuesta::no_esta : Respuesta::dueno;
+        // and the kernel then shows root as its owner; a listening socket (found on the
+        // peer's address once the peer is gone) is no connection's end.
+        r = m->idiag_state == TCP_TIME_WAIT_ || m->idiag_state == TCP_LISTEN_ || m->idiag_inode == 0
+                ? Respuesta::no_esta
+                : Respuesta::dueno;
     } else if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
         const auto* e = reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(h));
         if (e->error == -ENOENT) r = Respuesta::no_esta;
@@ -217,35 +225,61 @@ std::optional<long> _usuario_en_tabla_tcp(std::string_view tabla, std::string_vi
     return std::nullopt;
 }
 
-std::optional<long> _usuario_del_par(int fd) {
+std::optional<long> _usuario_del_par(int fd, const ExtremosConexion& extremos) {
+    if (extremos.local.largo == 0 || extremos.par.largo == 0) return std::nullopt;
     sockaddr_storage mio{}, suyo{};
-    socklen_t lm = sizeof mio, ls = sizeof suyo;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&mio), &lm) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&suyo), &ls) != 0)
-        return std::nullopt;
+    std::memcpy(&mio, extremos.local.bytes,
+                std::min<std::size_t>(extremos.local.largo, sizeof mio));
+    std::memcpy(&suyo, extremos.par.bytes, std::min<std::size_t>(extremos.par.largo, sizeof suyo));
     long uid = -1;
+    std::optional<long> r;
     switch (por_sock_diag(suyo, mio, &uid)) {
         case Respuesta::dueno:
-            return uid;
+            r = uid;
+            break;
         case Respuesta::no_esta:
             return std::nullopt;
-        case Respuesta::sin_interfaz:
+        case Respuesta::sin_interfaz: {
+            // The peer's own row: its address is local there, ours is remote.
+            const FormasTabla yo = formas(mio), el = formas(suyo);
+            r = buscar_en("/proc/net/tcp", el.v4, yo.v4);
+            if (!r) r = buscar_en("/proc/net/tcp6", el.v6, yo.v6);
             break;
+        }
     }
-    // The peer's own row: its address is local there, ours is remote.
-    const FormasTabla yo = formas(mio), el = formas(suyo);
-    if (auto r = buscar_en("/proc/net/tcp", el.v4, yo.v4)) return r;
-    return buscar_en("/proc/net/tcp6", el.v6, yo.v6);
+    // The socket found is the peer's only while this end is still connected after the
+    // question: once this end is reset, its two addresses are free for a new connection of any
+    // program, and a connected end keeps them from being taken.
+    if (r && !_conectado(fd)) return std::nullopt;
+    return r;
+}
+
+std::optional<long> _usuario_del_par(int fd) {
+    ExtremosConexion e;
+    if (!_extremos_de(fd, &e)) return std::nullopt;
+    return _usuario_del_par(fd, e);
 }
 
 bool _es_el_usuario_propio(std::optional<long> dueno, long propio) {
     return dueno && *dueno == propio;
 }
 
-bool _par_del_usuario_propio(int fd) {
+namespace {
+
+long usuario_propio() {
     // The engine never changes its user, so it is asked once.
     static const long propio = static_cast<long>(::geteuid());
-    return _es_el_usuario_propio(_usuario_del_par(fd), propio);
+    return propio;
+}
+
+}  // namespace
+
+bool _par_del_usuario_propio(int fd, const ExtremosConexion& extremos) {
+    return _es_el_usuario_propio(_usuario_del_par(fd, extremos), usuario_propio());
+}
+
+bool _par_del_usuario_propio(int fd) {
+    return _es_el_usuario_propio(_usuario_del_par(fd), usuario_propio());
 }
 
 }  // namespace velarix

@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 namespace velarix {
 namespace {
@@ -108,6 +112,7 @@ TEST(UsuarioPar, UnParQueYaCerroNoTieneDueno) {
     sockaddr_in a{};
     const int oyente = oyente_local(&a);
     ASSERT_GE(oyente, 0);
+    const DireccionSocket en = _direccion_enlazada(oyente);
     for (const bool reinicio : {false, true}) {
         const int cliente = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
@@ -117,12 +122,112 @@ TEST(UsuarioPar, UnParQueYaCerroNoTieneDueno) {
             ::setsockopt(cliente, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
         }
         ::close(cliente);
-        const int servido = ::accept(oyente, nullptr, nullptr);
+        // Asked with the addresses its accept gave, as the server asks, and with those looked
+        // up afterwards.
+        ExtremosConexion e;
+        const int servido = _aceptar(oyente, en, &e);
         ASSERT_GE(servido, 0);
+        EXPECT_FALSE(_usuario_del_par(servido, e)) << reinicio;
+        EXPECT_FALSE(_par_del_usuario_propio(servido, e)) << reinicio;
         EXPECT_FALSE(_usuario_del_par(servido)) << reinicio;
         EXPECT_FALSE(_par_del_usuario_propio(servido)) << reinicio;
         ::close(servido);
     }
+    ::close(oyente);
+}
+
+bool mismas(const DireccionSocket& a, const DireccionSocket& b) {
+    return a.largo == b.largo && std::memcmp(a.bytes, b.bytes, a.largo) == 0;
+}
+
+// A client socket owned by user uid, as one made by a program of that user: the owner of a
+// socket is the file-system user of the thread that made it. -1 on failure.
+int socket_de(int familia, uid_t uid) {
+    const uid_t antes = static_cast<uid_t>(::setfsuid(uid));
+    const int s = ::socket(familia, SOCK_STREAM, 0);
+    ::setfsuid(antes);
+    return s;
+}
+
+// The addresses the accept gives are the connection's own, on each loopback address, and the
+// owner found with them is the peer's: this user's is served, another user's is refused.
+TEST(UsuarioPar, ConLasDireccionesDelAcceptSeSabeElDuenoDelPar) {
+    const uid_t propio = ::geteuid();
+    const struct {
+        const char* host;
+        uid_t dueno;
+    } casos[] = {{"127.0.0.1", propio}, {"::1", propio}, {"127.0.0.1", 65534}, {"::1", 65534}};
+    for (const auto& c : casos) {
+        if (c.dueno != propio && propio != 0) {
+            ADD_FAILURE() << "hace falta ser root para hacer un socket de otro usuario";
+            continue;
+        }
+        if (std::string(c.host) == "::1" && !_direccion_enlazable("::1")) continue;
+        int oyente = -1;
+        for (int puerto = 31400; puerto < 31500 && oyente < 0; ++puerto)
+            oyente = _socket_enlazado(c.host, puerto, true);
+        ASSERT_GE(oyente, 0) << c.host;
+        const DireccionSocket en = _direccion_enlazada(oyente);
+        ASSERT_GT(en.largo, 0u);
+        const int familia = reinterpret_cast<const sockaddr*>(en.bytes)->sa_family;
+        const int cliente = socket_de(familia, c.dueno);
+        ASSERT_GE(cliente, 0);
+        ASSERT_EQ(::connect(cliente, reinterpret_cast<const sockaddr*>(en.bytes), en.largo), 0);
+        ExtremosConexion e, buscados;
+        const int servido = _aceptar(oyente, en, &e);
+        ASSERT_GE(servido, 0) << c.host;
+        ASSERT_TRUE(_extremos_de(servido, &buscados));
+        EXPECT_TRUE(mismas(e.local, buscados.local)) << c.host;
+        EXPECT_TRUE(mismas(e.par, buscados.par)) << c.host;
+        EXPECT_EQ(_usuario_del_par(servido, e).value_or(-1), static_cast<long>(c.dueno))
+            << c.host << " " << c.dueno;
+        EXPECT_EQ(_par_del_usuario_propio(servido, e), c.dueno == propio)
+            << c.host << " " << c.dueno;
+        ::close(cliente);
+        ::close(servido);
+        ::close(oyente);
+    }
+}
+
+// A connection reset after its accept frees its two addresses: a new connection of this same
+// user may take them at once, and its socket is then found with them; the reset connection's
+// peer is still unknown, and only the new one is served.
+TEST(UsuarioPar, LasDireccionesDeUnaConexionReiniciadaNoSonDeLaNueva) {
+    sockaddr_in a{};
+    const int oyente = oyente_local(&a);
+    ASSERT_GE(oyente, 0);
+    const DireccionSocket en = _direccion_enlazada(oyente);
+    sockaddr_in desde{};
+    desde.sin_family = AF_INET;
+    desde.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int uno = 1;
+    const int primero = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::setsockopt(primero, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+    ASSERT_EQ(::bind(primero, reinterpret_cast<sockaddr*>(&desde), sizeof desde), 0);
+    socklen_t l = sizeof desde;
+    ASSERT_EQ(::getsockname(primero, reinterpret_cast<sockaddr*>(&desde), &l), 0);
+    ASSERT_EQ(::connect(primero, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ExtremosConexion viejos, nuevos;
+    const int viejo = _aceptar(oyente, en, &viejos);
+    ASSERT_GE(viejo, 0);
+    const linger sin_espera{1, 0};
+    ::setsockopt(primero, SOL_SOCKET, SO_LINGER, &sin_espera, sizeof sin_espera);
+    ::close(primero);
+    // The same port again, for the same listener.
+    const int segundo = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::setsockopt(segundo, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+    ASSERT_EQ(::bind(segundo, reinterpret_cast<sockaddr*>(&desde), sizeof desde), 0);
+    ASSERT_EQ(::connect(segundo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int nuevo = _aceptar(oyente, en, &nuevos);
+    ASSERT_GE(nuevo, 0);
+    ASSERT_TRUE(mismas(viejos.par, nuevos.par));
+    EXPECT_FALSE(_conectado(viejo));
+    EXPECT_FALSE(_usuario_del_par(viejo, viejos));
+    EXPECT_FALSE(_par_del_usuario_propio(viejo, viejos));
+    EXPECT_TRUE(_par_del_usuario_propio(nuevo, nuevos));
+    ::close(segundo);
+    ::close(nuevo);
+    ::close(viejo);
     ::close(oyente);
 }
 
