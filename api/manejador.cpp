@@ -1,5 +1,7 @@
 #include "api/manejador.h"
 
+#include <ctime>
+#include <limits>
 #include <string_view>
 
 #include "api/rutas_get.h"
@@ -55,6 +57,21 @@ bool es_marcado(const Respuesta& r) {
 
 constexpr std::string_view SIN_MARCOS = "frame-ancestors 'none'";
 
+// The Date header's text for the second fecha. Every reply of one second carries the same
+// text, so each serving thread formats it once a second rather than once a reply.
+std::string_view fecha_http(std::time_t fecha) {
+    thread_local std::time_t segundo = std::numeric_limits<std::time_t>::min();
+    thread_local char texto[64] = {};
+    thread_local std::size_t largo = 0;
+    if (fecha != segundo) {
+        std::tm g{};
+        gmtime_r(&fecha, &g);
+        largo = std::strftime(texto, sizeof texto, "%a, %d %b %Y %H:%M:%S GMT", &g);
+        segundo = fecha;
+    }
+    return {texto, largo};
+}
+
 }  // namespace
 
 bool _origen_local(const Peticion& p, int puerto) {
@@ -100,13 +117,9 @@ std::optional<Respuesta> _responder_cabeceras(const Peticion& p, int puerto) {
 }
 
 std::string _texto_respuesta(const Respuesta& r, std::time_t fecha, bool con_cuerpo) {
-    std::tm g{};
-    gmtime_r(&fecha, &g);
-    char dia[64];
-    std::strftime(dia, sizeof dia, "%a, %d %b %Y %H:%M:%S GMT", &g);
     std::string out = "HTTP/1.0 " + std::to_string(r.codigo) + " " + razon(r.codigo) + "\r\n";
     out += "Server: Velarix\r\nDate: ";
-    out += dia;
+    out += fecha_http(fecha);
     out += "\r\n";
     const bool marcado = es_marcado(r);
     bool con_politica = false, con_marcos = false;

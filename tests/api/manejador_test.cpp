@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "api/rutas_get.h"
 #include "api/rutas_post.h"
@@ -79,6 +81,32 @@ TEST(Respuestas, TextoConServerDateYSoloLasCabecerasDeLaRuta) {
     EXPECT_EQ(
         _texto_respuesta(_vacia(404), 0),
         "HTTP/1.0 404 Not Found\r\nServer: Velarix\r\nDate: Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
+}
+
+// The Date header follows the second of each reply, one second after another and back to an
+// earlier one, on this thread and on another.
+TEST(Respuestas, LaFechaEsLaDeCadaRespuesta) {
+    const struct {
+        std::time_t fecha;
+        const char* texto;
+    } casos[] = {
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+        {1, "Thu, 01 Jan 1970 00:00:01 GMT"},
+        {1700000000, "Tue, 14 Nov 2023 22:13:20 GMT"},
+        {1700000001, "Tue, 14 Nov 2023 22:13:21 GMT"},
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+    };
+    auto fecha_de = [](std::time_t t) {
+        const std::string s = _texto_respuesta(_vacia(204), t);
+        const auto i = s.find("\r\nDate: ") + 8;
+        return s.substr(i, s.find("\r\n", i) - i);
+    };
+    for (const auto& c : casos) EXPECT_EQ(fecha_de(c.fecha), c.texto) << c.fecha;
+    std::string en_otro;
+    std::thread([&] { en_otro = fecha_de(1700000000); }).join();
+    EXPECT_EQ(en_otro, "Tue, 14 Nov 2023 22:13:20 GMT");
+    EXPECT_EQ(fecha_de(1), "Thu, 01 Jan 1970 00:00:01 GMT");
 }
 
 // Every reply of markup forbids frames of any site, once, and a policy of the route's own keeps
