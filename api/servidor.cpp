@@ -41,6 +41,8 @@ constexpr int PAUSA_SIN_RECURSOS_MS = 100;
 constexpr int ESPERA_SITIO_MS = 20;
 // Connections taken after one wait at most, so that a stop is still seen under constant load.
 constexpr int LOTE_ACEPTAR = 64;
+// How long the system holds a new connection that has sent nothing before handing it over.
+constexpr int ESPERA_PRIMEROS_BYTES_S = 1;
 // A connection still reading its request after this long may lose its place to a new one.
 constexpr auto ANTIGUEDAD_DESALOJO = std::chrono::milliseconds(500);
 // After a request that moved this many bytes the allocator gives its free memory back.
@@ -406,6 +408,10 @@ void _servir(const std::vector<int>& escuchas, int puerto) {
     bool de_una = true;
     for (int e : escuchas) de_una = _aceptar_sin_esperar(e) && de_una;
     const int lote = de_una ? LOTE_ACEPTAR : 1;
+    // A connection comes to a thread with its request already there, so reading the head
+    // rarely sleeps; one that sends nothing still comes after a second, and the head deadline
+    // and the cut of the slowest reader then hold for it as for any other.
+    for (int e : escuchas) _aceptar_con_datos(e, ESPERA_PRIMEROS_BYTES_S);
     std::vector<Escucha> propias;
     for (int e : escuchas) propias.push_back({e, _direccion_enlazada(e)});
     escuchas_directas = propias;

@@ -61,6 +61,11 @@ bool _conectado(int fd);
 // that a server can take every waiting connection after one wait; false on failure.
 bool _aceptar_sin_esperar(int escucha);
 
+// Makes the system hand a connection on a listening socket over only once its first bytes have
+// arrived, or once it has sent none for about `segundos` (it is then handed over as it is), so
+// that a server's read of the request finds it there; false on failure.
+bool _aceptar_con_datos(int escucha, int segundos);
+
 // A new unconnected socket, close-on-exec, for a client that checks where it connects first;
 // -1 on failure.
 int _socket_cliente(int familia, int tipo, int protocolo);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -199,6 +200,10 @@ bool _conectado(int fd) {
 bool _aceptar_sin_esperar(int escucha) {
     const int f = ::fcntl(escucha, F_GETFL);
     return f >= 0 && ::fcntl(escucha, F_SETFL, f | O_NONBLOCK) == 0;
+}
+
+bool _aceptar_con_datos(int escucha, int segundos) {
+    return ::setsockopt(escucha, IPPROTO_TCP, TCP_DEFER_ACCEPT, &segundos, sizeof segundos) == 0;
 }
 
 bool _esperar_lectura(int fd, int ms) {

@@ -129,6 +129,38 @@ TEST(Sockets, LecturaSinEsperaYBytesPorLeer) {
     ::close(oyente);
 }
 
+// A listener that hands a connection over once its bytes have arrived: a client that sends at
+// once comes before one that connected earlier and sends nothing, with its bytes already there
+// to read; the silent one still comes, later, as it is.
+TEST(Sockets, ConexionEntregadaConSusPrimerosBytes) {
+    int puerto = 0;
+    const int oyente = oyente_desde(31500, puerto);
+    ASSERT_GE(oyente, 0);
+    ASSERT_TRUE(_aceptar_sin_esperar(oyente));
+    ASSERT_TRUE(_aceptar_con_datos(oyente, 1));
+    const DireccionSocket en = _direccion_enlazada(oyente);
+    const int callado = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(callado, reinterpret_cast<const sockaddr*>(en.bytes), en.largo), 0);
+    const int hablador = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(hablador, reinterpret_cast<const sockaddr*>(en.bytes), en.largo), 0);
+    ASSERT_EQ(::send(hablador, "GET", 3, 0), 3);
+    ExtremosConexion primera, segunda, suyos;
+    ASSERT_TRUE(_esperar_lectura(oyente, 10000));
+    const int c1 = _aceptar(oyente, en, &primera);
+    ASSERT_GE(c1, 0);
+    ASSERT_TRUE(_extremos_de(hablador, &suyos));
+    EXPECT_EQ(_texto_direccion(primera.par), _texto_direccion(suyos.local));
+    char b[8];
+    EXPECT_EQ(_recibir_sin_esperar(c1, b, sizeof b), 3);
+    ASSERT_TRUE(_esperar_lectura(oyente, 10000));
+    const int c2 = _aceptar(oyente, en, &segunda);
+    ASSERT_GE(c2, 0);
+    ASSERT_TRUE(_extremos_de(callado, &suyos));
+    EXPECT_EQ(_texto_direccion(segunda.par), _texto_direccion(suyos.local));
+    EXPECT_EQ(_recibir_sin_esperar(c2, b, sizeof b), RECIBIR_NADA_AUN);
+    for (int fd : {c1, c2, callado, hablador, oyente}) ::close(fd);
+}
+
 TEST(Sockets, PostSinNadieQueEscucheFallaEnSeguida) {
     auto inicio = std::chrono::steady_clock::now();
     EXPECT_FALSE(_post_vacio("127.0.0.1", 1, "/api/quit", 2.0));
