@@ -11,7 +11,9 @@ namespace velarix {
 
 // The id of the OS user that owns the peer's socket of the connected TCP socket fd, whose two
 // ends are extremos (as its accept gave them); nothing when it cannot be established (the
-// system does not say, the peer is already gone or reset, or its process has closed it).
+// system does not say, the peer is already gone or reset, or its process has closed it) or
+// when fd is no longer connected once the kernel has answered (the socket found with the two
+// addresses may then be another connection's).
 std::optional<long> _usuario_del_par(int fd, const ExtremosConexion& extremos);
 
 // The same for the connected TCP socket fd, whose ends are asked of the system first.
