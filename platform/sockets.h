@@ -22,12 +22,8 @@ bool _puerto_enlazable(const std::string& host, int puerto);
 // bytes of the answer, which are not read further. False on any failure or time-out.
 bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, double segundos);
 
-// Accepts one connection on a listening socket, close-on-exec. The descriptor, or one of
-// ACEPTAR_FALLO (try again at once: the client left first, a signal) and ACEPTAR_SIN_RECURSOS
-// (the process or the system is out of descriptors or memory: back off before trying again).
 constexpr int ACEPTAR_FALLO = -1;
 constexpr int ACEPTAR_SIN_RECURSOS = -2;
-int _aceptar(int escucha);
 
 // The address of one end of a TCP connection (IPv4 or IPv6, with its port) in the system's own
 // form; largo 0 when unknown.
@@ -44,10 +40,13 @@ struct ExtremosConexion {
 // The address a socket is bound to (a listening socket's, asked once); largo 0 on failure.
 DireccionSocket _direccion_enlazada(int fd);
 
-// As _aceptar(escucha), with the connection's two ends in *extremos: the peer's as the accept
-// itself gives it, and the local one as escucha_en, the address the listening socket is bound
-// to, which every connection accepted on it has too (only when that is a wildcard address,
-// which any of the machine's addresses may have answered, is the connection asked for it).
+// Accepts one connection on a listening socket, close-on-exec. The descriptor, or one of
+// ACEPTAR_FALLO (try again at once: the client left first, a signal) and ACEPTAR_SIN_RECURSOS
+// (the process or the system is out of descriptors or memory: back off before trying again).
+// The connection's two ends go in *extremos: the peer's as the accept itself gives it, and the
+// local one as escucha_en, the address the listening socket is bound to, which every
+// connection accepted on it has too (only when that is a wildcard address or unknown, which
+// any of the machine's addresses may have answered, is the connection asked for it).
 int _aceptar(int escucha, const DireccionSocket& escucha_en, ExtremosConexion* extremos);
 
 // Both ends of a connected socket, asked of the system; false when it is not connected.
@@ -104,9 +103,6 @@ void _cortar(int fd);
 
 // Closes a socket or a stop channel end.
 void _cerrar(int fd);
-
-// The peer's address as "ip:port", "?" when unknown.
-std::string _direccion_par(int fd);
 
 // An address as "ip:port" ("[ip]:port" for IPv6), "?" when unknown.
 std::string _texto_direccion(const DireccionSocket& d);

@@ -150,14 +150,6 @@ bool _post_vacio(const std::string& host, int puerto, const std::string& ruta, d
     return ok;
 }
 
-int _aceptar(int escucha) {
-    int fd = ::accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-        return ACEPTAR_SIN_RECURSOS;
-    return ACEPTAR_FALLO;
-}
-
 static_assert(sizeof(DireccionSocket::bytes) >= sizeof(sockaddr_storage));
 
 DireccionSocket _direccion_enlazada(int fd) {
@@ -288,14 +280,6 @@ void _cortar(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
 void _cerrar(int fd) {
     if (fd >= 0) ::close(fd);
-}
-
-std::string _direccion_par(int fd) {
-    DireccionSocket d;
-    socklen_t l = sizeof d.bytes;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(d.bytes), &l) != 0) return "?";
-    d.largo = l;
-    return _texto_direccion(d);
 }
 
 std::string _texto_direccion(const DireccionSocket& d) {

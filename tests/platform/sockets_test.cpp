@@ -27,11 +27,13 @@ int oyente_desde(int desde, int& puerto) {
     return -1;
 }
 
-// Accepts one connection for a test's stand-in server, both the wait for it and its reads
-// limited: a client that never comes or never sends fails the test instead of hanging it.
-int aceptar_con_plazo(int oyente) {
+// Accepts one connection for a test's stand-in server (its ends in *extremos when given), both
+// the wait for it and its reads limited: a client that never comes or never sends fails the
+// test instead of hanging it.
+int aceptar_con_plazo(int oyente, ExtremosConexion* extremos = nullptr) {
     if (!_esperar_lectura(oyente, 10000)) return -1;
-    const int c = _aceptar(oyente);
+    ExtremosConexion e;
+    const int c = _aceptar(oyente, {}, extremos ? extremos : &e);
     const timeval espera{10, 0};
     if (c >= 0) ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
     return c;
@@ -62,8 +64,9 @@ TEST(Sockets, TambienEnLaDireccionIpv6Local) {
     EXPECT_FALSE(_puerto_enlazable("::1", puerto));
     EXPECT_TRUE(_puerto_enlazable("127.0.0.1", puerto));
     std::thread t([&] {
-        int c = aceptar_con_plazo(oyente);
-        EXPECT_EQ(_direccion_par(c).rfind("[::1]:", 0), 0u) << _direccion_par(c);
+        ExtremosConexion e;
+        int c = aceptar_con_plazo(oyente, &e);
+        EXPECT_EQ(_texto_direccion(e.par).rfind("[::1]:", 0), 0u) << _texto_direccion(e.par);
         char b[256];
         (void)::recv(c, b, sizeof b, 0);
         (void)::send(c, "HTTP/1.0 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
@@ -100,7 +103,8 @@ TEST(Sockets, LecturaSinEsperaYBytesPorLeer) {
     const int oyente = oyente_desde(31300, puerto);
     ASSERT_GE(oyente, 0);
     ASSERT_TRUE(_aceptar_sin_esperar(oyente));
-    EXPECT_EQ(_aceptar(oyente), ACEPTAR_FALLO);
+    ExtremosConexion e;
+    EXPECT_EQ(_aceptar(oyente, {}, &e), ACEPTAR_FALLO);
     sockaddr_in a{};
     socklen_t l = sizeof a;
     ASSERT_EQ(::getsockname(oyente, reinterpret_cast<sockaddr*>(&a), &l), 0);
@@ -108,7 +112,7 @@ TEST(Sockets, LecturaSinEsperaYBytesPorLeer) {
     ASSERT_EQ(::connect(cliente, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     int c = ACEPTAR_FALLO;
     for (int i = 0; i < 200 && c < 0; ++i) {
-        c = _aceptar(oyente);
+        c = _aceptar(oyente, {}, &e);
         if (c < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(c, 0);
