@@ -1,8 +1,8 @@
 #include "download/adelanto_fetch.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "engine/texto.h"
 #include "mail/conexion_correo.h"
 
 namespace velarix {
@@ -39,10 +39,7 @@ std::optional<std::size_t> _tamano_de_respuesta(std::string_view texto) {
     static constexpr std::string_view NOMBRE = "RFC822.SIZE ";
     for (std::size_t k = 0; k + NOMBRE.size() <= texto.size(); ++k) {
         if (k > 0 && texto[k - 1] != '(' && texto[k - 1] != ' ') continue;
-        bool igual = true;
-        for (std::size_t j = 0; j < NOMBRE.size() && igual; ++j)
-            igual = std::toupper(static_cast<unsigned char>(texto[k + j])) == NOMBRE[j];
-        if (!igual) continue;
+        if (!_igual_sin_caso(texto.substr(k, NOMBRE.size()), NOMBRE)) continue;
         std::size_t i = k + NOMBRE.size(), n = 0, cifras = 0;
         for (; i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i, ++cifras) {
             if (cifras >= 15) return std::nullopt;

@@ -43,6 +43,15 @@ bool es_numero_mensaje(const std::string& s) {
     return true;
 }
 
+// Whether a response line is untagged ("* ...").
+bool sin_etiqueta(const std::string& cab) { return cab.compare(0, 2, "* ") == 0 || cab == "*"; }
+
+// Whether a response line is the tagged completion of the command tagged `tag`.
+bool de_etiqueta(const std::string& cab, const std::string& tag) {
+    return cab.size() > tag.size() && cab.compare(0, tag.size(), tag) == 0 &&
+           cab[tag.size()] == ' ';
+}
+
 // The tagged completion of a command, from what follows its tag: "OK [code] text".
 void completar(const std::string& resto, std::string* estado, std::string* texto) {
     std::size_t e = resto.find(' ');
@@ -190,7 +199,7 @@ bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa&
         c.bytes += tamano;
         vigilar_retenidos(c.bytes);
         const std::string& cab = r.cabeza();
-        if (cab.compare(0, 2, "* ") == 0 || cab == "*") {
+        if (sin_etiqueta(cab)) {
             std::string t, d;
             tipo_y_datos(cab, &t, &d);
             if (t == "BYE") bye_ = d;
@@ -201,7 +210,7 @@ bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa&
             if (continuacion) return false;
             continue;
         }
-        if (cab.compare(0, tag.size() + 1, tag + " ") != 0) continue;  // not ours
+        if (!de_etiqueta(cab, tag)) continue;  // not ours
         completar(cab.substr(tag.size() + 1), &c.estado, &c.texto);
         return true;
     }
@@ -225,9 +234,9 @@ void SesionImap::leer_adelantados(std::size_t k) {
         std::size_t tamano = 0;
         RespuestaImap r = lector_.leer(&tamano);
         const std::string& cab = r.cabeza();
-        const bool sin_etiqueta = cab.compare(0, 2, "* ") == 0 || cab == "*";
+        const bool suelta = sin_etiqueta(cab);
         std::string t, d;
-        if (sin_etiqueta) tipo_y_datos(cab, &t, &d);
+        if (suelta) tipo_y_datos(cab, &t, &d);
         if (t == "BYE") bye_ = d;
         // A server may run pipelined fetches side by side (Dovecot does, and completes them out
         // of order): a message's data goes to the fetch of that message still waiting (with its
@@ -240,8 +249,8 @@ void SesionImap::leer_adelantados(std::size_t k) {
         for (auto& a : adelantados_) {
             if (a.leida) continue;
             if (!primero) primero = &a;
-            if (sin_etiqueta ? !num.empty() && a.num == num && !(con_literal && a.con_mensaje)
-                             : cab.compare(0, a.tag.size() + 1, a.tag + " ") == 0) {
+            if (suelta ? !num.empty() && a.num == num && !(con_literal && a.con_mensaje)
+                       : de_etiqueta(cab, a.tag)) {
                 destino = &a;
                 break;
             }
@@ -249,10 +258,10 @@ void SesionImap::leer_adelantados(std::size_t k) {
         if (!destino) destino = primero;
         vigilar_retenidos(tamano);
         destino->completa.bytes += tamano;
-        if (sin_etiqueta) {
+        if (suelta) {
             if (!num.empty() && con_literal && destino->num == num) destino->con_mensaje = true;
             destino->completa.datos.push_back(std::move(r));
-        } else if (cab.compare(0, destino->tag.size() + 1, destino->tag + " ") == 0) {
+        } else if (de_etiqueta(cab, destino->tag)) {
             completar(cab.substr(destino->tag.size() + 1), &destino->completa.estado,
                       &destino->completa.texto);
             destino->leida = true;
