@@ -1,4 +1,5 @@
 #include "download/recorrido.h"
+#include "tests/arranque_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -57,84 +58,92 @@ class Recorrido : public ::testing::Test {
     static ServidorHttp* http;
 
     static void SetUpTestSuite() {
-        dovecot = new DovecotPrueba(USUARIO, CLAVE);
-        http = new ServidorHttp();
-        http->rutas["/dte/" + C_ENL + ".json"] = {
-            200, "", dte_json(C_ENL, "DTE-03-M001P001-000000000000004")};
-        http->iniciar();
-        auto poner = [](const std::string& carpeta, const std::string& m) {
-            dovecot->agregar(carpeta, m);
-        };
-        const std::string de = "Proveedor <ventas@proveedor.com.sv>";
-        poner("INBOX",
-              mensaje(cabeceras("Factura con PDF", de, "<pdf@p>"),
-                      {texto("Adjuntamos su factura"),
-                       adjunto("f.json", "application/json", dte_json(C_PDF)),
-                       adjunto("factura.pdf", "application/pdf", pdf_con_texto("Factura uno"))}));
-        poner(
-            "INBOX",
-            mensaje(cabeceras("Reenvio DTE", de, "<adj@p>"),
+        arranque.correr([] {
+            dovecot = new DovecotPrueba(USUARIO, CLAVE);
+            http = new ServidorHttp();
+            http->rutas["/dte/" + C_ENL + ".json"] = {
+                200, "", dte_json(C_ENL, "DTE-03-M001P001-000000000000004")};
+            http->iniciar();
+            auto poner = [](const std::string& carpeta, const std::string& m) {
+                dovecot->agregar(carpeta, m);
+            };
+            const std::string de = "Proveedor <ventas@proveedor.com.sv>";
+            poner(
+                "INBOX",
+                mensaje(cabeceras("Factura con PDF", de, "<pdf@p>"),
+                        {texto("Adjuntamos su factura"),
+                         adjunto("f.json", "application/json", dte_json(C_PDF)),
+                         adjunto("factura.pdf", "application/pdf", pdf_con_texto("Factura uno"))}));
+            poner(
+                "INBOX",
+                mensaje(
+                    cabeceras("Reenvio DTE", de, "<adj@p>"),
                     {texto("ver adjunto"),
                      correo_adjunto(mensaje(
                          cabeceras("original", de, "<orig@p>"),
                          {texto("x"), adjunto("adj.json", "application/json",
                                               dte_json(C_ADJ, "DTE-03-M001P001-000000000000002"))},
                          "interna"))}));
-        poner("INBOX",
-              mensaje(cabeceras("Lote DTE", de, "<zip@p>"),
-                      {texto("lote"),
-                       adjunto("lote.zip", "application/zip",
-                               zip_de({{"docs/z.json",
-                                        dte_json(C_ZIP, "DTE-03-M001P001-000000000000003")},
-                                       {"docs/z.pdf", pdf_con_texto("zip")}}))}));
-        Parte latin{
-            "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
-            "quoted-printable\r\n",
-            "Estimado cliente, descargue su factura electr=F3nica en\r\n" +
-                http->url("/dte/" + C_ENL + ".json") + ".\r\n"};
-        poner("INBOX", mensaje(cabeceras("=?iso-8859-1?q?Factura_electr=F3nica:_notificaci=F3n?=",
-                                         de, "<enl@p>"),
-                               {latin}));
-        poner("INBOX",
-              mensaje(cabeceras("DTE a anular", de, "<anu@p>"),
-                      {texto("x"), adjunto("anu.json", "application/json",
-                                           dte_json(C_ANU, "DTE-03-M001P001-000000000000005"))}));
-        poner("INBOX", mensaje(cabeceras("Aviso DTE", de, "<evt@p>"),
-                               {texto("x"), adjunto("evento.json", "application/json",
-                                                    evento_mh(C_ANU, C_EVT))}));
-        for (const char* id : {"<dup1@p>", "<dup2@p>"})
-            poner("INBOX", mensaje(cabeceras("Factura repetida", de, id),
+            poner("INBOX",
+                  mensaje(cabeceras("Lote DTE", de, "<zip@p>"),
+                          {texto("lote"),
+                           adjunto("lote.zip", "application/zip",
+                                   zip_de({{"docs/z.json",
+                                            dte_json(C_ZIP, "DTE-03-M001P001-000000000000003")},
+                                           {"docs/z.pdf", pdf_con_texto("zip")}}))}));
+            Parte latin{
+                "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: "
+                "quoted-printable\r\n",
+                "Estimado cliente, descargue su factura electr=F3nica en\r\n" +
+                    http->url("/dte/" + C_ENL + ".json") + ".\r\n"};
+            poner("INBOX",
+                  mensaje(cabeceras("=?iso-8859-1?q?Factura_electr=F3nica:_notificaci=F3n?=", de,
+                                    "<enl@p>"),
+                          {latin}));
+            poner("INBOX", mensaje(cabeceras("DTE a anular", de, "<anu@p>"),
                                    {texto("x"),
-                                    adjunto("dup.json", "application/json",
-                                            dte_json(C_DUP, "DTE-03-M001P001-000000000000006"))}));
-        poner("INBOX",
-              mensaje(cabeceras("Su documento", de, "<solo@p>"),
-                      {texto("x"), adjunto(C_SOLO + ".pdf", "application/pdf",
-                                           pdf_con_texto("DTE-14-M001P001-000000000000007"))}));
-        poner("INBOX",
-              mensaje(cabeceras("Factura propia", "Yo <" + USUARIO + ">", "<yo@p>"),
-                      {texto("x"), adjunto("yo.json", "application/json",
-                                           dte_json("33333333-0000-4000-8000-000000000000"))}));
-        poner("INBOX", mensaje(cabeceras("Factura de un colega", "Colega <otro." + USUARIO + ">",
-                                         "<colega@p>"),
-                               {texto("nada adjunto")}));
-        poner("INBOX",
-              mensaje(cabeceras("Almuerzo", "Ana <ana@example.com>", "<ana@p>"), {texto("hola")}));
-        dovecot->carpeta("Clientes");
-        poner("Clientes",
-              mensaje(cabeceras("DTE de cliente", de, "<cli@p>"),
-                      {texto("x"), adjunto("cli.json", "application/json",
-                                           dte_json(C_CLI, "DTE-03-M001P001-000000000000008"))}));
-        dovecot->carpeta("Papelera");
-        poner("Papelera",
-              mensaje(cabeceras("DTE borrado", de, "<tr@p>"),
-                      {texto("x"), adjunto("tr.json", "application/json", dte_json(C_TRASH))}));
+                                    adjunto("anu.json", "application/json",
+                                            dte_json(C_ANU, "DTE-03-M001P001-000000000000005"))}));
+            poner("INBOX", mensaje(cabeceras("Aviso DTE", de, "<evt@p>"),
+                                   {texto("x"), adjunto("evento.json", "application/json",
+                                                        evento_mh(C_ANU, C_EVT))}));
+            for (const char* id : {"<dup1@p>", "<dup2@p>"})
+                poner("INBOX",
+                      mensaje(cabeceras("Factura repetida", de, id),
+                              {texto("x"),
+                               adjunto("dup.json", "application/json",
+                                       dte_json(C_DUP, "DTE-03-M001P001-000000000000006"))}));
+            poner("INBOX",
+                  mensaje(cabeceras("Su documento", de, "<solo@p>"),
+                          {texto("x"), adjunto(C_SOLO + ".pdf", "application/pdf",
+                                               pdf_con_texto("DTE-14-M001P001-000000000000007"))}));
+            poner("INBOX",
+                  mensaje(cabeceras("Factura propia", "Yo <" + USUARIO + ">", "<yo@p>"),
+                          {texto("x"), adjunto("yo.json", "application/json",
+                                               dte_json("33333333-0000-4000-8000-000000000000"))}));
+            poner("INBOX", mensaje(cabeceras("Factura de un colega",
+                                             "Colega <otro." + USUARIO + ">", "<colega@p>"),
+                                   {texto("nada adjunto")}));
+            poner("INBOX", mensaje(cabeceras("Almuerzo", "Ana <ana@example.com>", "<ana@p>"),
+                                   {texto("hola")}));
+            dovecot->carpeta("Clientes");
+            poner(
+                "Clientes",
+                mensaje(cabeceras("DTE de cliente", de, "<cli@p>"),
+                        {texto("x"), adjunto("cli.json", "application/json",
+                                             dte_json(C_CLI, "DTE-03-M001P001-000000000000008"))}));
+            dovecot->carpeta("Papelera");
+            poner("Papelera",
+                  mensaje(cabeceras("DTE borrado", de, "<tr@p>"),
+                          {texto("x"), adjunto("tr.json", "application/json", dte_json(C_TRASH))}));
+        });
     }
     static void TearDownTestSuite() {
         delete http;
         delete dovecot;
     }
     void SetUp() override {
+        VELARIX_EXIGIR_ARRANQUE(arranque);
         estado_limpio();
         setenv("VELARIX_CA_FILE", dovecot->ca().c_str(), 1);
         setenv("VELARIX_ENLACES_LOCALES", "1", 1);
@@ -152,7 +161,9 @@ class Recorrido : public ::testing::Test {
         for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         return s;
     }
+    static prueba::ArranqueSuite arranque;
 };
+prueba::ArranqueSuite Recorrido::arranque;
 
 DovecotPrueba* Recorrido::dovecot = nullptr;
 ServidorHttp* Recorrido::http = nullptr;

@@ -1,4 +1,5 @@
 #include "mail/deteccion_servidor.h"
+#include "tests/arranque_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,37 @@ namespace {
 class Deteccion : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dns = new prueba::DnsPrueba({
-            {"empresa-m365.test", {"empresa-m365-test.mail.protection.outlook.com"}},
-            {"workspace.test", {"ASPMX.L.GOOGLE.COM", "alt1.aspmx.l.google.com"}},
-            {"mixto.test", {"mx1.hostinger.com", "aspmx.l.google.com"}},
-            {"hostinger.test", {"mx1.hostinger.com", "mx2.hostinger.com"}},
-            {"titan.test", {"mx1.titan.email"}},
-            {"zoho.test", {"mx.zoho.com"}},
-            {"godaddy.test", {"smtp.secureserver.net"}},
-            {"ionos.test", {"mx00.kundenserver.de"}},
-            {"ovh.test", {"mx1.mail.ovh.net"}},
-            {"propio.test", {"propio.test"}},
-            {"sub.test", {"mail.sub.test"}},
-            {"parecido.test", {"mail.noparecido.test"}},
-            {"raiz.test", {"a.root-servers.net", "mx.raiz.test"}},
-            {"muchos.test",
-             {"m1.otro.test", "m2.otro.test", "m3.otro.test", "m4.otro.test", "m5.otro.test",
-              "m6.otro.test", "m7.hostinger.com"}},
+        arranque.correr([] {
+            dns = new prueba::DnsPrueba({
+                {"empresa-m365.test", {"empresa-m365-test.mail.protection.outlook.com"}},
+                {"workspace.test", {"ASPMX.L.GOOGLE.COM", "alt1.aspmx.l.google.com"}},
+                {"mixto.test", {"mx1.hostinger.com", "aspmx.l.google.com"}},
+                {"hostinger.test", {"mx1.hostinger.com", "mx2.hostinger.com"}},
+                {"titan.test", {"mx1.titan.email"}},
+                {"zoho.test", {"mx.zoho.com"}},
+                {"godaddy.test", {"smtp.secureserver.net"}},
+                {"ionos.test", {"mx00.kundenserver.de"}},
+                {"ovh.test", {"mx1.mail.ovh.net"}},
+                {"propio.test", {"propio.test"}},
+                {"sub.test", {"mail.sub.test"}},
+                {"parecido.test", {"mail.noparecido.test"}},
+                {"raiz.test", {"a.root-servers.net", "mx.raiz.test"}},
+                {"muchos.test",
+                 {"m1.otro.test", "m2.otro.test", "m3.otro.test", "m4.otro.test", "m5.otro.test",
+                  "m6.otro.test", "m7.hostinger.com"}},
+            });
+            setenv("VELARIX_DNS", dns->direccion().c_str(), 1);
         });
-        setenv("VELARIX_DNS", dns->direccion().c_str(), 1);
     }
+    void SetUp() override { VELARIX_EXIGIR_ARRANQUE(arranque); }
     static void TearDownTestSuite() {
         unsetenv("VELARIX_DNS");
         delete dns;
     }
     static prueba::DnsPrueba* dns;
+    static prueba::ArranqueSuite arranque;
 };
+prueba::ArranqueSuite Deteccion::arranque;
 prueba::DnsPrueba* Deteccion::dns = nullptr;
 
 TEST_F(Deteccion, DireccionesSinDominioUtil) {

@@ -17,6 +17,9 @@ set -euo pipefail
 orden=${1:?orden}
 dir=${2:?carpeta}
 
+# Debian puts its daemons in /usr/sbin, which is not on an ordinary user's PATH.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+
 carpeta_maildir() {  # Maildir++ path of a folder
     local home=$dir/home/Maildir
     if [ "$1" = INBOX ]; then echo "$home"; else echo "$home/.$1"; fi

@@ -1,5 +1,6 @@
 // The IMAP login and the mailbox operations against a real Dovecot on 127.0.0.1.
 #include "mail/imap.h"
+#include "tests/arranque_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +31,23 @@ const std::string MENSAJE =
 class Imap : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::signal(SIGPIPE, SIG_IGN);
-        dovecot = new prueba::DovecotPrueba(USUARIO, CLAVE);
-        dovecot->usuario("ascii@prueba.test", CLAVE_ASCII);
-        dovecot->carpeta("Elementos enviados");
-        dovecot->carpeta("Facturas");
-        dovecot->agregar("INBOX", MENSAJE);
-        dovecot->agregar("INBOX", MENSAJE);
-        dovecot->agregar("Elementos enviados", MENSAJE);
+        arranque.correr([] {
+            std::signal(SIGPIPE, SIG_IGN);
+            dovecot = new prueba::DovecotPrueba(USUARIO, CLAVE);
+            dovecot->usuario("ascii@prueba.test", CLAVE_ASCII);
+            dovecot->carpeta("Elementos enviados");
+            dovecot->carpeta("Facturas");
+            dovecot->agregar("INBOX", MENSAJE);
+            dovecot->agregar("INBOX", MENSAJE);
+            dovecot->agregar("Elementos enviados", MENSAJE);
+        });
     }
     static void TearDownTestSuite() {
         delete dovecot;
         dovecot = nullptr;
     }
     void SetUp() override {
+        VELARIX_EXIGIR_ARRANQUE(arranque);
         setenv("VELARIX_CA_FILE", dovecot->ca().c_str(), 1);
         std::lock_guard<std::mutex> g(STATE_LOCK);
         STATE.descarga_log.clear();
@@ -59,7 +63,9 @@ class Imap : public ::testing::Test {
     static std::string puerto() { return std::to_string(dovecot->puerto()); }
 
     static prueba::DovecotPrueba* dovecot;
+    static prueba::ArranqueSuite arranque;
 };
+prueba::ArranqueSuite Imap::arranque;
 prueba::DovecotPrueba* Imap::dovecot = nullptr;
 
 TEST_F(Imap, EntraListaExaminaBuscaYTraeMensajes) {

@@ -1,5 +1,6 @@
 // The token refresh and the Graph GET over HTTPS against local stand-ins (a node process).
 #include "mail/ms_oauth.h"
+#include "tests/arranque_suite.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "mail/conexion_correo.h"
@@ -19,26 +21,31 @@ namespace {
 class MsOauth : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char p[] = "/tmp/velarix-ms-XXXXXX";
-        ASSERT_TRUE(mkdtemp(p));
-        dir = p;
-        std::string orden = "node " + std::string(VELARIX_TESTS_DIR) +
-                            "/mail/microsoft_servidor.js > " + dir + "/salida & echo $! > " + dir +
-                            "/pid";
-        ASSERT_EQ(std::system(orden.c_str()), 0);
-        std::string linea;
-        for (int i = 0; i < 200 && linea.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::ifstream f(dir + "/salida");
-            std::getline(f, linea);
-        }
-        ASSERT_FALSE(linea.empty());
-        auto j = ordered_json::parse(linea);
-        base = j["base"];
-        setenv("VELARIX_LOGIN_URL", base.c_str(), 1);
-        setenv("VELARIX_GRAPH_URL", (base + "/v1.0").c_str(), 1);
-        setenv("VELARIX_CA_FILE", j["ca"].get<std::string>().c_str(), 1);
+        arranque.correr([] {
+            char p[] = "/tmp/velarix-ms-XXXXXX";
+            if (!mkdtemp(p)) throw std::runtime_error("mkdtemp");
+            dir = p;
+            std::string orden = "node " + std::string(VELARIX_TESTS_DIR) +
+                                "/mail/microsoft_servidor.js > " + dir + "/salida & echo $! > " +
+                                dir + "/pid";
+            if (std::system(orden.c_str()) != 0)
+                throw std::runtime_error("microsoft_servidor.js no arrancó");
+            std::string linea;
+            for (int i = 0; i < 200 && linea.empty(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::ifstream f(dir + "/salida");
+                std::getline(f, linea);
+            }
+            if (linea.empty())
+                throw std::runtime_error("microsoft_servidor.js no dio su dirección");
+            auto j = ordered_json::parse(linea);
+            base = j["base"];
+            setenv("VELARIX_LOGIN_URL", base.c_str(), 1);
+            setenv("VELARIX_GRAPH_URL", (base + "/v1.0").c_str(), 1);
+            setenv("VELARIX_CA_FILE", j["ca"].get<std::string>().c_str(), 1);
+        });
     }
+    void SetUp() override { VELARIX_EXIGIR_ARRANQUE(arranque); }
     static void TearDownTestSuite() {
         std::ifstream f(dir + "/pid");
         int pid = 0;
@@ -50,7 +57,9 @@ class MsOauth : public ::testing::Test {
         std::system(("rm -rf " + dir).c_str());
     }
     static std::string dir, base;
+    static prueba::ArranqueSuite arranque;
 };
+prueba::ArranqueSuite MsOauth::arranque;
 std::string MsOauth::dir, MsOauth::base;
 
 constexpr const char* ID_PRUEBA = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";

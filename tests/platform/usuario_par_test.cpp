@@ -157,9 +157,11 @@ TEST(UsuarioPar, ConLasDireccionesDelAcceptSeSabeElDuenoDelPar) {
         const char* host;
         uid_t dueno;
     } casos[] = {{"127.0.0.1", propio}, {"::1", propio}, {"127.0.0.1", 65534}, {"::1", 65534}};
+    // Another user's socket needs root: without it that half is left out and the test says so.
+    bool sin_otro_usuario = false;
     for (const auto& c : casos) {
         if (c.dueno != propio && propio != 0) {
-            ADD_FAILURE() << "hace falta ser root para hacer un socket de otro usuario";
+            sin_otro_usuario = true;
             continue;
         }
         if (std::string(c.host) == "::1" && !_direccion_enlazable("::1")) continue;
@@ -187,6 +189,8 @@ TEST(UsuarioPar, ConLasDireccionesDelAcceptSeSabeElDuenoDelPar) {
         ::close(servido);
         ::close(oyente);
     }
+    if (sin_otro_usuario)
+        GTEST_SKIP() << "hace falta ser root para hacer un socket de otro usuario";
 }
 
 // A connection reset after its accept frees its two addresses: a new connection of this same
