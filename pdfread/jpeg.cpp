@@ -20,6 +20,31 @@ struct ErrorJpeg {
 void al_fallar(j_common_ptr c) { longjmp(reinterpret_cast<ErrorJpeg*>(c->err)->salto, 1); }
 void sin_mensajes(j_common_ptr) {}
 
+// libjpeg only warns about a scan sequence that repeats, and every scan of a progressive file
+// walks the whole image again: a file of a few hundred kilobytes repeating its last scan
+// thousands of times costs minutes. Real encoders write 6 to 10 scans (a few dozen at most);
+// above that the scans a file may have shrink with its size, so that a large image pays for
+// no more than 16 passes.
+struct ProgresoJpeg {
+    jpeg_progress_mgr base;
+    int max_barridos;
+};
+
+int barridos_permitidos(unsigned long long pixeles) {
+    constexpr unsigned long long PASADAS_PIXELES = 64ull * 4'000'000;
+    const unsigned long long n = PASADAS_PIXELES / (pixeles ? pixeles : 1);
+    return static_cast<int>(n < JPEG_MIN_BARRIDOS   ? JPEG_MIN_BARRIDOS
+                            : n > JPEG_MAX_BARRIDOS ? JPEG_MAX_BARRIDOS
+                                                    : n);
+}
+
+void vigilar_barridos(j_common_ptr c) {
+    if (!c->is_decompressor) return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    if (d->input_scan_number > reinterpret_cast<ProgresoJpeg*>(c->progress)->max_barridos)
+        al_fallar(c);
+}
+
 // Plain C: nothing with a destructor between setjmp and the libjpeg calls. The caller
 // frees *pix with free().
 int decodificar(const unsigned char* datos, size_t largo, unsigned char** pix, int* w, int* h) {
@@ -42,6 +67,10 @@ int decodificar(const unsigned char* datos, size_t largo, unsigned char** pix, i
         jpeg_destroy_decompress(&d);
         return 1;
     }
+    ProgresoJpeg progreso{
+        {}, barridos_permitidos(static_cast<unsigned long long>(d.image_width) * d.image_height)};
+    progreso.base.progress_monitor = vigilar_barridos;
+    d.progress = &progreso.base;
     d.out_color_space = JCS_GRAYSCALE;
     jpeg_start_decompress(&d);
     size_t fila = d.output_width * static_cast<size_t>(d.output_components);

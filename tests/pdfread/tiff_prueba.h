@@ -52,4 +52,41 @@ inline std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido,
     return ss.str();
 }
 
+// A fax-coded (CCITT group 4, one bit a pixel) page of `ancho` x `alto` white pixels with the
+// gray image drawn on it, `veces` larger, its top left corner at (x, y): what an office
+// scanner saves of a printed form at 600 dpi.
+inline std::string como_tiff_fax(const ImagenGris& g, uint32_t ancho, uint32_t alto, uint32_t x,
+                                 uint32_t y, int veces) {
+    char ruta[] = "/tmp/velarix-fax-XXXXXX";
+    int fd = mkstemp(ruta);
+    close(fd);
+    TIFF* t = TIFFOpen(ruta, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, alto);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, alto);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 600.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> fila((ancho + 7) / 8);
+    for (uint32_t f = 0; f < alto; ++f) {
+        std::fill(fila.begin(), fila.end(), 0);
+        const int64_t gy = (static_cast<int64_t>(f) - y) / veces;
+        if (f >= y && gy < g.alto)
+            for (uint32_t c = x; c < ancho && (c - x) / veces < static_cast<uint32_t>(g.ancho); ++c)
+                if (g.pixeles[static_cast<size_t>(gy) * g.ancho + (c - x) / veces] < 128)
+                    fila[c / 8] |= static_cast<uint8_t>(0x80 >> (c % 8));
+        TIFFWriteScanline(t, fila.data(), f, 0);
+    }
+    TIFFClose(t);
+    std::ifstream in(ruta, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    unlink(ruta);
+    return ss.str();
+}
+
 }  // namespace velarix::prueba
