@@ -108,17 +108,12 @@ function _nombreAnexo3(p) {
   return 'Anexo3_F07_' + p.anio + p.mes + '.csv';
 }
 
-// The one quoting of the annex, whichever button or collection asks for it: in a ";" file only
-// a ";" or a double quote needs quoting (a comma in a supplier name stays as it is), and the
-// shared cleaning has already turned every line break into a blank.
-const _A3_ESPECIALES = ';"';
-
 // The annex text of the rows `r` made in slices of the caller's job, delivered where a file
 // asked for when `destino` was taken would have gone.
 async function _entregarAnexo3(destino, r, porcion) {
   const negativos = r.docs.filter((d, i) => _camposConNegativo(r.rows[i]));
   if (negativos.length) { _rechazarPorNegativos(_nombreAnexo3(r.p), negativos, !!destino, alert); return; }
-  const texto = await _textoAnexoPorPartes(r.rows, _A3_ESPECIALES, porcion);
+  const texto = await _textoAnexoPorPartes(r.rows, porcion);
   _entregarEn(destino, () => dlB(texto, 'text/csv', _nombreAnexo3(r.p)));
 }
 

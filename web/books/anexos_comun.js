@@ -26,37 +26,24 @@ function _monto2(x) {
   return t === '-0.00' ? '0.00' : t;
 }
 
-// The one cleaning step of every annex field: a line break inside a name, a seal or a code
-// would split the row for the portal, so each CR and LF becomes a blank. With sinComillas the
-// field is written without quoting, so a ";" becomes a blank as well.
-function _limpiarCampoAnexo(texto, sinComillas) {
-  let s = texto === null || texto === undefined ? '' : String(texto);
-  s = s.replace(/[\r\n]/g, ' ');
-  if (sinComillas) s = s.replace(/;/g, ' ');
-  return s;
+// The one rule for the text fields of every annex file: the portal's files are read field by
+// field at each ";" and line by line, and a reader that honours quotes joins two lines at a
+// stray double quote; so no separator, quote or line break of a name, a seal or a code reaches
+// the file: each becomes a blank. Only the file text is cleaned, never the record.
+function _limpiarCampoAnexo(texto) {
+  const s = texto === null || texto === undefined ? '' : String(texto);
+  return s.replace(/[\r\n;"]/g, ' ');
 }
 
-// A cleaned field, wrapped in double quotes (inner quotes doubled) when it holds one of the
-// characters of `especiales` (for example ";\"" or ";,\"").
-function _campoAnexoCitado(v, especiales) {
-  const s = _limpiarCampoAnexo(v, false);
-  for (let i = 0; i < especiales.length; i++) {
-    if (s.indexOf(especiales.charAt(i)) >= 0) return '"' + s.replace(/"/g, '""') + '"';
-  }
-  return s;
-}
-
-function _lineaAnexo(fila, especiales) {
-  const campos = [];
-  for (let j = 0; j < fila.length; j++) campos.push(_campoAnexoCitado(fila[j], especiales));
-  return campos.join(';');
+function _lineaAnexo(fila) {
+  return fila.map(_limpiarCampoAnexo).join(';');
 }
 
 // The text of an annex file: fields joined with ";", rows with a line feed, no header line
 // and no line feed after the last row. The lines are written in slices (a month of tens of
 // thousands of rows took a task of a few hundred milliseconds) and joined once at the end.
-async function _textoAnexoPorPartes(filas, especiales, previa) {
-  const lineas = await _mapaPorPartes(filas, (f) => _lineaAnexo(f, especiales), null, previa);
+async function _textoAnexoPorPartes(filas, previa) {
+  const lineas = await _mapaPorPartes(filas, _lineaAnexo, null, previa);
   return lineas.join('\n');
 }
 

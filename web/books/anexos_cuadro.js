@@ -44,19 +44,9 @@ function _anxDescargarExcel(anexo, periodo) {
   _anxLibro(l.aoa, l.hoja, l.anchos, anexo.nombre(p, '.xlsx'));
 }
 
-// A text field of an annex file: these files have no quoting, so a ";" or a line
-// break would split the line; it becomes a blank (the stored record keeps its text).
-function _anxCampo(v) {
-  return _limpiarCampoAnexo(v, true);
-}
-
-function _anxLinea(valores) {
-  return valores.map(_anxCampo).join(';');
-}
-
 // The whole file: one line per row, a line feed between lines, none after the last.
 function _anxTextoArchivo(filas) {
-  return filas.map(_anxLinea).join('\n');
+  return filas.map(_lineaAnexo).join('\n');
 }
 
 const _ANX_XLSX = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';

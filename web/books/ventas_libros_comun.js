@@ -9,11 +9,9 @@ function _vMontoLibro(x) {
   return n === 0 ? '-' : fmt(n);
 }
 
-// A text field of a sales annex: the portal's files have no quoting, so a ";" or a line break
-// inside a name or a seal is written as a blank, by the cleaning step all annexes share. Only
-// the file text is cleaned, never the record.
+// A text field of a sales annex, by the cleaning rule all annexes share.
 function _vCampoAnexo(texto) {
-  return _limpiarCampoAnexo(_vTxt(texto), true);
+  return _limpiarCampoAnexo(_vTxt(texto));
 }
 
 // A record's ISO date as the sales annexes write it: DD/MM/YYYY; empty when it is not one.

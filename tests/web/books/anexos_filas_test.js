@@ -44,7 +44,7 @@ test('cada anexo: filas puras del mes declarado, fechas DD/MM/AAAA', () => {
   for (const [nombre, ...lineas] of ANEXOS) {
     const anexo = window.eval(nombre);
     const filas = anexo.filas(lista, MARZO, null);
-    assert.deepEqual(filas.map((f) => window._anxLinea(f.campos)), lineas, nombre);
+    assert.deepEqual(filas.map((f) => window._lineaAnexo(f.campos)), lineas, nombre);
     assert.equal(filas[0].doc, lista[0 + ANEXOS.findIndex((a) => a[0] === nombre)], nombre + ': la fila guarda su registro');
     for (const f of filas) {
       const fecha = f.campos.find((c) => /^\d+\/\d+\/\d+$/.test(String(c)));
@@ -86,6 +86,57 @@ test('los archivos de anexos llevan DD/MM/AAAA y solo el mes declarado, aunque e
   for (const id of ['vcsfIncluirAnt', 'vccfIncluirAnt', 'lIncluirAnt', 'a3IncluirAnt']) {
     const caja = document.getElementById(id);
     if (caja) caja.checked = false;
+  }
+});
+
+// A reader of ";" files that honours double quotes, as a spreadsheet does: the rows it sees.
+function filasConComillas(texto) {
+  const filas = [[]];
+  let campo = '', citado = false;
+  for (let i = 0; i < texto.length; i++) {
+    const c = texto[i];
+    if (citado) {
+      if (c === '"' && texto[i + 1] === '"') { campo += c; i++; } else if (c === '"') citado = false; else campo += c;
+    } else if (c === '"') citado = true;
+    else if (c === ';') { filas[filas.length - 1].push(campo); campo = ''; } else if (c === '\n') { filas[filas.length - 1].push(campo); campo = ''; filas.push([]); } else campo += c;
+  }
+  filas[filas.length - 1].push(campo);
+  return filas;
+}
+
+// Names, seals and codes chosen by the issuer, with every character that could move a field
+// or a line: each of the seven files keeps its lines and columns, and no quote reaches it.
+test('los siete anexos: ningún separador, comilla o salto de línea de un texto llega al archivo', async () => {
+  const { window, document } = pagina;
+  const sucio = (t) => '"' + t + '; "X"\r\nY';
+  const exportadores = ['dlA3CSV', 'dlPercepCSV', 'dlRetCSV', 'dlAntCSV', 'dlA5CSV', 'dlAnexoCsfCSV', 'dlAnexoCcfCSV'];
+  const compras = (t) => documentos().map((d) => ({ ...d, proveedor: d.proveedor.trim() ? t(d.proveedor) : d.proveedor,
+    selloRecep: t(d.selloRecep), duiProv: d.duiProv && t(d.duiProv) }));
+  const ventas = (t) => [
+    { codigoGen: t('V1'), tipoDte: '01', fecha: '2025-03-05', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113, selloRecep: t('S1') },
+    { codigoGen: 'V2', tipoDte: '03', fecha: '2025-03-09', nrcRec: t('55'), nombreRec: t('CLIENTE'), selloRecep: t('S2'),
+      numControl: t('DTE-03-M001P001-000000000000001'), totalGravadas: 200, debitoFiscal: 26, totalVenta: 226 },
+  ];
+  periodo(document, [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio'],
+    ['vcsfMes', 'vcsfAnio'], ['vccfMes', 'vccfAnio'], ['lMes', 'lAnio'], ['a3Mes', 'a3Anio']], '03', '2025');
+  const archivos = async (t) => {
+    ponerListas(window, compras(t), ventas(t));
+    const r = {};
+    for (const e of exportadores) {
+      const c = await capturar(window, e);
+      assert.equal(c.length, 1, e);
+      r[e] = c[0].content;
+    }
+    return r;
+  };
+  const limpios = await archivos((t) => t);
+  const sucios = await archivos(sucio);
+  for (const e of exportadores) {
+    const texto = sucios[e];
+    assert.ok(!/["\r]/.test(texto), e + ': ' + texto);
+    const columnas = (t) => filasConComillas(t).map((f) => f.length);
+    assert.deepEqual(columnas(texto), columnas(limpios[e]), e + ': ' + texto);
+    assert.ok(texto !== limpios[e], e + ': the fixture reaches its text fields');
   }
 });
 

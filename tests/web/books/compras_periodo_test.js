@@ -112,16 +112,10 @@ test('redondeo a dos decimales y a centavos, empates en ambos sentidos', async (
   assert.equal(w._credito13(19.5), 2.54);
 });
 
-test('limpieza de campos del anexo: CR y LF a blanco, ";" solo sin comillas', async () => {
+test('limpieza de campos del anexo: CR, LF, ";" y comillas a blanco', async () => {
   const { window: w } = await cargarCompras();
-  const casos = [
-    ['A\r\nB', false, 'A  B'], ['A\nB;C', false, 'A B;C'], ['A\nB;C', true, 'A B C'], [null, false, ''], [12.5, true, '12.5'],
-    ['"X"', true, '"X"'],
-  ];
-  for (const [t, sin, esp] of casos) assert.equal(w._limpiarCampoAnexo(t, sin), esp);
-  assert.equal(w._campoAnexoCitado('A;B\n"C"', ';"'), '"A;B ""C"""');
-  assert.equal(w._campoAnexoCitado('A,B', ';"'), 'A,B');
-  assert.equal(w._campoAnexoCitado('A,B', ';,"'), '"A,B"');
+  const casos = [['A\r\nB', 'A  B'], ['A\nB;C', 'A B C'], [null, ''], [undefined, ''], [12.5, '12.5'], ['"X"', ' X '], ['A,B', 'A,B']];
+  for (const [t, esp] of casos) assert.equal(w._limpiarCampoAnexo(t), esp, JSON.stringify(t));
 });
 
 test('clasificarExport y nombreDestinoExport', async () => {

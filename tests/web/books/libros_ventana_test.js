@@ -322,7 +322,7 @@ test('el ZIP hace los libros impresos, el Anexo 3 y los anexos de ventas por par
   cargar(200, 200);
   const pasos = [
     ['htmlLibroCompras', '_libroFila'], ['htmlLibroVentasCsf', '_vFilaCsf'], ['htmlLibroVentasCcf', '_vFilaVentaCcf'],
-    ['htmlLibroCompras', '_libroFilaHTML'], ['dlA3CSV', '_a3Fila'], ['dlA3CSV', '_campoAnexoCitado'],
+    ['htmlLibroCompras', '_libroFilaHTML'], ['dlA3CSV', '_a3Fila'], ['dlA3CSV', '_limpiarCampoAnexo'],
     ['dlAnexoCsfCSV', '_vRegistroAnexoCsf'], ['dlAnexoCcfCSV', '_vLineaAnexoCcf'],
   ];
   const hacer = async (f) => {

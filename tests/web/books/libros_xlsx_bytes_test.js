@@ -233,13 +233,13 @@ test('Anexo 3: el texto se escribe por partes y es el mismo sin turnos forzados'
   const pagina = await paginaDelMes(false, VARIANTES[0]);
   const [sinTurnos] = await capturar(pagina, 'dlAnexo3ComprasCSV');
   trocearSiempre(pagina);
-  const citar = pagina._campoAnexoCitado;
+  const citar = pagina._limpiarCampoAnexo;
   let enEsteTurno = 0, mayor = 0;
   const turnos = pagina._ceder;
   pagina._ceder = () => { enEsteTurno = 0; return turnos(); };
-  pagina._campoAnexoCitado = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return citar(...a); };
+  pagina._limpiarCampoAnexo = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return citar(...a); };
   const [archivo] = await capturar(pagina, 'dlAnexo3ComprasCSV');
-  pagina._campoAnexoCitado = citar;
+  pagina._limpiarCampoAnexo = citar;
   pagina._ceder = turnos;
   const filas = pagina.getA3Rows().rows;
   assert.ok(filas.length > 100, `${filas.length} filas`);
