@@ -311,9 +311,11 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
                                        ? n->second
                                        : "n.º " + num + " en " + _carpeta_legible(carpeta);
         if (!_borrado_entretanto(r))
-            throw ErrorCorreo("el servidor no entregó el correo " + nombre +
-                              (r.estado != "OK" && !r.items.empty() ? " (" + r.items[0].texto + ")"
-                                                                    : std::string()));
+            throw ErrorCorreo(
+                "el servidor no entregó el correo " + nombre +
+                (r.estado != "OK" && !r.items.empty()
+                     ? " (" + std::string(_primeros_caracteres(r.items[0].texto, 200)) + ")"
+                     : std::string()));
         _log("  ⚠ Correo borrado del buzón durante la descarga, no se leyó: " + nombre);
         _anotar_correo_con_error();
         return;

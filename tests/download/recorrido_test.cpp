@@ -483,6 +483,32 @@ TEST(RecorridoBorrados, CorreoBorradoEntretantoSeNombraUnaVez) {
         EXPECT_EQ(STATE.descarga_correos_error, 3);  // the page says the log names them
     }
     EXPECT_TRUE(lineas_log().back().rfind("✅ Cuenta", 0) == 0) << lineas_log().back();
+
+    // A refusal that does not say the message is gone is an error, still naming the mail.
+    class Rechaza : public SinLotes {
+      public:
+        explicit Rechaza(ConexionCorreo& c) : SinLotes(c), c_(c) {}
+        std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                       const std::string& q) override {
+            return c_.fetch_varios(nums, q);
+        }
+        RespuestaCorreo fetch(const std::string& num, const std::string& q) override {
+            if (num == "1" && q.find("RFC822") != std::string::npos)
+                return {"NO", {{"[SERVERBUG] fallo interno", std::nullopt}}};
+            return c_.fetch(num, q);
+        }
+
+      private:
+        ConexionCorreo& c_;
+    };
+    estado_limpio();
+    auto c2 = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    Rechaza rechaza(*c2);
+    _recorrer_buzon(rechaza, USUARIO, 2025y / 12 / 1, 2025y / 12 / 31, false, false, false);
+    EXPECT_TRUE(tiene(lineas_log(),
+                      "  ⚠ Error: el servidor no entregó el correo «Aviso 1» del "
+                      "15/12/2025 en INBOX ([SERVERBUG] fallo interno)"));
+    EXPECT_TRUE(tiene(lineas_log(), "📧 Aviso 4"));
     unsetenv("VELARIX_CA_FILE");
 }
 
