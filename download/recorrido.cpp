@@ -149,6 +149,7 @@ void marcar_progreso(long long pos, const std::string& carpeta, size_t total) {
 struct Adelanto {
     Prefiltro& prefiltro;
     const std::unordered_map<std::string, size_t>& tamanos;
+    const std::unordered_map<std::string, std::string>& nombres;
     VentanaAdelanto ventana;
 };
 
@@ -187,6 +188,31 @@ std::string dia_corto(Fecha d) {
     return b;
 }
 
+// The date a message is filed by: its Date header, else the internal date of the fetch reply's
+// texts.
+std::optional<Instante> fecha_del_correo(GMimeMessage* msg,
+                                         const std::vector<const std::string*>& textos) {
+    std::optional<Instante> cabecera, interna;
+    if (auto fecha = _cabecera_mensaje(msg, "Date")) cabecera = _fecha_cabecera(*fecha);
+    for (const std::string* t : textos)
+        if (!interna) interna = _fecha_interna_de_respuesta(*t);
+    return _fecha_del_correo(cabecera, interna);
+}
+
+std::string asunto_de(GMimeMessage* msg) {
+    auto subject = _cabecera_mensaje(msg, "Subject");
+    return subject ? _decode_hdr(*subject) : "(sin asunto)";
+}
+
+// How a log line names a message the walk could not read: its subject and date as the batch
+// peeked them, else its number, and the folder.
+std::string nombre_del_correo(GMimeMessage* msg, const std::vector<const std::string*>& textos,
+                              const std::string& carpeta) {
+    std::string n = "«" + std::string(_primeros_caracteres(asunto_de(msg), 55)) + "»";
+    if (auto f = fecha_del_correo(msg, textos)) n += " del " + dia_corto(_dia_el_salvador(*f));
+    return n + " en " + carpeta;
+}
+
 // The search was wider than the window: a message stays when the date it is filed by is a day
 // of the window in El Salvador. The line that says why one is left out, or nothing when it
 // stays (a message with no date at all stays). `textos` are the fetch reply's texts, where the
@@ -194,14 +220,9 @@ std::string dia_corto(Fecha d) {
 std::optional<std::string> fuera_del_periodo(GMimeMessage* msg,
                                              const std::vector<const std::string*>& textos,
                                              const CuentaEnCurso& cuenta) {
-    std::optional<Instante> cabecera, interna;
-    if (auto fecha = _cabecera_mensaje(msg, "Date")) cabecera = _fecha_cabecera(*fecha);
-    for (const std::string* t : textos)
-        if (!interna) interna = _fecha_interna_de_respuesta(*t);
-    const auto f = _fecha_del_correo(cabecera, interna);
+    const auto f = fecha_del_correo(msg, textos);
     if (!f || _en_ventana(*f, cuenta.desde, cuenta.hasta)) return std::nullopt;
-    auto subject = _cabecera_mensaje(msg, "Subject");
-    const std::string asunto = subject ? _decode_hdr(*subject) : "(sin asunto)";
+    const std::string asunto = asunto_de(msg);
     return "  ↷ " + std::string(_primeros_caracteres(asunto, 55)) + " — del " +
            dia_corto(_dia_el_salvador(*f)) + ", fuera del período: omitido";
 }
@@ -219,13 +240,15 @@ struct DelPeriodo {
     std::vector<std::string> quedan;
     std::unordered_map<std::string, bool> propios;
     std::unordered_map<std::string, size_t> tamanos;
+    std::unordered_map<std::string, std::string> nombres;  // as nombre_del_correo gives them
 };
 
 // The messages of the search that belong to the window, by their dates peeked a batch at a
 // time; each one left out gets its line. A message a batch did not answer stays for now: its
 // full fetch brings its dates.
 DelPeriodo del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
-                       const std::vector<std::string>& ids, bool incluir_enviados) {
+                       const std::vector<std::string>& ids, bool incluir_enviados,
+                       const std::string& carpeta) {
     DelPeriodo r;
     for (size_t desde = 0; desde < ids.size(); desde += Prefiltro::LOTE) {
         const auto hasta = std::min(ids.size(), desde + Prefiltro::LOTE);
@@ -243,14 +266,17 @@ DelPeriodo del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
             auto it = fechas.find(num);
             std::optional<std::string> fuera;
             std::optional<bool> propio;
+            std::optional<std::string> nombre;
             if (it != fechas.end()) {
                 try {
                     MensajeMime m = _parsear_mensaje(*it->second.literal);
                     if (m) fuera = fuera_del_periodo(m.get(), {&it->second.texto}, cuenta);
                     if (m && !incluir_enviados) propio = de_cabecera(m.get(), cuenta.usuario);
+                    if (m) nombre = nombre_del_correo(m.get(), {&it->second.texto}, carpeta);
                 } catch (...) {
                     fuera.reset();  // judged again at its full fetch
                     propio.reset();
+                    nombre.reset();
                 }
             }
             if (fuera) {
@@ -259,6 +285,7 @@ DelPeriodo del_periodo(ConexionCorreo& conn, const CuentaEnCurso& cuenta,
             }
             r.quedan.push_back(num);
             if (propio) r.propios.emplace(num, *propio);
+            if (nombre) r.nombres.emplace(num, std::move(*nombre));
             if (it != fechas.end())
                 if (auto t = _tamano_de_respuesta(it->second.texto)) r.tamanos.emplace(num, *t);
         }
@@ -278,7 +305,21 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
     const RespuestaCorreo r = conn.fetch(num, CONSULTA_COMPLETA);
     adelantar(conn, ids, i + 1, false, adelanto, incluir_enviados);
     const ItemCorreo* par = primer_par(r);
-    if (!par) throw ErrorCorreo("FETCH sin el mensaje");
+    if (!par) {
+        auto n = adelanto.nombres.find(num);
+        const std::string nombre = n != adelanto.nombres.end()
+                                       ? n->second
+                                       : "n.º " + num + " en " + _carpeta_legible(carpeta);
+        if (!_borrado_entretanto(r))
+            throw ErrorCorreo(
+                "el servidor no entregó el correo " + nombre +
+                (r.estado != "OK" && !r.items.empty()
+                     ? " (" + std::string(_primeros_caracteres(r.items[0].texto, 200)) + ")"
+                     : std::string()));
+        _log("  ⚠ Correo borrado del buzón durante la descarga, no se leyó: " + nombre);
+        _anotar_correo_con_error();
+        return;
+    }
     CorreoEnCurso correo;
     correo.carpeta = carpeta;
     correo.i = static_cast<long long>(i);
@@ -318,13 +359,15 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
     } catch (const ErrorCorreo&) {
         abierta = false;
     }
+    // The name goes to the server as the server gave it; the log shows it decoded.
+    const std::string legible = _carpeta_legible(carpeta);
     if (!abierta) {
-        _log("⚠ Sin acceso a: " + carpeta);
+        _log("⚠ Sin acceso a: " + legible);
         return;
     }
-    _log("📁 " + carpeta);
-    auto periodo =
-        del_periodo(conn, cuenta, numeros(conn.search(std::nullopt, criterio)), incluir_enviados);
+    _log("📁 " + legible);
+    auto periodo = del_periodo(conn, cuenta, numeros(conn.search(std::nullopt, criterio)),
+                               incluir_enviados, legible);
     const std::vector<std::string>& ids = periodo.quedan;
     if (ids.empty()) {
         _log("  Sin correos en el período.");
@@ -336,10 +379,10 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         STATE.descarga_total = static_cast<long long>(ids.size());
     }
     Prefiltro prefiltro(conn, ids, cuenta.usuario, std::move(periodo.propios));
-    Adelanto adelanto{prefiltro, periodo.tamanos, {}};
+    Adelanto adelanto{prefiltro, periodo.tamanos, periodo.nombres, {}};
     for (size_t i = 0; i < ids.size(); ++i) {
         if (detener()) return;
-        marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
+        marcar_progreso(static_cast<long long>(i) + 1, legible, ids.size());
         try {
             un_correo(conn, cuenta, carpeta, ids, i, adelanto, solo_dte, incluir_enviados);
         } catch (const ErrorConexion&) {
@@ -393,15 +436,28 @@ std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool
     if (!todas) return carpetas;
     const RespuestaCorreo lst = conn.list();
     const auto excluir = _palabras_excluidas(incluir_enviados);
+    bool con_inbox = false;
+    size_t listadas = 0;
     for (const auto& item : lst.items) {
         auto c = _carpeta_de_lista(item);
         if (!c || c->nombre.empty()) continue;
+        ++listadas;
         const std::string& n = c->nombre;
+        con_inbox = con_inbox || _igual_sin_caso(n, "INBOX");
         if (std::find(carpetas.begin(), carpetas.end(), n) != carpetas.end()) continue;
-        const std::string bajo = _minusculas_unicode(n);
+        const std::string bajo = _minusculas_unicode(_carpeta_legible(n));
         bool fuera = false;
         for (const auto& w : excluir) fuera = fuera || _contiene(bajo, w);
         if (!fuera) carpetas.push_back(n);
+    }
+    // A server that does not even name INBOX has not shown its folders (Cyrus does this for
+    // some logins): the walk can only read what it knows of, and says so.
+    if (!con_inbox && conn.lista_carpetas()) {
+        std::string leidas;
+        for (const auto& c : carpetas) leidas += (leidas.empty() ? "" : ", ") + _carpeta_legible(c);
+        _log("⚠ La lista de carpetas del servidor no nombra INBOX (" + std::to_string(listadas) +
+             " carpeta(s) listadas): puede haber carpetas sin revisar");
+        _log("  Se revisan solo: " + leidas);
     }
     return carpetas;
 }

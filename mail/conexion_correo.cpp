@@ -1,6 +1,11 @@
 #include "mail/conexion_correo.h"
 
 #include <cctype>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/texto.h"
 
 namespace velarix {
 
@@ -43,7 +48,84 @@ bool es_nil(const std::string& s) {
            std::toupper(static_cast<unsigned char>(s[2])) == 'L';
 }
 
+// The value of one character of modified base64 ("," in place of "/"), or -1.
+int valor_b64_imap(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == ',') return 63;
+    return -1;
+}
+
+// The UTF-16 text of one shifted run (between "&" and "-") appended as UTF-8; false when the
+// run is not modified base64 of whole UTF-16 units with paired surrogates.
+bool anexar_utf16(std::string_view run, std::string& out) {
+    std::uint32_t bits = 0;
+    int n = 0;
+    std::vector<char16_t> unidades;
+    for (char c : run) {
+        const int v = valor_b64_imap(c);
+        if (v < 0) return false;
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        n += 6;
+        if (n >= 16) {
+            n -= 16;
+            unidades.push_back(static_cast<char16_t>((bits >> n) & 0xFFFF));
+        }
+    }
+    // What is left over is padding: fewer than six bits, all zero.
+    if (unidades.empty() || n >= 6 || (bits & ((1u << n) - 1)) != 0) return false;
+    for (std::size_t i = 0; i < unidades.size(); ++i) {
+        char32_t cp = unidades[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 1 >= unidades.size() || unidades[i + 1] < 0xDC00 || unidades[i + 1] > 0xDFFF)
+                return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unidades[++i] - 0xDC00);
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+        }
+        _anexar_cp(out, cp);
+    }
+    return true;
+}
+
+std::string mayusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
+
+bool _borrado_entretanto(const RespuestaCorreo& r) {
+    if (r.estado == "OK" && r.items.empty()) return true;
+    for (const auto& it : r.items) {
+        const std::string t = mayusculas(it.texto);
+        if (t.find("EXPUNGEISSUED") != std::string::npos ||
+            t.find("RFC822 NIL") != std::string::npos || t.find("] NIL") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string _carpeta_legible(const std::string& nombre) {
+    std::string out;
+    for (std::size_t i = 0; i < nombre.size(); ++i) {
+        if (nombre[i] != '&') {
+            out += nombre[i];
+            continue;
+        }
+        const std::size_t fin = nombre.find('-', i + 1);
+        if (fin == std::string::npos) return nombre;
+        if (fin == i + 1) {
+            out += '&';
+        } else if (!anexar_utf16(std::string_view(nombre).substr(i + 1, fin - i - 1), out)) {
+            return nombre;
+        }
+        i = fin;
+    }
+    return out;
+}
 
 std::optional<CarpetaLista> _carpeta_de_lista(const ItemCorreo& item) {
     Cursor c{item.texto};

@@ -61,6 +61,10 @@ class ConexionCorreo {
     // pair when the name came as a literal. Read the name with _carpeta_de_lista.
     virtual RespuestaCorreo list() = 0;
 
+    // Whether list() names the mailbox's folders, INBOX among them; false for a connection
+    // whose one search already covers the whole mailbox, so an empty list leaves nothing out.
+    virtual bool lista_carpetas() const { return true; }
+
     // EXAMINE when readonly (fetches then change no flags), else SELECT. carpeta is the mailbox
     // name itself as _carpeta_de_lista gives it; it is sent quoted (or as a literal) here, so
     // the caller never quotes. OK: items [the EXISTS count]; NO: ("NO", [server text]) and no
@@ -115,5 +119,15 @@ struct CarpetaLista {
 
 // The mailbox of one item of list(); none when the item is not LIST data.
 std::optional<CarpetaLista> _carpeta_de_lista(const ItemCorreo& item);
+
+// Whether a fetch reply that holds no message says the message is gone: expunged by another
+// client since the search (the EXPUNGEISSUED code, its body given as NIL, or an OK that left the
+// message out, as servers may).
+bool _borrado_entretanto(const RespuestaCorreo& r);
+
+// A mailbox name as the user reads it: IMAP's modified UTF-7 ("Facturas electr&APM-nicas")
+// decoded into UTF-8. A name that is not valid modified UTF-7 comes back as it is; the
+// encoded name stays the one sent to the server.
+std::string _carpeta_legible(const std::string& nombre);
 
 }  // namespace velarix

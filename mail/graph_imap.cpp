@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <set>
 
 #include "engine/base64.h"
 #include "engine/json_acotado.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* GRAPH_BASE = "https://graph.microsoft.com/v1.0";
 constexpr long ESPERA_GRAPH = 60;
 constexpr int MAX_PAGINAS = 60;
-constexpr int ADJUNTOS_POR_PAGINA = 25;
+constexpr std::size_t MENSAJES_POR_PAGINA = 50;
+constexpr std::size_t ADJUNTOS_POR_PAGINA = 25;
 // Midnight in El Salvador as a UTC time of day.
 constexpr const char* HORA_UTC_MEDIANOCHE = "T06:00:00Z";
 
@@ -45,6 +47,17 @@ std::optional<std::string> fecha_rfc5322(const std::string& iso) {
     char b[48];
     std::snprintf(b, sizeof b, "%d %s %04d %02d:%02d:%02d +0000", d, meses[m - 1], a, h, mi, se);
     return std::string(b);
+}
+
+// The entries of a page's "value" beyond what the page was asked for are dropped: a server
+// that sends more cannot make the listing grow past its limits. True when some were dropped.
+bool recortar_pagina(ordered_json& pagina, std::size_t maximo) {
+    if (!pagina.is_object()) return false;
+    auto v = pagina.find("value");
+    if (v == pagina.end() || !v->is_array() || v->size() <= maximo) return false;
+    auto& a = v->get_ref<ordered_json::array_t&>();
+    a.erase(a.begin() + static_cast<std::ptrdiff_t>(maximo), a.end());
+    return true;
 }
 
 // A text member, "" when missing or not a text.
@@ -167,12 +180,25 @@ RespuestaCorreo GraphIMAP::search(const std::optional<std::string>&, const std::
                                HORA_UTC_MEDIANOCHE;
     std::string url = base + (todas ? "/me/messages" : "/me/mailFolders/inbox/messages") +
                       "?$filter=" + _codificar_url(filtro, true) +
-                      "&$select=id,subject,receivedDateTime,hasAttachments,from&$top=50";
+                      "&$select=id,subject,receivedDateTime,hasAttachments,from&$top=" +
+                      std::to_string(MENSAJES_POR_PAGINA);
     const std::string origen = _origen_https(base);
     msgs.clear();
     int paginas = 0;
+    bool recortada = false;
+    std::set<std::string> pedidas;
     while (!url.empty() && paginas < MAX_PAGINAS) {
+        // A link back to a page already read would list the same messages again, for ever.
+        if (!pedidas.insert(url).second) {
+            _log(
+                "⚠ Microsoft 365: el listado de mensajes vuelve a una página ya leída; se "
+                "revisan los " +
+                std::to_string(msgs.size()) + " mensajes leídos hasta ahí");
+            url.clear();
+            break;
+        }
         ordered_json pagina = get_(url, token);
+        recortada = recortar_pagina(pagina, MENSAJES_POR_PAGINA) || recortada;
         if (pagina.is_object()) {
             auto v = pagina.find("value");
             if (v != pagina.end() && v->is_array())
@@ -184,8 +210,13 @@ RespuestaCorreo GraphIMAP::search(const std::optional<std::string>&, const std::
         if (!url.empty() && (origen.empty() || _origen_https(url) != origen))
             throw ErrorCorreo("Graph: the next page link leaves the mail API");
     }
+    if (recortada)
+        _log("⚠ Microsoft 365: una página del listado trajo más de " +
+             std::to_string(MENSAJES_POR_PAGINA) +
+             " mensajes; de cada página se toman solo los primeros " +
+             std::to_string(MENSAJES_POR_PAGINA));
     if (!url.empty())
-        _log("⚠ Microsoft 365: más de " + std::to_string(MAX_PAGINAS * 50) +
+        _log("⚠ Microsoft 365: más de " + std::to_string(MAX_PAGINAS * MENSAJES_POR_PAGINA) +
              " mensajes en el periodo; solo se revisan los primeros " +
              std::to_string(msgs.size()));
     std::string numeros;
@@ -284,7 +315,8 @@ RespuestaCorreo GraphIMAP::fetch(const std::string& num, const std::string&) {
     ordered_json adjuntos;
     if (verdadero(mensaje, "hasAttachments") || verdadero(resumen, "hasAttachments")) {
         adjuntos = get_(base + "/attachments?$top=" + std::to_string(ADJUNTOS_POR_PAGINA), token);
-        if (adjuntos.is_object() && adjuntos.contains("@odata.nextLink"))
+        if (recortar_pagina(adjuntos, ADJUNTOS_POR_PAGINA) ||
+            (adjuntos.is_object() && adjuntos.contains("@odata.nextLink")))
             _log("    ⚠ Más de " + std::to_string(ADJUNTOS_POR_PAGINA) +
                  " adjuntos en un correo: solo se revisan los primeros " +
                  std::to_string(ADJUNTOS_POR_PAGINA));

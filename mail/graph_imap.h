@@ -32,6 +32,7 @@ class GraphIMAP : public ConexionCorreo {
               bool incluir_enviados = false, Getter get = _graph_get);
 
     RespuestaCorreo list() override;  // ("OK", []): the walk reads the inbox alone
+    bool lista_carpetas() const override { return false; }
     RespuestaCorreo select(const std::string& carpeta, bool readonly = true) override;
     // Lists the messages received from midnight UTC of desde to midnight UTC after hasta,
     // following @odata.nextLink (60 pages at most) only while it stays on the API's own

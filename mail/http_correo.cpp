@@ -7,14 +7,27 @@
 #include "engine/conexion_https.h"
 #include "mail/conexion_correo.h"
 #include "mail/detencion.h"
+#include "mail/lector_imap.h"
 #include "platform/carpetas.h"
 
 namespace velarix {
 
 namespace {
 
+// The body as it comes, up to its cap: past it the transfer is aborted, so a server that sends
+// without end costs no more than one large reply.
+struct Cuerpo {
+    std::string* texto;
+    bool excedido = false;
+};
+
 size_t guardar(char* datos, size_t t, size_t n, void* destino) {
-    static_cast<std::string*>(destino)->append(datos, t * n);
+    auto* c = static_cast<Cuerpo*>(destino);
+    if (c->texto->size() + t * n > IMAP_MAX_RESPUESTA) {
+        c->excedido = true;
+        return 0;  // aborts the transfer
+    }
+    c->texto->append(datos, t * n);
     return t * n;
 }
 
@@ -95,8 +108,10 @@ RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
     _verificar_tls(h, *raices);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, segundos);
     const ListaCurl lista = _cabeceras_curl(h, cabeceras);
+    Cuerpo destino{&r.cuerpo};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.cuerpo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &destino);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(IMAP_MAX_RESPUESTA));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, cabecera);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.razon);
     _metodo_curl(h, metodo, cuerpo);
@@ -108,6 +123,8 @@ RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,
     }
     CURLcode e = curl_easy_perform(h);
     if (detenida) throw ErrorDetenido("detenido por el usuario");
+    if (destino.excedido || e == CURLE_FILESIZE_EXCEEDED)
+        throw ErrorCorreo("reply larger than " + _tamano_texto(IMAP_MAX_RESPUESTA));
     if (e != CURLE_OK) throw ErrorCorreo(std::string(error[0] ? error : curl_easy_strerror(e)));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.codigo);
     return r;

@@ -14,7 +14,8 @@ struct RespuestaHttp {
 };
 
 // One request over HTTPS only, no redirects followed, segundos for the whole exchange. Throws
-// ErrorCorreo with the client's text on a network, TLS or time-out failure; any status answers.
+// ErrorCorreo with the client's text on a network, TLS or time-out failure, and on a body
+// larger than an IMAP reply may be (IMAP_MAX_RESPUESTA); any status answers.
 // With `detenible` (a request of the mail download) a stop of the download cuts it at once,
 // with ErrorDetenido.
 RespuestaHttp _https_pedir(const std::string& metodo, const std::string& url,

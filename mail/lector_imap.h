@@ -26,10 +26,12 @@ long long _literal_al_final(const std::string& texto);
 // (its lines and literals), and all the responses to one command. A message is one literal
 // and mail rarely passes tens of megabytes, so these leave room while a hostile server that
 // sends without end is cut long before the engine runs out of memory.
+inline constexpr std::size_t IMAP_MAX_RESPUESTA = 272u << 20;
+
 struct LimitesImap {
     std::size_t linea = 16u << 20;
     std::size_t literal = 256u << 20;
-    std::size_t respuesta = 272u << 20;
+    std::size_t respuesta = IMAP_MAX_RESPUESTA;
     std::size_t comando = 320u << 20;
 };
 

@@ -24,7 +24,8 @@ function leerCuerpo(req) {
   return new Promise((r) => { const p = []; req.on('data', (d) => p.push(d)); req.on('end', () => r(Buffer.concat(p).toString('utf8'))); });
 }
 
-// token(form) answers { status, json } for each token request; graph(url) the Graph reply;
+// token(form) answers { status, json } (or { status, sinFin: { inicio, trozo } }) for each token
+// request; graph(url) the Graph reply, in the same shapes;
 // autorizar(query) the address the authorize page sends the browser back to.
 async function iniciarMicrosoft({ token, graph, autorizar } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-ms-'));
@@ -44,6 +45,17 @@ async function iniciarMicrosoft({ token, graph, autorizar } = {}) {
       if (req.method === 'POST' && /\/oauth2\/v2\.0\/token$/.test(req.url) && token) r = await token(form, req.url);
       else if (req.url.startsWith('/v1.0/') && graph) r = await graph(req.url, req.headers);
       res.writeHead(r.status, { 'Content-Type': 'application/json' });
+      // sinFin: a body that never ends, its opening text then the same chunk for as long as the
+      // client reads.
+      if (r.sinFin) {
+        const trozo = r.sinFin.trozo;
+        const seguir = () => { while (!res.destroyed && res.write(trozo)); };
+        res.on('drain', seguir);
+        res.on('error', () => {});
+        res.write(r.sinFin.inicio);
+        seguir();
+        return;
+      }
       res.end(JSON.stringify(r.json));
     });
   await new Promise((r) => servidor.listen(0, '127.0.0.1', r));

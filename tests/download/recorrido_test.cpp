@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "mail/graph_imap.h"
 #include "mail/imap.h"
 #include "tests/download/correo_prueba.h"
 #include "tests/mail/dovecot.h"
@@ -369,6 +370,180 @@ TEST(RecorridoAdelanto, VariosFetchsEnVueloEnElOrdenDeLaBusqueda) {
     EXPECT_GT(r.max_en_vuelo, 2u);
     EXPECT_LE(r.max_en_vuelo, FETCHS_ADELANTADOS);
     EXPECT_TRUE(lineas_log().back().rfind("✅ Cuenta", 0) == 0) << lineas_log().back();
+    unsetenv("VELARIX_CA_FILE");
+}
+
+// A connection whose folder list is the given one, as servers that do not show every folder
+// answer it.
+class ListaFija : public SinLotes {
+  public:
+    ListaFija(ConexionCorreo& c, std::vector<ItemCorreo> lista) : SinLotes(c), lista_(lista) {}
+    RespuestaCorreo list() override { return {"OK", lista_}; }
+
+  private:
+    std::vector<ItemCorreo> lista_;
+};
+
+// A folder list that does not name INBOX (Cyrus answers some logins with none at all): the walk
+// reads what it knows of and the log says so, naming it; a list with INBOX, or the Graph
+// adapter's empty one (its search covers every folder), says nothing.
+TEST(RecorridoCarpetas, ListaSinInboxLoDiceYNombraLoRevisado) {
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    d.carpeta("Clientes");
+    const std::string aviso = "carpeta(s) listadas): puede haber carpetas sin revisar";
+    const struct {
+        std::optional<std::vector<ItemCorreo>> lista;  // none: the server's own
+        std::vector<std::string> lineas;
+    } casos[] = {
+        {std::vector<ItemCorreo>{},
+         {"⚠ La lista de carpetas del servidor no nombra INBOX (0 " + aviso,
+          "  Se revisan solo: INBOX"}},
+        {std::vector<ItemCorreo>{{"(\\HasNoChildren) \".\" Clientes", std::nullopt}},
+         {"⚠ La lista de carpetas del servidor no nombra INBOX (1 " + aviso,
+          "  Se revisan solo: INBOX, Clientes"}},
+        {std::vector<ItemCorreo>{{"(\\HasNoChildren) \".\" \"INBOX\"", std::nullopt},
+                                 {"(\\HasNoChildren) \".\" Clientes", std::nullopt}},
+         {}},
+        {std::nullopt, {}},
+    };
+    for (const auto& caso : casos) {
+        estado_limpio();
+        auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+        ListaFija fija(*c, caso.lista.value_or(std::vector<ItemCorreo>{}));
+        _recorrer_buzon(caso.lista ? static_cast<ConexionCorreo&>(fija) : *c, USUARIO, hoy(), hoy(),
+                        false, true, false);
+        std::vector<std::string> avisos;
+        const auto l = lineas_log();
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i].find("no nombra INBOX") != std::string::npos) {
+                avisos.push_back(l[i]);
+                if (i + 1 < l.size()) avisos.push_back(l[i + 1]);
+            }
+        EXPECT_EQ(avisos, caso.lineas) << caso.lineas.size();
+        // The walk still reads what it was told of.
+        EXPECT_EQ(tiene(l, "📁 Clientes"), !caso.lista || !caso.lista->empty());
+    }
+    estado_limpio();
+    GraphIMAP g(USUARIO, "tok", hoy(), hoy(), true, false,
+                [](const std::string&, const std::string&) { return ordered_json::object(); });
+    EXPECT_EQ(_elegir_carpetas(g, true, false), std::vector<std::string>{"INBOX"});
+    EXPECT_EQ(lineas_log(), std::vector<std::string>{});
+    unsetenv("VELARIX_CA_FILE");
+}
+
+// A connection over which another client expunges messages during the walk: one after the
+// search, before any of its dates were read, the others once the walk knows their subjects.
+class BorraEntretanto : public SinLotes {
+  public:
+    BorraEntretanto(ConexionCorreo& c, DovecotPrueba& d, std::string antes,
+                    std::vector<std::string> despues)
+        : SinLotes(c), c_(c), d_(d), antes_(std::move(antes)), despues_(std::move(despues)) {}
+    RespuestaCorreo search(const std::optional<std::string>& cs, const std::string& q) override {
+        RespuestaCorreo r = c_.search(cs, q);
+        d_.borrar(USUARIO, "INBOX", antes_);
+        return r;
+    }
+    std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                   const std::string& q) override {
+        auto r = c_.fetch_varios(nums, q);
+        for (const auto& id : despues_) d_.borrar(USUARIO, "INBOX", id);
+        despues_.clear();
+        return r;
+    }
+    void adelantar_fetch(const std::string& num, const std::string& q) override {
+        c_.adelantar_fetch(num, q);
+    }
+
+  private:
+    ConexionCorreo& c_;
+    DovecotPrueba& d_;
+    std::string antes_;
+    std::vector<std::string> despues_;
+};
+
+// A mail expunged by another client while the walk runs is named once, by its subject and date
+// when the walk had read them, else by its number, as deleted meanwhile; the others are read.
+TEST(RecorridoBorrados, CorreoBorradoEntretantoSeNombraUnaVez) {
+    estado_limpio();
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    for (int n = 1; n <= 5; ++n)
+        d.agregar("INBOX",
+                  "From: Proveedor <ventas@proveedor.test>\r\nSubject: Aviso " + std::to_string(n) +
+                      "\r\nDate: Mon, 15 Dec 2025 10:00:00 -0600\r\n" + "Message-ID: <" +
+                      std::to_string(n) + "@p>\r\n\r\nx\r\n",
+                  "2025-12-15 16:00:00 UTC");
+    auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    BorraEntretanto b(*c, d, "<2@p>", {"<3@p>", "<5@p>"});
+    _recorrer_buzon(b, USUARIO, 2025y / 12 / 1, 2025y / 12 / 31, false, false, false);
+    std::vector<std::string> avisos, vistos;
+    for (const auto& l : lineas_log()) {
+        if (l.find("⚠") != std::string::npos) avisos.push_back(l);
+        if (l.rfind("📧 ", 0) == 0) vistos.push_back(l);
+    }
+    const std::string borrado = "  ⚠ Correo borrado del buzón durante la descarga, no se leyó: ";
+    std::sort(avisos.begin(), avisos.end());
+    EXPECT_EQ(avisos, (std::vector<std::string>{borrado + "n.º 2 en INBOX",
+                                                borrado + "«Aviso 3» del 15/12/2025 en INBOX",
+                                                borrado + "«Aviso 5» del 15/12/2025 en INBOX"}));
+    std::sort(vistos.begin(), vistos.end());
+    EXPECT_EQ(vistos, (std::vector<std::string>{"📧 Aviso 1", "📧 Aviso 4"}));
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_EQ(STATE.descarga_correos_error, 3);  // the page says the log names them
+    }
+    EXPECT_TRUE(lineas_log().back().rfind("✅ Cuenta", 0) == 0) << lineas_log().back();
+
+    // A refusal that does not say the message is gone is an error, still naming the mail.
+    class Rechaza : public SinLotes {
+      public:
+        explicit Rechaza(ConexionCorreo& c) : SinLotes(c), c_(c) {}
+        std::map<std::string, ItemCorreo> fetch_varios(const std::vector<std::string>& nums,
+                                                       const std::string& q) override {
+            return c_.fetch_varios(nums, q);
+        }
+        RespuestaCorreo fetch(const std::string& num, const std::string& q) override {
+            if (num == "1" && q.find("RFC822") != std::string::npos)
+                return {"NO", {{"[SERVERBUG] fallo interno", std::nullopt}}};
+            return c_.fetch(num, q);
+        }
+
+      private:
+        ConexionCorreo& c_;
+    };
+    estado_limpio();
+    auto c2 = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    Rechaza rechaza(*c2);
+    _recorrer_buzon(rechaza, USUARIO, 2025y / 12 / 1, 2025y / 12 / 31, false, false, false);
+    EXPECT_TRUE(tiene(lineas_log(),
+                      "  ⚠ Error: el servidor no entregó el correo «Aviso 1» del "
+                      "15/12/2025 en INBOX ([SERVERBUG] fallo interno)"));
+    EXPECT_TRUE(tiene(lineas_log(), "📧 Aviso 4"));
+    unsetenv("VELARIX_CA_FILE");
+}
+
+// A folder whose name is not ASCII travels in IMAP's modified UTF-7: the log shows it decoded,
+// the server still gets it encoded, so its mail is read.
+TEST(RecorridoCarpetas, NombreDeCarpetaSeMuestraDecodificado) {
+    estado_limpio();
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    const std::string carpeta = "Facturas electr&APM-nicas";
+    d.carpeta(carpeta);
+    d.agregar(carpeta,
+              mensaje(cabeceras("DTE de abril", "Proveedor <ventas@proveedor.com.sv>", "<f@p>"),
+                      {texto("x"), adjunto("f.json", "application/json", dte_json(C_CLI))}));
+    auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    _recorrer_buzon(*c, USUARIO, hoy(), hoy(), true, true, false);
+    const auto l = lineas_log();
+    EXPECT_TRUE(tiene(l, "📁 Facturas electrónicas"));
+    EXPECT_FALSE(tiene(l, "📁 " + carpeta));
+    EXPECT_EQ(bloque(l, "DTE de abril"), std::vector<std::string>{"  ✓ JSON nuevo: f.json"});
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_EQ(STATE.descarga_msg, "Facturas electrónicas — 1/1");
+    }
     unsetenv("VELARIX_CA_FILE");
 }
 

@@ -56,6 +56,12 @@ class DovecotPrueba {
               (fecha_interna.empty() ? "" : " " + q(fecha_interna)));
     }
 
+    // Expunges the message of that Message-ID from the folder, as another client would.
+    void borrar(const std::string& usuario, const std::string& carpeta,
+                const std::string& message_id) {
+        orden("expunge " + q(dir_) + " " + q(usuario) + " " + q(carpeta) + " " + q(message_id));
+    }
+
   private:
     static std::string q(const std::string& s) {
         std::string r = "'";

@@ -10,6 +10,8 @@
 #   dovecot.sh user DIR USER PASSWORD       adds another user (same mailbox folder)
 #   dovecot.sh folder DIR NAME              makes a folder ("INBOX" is there already)
 #   dovecot.sh add DIR FOLDER FILE          puts the message FILE into FOLDER
+#   dovecot.sh expunge DIR USER FOLDER MSGID expunges the message of that Message-ID, as
+#                                           another mail client would
 #   dovecot.sh stop DIR                     stops it by its process id
 # Defaults: USER usuario@prueba.test, PASSWORD clave-de-prueba.
 set -euo pipefail
@@ -158,6 +160,10 @@ add)
     # A Maildir file's time is the message's internal date.
     if [ -n "${5:-}" ]; then touch -d "$5" "$c/tmp/$n"; fi
     mv "$c/tmp/$n" "$c/new/$n"
+    ;;
+expunge)
+    doveadm -c "$dir/dovecot.conf" expunge -u "${3:?usuario}" mailbox "${4:?carpeta}" \
+        header Message-ID "${5:?message-id}"
     ;;
 stop)
     if [ -f "$dir/pid" ]; then

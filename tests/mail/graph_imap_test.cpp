@@ -116,6 +116,56 @@ TEST_F(Graph, SesentaPaginasComoMuchoConAviso) {
     EXPECT_NE(log().find("⚠ Microsoft 365"), std::string::npos) << log();
 }
 
+// A hostile listing: pages of more messages than asked for, each linking to itself. The
+// listing keeps one page's worth and stops at the page it has already read, saying both.
+TEST_F(Graph, PaginaDeMasYEnlaceASiMismaSeDetienen) {
+    ApiGuionada api;
+    ordered_json muchos = ordered_json::array();
+    for (int i = 0; i < 200; ++i) muchos.push_back({{"id", "m" + std::to_string(i)}});
+    api.respuestas[primera_enero()] = {{"value", muchos}, {"@odata.nextLink", primera_enero()}};
+    GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    RespuestaCorreo r = g.search(std::nullopt, "");
+    EXPECT_EQ(api.pedidas.size(), 1u);
+    ASSERT_EQ(g.msgs.size(), 50u);
+    EXPECT_EQ(g.msgs.back()["id"], "m49");
+    EXPECT_EQ(r.items.at(0).texto.substr(r.items.at(0).texto.rfind(' ') + 1), "50");
+    EXPECT_NE(log().find("⚠ Microsoft 365: una página del listado trajo más de 50 mensajes"),
+              std::string::npos)
+        << log();
+    EXPECT_NE(log().find("vuelve a una página ya leída"), std::string::npos) << log();
+    // Pages that link to one another in a ring stop too.
+    ApiGuionada anillo;
+    const std::string otra = BASE + "/me/messages?p=2";
+    anillo.respuestas[primera_enero()] = {{"value", {{{"id", "a"}}}}, {"@odata.nextLink", otra}};
+    anillo.respuestas[otra] = {{"value", {{{"id", "b"}}}}, {"@odata.nextLink", primera_enero()}};
+    GraphIMAP h("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, anillo.getter());
+    h.search(std::nullopt, "");
+    EXPECT_EQ(anillo.pedidas.size(), 2u);
+    EXPECT_EQ(h.msgs.size(), 2u);
+}
+
+// An attachment list of more entries than asked for: only a page's worth becomes parts.
+TEST_F(Graph, ListaDeAdjuntosDeMasSeRecorta) {
+    ApiGuionada api;
+    api.respuestas[primera_enero()] = {{"value", {{{"id", "m1"}, {"hasAttachments", true}}}}};
+    api.respuestas[BASE +
+                   "/me/messages/m1?$select=subject,body,internetMessageId,hasAttachments,from"] = {
+        {"hasAttachments", true}};
+    ordered_json lista = ordered_json::array();
+    for (int i = 0; i < 40; ++i)
+        lista.push_back({{"@odata.type", "#microsoft.graph.fileAttachment"},
+                         {"name", "a" + std::to_string(i) + ".json"},
+                         {"contentType", "application/json"},
+                         {"contentBytes", _b64_codificar("{}")}});
+    api.respuestas[BASE + "/me/messages/m1/attachments?$top=25"] = {{"value", lista}};
+    GraphIMAP g("yo", "tok", 2024y / 1 / 1, 2024y / 1 / 31, false, false, api.getter());
+    g.search(std::nullopt, "");
+    const std::string m = *g.fetch("1", "").items.at(0).literal;
+    EXPECT_NE(m.find("filename=\"a24.json\""), std::string::npos);
+    EXPECT_EQ(m.find("filename=\"a25.json\""), std::string::npos);
+    EXPECT_NE(log().find("solo se revisan los primeros 25"), std::string::npos) << log();
+}
+
 TEST_F(Graph, MensajeReconstruidoConSusAdjuntos) {
     ApiGuionada api;
     api.respuestas[primera_enero()] = {

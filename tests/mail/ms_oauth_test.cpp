@@ -14,6 +14,7 @@
 #include "mail/conexion_correo.h"
 #include "mail/graph_imap.h"
 #include "mail/http_correo.h"
+#include "mail/lector_imap.h"
 
 namespace velarix {
 namespace {
@@ -98,6 +99,24 @@ TEST_F(MsOauth, GraphGetConElTokenYSusFallos) {
     std::string l;
     std::getline(f, l);
     setenv("VELARIX_CA_FILE", ordered_json::parse(l)["ca"].get<std::string>().c_str(), 1);
+}
+
+// A Graph or sign-in reply that never ends is cut at the size an IMAP reply may reach, instead
+// of growing until the engine runs out of memory.
+TEST_F(MsOauth, RespuestasSinFinSeCortanEnElTopeDeUnaRespuestaImap) {
+    const std::string tope = "reply larger than " + _tamano_texto(IMAP_MAX_RESPUESTA);
+    try {
+        _graph_get(base + "/v1.0/me/sin-fin", "T0K");
+        ADD_FAILURE() << "Graph";
+    } catch (const ErrorCorreo& e) {
+        EXPECT_EQ(e.what(), tope);
+    }
+    try {
+        _ms_access_token("sin-fin", ID_PRUEBA, "");
+        ADD_FAILURE() << "token";
+    } catch (const ErrorCorreo& e) {
+        EXPECT_EQ(e.what(), tope);
+    }
 }
 
 // Microsoft refuses the all-zero placeholder: without a real id nothing is sent at all.
