@@ -94,6 +94,21 @@ test('archivo: una carpeta de antes, sin dueño, sigue donde está, se lee, se l
     assert.deepStrictEqual(antes.json.sesion.docs, [{ numDTE: 'antes' }]);
     assert.deepStrictEqual((await archivo(m, { accion: 'borrar', contribuyente: 'ACME S.A', nit: NIT_B, anio: 2024, mes: 12 })).json, { ok: true });
     assert.ok(fs.existsSync(path.join(a.raiz, 'ACME S.A', '2024', '12 Diciembre', '_sesion.json')));
+
+    // A backup carries the owner records and the ownerless folder alike; restored, each month is
+    // read back by its taxpayer as before.
+    assert.strictEqual((await archivo(m, { accion: 'guardar', contribuyente: 'VIEJA', anio: '2023', mes: '05', archivos: mesDe('vieja') })).json.ok, true);
+    const copia = (await post(m, '/api/respaldo', { accion: 'crear', configuracion: {} })).json;
+    fs.rmSync(a.raiz, { recursive: true, force: true });
+    assert.strictEqual((await post(m, '/api/respaldo', { accion: 'restaurar', zip: copia.zip })).json.ok, true);
+    assert.strictEqual(JSON.parse(fs.readFileSync(path.join(a.raiz, 'ACME S.A', '_titular.json'), 'utf8')).nit, NIT_A);
+    assert.ok(!fs.existsSync(path.join(a.raiz, 'VIEJA', '_titular.json')));
+    for (const [pedido, anio, mes, docs] of [[{ contribuyente: 'ACME S.A.', nit: NIT_A }, 2025, 1, [{ numDTE: 'A' }]],
+      [{ contribuyente: 'VIEJA', nit: NIT_B }, 2023, 5, [{ numDTE: 'vieja' }]], [{ contribuyente: 'VIEJA' }, 2023, 5, [{ numDTE: 'vieja' }]]]) {
+      assert.deepStrictEqual((await archivo(m, { accion: 'sesion', ...pedido, anio, mes })).json.sesion.docs, docs, JSON.stringify(pedido));
+    }
+    assert.deepStrictEqual((await archivo(m, { accion: 'arbol' })).json.arbol.map((t) => [t.contribuyente, t.nit]),
+      [['ACME S.A', NIT_A], ['VIEJA', undefined]]);
   } finally {
     await a.parar();
   }
