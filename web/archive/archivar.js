@@ -107,7 +107,7 @@ async function archivarPeriodo(mes, anio) {
     velarixNotify('No se archivó: ' + _archMesNombre(mes) + ' ' + anio + ' sigue archivado como estaba.', 'info');
     return;
   }
-  await _archEjecutar(nombre, mes, anio);
+  await _archEjecutar(nombre, mes, anio, nit);
 }
 
 // The key of a record across the archive and the page: its side and its base name.
@@ -198,11 +198,10 @@ function _archCopiaRegistro(d, prefijo) {
 
 // The work state of the month (SesionPeriodo), with the boxes that widened it, so that a
 // reopening declares the same records again.
-function _archSesion(contrib, mes, anio) {
+function _archSesion(contrib, mes, anio, nit) {
   const prefijo = _archPrefijo(mes, anio);
   const cajas = _archCajas();
   const declarados = _archDeclarados(mes, anio, cajas);
-  const nit = _archNitDigitos(getClienteActivo());
   return {
     version: 1,
     guardado: new Date().toISOString(),
@@ -470,7 +469,10 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
   return items;
 }
 
-async function _archEjecutar(contrib, mes, anio) {
+// `nit`: the taxpayer's NIT digits, as the question was asked for; the active taxpayer's when
+// not given.
+async function _archEjecutar(contrib, mes, anio, nit) {
+  if (nit === undefined) nit = _archNitDigitos(getClienteActivo());
   velarixNotify('Preparando el archivo del período…', 'info');
   const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;
   const filtro = typeof _sucFiltroLibro === 'undefined' ? '' : (_sucFiltroLibro || '');
@@ -487,7 +489,7 @@ async function _archEjecutar(contrib, mes, anio) {
     devolver();
     items.push(...await _archDocumentos(mes, anio));
     try {
-      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio))) });
+      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio, nit))) });
     } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
       alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
@@ -497,7 +499,6 @@ async function _archEjecutar(contrib, mes, anio) {
       velarixNotify('Este período tiene ' + items.length + ' archivos y el archivo guarda hasta ' + _ARCH_MAX_ITEMS +
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
-    const nit = _archNitDigitos(getClienteActivo());
     const j = await _archApi({ accion: 'guardar', contribuyente: contrib, ...(nit ? { nit } : {}), anio, mes, archivos: items });
     const informe = _archInforme(j, items.length, fallos);
     if (!informe.ok) {
