@@ -4,6 +4,7 @@
 
 #include "archive/almacen.h"
 #include "archive/listado.h"
+#include "archive/titular.h"
 #include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
@@ -24,12 +25,15 @@ Respuesta ruta_archivo(const std::string& cuerpo) {
         const ordered_json& c = _valor_de(o, "contribuyente");
         const ordered_json& y = _valor_de(o, "anio");
         const ordered_json& m = _valor_de(o, "mes");
-        if (accion == "guardar") return _json(_arch_guardar(c, y, m, _valor_de(o, "archivos")));
+        // The taxpayer's NIT tells its folder from another taxpayer's of the same cleaned name.
+        const std::string nit = _arch_nit(_valor_de(o, "nit"));
+        if (accion == "guardar")
+            return _json(_arch_guardar(c, y, m, _valor_de(o, "archivos"), nit));
         if (accion == "arbol") return _json(_arch_arbol());
-        if (accion == "existe") return _json(_arch_existe(c, y, m));
+        if (accion == "existe") return _json(_arch_existe(c, y, m, nit));
         if (accion == "abrir") return _json(_arch_abrir(_valor_de(o, "ruta")));
-        if (accion == "sesion") return _json(_arch_sesion(c, y, m));
-        if (accion == "borrar") return _json(_arch_borrar(c, y, m));
+        if (accion == "sesion") return _json(_arch_sesion(c, y, m, nit));
+        if (accion == "borrar") return _json(_arch_borrar(c, y, m, nit));
         return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
     } catch (const std::exception& e) {
         return _fallo_archivo(e.what());

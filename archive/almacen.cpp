@@ -14,6 +14,7 @@
 #include "archive/carpetas_archivo.h"
 #include "archive/cerrojo.h"
 #include "archive/nombres.h"
+#include "archive/titular.h"
 #include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
@@ -148,7 +149,8 @@ bool poner_en_su_lugar(const std::string& preparada, const std::string& mes,
     return true;
 }
 
-ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
+ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos,
+                     const std::string& nit, const ordered_json& contrib) {
     std::size_t total = 0;
     if (_fijado(archivos)) {
         if (!archivos.is_array()) throw std::runtime_error("La lista de archivos no es una lista.");
@@ -219,6 +221,7 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
         return rechazo(
             "No se pudo reemplazar la carpeta del período. El archivo quedó como estaba.", mes_dir,
             destinos, omitidos);
+    _arch_fijar_titular(fs::path(mes_dir).parent_path().parent_path().string(), nit, contrib);
     return {{"ok", true},
             {"carpeta", mes_dir},
             {"escritos", escritos},
@@ -229,15 +232,16 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos) {
 }  // namespace
 
 ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio,
-                           const ordered_json& mes, const ordered_json& archivos) {
-    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes);
+                           const ordered_json& mes, const ordered_json& archivos,
+                           const std::string& nit) {
+    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
     if (mes_dir.empty()) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
-    return guardar(mes_dir, archivos);
+    return guardar(mes_dir, archivos, nit, contrib);
 }
 
 ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes) {
-    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes);
+                          const ordered_json& mes, const std::string& nit) {
+    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
     std::size_t cuenta = 0;
     std::error_code ec;
     if (!mes_dir.empty() && _arch_dentro(mes_dir) && fs::is_directory(mes_dir, ec)) {
@@ -255,8 +259,8 @@ ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
 }
 
 ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes) {
-    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes);
+                          const ordered_json& mes, const std::string& nit) {
+    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
     std::error_code ec;
     const fs::path archivo = fs::path(mes_dir) / SESION;
     if (mes_dir.empty() || !_arch_dentro(archivo.string()) || !fs::is_regular_file(archivo, ec))
@@ -279,8 +283,8 @@ ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
 }
 
 ordered_json _arch_borrar(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes) {
-    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes);
+                          const ordered_json& mes, const std::string& nit) {
+    const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
     std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
     std::error_code ec;
     if (mes_dir.empty() || !_arch_dentro(mes_dir) || !fs::is_directory(mes_dir, ec))

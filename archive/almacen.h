@@ -2,6 +2,7 @@
 // work state back, deleting it and showing a folder.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -20,21 +21,24 @@ inline constexpr std::size_t MAX_ITEMS_ARCHIVO = 1200;
 // {"ok": false, "mensaje", "carpeta", "escritos": [], "fallos": every item's name, "omitidos"}
 // when an item cannot be decoded or written (when the disk gives out, mensaje names those same
 // files).
+// With the taxpayer's NIT digits the month goes to the folder that NIT owns, and a taxpayer
+// folder made or found without an owner record gets one.
 ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio,
-                           const ordered_json& mes, const ordered_json& archivos);
+                           const ordered_json& mes, const ordered_json& archivos,
+                           const std::string& nit = "");
 
 // {"ok": true, "existe", "archivos": regular files directly in the three subfolders, "carpeta"}.
 ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes);
+                          const ordered_json& mes, const std::string& nit = "");
 
 // {"ok": true, "sesion": the month's _sesion.json parsed} or {"ok": false, "mensaje"}.
 ordered_json _arch_sesion(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes);
+                          const ordered_json& mes, const std::string& nit = "");
 
 // Removes the month folder (links are removed, never followed): {"ok": true} or
 // {"ok": false, "mensaje": "No se encontró esa carpeta."}.
 ordered_json _arch_borrar(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes);
+                          const ordered_json& mes, const std::string& nit = "");
 
 // Shows ruta when it is a folder inside the archive, else the archive root.
 ordered_json _arch_abrir(const ordered_json& ruta);

@@ -10,6 +10,7 @@
 
 #include "archive/datos.h"
 #include "archive/nombres.h"
+#include "archive/titular.h"
 #include "engine/texto_valor.h"
 #include "engine/fijado.h"
 #include "engine/log.h"
@@ -206,11 +207,11 @@ bool _arch_dentro_de(const std::string& ruta, const std::string& raiz_real) {
 bool _arch_dentro(const std::string& ruta) { return _arch_dentro_de(ruta, _arch_base_real()); }
 
 std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes, bool crear) {
+                          const ordered_json& mes, bool crear, const std::string& nit) {
     try {
         const auto a = entero(anio);
         if (!a) return "";
-        const fs::path dir_anio = fs::path(_arch_base()) / _arch_limpio(contrib, 90) / *a;
+        const fs::path dir_anio = fs::path(_arch_base()) / _arch_carpeta_contrib(contrib, nit) / *a;
         const std::string nombre_mes = carpeta_mes(mes, dir_anio);
         if (nombre_mes.empty()) return "";
         const fs::path dir = dir_anio / nombre_mes;

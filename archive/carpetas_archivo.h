@@ -31,9 +31,10 @@ std::string _resp_dir();
 // number (7, "7", "07"), by that name, or by its number and that month's name ("7 Julio");
 // otherwise the existing folder of exactly that name in the year folder (the listing's name).
 // "" when the year or month cannot be read, or any other text that names no existing folder.
-// With crear the three subfolders are made, and "" answers a failure to make one.
+// With crear the three subfolders are made, and "" answers a failure to make one. With the
+// taxpayer's NIT digits the taxpayer folder is the one that NIT owns (archive/titular.h).
 std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
-                          const ordered_json& mes, bool crear = false);
+                          const ordered_json& mes, bool crear = false, const std::string& nit = "");
 
 // True when the real path of ruta (links followed, ".." folded) is the archive root or lies
 // below it; false on any failure.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/carpetas_archivo.h"
+#include "archive/titular.h"
 #include "platform/archivos.h"
 
 namespace velarix {
@@ -95,7 +96,13 @@ ordered_json _arch_arbol() {
                     meses.push_back(mes(raiz / c.nombre / a.nombre / m.nombre, m.nombre));
             if (!meses.empty()) anios.push_back({{"anio", a.nombre}, {"meses", meses}});
         }
-        if (!anios.empty()) arbol.push_back({{"contribuyente", c.nombre}, {"anios", anios}});
+        if (anios.empty()) continue;
+        ordered_json entrada = {{"contribuyente", c.nombre}};
+        // Folders written before they recorded their owner are listed without a NIT.
+        const std::string nit = _arch_titular_de((raiz / c.nombre).string());
+        if (!nit.empty()) entrada["nit"] = nit;
+        entrada["anios"] = std::move(anios);
+        arbol.push_back(std::move(entrada));
     }
     return {{"ok", true}, {"base", raiz.string()}, {"arbol", arbol}};
 }

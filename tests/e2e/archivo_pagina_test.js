@@ -7,13 +7,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { iniciarMotor } = require('../api/motor');
-const { abrirNavegador, captura } = require('./navegador');
-const { paginaDentro } = require('./sesion');
+const { captura } = require('./navegador');
 const { dte } = require('../web/books/compras_dte');
-const { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
+const { conMesEnPagina, cargarCompras, registros, archivarMarzo, anexo3, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar } = require('./archivo_pasos');
 
 const CONTRIB = 'COMERCIAL <b>EL SOL</b>, S.A.';
 
@@ -31,23 +28,10 @@ function archivosDelMes(dir) {
 }
 
 test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaurar', { timeout: 400000 }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-archivo-'));
-  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-localappdata-'));
-  const motor = await iniciarMotor({ env: { LOCALAPPDATA: datos } });
-  const navegador = await abrirNavegador();
-  try {
-    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1300, height: 850 }, 'compras');
-    pagina.on('dialog', (d) => d.accept());
-    await anotarAvisos(pagina);
-    await pagina.evaluate((nombre) => {
-      _perfiles.p1 = { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] };
-      _perfilActivoKey = 'p1';
-      _savePerfiles();
-      ventasDocs.push({ codigoGen: 'V-1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 200, debitoFiscal: 26, totalVenta: 226,
-        tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: 'V-1' } } });
-    }, CONTRIB);
-    await pagina.setInputFiles('#fileCompras', archivosDelMes(dir));
-    await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+  const venta = { codigoGen: 'V-1', tipoDte: '01', fecha: '2025-03-07', totalGravadas: 200, debitoFiscal: 26, totalVenta: 226,
+    tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: 'V-1' } } };
+  await conMesEnPagina({ nombre: CONTRIB, venta }, async ({ pagina, errores, motor, dir, datos }) => {
+    await cargarCompras(pagina, archivosDelMes(dir));
     const antes = await registros(pagina);
     assert.equal(antes.docs.length, 3);
     const anexoAntes = await anexo3(pagina);
@@ -81,10 +65,5 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
 
     if (await hayRespaldo(motor)) await respaldarBorrarRestaurar(pagina, motor, { dir, contribDir, mes: marzo, nombre: CONTRIB, captura: true });
     assert.deepEqual(errores, []);
-  } finally {
-    await navegador.close();
-    await motor.parar();
-    fs.rmSync(dir, { recursive: true, force: true });
-    fs.rmSync(datos, { recursive: true, force: true });
-  }
+  });
 });

@@ -4,7 +4,10 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { captura } = require('./navegador');
+const os = require('node:os');
+const { iniciarMotor } = require('../api/motor');
+const { abrirNavegador, captura } = require('./navegador');
+const { paginaDentro } = require('./sesion');
 
 // The registers as the work state keeps them (no PDF data, no engine index, no archive marks).
 function registros(pagina) {
@@ -116,4 +119,38 @@ async function respaldarBorrarRestaurar(pagina, motor, { dir, contribDir, mes, n
   await pagina.waitForSelector('#expLista .exp-fila:has-text("03 Marzo")');
 }
 
-module.exports = { registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };
+// Runs `cuerpo` with a real engine whose data folder is a temporary LOCALAPPDATA (`datos`), a
+// headless browser and a signed-in page on the purchases panel that accepts every dialog and
+// notes its notices, whose active taxpayer is `nombre` and whose sales register holds `venta`;
+// `dir` is a temporary folder for the test's files. Everything is stopped and removed after.
+async function conMesEnPagina({ nombre, venta }, cuerpo) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-archivo-'));
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-localappdata-'));
+  const motor = await iniciarMotor({ env: { LOCALAPPDATA: datos } });
+  const navegador = await abrirNavegador();
+  try {
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1300, height: 850 }, 'compras');
+    pagina.on('dialog', (d) => d.accept());
+    await anotarAvisos(pagina);
+    await pagina.evaluate(([n, v]) => {
+      _perfiles.p1 = { nombre: n, nit: '06149999999999', nrc: '9999', sucursales: [] };
+      _perfilActivoKey = 'p1';
+      _savePerfiles();
+      ventasDocs.push(v);
+    }, [nombre, venta]);
+    await cuerpo({ pagina, errores, motor, dir, datos });
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+}
+
+// Loads the files at `rutas` through the purchases panel.
+async function cargarCompras(pagina, rutas) {
+  await pagina.setInputFiles('#fileCompras', rutas);
+  await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+}
+
+module.exports = { conMesEnPagina, cargarCompras, registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };

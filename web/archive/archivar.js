@@ -9,13 +9,15 @@ const _ARCH_MAX_ITEMS = 1200;
 // With the archive in the page, a change of taxpayer can promise that archived work stays.
 _hayArchivoDePeriodos('Lo que ya archivó no se toca: sigue guardado en Archivos.');
 
-// The archive offers under the books belong to the taxpayer they were made for.
-_alCambiarContribuyente(() => {
+// The archive offers under the books belong to the taxpayer and the month they were made for.
+function _archQuitarOfertas() {
   for (const { mes } of _paneles('libro')) {
     const el = _porId('archBtn_' + mes);
     if (el) el.remove();
   }
-});
+}
+
+_alCambiarContribuyente(_archQuitarOfertas);
 
 function _archMesNombre(mes) {
   return _mesNombre(mes) || String(mes);
@@ -53,10 +55,10 @@ function _archBotonEn(idMes, idAnio) {
 }
 
 // The confirmation text; `existe` is the reply of the "existe" question.
-function _archTextoConfirmar(nombre, mes, anio, sucursales, existe) {
+function _archTextoConfirmar(nombre, mes, anio, sucursales, existe, nit, perdidos) {
   const l = [
     '¿Guardar el trabajo de este período en el archivo de Velarix?', '',
-    'Contribuyente: ' + nombre,
+    'Contribuyente: ' + nombre + (nit ? ' (NIT ' + nit + ')' : ''),
     'Período: ' + _archMesNombre(mes) + ' ' + anio, '',
     'Se guardarán:',
     '  · Los tres libros de IVA (Excel y PDF), sin número de folio',
@@ -67,6 +69,7 @@ function _archTextoConfirmar(nombre, mes, anio, sucursales, existe) {
   if (existe && existe.existe === true) {
     l.push('', '⚠ ATENCIÓN: este período YA está archivado (' + existe.archivos + ' archivos).',
       'Si continúa, se REEMPLAZA por lo que tiene ahora en pantalla.');
+    if (perdidos > 0) l.push('De lo archivado, ' + perdidos + ' documento(s) no están cargados ahora: se perderían.');
   }
   return l.map((x) => x + '\n').join('');
 }
@@ -87,15 +90,53 @@ async function archivarPeriodo(mes, anio) {
     alert('Seleccione primero el contribuyente en Config → Perfiles de Cliente.\n\nEl archivo se organiza por contribuyente.');
     return;
   }
+  const nit = _archNitDigitos(c);
+  const quien = nit ? { contribuyente: nombre, nit } : { contribuyente: nombre };
   let existe;
   try {
-    existe = await _archApi({ accion: 'existe', contribuyente: nombre, anio, mes });
+    existe = await _archApi({ accion: 'existe', ...quien, anio, mes });
   } catch (e) {
     await _srvCaido('No se pudo consultar el archivo. Intente de nuevo.');
     return;
   }
-  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe))) return;
-  await _archEjecutar(nombre, mes, anio);
+  const perdidos = existe && existe.existe === true ? await _archPerdidos(quien, mes, anio) : 0;
+  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, c.nit ? String(c.nit) : '', perdidos))) return;
+  // Records the archive holds and the page does not are kept unless the loss is confirmed
+  // on its own.
+  if (perdidos > 0 && !confirm(_archTextoPerdida(perdidos, mes, anio))) {
+    velarixNotify('No se archivó: ' + _archMesNombre(mes) + ' ' + anio + ' sigue archivado como estaba.', 'info');
+    return;
+  }
+  await _archEjecutar(nombre, mes, anio, nit);
+}
+
+// The key of a record across the archive and the page: its side and its base name.
+function _archClaveRegistro(d, esVenta) {
+  return (esVenta ? 'v|' : 'c|') + _archBaseNombre(d);
+}
+
+// How many records the archived month holds that an archiving now would not: 0 when its work
+// state cannot be read.
+async function _archPerdidos(quien, mes, anio) {
+  let j;
+  try {
+    j = await _archApi({ accion: 'sesion', ...quien, anio, mes });
+  } catch (e) {
+    return 0;
+  }
+  const s = j && j.ok === true && j.sesion && typeof j.sesion === 'object' ? j.sesion : null;
+  if (!s) return 0;
+  const ahora = _archDeclarados(mes, anio);
+  const claves = new Set(ahora.compras.map((d) => _archClaveRegistro(d, false))
+    .concat(ahora.ventas.map((d) => _archClaveRegistro(d, true))));
+  const lista = (l, esVenta) => (Array.isArray(l) ? l : []).filter((d) => d && typeof d === 'object' && !claves.has(_archClaveRegistro(d, esVenta)));
+  return lista(s.docs, false).length + lista(s.ventas, true).length;
+}
+
+function _archTextoPerdida(n, mes, anio) {
+  return ['⚠ Se PERDERÁN ' + n + ' documento(s) archivados de ' + _archMesNombre(mes) + ' ' + anio + ' que no están cargados ahora.', '',
+    '¿Confirma que quiere perderlos y reemplazar el período por lo que tiene en pantalla?', '',
+    'Si cancela, el período sigue archivado como estaba.'].join('\n');
 }
 
 // The period prefix of record dates: "aaaa-mm".
@@ -107,24 +148,70 @@ function _archEnPeriodo(d, prefijo) {
   return !!d && d.fecha !== undefined && d.fecha !== null && String(d.fecha).substring(0, 7) === prefijo;
 }
 
-// A record as the work state keeps it: every key but the PDF data and the engine index.
-function _archCopiaRegistro(d) {
+// The boxes "Incluir meses anteriores" that widen what the month declares: the purchases
+// book's widens the purchases book, Anexo 3 and the settlement's purchases; each
+// sales book's widens that book.
+const _ARCH_CAJAS_COMPRAS = ['lIncluirAnt'];
+const _ARCH_CAJAS_VENTAS = ['vcsfIncluirAnt', 'vccfIncluirAnt'];
+
+function _archCajas() {
   const r = {};
-  for (const k of Object.keys(d)) if (k !== 'pdfData' && k !== '_idxServidor') r[k] = d[k];
+  for (const id of new Set(_ARCH_CAJAS_COMPRAS.concat(_ARCH_CAJAS_VENTAS))) {
+    const c = _porId(id);
+    if (c) r[id] = !!c.checked;
+  }
   return r;
 }
 
-// The work state of the month (SesionPeriodo).
-function _archSesion(contrib, mes, anio) {
+// The months whose records the books and annexes of the period declared: the month, and the
+// three before it on a side whose box was ticked.
+function _archMesesDeclarados(mes, anio, cajas) {
+  const mm = String(mes).padStart(2, '0');
+  const ancho = (ids) => ids.some((id) => !!cajas[id]);
+  return {
+    compras: _mesesPeriodo(String(anio), mm, ancho(_ARCH_CAJAS_COMPRAS)),
+    ventas: _mesesPeriodo(String(anio), mm, ancho(_ARCH_CAJAS_VENTAS)),
+  };
+}
+
+function _archEnMeses(d, meses) {
+  return !!d && d.fecha !== undefined && d.fecha !== null && meses.indexOf(String(d.fecha).substring(0, 7)) >= 0;
+}
+
+// The records of each register the month declared, in list order: {compras, ventas}.
+function _archDeclarados(mes, anio, cajas) {
+  const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
+  return {
+    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras)),
+    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas)),
+  };
+}
+
+// A record as the work state keeps it: every key but the PDF data and the engine index; a
+// record of an earlier month that the month declared says so in `_mesAnterior`.
+function _archCopiaRegistro(d, prefijo) {
+  const r = {};
+  for (const k of Object.keys(d)) if (k !== 'pdfData' && k !== '_idxServidor' && k !== '_mesAnterior') r[k] = d[k];
+  if (prefijo && !_archEnPeriodo(d, prefijo)) r._mesAnterior = true;
+  return r;
+}
+
+// The work state of the month (SesionPeriodo), with the boxes that widened it, so that a
+// reopening declares the same records again.
+function _archSesion(contrib, mes, anio, nit) {
   const prefijo = _archPrefijo(mes, anio);
+  const cajas = _archCajas();
+  const declarados = _archDeclarados(mes, anio, cajas);
   return {
     version: 1,
     guardado: new Date().toISOString(),
     contribuyente: contrib,
+    ...(nit ? { nit } : {}),
     anio: String(anio),
     mes: String(mes),
-    docs: _docsCompras().filter((d) => _archEnPeriodo(d, prefijo)).map(_archCopiaRegistro),
-    ventas: _ventasLista().filter((d) => _archEnPeriodo(d, prefijo)).map(_archCopiaRegistro),
+    docs: declarados.compras.map((d) => _archCopiaRegistro(d, prefijo)),
+    ventas: declarados.ventas.map((d) => _archCopiaRegistro(d, prefijo)),
+    incluirAnteriores: cajas,
   };
 }
 
@@ -256,11 +343,11 @@ function _archVentaEnMotor(d, lista) {
 // memory first, then those fetched from the engine's download or from the archive, one record
 // at a time.
 async function _archDocumentos(mes, anio) {
-  const prefijo = _archPrefijo(mes, anio);
   const items = [];
   const vistos = new Set();
   const cola = [];
-  const registros = _docsCompras().map((d) => [d, false]).concat(_ventasLista().map((d) => [d, true]));
+  const declarados = _archDeclarados(mes, anio);
+  const registros = declarados.compras.map((d) => [d, false]).concat(declarados.ventas.map((d) => [d, true]));
   let lista = null;
   // Each file once per kind folder and base name, whichever record brings it first.
   const poner = (carpetas, base, ext, datos) => {
@@ -272,7 +359,6 @@ async function _archDocumentos(mes, anio) {
     }
   };
   for (const [d, esVenta] of registros) {
-    if (!_archEnPeriodo(d, prefijo)) continue;
     try {
       const carpetas = _archCarpetasDe(d, esVenta);
       const base = _archBaseNombre(d);
@@ -383,7 +469,10 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
   return items;
 }
 
-async function _archEjecutar(contrib, mes, anio) {
+// `nit`: the taxpayer's NIT digits, as the question was asked for; the active taxpayer's when
+// not given.
+async function _archEjecutar(contrib, mes, anio, nit) {
+  if (nit === undefined) nit = _archNitDigitos(getClienteActivo());
   velarixNotify('Preparando el archivo del período…', 'info');
   const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;
   const filtro = typeof _sucFiltroLibro === 'undefined' ? '' : (_sucFiltroLibro || '');
@@ -400,7 +489,7 @@ async function _archEjecutar(contrib, mes, anio) {
     devolver();
     items.push(...await _archDocumentos(mes, anio));
     try {
-      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio))) });
+      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio, nit))) });
     } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
       alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
@@ -410,7 +499,7 @@ async function _archEjecutar(contrib, mes, anio) {
       velarixNotify('Este período tiene ' + items.length + ' archivos y el archivo guarda hasta ' + _ARCH_MAX_ITEMS +
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
-    const j = await _archApi({ accion: 'guardar', contribuyente: contrib, anio, mes, archivos: items });
+    const j = await _archApi({ accion: 'guardar', contribuyente: contrib, ...(nit ? { nit } : {}), anio, mes, archivos: items });
     const informe = _archInforme(j, items.length, fallos);
     if (!informe.ok) {
       if (j && j.ok === true) velarixNotify(informe.texto, 'err');

@@ -70,8 +70,12 @@ function _expContenido() {
   const arbol = _expArbol && Array.isArray(_expArbol.arbol) ? _expArbol.arbol : [];
   const carpeta = (nombre, icono, detalle, args, borrable) => ({ tipo: 'carpeta', nombre, icono, detalle, args, borrable: !!borrable });
   if (r.length === 0) {
-    return arbol.map((c) => carpeta(c.contribuyente, 'ti-user',
-      _expSuma((c.anios || []).flatMap((a) => a.meses || [])) + ' archivos', { contribuyente: c.contribuyente }));
+    // Two taxpayers of one name are told apart by the NIT their folders record.
+    return arbol.map((c) => ({
+      ...carpeta(c.contribuyente, 'ti-user',
+        _expSuma((c.anios || []).flatMap((a) => a.meses || [])) + ' archivos', { contribuyente: c.contribuyente }),
+      nit: c.nit ? String(c.nit) : '',
+    }));
   }
   const c = _expBuscar(arbol, 'contribuyente', r[0]);
   if (!c) return [];
@@ -177,7 +181,8 @@ function _expFila(it) {
     : _nodo('span', { title: it.nombre, text: it.nombre });
   const fila = _nodo('div', { className: 'exp-fila', style: 'display:flex;align-items:center;gap:10px;padding:8px 16px;border-bottom:1px solid #f0f2f5' }, [
     _expI(icono.icono, 'font-size:18px;color:' + icono.color),
-    _nodo('div', { style: 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap' }, [nombre]),
+    _nodo('div', { style: 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap' },
+      it.nit ? [nombre, _nodo('span', { className: 'exp-nit', style: 'margin-left:8px;font-size:11px;color:#666', text: 'NIT ' + it.nit })] : [nombre]),
     _nodo('div', { style: 'width:118px;text-align:right;font-size:11px;color:#888;flex:none', text: it.detalle }),
   ]);
   if (it.borrable) {
@@ -301,8 +306,9 @@ function _expBorrar(args) {
 }
 
 // The confirmation of a reopening; `cargados` are the records loaded now.
-function _expTextoAbrir(nombre, args, nC, nV, cargados) {
-  const l = ['¿Abrir este período para trabajarlo?', '', 'Contribuyente: ' + nombre, 'Período: ' + args.mes + ' ' + args.anio, '',
+function _expTextoAbrir(nombre, args, nC, nV, cargados, nit) {
+  const l = ['¿Abrir este período para trabajarlo?', '', 'Contribuyente: ' + nombre + (nit ? ' (NIT ' + nit + ')' : ''),
+    'Período: ' + args.mes + ' ' + args.anio, '',
     'Se cargarán ' + nC + ' compra(s) y ' + nV + ' venta(s).'];
   if (cargados.length) {
     l.push('', '⚠ Lo que tiene cargado ahora (' + cargados.length + ' documento(s)) se REEMPLAZA.');
@@ -334,9 +340,10 @@ async function _expAbrirPeriodo(args) {
   }
   const nombre = s.contribuyente ? String(s.contribuyente) : args.contribuyente;
   const cargados = _docsCompras().concat(_ventasLista());
-  if (!confirm(_expTextoAbrir(nombre, args, compras.length, ventas.length, cargados))) return;
-  _expActivarPerfil(nombre);
-  const marca = { contribuyente: nombre, anio: String(args.anio), mes: String(args.mes) };
+  const nit = s.nit ? String(s.nit) : '';
+  if (!confirm(_expTextoAbrir(nombre, args, compras.length, ventas.length, cargados, nit))) return;
+  _expActivarPerfil(nombre, nit);
+  const marca = { contribuyente: nombre, carpeta: String(args.contribuyente), anio: String(args.anio), mes: String(args.mes) };
   window.docs = compras.map((d) => Object.assign(d, { _archRef: marca, _archVenta: false }));
   window.ventasDocs = ventas.map((d) => Object.assign(d, { _archRef: marca, _archVenta: true }));
   const mesSel = String(args.mes).substring(0, 2);
@@ -344,16 +351,36 @@ async function _expAbrirPeriodo(args) {
     if (_porId(m)) _porId(m).value = mesSel;
     if (_porId(a)) _porId(a).value = String(args.anio);
   }
+  _expPonerCajas(s.incluirAnteriores);
   cerrarExplorador();
   for (const f of _EXP_REDIBUJAR) _llamar(f);
+  // The books and annexes on screen are those of the reopened month, as after a change of
+  // taxpayer: no panel keeps the figures, or the archive offer, of the month shown before.
+  _archQuitarOfertas();
+  _regenerarSalidas();
   velarixNotify('✓ Período abierto: ' + compras.length + ' compras y ' + ventas.length + ' ventas de ' + args.mes + ' ' + args.anio + '.', 'ok');
 }
 
-function _expActivarPerfil(nombre) {
+// The boxes "Incluir meses anteriores" as the month was archived with them; a month archived
+// before they were kept leaves them as they are.
+function _expPonerCajas(cajas) {
+  if (!cajas || typeof cajas !== 'object') return;
+  for (const id of Object.keys(cajas)) {
+    const c = /^[A-Za-z0-9]+IncluirAnt$/.test(id) ? _porId(id) : null;
+    if (c) c.checked = !!cajas[id];
+  }
+  // The purchases annex follows the purchases book's box.
+  if (cajas.lIncluirAnt !== undefined && _porId('a3IncluirAnt')) _porId('a3IncluirAnt').checked = !!cajas.lIncluirAnt;
+}
+
+// The profile of the month's NIT when the work state names one, else the first of its name.
+function _expActivarPerfil(nombre, nit) {
   try {
     if (typeof _perfiles === 'undefined' || !_perfiles) return;
-    for (const k of Object.keys(_perfiles)) {
-      if (_perfiles[k] && _perfiles[k].nombre === nombre) {
+    const claves = Object.keys(_perfiles);
+    const porNit = nit ? claves.find((k) => _perfiles[k] && _archNitDigitos(_perfiles[k]) === nit) : undefined;
+    for (const k of porNit ? [porNit] : claves) {
+      if (_perfiles[k] && (porNit || _perfiles[k].nombre === nombre)) {
         if (_perfilActivoKey !== k) {
           _perfilActivoKey = k;
           _savePerfiles();

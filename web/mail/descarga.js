@@ -95,8 +95,10 @@ function _modalModo() {
     cerrar,
     _nodo('div', { id: 'modalModoTitulo', className: 'modo-titulo' }),
     _nodo('p', { className: 'modo-texto' }, ['¿Qué desea hacer?']),
-    _botonModo('btnLimpiarYDescargar', '🗑 Limpiar todo y descargar nuevo', '#c0392b', true),
+    // The choice that keeps the register comes first and is the default; the one that empties
+    // it says how much it removes.
     _botonModo('btnAgregarDescargar', '➕ Agregar al listado actual', '#0B3D78', false),
+    _botonModo('btnLimpiarYDescargar', '🗑 Limpiar todo y descargar nuevo', '#c0392b', true),
     _botonModo('btnCancelarDescarga', '✕ Cancelar', '#6b7280', null),
   ]);
   capa = _nodo('div', { id: 'modalModo', className: 'capa modo-capa', 'data-dialogo': 'fuera', style: 'display:none' }, [caja]);
@@ -115,7 +117,10 @@ function _elegirModo(valor) {
 
 function confirmarModo(cb) {
   const capa = _modalModo();
-  _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(_docsCompras().length, 'documento cargado', 'documentos cargados');
+  const n = _docsCompras().length;
+  _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(n, 'documento cargado', 'documentos cargados');
+  _porId('btnLimpiarYDescargar').textContent = '🗑 Limpiar todo y descargar nuevo (' +
+    (n === 1 ? 'se quita 1 documento' : 'se quitan ' + n + ' documentos') + ')';
   _cbModo = cb;
   capa.style.display = 'flex';
   const agregar = _porId('btnAgregarDescargar');

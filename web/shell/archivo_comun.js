@@ -69,6 +69,11 @@ function _archCarpetasDe(d, esVenta) {
   return carpetas;
 }
 
+// The digits of a taxpayer's NIT, as the archive records a folder's owner.
+function _archNitDigitos(c) {
+  return c && c.nit !== undefined && c.nit !== null ? String(c.nit).replace(/\D/g, '') : '';
+}
+
 // The base name of a document's archived files.
 function _archBaseNombre(d) {
   d = d || {};
@@ -107,7 +112,8 @@ async function _archTraerDoc(d, ext) {
   const ref = d._archRef;
   try {
     const j = await _archApi({
-      contribuyente: ref.contribuyente, anio: ref.anio, mes: ref.mes,
+      // The folder the month was reopened from: another taxpayer's may share the cleaned name.
+      contribuyente: ref.carpeta || ref.contribuyente, anio: ref.anio, mes: ref.mes,
       sub: 'Documentos Soporte', sub2: carpeta, nombre: _archBaseNombre(d) + '.' + ext,
     }, '/api/archivo-zip');
     return j && j.ok === true && j.archivo ? j.archivo : null;

@@ -19,7 +19,7 @@ function julio() {
       { numDTE: 'R1', tipoDte: '07', fecha: '2025-07-05', tieneJSON: true, jsonData: { r: 1 } },
       // A PDF-only purchase the engine's download holds at position 3; flagged JSON, which answers 404.
       { numControl: 'DTE-03-X', tipoDte: '03', fecha: '2025-07-06', tieneJSON: true, tienePDF: true, _idxServidor: 3, percepcion: '1.5' },
-      // Previous month, included by a book's option: neither a source document nor in the state.
+      // Previous month, taken in by no book's option: neither a source document nor in the state.
       { codigoGen: 'JUN', tipoDte: '03', fecha: '2025-06-30', tieneJSON: true, jsonData: { j: 1 } },
       null,
       { tipoDte: '14', fecha: '2025-07-09', tieneJSON: true, jsonData: { s: 1 } },
@@ -78,7 +78,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   assert.deepEqual(Buffer.from(porNombre['Documentos Soporte/Percepciones/DTE-03-X.pdf'], 'base64'), Buffer.alloc(200, 7));
 
   const sesion = JSON.parse(Buffer.from(items[0].datos, 'base64').toString('utf8'));
-  assert.deepEqual(Object.keys(sesion), ['version', 'guardado', 'contribuyente', 'anio', 'mes', 'docs', 'ventas']);
+  assert.deepEqual(Object.keys(sesion), ['version', 'guardado', 'contribuyente', 'anio', 'mes', 'docs', 'ventas', 'incluirAnteriores']);
   assert.equal(sesion.version, 1);
   assert.match(sesion.guardado, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   assert.equal(sesion.docs.length, 5);
@@ -104,7 +104,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   assert.match(preguntas2[0], /Se cargarán 5 compra\(s\) y 2 venta\(s\)\.\n\n⚠ Lo que tiene cargado ahora \(1 documento\(s\)\) se REEMPLAZA\.\nDe ellos, 1 no vienen del archivo/);
   const vueltos = plano(w2.docs);
   assert.deepEqual(vueltos.map(({ _archRef, _archVenta, ...r }) => r), mesAntes);
-  assert.deepEqual(vueltos[0]._archRef, { contribuyente: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
+  assert.deepEqual(vueltos[0]._archRef, { contribuyente: 'Comercial Ñandú, S.A.', carpeta: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
   assert.ok(w2.ventasDocs.every((v) => v._archVenta === true));
   for (const id of ['lMes', 'a3Mes', 'vccfMes', 'liqMes']) assert.equal(w2.document.getElementById(id).value, '07');
   assert.equal(w2.document.getElementById('lAnio').value, '2025');
@@ -190,7 +190,7 @@ test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con 
   const pdf = guardado.archivos.find((i) => i.nombre === 'K1.pdf');
   assert.equal(Buffer.from(pdf.datos, 'base64').toString(), '%PDF-archivado');
   const s = JSON.parse(Buffer.from(guardado.archivos[0].datos, 'base64').toString());
-  assert.deepEqual(s.docs[0]._archRef, { contribuyente: 'X', anio: '2025', mes: '07 Julio' });
+  assert.deepEqual(s.docs[0]._archRef, { contribuyente: 'X', carpeta: 'X', anio: '2025', mes: '07 Julio' });
 });
 
 test('un guardado a medias o rechazado se informa como error con los nombres, nunca como archivado', async () => {
@@ -426,6 +426,106 @@ test('una copia que no quedó en disco se dice, y la restauración cortada se no
   const aviso = w.document.querySelector('#expLista .exp-aviso');
   assert.ok(aviso && aviso.textContent.startsWith('⚠ La restauración de una copia empezada el 2026-12-16 10:00 no terminó'),
     aviso && aviso.textContent);
+});
+
+// Waits for a condition of the page, at most two seconds.
+async function hasta(cond, que) {
+  for (let i = 0; i < 200 && !cond(); i++) await new Promise((r) => setTimeout(r, 10));
+  assert.ok(cond(), que);
+}
+
+const ABRIL = {
+  docs: [{ codigoGen: 'C-ABR', tipoDte: '03', fecha: '2025-04-10', proveedor: 'PROVEEDOR ABRIL', nrcProv: '1', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113 }],
+  ventas: [{ codigoGen: 'V-ABR', tipoDte: '01', fecha: '2025-04-11', totalGravadas: 200, debitoFiscal: 26, totalVenta: 226 }],
+};
+const MARZO = {
+  contribuyente: 'X', nit: '06140101901011',
+  docs: [{ codigoGen: 'C-MAR', tipoDte: '03', fecha: '2025-03-10', proveedor: 'PROVEEDOR MARZO', nrcProv: '2', comprasIntGravadas: 300, creditoFiscal: 39, totalCompras: 339 }],
+  ventas: [{ codigoGen: 'V-MAR', tipoDte: '01', fecha: '2025-03-11', totalGravadas: 400, debitoFiscal: 52, totalVenta: 452 }],
+};
+
+test('reabrir un mes rehace los libros en pantalla para ese mes y ninguna oferta queda con otro mes', async () => {
+  const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'sesion' ? { ok: true, sesion: plano(MARZO) } : { ok: true, existe: false }) });
+  const w = pag.window;
+  const d = w.document;
+  w.eval('_perfiles').p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.eval('_perfilActivoKey = "p"');
+  ponerListas(w, plano(ABRIL));
+  for (const [m, a] of [['lMes', 'lAnio'], ['vcsfMes', 'vcsfAnio']]) {
+    d.getElementById(m).value = '04';
+    d.getElementById(a).value = '2025';
+  }
+  await w.genLibro();
+  await w.genLibroVentasCsf();
+  await hasta(() => d.getElementById('archBtn_vcsfMes') && d.getElementById('archBtn_lMes'), 'las ofertas de abril');
+  assert.match(d.getElementById('libroPrintable').textContent, /MES: ABRIL 2025/);
+
+  w.confirm = () => true;
+  await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '03 Marzo' });
+  await hasta(() => /MES: MARZO 2025/.test(d.getElementById('libroPrintable').textContent), 'el libro de compras de marzo');
+  await hasta(() => /MES: MARZO 2025/.test(d.getElementById('libVcsfPrintable').textContent), 'el libro de consumidor de marzo');
+  assert.doesNotMatch(d.getElementById('libroPrintable').textContent, /ABRIL|PROVEEDOR ABRIL/);
+  await hasta(() => d.querySelectorAll('[id^="archBtn_"]').length === 2, 'las ofertas de marzo');
+  const ofertas = [...d.querySelectorAll('[id^="archBtn_"] button')].map((b) => b.textContent);
+  assert.deepEqual(ofertas.sort(), ['Archivar Marzo 2025', 'Archivar Marzo 2025']);
+});
+
+test('archivar sobre un mes archivado con documentos que no están en pantalla dice cuántos se pierden y los guarda si no se confirma', async () => {
+  const ABRIL_ARCHIVADO = { contribuyente: 'X', ...plano(ABRIL) };
+  for (const [respuestas, guarda] of [[[true, false], false], [[false], false], [[true, true], true]]) {
+    let guardado = null;
+    const pag = await pagina({
+      '/api/archivo': (c) => {
+        if (c.accion === 'existe') return { ok: true, existe: true, archivos: 6 };
+        if (c.accion === 'sesion') return { ok: true, sesion: plano(ABRIL_ARCHIVADO) };
+        guardado = c;
+        return { ok: true, escritos: [], fallos: [], omitidos: 0 };
+      },
+      '/api/respaldo': () => ({ ok: true }),
+    });
+    const w = pag.window;
+    w.eval('_perfiles').p = { nombre: 'X', nit: '0614-010190-101-1' };
+    w.eval('_perfilActivoKey = "p"');
+    // The page holds March's records and the April purchase only.
+    ponerListas(w, { docs: plano(MARZO.docs.concat(ABRIL.docs)), ventas: plano(MARZO.ventas) });
+    const preguntas = [];
+    const cola = respuestas.slice();
+    w.confirm = (t) => { preguntas.push(t); return cola.shift(); };
+    await w.archivarPeriodo('04', '2025');
+    assert.equal(preguntas.length, respuestas.length);
+    assert.match(preguntas[0], /Contribuyente: X \(NIT 0614-010190-101-1\)\n/);
+    assert.match(preguntas[0], /De lo archivado, 1 documento\(s\) no están cargados ahora: se perderían\./);
+    if (preguntas[1]) assert.match(preguntas[1], /^⚠ Se PERDERÁN 1 documento\(s\) archivados de Abril 2025 que no están cargados ahora\./);
+    assert.equal(!!guardado, guarda, JSON.stringify(respuestas));
+    const consultas = pag.pedidos.filter((p) => p.ruta === '/api/archivo' && p.cuerpo.accion !== 'guardar').map((p) => p.cuerpo);
+    assert.deepEqual(plano(consultas), ['existe', 'sesion'].map((accion) => ({ accion, contribuyente: 'X', nit: '06140101901011', anio: '2025', mes: '04' })));
+    if (guardado) assert.equal(guardado.nit, '06140101901011');
+    if (!guarda && respuestas.length === 2) assert.ok(pag.avisos.some(([m]) => /sigue archivado como estaba/.test(m)));
+  }
+});
+
+test('el explorador nombra el NIT de cada carpeta y reabrir activa el perfil de ese NIT', async () => {
+  const arbol = { ok: true, arbol: [
+    { contribuyente: 'EMPRESA S.A', nit: '06140101901011', anios: [{ anio: '2025', meses: [{ mes: '03 Marzo', subs: [], total: 1, peso: 1 }] }] },
+    { contribuyente: 'EMPRESA S.A 06140202902022', nit: '06140202902022', anios: [{ anio: '2025', meses: [{ mes: '03 Marzo', subs: [], total: 1, peso: 1 }] }] },
+    { contribuyente: 'VIEJA', anios: [{ anio: '2024', meses: [{ mes: '01 Enero', subs: [], total: 1, peso: 1 }] }] },
+  ] };
+  const sesionB = { ...plano(MARZO), contribuyente: 'EMPRESA S.A', nit: '06140202902022' };
+  const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'arbol' ? arbol : { ok: true, sesion: sesionB }) });
+  const w = pag.window;
+  const d = w.document;
+  w.abrirExplorador();
+  await hasta(() => d.querySelectorAll('#expLista .exp-fila').length === 3, 'el listado');
+  assert.deepEqual([...d.querySelectorAll('#expLista .exp-fila')].map((f) => (f.querySelector('.exp-nit') || {}).textContent || ''),
+    ['NIT 06140101901011', 'NIT 06140202902022', '']);
+  Object.assign(w.eval('_perfiles'), { a: { nombre: 'EMPRESA S.A', nit: '0614-010190-101-1' }, b: { nombre: 'EMPRESA S.A', nit: '0614-020290-202-2' } });
+  w.eval('_perfilActivoKey = "a"');
+  const preguntas = [];
+  w.confirm = (t) => { preguntas.push(t); return true; };
+  await w._expAbrirPeriodo({ contribuyente: 'EMPRESA S.A 06140202902022', anio: '2025', mes: '03 Marzo' });
+  assert.match(preguntas[0], /Contribuyente: EMPRESA S\.A \(NIT 06140202902022\)\n/);
+  assert.equal(w.eval('_perfilActivoKey'), 'b');
+  assert.equal(w.docs[0]._archRef.carpeta, 'EMPRESA S.A 06140202902022');
 });
 
 test('la oferta bajo el libro archiva el mes con que se generó, aunque el selector se mueva después', async () => {

@@ -143,6 +143,20 @@ test('la pregunta con un solo documento cargado lo dice en singular', () => {
   $('btnCancelarDescarga').click();
 });
 
+test('la pregunta pone primero y por defecto lo que conserva el registro; vaciarlo dice cuántos quita', () => {
+  for (const [n, quita] of [[1, 'se quita 1 documento'], [14, 'se quitan 14 documentos']]) {
+    w.docs.length = 0;
+    for (let i = 0; i < n; i++) w.docs.push(reg(i));
+    w.iniciarDescarga();
+    const orden = [...d.querySelectorAll('#modalModo .modo-boton')].map((b) => b.id);
+    assert.deepEqual(orden, ['btnAgregarDescargar', 'btnLimpiarYDescargar', 'btnCancelarDescarga']);
+    assert.equal(d.activeElement, $('btnAgregarDescargar'));
+    assert.equal($('btnLimpiarYDescargar').textContent, '🗑 Limpiar todo y descargar nuevo (' + quita + ')');
+    $('btnCancelarDescarga').click();
+  }
+  assert.deepEqual(pedidos, []);
+});
+
 test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de descargar', async () => {
   for (let i = 0; i < 12; i++) w.docs.push(reg(i));
   // Cancel (its button, then Escape through the dialog's ×) leaves everything as it was.
