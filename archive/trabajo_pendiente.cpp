@@ -217,13 +217,20 @@ ordered_json _trab_leer(const ordered_json& nit, const ordered_json& anio,
 ordered_json _trab_lista() {
     const fs::path dir = _trab_dir();
     std::vector<std::pair<std::string, fs::path>> nombres;
+    std::vector<fs::path> restos;
     std::error_code ec;
+    std::lock_guard<std::mutex> g(cerrojo());
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (clave_del_archivo(n) && es_archivo_propio(it->path()))
             nombres.emplace_back(n, it->path());
+        else if (_es_temporal(n) && es_archivo_propio(it->path()))
+            restos.push_back(it->path());
     }
+    // A save that never ended (the engine was killed while writing) left only its temporary
+    // file; no save is under way while the lock is held.
+    for (const fs::path& r : restos) fs::remove(r, ec);
     std::sort(nombres.begin(), nombres.end());
     ordered_json lista = ordered_json::array();
     for (const auto& [n, ruta] : nombres) {

@@ -31,7 +31,8 @@ ordered_json _trab_guardar(const ordered_json& nit, const ordered_json& anio,
 ordered_json _trab_leer(const ordered_json& nit, const ordered_json& anio, const ordered_json& mes);
 
 // {"ok": true, "trabajos": [{"nit", "anio", "mes", "contribuyente", "guardado", "compras",
-// "ventas"}, ...]} sorted by taxpayer and period; files that are not whole are left out.
+// "ventas"}, ...]} sorted by taxpayer and period; files that are not whole are left out, and
+// the temporary file of a save that never ended is removed.
 ordered_json _trab_lista();
 
 // Removes that saved work; {"ok": true, "descartado": whether there was one}.

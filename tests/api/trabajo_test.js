@@ -48,6 +48,13 @@ test('trabajo: se guarda, lo lee el siguiente motor, no cuenta como mes archivad
     assert.deepStrictEqual(arbol.arbol, []);
     assert.strictEqual((fs.statSync(path.join(a.datos, 'Trabajo sin archivar')).mode & 0o777), 0o700);
 
+    // What a killed save leaves (its temporary file) and a link put there in a key's name.
+    const dir = path.join(a.datos, 'Trabajo sin archivar');
+    fs.writeFileSync(path.join(dir, '.velarix-x1y2-' + DIGITOS + '_2025-04.json'), '{"version": 1');
+    const fuera = path.join(a.tmp, 'fuera.json');
+    fs.writeFileSync(fuera, '{"nit": "99999999999999"}\n{"docs": []}\n');
+    fs.symlinkSync(fuera, path.join(dir, '99999999999999_2025-05.json'));
+
     // The next start: a new engine on the same data folder offers and reads it back whole.
     await m.parar();
     otro = await iniciarMotor({ env: { LOCALAPPDATA: path.dirname(path.dirname(a.datos)), APPDATA: '' } });
@@ -60,6 +67,10 @@ test('trabajo: se guarda, lo lee el siguiente motor, no cuenta como mes archivad
       { nit: DIGITOS, anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 3, ventas: 2 },
       { nit: '12345678901234', anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 1, ventas: 0 },
     ]);
+    // The listing took the leftover away and never followed the link.
+    assert.deepStrictEqual(recorrer(dir), ['06140101901013_2025-04.json', '12345678901234_2025-04.json', '99999999999999_2025-05.json']);
+    assert.deepStrictEqual((await trabajo(otro, { accion: 'leer', nit: '99999999999999', anio: '2025', mes: 5 })).json,
+      { ok: false, mensaje: 'No hay trabajo sin archivar de ese período.' });
     const leido = (await trabajo(otro, { accion: 'leer', nit: DIGITOS, anio: '2025', mes: 4 })).json;
     assert.strictEqual(leido.ok, true);
     assert.deepStrictEqual([leido.nit, leido.anio, leido.mes, leido.contribuyente, leido.compras, leido.ventas],
