@@ -9,7 +9,7 @@ const _TRAB_ESPERA_MS = 1000;
 // later, a verification that marks records in place).
 const _TRAB_VIGILANCIA_MS = 4000;
 // For this long after the user's last action the lists are compared whole at each look.
-const _TRAB_ACTIVIDAD_MS = 60000;
+const _TRAB_ACTIVIDAD_MS = 20000;
 
 let _trabClave = null;         // the key {nit, anio, mes} this page last saved under
 let _trabUltimo = '';          // the request last saved: the same text is not sent again
