@@ -51,19 +51,34 @@ function _trabClaveActual() {
   return { nit: _trabDigitos(p && p.nit), anio: per.anio, mes: per.mes, contribuyente: p && p.nombre ? String(p.nombre) : '' };
 }
 
-// A record as it is kept: the PDF bytes and the engine index of the current download stay out,
-// as the archive leaves them out of a month's work state.
-function _trabCopia(d) {
+// The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
+// files exists nowhere else once the page is gone, so each record keeps its PDF while they fit;
+// past that only the records go, and the save stays within what the engine takes.
+const _TRAB_PDF_MAX = 40 * 1024 * 1024;
+
+// A record as it is kept: the engine index of the current download stays out (a later engine
+// holds another download), and the PDF bytes when `conPdf` is false.
+function _trabCopia(d, conPdf) {
   const c = {};
-  for (const k of Object.keys(d || {})) if (k !== 'pdfData' && k !== '_idxServidor') c[k] = d[k];
+  for (const k of Object.keys(d || {})) {
+    if (k === '_idxServidor' || (k === 'pdfData' && !conPdf)) continue;
+    c[k] = d[k];
+  }
   return c;
 }
 
 // The save request of the registers under that key.
 function _trabPedido(clave, compras, ventas) {
+  let resto = _TRAB_PDF_MAX;
+  const copia = (d) => {
+    const pdf = d && typeof d.pdfData === 'string' ? d.pdfData.length : 0;
+    const conPdf = pdf > 0 && pdf <= resto;
+    if (conPdf) resto -= pdf;
+    return _trabCopia(d, conPdf);
+  };
   return JSON.stringify({
     accion: 'guardar', nit: clave.nit, anio: clave.anio, mes: clave.mes, contribuyente: clave.contribuyente,
-    trabajo: { version: 1, docs: compras.map(_trabCopia), ventas: ventas.map(_trabCopia) },
+    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia) },
   });
 }
 

@@ -1,7 +1,7 @@
 // The registers kept on disk as they change, against a stand-in engine: nothing is read or
-// written behind the lock; a change is saved under the taxpayer's NIT and the period, without
-// the PDF bytes and the download index; a new period or emptied registers take the old copy
-// away; a copy offered at start is never written over, is recovered whole, or is discarded only
+// written behind the lock; a change is saved under the taxpayer's NIT and the period, with the
+// PDF bytes while they fit and without the download index; a new period or emptied registers
+// take the old copy away; a copy offered at start is never written over, is recovered whole, or is discarded only
 // once the user confirms.
 'use strict';
 const test = require('node:test');
@@ -11,6 +11,7 @@ const { pagina } = require('./archivo_entorno');
 const espera = (ms) => new Promise((r) => setTimeout(r, ms));
 // The quiet time after a change, with room to spare.
 const TRAS_CAMBIO = 1400;
+const PDF = 'data:application/pdf;base64,JVBERi0xLjQK';
 const ACME = { acme: { nombre: 'ACME', nit: '0614-010190-101-3' } };
 
 function conPerfil(w) {
@@ -25,7 +26,7 @@ test('cada cambio se guarda bajo el NIT y el período; otro período o los regis
   const pag = await pagina({ '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }) });
   const w = pag.window;
   conPerfil(w);
-  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: 'data:application/pdf;base64,AAAA', _idxServidor: 4 });
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF, _idxServidor: 4 });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(trabajoPedidos(pag), [], 'se guardó detrás del candado');
@@ -41,9 +42,9 @@ test('cada cambio se guarda bajo el NIT y el período; otro período o los regis
   assert.deepEqual(p[0], { accion: 'lista' });
   assert.deepEqual(p.slice(1), [
     { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
-      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2' }], ventas: [] } },
+      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }], ventas: [] } },
     { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
-      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2' }],
+      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }],
         ventas: [{ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true }, { codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' }] } },
   ]);
   // Unchanged registers are not sent again.
@@ -132,4 +133,26 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
   const g = trabajoPedidos(pag).filter((c) => c.accion === 'guardar');
   assert.equal(g.length, 1);
   assert.deepEqual([g[0].mes, g[0].trabajo.docs.length, g[0].trabajo.ventas.length], ['07', 3, 1]);
+});
+
+test('los PDF van con sus registros mientras caben; pasado el tope solo van los registros', async () => {
+  let guardado = null;
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardado = c;
+    return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  w._redibujarAreas('dentro');
+  const tope = w.eval('_TRAB_PDF_MAX');
+  w.docs.push({ codigoGen: 'GRANDE', fecha: '2025-07-03', pdfData: 'x'.repeat(tope - 10) });
+  w.docs.push({ codigoGen: 'NO CABE', fecha: '2025-07-04', pdfData: 'y'.repeat(20) });
+  w.docs.push({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });
+  cambio(w);
+  await espera(TRAS_CAMBIO + 1000);
+  assert.ok(guardado, 'no se guardó');
+  assert.deepEqual(guardado.trabajo.docs.map((d) => [d.codigoGen, d.pdfData ? d.pdfData.length : 0]),
+    [['GRANDE', tope - 10], ['NO CABE', 0], ['CABE', 10]]);
+  // The page's own records keep their PDF.
+  assert.equal(w.docs[1].pdfData.length, 20);
 });
