@@ -13,6 +13,7 @@
 #include "api/ruta_ms.h"
 #include "api/ruta_proteger_secreto.h"
 #include "api/ruta_rescatar_json.h"
+#include "api/ruta_trabajo.h"
 #include "engine/salida.h"
 #include "engine/estado.h"
 
@@ -29,6 +30,7 @@ const std::vector<FilaPost>& tabla_post() {
         {"/api/archivo", ruta_archivo},
         {"/api/archivo-zip", ruta_archivo_zip},
         {"/api/respaldo", nullptr, ruta_respaldo},
+        {"/api/trabajo", nullptr, ruta_trabajo},
         {"/api/descargar", ruta_descargar},
         {"/api/rescatar-json", nullptr, ruta_rescatar_json},
         {"/api/completar-mh", ruta_completar_mh},

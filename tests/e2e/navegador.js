@@ -6,13 +6,23 @@ const { chromium } = require('playwright-core');
 
 const ARTEFACTOS = path.resolve(__dirname, '..', 'artefactos');
 
+const OPCIONES = {
+  executablePath: process.env.VELARIX_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+};
+
 async function abrirNavegador() {
-  return chromium.launch({
-    executablePath: process.env.VELARIX_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  return chromium.launch(OPCIONES);
+}
+
+// The same browser with its process in hand, for a test that kills it as a crash would:
+// { navegador, proceso } (proceso the browser's ChildProcess).
+async function abrirNavegadorConProceso() {
+  const servidor = await chromium.launchServer(OPCIONES);
+  const navegador = await chromium.connect(servidor.wsEndpoint());
+  return { navegador, proceso: servidor.process(), cerrar: () => servidor.close() };
 }
 
 // Saves a screenshot under tests/artefactos/ for a person to look at.
@@ -37,4 +47,4 @@ async function esperarDescarga(pagina, accion, espera = 30000) {
   return d;
 }
 
-module.exports = { abrirNavegador, captura, esperarDescarga, ARTEFACTOS };
+module.exports = { abrirNavegador, abrirNavegadorConProceso, captura, esperarDescarga, ARTEFACTOS };

@@ -102,6 +102,7 @@ function verificarAcceso() {
       if (app) app.style.display = 'block';
       const err = document.getElementById('loginError');
       if (err) err.style.display = 'none';
+      _redibujarAreas('dentro');
     } else {
       showLoginErr('Contraseña incorrecta');
       if (caja) caja.value = '';

@@ -1,0 +1,16 @@
+// POST /api/trabajo: the page's unarchived work of a period, kept on disk as it changes.
+#pragma once
+#include <string>
+
+#include "api/respuesta.h"
+
+namespace velarix {
+
+// Body a JSON object with "accion": "guardar" (nit, anio, mes, contribuyente, trabajo),
+// "leer" and "descartar" (nit, anio, mes) or "lista"; anything else answers
+// {"ok": false, "mensaje": "Acción no reconocida."}. A body larger than MAX_TRABAJO_BYTES is
+// refused unread. Every reply has status 200; a failure of the request as a whole answers
+// {"ok": false, "mensaje": its text cut to 160 characters}.
+Respuesta ruta_trabajo(std::string cuerpo);
+
+}  // namespace velarix

@@ -1,0 +1,179 @@
+// End to end in headless Chromium against the real engine and its data folder: a month's
+// registers (purchases and sales from JSON files, a code set in the register, a sale typed by
+// hand) are kept on disk as they change; a real reload and a browser killed outright both get
+// the offer "Recuperar el trabajo sin archivar de …" on the next start and recover them whole,
+// the offer can discard them instead, and none of it is an archived month.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { iniciarMotor } = require('../api/motor');
+const { abrirNavegador, abrirNavegadorConProceso, captura } = require('./navegador');
+const { dte } = require('../web/books/compras_dte');
+const { mesDeVentas } = require('../web/books/ventas_fixtures');
+
+const NIT = '0614-150585-101-7';
+const PERFILES = { acme: { nombre: 'ACME, S.A. DE C.V.', nit: NIT, nrc: '12345-6', sucursales: [] } };
+const COD = (n) => `7A7A7A7A-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
+
+async function trabajo(motor, cuerpo) {
+  const r = await fetch(motor.url + '/api/trabajo', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
+  return r.json();
+}
+
+// Waits until the engine's saved copy satisfies `cond` (at most 30 s).
+async function esperarGuardado(motor, cond, que) {
+  let ultimo;
+  for (let i = 0; i < 300; i++) {
+    ultimo = await trabajo(motor, { accion: 'leer', nit: NIT, anio: '2025', mes: '03' });
+    if (ultimo.ok && cond(ultimo)) return ultimo;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('el trabajo no se guardó (' + que + '): ' + JSON.stringify(ultimo).slice(0, 300));
+}
+
+// The registers as they are kept: each record without its PDF bytes and download index.
+const registros = (pagina) => pagina.evaluate(() => {
+  const plano = (l) => l.map((d) => {
+    const c = {};
+    for (const k of Object.keys(d).sort()) if (k !== 'pdfData' && k !== '_idxServidor') c[k] = d[k];
+    return c;
+  });
+  return JSON.parse(JSON.stringify({ docs: plano(docs), ventas: plano(ventasDocs) }));
+});
+
+// A page of a new browser context on the engine, the taxpayer's profile in its local storage
+// as the application window's own profile keeps it, unlocked with the first-use password.
+async function paginaConPerfil(navegador, motor) {
+  const contexto = await navegador.newContext({ viewport: { width: 1280, height: 800 } });
+  await contexto.addInitScript((perfiles) => {
+    localStorage.setItem('dte_perfiles', perfiles);
+    localStorage.setItem('dte_perfil_activo', 'acme');
+  }, JSON.stringify(PERFILES));
+  const pagina = await contexto.newPage();
+  const errores = [];
+  pagina.on('pageerror', (e) => errores.push(String(e)));
+  const dialogos = [];
+  pagina.on('dialog', (d) => { dialogos.push(d.type() + ': ' + d.message()); d.accept(); });
+  await pagina.goto(motor.url + '/');
+  await entrar(pagina);
+  return { contexto, pagina, errores, dialogos };
+}
+
+async function entrar(pagina) {
+  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+  await pagina.evaluate(() => verificarAcceso());
+}
+
+const OFERTA = 'button[data-trab="recuperar"]';
+
+// The purchases register shown (its repaint comes 50 ms after the switch), and the code Q of
+// one row chosen as the user does: the select gets its options when it is reached.
+async function elegirCodigo(pagina, codigo, valor) {
+  await pagina.evaluate(() => new Promise((r) => { sp('compras', null); setTimeout(r, 300); }));
+  const sel = `#tbComprasBody tr:has-text("${codigo}") select.qrst-sel[data-campo="q"]`;
+  await pagina.focus(sel);
+  await pagina.selectOption(sel, valor);
+}
+
+test('el trabajo sin archivar vuelve tras una recarga y tras un navegador matado', { timeout: 240000 }, async () => {
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-trabajo-'));
+  const carpeta = path.join(datos, 'archivos');
+  fs.mkdirSync(carpeta);
+  const escribir = (nombre, contenido) => {
+    const r = path.join(carpeta, nombre);
+    fs.writeFileSync(r, JSON.stringify(contenido));
+    return r;
+  };
+  const compras = [1, 2, 3].map((n) => escribir(`compra-${n}.json`, dte({ codigo: COD(n), n, fecha: `2025-03-1${n}`,
+    emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.', nrc: String(300 + n), gravada: 100 * n, iva: 13 * n })));
+  const { archivos, manuales } = mesDeVentas();
+  const ventas = archivos.map(([nombre, contenido]) => escribir(nombre, contenido));
+  let motor;
+  let primero;
+  let segundo;
+  try {
+    motor = await iniciarMotor({ env: { LOCALAPPDATA: path.join(datos, 'local'), APPDATA: '' } });
+    primero = await abrirNavegadorConProceso();
+    const a = await paginaConPerfil(primero.navegador, motor);
+    let { pagina } = a;
+
+    // Nothing saved yet: the first start offers nothing.
+    await pagina.evaluate(() => sp('compras', null));
+    await pagina.setInputFiles('#fileCompras', compras);
+    await pagina.waitForFunction(() => docs.length === 3);
+    await pagina.evaluate(() => sp('ventas', null));
+    await pagina.setInputFiles('#ventasFileInput', ventas);
+    await pagina.waitForFunction(() => /cargados/.test(document.getElementById('ventasUploadMsg').textContent));
+    assert.equal(await pagina.locator(OFERTA).count(), 0);
+    // A sale typed by hand, and a code set in the purchases register.
+    await pagina.evaluate((m) => { ventasDocs.push(m); renderVentas(); }, manuales[0]);
+    await elegirCodigo(pagina, COD(2), '3');
+    const nVentas = await pagina.evaluate(() => ventasDocs.length);
+    assert.ok(nVentas >= 10);
+    const g = await esperarGuardado(motor, (j) => j.trabajo.docs.some((d) => d.codigoGen === COD(2) && d.tipoOp === '3') &&
+      j.trabajo.ventas.length === nVentas, 'compras, ventas y el código');
+    assert.deepEqual([g.contribuyente, g.compras, g.ventas], ['ACME, S.A. DE C.V.', 3, nVentas]);
+    const antes = await registros(pagina);
+
+    // A real reload: the registers start empty and the offer names the taxpayer and period.
+    await pagina.reload();
+    await entrar(pagina);
+    await pagina.waitForSelector(OFERTA);
+    assert.deepEqual(await pagina.evaluate(() => [docs.length, ventasDocs.length]), [0, 0]);
+    assert.equal((await pagina.textContent(OFERTA)).trim(), 'Recuperar el trabajo sin archivar de ACME, S.A. DE C.V. — Marzo 2025');
+    assert.match(await pagina.textContent('#trabajoOfertas'),
+      new RegExp(`Quedó trabajo sin archivar de ACME, S\\.A\\. DE C\\.V\\. \\(NIT 06141505851017\\), Marzo 2025: 3 compras y ${nVentas} ventas`));
+    await captura(pagina, 'trabajo_oferta_recarga');
+    await pagina.click(OFERTA);
+    await pagina.waitForFunction(() => docs.length === 3);
+    assert.deepEqual(await registros(pagina), antes);
+    assert.equal(await pagina.locator(OFERTA).count(), 0);
+    assert.equal(await pagina.textContent('#ventasTit'), `Marzo 2025 — ${await pagina.evaluate(() => ventasDocs.filter((d) => d.fecha.startsWith('2025-03')).length)} reg.`);
+
+    // Work goes on after the recovery and is kept too; then the browser dies without a word.
+    await elegirCodigo(pagina, COD(1), '2');
+    await esperarGuardado(motor, (j) => j.trabajo.docs.some((d) => d.codigoGen === COD(1) && d.tipoOp === '2'), 'el segundo código');
+    const alMorir = await registros(pagina);
+    assert.deepEqual(a.errores, []);
+    const { proceso } = primero;
+    const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
+    process.kill(proceso.pid, 'SIGKILL');
+    await termino;
+
+    // A new browser against the same engine: the offer is there, and it gives the work back.
+    segundo = await abrirNavegador();
+    const b = await paginaConPerfil(segundo, motor);
+    pagina = b.pagina;
+    await pagina.waitForSelector(OFERTA);
+    assert.deepEqual(await pagina.evaluate(() => [docs.length, ventasDocs.length]), [0, 0]);
+    await pagina.click(OFERTA);
+    await pagina.waitForFunction(() => docs.length === 3);
+    assert.deepEqual(await registros(pagina), alMorir);
+    await captura(pagina, 'trabajo_recuperado_navegador_matado');
+
+    // Offered once more, it can be discarded instead: asked first with what is lost, then gone.
+    await pagina.reload();
+    await entrar(pagina);
+    await pagina.waitForSelector(OFERTA);
+    b.dialogos.length = 0;
+    await pagina.click('button[data-trab="descartar"]');
+    await pagina.waitForFunction(() => !document.querySelector('button[data-trab="recuperar"]'));
+    assert.equal(b.dialogos.length, 1);
+    assert.match(b.dialogos[0], new RegExp(`^confirm: ¿Descartar el trabajo sin archivar de ACME, S\\.A\\. DE C\\.V\\., Marzo 2025\\?\\n\\nSe borran del disco 3 compras y ${nVentas} ventas`));
+    assert.deepEqual(await trabajo(motor, { accion: 'lista' }), { ok: true, trabajos: [] });
+    assert.deepEqual(await pagina.evaluate(() => [docs.length, ventasDocs.length]), [0, 0]);
+
+    // None of it was ever an archived month.
+    const arbol = await (await fetch(motor.url + '/api/archivo', { method: 'POST', body: JSON.stringify({ accion: 'arbol' }) })).json();
+    assert.deepEqual(arbol.arbol, []);
+    assert.deepEqual(b.errores, []);
+  } finally {
+    if (primero) await primero.cerrar().catch(() => {});
+    if (segundo) await segundo.close();
+    if (motor) await motor.parar();
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+});

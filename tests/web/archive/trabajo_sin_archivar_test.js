@@ -1,0 +1,158 @@
+// The registers kept on disk as they change, against a stand-in engine: nothing is read or
+// written behind the lock; a change is saved under the taxpayer's NIT and the period, with the
+// PDF bytes while they fit and without the download index; a new period or emptied registers
+// take the old copy away; a copy offered at start is never written over, is recovered whole, or is discarded only
+// once the user confirms.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { pagina } = require('./archivo_entorno');
+
+const espera = (ms) => new Promise((r) => setTimeout(r, ms));
+// The quiet time after a change, with room to spare.
+const TRAS_CAMBIO = 1400;
+const PDF = 'data:application/pdf;base64,JVBERi0xLjQK';
+const ACME = { acme: { nombre: 'ACME', nit: '0614-010190-101-3' } };
+
+function conPerfil(w) {
+  w._perfiles = ACME;
+  w._perfilActivoKey = 'acme';
+}
+
+const cambio = (w) => w.document.dispatchEvent(new w.Event('change'));
+const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo').map((p) => p.cuerpo);
+
+test('cada cambio se guarda bajo el NIT y el período; otro período o los registros vacíos quitan la copia anterior', async () => {
+  const pag = await pagina({ '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }) });
+  const w = pag.window;
+  conPerfil(w);
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF, _idxServidor: 4 });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(trabajoPedidos(pag), [], 'se guardó detrás del candado');
+
+  w._redibujarAreas('dentro');
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  w.ventasDocs.push({ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true });
+  w.ventasDocs.push({ codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  let p = trabajoPedidos(pag);
+  assert.deepEqual(p[0], { accion: 'lista' });
+  assert.deepEqual(p.slice(1), [
+    { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
+      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }], ventas: [] } },
+    { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
+      trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }],
+        ventas: [{ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true }, { codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' }] } },
+  ]);
+  // Unchanged registers are not sent again.
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.equal(trabajoPedidos(pag).length, 3);
+
+  // Most records now belong to August: saved there, and July's copy goes.
+  pag.pedidos.length = 0;
+  w.ventasDocs.forEach((d) => { d.fecha = '2025-08-01'; });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  p = trabajoPedidos(pag);
+  assert.deepEqual(p.map((c) => [c.accion, c.mes]), [['guardar', '08'], ['descartar', '07']]);
+  assert.deepEqual(p[1], { accion: 'descartar', nit: '06140101901013', anio: '2025', mes: '07' });
+
+  // Emptied registers: their copy goes too, and nothing is saved in its place.
+  pag.pedidos.length = 0;
+  w.docs.length = 0;
+  w.ventasDocs.length = 0;
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(trabajoPedidos(pag), [{ accion: 'descartar', nit: '06140101901013', anio: '2025', mes: '08' }]);
+});
+
+test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se descarta solo si se confirma', async () => {
+  const guardada = {
+    docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '3', sucursal: 'Centro' }, { codigoGen: 'R1', fecha: '2025-07-04', tipoDte: '07', retencion: 2 }],
+    ventas: [{ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true, nombreRec: 'Cliente' }],
+  };
+  const ofertas = [
+    { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', guardado: '2025-07-31T15:04:00Z', compras: 2, ventas: 1 },
+    { nit: '', anio: '2025', mes: '06', contribuyente: '', guardado: '2025-06-30T10:00:00Z', compras: 1, ventas: 0 },
+  ];
+  const pag = await pagina({
+    '/api/trabajo': (c) => {
+      if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
+      if (c.accion === 'leer') return { ok: true, ...ofertas[0], trabajo: JSON.parse(JSON.stringify(guardada)) };
+      return { ok: true };
+    },
+  });
+  const w = pag.window;
+  conPerfil(w);
+  w._redibujarAreas('dentro');
+  await espera(100);
+  const botones = () => Array.from(w.document.querySelectorAll('#trabajoOfertas button')).map((b) => b.textContent);
+  assert.deepEqual(botones(), ['Recuperar el trabajo sin archivar de ACME — Julio 2025', 'Descartar',
+    'Recuperar el trabajo sin archivar de sin contribuyente — Junio 2025', 'Descartar']);
+  assert.match(w.document.getElementById('trabajoOfertas').textContent, /ACME \(NIT 06140101901013\), Julio 2025: 2 compras y 1 venta, guardado el 31\/07\/2025/);
+
+  // Work loaded for the offered period before choosing is not written over the copy.
+  pag.pedidos.length = 0;
+  w.docs.push({ codigoGen: 'NUEVA', fecha: '2025-07-20', tipoDte: '03' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(trabajoPedidos(pag), []);
+  assert.ok(pag.avisos.some(([m]) => /que no ha recuperado: mientras no lo recupere o lo descarte/.test(m)));
+
+  // A discard the user does not confirm asks and does nothing.
+  const preguntas = [];
+  w.confirm = (m) => { preguntas.push(m); return false; };
+  w.document.querySelectorAll('#trabajoOfertas button')[3].click();
+  await espera(50);
+  assert.match(preguntas[0], /^¿Descartar el trabajo sin archivar de sin contribuyente, Junio 2025\?\n\nSe borran del disco 1 compra y 0 ventas/);
+  assert.equal(trabajoPedidos(pag).length, 0);
+  w.confirm = (m) => { preguntas.push(m); return true; };
+  w.document.querySelectorAll('#trabajoOfertas button')[3].click();
+  await espera(50);
+  assert.deepEqual(trabajoPedidos(pag), [{ accion: 'descartar', nit: '', anio: '2025', mes: '06' }]);
+  assert.equal(botones().length, 2);
+
+  // Recovered: joined to what is loaded (asked first), every period selector on its month.
+  pag.pedidos.length = 0;
+  preguntas.length = 0;
+  w.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(50);
+  assert.match(preguntas[0], /^Tiene 1 documento\(s\) cargados ahora\. Se les agregan 2 compras y 1 venta/);
+  assert.deepEqual(trabajoPedidos(pag)[0], { accion: 'leer', nit: '06140101901013', anio: '2025', mes: '07' });
+  assert.deepEqual(JSON.parse(JSON.stringify(w.docs)), [{ codigoGen: 'NUEVA', fecha: '2025-07-20', tipoDte: '03' }, ...guardada.docs]);
+  assert.deepEqual(JSON.parse(JSON.stringify(w.ventasDocs)), guardada.ventas);
+  for (const id of ['lMes', 'a3Mes', 'vcsfMes', 'vMes']) assert.equal(w.document.getElementById(id).value, '07', id);
+  for (const id of ['lAnio', 'vAnio']) assert.equal(w.document.getElementById(id).value, '2025', id);
+  assert.deepEqual(botones(), []);
+  // From now on the recovered copy is the page's own: the joined registers go over it.
+  await espera(TRAS_CAMBIO);
+  const g = trabajoPedidos(pag).filter((c) => c.accion === 'guardar');
+  assert.equal(g.length, 1);
+  assert.deepEqual([g[0].mes, g[0].trabajo.docs.length, g[0].trabajo.ventas.length], ['07', 3, 1]);
+});
+
+test('los PDF van con sus registros mientras caben; pasado el tope solo van los registros', async () => {
+  let guardado = null;
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardado = c;
+    return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  w._redibujarAreas('dentro');
+  const tope = w.eval('_TRAB_PDF_MAX');
+  w.docs.push({ codigoGen: 'GRANDE', fecha: '2025-07-03', pdfData: 'x'.repeat(tope - 10) });
+  w.docs.push({ codigoGen: 'NO CABE', fecha: '2025-07-04', pdfData: 'y'.repeat(20) });
+  w.docs.push({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });
+  cambio(w);
+  await espera(TRAS_CAMBIO + 1000);
+  assert.ok(guardado, 'no se guardó');
+  assert.deepEqual(guardado.trabajo.docs.map((d) => [d.codigoGen, d.pdfData ? d.pdfData.length : 0]),
+    [['GRANDE', tope - 10], ['NO CABE', 0], ['CABE', 10]]);
+  // The page's own records keep their PDF.
+  assert.equal(w.docs[1].pdfData.length, 20);
+});

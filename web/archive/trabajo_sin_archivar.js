@@ -1,0 +1,339 @@
+// The registers of the period kept on disk as they change, so that a reload, a closed window or
+// a browser that died loses none of the work: the engine keeps one copy per taxpayer (NIT) and
+// period in its data folder, apart from the archive, and the next start offers each copy back
+// or lets the user discard it. Archiving stays the user's own act.
+
+// Quiet time after a change before the registers are written.
+const _TRAB_ESPERA_MS = 1000;
+// How often the lists are looked at for changes that no event announced (a load that ends
+// later, a verification that marks records in place).
+const _TRAB_VIGILANCIA_MS = 4000;
+// For this long after the user's last action the lists are compared whole at each look.
+const _TRAB_ACTIVIDAD_MS = 20000;
+
+let _trabClave = null;         // the key {nit, anio, mes} this page last saved under
+let _trabUltimo = '';          // the request last saved: the same text is not sent again
+let _trabReloj = null;
+let _trabEnCurso = false;
+let _trabOtraVez = false;
+let _trabActividad = 0;
+let _trabListas = [null, null, -1, -1];
+let _trabOfertas = [];         // copies offered at start, not yet recovered or discarded
+let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
+let _trabDentro = false;       // the page is unlocked: nothing is read or written behind the lock
+
+// The period of a set of records: the year and month most of them are dated in; `porDefecto`
+// when none has a usable date.
+function _trabPeriodoDe(registros, porDefecto) {
+  const p = _periodoMasFrecuente([registros]);
+  if (!p || !/^\d{4}-\d{2}$/.test(p)) return porDefecto;
+  return { anio: p.substring(0, 4), mes: p.substring(5, 7) };
+}
+
+function _trabDigitos(nit) {
+  return nit === undefined || nit === null ? '' : String(nit).replace(/\D/g, '');
+}
+
+function _trabMisma(a, b) {
+  return !!a && !!b && a.nit === b.nit && a.anio === b.anio && a.mes === b.mes;
+}
+
+// The taxpayer and period the registers belong to now.
+function _trabClaveActual() {
+  const p = typeof _perfilActivo === 'function' ? _perfilActivo() : null;
+  const sel = (id, v) => { const el = _porId(id); return el && el.value ? String(el.value) : v; };
+  const hoy = new Date();
+  const porDefecto = {
+    anio: sel('lAnio', String(hoy.getFullYear())),
+    mes: sel('lMes', String(hoy.getMonth() + 1).padStart(2, '0')).padStart(2, '0'),
+  };
+  const per = _trabPeriodoDe(_docsCompras().concat(_ventasLista()), porDefecto);
+  return { nit: _trabDigitos(p && p.nit), anio: per.anio, mes: per.mes, contribuyente: p && p.nombre ? String(p.nombre) : '' };
+}
+
+// The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
+// files exists nowhere else once the page is gone, so each record keeps its PDF while they fit;
+// past that only the records go, and the save stays within what the engine takes.
+const _TRAB_PDF_MAX = 40 * 1024 * 1024;
+
+// A record as it is kept: the engine index of the current download stays out (a later engine
+// holds another download), and the PDF bytes when `conPdf` is false.
+function _trabCopia(d, conPdf) {
+  const c = {};
+  for (const k of Object.keys(d || {})) {
+    if (k === '_idxServidor' || (k === 'pdfData' && !conPdf)) continue;
+    c[k] = d[k];
+  }
+  return c;
+}
+
+// The save request of the registers under that key.
+function _trabPedido(clave, compras, ventas) {
+  let resto = _TRAB_PDF_MAX;
+  const copia = (d) => {
+    const pdf = d && typeof d.pdfData === 'string' ? d.pdfData.length : 0;
+    const conPdf = pdf > 0 && pdf <= resto;
+    if (conPdf) resto -= pdf;
+    return _trabCopia(d, conPdf);
+  };
+  return JSON.stringify({
+    accion: 'guardar', nit: clave.nit, anio: clave.anio, mes: clave.mes, contribuyente: clave.contribuyente,
+    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia) },
+  });
+}
+
+function _trabNombre(o) {
+  const nombre = o && o.contribuyente ? String(o.contribuyente) : '';
+  if (nombre) return nombre;
+  return o && o.nit ? 'NIT ' + o.nit : 'sin contribuyente';
+}
+
+function _trabPeriodoTexto(o) {
+  return (MESES[parseInt(o.mes, 10)] || o.mes) + ' ' + o.anio;
+}
+
+function _trabFalla(texto, tipo) {
+  if (_trabAvisado === texto) return;
+  _trabAvisado = texto;
+  velarixNotify(texto, tipo || 'err');
+}
+
+async function _trabPost(datos) {
+  const r = await fetch('/api/trabajo', {
+    method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: typeof datos === 'string' ? datos : JSON.stringify(datos),
+  });
+  return JSON.parse(await r.text());
+}
+
+async function _trabGuardarUnaVez() {
+  const compras = _docsCompras();
+  const ventas = _ventasLista();
+  const clave = _trabClaveActual();
+  if (!compras.length && !ventas.length) {
+    // The registers were emptied (by the user, or for another taxpayer): so is their copy.
+    if (_trabClave) {
+      const j = await _trabPost({ accion: 'descartar', nit: _trabClave.nit, anio: _trabClave.anio, mes: _trabClave.mes });
+      if (j && j.ok === true) { _trabClave = null; _trabUltimo = ''; }
+    }
+    return;
+  }
+  // A copy offered at start and not yet recovered is not written over.
+  if (_trabOfertas.some((o) => _trabMisma(o, clave))) {
+    _trabFalla('Hay trabajo sin archivar de ' + _trabNombre(clave) + ', ' + _trabPeriodoTexto(clave) +
+      ' que no ha recuperado: mientras no lo recupere o lo descarte, lo que carga ahora no se guarda en el disco.', 'info');
+    return;
+  }
+  const texto = _trabPedido(clave, compras, ventas);
+  if (texto === _trabUltimo && _trabMisma(clave, _trabClave)) return;
+  const j = await _trabPost(texto);
+  if (!j || j.ok !== true) {
+    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + ((j && j.mensaje) || 'el programa no respondió.'));
+    return;
+  }
+  _trabAvisado = '';
+  const anterior = _trabClave;
+  _trabClave = { nit: clave.nit, anio: clave.anio, mes: clave.mes };
+  _trabUltimo = texto;
+  // The registers now belong to another period or taxpayer: the copy under the old key goes.
+  if (anterior && !_trabMisma(anterior, clave)) {
+    await _trabPost({ accion: 'descartar', nit: anterior.nit, anio: anterior.anio, mes: anterior.mes });
+  }
+}
+
+// One save at a time; a change during a save is saved once that one ends.
+async function _trabGuardar() {
+  if (!_trabDentro) return;
+  if (_trabEnCurso) { _trabOtraVez = true; return; }
+  _trabEnCurso = true;
+  try {
+    do {
+      _trabOtraVez = false;
+      try {
+        await _trabGuardarUnaVez();
+      } catch (e) {
+        _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: el programa no respondió.');
+      }
+    } while (_trabOtraVez);
+  } finally {
+    _trabEnCurso = false;
+  }
+}
+
+function _trabCambio() {
+  _trabActividad = Date.now();
+  if (_trabReloj) clearTimeout(_trabReloj);
+  _trabReloj = setTimeout(() => { _trabReloj = null; _trabGuardar(); }, _TRAB_ESPERA_MS);
+}
+
+function _trabVigilar() {
+  const c = _docsCompras();
+  const v = _ventasLista();
+  const otra = c !== _trabListas[0] || v !== _trabListas[1] || c.length !== _trabListas[2] || v.length !== _trabListas[3];
+  _trabListas = [c, v, c.length, v.length];
+  if (otra || Date.now() - _trabActividad < _TRAB_ACTIVIDAD_MS) _trabGuardar();
+}
+
+['change', 'input', 'click', 'drop'].forEach((tipo) => document.addEventListener(tipo, _trabCambio, true));
+_alRedibujar(['registros', 'contribuyente', 'perfil', 'compras', 'compras-cambiadas', 'compras-filtradas', 'compras-vaciadas',
+  'compras-verificadas', 'ventas-cambiadas', 'ventas-filtradas', 'ventas-verificadas', 'anticipos-verificados',
+  'retenciones-verificadas', 'sujetos-verificados', 'invalidados-correo'], _trabCambio);
+
+// --- the offer at start ---
+
+function _trabCajaOfertas() {
+  let caja = _porId('trabajoOfertas');
+  if (caja) return caja;
+  const nav = document.querySelector('.app > .nav');
+  if (!nav) return null;
+  caja = _nodo('div', { id: 'trabajoOfertas', style: 'margin:10px 16px 0' });
+  nav.parentNode.insertBefore(caja, nav.nextSibling);
+  return caja;
+}
+
+function _trabIdOferta(o) {
+  return 'trabOferta_' + (o.nit || 'sin-nit') + '_' + o.anio + '-' + o.mes;
+}
+
+function _trabQuitarOferta(o) {
+  _trabOfertas = _trabOfertas.filter((x) => !_trabMisma(x, o));
+  const el = _porId(_trabIdOferta(o));
+  if (el) el.remove();
+  _trabCambio();
+}
+
+function _trabFechaGuardado(iso) {
+  const f = new Date(iso);
+  if (!iso || isNaN(f.getTime())) return '';
+  const dos = (n) => String(n).padStart(2, '0');
+  return dos(f.getDate()) + '/' + dos(f.getMonth() + 1) + '/' + f.getFullYear() + ' a las ' + dos(f.getHours()) + ':' + dos(f.getMinutes());
+}
+
+function _trabTextoCuenta(o) {
+  const n = (x) => Number(x) || 0;
+  return _contar(n(o.compras), 'compra', 'compras') + ' y ' + _contar(n(o.ventas), 'venta', 'ventas');
+}
+
+function _trabPintarOferta(o) {
+  const caja = _trabCajaOfertas();
+  if (!caja) return;
+  const cuando = _trabFechaGuardado(o.guardado);
+  const recuperar = _nodo('button', { type: 'button', className: 'btn btn-primary btn-sm', 'data-trab': 'recuperar',
+    text: 'Recuperar el trabajo sin archivar de ' + _trabNombre(o) + ' — ' + _trabPeriodoTexto(o) });
+  recuperar.addEventListener('click', () => { _trabRecuperar(o); });
+  const descartar = _nodo('button', { type: 'button', className: 'btn btn-sm', 'data-trab': 'descartar', text: 'Descartar' });
+  descartar.addEventListener('click', () => { _trabDescartarOferta(o); });
+  const nit = o.nit ? ' (NIT ' + o.nit + ')' : '';
+  caja.appendChild(_nodo('div', { id: _trabIdOferta(o), className: 'alert aw', style: 'flex-wrap:wrap' }, [
+    _nodo('span', { style: 'flex:1 1 320px', text: '⚠ Quedó trabajo sin archivar de ' + _trabNombre(o) + nit + ', ' + _trabPeriodoTexto(o) +
+      ': ' + _trabTextoCuenta(o) + (cuando ? ', guardado el ' + cuando : '') + '. No está en el archivo.' }),
+    recuperar, descartar,
+  ]));
+}
+
+async function _trabOfrecer() {
+  let j;
+  try {
+    j = await _trabPost({ accion: 'lista' });
+  } catch (e) {
+    return;
+  }
+  if (!j || j.ok !== true || !Array.isArray(j.trabajos)) return;
+  for (const o of j.trabajos) {
+    if (!o || typeof o !== 'object' || _trabOfertas.some((x) => _trabMisma(x, o))) continue;
+    // The copy this page itself keeps is no offer.
+    if (_trabMisma(o, _trabClave)) continue;
+    _trabOfertas.push(o);
+    _trabPintarOferta(o);
+  }
+}
+
+// Makes the profile of that NIT the active one; false when the user keeps the taxpayer or no
+// profile can take the work without mixing it with another taxpayer's.
+function _trabActivarNit(nit) {
+  const activo = typeof _perfilActivo === 'function' ? _perfilActivo() : null;
+  if (_trabDigitos(activo && activo.nit) === nit) return true;
+  const clave = Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _trabDigitos(_perfiles[k].nit) === nit);
+  if (clave === undefined) {
+    if (!nit || !activo) return true;
+    alert('Ese trabajo es del NIT ' + nit + ' y ningún perfil de contribuyente tiene ese NIT: créelo (o corrija su NIT) para recuperarlo.');
+    return false;
+  }
+  seleccionarContribuyente(clave);
+  const ahora = _perfilActivo();
+  return _trabDigitos(ahora && ahora.nit) === nit;
+}
+
+// Identity of a record for the merge with what is loaded.
+function _trabIdentidad(d) {
+  const v = d && (d.codigoGen || d.numControl || d.numDTE);
+  return v ? String(v).toUpperCase() : '';
+}
+
+function _trabUnir(cargados, recuperados) {
+  const vistos = new Set(cargados.map(_trabIdentidad).filter(Boolean));
+  return cargados.concat(recuperados.filter((d) => { const k = _trabIdentidad(d); return !k || !vistos.has(k); }));
+}
+
+async function _trabRecuperar(o) {
+  let j;
+  try {
+    j = await _trabPost({ accion: 'leer', nit: o.nit, anio: o.anio, mes: o.mes });
+  } catch (e) {
+    await _srvCaido('No se pudo leer el trabajo sin archivar.');
+    return;
+  }
+  if (!j || j.ok !== true || !j.trabajo || typeof j.trabajo !== 'object') {
+    alert((j && j.mensaje) || 'No se pudo leer el trabajo sin archivar.');
+    return;
+  }
+  const lista = (l) => (Array.isArray(l) ? l.filter((d) => d && typeof d === 'object') : []);
+  const compras = lista(j.trabajo.docs);
+  const ventas = lista(j.trabajo.ventas);
+  if (!_trabActivarNit(_trabDigitos(o.nit))) return;
+  const cargados = _docsCompras().length + _ventasLista().length;
+  if (cargados && !confirm('Tiene ' + cargados + ' documento(s) cargados ahora. Se les agregan ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) +
+    ' del trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;
+  window.docs = _trabUnir(_docsCompras(), compras);
+  window.ventasDocs = _trabUnir(_ventasLista(), ventas);
+  // Every period selector, the sales register's included, shows the recovered month.
+  const pares = _selectoresPeriodo();
+  _ponerPeriodo(pares.map((p) => p[0]), o.mes);
+  _ponerPeriodo(pares.map((p) => p[1]), o.anio);
+  _trabOfertas = _trabOfertas.filter((x) => !_trabMisma(x, o));
+  const el = _porId(_trabIdOferta(o));
+  if (el) el.remove();
+  // The recovered copy is this page's own from now on: the next change writes over it.
+  _trabClave = { nit: _trabDigitos(o.nit), anio: o.anio, mes: o.mes };
+  _trabUltimo = '';
+  for (const f of _EXP_REDIBUJAR) _llamar(f);
+  velarixNotify('✓ Trabajo recuperado: ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) + ' de ' +
+    _trabPeriodoTexto(o) + '. Archívelo cuando termine el período.', 'ok');
+  _trabCambio();
+}
+
+async function _trabDescartarOferta(o) {
+  if (!confirm('¿Descartar el trabajo sin archivar de ' + _trabNombre(o) + ', ' + _trabPeriodoTexto(o) + '?\n\n' +
+    'Se borran del disco ' + _trabTextoCuenta(o) + ' que no están en el archivo. No se puede deshacer.')) return;
+  let j;
+  try {
+    j = await _trabPost({ accion: 'descartar', nit: o.nit, anio: o.anio, mes: o.mes });
+  } catch (e) {
+    await _srvCaido('No se pudo descartar el trabajo sin archivar.');
+    return;
+  }
+  if (!j || j.ok !== true) {
+    alert((j && j.mensaje) || 'No se pudo descartar el trabajo sin archivar.');
+    return;
+  }
+  _trabQuitarOferta(o);
+  velarixNotify('Trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' descartado.', 'info');
+}
+
+// Once the user is in: the copies left by an earlier start are offered, and from then on the
+// registers are kept.
+_alRedibujar(['dentro'], () => {
+  if (!_trabDentro) setInterval(_trabVigilar, _TRAB_VIGILANCIA_MS);
+  _trabDentro = true;
+  _trabOfrecer();
+});
