@@ -16,8 +16,9 @@ function _liqCompras(lista, meses, recibeExport) {
   const t = { G: 0, C: 0, SE: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
-    // A possible own sale waits for the user's choice outside the book, and so outside here.
-    if (_esPosibleVenta(d)) continue;
+    // A possible own sale, or another taxpayer's purchase, waits for the user's choice outside
+    // the book, and so outside here.
+    if (_apartadoDeCompras(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (!_LIQ_TIPOS_COMPRA.includes(tipo) || tipo === '07') continue;
     if (tipo === '14' || d.esSujetoExcluido) {
