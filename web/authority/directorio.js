@@ -332,6 +332,12 @@ function _idsReceptor(d) {
 // receiver number of a kind the profile does not hold proves nothing either way.
 function esDeOtroContribuyente(d) {
   if (!d || d.esSujetoExcluido || String(d.tipoDte || '') === '14') return false;
+  return _sonDeOtroContribuyente(_idsReceptor(d));
+}
+
+// Whether identification numbers {k, c} name someone other than the active taxpayer: one of them
+// can be compared with the profile's (same kind) and none of them is the profile's.
+function _sonDeOtroContribuyente(ids) {
   const p = _perfilActivoDir();
   if (!p) return false;
   const propios = [];
@@ -340,9 +346,18 @@ function esDeOtroContribuyente(d) {
   const nrc = _nitClave(p.nrc);
   if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
   if (!propios.length) return false;
-  const ids = _idsReceptor(d);
   if (ids.some((r) => propios.some((x) => x.k === r.k))) return false;
   return ids.some((r) => propios.some((x) => x.c === r.c));
+}
+
+// The issuer's identification numbers of a sale, as digits with their kind.
+function _idsEmisorVenta(v) {
+  const ids = [];
+  const nit = _nitClave(v.nitEmi);
+  if (_claseIdentificacion(nit)) ids.push({ k: nit, c: _claseIdentificacion(nit) });
+  const nrc = _nitClave(v.nrcEmi);
+  if (nrc.length >= 2) ids.push({ k: nrc, c: 'nrc' });
+  return ids;
 }
 
 // The active taxpayer as a choice about another taxpayer's document is kept for: its NIT and

@@ -80,6 +80,8 @@ function _liqVentas(lista, meses) {
   const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
+    // A sale another taxpayer issued waits for the user's choice outside the sales books.
+    if (ventaDeOtroEmisor(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
       v.Gc += n(d.totalGravadas);
