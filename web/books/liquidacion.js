@@ -207,6 +207,10 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   });
   function alCambiar() { return _liqRecalc(resultadoId, px, mes, anio); }
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
+  // What the month holds that these figures leave out, with the buttons that take it in.
+  let fuera = null;
+  try { fuera = fueraDeCifrasCaja(fueraDeCifras(mes, anio), cerrarLiquidacionIVA); } catch (e) { console.error(e); /* the figures stand alone */ }
+  if (fuera) res.insertBefore(fuera, res.firstChild.nextSibling);
 }
 
 function _liqRecalc(resId, px, mes, anio) {
