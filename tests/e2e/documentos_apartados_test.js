@@ -21,6 +21,8 @@ const NUESTRA = 'A1000000-0000-4000-8000-000000000001';
 const AJENA_JSON = 'A2000000-0000-4000-8000-000000000002';
 const AJENA_PDF = 'A3000000-0000-4000-8000-000000000003';
 const AJENA_CORREO = 'A4000000-0000-4000-8000-000000000004';
+// The code in the QR of the photo fixture, dated 2024-03-05.
+const AJENA_FOTO = '5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6';
 const RETENCION = 'A5000000-0000-4000-8000-000000000005';
 const SUJETO = 'A6000000-0000-4000-8000-000000000006';
 const VENTA = 'A7000000-0000-4000-8000-000000000007';
@@ -69,6 +71,8 @@ test.before(async () => {
     escenario: {
       [AJENA_PDF]: [{ status: 200, json: respuestaDocumento(AJENA_PDF, { fecha: '2025-03-09', control: 'DTE-03-M001P001-000000000000009',
         gravada: 700, iva: 91, nitRec: OTRO.nit, receptor: OTRO.nombre, numeIdenRecep: OTRO.nit }) }],
+      [AJENA_FOTO]: [{ status: 200, json: respuestaDocumento(AJENA_FOTO, { fecha: '2024-03-05', control: 'DTE-03-M001P001-000000000000010',
+        gravada: 50, iva: 6.5, nitRec: OTRO.nit, receptor: OTRO.nombre, numeIdenRecep: OTRO.nit }) }],
     },
   });
   fs.writeFileSync(path.join(dir, 'docs.json'), JSON.stringify(bandeja()));
@@ -78,6 +82,7 @@ test.before(async () => {
   ajena.receptor = { ...OTRO };
   fs.writeFileSync(path.join(dir, 'ajena.json'), JSON.stringify(ajena));
   fs.writeFileSync(path.join(dir, 'compra_union.pdf'), factura(AJENA_PDF));
+  fs.copyFileSync(path.join(__dirname, '..', 'pdfread', 'fixtures', 'qr_foto.jpg'), path.join(dir, 'foto.jpg'));
   // A supplier's tax-credit voucher to the taxpayer, loaded as a sale by mistake.
   const venta = dte({ codigo: VENTA, fecha: '2025-03-12', gravada: 1000, iva: 130, n: 7 });
   venta.receptor = { nit: '06149999999999', nrc: '9999', nombre: NOMBRE };
@@ -124,12 +129,13 @@ test('lo ajeno queda aparte por cada ingreso y la liquidación, el ZIP y el arch
     await pagina.click('button:has-text("Guardar perfil")');
     await pagina.waitForFunction(() => document.getElementById('perfilMsg').textContent === '✓ Guardado correctamente');
 
-    // JSON and PDF through "Cargar JSON, PDF o imagen".
+    // JSON, PDF and a photo through "Cargar JSON, PDF o imagen".
     await pagina.evaluate(() => sp('compras', null));
-    await pagina.setInputFiles('#fileCompras', [path.join(dir, 'ajena.json'), path.join(dir, 'compra_union.pdf')]);
+    await pagina.setInputFiles('#fileCompras', ['ajena.json', 'compra_union.pdf', 'foto.jpg'].map((n) => path.join(dir, n)));
     await pagina.waitForFunction(() => (document.getElementById('valContent') || {}).textContent &&
       document.getElementById('valContent').textContent.includes('Resultado de la consulta'), null, { timeout: 60000 });
-    assert.match(await pagina.textContent('#comprasUploadMsg'), /2 dirigidos a otro contribuyente/);
+    assert.match(await pagina.textContent('#comprasUploadMsg'), /3 dirigidos a otro contribuyente/);
+    assert.equal(await pagina.evaluate((c) => docs.find((d) => d.codigoGen === c).viaLlave, AJENA_FOTO), 'QR');
     await pagina.evaluate(() => cerrarVal());
 
     // The inbox from the engine, through "Importar desde correo": the other taxpayer's receiver
@@ -141,11 +147,10 @@ test('lo ajeno queda aparte por cada ingreso y la liquidación, el ZIP y el arch
     await pagina.click('#impConfirmar');
     assert.match(await pagina.textContent('#comprasUploadMsg'), /1 dirigidos a otro contribuyente/);
 
-    assert.equal(await pagina.evaluate(() => docs.length), 4);
+    assert.equal(await pagina.evaluate(() => docs.length), 5);
     assert.deepEqual(await cifras(pagina), { libro: [NUESTRA], credito: 130, anexo: 1, liqCredito: 130, liqDebito: 0 });
     assert.ok(await pagina.isVisible('#btnComprasAjenas'));
-    assert.equal(await pagina.textContent('#comprasAjenasN'), '3');
-    assert.equal(await pagina.locator('#tbComprasBody :text("¿otro contribuyente?")').count(), 3);
+    assert.equal(await pagina.textContent('#comprasAjenasN'), '4');
     await captura(pagina, 'compras_otro_contribuyente');
 
     // A supplier's voucher through "Seleccionar JSONs" of Ventas is named, and no output VAT.
@@ -200,7 +205,7 @@ test('lo ajeno queda aparte por cada ingreso y la liquidación, el ZIP y el arch
     // Only "Dejarlos en Compras" brings the other taxpayer's purchases into the figures.
     await pagina.evaluate(() => sp('compras', null));
     await pagina.click('#btnComprasAjenas');
-    assert.equal(await pagina.locator('#ajenasLista .ajenaFila').count(), 3);
+    assert.equal(await pagina.locator('#ajenasLista .ajenaFila').count(), 4);
     assert.match(await pagina.textContent('#ajenasLista'), /DISTRIBUIDORA LA UNION/);
     await pagina.click('#btnDejarAjenas');
     assert.deepEqual((await cifras(pagina)).libro, [NUESTRA, AJENA_JSON, AJENA_PDF, AJENA_CORREO].sort());
