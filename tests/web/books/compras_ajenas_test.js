@@ -110,6 +110,11 @@ for (const [via, cargar] of INGRESOS) {
     assert.deepEqual(lista.map((x) => x.codigoGen).sort(), [NUESTRA, AJENA], 'both are listed in Compras');
     assert.deepEqual(cifras(w), SOLO_NUESTRA);
     assert.match(d.getElementById('comprasUploadMsg').textContent, /1 dirigidos? a otro contribuyente/);
+    // The book says what it left out.
+    d.getElementById('lMes').value = '03';
+    d.getElementById('lAnio').value = '2025';
+    await w.genLibro();
+    assert.match(d.getElementById('avisoExcl_libroPreview').textContent, /^1 documento\(s\) NO se incluyeron en este libro:• 1 dirigido a otro contribuyente/);
     w.renderCompras();
     await new Promise((r) => setTimeout(r, 30));
     assert.match(d.getElementById('tbComprasBody').textContent, /¿otro contribuyente\?/);
