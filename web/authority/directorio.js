@@ -512,10 +512,10 @@ function revisarComprasAjenas() {
     _nodo('h3', { style: 'color:#a02020' }, [_icono('user-question'), ' Documentos dirigidos a otro contribuyente']),
     _nodo('p', null, ['En ', _nodo('b', { text: _contar(lista.length, 'documento', 'documentos') }), ' el NIT, DUI o NRC del receptor no es el de ',
       _nodo('b', { text: String((perfil && perfil.nombre) || 'el contribuyente activo') }),
-      '. Están fuera del Libro de Compras, de los anexos y de la liquidación.']),
+      lista.length === 1 ? '. Está fuera del Libro de Compras, de los anexos y de la liquidación.' : '. Están fuera del Libro de Compras, de los anexos y de la liquidación.']),
     _nodo('p', { style: 'color:#666' }, ['Si de verdad son compras suyas (por ejemplo, el emisor escribió mal su NIT), déjelos en Compras.']),
     filas,
-    _nodo('p', null, ['Suma de los ', String(lista.length), ' documentos: ', _nodo('b', { text: '$' + fmt(suma) })]),
+    _nodo('p', null, ['Suma: ', _nodo('b', { text: '$' + fmt(suma) })]),
     _nodo('div', { style: 'text-align:right' }, [
       _nodo('button', { className: 'btn', id: 'btnDejarAjenas', text: 'Dejarlos en Compras', onclick: () => { _dejarComprasAjenas(); } }), ' ',
       _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarAjenas', onclick: () => { _quitarComprasAjenas(); } }, [_icono('trash'), ' Quitarlos de Compras']),

@@ -257,10 +257,11 @@ function revisarVentasAjenas() {
       _nodo('b', { style: 'margin-left:auto', text: '$' + fmt(d.totalVenta) }),
     ])));
   [
-    _nodo('h3', { style: 'color:#a02020' }, [_icono('building'), ' Ventas ' + _vrTextoAjenas(lista.length).replace(/^\d+ /, '')]),
+    _nodo('h3', { style: 'color:#a02020' }, [_icono('building'), ' Ventas emitidas por otro contribuyente']),
     _nodo('p', null, ['En ', _nodo('b', { text: _contar(lista.length, 'documento', 'documentos') }), ' el NIT o NRC del emisor no es el de ',
       _nodo('b', { text: String((perfil && perfil.nombre) || 'el contribuyente activo') }),
-      ': no son ventas suyas (suele ser una compra cargada en Ventas). Están fuera de los libros de ventas, de sus anexos y de la liquidación.']),
+      lista.length === 1 ? ': no es una venta suya (suele ser una compra cargada en Ventas). Está fuera de los libros de ventas, de sus anexos y de la liquidación.'
+        : ': no son ventas suyas (suelen ser compras cargadas en Ventas). Están fuera de los libros de ventas, de sus anexos y de la liquidación.']),
     filas,
     _nodo('div', { style: 'text-align:right' }, [
       _nodo('button', { className: 'btn', id: 'btnDejarVentasAjenas', text: 'Dejarlos en Ventas', onclick: () => { _dejarVentasAjenas(); } }), ' ',
