@@ -144,7 +144,10 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     const zipBajado = await descarga(pagina, () => pagina.click('#btnDescLibAnx'), 200000);
     assert.equal(zipBajado.nombre, 'Liquidacion_202503_libros_anexos.zip');
     const zip = await JSZip.loadAsync(zipBajado.datos);
-    const nombres = Object.keys(zip.files).filter((n) => !n.endsWith('/'));
+    // The month was loaded from files and never checked with the tax authority: the ZIP says so
+    // in a file of its own, which no panel downloads.
+    assert.match(await zip.file('FUERA_DE_LAS_CIFRAS.txt').async('string'), /nunca verificados? en Hacienda \(botón «Validar MH» de Compras\)\r\n/);
+    const nombres = Object.keys(zip.files).filter((n) => !n.endsWith('/') && n !== 'FUERA_DE_LAS_CIFRAS.txt');
     for (const n of ['Anexos/Percepcion_Cas163_F07_202503.csv', 'Anexos/Retencion_Cas162_F07_202503.csv',
       'Anexos/Anticipo2_Cas161_202503.csv', 'Anexos/SujetosExcluidos_Cas66_202503.csv']) {
       assert.ok(nombres.includes(n), n + ' falta en el ZIP: ' + nombres.join(', '));

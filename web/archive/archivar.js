@@ -55,7 +55,7 @@ function _archBotonEn(idMes, idAnio) {
 }
 
 // The confirmation text; `existe` is the reply of the "existe" question.
-function _archTextoConfirmar(nombre, mes, anio, sucursales, existe, nit, perdidos) {
+function _archTextoConfirmar(nombre, mes, anio, sucursales, existe, nit, perdidos, fuera) {
   const l = [
     '¿Guardar el trabajo de este período en el archivo de Velarix?', '',
     'Contribuyente: ' + nombre + (nit ? ' (NIT ' + nit + ')' : ''),
@@ -66,6 +66,13 @@ function _archTextoConfirmar(nombre, mes, anio, sucursales, existe, nit, perdido
     '  · Los documentos que formaron cada libro y cada anexo',
   ];
   if (sucursales > 0) l.push('  · Además, una copia de los libros por cada sucursal (' + sucursales + ')');
+  // What the month holds that its books leave out is said before it is archived without it.
+  const fueraLineas = fuera && fuera.total ? fueraDeCifrasLineas(fuera) : [];
+  if (fueraLineas.length) {
+    l.push('', '⚠ Los libros y anexos de este período NO incluyen:');
+    fueraLineas.forEach((x) => { l.push('  · ' + x); });
+    l.push('Cancele para tomarlos o verificarlos antes con esos botones; si continúa, se archiva sin ellos.');
+  }
   if (existe && existe.existe === true) {
     l.push('', '⚠ ATENCIÓN: este período YA está archivado (' + existe.archivos + ' archivos).',
       'Si continúa, se REEMPLAZA por lo que tiene ahora en pantalla.');
@@ -100,7 +107,9 @@ async function archivarPeriodo(mes, anio) {
     return;
   }
   const perdidos = existe && existe.existe === true ? await _archPerdidos(quien, mes, anio) : 0;
-  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, c.nit ? String(c.nit) : '', perdidos))) return;
+  let fuera = null;
+  try { fuera = fueraDeCifras(mes, anio); } catch (e) { console.error(e); /* the question stands without the list */ }
+  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, c.nit ? String(c.nit) : '', perdidos, fuera))) return;
   // Records the archive holds and the page does not are kept unless the loss is confirmed
   // on its own.
   if (perdidos > 0 && !confirm(_archTextoPerdida(perdidos, mes, anio))) {

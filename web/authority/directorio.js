@@ -332,6 +332,12 @@ function _idsReceptor(d) {
 // receiver number of a kind the profile does not hold proves nothing either way.
 function esDeOtroContribuyente(d) {
   if (!d || d.esSujetoExcluido || String(d.tipoDte || '') === '14') return false;
+  return _sonDeOtroContribuyente(_idsReceptor(d));
+}
+
+// Whether identification numbers {k, c} name someone other than the active taxpayer: one of them
+// can be compared with the profile's (same kind) and none of them is the profile's.
+function _sonDeOtroContribuyente(ids) {
   const p = _perfilActivoDir();
   if (!p) return false;
   const propios = [];
@@ -340,9 +346,43 @@ function esDeOtroContribuyente(d) {
   const nrc = _nitClave(p.nrc);
   if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
   if (!propios.length) return false;
-  const ids = _idsReceptor(d);
   if (ids.some((r) => propios.some((x) => x.k === r.k))) return false;
   return ids.some((r) => propios.some((x) => x.c === r.c));
+}
+
+// The issuer's identification numbers of a sale, as digits with their kind.
+function _idsEmisorVenta(v) {
+  const ids = [];
+  const nit = _nitClave(v.nitEmi);
+  if (_claseIdentificacion(nit)) ids.push({ k: nit, c: _claseIdentificacion(nit) });
+  const nrc = _nitClave(v.nrcEmi);
+  if (nrc.length >= 2) ids.push({ k: nrc, c: 'nrc' });
+  return ids;
+}
+
+// The active taxpayer as a choice about another taxpayer's document is kept for: its NIT and
+// NRC digits. A choice made under one profile does not hold under another.
+function _claveContribuyente() {
+  const ids = _digitosContribuyente();
+  return ids ? ids.nit + '/' + ids.nrc : '';
+}
+
+// A purchase addressed to another taxpayer that the user has not chosen to keep under the
+// active profile: it stays out of the book, its annexes and the settlement, as an own sale does.
+// The taxpayer's own documents are addressed to its customers and are judged as own sales.
+function _compraAjenaPendiente(d) {
+  if (!d || d.emisorPropio || estaAnulado(d)) return false;
+  if (d.receptorAceptado && d.receptorAceptado === _claveContribuyente()) return false;
+  return esDeOtroContribuyente(d) && !_emitidoSegunPerfil(d);
+}
+
+// Whether a purchase-side document waits outside every figure for the user's choice.
+function _apartadoDeCompras(d) {
+  return _esPosibleVenta(d) || _compraAjenaPendiente(d);
+}
+
+function _comprasAjenas() {
+  return _docsCompras().filter(_compraAjenaPendiente);
 }
 
 // Purchases that the active taxpayer issued become possible own sales: the issuer's name is
@@ -420,19 +460,94 @@ function _dejarPosiblesVentas() {
   return n;
 }
 
-_alRedibujar(['registros'], () => { _actualizarBotonVentas(); });
+_alRedibujar(['registros', 'perfil'], () => { _actualizarBotonVentas(); });
+
+// A button of the register that shows how many documents wait for a choice, hidden at none.
+function _botonConCuenta(idBoton, idCuenta, n) {
+  const b = _porId(idBoton);
+  if (!b) return;
+  b.style.display = n > 0 ? '' : 'none';
+  const c = _porId(idCuenta);
+  if (!c) return;
+  _vaciar(c);
+  if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
+}
 
 function _actualizarBotonVentas() {
   try {
-    const n = _posiblesVentas().length;
-    const b = _porId('btnPosiblesVentas');
-    if (!b) return;
-    b.style.display = n > 0 ? '' : 'none';
-    const c = _porId('posiblesVentasN');
-    if (!c) return;
-    _vaciar(c);
-    if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
+    // One pass over the list for both buttons.
+    let ventas = 0, ajenas = 0;
+    _docsCompras().forEach((d) => {
+      if (_esPosibleVenta(d)) ventas++;
+      else if (_compraAjenaPendiente(d)) ajenas++;
+    });
+    _botonConCuenta('btnPosiblesVentas', 'posiblesVentasN', ventas);
+    _botonConCuenta('btnComprasAjenas', 'comprasAjenasN', ajenas);
   } catch (e) { console.error(e); /* optional button */ }
+}
+
+// The receiver of a document as the list of set-apart purchases shows it: name and number.
+function _receptorVisible(d) {
+  const nombre = String(d.receptor || d.nombreRec || '').trim() || '(sin nombre de receptor)';
+  const ids = _idsReceptor(d);
+  return ids.length ? nombre + ' · ' + ids[0].k : nombre;
+}
+
+// The purchases addressed to another taxpayer, each with its receiver, and the two choices.
+function revisarComprasAjenas() {
+  const lista = _comprasAjenas();
+  if (!lista.length) { alert('No hay documentos dirigidos a otro contribuyente.'); return; }
+  const c = _abrirValContenido();
+  if (!c) return;
+  const suma = lista.reduce((s, d) => s + (parseFloat(d.totalCompras) || 0), 0);
+  const filas = _nodo('div', { id: 'ajenasLista', style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
+    lista.map((d) => _nodo('div', { className: 'ajenaFila', style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
+      _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
+      _nodo('span', { text: ffecha(d.fecha) }),
+      _nodo('span', { className: 'ajenaReceptor', text: _receptorVisible(d) }),
+      _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
+    ])));
+  const perfil = _perfilActivoDir();
+  [
+    _nodo('h3', { style: 'color:#a02020' }, [_icono('user-question'), ' Documentos dirigidos a otro contribuyente']),
+    _nodo('p', null, ['En ', _nodo('b', { text: _contar(lista.length, 'documento', 'documentos') }), ' el NIT, DUI o NRC del receptor no es el de ',
+      _nodo('b', { text: String((perfil && perfil.nombre) || 'el contribuyente activo') }),
+      lista.length === 1 ? '. Está fuera del Libro de Compras, de los anexos y de la liquidación.' : '. Están fuera del Libro de Compras, de los anexos y de la liquidación.']),
+    _nodo('p', { style: 'color:#666' }, ['Si de verdad son compras suyas (por ejemplo, el emisor escribió mal su NIT), déjelos en Compras.']),
+    filas,
+    _nodo('p', null, ['Suma: ', _nodo('b', { text: '$' + fmt(suma) })]),
+    _nodo('div', { style: 'text-align:right' }, [
+      _nodo('button', { className: 'btn', id: 'btnDejarAjenas', text: 'Dejarlos en Compras', onclick: () => { _dejarComprasAjenas(); } }), ' ',
+      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarAjenas', onclick: () => { _quitarComprasAjenas(); } }, [_icono('trash'), ' Quitarlos de Compras']),
+    ]),
+  ].forEach((n) => c.appendChild(n));
+}
+
+// "Dejarlos en Compras": the purchases addressed to another taxpayer count for the active one.
+function _dejarComprasAjenas() {
+  const clave = _claveContribuyente();
+  const lista = _comprasAjenas();
+  lista.forEach((d) => { d.receptorAceptado = clave; });
+  cerrarVal();
+  if (lista.length) {
+    _redibujarAreas('compras-cambiadas');
+    actualizarMetricasLocal();
+  }
+  _actualizarBotonVentas();
+  return lista.length;
+}
+
+function _quitarComprasAjenas() {
+  const lista = _comprasAjenas();
+  if (!lista.length) { cerrarVal(); return; }
+  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+  const fuera = new Set(lista);
+  const compras = _docsCompras();
+  for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
+  cerrarVal();
+  _redibujarAreas('compras-cambiadas');
+  actualizarMetricasLocal();
+  _actualizarBotonVentas();
 }
 
 function _altoLista(fraccion, maximo) {

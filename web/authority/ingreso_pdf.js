@@ -158,7 +158,7 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   const propios = marcarVentasPropias(nuevos) || 0;
   if (carga) carga.propios = (carga.propios || 0) + propios;
   // Those addressed to another taxpayer are named in the load's message, as its JSON files are.
-  if (carga && carga.ajenos) nuevos.forEach((d) => { if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d); });
+  if (carga && carga.ajenos) nuevos.forEach((d) => { if (_compraAjenaPendiente(d)) carga.ajenos.add(d); });
   dup += omitidosDup || 0;
   _autoSetPeriodo();
   _redibujarAreas('compras-cambiadas');

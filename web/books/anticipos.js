@@ -23,11 +23,13 @@ function _antFila(d) {
   ];
 }
 
-// The advances of the declared month, annulled ones left out. An advance needs no supplier
-// name (the card issuer goes by its NIT), also when only its amount marks it as one.
+// The advances of the declared month, annulled ones and those addressed to another taxpayer
+// left out. An advance needs no supplier name (the card issuer goes by its NIT), also when only
+// its amount marks it as one.
 function _antDelMes(docs, periodo) {
   const prefijo = String(periodo.anio) + '-' + String(periodo.mes);
-  return (docs || []).filter((d) => d && d.fecha && String(d.fecha).indexOf(prefijo) === 0 && !estaAnulado(d) && _antEsAnticipo(d));
+  return (docs || []).filter((d) => d && d.fecha && String(d.fecha).indexOf(prefijo) === 0 && !estaAnulado(d) && _antEsAnticipo(d) &&
+    !_apartadoDeCompras(d));
 }
 
 const ANEXO_ANTICIPOS = {

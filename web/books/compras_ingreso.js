@@ -143,7 +143,7 @@ function _avisoPropios(n) {
 function _avisoAjenos(n) {
   return _nodo('div', { className: 'alert aw', id: 'impAvisoAjenos', style: 'margin:6px 0' }, [
     _nodo('b', { text: _contar(n, 'documento está dirigido', 'documentos están dirigidos') + ' a otro contribuyente' }),
-    ': el NIT, DUI o NRC de su receptor no es el del contribuyente activo. Van aparte y sin marcar; márquelos solo si de verdad son compras suyas.']);
+    ': el NIT, DUI o NRC de su receptor no es el del contribuyente activo. Van aparte y sin marcar; si los marca, entran a Compras fuera del libro, de los anexos y de la liquidación hasta que usted elija «Dejarlos en Compras» en el botón «Otro contribuyente».']);
 }
 
 function _filaReceptor(g, i) {
@@ -214,12 +214,13 @@ function _importarDocsACompras(aptos, sinJSON) {
   dirProvAprender(aptos);
   const lista = _docsCompras();
   const ya = new Set(lista.map((d) => String(d.numDTE || '')).filter(Boolean));
-  let importados = 0, yaEstaban = 0, propios = 0;
+  let importados = 0, yaEstaban = 0, propios = 0, ajenas = 0;
   aptos.forEach((d) => {
     const n = String(d.numDTE || '');
     if (n && ya.has(n)) { yaEstaban++; return; }
     const copia = Object.assign({}, d, { fromCorreo: true });
     propios += marcarVentasPropias([copia]) || 0;
+    if (_compraAjenaPendiente(copia)) ajenas++;
     lista.push(copia);
     if (n) ya.add(n);
     importados++;
@@ -231,6 +232,8 @@ function _importarDocsACompras(aptos, sinJSON) {
   mas(yaEstaban, 'ya estaban en Compras');
   mas(propios, 'emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)',
     'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.', 'b-err');
+  mas(ajenas, 'dirigidos a otro contribuyente (fuera del libro — revise «Otro contribuyente»)',
+    'El NIT, DUI o NRC del receptor no es el del contribuyente activo: no cuentan en el libro, los anexos ni la liquidación hasta que usted elija «Dejarlos en Compras».', 'b-err');
   mas(cuenta.noLibro, 'no-Libro (quedan en bandeja)', 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
   mas(cuenta.duplicados, 'duplicados omitidos');
   mas(cuenta.sinSelloImp, 'sin sello (importados — verifíquelos con Validar MH)', 'Se importaron con su autorización. Verifique su estado real con el botón Validar MH.', 'b-warn');
@@ -238,7 +241,7 @@ function _importarDocsACompras(aptos, sinJSON) {
   mas(cuenta.anulados, 'anulados en Hacienda (no se importaron)', 'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
   mas(cuenta.sinJSON, 'sin JSON (omitidos)');
   _msgCompras(badges, 8000);
-  return { importados: importados, yaEstaban: yaEstaban, propios: propios };
+  return { importados: importados, yaEstaban: yaEstaban, propios: propios, ajenas: ajenas };
 }
 
 function _nuevaCarga() {
@@ -375,7 +378,7 @@ function _apartarSiPropia(carga, d) {
     carga.propiosDocs.add(d);
     carga.propios++;
   }
-  if (!d.emisorPropio && esDeOtroContribuyente(d)) carga.ajenos.add(d);
+  if (_compraAjenaPendiente(d)) carga.ajenos.add(d);
 }
 
 // The first record of `docs` whose key (`claveDe`) is `k`, through an index of the load kept
@@ -548,7 +551,7 @@ function _avisoJSON(carga) {
   if (carga.ajenos.size) {
     poner(carga.ajenos.size, [_contar(carga.ajenos.size, 'dirigido a otro contribuyente', 'dirigidos a otro contribuyente') + ' ',
       _nodo('a', { href: '#', text: 'Verificar receptor', onclick: (ev) => { ev.preventDefault(); _renderVerReceptor(false); } })], 'b-err',
-      'El NIT, DUI o NRC del receptor de estos documentos no es el del contribuyente activo: revise si son de otra empresa antes de declararlos.');
+      'El NIT, DUI o NRC del receptor de estos documentos no es el del contribuyente activo: quedan fuera del libro, de los anexos y de la liquidación hasta que usted elija «Dejarlos en Compras» en el botón «Otro contribuyente».');
   }
   // Documents loaded here that the register does not list: the panel that shows them.
   carga.destinos.forEach((n, panel) => {

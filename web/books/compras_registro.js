@@ -174,6 +174,9 @@ function _filaCompra(d, pos, idx, ctx) {
   if (d.provEraReceptor) {
     celdaDte.appendChild(_insignia('¿venta?', 'b-err', 'El emisor de este documento es usted mismo, no un proveedor. Es decir, este documento es una VENTA suya y no debería estar en Compras.'));
   }
+  if (_compraAjenaPendiente(d)) {
+    celdaDte.appendChild(_insignia('¿otro contribuyente?', 'b-err', 'El NIT, DUI o NRC del receptor no es el del contribuyente activo: queda fuera del libro, de los anexos y de la liquidación hasta que usted lo deje en Compras.'));
+  }
   if (estaAnulado(d)) celdaDte.appendChild(_insigniaAnuladaCompra());
   const receptor = String(d.receptor || d.nombreRec || '');
   const proveedor = String(d.proveedor || '');

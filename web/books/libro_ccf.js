@@ -114,7 +114,7 @@ function _calcResumenCCF(rows, p) {
 }
 
 function _vVentaDelResumen(d, periodos) {
-  return !!d && _vEnPeriodos(d, periodos) && !estaAnulado(d);
+  return !!d && _vEnPeriodos(d, periodos) && !estaAnulado(d) && !ventaDeOtroEmisor(d);
 }
 
 // The same figures with the sales of the book's months picked in slices; null when `sigue()`

@@ -350,16 +350,22 @@ function _avisoExcluidos(idContenedor) {
   const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
   if (!cont) return;
-  let anulados = 0, sinNombre = 0;
+  let anulados = 0, sinNombre = 0, ajenas = 0;
   _docsCompras().forEach((d) => {
     // An own sale is not a purchase without a name: «¿Son ventas?» decides about it.
     if (estaAnulado(d)) anulados++;
+    else if (_compraAjenaPendiente(d)) ajenas++;
     else if (docIncompleto(d) && !_ventaPropiaPendiente(d)) sinNombre++;
   });
-  if (!anulados && !sinNombre) return;
+  if (!anulados && !sinNombre && !ajenas) return;
   const caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [
-    _nodo('b', { text: (anulados + sinNombre) + ' documento(s) NO se incluyeron en este libro:' }),
+    _nodo('b', { text: (anulados + sinNombre + ajenas) + ' documento(s) NO se incluyeron en este libro:' }),
   ]);
+  if (ajenas) {
+    caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(ajenas) }),
+      ' ' + (ajenas === 1 ? 'dirigido' : 'dirigidos') + ' a otro contribuyente — quedan fuera hasta que usted elija «Dejarlos en Compras». ',
+      _nodo('a', { href: '#', text: 'Revisar', onclick: (ev) => { ev.preventDefault(); revisarComprasAjenas(); } })]));
+  }
   if (sinNombre) {
     caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(sinNombre) }),
       ' sin nombre de proveedor — el anexo de Hacienda los rechaza. ',

@@ -16,8 +16,9 @@ function _liqCompras(lista, meses, recibeExport) {
   const t = { G: 0, C: 0, SE: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
-    // A possible own sale waits for the user's choice outside the book, and so outside here.
-    if (_esPosibleVenta(d)) continue;
+    // A possible own sale, or another taxpayer's purchase, waits for the user's choice outside
+    // the book, and so outside here.
+    if (_apartadoDeCompras(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (!_LIQ_TIPOS_COMPRA.includes(tipo) || tipo === '07') continue;
     if (tipo === '14' || d.esSujetoExcluido) {
@@ -79,6 +80,8 @@ function _liqVentas(lista, meses) {
   const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
+    // A sale another taxpayer issued waits for the user's choice outside the sales books.
+    if (ventaDeOtroEmisor(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
       v.Gc += n(d.totalGravadas);
@@ -204,6 +207,10 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   });
   function alCambiar() { return _liqRecalc(resultadoId, px, mes, anio); }
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
+  // What the month holds that these figures leave out, with the buttons that take it in.
+  let fuera = null;
+  try { fuera = fueraDeCifrasCaja(fueraDeCifras(mes, anio), cerrarLiquidacionIVA); } catch (e) { console.error(e); /* the figures stand alone */ }
+  if (fuera) res.insertBefore(fuera, res.firstChild.nextSibling);
 }
 
 function _liqRecalc(resId, px, mes, anio) {

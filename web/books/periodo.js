@@ -72,8 +72,8 @@ function periodoDe(mesId, anioId, cajaId) {
 }
 
 // The period record of `lista` for a period: its month (and the three before with incluirAnt),
-// without annulled documents, documents without a supplier name or the taxpayer's own sales
-// that wait for the user's choice.
+// without annulled documents, documents without a supplier name, and the taxpayer's own sales
+// and the purchases addressed to another taxpayer that wait for the user's choice.
 function periodoDeDocs(lista, periodo) {
   const m = String(periodo.mes || ''), a = String(periodo.anio || '');
   const meses = _mesesPeriodo(a, m, !!periodo.incluirAnt);
@@ -81,7 +81,7 @@ function periodoDeDocs(lista, periodo) {
     if (!d || !d.fecha) return false;
     const f = String(d.fecha);
     const entra = meses.some((pre) => f.indexOf(pre) === 0);
-    return entra && !estaAnulado(d) && !docIncompleto(d) && !_esPosibleVenta(d);
+    return entra && !estaAnulado(d) && !docIncompleto(d) && !_apartadoDeCompras(d);
   });
   return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
 }

@@ -140,7 +140,7 @@ function _vFusionarVenta(ex, nuevo) {
 
 // One file of a batch: 'evento', 'ok', 'dup' or 'err'. `indice` maps the codes of the list to
 // their records, so a batch of thousands of files does not scan the list for each one.
-function _vIngresarTexto(texto, nombre, indice) {
+function _vIngresarTexto(texto, nombre, indice, cuenta) {
   const obj = _jsonDTETolerante(texto);
   if (esEventoInvalidacion(obj, nombre)) {
     _vAplicarEvento(obj);
@@ -159,6 +159,7 @@ function _vIngresarTexto(texto, nombre, indice) {
   }
   _vMarcarSiPendiente(rec);
   ventasDocs.push(rec);
+  if (cuenta && ventaDeOtroEmisor(rec)) cuenta.ajenas++;
   if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
   return 'ok';
 }
@@ -171,7 +172,7 @@ function _vIndiceCodigos() {
 
 function _vMensajeCarga(caja, c) {
   _vaciar(caja);
-  const aviso = _nodo('div', { className: 'alert alert-success as' });
+  const aviso = _nodo('div', { className: c.ajenas ? 'alert alert-warning' : 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
   const texto = aviso.appendChild(_nodo('span'));
   let txt = c.ok + ' cargados';
@@ -179,6 +180,13 @@ function _vMensajeCarga(caja, c) {
   if (c.err > 0) txt += ', ' + c.err + ' errores';
   if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
   texto.appendChild(document.createTextNode(txt + '.'));
+  if (c.ajenas > 0) {
+    // Named at once: a purchase loaded here by mistake must not pass for a sale.
+    texto.appendChild(_nodo('br'));
+    texto.appendChild(_nodo('b', { text: _vrTextoAjenas(c.ajenas) }));
+    texto.appendChild(document.createTextNode(': fuera de los libros de ventas y de la liquidación hasta que usted decida. '));
+    texto.appendChild(_nodo('button', { className: 'btn btn-sm', id: 'btnRevisarVentasAjenas', text: 'Revisar', onclick: () => { revisarVentasAjenas(); } }));
+  }
   if (_eventosInval > 0) {
     texto.appendChild(_nodo('br'));
     texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
@@ -221,7 +229,7 @@ async function cargarVentasJSON(input) {
     caja.appendChild(document.createTextNode(' Procesando ' + lista.length + ' archivo(s)...'));
     caja.style.display = '';
   }
-  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [] };
+  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], ajenas: 0 };
   _eventosInval = 0;
   _invalAplicados = 0;
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
@@ -244,7 +252,7 @@ async function cargarVentasJSON(input) {
       let r = 'err';
       try {
         const leido = textos[k];
-        if (leido && leido.e === undefined) r = _vIngresarTexto(leido.t, nombre, indice.m);
+        if (leido && leido.e === undefined) r = _vIngresarTexto(leido.t, nombre, indice.m, c);
       } catch (e) {
         r = 'err';
       }
@@ -265,6 +273,7 @@ async function cargarVentasJSON(input) {
   await _ceder();
   renderVentas();
   const huboEventos = _eventosInval > 0;
-  if (caja) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);
+  // A message that names sales set apart stays until the user looks at them.
+  if (caja && !c.ajenas) setTimeout(() => { caja.style.display = 'none'; }, huboEventos ? 9000 : 4000);
   return c;
 }

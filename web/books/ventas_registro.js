@@ -20,10 +20,11 @@ function _vEnPeriodos(d, periodos) {
   return false;
 }
 
-// The sales of `lista` in a period {mes, anio, incluirAnt}, annulled ones left out, in list order.
+// The sales of `lista` in a period {mes, anio, incluirAnt}, in list order; annulled ones and
+// those another taxpayer issued (until the user keeps them) left out.
 function ventasDelPeriodo(lista, periodo) {
   const periodos = _mesesPeriodo(String(periodo.anio), String(periodo.mes), !!periodo.incluirAnt);
-  return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d));
+  return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d) && !ventaDeOtroEmisor(d));
 }
 
 function getVentasPeriodo(mesId, anioId, inclAntId) {
@@ -230,6 +231,10 @@ function _vFilaRegistro(d, pos, idx, cfg) {
   c[14].appendChild(_vSelectQR('r', r));
   if (d.tieneJSON) c[15].appendChild(_vBadge('JSON', 'background:#e8f0ff;color:#0c447c'));
   const acc = c[16];
+  if (ventaDeOtroEmisor(d)) {
+    acc.insertBefore(_vBadge('emitido por otro contribuyente', 'background:#f8d7da;color:#721c24',
+      'El NIT o NRC del emisor no es el del contribuyente activo: queda fuera de los libros de ventas, de sus anexos y de la liquidación hasta que usted lo deje en Ventas.'), acc.firstChild);
+  }
   if (estaAnulado(d)) {
     acc.insertBefore(_vBadge('⚠ ANULADO', 'background:#f8d7da;color:#721c24',
       'Documento ANULADO en el Ministerio de Hacienda: no viaja al libro ni a los anexos'), acc.firstChild);
@@ -305,6 +310,7 @@ function renderVentas() {
 }
 
 function actualizarSummVentas() {
+  _actualizarBotonVentasAjenas();
   const e = _porId('ventasSumm');
   if (!e) return;
   function cuenta(t) { return ventasDocs.filter((d) => d && d.tipoDte === t).length; }

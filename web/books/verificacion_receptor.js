@@ -207,3 +207,85 @@ function verificarEmisor() {
   }
   cont.appendChild(area);
 }
+
+// Sales that another taxpayer issued. Types a customer or a card issuer issues to the taxpayer
+// (retention receipts, card liquidations) are not judged by their issuer.
+const _VR_TIPOS_EMISOR_CLIENTE = ['07', '09'];
+
+// A sale whose issuer carries a NIT, DUI or NRC none of which is the active taxpayer's, and that
+// the user has not chosen to keep under the active profile: it stays out of the sales books,
+// their annexes and the settlement.
+function ventaDeOtroEmisor(d) {
+  if (!d || estaAnulado(d) || _VR_TIPOS_EMISOR_CLIENTE.indexOf(_vTxt(d.tipoDte)) >= 0) return false;
+  if (d.emisorAceptado && d.emisorAceptado === _claveContribuyente()) return false;
+  return _sonDeOtroContribuyente(_idsEmisorVenta(d));
+}
+
+function _ventasAjenas() {
+  return (window.ventasDocs || []).filter(ventaDeOtroEmisor);
+}
+
+function _vrTextoAjenas(n) {
+  return _contar(n, 'emitido por otro contribuyente', 'emitidos por otro contribuyente');
+}
+
+_alRedibujar(['registros', 'contribuyente', 'ventas-cambiadas', 'perfil'], () => { _actualizarBotonVentasAjenas(); });
+
+function _actualizarBotonVentasAjenas() {
+  try { _botonConCuenta('btnVentasAjenas', 'ventasAjenasN', _ventasAjenas().length); } catch (e) { console.error(e); /* optional button */ }
+}
+
+// The issuer of a sale as the list shows it: name and number.
+function _vrEmisorVisible(d) {
+  const nombre = _vTieneTexto(d.nombreEmi) ? _vTxt(d.nombreEmi) : '(sin nombre de emisor)';
+  const ids = _idsEmisorVenta(d);
+  return ids.length ? nombre + ' · ' + ids[0].k : nombre;
+}
+
+// The sales another taxpayer issued, each with its issuer, and the two choices.
+function revisarVentasAjenas() {
+  const lista = _ventasAjenas();
+  if (!lista.length) { _vNotificar('No hay ventas emitidas por otro contribuyente.'); return; }
+  const c = _abrirValContenido();
+  if (!c) return;
+  const perfil = _perfilActivoDir();
+  const filas = _nodo('div', { id: 'ventasAjenasLista', style: 'max-height:min(34vh,400px);overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
+    lista.map((d) => _nodo('div', { style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
+      _nodo('span', { style: 'font-family:monospace', text: _vTxt(d.numControl || d.codigoGen).slice(0, 34) }),
+      _nodo('span', { text: ffecha(d.fecha || '') }),
+      _nodo('span', { className: 'ventaAjenaEmisor', text: _vrEmisorVisible(d) }),
+      _nodo('b', { style: 'margin-left:auto', text: '$' + fmt(d.totalVenta) }),
+    ])));
+  [
+    _nodo('h3', { style: 'color:#a02020' }, [_icono('building'), ' Ventas emitidas por otro contribuyente']),
+    _nodo('p', null, ['En ', _nodo('b', { text: _contar(lista.length, 'documento', 'documentos') }), ' el NIT o NRC del emisor no es el de ',
+      _nodo('b', { text: String((perfil && perfil.nombre) || 'el contribuyente activo') }),
+      lista.length === 1 ? ': no es una venta suya (suele ser una compra cargada en Ventas). Está fuera de los libros de ventas, de sus anexos y de la liquidación.'
+        : ': no son ventas suyas (suelen ser compras cargadas en Ventas). Están fuera de los libros de ventas, de sus anexos y de la liquidación.']),
+    filas,
+    _nodo('div', { style: 'text-align:right' }, [
+      _nodo('button', { className: 'btn', id: 'btnDejarVentasAjenas', text: 'Dejarlos en Ventas', onclick: () => { _dejarVentasAjenas(); } }), ' ',
+      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarVentasAjenas', onclick: () => { _quitarVentasAjenas(); } }, [_icono('trash'), ' Quitarlos de Ventas']),
+    ]),
+  ].forEach((n) => c.appendChild(n));
+}
+
+// "Dejarlos en Ventas": the user's choice to count these sales for the active taxpayer.
+function _dejarVentasAjenas() {
+  const clave = _claveContribuyente();
+  const lista = _ventasAjenas();
+  lista.forEach((d) => { d.emisorAceptado = clave; });
+  cerrarVal();
+  _redibujarAreas('ventas-cambiadas');
+  return lista.length;
+}
+
+function _quitarVentasAjenas() {
+  const lista = _ventasAjenas();
+  if (!lista.length) { cerrarVal(); return; }
+  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Ventas.\n\nNo se borra nada de Hacienda: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+  const fuera = new Set(lista);
+  for (let i = ventasDocs.length - 1; i >= 0; i--) if (fuera.has(ventasDocs[i])) ventasDocs.splice(i, 1);
+  cerrarVal();
+  _redibujarAreas('ventas-cambiadas');
+}

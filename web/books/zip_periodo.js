@@ -163,6 +163,14 @@ function _zipDescargar(bytes, nombre) {
   _dlBlob(new Blob([bytes], { type: 'application/zip' }), nombre, 1500);
 }
 
+// The file at the ZIP's root that names what the period holds outside its books and annexes.
+const _ZIP_FUERA = 'FUERA_DE_LAS_CIFRAS.txt';
+
+function _zipTextoFuera(lineas) {
+  return ['Los libros, los anexos y la liquidación de este ZIP no incluyen:', ''].concat(lineas.map((l) => '- ' + l))
+    .map((l) => l + '\r\n').join('');
+}
+
 // Writes the closing entries and downloads the ZIP, once. Returns a promise.
 function _finalizarZip(zip, rec, estado, nombre, restaurar) {
   if (estado.hecho) return Promise.resolve();
@@ -175,12 +183,18 @@ function _finalizarZip(zip, rec, estado, nombre, restaurar) {
     return Promise.resolve();
   }
   if (estado.fallidos) zip.folder('PDFs').file('LEEME.txt', _zipLeeme());
+  const fuera = estado.fuera && estado.fuera.total ? fueraDeCifrasLineas(estado.fuera) : [];
+  if (fuera.length) zip.file(_ZIP_FUERA, _zipTextoFuera(fuera));
   return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 1 } })
     .then((bytes) => {
       _zipDescargar(bytes, nombre);
       restaurar();
       // The ZIP holds what could be made; the files left out are named, never passed over.
       if (fallos.length) velarixNotify('El ZIP se descargó sin todos sus archivos.\n' + _textoFallosPeriodo(fallos), 'aviso');
+      if (fuera.length) {
+        velarixNotify('El ZIP se descargó. Sus libros y anexos no incluyen:\n' + fuera.map((l) => '• ' + l).join('\n') +
+          '\nLa liquidación tiene un botón para cada uno; el archivo ' + _ZIP_FUERA + ' del ZIP los lista.', 'aviso');
+      }
       if (estado.fallidos) {
         velarixNotify('El ZIP se descargó, pero los libros en PDF no se pudieron generar en esta computadora. ' +
           'En la carpeta PDFs quedaron los libros en formato .html: ábralos y use "Guardar como PDF". ' +
@@ -229,7 +243,8 @@ async function descargarLibrosYAnexos() {
     alert('Error: ' + (e && e.message ? e.message : e));
     return Promise.resolve();
   }
-  const estado = { pdfs: 0, fallidos: 0, hecho: false };
+  const estado = { pdfs: 0, fallidos: 0, hecho: false, fuera: null };
+  try { estado.fuera = fueraDeCifras(m, a); } catch (e) { console.error(e); /* the ZIP stands without the list */ }
   function fin() { return _finalizarZip(zip, rec, estado, _zipNombre(a, m), restaurar); }
   if (!rec.cola.length) return fin();
   _zipBotonTexto(btn, 'loader-2', ' Generando PDF de libros…');

@@ -61,12 +61,13 @@ function mes(document) {
   document.getElementById('liqAnio').value = '2025';
 }
 
+// Every document checked with the tax authority: the month leaves nothing outside its figures.
 const COMPRAS = [
   { fecha: '2025-03-05', tipoDte: '03', proveedor: 'PROV', nitProv: '1', codigoGen: 'C1', comprasIntGravadas: 100, percepcion: 1 },
   { fecha: '2025-03-06', tipoDte: '07', proveedor: 'AGENTE', nitProv: '2', codigoGen: 'R1', totalIVAretenido: 3 },
   { fecha: '2025-03-07', tipoDte: '09', proveedor: 'BANCO', nitProv: '3', codigoGen: 'A1', anticipoAcc: 4, esAnticipo: true },
   { fecha: '2025-03-08', tipoDte: '14', proveedor: 'Juan', duiProv: '012345678', codigoGen: 'S1', numDTE: 'S1', totalCompras: 50, esSujetoExcluido: true },
-];
+].map((d) => ({ ...d, estadoMH: 'PROCESADO' }));
 
 async function correr(window, fetch) {
   window.fetch = fetch;

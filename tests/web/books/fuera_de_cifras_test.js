@@ -1,0 +1,114 @@
+// What a month holds outside its figures: inbox documents no register took in, documents set
+// apart, documents never checked with the tax authority. The settlement names them with a
+// button each, the period ZIP lists them in a file, and the archive's question names them.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const JSZip = require('jszip');
+const { cargarLiquidacion, ponerListas, ponerBandeja } = require('./liquidacion_pagina');
+
+const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999', cfg: {} };
+const cod = (c) => `${c.repeat(8)}-${c.repeat(4)}-${c.repeat(4)}-${c.repeat(4)}-${c.repeat(12)}`;
+
+function compra(c, extra) {
+  return {
+    numDTE: cod(c), codigoGen: cod(c), tipoDte: '03', fecha: '2025-03-10', proveedor: 'FERRETERIA EL SOL S.A.', nitProv: '06140101011011',
+    nrcProv: '1234', receptor: PERFIL.nombre, comprasIntGravadas: 1000, creditoFiscal: 130, totalCompras: 1130, selloRecep: 'SELLO12345',
+    tieneJSON: true, ...extra,
+  };
+}
+
+// A month: one purchase checked, one never checked, one addressed to another taxpayer; in the
+// inbox a retention receipt and an excluded-subject invoice of the month that no panel took in,
+// the checked purchase again, and a retention of another month.
+function mes() {
+  const compras = [
+    compra('1', { estadoMH: 'PROCESADO' }),
+    compra('2'),
+    compra('3', { estadoMH: 'PROCESADO', receptor: 'OTRA EMPRESA S.A.', nitReceptor: '06141111111111' }),
+  ];
+  const bandeja = [
+    compra('1', { estadoMH: 'PROCESADO' }),
+    { numDTE: cod('7'), codigoGen: cod('7'), tipoDte: '07', fecha: '2025-03-15', proveedor: 'AGENTE S.A.', nitProv: '06140303030303', totalIVAretenido: 15, tieneJSON: true },
+    { numDTE: cod('E'), codigoGen: cod('E'), tipoDte: '14', fecha: '2025-03-16', proveedor: PERFIL.nombre, totalCompras: 100, tieneJSON: true },
+    { numDTE: cod('8'), codigoGen: cod('8'), tipoDte: '07', fecha: '2025-04-02', proveedor: 'AGENTE S.A.', totalIVAretenido: 5, tieneJSON: true },
+  ];
+  return { compras, bandeja };
+}
+
+async function pagina() {
+  const pg = await cargarLiquidacion();
+  const w = pg.window;
+  w.eval('_perfiles').p1 = PERFIL;
+  w.eval('_perfilActivoKey = "p1"');
+  const { compras, bandeja } = mes();
+  ponerListas(w, compras, []);
+  ponerBandeja(w, bandeja);
+  w.document.getElementById('liqMes').value = '03';
+  w.document.getElementById('liqAnio').value = '2025';
+  return pg;
+}
+
+const LINEAS = [
+  '1 documento de la Bandeja de Entrada sin pasar a Retenciones (botón «Importar desde correo» de Retenciones)',
+  '1 documento de la Bandeja de Entrada sin pasar a Sujetos Excluidos (botón «Importar desde correo» de Sujetos Excluidos)',
+  '1 documento de Compras dirigido a otro contribuyente, apartado (botón «Otro contribuyente»)',
+  '1 documento de Compras y anexos nunca verificado en Hacienda (botón «Validar MH» de Compras)',
+];
+
+test('la liquidación nombra lo que el mes deja fuera, con un botón para cada cosa', async () => {
+  const { window: w, document: d } = await pagina();
+  assert.deepEqual(Array.from(w.fueraDeCifrasLineas(w.fueraDeCifras('03', '2025'))), LINEAS);
+  w.abrirLiquidacionIVA();
+  const caja = d.querySelector('#liqResultado .fuera-cifras');
+  assert.ok(caja, 'the settlement shows the box');
+  const filas = Array.from(caja.querySelectorAll('.fuera-fila'), (f) => [f.querySelector('span').textContent, f.querySelector('button').textContent]);
+  assert.deepEqual(filas, [
+    ['• 1 documento de la Bandeja de Entrada sin pasar a Retenciones', 'Importar a Retenciones'],
+    ['• 1 documento de la Bandeja de Entrada sin pasar a Sujetos Excluidos', 'Importar a Sujetos Excluidos'],
+    ['• 1 documento de Compras dirigido a otro contribuyente, apartado', 'Revisar'],
+    ['• 1 documento de Compras y anexos nunca verificado en Hacienda', 'Validar MH'],
+  ]);
+  // Each button closes the settlement and runs its panel's own action.
+  const llamadas = [];
+  for (const f of ['importarRetencionesDesdeCorreo', 'importarSujetosDesdeCorreo', 'revisarComprasAjenas', 'validarComprasMH']) {
+    w[f] = () => { llamadas.push(f); };
+  }
+  caja.querySelectorAll('button').forEach((b) => { b.click(); });
+  assert.deepEqual(llamadas, ['importarRetencionesDesdeCorreo', 'importarSujetosDesdeCorreo', 'revisarComprasAjenas', 'validarComprasMH']);
+  assert.equal(d.getElementById('modalLiqIVA').style.display, 'none');
+  assert.ok(d.getElementById('panel-retenciones'));
+});
+
+test('un mes sin nada fuera no muestra la caja ni el archivo', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerListas(w, [compra('1', { estadoMH: 'PROCESADO' })], []);
+  ponerBandeja(w, [compra('1', { estadoMH: 'PROCESADO' })]);
+  assert.equal(w.fueraDeCifras('03', '2025').total, 0);
+  w.abrirLiquidacionIVA();
+  assert.equal(d.querySelector('#liqResultado .fuera-cifras'), null);
+});
+
+test('el ZIP del período lleva la lista de lo que queda fuera y lo dice al descargarse', async () => {
+  const { window: w, avisos } = await pagina();
+  w.fetch = async () => ({ ok: true, status: 200, json: async () => ({ ok: false, error: 'sin_navegador' }) });
+  let bajado = null;
+  w._zipDescargar = (bytes) => { bajado = Buffer.from(bytes); };
+  await w.descargarLibrosYAnexos();
+  assert.ok(bajado, 'the ZIP was made');
+  const zip = await JSZip.loadAsync(bajado);
+  const texto = await zip.file('FUERA_DE_LAS_CIFRAS.txt').async('string');
+  assert.equal(texto, ['Los libros, los anexos y la liquidación de este ZIP no incluyen:', ''].concat(LINEAS.map((l) => '- ' + l)).map((l) => l + '\r\n').join(''));
+  assert.ok(avisos.some((a) => a.startsWith('El ZIP se descargó. Sus libros y anexos no incluyen:\n• ' + LINEAS[0])), avisos.join('|'));
+});
+
+test('la confirmación de archivar nombra lo que queda fuera antes de guardar', async () => {
+  const { window: w } = await pagina();
+  const r = { ok: true, existe: false };
+  w.fetch = async () => ({ ok: true, status: 200, json: async () => r, text: async () => JSON.stringify(r) });
+  let pregunta = '';
+  w.confirm = (m) => { pregunta = String(m); return false; };
+  await w.archivarPeriodo('03', '2025');
+  assert.match(pregunta, /⚠ Los libros y anexos de este período NO incluyen:\n/);
+  for (const l of LINEAS) assert.ok(pregunta.includes('  · ' + l + '\n'), l);
+});

@@ -1,0 +1,116 @@
+// What a month holds outside the figures of its books, annexes and settlement: inbox documents
+// of the month that no register or annex took in, documents set apart for the user's choice, and
+// documents never checked with the tax authority. The settlement, its ZIP and the archive name
+// them, each with the action that takes them in or checks them.
+'use strict';
+
+// Where an inbox document of each kind is taken in: its panel, and that panel's import.
+const _FUERA_DESTINOS = [
+  { es: (d) => String(d.tipoDte || '') === '07', nombre: 'Retenciones', panel: 'retenciones', accion: 'importarRetencionesDesdeCorreo' },
+  { es: (d) => String(d.tipoDte || '') === '09' || !!d.esAnticipo, nombre: 'Anticipo 2%', panel: 'anticipo-cuenta', accion: 'importarAnticiposDesdeCorreo' },
+  { es: (d) => String(d.tipoDte || '') === '14' || !!d.esSujetoExcluido, nombre: 'Sujetos Excluidos', panel: 'anexo5', accion: 'importarSujetosDesdeCorreo' },
+  { es: (d) => esParaCompras(String(d.tipoDte || '')), nombre: 'Compras', panel: 'compras', accion: 'importarDesdeCorreo' },
+];
+
+function _fueraDelMes(d, prefijo) {
+  return !!d && String(d.fecha || '').slice(0, 7) === prefijo;
+}
+
+function _fueraClave(d) {
+  return String(d.codigoGen || d.numDTE || '').toUpperCase().replace(/[^0-9A-Z]/g, '');
+}
+
+// A document that can be looked up and was never: no state from the tax authority, not built
+// from its answer, not typed by hand.
+function _sinVerificarMH(d) {
+  return !!d && !d.esManual && !d.origenMH && !_vTieneTexto(d.estadoMH) && !!(d.codigoGen || d.numControl);
+}
+
+// The month `mes` of year `anio`: {bandeja: [{nombre, panel, accion, n}], apartados and
+// sinVerificar: [{uno, varios, panel, accion, boton, n}], total}. Only counts above 0.
+function fueraDeCifras(mes, anio) {
+  const prefijo = String(anio) + '-' + String(mes).padStart(2, '0');
+  const compras = _docsCompras();
+  const ventas = window.ventasDocs || [];
+  const cargados = new Set();
+  for (const d of compras) if (d) cargados.add(_fueraClave(d));
+  for (const d of ventas) if (d) cargados.add(_fueraClave(d));
+  cargados.delete('');
+  const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0 }));
+  const vistos = new Set();
+  for (const d of (typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [])) {
+    if (!_fueraDelMes(d, prefijo) || estaAnulado(d) || esDeOtroContribuyente(d) || esEmitidoPorContribuyente(d)) continue;
+    const k = _fueraClave(d);
+    if (k && (cargados.has(k) || vistos.has(k))) continue;
+    if (k) vistos.add(k);
+    const i = _FUERA_DESTINOS.findIndex((x) => x.es(d));
+    if (i >= 0) bandeja[i].n++;
+  }
+  const delMes = compras.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
+  const ventasMes = ventas.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
+  const apartados = [
+    { uno: 'documento emitido por usted en Compras (posible venta), apartado', varios: 'documentos emitidos por usted en Compras (posibles ventas), apartados',
+      panel: 'compras', accion: 'revisarPosiblesVentas', boton: '«¿Son ventas?»', n: delMes.filter(_esPosibleVenta).length },
+    { uno: 'documento de Compras dirigido a otro contribuyente, apartado', varios: 'documentos de Compras dirigidos a otro contribuyente, apartados',
+      panel: 'compras', accion: 'revisarComprasAjenas', boton: '«Otro contribuyente»', n: delMes.filter(_compraAjenaPendiente).length },
+    { uno: 'documento de Ventas emitido por otro contribuyente, apartado', varios: 'documentos de Ventas emitidos por otro contribuyente, apartados',
+      panel: 'ventas', accion: 'revisarVentasAjenas', boton: '«Otro emisor»', n: ventasMes.filter(ventaDeOtroEmisor).length },
+  ];
+  const sinVerificar = [
+    { uno: 'documento de Compras y anexos nunca verificado en Hacienda', varios: 'documentos de Compras y anexos nunca verificados en Hacienda',
+      panel: 'compras', accion: 'validarComprasMH', boton: '«Validar MH» de Compras', n: delMes.filter(_sinVerificarMH).length },
+    { uno: 'documento de Ventas nunca verificado en Hacienda', varios: 'documentos de Ventas nunca verificados en Hacienda',
+      panel: 'ventas', accion: 'validarVentasMH', boton: '«Validar MH» de Ventas', n: ventasMes.filter(_sinVerificarMH).length },
+  ];
+  const r = {
+    bandeja: bandeja.filter((x) => x.n > 0),
+    apartados: apartados.filter((x) => x.n > 0),
+    sinVerificar: sinVerificar.filter((x) => x.n > 0),
+  };
+  r.total = r.bandeja.concat(r.apartados, r.sinVerificar).reduce((s, x) => s + x.n, 0);
+  return r;
+}
+
+function _fueraDocs(n) {
+  return _contar(n, 'documento', 'documentos');
+}
+
+function _fueraTexto(x) {
+  return _contar(x.n, x.uno, x.varios);
+}
+
+// The lines of the summary as plain text: the ZIP's file and the archive's question.
+function fueraDeCifrasLineas(f) {
+  const lineas = [];
+  f.bandeja.forEach((x) => {
+    lineas.push(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre + ' (botón «Importar desde correo» de ' + x.nombre + ')');
+  });
+  f.apartados.concat(f.sinVerificar).forEach((x) => { lineas.push(_fueraTexto(x) + ' (botón ' + x.boton + ')'); });
+  return lineas;
+}
+
+// Runs an action from a dialog: the dialog closes, its panel shows, the action opens its own.
+function _fueraEjecutar(panel, accion, antes) {
+  try { if (antes) antes(); } catch (e) { console.error(e); /* the dialog may be gone */ }
+  try { sp(panel); } catch (e) { console.error(e); /* shell not ready */ }
+  if (_hayFuncion(accion)) window[accion]();
+}
+
+// The summary as a box with one button per line; null when the month holds nothing outside.
+// `antes` runs before an action (the settlement modal closes so that the action's dialog shows).
+function fueraDeCifrasCaja(f, antes) {
+  if (!f || !f.total) return null;
+  const caja = _nodo('div', { className: 'alert aw fuera-cifras', style: 'margin-top:10px;font-size:12px' }, [
+    _nodo('b', { text: 'Fuera de estas cifras quedan:' }),
+  ]);
+  function fila(texto, etiqueta, panel, accion) {
+    caja.appendChild(_nodo('div', { className: 'fuera-fila', style: 'display:flex;gap:8px;align-items:center;margin-top:4px' }, [
+      _nodo('span', { style: 'flex:1', text: '• ' + texto }),
+      _nodo('button', { type: 'button', className: 'btn btn-sm', 'data-accion': accion, text: etiqueta, onclick: () => { _fueraEjecutar(panel, accion, antes); } }),
+    ]));
+  }
+  f.bandeja.forEach((x) => { fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, 'Importar a ' + x.nombre, x.panel, x.accion); });
+  f.apartados.forEach((x) => { fila(_fueraTexto(x), 'Revisar', x.panel, x.accion); });
+  f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), 'Validar MH', x.panel, x.accion); });
+  return caja;
+}
