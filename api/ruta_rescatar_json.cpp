@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "documents/json_tolerante.h"
 #include "documents/lector_dte.h"
 #include "engine/texto_valor.h"
 #include "engine/claves_json.h"
@@ -178,9 +179,10 @@ ordered_json resultado(const ordered_json& item) {
     ordered_json doc;
     // The text travels as UTF-8 in the request; a value that is not text reads as nothing.
     // The reader sees the text where it lies, never a copy.
-    if (!t || t->is_string())
-        doc = _parse_dte_json(
-            t ? std::string_view(t->get_ref<const std::string&>()) : std::string_view(), nombre);
+    const std::string_view texto = t && t->is_string()
+                                       ? std::string_view(t->get_ref<const std::string&>())
+                                       : std::string_view();
+    if (!t || t->is_string()) doc = _parse_dte_json(texto, nombre);
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;
@@ -190,6 +192,8 @@ ordered_json resultado(const ordered_json& item) {
         r["ok"] = false;
         r["archivo"] = nombre;
         r["mensaje"] = SIN_ESTRUCTURA;
+        // A text that is not JSON even once mended says why, for the page to name it.
+        if (_json_dte_tolerante(texto).valor.is_null()) r["motivo"] = _motivo_json_ilegible(texto);
     }
     return r;
 }

@@ -201,7 +201,11 @@ double iva_estimado(const std::string& tipo, double grav) {
 // without a total to pay whose total lacks the VAT gets it added.
 double total_documento(const ordered_json& tot, const std::string& tipo, const Importes& m,
                        double capital_excluido, double fovial) {
-    const double total_dte = importe(tot, {"totalPagar", "montoTotalOperacion", "total"});
+    // An excluded subject's invoice is bought for its gross amount: its total to pay is what is
+    // left once the income tax has been withheld from the subject.
+    const ordered_json* compra = tipo == "14" ? primer_set(tot, {"totalCompra"}) : nullptr;
+    const double total_dte =
+        compra ? _importe(compra) : importe(tot, {"totalPagar", "montoTotalOperacion", "total"});
     double total;
     if (total_dte != 0 && capital_excluido > 0)
         total = _dos_decimales(total_dte - capital_excluido);
@@ -255,7 +259,9 @@ Importes calcular(const ordered_json& obj, const ordered_json& wrap, const order
     }
 
     r.total = total_documento(tot, tipo, r, ng.capital_excluido, fovial);
-    r.ret = importe(tot, {"ivaRete1", "totalIVAretenido", "reteIva", "montoReteRenta"});
+    // Retention receipts of the current version write the retained VAT as totalIvaRetenido.
+    r.ret = importe(
+        tot, {"ivaRete1", "totalIVAretenido", "totalIvaRetenido", "reteIva", "montoReteRenta"});
     if (tipo == "12" || tipo == "13") base_importacion(r);
     r.percepcion = _importe(_clave(tot, "ivaPerci1"));
     if (tipo == "07") r.totalSujetoRetencion = _importe(_clave(tot, "totalSujetoRetencion"));

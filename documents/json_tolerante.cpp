@@ -82,11 +82,85 @@ std::pair<ordered_json, std::string_view> _primer_objeto_json(std::string_view t
     return {nullptr, {}};
 }
 
+namespace {
+
+bool blanco_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+LecturaTolerante leer_tolerante(std::string_view t);
+
+}  // namespace
+
+std::optional<std::string> _json_reparado(std::string_view t) {
+    std::string out;
+    bool cambio = false, en_texto = false, escape = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (en_texto) {
+            if (escape)
+                escape = false;
+            else if (c == '\\')
+                escape = true;
+            else if (c == '"')
+                en_texto = false;
+        } else if (c == '"') {
+            en_texto = true;
+        } else if (c == ':' || c == ',') {
+            std::size_t j = i + 1;
+            while (j < t.size() && blanco_json(t[j])) ++j;
+            const char sig = j < t.size() ? t[j] : '\0';
+            const bool falta_valor = c == ':' && (sig == ',' || sig == '}');
+            const bool coma_final = c == ',' && (sig == '}' || sig == ']');
+            if (falta_valor || coma_final) {
+                if (!cambio) {
+                    out.reserve(t.size() + 16);
+                    out.assign(t.substr(0, i));
+                    cambio = true;
+                }
+                if (falta_valor) out += ": null";
+                continue;
+            }
+        }
+        if (cambio) out += c;
+    }
+    if (!cambio) return std::nullopt;
+    return out;
+}
+
+std::string _motivo_json_ilegible(std::string_view txt) {
+    const std::string_view t = normalizar(txt);
+    if (t.empty()) return "el archivo está vacío";
+    ordered_json v;
+    std::string error;
+    if (_parse_json(t, v, &error)) return "el archivo no trae un objeto JSON";
+    static const Patron p = _compilar(R"(line (\d+), column (\d+))");
+    if (!_utf8_valido(error)) return "no es JSON válido";
+    auto m = _buscar(p, error);
+    if (m && m->tiene(1) && m->tiene(2))
+        return "no es JSON válido: la lectura se detuvo en la línea " +
+               std::string(m->grupo(error, 1)) + ", columna " + std::string(m->grupo(error, 2));
+    return "no es JSON válido";
+}
+
 LecturaTolerante _json_dte_tolerante(std::string_view txt) {
     try {
         const std::string_view t = normalizar(txt);
         if (t.empty()) return {};
+        LecturaTolerante r = leer_tolerante(t);
+        if (!r.valor.is_null()) return r;
+        // Real files end a member with no value ("observaciones": ,) or leave a comma before
+        // a closing brace, with every amount in place.
+        if (const std::optional<std::string> mendado = _json_reparado(t))
+            return leer_tolerante(*mendado);
+        return r;
+    } catch (...) {
+        return {};
+    }
+}
 
+namespace {
+
+LecturaTolerante leer_tolerante(std::string_view t) {
+    try {
         LecturaTolerante r;
         ordered_json leido;
         const FormaJson forma = _parse_entero_o_pegado(t, leido);
@@ -122,5 +196,7 @@ LecturaTolerante _json_dte_tolerante(std::string_view txt) {
         return {};
     }
 }
+
+}  // namespace
 
 }  // namespace velarix

@@ -194,9 +194,14 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
                       const ordered_json& raiz, const ordered_json& wrap) {
     for (const char* k : {"selloRecibido", "selloCertificacion"})
         if (const ordered_json* v = campo(idf, k, "identificacion"); _fijado(v)) return *v;
-    for (const char* k : {"selloRecibido", "selloCertificacion"})
-        if (const ordered_json* v = campo(rh, k, "de la respuesta de Hacienda"); _fijado(v))
-            return *v;
+    // The authority's reply, as issuing systems keep it: its member names in any case, and a
+    // bank's acknowledgement that calls the seal numValidacion.
+    if (rh.is_object()) {
+        for (const char* k : {"selloRecibido", "selloCertificacion", "numValidacion"})
+            if (const ordered_json* v = _clave_sin_caso(rh, k); _fijado(v)) return *v;
+    } else {
+        campo(rh, "selloRecibido", "de la respuesta de Hacienda");
+    }
     for (const char* k : {"selloRecibido", "selloCertificacion"})
         if (const ordered_json* v = campo(dte_idf, k, "identificacion de dteJson"); _fijado(v))
             return *v;
@@ -217,6 +222,17 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
     return "";
 }
 
+// An excluded subject's invoice is issued by the buyer: the seller is the subject.
+void partes_sujeto_excluido(const ordered_json& wrap, IdentidadDte& id) {
+    const ordered_json* se = _clave(wrap, "sujetoExcluido");
+    if (!se || !se->is_object()) return;
+    const ordered_json* nombre = primer_set(*se, {"nombre", "razonSocial"}, "sujetoExcluido");
+    if (!nombre) return;
+    id.prov = *nombre;
+    id.nitProv = valor_o(primer_set(*se, {"nit", "numDocumento"}, "sujetoExcluido"), "");
+    id.nrcProv = valor_o(_clave(*se, "nrc"), "");
+}
+
 std::string tipo_de(const ordered_json& idf, const ordered_json& numControl) {
     const ordered_json* v = primer_set(idf, {"tipoDte", "codigoTipoDte"}, "identificacion");
     std::string tipo(_recortar(v ? _texto_valor(*v) : std::string()));
@@ -233,7 +249,10 @@ std::string tipo_de(const ordered_json& idf, const ordered_json& numControl) {
 DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     LecturaTolerante lt = decodificar(data_bytes);
     if (lt.valor.is_null()) {
-        _log(con_nombre("  ⚠ No se pudo decodificar JSON: ", fname));
+        const std::string motivo =
+            _motivo_json_ilegible(_utf8_valido(data_bytes) ? std::string(_sin_bom_utf8(data_bytes))
+                                                           : _desde_latin1(data_bytes));
+        _log(con_nombre("  ⚠ No se pudo decodificar JSON: ", fname, " (" + motivo + ")"));
         return nullptr;
     }
     ordered_json obj = std::move(lt.valor);
@@ -296,8 +315,8 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
 
     const ordered_json* rh = nullptr;
     for (const ordered_json* nodo : std::initializer_list<const ordered_json*>{&obj, wrap})
-        for (const char* k : {"responseMH", "respuestaHacienda"})
-            if (!rh && _fijado(_clave(*nodo, k))) rh = _clave(*nodo, k);
+        for (const char* k : {"responseMH", "respuestaHacienda", "responseHacienda", "acuseMH"})
+            if (!rh && _fijado(_clave_sin_caso(*nodo, k))) rh = _clave_sin_caso(*nodo, k);
     if (!rh) rh = &vacio();
     const ordered_json* dte_json_node = _clave(obj, "dteJson");
     if (!_fijado(dte_json_node)) dte_json_node = &vacio();
@@ -318,6 +337,7 @@ DocumentoDte leer(std::string_view data_bytes, std::string_view fname) {
     if (!rec || !rec->is_object()) rec = &vacio();
     id.receptor = valor_o(primer_set(*rec, {"nombre", "razonSocial"}, "receptor"), "");
     id.nit_rec = valor_o(primer_set(*rec, {"nit", "nrc"}, "receptor"), "");
+    if (id.tipoDte == "14") partes_sujeto_excluido(*wrap, id);
 
     return _documento_dte(std::move(obj), *wrap, *tot, std::move(id), fname);
 }

@@ -1,6 +1,8 @@
 #include "download/documentos_json.h"
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "documents/decodificacion.h"
 #include "documents/json_tolerante.h"
@@ -28,12 +30,34 @@ json leer(std::string_view texto) {
     }
 }
 
+// An empty value of a fresh reading: a copy that lacks it says nothing about it.
+bool vacio(const json& v) {
+    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) ||
+           ((v.is_array() || v.is_object()) && v.empty());
+}
+
+// Keys whose change a refresh does not report: the mail stamp, which the record keeps, and the
+// files, which follow their own rule.
+bool clave_de_archivo(const std::string& k) {
+    return k == "emailMsgId" || k == "emailAsunto" || k == "jsonData" || k == "jsonFile" ||
+           k == "pdfData" || k == "pdfFile" || k == "tienePDF";
+}
+
+// What a refresh did to the loaded record: the keys it changed, and those it kept because the
+// new copy had them empty.
+struct Refresco {
+    bool hecho = false;
+    std::vector<std::string> actualizados, conservados;
+};
+
 // Steps 7 and 8 as one holding of the lock: the search for a loaded record with the same
 // numDTE and its refresh, so no reader sees it without the PDF it keeps. The record keeps the
-// mail it first came in: a re-sent copy refreshes the document, not where it came from.
-bool refrescar_duplicado(const json& nuevo) {
+// mail it first came in: a re-sent copy refreshes the document, not where it came from. A value
+// is never replaced by an empty one, and a copy without the seal leaves the sealed file in place.
+Refresco refrescar_duplicado(const json& nuevo) {
+    Refresco r;
     const json* nd = _clave(nuevo, "numDTE");
-    if (!_fijado(nd)) return false;
+    if (!_fijado(nd)) return r;
     std::lock_guard<std::mutex> g(STATE_LOCK);
     const auto posiciones = nd->is_string()
                                 ? _candidatos({CampoDoc::num_dte}, {nd->get<std::string>()})
@@ -49,7 +73,22 @@ bool refrescar_duplicado(const json& nuevo) {
         json correo_prev = json::object();
         for (const char* k : {"emailMsgId", "emailAsunto"})
             if (const json* v = _clave(ex, k); _fijado(v)) correo_prev[k] = *v;
-        for (auto it = nuevo.begin(); it != nuevo.end(); ++it) ex[it.key()] = it.value();
+        const json* sello_nuevo = _clave(nuevo, "selloRecep");
+        const json* sello_prev = _clave(ex, "selloRecep");
+        const bool conserva_archivo =
+            (!sello_nuevo || vacio(*sello_nuevo)) && sello_prev && !vacio(*sello_prev);
+        for (auto it = nuevo.begin(); it != nuevo.end(); ++it) {
+            const std::string& k = it.key();
+            const json* antes = _clave(ex, k);
+            const bool de_archivo = clave_de_archivo(k);
+            if (!de_archivo && vacio(it.value()) && antes && !vacio(*antes)) {
+                r.conservados.push_back(k);
+                continue;
+            }
+            if (conserva_archivo && (k == "jsonData" || k == "jsonFile") && antes) continue;
+            if (!de_archivo && (!antes || *antes != it.value())) r.actualizados.push_back(k);
+            ex[k] = it.value();
+        }
         for (auto it = correo_prev.begin(); it != correo_prev.end(); ++it)
             ex[it.key()] = it.value();
         if (tiene_pdf_prev && _fijado(&pdf_prev)) {
@@ -58,9 +97,16 @@ bool refrescar_duplicado(const json& nuevo) {
             ex["tienePDF"] = true;
         }
         _doc_cambiado(p);
-        return true;
+        r.hecho = true;
+        return r;
     }
-    return false;
+    return r;
+}
+
+std::string lista_claves(const std::vector<std::string>& claves) {
+    std::string s;
+    for (const auto& k : claves) s += (s.empty() ? "" : ", ") + k;
+    return s;
 }
 
 }  // namespace
@@ -108,9 +154,14 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
         }
         doc["emailMsgId"] = correo.msg_id;
         doc["emailAsunto"] = std::string(_primeros_caracteres(correo.asunto, 80));
-        if (refrescar_duplicado(doc)) {
+        if (const Refresco r = refrescar_duplicado(doc); r.hecho) {
             ++correo.jsons_duplicados;
             _log("  ⏭ JSON duplicado (DTE ya cargado): " + fn);
+            if (!r.actualizados.empty())
+                _log("    Actualizado con esta copia: " + lista_claves(r.actualizados));
+            if (!r.conservados.empty())
+                _log("    Se conserva lo ya cargado (esta copia lo trae vacío): " +
+                     lista_claves(r.conservados));
             continue;
         }
         correo.docs_este_correo.push_back(_anexar_nuevo(cuenta, std::move(doc)));

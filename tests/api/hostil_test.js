@@ -43,7 +43,7 @@ const PROFUNDOS = [
     JSON.stringify({ archivos: [{ nombre: 'p.json', texto: PROFUNDO_OBJETO + '1' + '}'.repeat(100000) }] }), (r) => {
       assert.equal(r.status, 200);
       assert.deepEqual(json(r).resultados, [
-        { ok: false, archivo: 'p.json', mensaje: 'El archivo no tiene una estructura DTE reconocible.' }]);
+        { ok: false, archivo: 'p.json', mensaje: 'El archivo no tiene una estructura DTE reconocible.', motivo: 'no es JSON válido' }]);
     }],
   ['validar_mh, cuerpo profundo', 'GET', '/api/validar_mh', PROFUNDO, (r) => {
     assert.equal(r.status, 500);

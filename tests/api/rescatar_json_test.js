@@ -36,9 +36,11 @@ test('rescate: pegado, ilegible, cuerpo vacio y cuerpo roto', async () => {
     assert.strictEqual(doc.proveedor, 'Distribuidora Ñ, S.A. de C.V.');
     assert.strictEqual(doc.jsonFile, 'pegado.json');
     assert.match(r.texto, /"comprasIntGravadas": 100\.0, /);
-    assert.deepStrictEqual(resultados[1], {
+    const { motivo, ...fallo } = resultados[1];
+    assert.deepStrictEqual(fallo, {
       ok: false, archivo: 'roto.json', mensaje: 'El archivo no tiene una estructura DTE reconocible.',
     });
+    assert.match(motivo, /^no es JSON válido: la lectura se detuvo en la línea 1, columna \d+$/);
 
     assert.deepStrictEqual(JSON.parse((await rescatar(motor, undefined)).texto), { resultados: [] });
     const roto = await rescatar(motor, '{"archivos": [1]}');

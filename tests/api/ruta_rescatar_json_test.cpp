@@ -33,14 +33,27 @@ TEST(RescatarJson, UnResultadoPorArchivoEnOrden) {
     EXPECT_EQ(ok["doc"]["jsonFile"], "bueno.json");
     EXPECT_EQ(ok["doc"]["selloRecep"], "SELLO-PEGADO-1");
     EXPECT_EQ(ok["doc"]["jsonData"]["selloRecibido"], "SELLO-PEGADO-1");
-    const ordered_json fallo = {{"ok", false},
-                                {"archivo", "malo.json"},
-                                {"mensaje", "El archivo no tiene una estructura DTE reconocible."}};
+    const ordered_json fallo = {
+        {"ok", false},
+        {"archivo", "malo.json"},
+        {"mensaje", "El archivo no tiene una estructura DTE reconocible."},
+        {"motivo", "no es JSON válido: la lectura se detuvo en la línea 1, columna 2"}};
     EXPECT_EQ(r["resultados"][1], fallo);
     EXPECT_EQ(r["resultados"][1].dump(), fallo.dump());
     EXPECT_EQ(r["resultados"][2]["archivo"], "archivo.json");
     EXPECT_EQ(r["resultados"][3]["archivo"], "archivo.json");
     EXPECT_EQ(r["resultados"][3]["ok"], false);
+    EXPECT_EQ(r["resultados"][3]["motivo"], "el archivo está vacío");
+}
+
+// A JSON that holds no document is not said to be unreadable: only a text that is not JSON.
+TEST(RescatarJson, MotivoSoloParaTextosQueNoSonJson) {
+    ordered_json pedido = {
+        {"archivos", {{{"nombre", "hola.json"}, {"texto", R"({"hola": "mundo"})"}}}}};
+    auto r = cuerpo_de(ruta_rescatar_json(pedido.dump()));
+    ASSERT_EQ(r["resultados"].size(), 1u);
+    EXPECT_EQ(r["resultados"][0]["ok"], false);
+    EXPECT_FALSE(r["resultados"][0].contains("motivo"));
 }
 
 TEST(RescatarJson, LeeSoloLosPrimeros400) {

@@ -46,7 +46,7 @@ const std::map<std::string, Totales>& esperados() {
         {"calfarosv_dte07_cr_jws_payload.json", {444.44, 0.0, 444.44, ""}},
         {"calfarosv_dte11_fex_envelope.json", {500.0, 0.0, 500.0, ""}},
         {"calfarosv_dte14_fse_envelope.json",
-         {252.0, 0.0, 0.0, "2023B4B857EED11848628222E45D720E70CDBRTA"}},
+         {280.0, 0.0, 0.0, "2023B4B857EED11848628222E45D720E70CDBRTA"}},
         {"calfarosv_dte15_cd_envelope.json", {0.0, 0.0, 0.0, ""}},
         {"freund_ccf_v3_with_responseMH.json", {113.0, 13.0, 100.0, nullptr}},
     };
@@ -97,6 +97,10 @@ TEST(Corpus, RetencionYSujetoExcluido) {
     r = prueba::leer(leer_archivo(dir / "calfarosv_dte14_fse_envelope.json"));
     EXPECT_TRUE(r.doc["esSujetoExcluido"].get<bool>());
     EXPECT_EQ(r.doc["receptor"], "");  // the excluded subject is not a receiver
+    // The seller is the subject, bought for the amount before the income tax withheld.
+    EXPECT_EQ(r.doc["proveedor"], "MARVIN ANTONIO");
+    EXPECT_EQ(r.doc["nitProv"], "06141208911494");
+    EXPECT_EQ(r.doc["totalCompras"], 280.0);
 }
 
 }  // namespace

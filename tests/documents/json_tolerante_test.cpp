@@ -77,6 +77,41 @@ TEST(JsonTolerante, SinDteDaElPrimerObjetoDelTexto) {
     EXPECT_FALSE(r.sello);
 }
 
+// A member written without its value reads null, and a comma before a closing brace or
+// bracket is dropped; the same characters inside texts are left alone.
+TEST(JsonTolerante, ValorFaltanteYComaFinalSeReparan) {
+    struct Caso {
+        const char* texto;
+        const char* leido;  // the value read, as JSON
+    };
+    const Caso casos[] = {
+        {R"({"a": 1, "observaciones": , "b": 2})", R"({"a": 1, "observaciones": null, "b": 2})"},
+        {R"({"a": 1, "observaciones": })", R"({"a": 1, "observaciones": null})"},
+        {R"({"a": 1, "observaciones": ,
+            })",
+         R"({"a": 1, "observaciones": null})"},
+        {R"({"l": [1, 2, ], "m": {"x": 1,},})", R"({"l": [1, 2], "m": {"x": 1}})"},
+        {R"({"t": "a: , b,}", "u": })", R"({"t": "a: , b,}", "u": null})"},
+    };
+    for (const auto& c : casos) {
+        auto r = _json_dte_tolerante(c.texto);
+        EXPECT_EQ(r.valor, ordered_json::parse(c.leido)) << c.texto;
+    }
+    // A seal glued after a mended document is still found.
+    auto r = _json_dte_tolerante(
+        R"({"identificacion": {"codigoGeneracion": "A"}, "resumen": {"observaciones": }}, {"selloRecibido": "2025SELLO-DE-HACIENDA"})");
+    ASSERT_TRUE(r.valor.is_object());
+    EXPECT_EQ(r.valor["resumen"]["observaciones"], nullptr);
+    EXPECT_EQ(r.sello, "2025SELLO-DE-HACIENDA");
+    // Valid text is never rewritten, and what no mending makes JSON still reads as nothing.
+    EXPECT_FALSE(_json_reparado(R"({"a": ", }", "b": [1, 2]})"));
+    EXPECT_TRUE(_json_dte_tolerante(R"({"a": , "b": })").valor.is_object());
+    EXPECT_TRUE(_json_dte_tolerante(R"({"a": 1 "b": 2})").valor.is_null());
+    EXPECT_EQ(_motivo_json_ilegible("  "), "el archivo está vacío");
+    EXPECT_EQ(_motivo_json_ilegible("{\n\"a\": 1 \"b\""),
+              "no es JSON válido: la lectura se detuvo en la línea 2, columna 10");
+}
+
 TEST(PrimerObjeto, LlavesYComillasDentroDeTextosNoCuentan) {
     const std::string obj = R"({"t": "a } b { c \" d \\", "n": {"m": 1}})";
     const std::string texto = "xx " + obj + " cola";  // the rest is a view into it

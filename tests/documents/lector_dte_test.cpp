@@ -256,6 +256,15 @@ TEST(LectorDte, LugaresDelSello) {
          "RH"},
         {R"({"dteJson": {"identificacion": {"codigoGeneracion": "C", "selloRecibido": "DTEJSON"}}, "selloRecibido": "RAIZ"})",
          "DTEJSON"},
+        // The authority's reply under names in another case, and a bank's acknowledgement.
+        {"{" + base +
+             R"(, "ResponseMH": {"version": 2, "ambiente": "01", "estado": "PROCESADO", "SelloRecibido": "2024F3A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5", "codigoMsg": "001", "observaciones": []}})",
+         "2024F3A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5"},
+        {"{" + base +
+             R"(, "acuseMH": {"codigoGeneracion": "C", "numValidacion": "2024E1D2C3B4A5968778695A4B3C2D1E0F1A", "fechaHoraProcesamiento": "2024-05-02 10:11:12"}})",
+         "2024E1D2C3B4A5968778695A4B3C2D1E0F1A"},
+        {R"({"dteJson": {)" + base + R"(, "RESPUESTAHACIENDA": {"selloRecibido": "EN-EL-SOBRE"}}})",
+         "EN-EL-SOBRE"},
     };
     for (const auto& c : casos) {
         auto r = leer(c.raiz);
@@ -300,6 +309,61 @@ TEST(LectorDte, TipoYPartes) {
     r = leer(R"({"identificacion": {"version": 1}})", "sin.json");
     EXPECT_EQ(r.doc["numDTE"], "sin.json");
     EXPECT_EQ(r.doc["tipoDte"], "03");
+}
+
+// An excluded subject's invoice is issued by the buyer itself: the seller is the subject, and
+// the purchase is its gross amount, before the income tax withheld from the subject.
+TEST(LectorDte, SujetoExcluidoEsElVendedorPorElMontoBruto) {
+    auto r = leer(
+        R"({"identificacion": {"version": 1, "tipoDte": "14", "codigoGeneracion": "C14", "fecEmi": "2025-03-10"},
+            "emisor": {"nit": "06141809480014", "nrc": "81981", "nombre": "MI EMPRESA, S.A. DE C.V."},
+            "sujetoExcluido": {"tipoDocumento": "13", "numDocumento": "01234567-8", "nombre": "JUANA PÉREZ"},
+            "cuerpoDocumento": [{"numItem": 1, "cantidad": 1, "descripcion": "Servicio de limpieza", "precioUni": 350, "compra": 350}],
+            "resumen": {"totalCompra": 350, "descu": 0, "totalDescu": 0, "subTotal": 350, "ivaRete1": 0,
+                        "reteRenta": 35, "totalPagar": 315, "observaciones": null}})");
+    ASSERT_TRUE(r.doc.is_object());
+    EXPECT_EQ(r.doc["proveedor"], "JUANA PÉREZ");
+    EXPECT_EQ(r.doc["nitProv"], "01234567-8");
+    EXPECT_EQ(r.doc["totalCompras"], 350.0);
+    EXPECT_TRUE(r.doc["esSujetoExcluido"].get<bool>());
+    // Without a subject the issuer stays the supplier, and a CCF keeps its total to pay.
+    r = leer(
+        R"({"identificacion": {"tipoDte": "14", "codigoGeneracion": "C"}, "emisor": {"nombre": "E"}, "resumen": {"totalPagar": 9}})");
+    EXPECT_EQ(r.doc["proveedor"], "E");
+    EXPECT_EQ(r.doc["totalCompras"], 9.0);
+    r = leer(
+        R"({"identificacion": {"tipoDte": "03", "codigoGeneracion": "C"}, "sujetoExcluido": {"nombre": "X"}, "resumen": {"totalCompra": 5, "totalPagar": 9}})");
+    EXPECT_EQ(r.doc["proveedor"], "Sin nombre");
+    EXPECT_EQ(r.doc["totalCompras"], 9.0);
+}
+
+// Production invoices whose summary ends in a member with no value: every amount is read.
+TEST(LectorDte, ValorFaltanteSeLeeComoNulo) {
+    const std::string fc =
+        R"({"identificacion": {"version": 1, "ambiente": "01", "tipoDte": "01", "numeroControl": "DTE-01-M001P001-000000000012345", "codigoGeneracion": "5B1E3C8A-1F2D-4E6B-9A7C-3D2E1F0A9B8C", "fecEmi": "2025-03-04"},
+            "emisor": {"nit": "06140101001012", "nrc": "12345", "nombre": "TIENDA, S.A. DE C.V."},
+            "receptor": {"nombre": "CONTADOR", "numDocumento": null},
+            "resumen": {"totalGravada": 1.25, "subTotal": 1.25, "totalIva": 0.14, "montoTotalOperacion": 1.25, "totalPagar": 1.25, "totalLetras": "UNO 25/100", "observaciones": ,
+            }})";
+    const std::string ccf =
+        R"({"identificacion": {"version": 3, "ambiente": "01", "tipoDte": "03", "numeroControl": "DTE-03-M001P001-000000000004567", "codigoGeneracion": "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "fecEmi": "2025-03-11"},
+            "emisor": {"nit": "06142002001013", "nrc": "54321", "nombre": "DISTRIBUIDORA, S.A. DE C.V."},
+            "resumen": {"totalGravada": 439.73, "subTotal": 439.73, "tributos": [{"codigo": "20", "descripcion": "Impuesto al Valor Agregado 13%", "valor": 57.17}], "montoTotalOperacion": 496.90, "totalPagar": 496.90, "observaciones": , "pagos": null}})";
+    auto r = leer(fc, "fc.json");
+    ASSERT_TRUE(r.doc.is_object()) << (r.log.empty() ? "" : r.log[0]);
+    EXPECT_EQ(r.doc["totalCompras"], 1.25);
+    r = leer(ccf, "ccf.json");
+    ASSERT_TRUE(r.doc.is_object()) << (r.log.empty() ? "" : r.log[0]);
+    EXPECT_EQ(r.doc["totalCompras"], 496.90);
+    EXPECT_EQ(r.doc["creditoFiscal"], 57.17);
+    EXPECT_EQ(r.doc["comprasIntGravadas"], 439.73);
+    // A file that no mending reads is named with why.
+    r = leer("{\"identificacion\": {\"tipoDte\": \"03\"} \"resumen\": {}}", "roto.json");
+    EXPECT_TRUE(r.doc.is_null());
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0],
+              "  ⚠ No se pudo decodificar JSON: roto.json (no es JSON válido: la lectura se "
+              "detuvo en la línea 1, columna 46)");
 }
 
 TEST(LectorDte, FallosDelTodoDanNuloConSuLinea) {

@@ -97,6 +97,44 @@ TEST_F(Etapas, ReenvioConservaElCorreoDeOrigen) {
     EXPECT_EQ(d[0]["emailAsunto"], "Factura marzo");
 }
 
+// The signed envelope with its seal, then the bare payload in a later mail: the refresh keeps
+// the seal and the sealed file, and says so; a copy with new amounts says what it changed.
+TEST_F(Etapas, CopiaSinSelloNoBorraElSello) {
+    const std::string sello = "2025A1B2C3D4E5F60718293A4B5C6D7E8F90ABCD";
+    const std::string sobre =
+        R"({"dteJson": )" + dte_json(C1) +
+        R"(, "respuestaHacienda": {"estado": "PROCESADO", "selloRecibido": ")" + sello + R"("}})";
+    procesar(mensaje(cabeceras("Factura", "v@p.com", "<a@p>"),
+                     {texto("x"), adjunto("firmado.json", "application/json", sobre)}));
+    ASSERT_EQ(documentos().size(), 1u);
+    ASSERT_EQ(documentos()[0]["selloRecep"], sello);
+    EXPECT_EQ(
+        procesar(mensaje(cabeceras("Copia", "v@p.com", "<b@p>"),
+                         {texto("x"), adjunto("payload.json", "application/json", dte_json(C1))})),
+        (std::vector<std::string>{
+            "  ⏭ JSON duplicado (DTE ya cargado): payload.json",
+            "    Se conserva lo ya cargado (esta copia lo trae vacío): selloRecep"}));
+    auto d = documentos();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["selloRecep"], sello);
+    EXPECT_EQ(d[0]["jsonFile"], "firmado.json");
+    EXPECT_EQ(d[0]["jsonData"]["respuestaHacienda"]["selloRecibido"], sello);
+
+    std::string cambiado = dte_json(C1);
+    const auto k = cambiado.find("\"ivaRete1\":0");
+    ASSERT_NE(k, std::string::npos);
+    cambiado.replace(k, 12, "\"ivaRete1\":1.00");
+    EXPECT_EQ(
+        procesar(mensaje(cabeceras("Corregida", "v@p.com", "<c@p>"),
+                         {texto("x"), adjunto("corregida.json", "application/json", cambiado)})),
+        (std::vector<std::string>{
+            "  ⏭ JSON duplicado (DTE ya cargado): corregida.json",
+            "    Actualizado con esta copia: retencion",
+            "    Se conserva lo ya cargado (esta copia lo trae vacío): selloRecep"}));
+    EXPECT_EQ(documentos()[0]["retencion"], 1.0);
+    EXPECT_EQ(documentos()[0]["selloRecep"], sello);
+}
+
 // A stranger's mail cannot annul a supplier's document: an event in the authority's layout by
 // another company, a one-key file named like an annulment and a bare "codigoDteInvalidado"
 // leave the purchase in place, and a later copy of it is still read.

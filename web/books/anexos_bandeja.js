@@ -39,8 +39,8 @@ const _IMP_SUJETOS = {
   msgId: 'a5UploadMsg',
   esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
   refrescar: () => genA5(),
-  // The engine's record of an excluded-subject invoice names the buying company and the
-  // amount after the withholding: each one is read again from its own JSON.
+  // Each excluded-subject invoice is read again from its own JSON, as the panel's loader
+  // reads it, so that both intakes give the same record.
   originales: true,
   preparar: (c) => {
     // Its own JSON read as the panel's loader reads it: the subject's name and the purchase

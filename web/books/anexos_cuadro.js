@@ -303,10 +303,15 @@ async function _anxLeerArchivos(input, msgId, tomar) {
   const archivos = Array.from(input.files);
   input.value = '';
   _anxMensaje(msgId, 'ai', 'loader', 'Procesando ' + archivos.length + ' archivo(s)...');
-  const n = { archivos: archivos.length, nuevos: 0, dup: 0, errores: 0 };
+  const n = { archivos: archivos.length, nuevos: 0, dup: 0, errores: 0, ilegibles: [] };
   for (const f of archivos) {
     let r;
-    try { r = await tomar(f); } catch (e) { r = 'error'; }
+    try {
+      r = await tomar(f);
+    } catch (e) {
+      r = 'error';
+      n.ilegibles.push((f && f.name ? f.name : '') + ' (' + _motivoIlegible(e) + ')');
+    }
     if (r === 'nuevo') n.nuevos++;
     else if (r === 'duplicado') n.dup++;
     else n.errores++;
@@ -326,7 +331,9 @@ function _anxTomarNuevo(d) {
 // After a load: the counts in the message area (with `extra` after them, hidden after `ms`),
 // the period on the loaded files and the preview rebuilt.
 function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
-  _anxMensaje(msgId, 'as', 'check', n.nuevos + ' cargados, ' + n.dup + ' duplicados, ' + n.errores + ' errores.' + extra, ms);
+  // Files whose text could not be read are named, each with why.
+  const ilegibles = n.ilegibles && n.ilegibles.length ? ' No se pudieron leer: ' + n.ilegibles.join(', ') + '.' : '';
+  _anxMensaje(msgId, 'as', 'check', n.nuevos + ' cargados, ' + n.dup + ' duplicados, ' + n.errores + ' errores.' + extra + ilegibles, ms);
   if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
   regenerar();
 }

@@ -527,7 +527,11 @@ async function _rescatarJSON(carga) {
     if (turno) await turno;
     const f = enviados[i];
     const res = resultados ? resultados[i] : null;
-    if (!res || !res.ok || !res.doc) { carga.ilegibles.push(f.nombre); continue; }
+    if (!res || !res.ok || !res.doc) {
+      // The engine says why a text is not JSON; the badge names each file with it.
+      carga.ilegibles.push(f.nombre + (res && res.motivo ? ' (' + res.motivo + ')' : ''));
+      continue;
+    }
     const doc = res.doc;
     carga.rescatados++;
     _recordarClaves(carga, f.nombre, doc);

@@ -109,17 +109,14 @@ function editarRetencion(idx) {
 function _retDesdeJSON(raiz, nombre) {
   const d = parseJSON(raiz, nombre);
   if (!d) return null;
-  const ident = (raiz && raiz.identificacion) || {};
+  // The receipt where the record builder found it: at the root or inside an answer envelope.
+  const w = _dteSobre(raiz);
+  const ident = (w && w.identificacion) || (raiz && raiz.identificacion) || {};
   if (String(d.tipoDte) !== '07' && String(ident.tipoDte) === '07') d.tipoDte = '07';
-  const res = (raiz && raiz.resumen) || {};
-  d.totalIVAretenido = _montoDe(res.totalIVAretenido);
+  const res = (w && w.resumen) || (raiz && raiz.resumen) || {};
+  d.totalIVAretenido = _montoDe(_dteIvaRetenido(res));
   d.totalSujetoRetencion = _montoDe(res.totalSujetoRetencion);
-  if (!d.selloRecep) {
-    const r = raiz || {};
-    d.selloRecep = (r.responseMH && r.responseMH.selloRecibido) ||
-      (r.respuestaHacienda && r.respuestaHacienda.selloRecibido) ||
-      (r.responseHacienda && r.responseHacienda.selloRecibido) || d.selloRecep || '';
-  }
+  if (!d.selloRecep) d.selloRecep = _dteSelloDeRespuesta(_dteElse(_dteRespuesta(raiz), _dteRespuesta(w))) || '';
   if (String(d.tipoDte) === '07' && !d.totalIVAretenido) d.totalIVAretenido = _montoDe(d.retencion);
   return d;
 }

@@ -32,10 +32,18 @@ function _vTotalOperacion(res, retenido, percibido) {
   return _montoDe(_vPrimero(res, ['total']));
 }
 
+// The document inside the value, through the same envelopes the purchases reader opens (an
+// answer such as {"success": true, "data": {...}} among them); a signed token in `documento`
+// is no document.
+function _vRaizVenta(o) {
+  const w = _dteSobre(o);
+  return _vObj(w) && !Array.isArray(w) ? w : o;
+}
+
 function _parseVentaJSON(obj, fn) {
   try {
     const o = _vObj(obj) || {};
-    const raiz = _vObj(o.dteJson) || _vObj(o.dte) || o;
+    const raiz = _vRaizVenta(o);
     function seccion(k) { return _vObj(raiz[k]) || _vObj(o[k]) || {}; }
     const ident = seccion('identificacion');
     const emisor = seccion('emisor');
@@ -84,7 +92,8 @@ function _parseVentaJSON(obj, fn) {
     }
 
     const E = num(['totalExenta', 'exentas']);
-    const NS = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']);
+    // Fuel contributions are non-subject amounts of the sale, as they are of a purchase.
+    const NS = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']) + _dteFovialCotrans(res);
     let X = num(['totalExportacion', 'montoTotalExportacion', 'exportaciones']);
     let F = iva20 !== 0 ? iva20 : num(['totalIva', 'debitoFiscal', 'tributosIVA']);
     const retencion = num(['reteRenta', 'retencionRenta']);
@@ -150,6 +159,8 @@ function _vIngresarTexto(texto, nombre, indice, cuenta) {
   if (!esDocumentoDTE(obj)) return 'nodte';
   const rec = _parseVentaJSON(obj, nombre);
   if (!rec) return 'err';
+  const falta = _vFaltaIdentidad(obj, rec);
+  if (falta) return { incompleto: falta };
   if (rec.codigoGen) {
     const ex = indice ? indice.get(rec.codigoGen) : ventasDocs.find((v) => v && v.codigoGen === rec.codigoGen);
     if (ex) {
@@ -162,6 +173,20 @@ function _vIngresarTexto(texto, nombre, indice, cuenta) {
   if (cuenta && ventaDeOtroEmisor(rec)) cuenta.ajenas++;
   if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
   return 'ok';
+}
+
+// What a read sale lacks to be one: its type, its date or its generation code; '' when
+// nothing. A record without them would sit in no period, or merge with any other.
+function _vFaltaIdentidad(obj, rec) {
+  const raiz = _vRaizVenta(_vObj(obj) || {});
+  const ident = _vObj(raiz.identificacion) || _vObj((_vObj(obj) || {}).identificacion) || {};
+  const faltan = [];
+  if (_vPrimero(ident, ['tipoDte', 'tipoDocumento']) === undefined) faltan.push('el tipo de documento');
+  if (!_vTieneTexto(rec.fecha)) faltan.push('la fecha');
+  if (!_vTieneTexto(rec.codigoGen)) faltan.push('el código de generación');
+  if (!faltan.length) return '';
+  const ultimo = faltan.pop();
+  return 'sin ' + (faltan.length ? faltan.join(', ') + ' ni ' : '') + ultimo;
 }
 
 function _vIndiceCodigos() {
@@ -179,6 +204,7 @@ function _vMensajeCarga(caja, c) {
   if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
   if (c.err > 0) txt += ', ' + c.err + ' errores';
   if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
+  if (c.incompletos.length > 0) txt += ', ' + _contar(c.incompletos.length, 'no cargado por datos faltantes', 'no cargados por datos faltantes');
   texto.appendChild(document.createTextNode(txt + '.'));
   if (c.ajenas > 0) {
     // Named at once: a purchase loaded here by mistake must not pass for a sale.
@@ -199,7 +225,8 @@ function _vMensajeCarga(caja, c) {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
     }
   }
-  for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
+  for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.incompletos, 'No cargados: '],
+    [c.fallidos, 'No se pudieron leer: ']]) {
     if (!lista.length) continue;
     texto.appendChild(_nodo('br'));
     const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
@@ -229,7 +256,7 @@ async function cargarVentasJSON(input) {
     caja.appendChild(document.createTextNode(' Procesando ' + lista.length + ' archivo(s)...'));
     caja.style.display = '';
   }
-  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], ajenas: 0 };
+  const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], incompletos: [], ajenas: 0 };
   _eventosInval = 0;
   _invalAplicados = 0;
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
@@ -250,17 +277,23 @@ async function cargarVentasJSON(input) {
       const archivo = grupo[k];
       const nombre = archivo && archivo.name ? archivo.name : '';
       let r = 'err';
+      let motivo = 'el navegador no pudo leer el archivo';
       try {
         const leido = textos[k];
-        if (leido && leido.e === undefined) r = _vIngresarTexto(leido.t, nombre, indice.m, c);
+        if (leido && leido.e === undefined) {
+          motivo = 'no se pudo leer como documento de venta';
+          r = _vIngresarTexto(leido.t, nombre, indice.m, c);
+        }
       } catch (e) {
         r = 'err';
+        motivo = _motivoIlegible(e);
       }
       indice.largo = ventasDocs.length;
       if (r === 'ok') c.ok++;
       else if (r === 'dup') c.dup++;
-      else if (r === 'err') { c.err++; c.fallidos.push(nombre); }
+      else if (r === 'err') { c.err++; c.fallidos.push(nombre + ' (' + motivo + ')'); }
       else if (r === 'nodte') c.noDTE.push(nombre);
+      else if (r && r.incompleto) c.incompletos.push(nombre + ' (' + r.incompleto + ')');
     }
   }
   if (caja) _vMensajeCarga(caja, c);

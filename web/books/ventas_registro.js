@@ -92,7 +92,7 @@ const _V_OPC_Q = [['01', 'Gravada'], ['02', 'No gravada/exenta'], ['03', 'Exclui
   ['12', 'Retención F910'], ['13', 'Excluidos ISR']];
 const _V_OPC_R = [['01', 'Profesiones/Artes/Oficios'], ['02', 'Servicios'], ['03', 'Comerciales'],
   ['04', 'Industriales'], ['05', 'Agropecuarias'], ['06', 'Utilidades/Dividendos'], ['07', 'Exportaciones'],
-  ['08', 'Servicios Exterior'], ['10', 'Otras rentas'], ['12', 'Retención F910'], ['13', 'Excluidos ISR']];
+  ['08', 'Servicios Exterior'], ['09', 'Export. Servicios'], ['10', 'Otras rentas'], ['12', 'Retención F910'], ['13', 'Excluidos ISR']];
 
 // A row's select carries only its chosen option until the user opens it: five thousand rows of
 // full lists would be most of the register's drawing time. Each (field, value) select is built

@@ -25,9 +25,57 @@ function _dteR2(n) {
   return s * Math.round(Math.abs(n) * 100) / 100;
 }
 
+// The text with two slips of issuing systems mended, outside strings: a member whose value is
+// missing ("clave": , or "clave": }) gets null, and a comma just before a closing brace or
+// bracket goes. Null when the text has neither.
+function _jsonReparado(t) {
+  let out = '';
+  let cambio = false, enTexto = false, escape = false, desde = 0;
+  for (let i = 0; i < t.length; i++) {
+    const c = t[i];
+    if (enTexto) {
+      if (escape) escape = false;
+      else if (c === '\\') escape = true;
+      else if (c === '"') enTexto = false;
+      continue;
+    }
+    if (c === '"') { enTexto = true; continue; }
+    if (c !== ':' && c !== ',') continue;
+    let j = i + 1;
+    while (j < t.length && /[ \t\n\r]/.test(t[j])) j++;
+    const sig = t[j];
+    const faltaValor = c === ':' && (sig === ',' || sig === '}');
+    const comaFinal = c === ',' && (sig === '}' || sig === ']');
+    if (!faltaValor && !comaFinal) continue;
+    out += t.slice(desde, i) + (faltaValor ? ': null' : '');
+    desde = i + 1;
+    cambio = true;
+  }
+  return cambio ? out + t.slice(desde) : null;
+}
+
 function _jsonDTETolerante(txt) {
   const t = (_valorPuesto(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
   if (!t) throw new Error('El archivo esta vacio');
+  try {
+    return _jsonDTETexto(t);
+  } catch (e) {
+    // Real files end a member with no value ("observaciones": ,) or leave a comma before a
+    // closing brace, with every amount in place.
+    const mendado = _jsonReparado(t);
+    if (mendado === null) throw e;
+    return _jsonDTETexto(mendado);
+  }
+}
+
+// Why a file's text could not be read, for the message that names the file.
+function _motivoIlegible(e) {
+  const m = e && e.message ? String(e.message) : '';
+  if (m === 'El archivo esta vacio') return 'el archivo está vacío';
+  return 'no es JSON válido';
+}
+
+function _jsonDTETexto(t) {
   try { return JSON.parse(t); } catch (e) { /* damaged text: read it piece by piece */ }
 
   // Several objects glued with commas: the DTE, the authority's answer, the seal.
@@ -120,11 +168,59 @@ function _dteIvaDoc(tot) {
   return suma;
 }
 
+// The retained VAT of a summary: totalIVAretenido, or totalIvaRetenido as retention receipts of
+// the current version write it.
+function _dteIvaRetenido(tot) {
+  return _dteElse(_dteDe(tot, 'totalIVAretenido'), _dteDe(tot, 'totalIvaRetenido'));
+}
+
+// A member of an object whose name is written in any case; the exact name wins.
+function _dteDeSinCaso(o, k) {
+  if (!_dteObj(o) || Array.isArray(o)) return undefined;
+  if (_dteTiene(o, k)) return o[k];
+  const kl = k.toLowerCase();
+  const ks = Object.keys(o);
+  for (let i = 0; i < ks.length; i++) if (ks[i].toLowerCase() === kl) return o[ks[i]];
+  return undefined;
+}
+
+// The authority's reply beside the document, under the names issuing systems give it, in any
+// case (a bank's acknowledgement among them).
+const _DTE_RESPUESTAS = ['respuestaHacienda', 'responseMH', 'responseHacienda', 'acuseMH'];
+function _dteRespuesta(o) {
+  for (let i = 0; i < _DTE_RESPUESTAS.length; i++) {
+    const v = _dteDeSinCaso(o, _DTE_RESPUESTAS[i]);
+    if (_valorPuesto(v) && _dteObj(v)) return v;
+  }
+  return undefined;
+}
+
+// The seal an authority's reply holds, its member names in any case.
+function _dteSelloDeRespuesta(rh) {
+  return _dteElse(_dteDeSinCaso(rh, 'selloRecibido'), _dteDeSinCaso(rh, 'selloCertificacion'), _dteDeSinCaso(rh, 'numValidacion'));
+}
+
+// The fuel contributions (FOVIAL, COTRANS) among the summary's tributes: non-subject amounts
+// of the document, on the purchases side and on the sales side alike.
+function _dteFovialCotrans(tot) {
+  let suma = 0;
+  const tr = _dteDe(tot, 'tributos');
+  if (!Array.isArray(tr)) return 0;
+  tr.forEach((x) => {
+    if (!_valorPuesto(x)) return;
+    const cod = _valorPuesto(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
+    const desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
+    if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
+      suma += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+    }
+  });
+  return suma;
+}
+
 function _dteSello(obj, w, id) {
-  const rh = _dteElse(_dteDe(obj, 'respuestaHacienda'), _dteDe(w, 'respuestaHacienda')) || {};
-  const s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteDe(rh, 'selloRecibido'),
-    _dteDe(rh, 'selloCertificacion'), _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'),
-    _dteDe(_dteDe(w, 'respuestaHacienda'), 'selloRecibido'));
+  const rh = _dteElse(_dteRespuesta(obj), _dteRespuesta(w)) || {};
+  const s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteSelloDeRespuesta(rh),
+    _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'), _dteSelloDeRespuesta(_dteRespuesta(w)));
   if (_valorPuesto(s)) return s;
   if (_dteObj(obj)) {
     const ks = Object.keys(obj);
@@ -184,17 +280,7 @@ function parseJSON(obj, fname) {
   let ex = _montoDe(_dteElse(T('totalExenta'), T('comprasExentas')));
   let ns = _montoDe(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
 
-  const tr = T('tributos');
-  if (Array.isArray(tr)) {
-    tr.forEach((x) => {
-      if (!_valorPuesto(x)) return;
-      const cod = _valorPuesto(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
-      const desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
-      if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
-        ns += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
-      }
-    });
-  }
+  ns += _dteFovialCotrans(tot);
 
   let capital = 0;
   const cuerpo = _dteDe(w, 'cuerpoDocumento');
@@ -248,7 +334,7 @@ function parseJSON(obj, fname) {
     importacionesServicios: 0,
     creditoFiscal: iva,
     totalCompras: total,
-    retencion: _montoDe(_dteElse(T('ivaRete1'), T('totalIVAretenido'), T('reteIva'), T('montoReteRenta'))),
+    retencion: _montoDe(_dteElse(T('ivaRete1'), _dteIvaRetenido(tot), T('reteIva'), T('montoReteRenta'))),
     percepcion: _montoDe(_dteElse(T('ivaPerci1'), T('percepcion'))),
     tipoOp: '',
     clasif: '',
@@ -263,6 +349,6 @@ function parseJSON(obj, fname) {
     esSujetoExcluido: tipo === '14',
     estadoMH: '',
     totalSujetoRetencion: _montoDe(T('totalSujetoRetencion')),
-    totalIVAretenido: _montoDe(T('totalIVAretenido')),
+    totalIVAretenido: _montoDe(_dteIvaRetenido(tot)),
   };
 }

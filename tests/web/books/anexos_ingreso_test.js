@@ -209,3 +209,37 @@ test('quitar una retención y limpiar todas las de cualquier mes', () => {
   window.limpiarRetenciones();
   assert.deepEqual(pagina.avisos, ['No hay retenciones cargados.']);
 });
+
+// Receipts of both versions, one inside an answer envelope: the retained VAT and its base
+// reach the box 162 annex.
+test('retenciones desde JSON: versión 2 (totalIvaRetenido), versión 1 y dentro de un sobre de respuesta', async () => {
+  const { window, document } = pagina;
+  ponerListas(window, []);
+  periodo(document, PARES, '03', '2025');
+  const r07 = (version, codigo, resumen) => ({
+    identificacion: { version, ambiente: '01', tipoDte: '07', numeroControl: 'DTE-07-M001P001-' + codigo.slice(0, 15), codigoGeneracion: codigo, fecEmi: '2025-03-12' },
+    emisor: { nit: '06140101011011', nrc: '1', nombre: 'AGENTE RETENEDOR, S.A. DE C.V.' },
+    receptor: { tipoDocumento: '36', numDocumento: '06149999999999', nrc: '55', nombre: 'MI EMPRESA' },
+    cuerpoDocumento: [{ numItem: 1, tipoDte: '03', tipoDoc: 2, numDocumento: 'A1B2', fechaEmision: '2025-03-10', montoSujetoGrav: resumen.totalSujetoRetencion, codigoRetencionMH: '22', ivaRetenido: 2.26, descripcion: 'Venta' }],
+    resumen,
+  });
+  const v2 = r07(2, 'AAAAAAAA-0000-4000-8000-000000000001', { totalSujetoRetencion: 226.5, totalIvaRetenido: 2.26, totalIvaRetenidoLetras: 'DOS 26/100 DÓLARES' });
+  const v1 = r07(1, 'BBBBBBBB-0000-4000-8000-000000000002', { totalSujetoRetencion: 1000, totalIVAretenido: 10, totalIVAretenidoLetras: 'DIEZ' });
+  const sobre = { success: true, data: r07(2, 'CCCCCCCC-0000-4000-8000-000000000003', { totalSujetoRetencion: 300, totalIvaRetenido: 3 }),
+    respuestaHacienda: { estado: 'PROCESADO', selloRecibido: '2025SELLO0000000000000000000000000003' } };
+  // A receipt ending in a member without value is read too; one that cannot be read is named.
+  const sinValor = JSON.stringify(r07(2, 'DDDDDDDD-0000-4000-8000-000000000004', { totalSujetoRetencion: 50, totalIvaRetenido: 0.5 }))
+    .replace(/\}\}$/, ', "observaciones": }}');
+  await window.cargarRetencionesJSON(entrada(window, [['v2.json', v2], ['v1.json', v1], ['sobre.json', sobre],
+    ['sinvalor.json', sinValor], ['roto.json', '{"identificacion": {"tipoDte": "07"} "resumen": {}}']]));
+  assert.match(document.getElementById('retUploadMsg').textContent,
+    /^4 cargados, 0 duplicados, 1 errores\. No se pudieron leer: roto\.json \(no es JSON válido\)\.$/);
+  const lineas = capturar(window, 'dlRetCSV')[0].content.split('\n');
+  assert.deepEqual(lineas.map((l) => l.split(';').slice(4, 7).join(';')), [
+    'AAAAAAAA000040008000000000000001;226.50;2.26',
+    'BBBBBBBB000040008000000000000002;1000.00;10.00',
+    'CCCCCCCC000040008000000000000003;300.00;3.00',
+    'DDDDDDDD000040008000000000000004;50.00;0.50',
+  ]);
+  assert.match(lineas[2], /;2025SELLO0000000000000000000000000003;/);
+});

@@ -332,3 +332,15 @@ test('carga en un mes largo: ninguna tarea pasa de una porción o de tres pasada
   assert.deepEqual(Array.from(lista.slice(-rotos.length), (d) => d.codigoGen), rotos.map((r) => r.doc.codigoGen));
   assert.ok(mayor <= Math.max(porcion, 3 * lista.length) + 20, `una tarea de ${mayor} ms con ${lista.length} registros`);
 });
+
+// A file that neither the page nor the engine can read is named with the engine's reason.
+test('carga de archivos: un JSON ilegible se nombra con su motivo', async () => {
+  const motivo = 'no es JSON válido: la lectura se detuvo en la línea 1, columna 40';
+  const { window: w, document: d } = await pagina({
+    resultados: [{ ok: false, archivo: 'roto.json', mensaje: 'El archivo no tiene una estructura DTE reconocible.', motivo }],
+  });
+  ponerLista(w, 'docs', []);
+  await w.handleFilesCompras(entrada(w, [['roto.json', '{"identificacion": {"tipoDte": "03"} "resumen": {}}']]));
+  const insignia = Array.from(d.querySelectorAll('#comprasUploadMsg .badge')).find((b) => b.textContent.includes('no se pudieron leer'));
+  assert.equal(insignia.title, 'roto.json (' + motivo + ')');
+});

@@ -149,7 +149,7 @@ test('intake batch: events before and after their documents, duplicates, errors 
   const msg = w.document.getElementById('ventasUploadMsg').textContent;
   assert.match(msg, /3 cargados, 1 duplicados, 2 errores\./);
   assert.match(msg, /2 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 1 documento\(s\) como ANULADOS\./);
-  assert.match(msg, /No se pudieron leer: vacio\.json, roto\.json/);
+  assert.match(msg, /No se pudieron leer: vacio\.json \(el archivo está vacío\), roto\.json \(no es JSON válido\)/);
   assert.equal(w.document.getElementById('ventasSumm').textContent, 'Total: 3 docs | CF: 1 | CCF: 2 | NC: 0');
 });
 
@@ -221,7 +221,7 @@ test('register table: period, filters, badges, totals and text kept as text', ()
   const sel = filas()[1].cells[14].querySelector('select');
   assert.equal(sel.options.length, 1, 'options are added when the select is opened');
   sel.dispatchEvent(new w.Event('mousedown', { bubbles: true }));
-  assert.equal(sel.options.length, 11);
+  assert.equal(sel.options.length, 12);
   assert.equal(sel.value, '03');
   sel.value = '07';
   sel.dispatchEvent(new w.Event('change', { bubbles: true }));
@@ -431,4 +431,64 @@ test('a list emptied during a turn of the intake takes the files that follow as 
   assert.ok(w.ventasDocs.length > 0);
   assert.equal(w.ventasDocs.length, cuenta.ok - n / 2);
   assert.equal(new Set(Array.from(w.ventasDocs, (d) => d.codigoGen)).size, w.ventasDocs.length);
+});
+
+// Sales as an issuing system's API hands them out: the document inside an answer envelope.
+test('intake: a sale inside an answer envelope is read, and a record without type, date or code is not loaded', async () => {
+  w.eval('ventasDocs.length = 0');
+  const fc = dte('01', { totalGravada: 190.27, totalIva: 24.73, montoTotalOperacion: 215, totalPagar: 215 }, { codigo: 'f1f1f1f1-0000-4000-8000-000000000001' });
+  const ccf = dte('03', { totalGravada: 90, tributos: [{ codigo: '20', descripcion: 'Impuesto al Valor Agregado 13%', valor: 11.7 }], montoTotalOperacion: 101.7, totalPagar: 101.7 },
+    { codigo: 'c3c3c3c3-0000-4000-8000-000000000003' });
+  const sinFecha = dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'd4d4d4d4-0000-4000-8000-000000000004' });
+  delete sinFecha.identificacion.fecEmi;
+  const sinNada = { identificacion: { version: 1 }, emisor: { nombre: 'MI EMPRESA' }, resumen: { totalPagar: 5 } };
+  const cuenta = await w.cargarVentasJSON(archivos([
+    ['fc.json', { success: true, data: fc }],
+    ['ccf.json', { success: true, message: 'OK', data: { dteJson: ccf } }],
+    ['sinfecha.json', { success: true, data: sinFecha }],
+    ['vacio.json', sinNada],
+  ]));
+  assert.equal(cuenta.ok, 2);
+  const [a, b] = w.ventasDocs;
+  assert.equal(w.ventasDocs.length, 2);
+  assert.deepEqual([a.tipoDte, a.fecha, a.codigoGen, a.nitRec, cent(a.totalVenta), cent(a.debitoFiscal), cent(a.totalGravadas)],
+    ['01', '2025-03-05', 'F1F1F1F1000040008000000000000001', '06149999999999', '215.00', '24.73', '190.27']);
+  assert.deepEqual([b.tipoDte, b.codigoGen, cent(b.totalVenta), cent(b.debitoFiscal), cent(b.totalGravadas)],
+    ['03', 'C3C3C3C3000040008000000000000003', '101.70', '11.70', '90.00']);
+  const msg = w.document.getElementById('ventasUploadMsg').textContent;
+  assert.match(msg, /^2 cargados, 2 no cargados por datos faltantes\./);
+  assert.match(msg, /No cargados: sinfecha\.json \(sin la fecha\), vacio\.json \(sin el tipo de documento, la fecha ni el código de generación\)/);
+});
+
+// A fuel CCF: FOVIAL and COTRANS are non-subject amounts of the sale, and the annex line's
+// total is the sum of its parts, the document's own total.
+test('fuel contributions of a sale are non-subject amounts, in the register and in AnexoCCF', () => {
+  const doc = dte('03', {
+    totalNoSuj: 0, totalExenta: 0, totalGravada: 12.93, subTotalVentas: 12.93, subTotal: 12.93,
+    tributos: [
+      { codigo: '20', descripcion: 'Impuesto al Valor Agregado 13%', valor: 1.68 },
+      { codigo: 'D1', descripcion: 'FOVIAL ($0.20 Ctvs. por galón)', valor: 1.04 },
+      { codigo: 'C8', descripcion: 'COTRANS ($0.10 Ctvs. por galón)', valor: 0.26 },
+    ],
+    montoTotalOperacion: 15.91, totalPagar: 15.91,
+  }, { codigo: 'e5e5e5e5-0000-4000-8000-000000000005' });
+  const r = w._parseVentaJSON(doc, 'gasolinera.json');
+  assert.deepEqual([cent(r.totalNoSuj), cent(r.totalGravadas), cent(r.debitoFiscal), cent(r.totalVenta)], ['1.30', '12.93', '1.68', '15.91']);
+  const campos = w._vCamposAnexoCcf(r, {}, { anio: '2025', mes: '03' });
+  assert.deepEqual(Array.from(campos.slice(9, 16)), ['0.00', '1.30', '12.93', '1.68', '0.00', '0.00', '15.91']);
+});
+
+// The authority's income-type codes, services exports (9) among them, each offered once and in
+// order by the profile and by the register's R selector.
+test('income-type codes: the whole list of the authority, once, in order, in the profile and the register', () => {
+  const CODIGOS = ['01', '02', '03', '04', '05', '06', '07', '08', '09', '10', '12', '13'];
+  const perfil = w.document.getElementById('cfgVR');
+  assert.deepEqual(Array.from(perfil.options, (o) => o.value), CODIGOS);
+  assert.equal(perfil.value, '03');
+  assert.match(perfil.options[8].textContent, /^09 — Exportaciones de servicios$/);
+  const s = w._vSelectQR('r', '09');
+  assert.equal(s.value, '09');
+  w._vCompletarSelectQR(s);
+  assert.deepEqual(Array.from(s.options, (o) => o.value), CODIGOS);
+  assert.equal(s.value, '09');
 });

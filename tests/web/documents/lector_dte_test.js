@@ -32,7 +32,7 @@ test('lectura tolerante del texto', () => {
   assert.equal(tolerante(`basura antes ${d} y despues`).identificacion.fecEmi, '2024-05-31');
   assert.throws(() => w._jsonDTETolerante('texto { "a": 1'), /El archivo no tiene un JSON valido/);
   assert.throws(() => w._jsonDTETolerante('sin llaves'), /El archivo no tiene un JSON valido/);
-  assert.throws(() => w._jsonDTETolerante('x {"a": } y'), (e) => e.name === 'SyntaxError');
+  assert.throws(() => w._jsonDTETolerante('x {a: 1} y'), (e) => e.name === 'SyntaxError');
   assert.equal(tolerante('[1, 2]').length, 2);
 });
 
@@ -99,5 +99,40 @@ test('montos, tipo y sello', () => {
   for (const [nombre, resumen, extra, esperado] of CASOS) {
     const r = leer(dte(resumen, extra));
     for (const [k, v] of Object.entries(esperado)) assert.equal(r[k], v, `${nombre}: ${k}`);
+  }
+});
+
+// Production invoices whose summary ends in a member with no value: read on every intake.
+test('un miembro sin valor se lee como nulo y una coma final se ignora', () => {
+  const fc = '{"identificacion": {"version": 1, "ambiente": "01", "tipoDte": "01", "numeroControl": "DTE-01-M001P001-000000000012345", ' +
+    '"codigoGeneracion": "5B1E3C8A-1F2D-4E6B-9A7C-3D2E1F0A9B8C", "fecEmi": "2025-03-04"}, "emisor": {"nit": "06140101001012", "nombre": "TIENDA"}, ' +
+    '"resumen": {"totalGravada": 1.25, "totalIva": 0.14, "montoTotalOperacion": 1.25, "totalPagar": 1.25, "observaciones": ,\n}}';
+  const ccf = '{"identificacion": {"version": 3, "tipoDte": "03", "codigoGeneracion": "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "fecEmi": "2025-03-11"}, ' +
+    '"emisor": {"nombre": "DISTRIBUIDORA"}, "resumen": {"totalGravada": 439.73, "tributos": [{"codigo": "20", "valor": 57.17},], ' +
+    '"montoTotalOperacion": 496.90, "totalPagar": 496.90, "observaciones": , "pagos": null}}';
+  assert.equal(tolerante(fc).resumen.observaciones, null);
+  const a = leer(tolerante(fc));
+  assert.deepEqual([a.tipoDte, a.totalCompras], ['01', 1.25]);
+  const b = leer(tolerante(ccf));
+  assert.deepEqual([b.totalCompras, b.creditoFiscal, b.comprasIntGravadas], [496.9, 57.17, 439.73]);
+  // Characters inside texts are left alone; what no mending reads still fails.
+  assert.deepEqual(tolerante('{"t": "a: , b,}", "u": }'), { t: 'a: , b,}', u: null });
+  assert.throws(() => w._jsonDTETolerante('{"a": 1 "b": 2}'), (e) => e.name === 'SyntaxError');
+  assert.equal(w._jsonReparado('{"a": ", }"}'), null);
+  assert.equal(w._motivoIlegible(new Error('El archivo esta vacio')), 'el archivo está vacío');
+});
+
+// The authority's reply under other names: a fuel CCF's "ResponseMH" and a bank's acknowledgement.
+test('el sello de la respuesta de Hacienda se halla sin distinguir mayúsculas, en compras y en ventas', () => {
+  const casos = [
+    [{ ResponseMH: { estado: 'PROCESADO', SelloRecibido: '2024F3A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5' } }, '2024F3A1B2C3D4E5F6A7B8C9D0E1F2A3B4C5'],
+    [{ acuseMH: { codigoGeneracion: ID.codigoGeneracion, numValidacion: '2024E1D2C3B4A596' } }, '2024E1D2C3B4A596'],
+    [{ RESPUESTAHACIENDA: { selloRecibido: 'CORTO' } }, 'CORTO'],
+  ];
+  for (const [extra, sello] of casos) {
+    const doc = dte({ totalGravada: 100, totalIva: 13, totalPagar: 113 }, extra);
+    assert.equal(leer(doc).selloRecep, sello, JSON.stringify(extra));
+    assert.equal(w._parseVentaJSON(doc, 'v.json').sello, sello, 'venta ' + JSON.stringify(extra));
+    assert.equal(w._parseVentaJSON({ dteJson: dte({ totalPagar: 1 }), ...extra }, 'v.json').sello, sello, 'venta en sobre');
   }
 });
