@@ -28,7 +28,7 @@ function _vTotalOperacion(res, retenido, percibido) {
   const op = _montoDe(_vPrimero(res, ['montoTotalOperacion']));
   if (op !== 0) return op;
   const pagar = _montoDe(_vPrimero(res, ['totalPagar']));
-  if (pagar !== 0) return _vR2(pagar + retenido - percibido);
+  if (pagar !== 0) return _dinSuma(pagar, retenido, -percibido);
   return _montoDe(_vPrimero(res, ['total']));
 }
 
@@ -69,14 +69,14 @@ function _parseVentaJSON(obj, fn) {
 
     let iva20 = 0;
     if (Array.isArray(res.tributos)) {
-      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _montoDe(t.valor);
+      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 = _dinSuma(iva20, _montoDe(t.valor));
     }
     const V = iva20 !== 0 ? iva20 : _montoDe(res.totalIva);
 
     let N;
     if (V > 0 && D > 0) {
-      const A = _vR2(G * 0.13);
-      const B = _vR2((G - D) * 0.13);
+      const A = _dinIva(G);
+      const B = _dinIva(_dinSuma(G, -D));
       // A tie means the discount is already inside G; cents make exact ties come out a hair apart.
       N = Math.abs(V - A) <= Math.abs(V - B) + 1e-9 ? G : Math.max(0, G - D);
     } else {
@@ -103,17 +103,17 @@ function _parseVentaJSON(obj, fn) {
 
     const ivaEncima = tipoDte === '03' || tipoDte === '05' || tipoDte === '06';
     // VAT on top is derived before a missing total is summed, so that total includes it.
-    if (ivaEncima && F === 0 && N > 0) F = _vR2(N * 0.13);
-    if (T === 0 && (N !== 0 || E !== 0 || NS !== 0 || X !== 0)) T = N + E + NS + F + X;
+    if (ivaEncima && F === 0 && N > 0) F = _dinIva(N);
+    if (T === 0 && (N !== 0 || E !== 0 || NS !== 0 || X !== 0)) T = _dinSuma(N, E, NS, F, X);
 
     if (tipoDte === '01' || tipoDte === '14') {
-      const S = T !== 0 ? T : N + F + E + NS;
-      const GI = Math.max(0, _vR2(S - E - NS));
-      F = _vR2(GI * 0.13 / 1.13);
-      N = _vR2(GI / 1.13);
+      const S = T !== 0 ? T : _dinSuma(N, F, E, NS);
+      const GI = Math.max(0, _dinSuma(S, -E, -NS));
+      F = _dinPor(GI, 0.13, 1.13);
+      N = _dinPor(GI, 1, 1.13);
       T = S;
     } else if (ivaEncima) {
-      if (T === 0) T = N + F + E + NS;
+      if (T === 0) T = _dinSuma(N, F, E, NS);
     }
 
     return {

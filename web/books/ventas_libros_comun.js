@@ -5,7 +5,7 @@
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
 function _vMontoLibro(x) {
-  const n = _vR2(x);
+  const n = _dinR2(x);
   return n === 0 ? '-' : fmt(n);
 }
 
