@@ -319,7 +319,8 @@ function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
     tr.appendChild(_vTd('-', 'num'));
     tr.appendChild(_vTd(_vMontoLibro(ret), 'num'));
     tr.appendChild(_vTd(_vMontoLibro(per), 'num'));
-    tr.appendChild(_vTd(_vMontoLibro(_dinSuma(net, iva, ret, per)), 'num', 'font-weight:bold'));
+    // The operation's total: what the client withheld is shown beside it, never added to it.
+    tr.appendChild(_vTd(_vMontoLibro(_dinSuma(net, iva, per)), 'num', 'font-weight:bold'));
     res.appendChild(tr);
   }
   cont.appendChild(res);
@@ -386,7 +387,8 @@ async function _armarLibroVentasCcf(periodo) {
     const v = [g, h, i, j, n, o].map(_dinR2);
     f[5] = concepto;
     f[6] = v[0]; f[7] = v[1]; f[8] = v[2]; f[9] = v[3]; f[10] = 0; f[11] = 0; f[12] = 0; f[13] = v[4]; f[14] = v[5];
-    f[15] = _dinSuma(v[0], v[1], v[2], v[3], v[4], v[5]);
+    // The operation's total: the withheld VAT (column N) stands apart and is not added.
+    f[15] = _dinSuma(v[0], v[1], v[2], v[3], v[5]);
     aoa.push(f);
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);

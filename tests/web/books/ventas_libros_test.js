@@ -209,10 +209,11 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
   assert.deepEqual(filas[1].slice(6, 16), ['-', '-', '-50.00', '-6.50', '-', '-', '-', '-', '-', '-56.50']);
   assert.deepEqual(filas[3], ['4', '12/03/2025', 'RET-0001', '1234', '06141234567890', 'Cliente, S.A. de C.V.', '-', '-', '-', '-', '-', '-', '-', '10.00', '-', '-']);
   assert.deepEqual(filas[4].slice(0, 1), ['TOTAL']);
+  // VENTAS TOTALES is the operation's: the 10.00 the client withheld stands in its column, not added.
   assert.deepEqual(textoFilas(resumen).slice(2).map((f) => [f[0], f[1], f[2], f[5], f[7]]), [
-    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', '1,020.00', '132.60', '10.00', '1,162.60'],
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', '1,020.00', '132.60', '10.00', '1,152.60'],
     ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', '548.23', '71.27', '-', '619.50'],
-    ['TOTAL OPERACIONES INTERNAS GRAVADAS', '1,568.23', '203.87', '10.00', '1,782.10'],
+    ['TOTAL OPERACIONES INTERNAS GRAVADAS', '1,568.23', '203.87', '10.00', '1,772.10'],
     ['VENTAS NETAS INTERNAS EXENTAS A CONTRIBUYENTES', '-', '-', '-', '-'],
     ['VENTAS NETAS INTERNAS EXENTAS A CONSUMIDOR FINAL', '-', '-', '-', '-'],
     ['TOTAL OPERACIONES INTERNAS EXENTAS', '-', '-', '-', '-'],
@@ -221,7 +222,7 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
     ['TOTAL OPERACIONES INTERNAS NO SUJETAS', '35.00', '-', '-', '35.00'],
     ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', '1,000.00', '-', '-', '1,000.00'],
     ['REBAJAS O DEVOLUCIONES', '-150.00', '-19.50', '-', '-169.50'],
-    ['TOTAL OPERACIONES', '2,453.23', '184.37', '10.00', '2,647.60'],
+    ['TOTAL OPERACIONES', '2,453.23', '184.37', '10.00', '2,637.60'],
   ]);
   const tecnica = w.document.querySelectorAll('#tbLibVentasCcfBody tr');
   assert.equal(tecnica.length, 3, 'the retention is not in the technical table');
@@ -279,8 +280,8 @@ test('taxpayer book workbook: lines, retention, summary rows', async () => {
   assert.deepEqual([v('A14'), v('D14'), v('E14'), v('N14'), v('P14')], [4, '1234', '06141234567890', 10, 0]);
   assert.deepEqual([v('F15'), v('I15'), v('J15'), v('N15'), v('P15')], ['TOTAL', 970, 126.1, 10, 1096.1]);
   assert.equal(v('F17'), 'RESUMEN DE OPERACIONES');
-  assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1162.6]);
-  assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2647.6]);
+  assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1152.6]);
+  assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2637.6]);
   const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
   for (const m of ['A1:P1', 'G8:M8', 'G9:J9', 'K9:M9', 'A8:A10', 'P8:P10', 'A15:F15', 'F17:F18', 'G17:J17']) assert.ok(merges.includes(m), m);
 });
