@@ -2,9 +2,10 @@
 // VAT rule of each document type and the one-line-per-day range of consumer or export invoices.
 'use strict';
 
+// The VAT of a typed amount; a negative amount (a return) gives the negative of a sale's VAT.
 function _vDebitoDe(tipo, gravadas) {
   const g = _montoDe(gravadas);
-  if (g <= 0) return 0;
+  if (g === 0) return 0;
   const t = _vTxt(tipo);
   if (t === '11') return 0;
   if (t === '01') return _dinPor(g, 0.13, 1.13);
@@ -124,7 +125,7 @@ function _vGravadasAlAbrir(d) {
   const net = _montoDe(d.totalGravadas);
   if (tipo === '01') {
     if (conIva !== 0) return conIva;
-    if (net > 0) return net + _montoDe(d.debitoFiscal);
+    if (net !== 0) return _dinSuma(net, d.debitoFiscal);
     return net;
   }
   if (tipo === '11') return conIva !== 0 ? conIva : net;
@@ -334,8 +335,9 @@ function _vGuardarVenta(idx, esNueva) {
     d.totalGravadas = 0;
     d.gravadasConIVA = 0;
     d.debitoFiscal = 0;
-  } else if (tipo === '01' && G > 0) {
-    d.totalGravadas = G - D;
+  } else if (tipo === '01' && G !== 0) {
+    // A return (a negative amount) is the mirror of a sale: its VAT comes out of it alike.
+    d.totalGravadas = _dinSuma(G, -D);
     d.gravadasConIVA = G;
   } else {
     d.totalGravadas = G;
