@@ -143,7 +143,7 @@ function _vFusionarVenta(ex, nuevo) {
 function _vIngresarTexto(texto, nombre, indice) {
   const obj = _jsonDTETolerante(texto);
   if (esEventoInvalidacion(obj, nombre)) {
-    _vAplicarEvento(obj);
+    _vAplicarEvento(obj, nombre);
     return 'evento';
   }
   // A JSON that parses but holds no DTE would become a dateless sale shown in no period.
@@ -190,6 +190,11 @@ function _vMensajeCarga(caja, c) {
     } else {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
     }
+    // Each event that annulled nothing, by its file, with the reason.
+    for (const s of _invalSinEfecto) {
+      texto.appendChild(_nodo('br'));
+      texto.appendChild(document.createTextNode('Sin efecto: ' + (s.nombre || 'evento sin nombre') + ' — ' + s.motivo + '.'));
+    }
   }
   for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.fallidos, 'No se pudieron leer: ']]) {
     if (!lista.length) continue;
@@ -224,6 +229,7 @@ async function cargarVentasJSON(input) {
   const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [] };
   _eventosInval = 0;
   _invalAplicados = 0;
+  _invalSinEfecto = [];
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
   // Files are entered strictly in the order they were chosen; the next group is read while
   // this one is entered.
