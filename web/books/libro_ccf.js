@@ -323,7 +323,7 @@ function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
     tr.appendChild(_vTd(_vMontoLibro(_dinSuma(net, iva, per)), 'num', 'font-weight:bold'));
     res.appendChild(tr);
   }
-  cont.appendChild(res);
+  cont.appendChild(_vBloqueResumen(res));
   _vFirma(cont, _vCliente());
   _libroEnVentana(cont, tabla, tbody, filaTot, rows.length, (i) => _vTextosFilaCcf(rows[i]), _vModeloFilaCcf());
 }

@@ -289,7 +289,7 @@ function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
     tr.appendChild(_vTd(iva === null ? '-' : _vMontoLibro(iva), 'num'));
     res.appendChild(tr);
   });
-  cont.appendChild(res);
+  cont.appendChild(_vBloqueResumen(res));
   _vFirma(cont, _vCliente());
   _libroEnVentana(cont, tabla, tbody, filaTot, disp.length, (i) => _vTextosFilaCsf(disp[i]), _vModeloFilaCsf());
 }

@@ -113,6 +113,12 @@ function _vFirma(cont, cli) {
 }
 
 // The six header rows of both workbooks.
+// The summary table in a block that a printed sheet never splits: when it does not fit below
+// the book's last rows it starts the next sheet whole, with its heading.
+function _vBloqueResumen(tabla) {
+  return _nodo('div', { className: 'resumen-libro', style: 'break-inside:avoid;page-break-inside:avoid' }, [tabla]);
+}
+
 function _vCabeceraExcel(cli, titulo, p, ancho) {
   function fila(t) { const r = new Array(ancho).fill(''); r[0] = t; return r; }
   return [

@@ -318,3 +318,44 @@ test('printing a sales book asks the folio of that book, regenerates it and open
   assert.equal(w.localStorage.getItem('dte_folio_global_vcsf'), '15');
   assert.equal(w.eval('_folioActual'), '');
 });
+
+// A printed sheet never splits a book's summary: both books put it, heading and all six or
+// twelve lines, in one block the print document keeps whole (it starts the next sheet when it
+// does not fit below the last rows).
+test('both books print their summary as one unbreakable block with its heading', async () => {
+  const casos = [
+    [() => w.htmlLibroVentasCsf({ mes: '03', anio: '2025' }), 'Libro Ventas Consumidor Final', 6],
+    [async () => { await w.genLibroVentasCcf(); return w.document.getElementById('libVccfPrintable').innerHTML; }, 'Libro Ventas Contribuyentes', 12],
+  ];
+  for (const [html, titulo, lineas] of casos) {
+    const doc = new w.DOMParser().parseFromString(w._docImpresion(await html(), titulo, true), 'text/html');
+    const estilo = Array.from(doc.querySelectorAll('style'), (s) => s.textContent).join('\n');
+    assert.match(estilo, /@media print\{[\s\S]*\.resumen-libro\{break-inside:avoid;page-break-inside:avoid\}/, titulo);
+    const titulo1 = Array.from(doc.querySelectorAll('th')).find((th) => th.textContent === 'RESUMEN DE OPERACIONES');
+    const bloque = titulo1 && titulo1.closest('.resumen-libro');
+    assert.ok(bloque, titulo + ': the summary heading is inside the block');
+    assert.match(bloque.getAttribute('style'), /break-inside:avoid/);
+    const conceptos = Array.from(bloque.querySelectorAll('tr'), (tr) => tr.cells[0].textContent);
+    assert.equal(conceptos.filter((c) => /^(VENTAS|TOTAL|EXPORTACIONES|REBAJAS)/.test(c)).length, lineas, titulo);
+    assert.ok(conceptos.includes('REBAJAS O DEVOLUCIONES') && conceptos.includes('TOTAL OPERACIONES'), titulo);
+  }
+});
+
+// Every amount a sales workbook writes is its two-decimal value: amounts whose binary sum is
+// 0.30000000000000004 give a TOTAL of 0.3, not a residue an accountant's formula would carry.
+test('the sales workbooks write every amount with two decimals; the retention code without hyphens', async () => {
+  for (const [tipo, campo, v] of [['01', 'totalExentas', 0.1], ['01', 'totalExentas', 0.2], ['03', 'totalExentas', 0.1], ['03', 'totalExentas', 0.2],
+    ['01', 'totalGravadas', 8179.950000000001], ['03', 'totalNoSuj', 9288.339999999998]]) {
+    w.ventasDocs.push({ fecha: '2025-03-20', tipoDte: tipo, codigoGen: 'X' + w.ventasDocs.length, nombreRec: 'C', [campo]: v, totalVenta: v });
+  }
+  const libros = [await capturar(w, 'dlLibroVentasCsfExcel'), await capturar(w, 'dlLibroVentasCcfExcel'), capturar(w, 'dlVentasExcel')];
+  for (const [f] of libros) {
+    const ws = leer(f);
+    const inexactos = Object.keys(ws).filter((k) => k[0] !== '!' && ws[k].t === 'n' && ws[k].v !== Number(ws[k].v.toFixed(2)))
+      .map((k) => k + '=' + ws[k].v);
+    assert.deepEqual(inexactos, [], f.nombre);
+  }
+  const ccf = leer(libros[1][0]);
+  const codigos = Object.keys(ccf).filter((k) => /^C\d+$/.test(k) && /^RET/.test(String(ccf[k].v))).map((k) => ccf[k].v);
+  assert.deepEqual(codigos, ['RET0001']);
+});
