@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/texto_valor.h"
+#include "documents/dinero.h"
 #include "documents/valores.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
@@ -124,12 +125,12 @@ double gravado(const ordered_json& tot, const Tributos& tributos, double descu) 
     if (iva_doc == 0) iva_doc = iva_de_tributos(tributos, false);
     double grav = std::max(0.0, grav_bruto - descu);
     if (iva_doc > 0 && descu > 0) {
-        const double iva_si_bruto = _dos_decimales(grav_bruto * IVA);
-        const double iva_si_neto = _dos_decimales((grav_bruto - descu) * IVA);
+        const double iva_si_bruto = _dinero_por(grav_bruto, IVA);
+        const double iva_si_neto = _dinero_por(_dinero_suma({grav_bruto, -descu}), IVA);
         if (std::abs(iva_doc - iva_si_bruto) <= std::abs(iva_doc - iva_si_neto)) grav = grav_bruto;
     }
-    if (iva_doc > 0 && std::abs(_dos_decimales(grav * IVA) - iva_doc) > TOLERANCIA_IVA) {
-        const double base_iva = _dos_decimales(iva_doc / IVA);
+    if (iva_doc > 0 && std::abs(_dinero_por(grav, IVA) - iva_doc) > TOLERANCIA_IVA) {
+        const double base_iva = _dinero_por(iva_doc, 1.0, IVA);
         if (base_iva > 0 && base_iva <= grav_bruto + MARGEN) grav = base_iva;
     }
     return grav;
@@ -186,15 +187,15 @@ void percepcion_09(const ordered_json* cuerpo, const ordered_json& tot, double& 
     if (!v) v = primer_set(tot, {"ivaPerci1", "totalIva"});
     iva_raw = _importe(v);
     base = importe(*c09, {"montoSujetoPercepcion", "valorOperaciones", "montoSujeto"});
-    if (base == 0 && iva_raw != 0) base = _dos_decimales(iva_raw / ANTICIPO);
+    if (base == 0 && iva_raw != 0) base = _dinero_por(iva_raw, 1.0, ANTICIPO);
 }
 
 // The VAT when the document states none: the advance's 2 %, nothing on an export, else 13 %
 // of the taxed amount.
 double iva_estimado(const std::string& tipo, double grav) {
-    if (tipo == "09") return _dos_decimales(grav * ANTICIPO);
+    if (tipo == "09") return _dinero_por(grav, ANTICIPO);
     if (tipo == "11") return 0.0;
-    return _dos_decimales(grav * IVA);
+    return _dinero_por(grav, IVA);
 }
 
 // The document's total: its own less excluded capital, else the sum of its parts; a summary
@@ -208,14 +209,15 @@ double total_documento(const ordered_json& tot, const std::string& tipo, const I
         compra ? _importe(compra) : importe(tot, {"totalPagar", "montoTotalOperacion", "total"});
     double total;
     if (total_dte != 0 && capital_excluido > 0)
-        total = _dos_decimales(total_dte - capital_excluido);
+        total = _dinero_suma({total_dte, -capital_excluido});
     else
-        total = total_dte != 0 ? total_dte : m.compGrav + m.compExen + m.compNoSuj + m.iva;
+        total =
+            total_dte != 0 ? total_dte : _dinero_suma({m.compGrav, m.compExen, m.compNoSuj, m.iva});
     if (tipo != "07" && tipo != "09" && m.iva > 0 && total > 0 &&
         _importe(_clave(tot, "totalPagar")) == 0) {
         const double esperado =
-            _dos_decimales(m.compGrav + m.compExen + m.compNoSuj + m.iva - capital_excluido);
-        const double falta = _dos_decimales(esperado - total);
+            _dinero_suma({m.compGrav, m.compExen, m.compNoSuj, m.iva, -capital_excluido});
+        const double falta = _dinero_suma({esperado, -total});
         if (m.iva - MARGEN <= falta && falta <= m.iva + fovial + MARGEN) total = esperado;
     }
     return total;
@@ -226,9 +228,9 @@ void base_importacion(Importes& m) {
     if (m.compGrav > 0)
         m.imp_grav = m.compGrav;
     else if (m.iva > 0)
-        m.imp_grav = _dos_decimales(m.iva / IVA);
+        m.imp_grav = _dinero_por(m.iva, 1.0, IVA);
     else
-        m.imp_grav = std::max(0.0, m.total - m.iva - m.compExen);
+        m.imp_grav = std::max(0.0, _dinero_suma({m.total, -m.iva, -m.compExen}));
     m.compGrav = 0.0;
 }
 

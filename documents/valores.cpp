@@ -121,13 +121,4 @@ double _importe(const ordered_json* v) {
     return r;
 }
 
-double _dos_decimales(double x) {
-    if (!std::isfinite(x)) return x;
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
-    double r = x;
-    std::from_chars(buf, res.ptr, r);
-    return r;
-}
-
 }  // namespace velarix

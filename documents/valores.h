@@ -27,8 +27,4 @@ class ErrorLectura : public std::runtime_error {
 // finite: "nan", "inf" or 1e999 cannot stand in a record that travels as JSON.
 double _importe(const ordered_json* v);
 
-// The exact stored value brought to the nearest multiple of 0.01, a tie going to the even
-// digit (0.125 gives 0.12, 2.675 gives 2.67).
-double _dos_decimales(double x);
-
 }  // namespace velarix

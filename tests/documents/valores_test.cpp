@@ -64,16 +64,6 @@ TEST(EsSet, CeroYVaciosNoCuentan) {
     }
 }
 
-TEST(DosDecimales, EmpateAlParSobreElValorGuardado) {
-    EXPECT_EQ(_dos_decimales(0.125), 0.12);
-    EXPECT_EQ(_dos_decimales(0.375), 0.38);
-    EXPECT_EQ(_dos_decimales(2.675), 2.67);
-    EXPECT_EQ(_dos_decimales(10.4 / 0.13), 80.0);
-    EXPECT_EQ(_dos_decimales(12.0 / 0.13), 92.31);
-    EXPECT_EQ(_dos_decimales(-0.004), 0.0);
-    EXPECT_EQ(_dos_decimales(1e300), 1e300);
-}
-
 TEST(TextoValor, FormaEscrita) {
     EXPECT_EQ(_texto_double(100.0), "100.0");
     EXPECT_EQ(_texto_double(35.23), "35.23");

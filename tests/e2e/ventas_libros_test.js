@@ -111,7 +111,7 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
   const xlsxCcf = await descargar('panel-lib-ventas-ccf', 'Excel');
   assert.equal(xlsxCcf.nombre, 'LibVentasCCF_202503.xlsx');
   const ccf = XLSX.read(xlsxCcf.bytes, { type: 'buffer' }).Sheets['L Contribuyente'];
-  assert.deepEqual([ccf.A14.v, ccf.N14.v, ccf.F30.v, Number(ccf.P30.v.toFixed(2))], [4, 10, 'TOTAL OPERACIONES', 2647.6]);
+  assert.deepEqual([ccf.A14.v, ccf.N14.v, ccf.F30.v, Number(ccf.P30.v.toFixed(2))], [4, 10, 'TOTAL OPERACIONES', 2637.6]);
   const anexoCcf = await descargar('panel-lib-ventas-ccf', 'Anexo CSV MH');
   assert.equal(anexoCcf.nombre, 'AnexoCCF_F07_202503.csv');
   assert.deepEqual(anexoCcf.bytes, Buffer.from(ANEXO_CCF_MARZO, 'utf8'));
@@ -130,5 +130,40 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
     'RET-0001', 'Nombre y firma del contribuyente o contador']) {
     assert.ok(texto.includes(t), t);
   }
-  assert.match(texto, /TOTAL OPERACIONES\s+2,453\.23\s+184\.37\s+-\s+-\s+10\.00\s+-\s+2,647\.60/);
+  assert.match(texto, /TOTAL OPERACIONES\s+2,453\.23\s+184\.37\s+-\s+-\s+10\.00\s+-\s+2,637\.60/);
+});
+
+// The consumer book printed for the archive and the ZIP: whatever the number of sales, its
+// summary is printed whole on one sheet with its heading, never split across two.
+test('the consumer book\'s summary is never split across printed sheets', async () => {
+  const guardadas = await pagina.evaluate(() => ventasDocs.splice(0));
+  try {
+    const cortados = [];
+    // Around the size where the book's last rows fill its second sheet.
+    for (let n = 28; n <= 46; n += 2) {
+      const html = await pagina.evaluate(async (dias) => {
+        ventasDocs.length = 0;
+        for (let i = 0; i < dias; i++) {
+          const fecha = '2025-05-' + String(1 + (i % 28)).padStart(2, '0');
+          ventasDocs.push({ fecha, tipoDte: '01', codigoGen: 'CF-' + i, numControl: 'DTE-01-' + i, totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 });
+        }
+        ventasDocs.push({ fecha: '2025-05-28', tipoDte: '01', codigoGen: 'DEV-1', totalGravadas: -50, debitoFiscal: -6.5, totalVenta: -56.5 });
+        document.getElementById('vcsfAgrup').value = 'doc';
+        return _docImpresion(await htmlLibroVentasCsf({ mes: '05', anio: '2025' }), 'Libro Ventas Consumidor Final', true);
+      }, n);
+      // Printed as the archive and the ZIP print it: by the engine's browser.
+      const r = await pagina.evaluate(async (h) => (await fetch('/api/libro-pdf', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ nombre: 'x.pdf', html: h }) })).json(), html);
+      assert.equal(r.ok, true, JSON.stringify(r).slice(0, 200));
+      const pdf = path.join(carpeta, 'libro_csf_' + n + '.pdf');
+      fs.writeFileSync(pdf, Buffer.from(r.pdf, 'base64'));
+      const hojas = execFileSync('pdftotext', ['-layout', pdf, '-']).toString('utf8').split('\f');
+      const conResumen = hojas.filter((h) => /RESUMEN DE OPERACIONES|REBAJAS O DEVOLUCIONES|TOTAL OPERACIONES/.test(h));
+      const entero = conResumen.length === 1 && ['RESUMEN DE OPERACIONES', 'VENTAS INTERNAS GRAVADAS A CONSUMIDORES',
+        'REBAJAS O DEVOLUCIONES', 'TOTAL OPERACIONES'].every((t) => conResumen[0].includes(t));
+      if (!entero) cortados.push(n + ' (' + hojas.length + ' hojas)');
+    }
+    assert.deepEqual(cortados, []);
+  } finally {
+    await pagina.evaluate((lista) => { ventasDocs.length = 0; ventasDocs.push(...lista); }, guardadas);
+  }
 });

@@ -414,9 +414,11 @@ async function _archDocumentos(mes, anio) {
 // The report of a "guardar" reply: {ok, texto, tipo}. A partial save is a failure with the
 // names of what was not written, never a success; a month archived without some of its files
 // (`sinHacer`: the exporters that failed) is told in the warning colour, naming each with its
-// reason.
-function _archInforme(j, enviados, sinHacer) {
-  const faltan = Array.isArray(sinHacer) && sinHacer.length ? '\n' + _textoFallosPeriodo(sinHacer) : '';
+// reason, and with `sinPDF` (no browser printed the PDF books) saying that too, in the same
+// notice.
+function _archInforme(j, enviados, sinHacer, sinPDF) {
+  let faltan = Array.isArray(sinHacer) && sinHacer.length ? '\n' + _textoFallosPeriodo(sinHacer) : '';
+  if (faltan && sinPDF) faltan += '\n' + _ARCH_SIN_PDF_PARTE;
   if (!j || j.ok !== true) {
     const fallos = j && Array.isArray(j.fallos) && j.fallos.length && !(j && j.mensaje) ? ' (' + _archListaCorta(j.fallos) + ')' : '';
     return { ok: false, texto: 'No se pudo guardar: ' + ((j && j.mensaje) || 'error desconocido') + fallos + faltan };
@@ -447,6 +449,10 @@ function _archListaCorta(nombres) {
   const primeros = nombres.slice(0, 10).map(String).join(', ');
   return nombres.length > 10 ? primeros + '… (' + nombres.length + ' en total)' : primeros;
 }
+
+// The same, as a line of a notice that already names other files not archived.
+const _ARCH_SIN_PDF_PARTE = 'Los libros tampoco se guardaron en PDF: Velarix necesita Microsoft Edge o Google Chrome ' +
+  'instalado en esta computadora, y no se encontró ninguno.';
 
 const _ARCH_SIN_PDF = [
   'Aviso: los libros se guardaron en Excel, pero NO en PDF.', '',
@@ -509,17 +515,17 @@ async function _archEjecutar(contrib, mes, anio, nit) {
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
     const j = await _archApi({ accion: 'guardar', contribuyente: contrib, ...(nit ? { nit } : {}), anio, mes, archivos: items });
-    const informe = _archInforme(j, items.length, fallos);
+    const sinPDF = !!window._pdfSinNavegador;
+    window._pdfSinNavegador = false;
+    const informe = _archInforme(j, items.length, fallos, sinPDF);
     if (!informe.ok) {
       if (j && j.ok === true) velarixNotify(informe.texto, 'err');
       else alert(informe.texto);
       return;
     }
     velarixNotify(informe.texto, informe.tipo);
-    if (window._pdfSinNavegador) {
-      window._pdfSinNavegador = false;
-      alert(_ARCH_SIN_PDF);
-    }
+    // When nothing else failed, "everything else was archived" is true and is said apart.
+    if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _archRenderPanel();
     _respAuto();
   } catch (e) {

@@ -343,7 +343,7 @@ function verDocumentosConProblema() {
   }
   c.appendChild(_nodo('h3', { style: 'color:#a02020' }, [_icono('alert-triangle'), ' ' + (f.length + sinProv.length) + ' documento(s) requieren su atención']));
   if (sinProv.length) {
-    const suma = sinProv.reduce((s, d) => s + (parseFloat(d.totalCompras) || 0), 0);
+    const suma = _dinSuma(sinProv.map((d) => parseFloat(d.totalCompras) || 0));
     c.appendChild(_cajaAviso('#fff8e1', [_icono('address-book'), ' ', _nodo('b', { text: sinProv.length + ' documento(s) sin nombre de proveedor' }),
       ' (total $' + fmt(suma) + '). El anexo del Ministerio de Hacienda ', _nodo('b', { text: 'rechaza' }),
       ' los registros sin nombre, así que hay que completarlos antes de declarar.',

@@ -248,7 +248,7 @@ function _provPendientes(enBandeja) {
       grupos.set(clave, g);
     }
     g.docs.push(d);
-    g.monto += monto;
+    g.monto = _dinSuma(g.monto, monto);
   });
   return grupos;
 }
@@ -560,7 +560,7 @@ function revisarPosiblesVentas() {
   if (!lista.length) { alert('No hay documentos de este tipo.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
-  const suma = lista.reduce((s, d) => s + (parseFloat(d.totalCompras) || 0), 0);
+  const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
   const filas = _nodo('div', { style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
     lista.map((d) => _nodo('div', { style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
       _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),

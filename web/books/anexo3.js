@@ -39,19 +39,19 @@ function _sinDuplicados(lista) {
 // 13% of the absolute local taxed amount, rounded to two decimals, with the amount's sign.
 function _credito13(gravado) {
   const g = _montoDe(gravado);
-  const c = _redondear2(Math.abs(g) * 0.13);
+  const c = _dinIva(Math.abs(g));
   return g < 0 ? -c : c;
 }
 
 function _a3Fila(d, cfg, p) {
   const imp = _esImportacion(d), exp = _esExportRecibida(d);
-  const g = _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntNoSuj) + (exp ? _montoDe(d.comprasIntGravadas) : 0);
+  const g = _dinSuma(d.comprasIntExentas, d.comprasIntNoSuj, exp ? d.comprasIntGravadas : 0);
   const j = imp || exp ? 0 : _montoDe(d.comprasIntGravadas);
   const l = imp ? _impGravVal(d) : _montoDe(d.importacionesGravadas);
   // The annex states the credit positive, whatever the sign the taxed amount is stored with.
   const n = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : Math.abs(_credito13(d.comprasIntGravadas));
   const c = qrst(d, cfg, p.anio, p.mes);
-  const montos = [g, d.internacionesExentas, d.importacionesExentas, j, d.internacionesGravadas, l, d.importacionesServicios].map(_redondear2);
+  const montos = [g, d.internacionesExentas, d.importacionesExentas, j, d.internacionesGravadas, l, d.importacionesServicios].map(_dinR2);
   return [
     ffecha(d.fecha),
     mhClase(d.claseDoc),
@@ -59,10 +59,10 @@ function _a3Fila(d, cfg, p) {
     _codigoAnexo(d.codigoGen || d.numControl || d.numDTE || ''),
     d.duiProv ? '' : _quitarGuiones(d.nrcProv || d.nitProv || ''),
     d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor),
-  ].concat(montos.map(_monto2), [
-    _monto2(n),
+  ].concat(montos.map(_dinTexto), [
+    _dinTexto(n),
     // The purchases before their tax credit: the total of G to M.
-    _monto2(montos.reduce((a, b) => a + b, 0)),
+    _dinTexto(_dinSuma(montos)),
     d.duiProv ? String(d.duiProv) : '',
     mhQ(c.q),
     mhR(c.r),

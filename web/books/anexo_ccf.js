@@ -9,13 +9,13 @@ function _vDocsAnexoCcf(docs) {
 
 // The line's fields; its total is the sum of its own amounts, as the portal checks it.
 function _vCamposAnexoCcf(d, c, p) {
-  const montos = [d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport, 0].map(_vR2);
+  const montos = [d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport, 0].map(_dinR2);
   return [
     _vFechaDDMMYYYY(d.fecha), '4', _vTxt(d.tipoDte),
     _vCampoAnexo(_vTxt(d.numControl).replace(/[-\s]/g, '')), _vCampoAnexo(_vSelloVenta(d).replace(/\s/g, '')),
     _vCampoAnexo(_vTxt(d.codigoGen).replace(/[-\s]/g, '')), '',
     _vCampoAnexo(_vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec)), _vCampoAnexo(d.nombreRec),
-  ].concat(montos.map(_v2d), [_v2d(montos.reduce((a, b) => a + b, 0)), ''],
+  ].concat(montos.map(_dinTexto), [_dinTexto(_dinSuma(montos)), ''],
     _vCodigosRenta(d, c, p.anio, p.mes).map(_vCampoAnexo), ['1']);
 }
 

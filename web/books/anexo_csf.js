@@ -13,7 +13,7 @@ function _vRegistroAnexoCsf(d, cfg, p) {
   const x = _montoDe(d.totalExport);
   if (x > 0) {
     const clase = parseInt(_vClaseExport(d), 10);
-    exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] += x;
+    exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] = _dinSuma(exp[clase >= 1 && clase <= 4 ? clase - 1 : 0], x);
   }
   const ns = _montoDe(d.totalNoSuj);
   const cod = _vCodigoAnexo(d.codigoGen);
@@ -22,7 +22,7 @@ function _vRegistroAnexoCsf(d, cfg, p) {
     d, fecha: _vTxt(d.fecha), tipo: d.tipoDte === '11' ? '11' : '01', q, r, cod,
     codFin: _vTieneTexto(d.codigoGenFin) ? _vCodigoAnexo(d.codigoGenFin) : cod,
     ex: _montoDe(d.totalExentas), ns92: d.noSujProporc ? ns : 0, ns86: d.noSujProporc ? 0 : ns,
-    gr: _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal), exp, tot: _vTotalCsf(d),
+    gr: _dinSuma(d.totalGravadas, d.debitoFiscal), exp, tot: _vTotalCsf(d),
   };
 }
 
@@ -48,7 +48,7 @@ function _vDocsAnexoCsf(docs) {
 }
 
 function _vRegistroNegativo(r) {
-  return [r.ex, r.ns92, r.ns86, r.gr, r.tot].concat(r.exp).some((v) => _vR2(v) < 0);
+  return [r.ex, r.ns92, r.ns86, r.gr, r.tot].concat(r.exp).some((v) => _dinR2(v) < 0);
 }
 
 // Each line carries the records it gathers (`docs`); a day line runs from the day's first
@@ -58,8 +58,8 @@ function _vAgruparAnexoCsf(regs, modo) {
   const lineas = _vGruposDia(regs, (r) => r.fecha + '|' + r.tipo + '|' + r.q + '|' + r.r, _vRegistroNegativo).map((g) => {
     const [ini, fin] = _vExtremosDia(g);
     const l = Object.assign({}, ini, { codFin: fin.codFin, exp: [0, 0, 0, 0], docs: g.map((i) => i.x) });
-    for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) l[k] = g.reduce((a, i) => a + i.x[k], 0);
-    for (const i of g) i.x.exp.forEach((v, k) => { l.exp[k] += v; });
+    for (const k of ['ex', 'ns92', 'ns86', 'gr', 'tot']) l[k] = _dinSuma(g.map((i) => i.x[k]));
+    for (const i of g) i.x.exp.forEach((v, k) => { l.exp[k] = _dinSuma(l.exp[k], v); });
     return l;
   });
   // A day's lines in the order their ranges begin (a return typed without a time does not
@@ -69,8 +69,8 @@ function _vAgruparAnexoCsf(regs, modo) {
 
 function _vLineaAnexoCsf(r) {
   return [_vFechaDDMMYYYY(r.fecha), '4', r.tipo, 'N/A', 'N/A', 'N/A', 'N/A', _vCampoAnexo(r.cod), _vCampoAnexo(r.codFin), '',
-    _v2d(r.ex), _v2d(r.ns92), _v2d(r.ns86), _v2d(r.gr), _v2d(r.exp[0]), _v2d(r.exp[1]), _v2d(r.exp[2]), _v2d(r.exp[3]),
-    '0.00', _v2d(r.tot), _vCampoAnexo(r.q), _vCampoAnexo(r.r), '2'].join(';');
+    _dinTexto(r.ex), _dinTexto(r.ns92), _dinTexto(r.ns86), _dinTexto(r.gr), _dinTexto(r.exp[0]), _dinTexto(r.exp[1]), _dinTexto(r.exp[2]), _dinTexto(r.exp[3]),
+    '0.00', _dinTexto(r.tot), _vCampoAnexo(r.q), _vCampoAnexo(r.r), '2'].join(';');
 }
 
 // The annex file of a period: the declared month's sales only (the portal takes dates of that

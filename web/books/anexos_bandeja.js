@@ -12,7 +12,7 @@ const _IMP_RETENCIONES = {
     const ret = _montoDe(c.totalIVAretenido) || _montoDe(c.retencion);
     if (!(ret > 0)) return false;
     c.totalIVAretenido = ret;
-    if (!_montoDe(c.totalSujetoRetencion)) c.totalSujetoRetencion = _montoDe(c.comprasIntGravadas) || _redondear2(ret / 0.01);
+    if (!_montoDe(c.totalSujetoRetencion)) c.totalSujetoRetencion = _montoDe(c.comprasIntGravadas) || _dinPor(ret, 1, 0.01);
     return c;
   },
 };
@@ -28,7 +28,7 @@ const _IMP_ANTICIPOS = {
     if (!(ant > 0)) return false;
     c.anticipoAcc = ant;
     c.esAnticipo = true;
-    if (!_montoDe(c.montoSujetoAnticipo)) c.montoSujetoAnticipo = _montoDe(c.comprasIntGravadas) || _redondear2(ant / 0.02);
+    if (!_montoDe(c.montoSujetoAnticipo)) c.montoSujetoAnticipo = _montoDe(c.comprasIntGravadas) || _dinPor(ant, 1, 0.02);
     return c;
   },
 };

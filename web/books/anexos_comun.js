@@ -3,29 +3,6 @@
 
 // Amounts are read with the page helper _montoDe (the number a value begins with, else 0).
 
-// Two-decimal rounding of an amount derived for one document: written with two decimals and
-// read back, so the exact double goes to the nearest hundredth and an exact half goes away
-// from zero (0.125 -> 0.13, -0.125 -> -0.13, 2.675 -> 2.67 because it is stored as 2.67499...).
-function _redondear2(x) {
-  const n = _montoDe(x);
-  const r = Number(n.toFixed(2));
-  return r === 0 ? 0 : r;
-}
-
-// Cent rounding of the manual dialogs: x * 100 in double precision, the nearest integer with
-// halves toward positive infinity, divided by 100 (-0.125 -> -0.12). Not interchangeable with
-// _redondear2.
-function _redondearCentavos(x) {
-  const r = Math.round(_montoDe(x) * 100) / 100;
-  return r === 0 ? 0 : r;
-}
-
-// An amount as an annex or book field: two decimals, a point, no thousands separator.
-function _monto2(x) {
-  const t = _montoDe(x).toFixed(2);
-  return t === '-0.00' ? '0.00' : t;
-}
-
 // The one rule for the text fields of every annex file: the portal's files are read field by
 // field at each ";" and line by line, and a reader that honours quotes joins two lines at a
 // stray double quote; so no separator, quote or line break of a name, a seal or a code reaches

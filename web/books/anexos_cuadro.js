@@ -1,6 +1,6 @@
 // Shared pieces of the perceptions, retentions, 2% advance and excluded-subject annexes:
 // the period window, file lines, preview cells, dialogs and plain workbooks. Amounts are
-// read, rounded and written with the shared annex steps (_montoDe, _redondear2, _monto2).
+// read, rounded and written with the shared annex steps (_montoDe, and the money helpers _dinR2 and _dinTexto).
 
 function _anxMarcado(id) {
   const el = document.getElementById(id);

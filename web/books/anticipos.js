@@ -7,7 +7,7 @@ function _antEsAnticipo(d) {
 
 // The amount the advance was computed on: as stated, else the advance / 2%.
 function _antSujeto(d) {
-  return _montoDe(d.montoSujetoAnticipo) || _redondear2(_montoDe(d.anticipoAcc) / 0.02);
+  return _montoDe(d.montoSujetoAnticipo) || _dinPor(_montoDe(d.anticipoAcc), 1, 0.02);
 }
 
 function _antFila(d) {
@@ -16,8 +16,8 @@ function _antFila(d) {
     d.fecha ? ffecha(d.fecha) : '',
     String(d.selloRecep || d.selloRecibido || ''),
     String(d.codigoGen || '').replace(/-/g, '').slice(0, 32),
-    _monto2(_antSujeto(d)),
-    _monto2(d.anticipoAcc),
+    _dinTexto(_antSujeto(d)),
+    _dinTexto(d.anticipoAcc),
     '',
     6,
   ];
@@ -40,8 +40,8 @@ const ANEXO_ANTICIPOS = {
   nombre(p, ext) { return 'Anticipo2_Cas161_' + p.anio + p.mes + ext; },
   libro(p, filas) {
     const rows = filas.map((f) => f.campos);
-    const sumE = rows.reduce((s, r) => s + _montoDe(r[4]), 0);
-    const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
+    const sumE = _dinSuma(rows.map((r) => r[4]));
+    const sumF = _dinSuma(rows.map((r) => r[5]));
     return {
       hoja: 'Anticipo2', anchos: [16, 12, 8, 34, 34, 12, 12, 8, 8],
       aoa: [
@@ -49,7 +49,7 @@ const ANEXO_ANTICIPOS = {
         ['Período:', _mesNombre(p.mes).toUpperCase() + ' ' + p.anio],
         [],
         ['NIT AGENTE', 'FECHA', 'SELLO RECEPCION', 'CODIGO GENERACION (32)', 'MONTO SUJETO', 'ANTICIPO 2%', '', 'N° ANEXO (6)'],
-      ].concat(rows, [['', '', '', 'TOTALES', _monto2(sumE), _monto2(sumF)]]),
+      ].concat(rows, [['', '', '', 'TOTALES', _dinTexto(sumE), _dinTexto(sumF)]]),
     };
   },
 };
@@ -77,8 +77,8 @@ function genAnt() {
   let sumF = 0;
   rows.forEach((r, k) => {
     const pos = lista.indexOf(recs[k]);
-    sumE += _montoDe(r[4]);
-    sumF += _montoDe(r[5]);
+    sumE = _dinSuma(sumE, _montoDe(r[4]));
+    sumF = _dinSuma(sumF, _montoDe(r[5]));
     const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
@@ -117,7 +117,7 @@ function _antMontosJSON(raiz) {
     ant = items.reduce((t, it) => t + (it ? (_montoDe(it.ivaPercibido) || _montoDe(it.ivaPerci1) || _montoDe(it.ivaPerci)) : 0), 0);
   }
   let suj = esObjeto ? _montoDe(b.montoSujetoPercepcion) : _montoDe(s.totalSujetoPercepcion);
-  if (!suj) suj = _redondear2(ant / 0.02);
+  if (!suj) suj = _dinPor(ant, 1, 0.02);
   return { ant, suj };
 }
 
@@ -179,14 +179,14 @@ function abrirAgregarAnticipo(idxEditar) {
   fila = _anxSeccion(dlg, 'Montos');
   // A stated subject amount is shown as it is, so that saving does not replace it by
   // the advance / 2%.
-  const sujIni = edita ? (_montoDe(d.montoSujetoAnticipo) || _montoDe(d.anticipoAcc) / 0.02) : 0;
-  const suj = _anxCampoDialogo(fila, 'Monto sujeto (base del CCF)', 'aa_montoSujeto', 'number', _monto2(sujIni), { step: '0.01' });
-  const ant = _anxCampoDialogo(fila, 'Anticipo 2% (auto)', 'aa_anticipoAcc', 'number', _monto2(edita ? d.anticipoAcc : 0), { step: '0.01' });
-  suj.addEventListener('input', () => { ant.value = (_montoDe(suj.value) * 0.02).toFixed(2); });
+  const sujIni = edita ? (_montoDe(d.montoSujetoAnticipo) || _dinPor(d.anticipoAcc, 1, 0.02)) : 0;
+  const suj = _anxCampoDialogo(fila, 'Monto sujeto (base del CCF)', 'aa_montoSujeto', 'number', _dinTexto(sujIni), { step: '0.01' });
+  const ant = _anxCampoDialogo(fila, 'Anticipo 2% (auto)', 'aa_anticipoAcc', 'number', _dinTexto(edita ? d.anticipoAcc : 0), { step: '0.01' });
+  suj.addEventListener('input', () => { ant.value = _dinTexto(_dinPor(suj.value, 0.02)); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar' : 'Agregar anticipo', () => {
     function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('aa_montoSujeto'));
-    const anticipo = _montoDe(v('aa_anticipoAcc')) || _redondear2(sujeto * 0.02);
+    const anticipo = _montoDe(v('aa_anticipoAcc')) || _dinPor(sujeto, 0.02);
     const rec = _anxRegistroBase('09');
     Object.assign(rec, {
       numDTE: v('aa_codigoGen') || v('aa_numControl') || 'ANT-' + Date.now(),

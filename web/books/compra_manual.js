@@ -53,13 +53,13 @@ function abrirAgregarManual() {
 }
 
 function calcTotalesManual(respetarIVA) {
-  const gravado = _numCampo('m_gravadas') + _numCampo('m_intGravadas') + _numCampo('m_impGravadas') + _numCampo('m_impServ');
-  const exento = _numCampo('m_exentas') + _numCampo('m_intExentas') + _numCampo('m_impExentas');
-  const iva = respetarIVA ? _numCampo('m_iva') : _redondearCentavos(gravado * 0.13);
-  const total = _redondearCentavos(gravado + exento + iva);
+  const gravado = _dinSuma(_numCampo('m_gravadas'), _numCampo('m_intGravadas'), _numCampo('m_impGravadas'), _numCampo('m_impServ'));
+  const exento = _dinSuma(_numCampo('m_exentas'), _numCampo('m_intExentas'), _numCampo('m_impExentas'));
+  const iva = respetarIVA ? _numCampo('m_iva') : _dinIva(gravado);
+  const total = _dinSuma(gravado, exento, iva);
   const campoIva = _porId('m_iva'), campoTotal = _porId('m_total');
-  if (!respetarIVA && campoIva) campoIva.value = iva.toFixed(2);
-  if (campoTotal) campoTotal.value = total.toFixed(2);
+  if (!respetarIVA && campoIva) campoIva.value = _dinTexto(iva);
+  if (campoTotal) campoTotal.value = _dinTexto(total);
   return { iva: iva, total: total };
 }
 
@@ -324,7 +324,7 @@ function editarDoc(idx) {
   const fecha = _nodo('input', { id: 'em_fecha', type: 'date', className: 'form-control', value: String(d.fecha || '') });
   const montos = _nodo('fieldset', { style: 'margin:8px 0' }, [_nodo('legend', { text: 'Montos' })]);
   _EM_MONTOS.forEach((a) => {
-    const valor = _montoDe(d[a[2]]).toFixed(2);
+    const valor = _dinTexto(d[a[2]]);
     const inp = _nodo('input', {
       id: a[0], type: 'number', step: '0.01', className: 'form-control', value: valor, 'data-original': valor,
       style: a[0] === 'em_iva' || a[0] === 'em_total' ? 'background:#fff7d6;font-weight:bold' : null,

@@ -307,12 +307,14 @@ function _codigoInvalidado(obj) {
 function _marcarAnuladosPorCodigo(cod, nit) {
   if (!cod) return 0;
   let nuevos = 0;
-  _docsCompras().concat(_ventasLista()).forEach((d) => {
-    if (!d || _hexCodigo(d.codigoGen) !== cod || !_eventoDelEmisor(nit, d)) return;
+  const marcar = (esVenta) => (d) => {
+    if (!d || _hexCodigo(d.codigoGen) !== cod || !_eventoDelEmisor(nit, d, esVenta)) return;
     if (!estaAnulado(d)) nuevos++;
     d.anuladoMH = true;
     d.estadoMH = 'Invalidado';
-  });
+  };
+  _docsCompras().forEach(marcar(false));
+  _ventasLista().forEach(marcar(true));
   return nuevos;
 }
 

@@ -114,6 +114,7 @@ function _estiloImpresion(folio) {
     'thead{display:table-header-group}',
     'tfoot{display:table-footer-group}',
     'tr,td,th{break-inside:avoid;page-break-inside:avoid}',
+    '.resumen-libro{break-inside:avoid;page-break-inside:avoid}',
     'table.marco-impresion>tbody>tr,table.marco-impresion>tbody>tr>td{break-inside:auto;page-break-inside:auto}',
     '}',
   ];

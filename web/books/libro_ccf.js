@@ -11,7 +11,7 @@ function _vFilaVentaCcf(d, i, cfg, p) {
   const s = d.tipoDte === '05' ? -1 : 1;
   const c = _vQrst(d, cfg, p.anio, p.mes);
   const [q, r] = _vCodigosRenta(d, cfg, p.anio, p.mes);
-  function m(v) { return _v2d(_montoDe(v) * s); }
+  function m(v) { return _dinTexto(_montoDe(v) * s); }
   const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
   return [i + 1, ffecha(d.fecha || ''), 4, _vTxt(d.tipoDte), cod, _vTxt(d.numControl), _vSelloVenta(d),
     _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec),
@@ -29,7 +29,7 @@ function _vFilasRetencion(lista, periodos, desde) {
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [desde + i + 1, ffecha(d.fecha || ''), 4, '07', cod, _vTxt(d.numControl), _vTxt(d.selloRecep),
       _vSinGuion(_vTieneTexto(d.nitProv) ? d.nitProv : d.nrcProv), _vTxt(d.proveedor),
-      '0.00', '0.00', '0.00', '0.00', '0.00', '', '', '', '', _v2d(_vRetenidoDe(d)), '0.00',
+      '0.00', '0.00', '0.00', '0.00', '0.00', '', '', '', '', _dinTexto(_vRetenidoDe(d)), '0.00',
       _vSinGuion(d.nrcProv), _vSinGuion(d.nitProv), '0.00'];
   });
 }
@@ -73,38 +73,38 @@ async function _vLineasCcfPorPartes(periodo, sigue, previa) {
 function _vResumenCcfDe(rows, ventasMes) {
   const r = { gCn: 0, gCd: 0, eC: 0, nsC: 0, cfn: 0, cfd: 0, eCF: 0, nsCF: 0, exp: 0, rebN: 0, rebD: 0, ret: 0, perc: 0 };
   for (const l of rows) {
-    r.ret += _montoDe(l[18]);
-    r.perc += _montoDe(l[19]);
+    r.ret = _dinSuma(r.ret, _montoDe(l[18]));
+    r.perc = _dinSuma(r.perc, _montoDe(l[19]));
     const tipo = l[3];
     const net = _montoDe(l[10]); const iva = _montoDe(l[11]);
     if (tipo === '05' || ((tipo === '03' || tipo === '06') && (net < 0 || iva < 0))) {
-      r.rebN += Math.abs(net);
-      r.rebD += Math.abs(iva);
+      r.rebN = _dinSuma(r.rebN, Math.abs(net));
+      r.rebD = _dinSuma(r.rebD, Math.abs(iva));
     } else if (tipo === '03' || tipo === '06') {
-      r.gCn += net; r.gCd += iva; r.eC += _montoDe(l[9]); r.nsC += _montoDe(l[22]);
+      r.gCn = _dinSuma(r.gCn, net); r.gCd = _dinSuma(r.gCd, iva); r.eC = _dinSuma(r.eC, _montoDe(l[9])); r.nsC = _dinSuma(r.nsC, _montoDe(l[22]));
     }
   }
   for (const d of ventasMes) {
     if (d.tipoDte === '01') {
       const gn = _montoDe(d.totalGravadas);
-      const dfv = _valorPuesto(d.debitoFiscal) ? _montoDe(d.debitoFiscal) : gn * 0.13;
+      const dfv = _valorPuesto(d.debitoFiscal) ? _montoDe(d.debitoFiscal) : _dinIva(gn);
       const exv = _montoDe(d.totalExentas);
       const nsv = _montoDe(d.totalNoSuj);
-      const tv = _valorPuesto(d.totalVenta) ? _montoDe(d.totalVenta) : gn + dfv + exv + nsv;
+      const tv = _valorPuesto(d.totalVenta) ? _montoDe(d.totalVenta) : _dinSuma(gn, dfv, exv, nsv);
       if (tv < 0) {
-        r.rebN += Math.abs(gn) + Math.abs(exv) + Math.abs(nsv);
-        r.rebD += Math.abs(dfv);
+        r.rebN = _dinSuma(r.rebN, Math.abs(gn), Math.abs(exv), Math.abs(nsv));
+        r.rebD = _dinSuma(r.rebD, Math.abs(dfv));
       } else {
-        r.cfn += gn; r.cfd += dfv; r.eCF += exv; r.nsCF += nsv;
+        r.cfn = _dinSuma(r.cfn, gn); r.cfd = _dinSuma(r.cfd, dfv); r.eCF = _dinSuma(r.eCF, exv); r.nsCF = _dinSuma(r.nsCF, nsv);
       }
     } else if (d.tipoDte === '11') {
-      r.exp += _montoDe(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta);
+      r.exp = _dinSuma(r.exp, _montoDe(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta));
     }
   }
-  r.gNetaT = r.gCn + r.cfn;
-  r.gDebT = r.gCd + r.cfd;
-  r.exeT = r.eC + r.eCF;
-  r.nsT = r.nsC + r.nsCF;
+  r.gNetaT = _dinSuma(r.gCn, r.cfn);
+  r.gDebT = _dinSuma(r.gCd, r.cfd);
+  r.exeT = _dinSuma(r.eC, r.eCF);
+  r.nsT = _dinSuma(r.nsC, r.nsCF);
   return r;
 }
 
@@ -140,7 +140,7 @@ function _vLineasResumenCcf(r) {
     ['TOTAL OPERACIONES INTERNAS NO SUJETAS', r.nsT, 0, 0, 0, 'sub'],
     ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', r.exp, 0, 0, 0, ''],
     ['REBAJAS O DEVOLUCIONES', -r.rebN, -r.rebD, 0, 0, ''],
-    ['TOTAL OPERACIONES', r.gNetaT + r.exeT + r.nsT + r.exp - r.rebN, r.gDebT - r.rebD, r.ret, r.perc, 'tot'],
+    ['TOTAL OPERACIONES', _dinSuma(r.gNetaT, r.exeT, r.nsT, r.exp, -r.rebN), _dinSuma(r.gDebT, -r.rebD), r.ret, r.perc, 'tot'],
   ];
 }
 
@@ -158,7 +158,7 @@ function _vFilasResumenCcfExcel(r) {
     ['TOTAL OPERACIONES INTERNAS NO SUJETAS', 0, r.nsT, 0, 0, 0, 0],
     ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', 0, 0, r.exp, 0, 0, 0],
     ['REBAJAS O DEVOLUCIONES', 0, 0, -r.rebN, -r.rebD, 0, 0],
-    ['TOTAL OPERACIONES', 0, r.nsT, r.gNetaT + r.exeT + r.exp - r.rebN, r.gDebT - r.rebD, r.ret, r.perc],
+    ['TOTAL OPERACIONES', 0, r.nsT, _dinSuma(r.gNetaT, r.exeT, r.exp, -r.rebN), _dinSuma(r.gDebT, -r.rebD), r.ret, r.perc],
   ];
 }
 
@@ -177,7 +177,7 @@ async function genLibroVentasCcf() {
   const sumas = _vSumasCcfVacias();
   const sumado = resumen && await _mapaPorPartes(lineas, (l, i) => {
     _vSumarCcf(sumas, l);
-    if (i < rows.length) { for (let k = 0; k < 5; k++) sum[k] += _montoDe(l[9 + k]); }
+    if (i < rows.length) { for (let k = 0; k < 5; k++) sum[k] = _dinSuma(sum[k], _montoDe(l[9 + k])); }
   }, sigue);
   if (!sumado || !sigue()) return false;
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
@@ -256,7 +256,7 @@ function _vSumasCcfVacias() {
 }
 
 function _vSumarCcf(s, l) {
-  for (const [k, c] of _V_SUMAS_CCF) s[c] += _montoDe(l[k]);
+  for (const [k, c] of _V_SUMAS_CCF) s[c] = _dinSuma(s[c], _montoDe(l[k]));
 }
 
 // The printable book into `destino` (the panel's container when none is given); `resumen` and
@@ -319,10 +319,11 @@ function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
     tr.appendChild(_vTd('-', 'num'));
     tr.appendChild(_vTd(_vMontoLibro(ret), 'num'));
     tr.appendChild(_vTd(_vMontoLibro(per), 'num'));
-    tr.appendChild(_vTd(_vMontoLibro(net + iva + ret + per), 'num', 'font-weight:bold'));
+    // The operation's total: what the client withheld is shown beside it, never added to it.
+    tr.appendChild(_vTd(_vMontoLibro(_dinSuma(net, iva, per)), 'num', 'font-weight:bold'));
     res.appendChild(tr);
   }
-  cont.appendChild(res);
+  cont.appendChild(_vBloqueResumen(res));
   _vFirma(cont, _vCliente());
   _libroEnVentana(cont, tabla, tbody, filaTot, rows.length, (i) => _vTextosFilaCcf(rows[i]), _vModeloFilaCcf());
 }
@@ -367,9 +368,11 @@ async function _armarLibroVentasCcf(periodo) {
   for (const l of lineas) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
-    const m = [_montoDe(l[9]), _montoDe(l[22]), _montoDe(l[10]), _montoDe(l[11]), 0, 0, 0, _montoDe(l[18]), _montoDe(l[19]), _montoDe(l[13])];
-    m.forEach((v, k) => { s[k] += v; });
-    aoa.push([l[0], l[1], _vTxt(l[4]), _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
+    const m = [l[9], l[22], l[10], l[11], 0, 0, 0, l[18], l[19], l[13]].map(_dinR2);
+    m.forEach((v, k) => { s[k] = _dinSuma(s[k], v); });
+    // The sales' codes are kept without hyphens; a retention receipt's code is written alike.
+    const cod = l[3] === '07' ? _vSinGuion(l[4]) : _vTxt(l[4]);
+    aoa.push([l[0], l[1], cod, _vTxt(l[20]), _vTieneTexto(l[21]) ? l[21] : _vTxt(l[7]), _vTxt(l[8])].concat(m));
   }
   const rTot = _vTotalesExcel(aoa, s, A);
   const rRes = aoa.length;
@@ -381,10 +384,11 @@ async function _armarLibroVentasCcf(periodo) {
   const filasRes = _vFilasResumenCcfExcel(await _vResumenCcfPorPartes(lineas, p, null, porcion, ventas));
   for (const [concepto, g, h, i, j, n, o] of filasRes) {
     const f = _vFilaVacia(A);
-    const v = [g, h, i, j, n, o].map(_vR2);
+    const v = [g, h, i, j, n, o].map(_dinR2);
     f[5] = concepto;
     f[6] = v[0]; f[7] = v[1]; f[8] = v[2]; f[9] = v[3]; f[10] = 0; f[11] = 0; f[12] = 0; f[13] = v[4]; f[14] = v[5];
-    f[15] = _vR2(v[0] + v[1] + v[2] + v[3] + v[4] + v[5]);
+    // The operation's total: the withheld VAT (column N) stands apart and is not added.
+    f[15] = _dinSuma(v[0], v[1], v[2], v[3], v[5]);
     aoa.push(f);
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);

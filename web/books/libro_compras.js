@@ -30,11 +30,11 @@ function _firmado(d, v) {
 
 function _libroFila(d, pos, cfg, p) {
   const imp = _esImportacion(d), exp = _esExportRecibida(d), puro = _esAnticipoPuro(d);
-  const exento = exp ? _firmado(d, _montoDe(d.comprasIntExentas) + _montoDe(d.comprasIntGravadas)) : _firmado(d, d.comprasIntExentas);
+  const exento = exp ? _firmado(d, _dinSuma(d.comprasIntExentas, d.comprasIntGravadas)) : _firmado(d, d.comprasIntExentas);
   const gravLocal = imp || exp ? 0 : _firmado(d, d.comprasIntGravadas);
   const credito = imp ? _montoDe(d.creditoFiscal) : exp ? 0 : _credito13(gravLocal);
   const c = qrst(d, cfg, p.anio, p.mes);
-  function m(v) { return puro ? '0.00' : _monto2(v); }
+  function m(v) { return puro ? '0.00' : _dinTexto(v); }
   return [
     pos,
     ffecha(d.fecha),
@@ -58,7 +58,7 @@ function _libroFila(d, pos, cfg, p) {
     d.duiProv ? String(d.duiProv) : '',
     c.q, c.r, c.s, c.t,
     3,
-    _monto2(d.anticipoAcc),
+    _dinTexto(d.anticipoAcc),
     _quitarGuiones(d.nrcProv || ''),
     _quitarGuiones(d.nitProv || ''),
     '0.00',
@@ -106,7 +106,7 @@ function _periodoLibro(periodo) {
 function _montosImpresos(f) {
   function n(i) { return _montoDe(f[i]); }
   const v = {
-    noSuj: n(29), exento: n(9), gravado: n(12), intern: n(13) + n(10), imports: n(14) + n(15) + n(11),
+    noSuj: n(29), exento: n(9), gravado: n(12), intern: _dinSuma(f[13], f[10]), imports: _dinSuma(f[14], f[15], f[11]),
     credito: n(16), percep: n(17), ret2: n(25), terceros: n(28), excluido: 0, total: n(18),
   };
   if (String(f[3]) === '14') {
@@ -126,13 +126,13 @@ function _conComas(texto) {
 
 // Printed amounts: 0 is "-", anything else US format with two decimals.
 function _fmtLibro(v) {
-  const t = _monto2(v);
+  const t = _dinTexto(v);
   return t === '0.00' ? '-' : _conComas(t);
 }
 
 function _sumarColumnas(filas, ancho) {
   const tot = new Array(ancho).fill(0);
-  filas.forEach((f) => { f.forEach((v, i) => { tot[i] += v; }); });
+  filas.forEach((f) => { f.forEach((v, i) => { tot[i] = _dinSuma(tot[i], v); }); });
   return tot;
 }
 
@@ -285,7 +285,7 @@ function _tablaTecnica(a3, p) {
   // negative, as the printed book does.
   a3.rows.forEach((f) => {
     const signo = String(f[2]) === '05' ? -1 : 1;
-    for (let i = 6; i <= 14; i++) tot[i - 6] += signo * _montoDe(f[i]);
+    for (let i = 6; i <= 14; i++) tot[i - 6] = _dinSuma(tot[i - 6], signo * _montoDe(f[i]));
   });
   cuerpo._filasPendientes = a3.rows;
   const seccion = cuerpo.closest ? cuerpo.closest('details') : null;
@@ -405,7 +405,7 @@ async function _libroHoja(rows, p, cli, previa) {
     montos.push(m);
     aoa.push([f[0], f[1], f[4], f[26], f[27] || f[19], f[8]].concat(m));
   }
-  const tot = _sumarColumnas(montos, 11).map(_redondear2);
+  const tot = _sumarColumnas(montos, 11).map(_dinR2);
   aoa.push(['', '', '', '', '', 'TOTALES'].concat(tot));
   aoa.push([], []);
   aoa.push(['F: ___________________________________________'], [cli.contador || ''], ['Nombre y firma del contribuyente o contador']);

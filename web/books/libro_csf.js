@@ -9,7 +9,7 @@
 function _vTotalCsf(d) {
   const t = _montoDe(d.totalVenta);
   if (t !== 0) return t;
-  return _montoDe(d.totalExentas) + _montoDe(d.totalNoSuj) + _montoDe(d.totalGravadas) + _montoDe(d.debitoFiscal) + _montoDe(d.totalExport);
+  return _dinSuma(d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport);
 }
 
 function _vFilasCsf(docs, p, cfg) {
@@ -25,8 +25,8 @@ function _vFilaCsf(d, i, cfg, p) {
   const [q, r] = _vCodigosRenta(d, cfg, p.anio, p.mes);
   return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vSelloVenta(d),
     _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
-    _v2d(d.totalExentas), _v2d(d.totalGravadas), _v2d(d.debitoFiscal), _v2d(d.totalExport), _v2d(_vTotalCsf(d)),
-    q, r, c.s, c.t, d, _v2d(d.totalNoSuj)];
+    _dinTexto(d.totalExentas), _dinTexto(d.totalGravadas), _dinTexto(d.debitoFiscal), _dinTexto(d.totalExport), _dinTexto(_vTotalCsf(d)),
+    q, r, c.s, c.t, d, _dinTexto(d.totalNoSuj)];
 }
 
 function _vPeriodoCsf(periodo) {
@@ -73,7 +73,7 @@ function _vDisplayCsf(rows, modo) {
 const _V_MONTOS_ENTRADA = ['ex', 'nosuj', 'grNeto', 'df', 'exp', 'tot'];
 
 function _vEntradaNegativa(e) {
-  return _V_MONTOS_ENTRADA.some((k) => _vR2(e[k]) < 0);
+  return _V_MONTOS_ENTRADA.some((k) => _dinR2(e[k]) < 0);
 }
 
 // Per day ("dia"): one entry per date, type and point of sale, amounts summed, running from the
@@ -84,7 +84,7 @@ function _vAgruparCsf(rows, entradas, modo) {
   return _vGruposDia(items, (x) => x.e.fecha + '|' + x.e.tipo, (x) => _vEntradaNegativa(x.e)).map((g) => {
     const [ini, fin] = _vExtremosDia(g);
     const e = Object.assign({}, ini.e, { codFin: fin.e.codFin, ctrlFin: fin.e.ctrlFin, n: g.length });
-    for (const k of _V_MONTOS_ENTRADA) e[k] = g.reduce((a, i) => a + i.x.e[k], 0);
+    for (const k of _V_MONTOS_ENTRADA) e[k] = _dinSuma(g.map((i) => i.x.e[k]));
     return e;
   });
 }
@@ -142,16 +142,16 @@ function _vResumenCsfVacio() {
 function _vSumarResumenCsf(s, r) {
   const net = _montoDe(r[9]); const iva = _montoDe(r[10]); const ex = _montoDe(r[8]); const ns = _montoDe(r[18]); const xp = _montoDe(r[11]);
   if (_montoDe(r[12]) < 0) {
-    s.rN += Math.abs(net) + Math.abs(ex) + Math.abs(ns);
-    s.rD += Math.abs(iva);
+    s.rN = _dinSuma(s.rN, Math.abs(net), Math.abs(ex), Math.abs(ns));
+    s.rD = _dinSuma(s.rD, Math.abs(iva));
   } else {
-    s.pN += net; s.pD += iva; s.pE += ex; s.pNS += ns; s.pX += xp;
+    s.pN = _dinSuma(s.pN, net); s.pD = _dinSuma(s.pD, iva); s.pE = _dinSuma(s.pE, ex); s.pNS = _dinSuma(s.pNS, ns); s.pX = _dinSuma(s.pX, xp);
   }
 }
 
 function _vCerrarResumenCsf(s) {
-  s.tN = s.pN + s.pE + s.pNS + s.pX - s.rN;
-  s.tD = s.pD - s.rD;
+  s.tN = _dinSuma(s.pN, s.pE, s.pNS, s.pX, -s.rN);
+  s.tD = _dinSuma(s.pD, -s.rD);
   return s;
 }
 
@@ -195,7 +195,7 @@ async function genLibroVentasCsf() {
   }
   const tot = { ex: 0, gr: 0, exp: 0, tot: 0 };
   for (const e of disp) {
-    tot.ex += e.ex; tot.gr += e.grNeto + e.df; tot.exp += e.exp; tot.tot += e.tot;
+    tot.ex = _dinSuma(tot.ex, e.ex); tot.gr = _dinSuma(tot.gr, e.grNeto, e.df); tot.exp = _dinSuma(tot.exp, e.exp); tot.tot = _dinSuma(tot.tot, e.tot);
   }
   if (cuerpo) _tablaVentana(cuerpo, disp, _vFilaTecnicaCsf, 16);
   if (pie) _vFilaTotales(pie, 7, [tot.ex, tot.gr, tot.exp, 0, tot.tot]);
@@ -216,7 +216,7 @@ function _vFilaTecnicaCsf(e) {
     td.title = _vTxt(c);
     tr.appendChild(td);
   }
-  for (const v of [e.ex, e.grNeto + e.df, e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num'));
+  for (const v of [e.ex, _dinSuma(e.grNeto, e.df), e.exp, 0, e.tot]) tr.appendChild(_vTd(fmt(v), 'num'));
   for (const v of [e.q, e.r, e.s, e.t]) tr.appendChild(_vTd(v));
   return tr;
 }
@@ -232,7 +232,7 @@ function _vModeloFilaCsf() {
 }
 
 function _vMontosImpresosCsf(e) {
-  return [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
+  return [e.ex, e.nosuj, _dinSuma(e.grNeto, e.df), e.exp, 0, e.tot].map(_dinR2);
 }
 
 function _vTextosFilaCsf(e) {
@@ -262,7 +262,7 @@ function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
   tabla.appendChild(thead);
   const tbody = _nodo('tbody');
   const s = [0, 0, 0, 0, 0, 0];
-  for (const e of disp) _vMontosImpresosCsf(e).forEach((v, k) => { s[k] += v; });
+  for (const e of disp) _vMontosImpresosCsf(e).forEach((v, k) => { s[k] = _dinSuma(s[k], v); });
   tr = _nodo('tr', { className: 'libro-keep' });
   const t = _vTd('TOTAL', null, 'text-align:right;font-weight:bold');
   t.colSpan = 6;
@@ -289,7 +289,7 @@ function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
     tr.appendChild(_vTd(iva === null ? '-' : _vMontoLibro(iva), 'num'));
     res.appendChild(tr);
   });
-  cont.appendChild(res);
+  cont.appendChild(_vBloqueResumen(res));
   _vFirma(cont, _vCliente());
   _libroEnVentana(cont, tabla, tbody, filaTot, disp.length, (i) => _vTextosFilaCsf(disp[i]), _vModeloFilaCsf());
 }
@@ -329,8 +329,8 @@ async function _armarLibroVentasCsf(periodo) {
   for (const e of disp) {
     const turno = _cederSiToca(porcion);
     if (turno) await turno;
-    const m = [e.ex, e.nosuj, e.grNeto + e.df, e.exp, 0, e.tot];
-    m.forEach((v, k) => { s[k] += v; });
+    const m = _vMontosImpresosCsf(e);
+    m.forEach((v, k) => { s[k] = _dinSuma(s[k], v); });
     aoa.push([e.dia, e.fecha, _vTxt(e.codIni), _vTxt(e.codFin), _vTxt(e.ctrlIni), _vTxt(e.ctrlFin)].concat(m));
   }
   const rTot = _vTotalesExcel(aoa, s, A);
@@ -341,7 +341,7 @@ async function _armarLibroVentasCsf(periodo) {
   const lineas = _vLineasResumenCsf(resumen);
   for (const [concepto, net, iva] of lineas) {
     const f = _vFilaVacia(A);
-    f[0] = concepto; f[3] = _vR2(net); f[5] = iva === null ? 0 : _vR2(iva);
+    f[0] = concepto; f[3] = _dinR2(net); f[5] = iva === null ? 0 : _dinR2(iva);
     aoa.push(f);
   }
   const rFirma = _vFirmasAlPie(aoa, cli, A);

@@ -22,7 +22,7 @@ function _liqCompras(lista, meses, recibeExport) {
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (!_LIQ_TIPOS_COMPRA.includes(tipo) || tipo === '07') continue;
     if (tipo === '14' || d.esSujetoExcluido) {
-      t.SE += n(d.totalCompras);
+      t.SE = _dinSuma(t.SE, n(d.totalCompras));
     } else {
       let g;
       let c;
@@ -37,10 +37,10 @@ function _liqCompras(lista, meses, recibeExport) {
       } else {
         s = tipo === '05' ? -1 : 1;
         g = n(d.comprasIntGravadas) * s;
-        c = _redondear2(Math.abs(g) * 0.13) * (g < 0 ? -1 : 1);
+        c = _dinIva(Math.abs(g)) * (g < 0 ? -1 : 1);
       }
-      t.G += g;
-      t.C += c;
+      t.G = _dinSuma(t.G, g);
+      t.C = _dinSuma(t.C, c);
     }
   }
   return t;
@@ -53,7 +53,7 @@ function _liqCompras(lista, meses, recibeExport) {
 function _liqCasillasAnexos(lista, mes, anio) {
   const p = { mes: String(mes), anio: String(anio) };
   function suma(anexo, columna, signo) {
-    return anexo.filas(lista || [], p, null).reduce((s, f) => s + signo(f.campos) * _montoDe(f.campos[columna]), 0);
+    return anexo.filas(lista || [], p, null).reduce((s, f) => _dinSuma(s, signo(f.campos) * _montoDe(f.campos[columna])), 0);
   }
   return {
     PE: _liqPercepcionesMes(lista, mes, anio),
@@ -65,13 +65,13 @@ function _liqCasillasAnexos(lista, mes, anio) {
 // Box 163 of a month: its perceptions annex's amounts, credit notes subtracted.
 function _liqPercepcionesMes(lista, mes, anio) {
   return ANEXO_PERCEPCIONES.filas(lista || [], { mes: String(mes), anio: String(anio) }, null)
-    .reduce((s, f) => s + (f.campos[2] === '05' ? -1 : 1) * _montoDe(f.campos[6]), 0);
+    .reduce((s, f) => _dinSuma(s, (f.campos[2] === '05' ? -1 : 1) * _montoDe(f.campos[6])), 0);
 }
 
 // The perceptions of the earlier months that "Incluir meses anteriores" brings into the credit:
 // they belong to the boxes 163 of their own months, so the settlement names them beside it.
 function _liqPercepcionesAnteriores(lista, meses) {
-  return _redondear2(meses.slice(1).reduce((s, am) => s + _liqPercepcionesMes(lista, am.slice(5, 7), am.slice(0, 4)), 0));
+  return _dinSuma(meses.slice(1).map((am) => _liqPercepcionesMes(lista, am.slice(5, 7), am.slice(0, 4))));
 }
 
 // Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
@@ -84,47 +84,47 @@ function _liqVentas(lista, meses) {
     if (ventaDeOtroEmisor(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
-      v.Gc += n(d.totalGravadas);
-      v.Dc += n(d.debitoFiscal);
-      v.Ec += n(d.totalExentas) + n(d.totalNoSuj);
-      v.X += n(d.totalExport);
+      v.Gc = _dinSuma(v.Gc, n(d.totalGravadas));
+      v.Dc = _dinSuma(v.Dc, n(d.debitoFiscal));
+      v.Ec = _dinSuma(v.Ec, n(d.totalExentas), n(d.totalNoSuj));
+      v.X = _dinSuma(v.X, n(d.totalExport));
     } else if (tipo === '03' || tipo === '06' || tipo === '05') {
       const s = tipo === '05' ? -1 : 1;
-      v.Gt += s * n(d.totalGravadas);
-      v.Dt += s * n(d.debitoFiscal);
-      v.Et += s * (n(d.totalExentas) + n(d.totalNoSuj));
-      v.X += s * n(d.totalExport);
+      v.Gt = _dinSuma(v.Gt, s * n(d.totalGravadas));
+      v.Dt = _dinSuma(v.Dt, s * n(d.debitoFiscal));
+      v.Et = _dinSuma(v.Et, s * n(d.totalExentas), s * n(d.totalNoSuj));
+      v.X = _dinSuma(v.X, s * n(d.totalExport));
     } else if (tipo === '11') {
-      v.X += n(d.totalExport) || n(d.totalVenta);
+      v.X = _dinSuma(v.X, n(d.totalExport) || n(d.totalVenta));
     }
   }
   return v;
 }
 
-// The return's cascade. Each step is taken to the cent, so that sums of cents never leave
-// a remainder like 1e-14 that would show as a "$0.00" remanente instead of "Equilibrado".
+// The return's cascade, every step added in whole cents, so that no remainder like 1e-14
+// shows as a "$0.00" remanente instead of "Equilibrado".
 function _liqCascada(e) {
-  const r = _redondear2;
-  const saldo = r(e.D - e.C + e.adj);
+  const r = _dinSuma;
+  const saldo = r(e.D, -e.C, e.adj);
   const pos = Math.max(0, saldo);
   const remGen = Math.max(0, -saldo);
-  const desp = r(pos - e.rem);
+  const desp = r(pos, -e.rem);
   const P2 = Math.max(0, desp);
-  const remAcum = pos > 0 ? Math.max(0, -desp) : r(remGen + e.rem);
-  const CA = r(e.PE + e.R + e.IR + e.A);
-  const despCA = P2 > 0 ? r(P2 - CA) : -CA;
+  const remAcum = pos > 0 ? Math.max(0, -desp) : r(remGen, e.rem);
+  const CA = r(e.PE, e.R, e.IR, e.A);
+  const despCA = P2 > 0 ? r(P2, -CA) : -CA;
   const aunPorPagar = Math.max(0, despCA);
   const excGenerado = Math.max(0, -despCA);
   let aPagar = 0;
   let remanente = 0;
   let excedente = 0;
   if (P2 > 0) {
-    const d = r(P2 - (CA + e.exc));
+    const d = r(P2, -CA, -e.exc);
     if (d > 0) aPagar = d;
     else excedente = Math.abs(d);
   } else {
     remanente = remAcum;
-    excedente = r(CA + e.exc);
+    excedente = r(CA, e.exc);
   }
   return { saldo, pos, remGen, desp, P2, remAcum, CA, despCA, aunPorPagar, excGenerado, aPagar, remanente, excedente };
 }
@@ -138,10 +138,10 @@ function _liqCalcular(e) {
   const mesesVentas = _mesesPeriodo(e.anio, e.mes, false);
   const c = Object.assign(_liqCompras(e.docs, mesesCompras, !!e.recibeExport), _liqCasillasAnexos(e.docs, e.mes, e.anio));
   const v = _liqVentas(e.ventas, mesesVentas);
-  const D = v.Dc + v.Dt;
-  const B = v.Gc + v.Gt + v.Ec + v.Et + v.X;
+  const D = _dinSuma(v.Dc, v.Dt);
+  const B = _dinSuma(v.Gc, v.Gt, v.Ec, v.Et, v.X);
   const tasa = _montoDe(e.tasa) || 1.75;
-  const PC = _redondear2(B * tasa / 100);
+  const PC = _dinPor(B, tasa, 100);
   const IR = _montoDe(e.ir);
   const cas = _liqCascada({
     D, C: c.C, adj: _montoDe(e.adj), rem: _montoDe(e.rem), exc: _montoDe(e.exc),
@@ -230,7 +230,7 @@ function _liqRecalc(resId, px, mes, anio) {
 // "$" and the absolute amount, with "−" before a negative one: detail rows, subtotals and
 // bands alike, so one amount reads the same wherever it appears.
 function _liqMonto(x) {
-  return (_dosDecimales(x) < 0 ? '−' : '') + '$' + fmt(Math.abs(x));
+  return (_dinR2(x) < 0 ? '−' : '') + '$' + fmt(Math.abs(x));
 }
 
 function _liqSeccion(raiz, titulo, color) {

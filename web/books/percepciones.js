@@ -12,8 +12,8 @@ function _percepFila(d) {
     d.tipoDte == null ? '' : String(d.tipoDte),
     String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
     _codigoAnexo(d.codigoGen),
-    _monto2(_redondear2(perc / 0.01)),
-    _monto2(perc),
+    _dinTexto(_dinPor(perc, 1, 0.01)),
+    _dinTexto(perc),
     d.duiProv || '',
     8,
   ];
@@ -55,9 +55,9 @@ function genPercep() {
   let notas = 0;
   for (const r of rows) {
     const nc = r[2] === '05';
-    sumF += _montoDe(r[5]);
-    sumG += _montoDe(r[6]);
-    if (nc) notas += _montoDe(r[6]);
+    sumF = _dinSuma(sumF, _montoDe(r[5]));
+    sumG = _dinSuma(sumG, _montoDe(r[6]));
+    if (nc) notas = _dinSuma(notas, _montoDe(r[6]));
     const tr = _nodo('tr');
     if (nc) tr.style.color = '#c0392b';
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
@@ -78,7 +78,7 @@ function genPercep() {
     filaPie('TOTALES Anexo 163 — CCF y NC en positivo (MH resta las NC)', fmt(sumF), fmt(sumG));
     if (notas > 0) {
       filaPie('⚠ NC incluidas en positivo (tipo 05) — MH las resta al procesar',
-        '-' + fmt(notas / 0.01), '-' + fmt(notas), 'color:#c0392b');
+        '-' + fmt(_dinPor(notas, 1, 0.01)), '-' + fmt(notas), 'color:#c0392b');
       filaPie('✓ NETO percepción (= columna Perc.1% del Libro)', '', fmt(sumG - 2 * notas), 'color:#155724');
     }
   }

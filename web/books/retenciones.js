@@ -11,7 +11,7 @@ function _retRetenido(d) {
 function _retSujeto(d) {
   const ret = _retRetenido(d);
   let suj = _montoDe(d.totalSujetoRetencion) || _montoDe(d.comprasIntGravadas);
-  if (!suj && ret > 0) suj = _redondear2(ret / 0.01);
+  if (!suj && ret > 0) suj = _dinPor(ret, 1, 0.01);
   return suj;
 }
 
@@ -22,8 +22,8 @@ function _retFila(d) {
     '07',
     String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
     _codigoAnexo(d.codigoGen),
-    _monto2(_retSujeto(d)),
-    _monto2(_retRetenido(d)),
+    _dinTexto(_retSujeto(d)),
+    _dinTexto(_retRetenido(d)),
     d.duiProv || '',
     7,
   ];
@@ -38,8 +38,8 @@ const ANEXO_RETENCIONES = {
   nombre(p, ext) { return (ext === '.csv' ? 'Retencion_Cas162_F07_' : 'Retencion_Cas162_') + p.anio + p.mes + ext; },
   libro(p, filas) {
     const rows = filas.map((f) => f.campos);
-    const sumF = rows.reduce((s, r) => s + _montoDe(r[5]), 0);
-    const sumG = rows.reduce((s, r) => s + _montoDe(r[6]), 0);
+    const sumF = _dinSuma(rows.map((r) => r[5]));
+    const sumG = _dinSuma(rows.map((r) => r[6]));
     return {
       hoja: 'Retenciones162', anchos: [16, 12, 8, 34, 34, 12, 14, 8, 8],
       aoa: [
@@ -48,7 +48,7 @@ const ANEXO_RETENCIONES = {
         [],
         ['NIT AGENTE', 'FECHA', 'TIPO DOC', 'SERIE (SELLO RECEPCION)', 'N° DOCUMENTO (COD. GENERACION)',
           'MONTO SUJETO', 'IVA RETENIDO 1%', 'DUI', 'N° ANEXO'],
-      ].concat(rows, [['', '', '', '', 'TOTALES', _monto2(sumF), _monto2(sumG)]]),
+      ].concat(rows, [['', '', '', '', 'TOTALES', _dinTexto(sumF), _dinTexto(sumG)]]),
     };
   },
 };
@@ -76,8 +76,8 @@ function genRet() {
   let sumG = 0;
   rows.forEach((r, k) => {
     const pos = lista.indexOf(recs[k]);
-    sumF += _montoDe(r[5]);
-    sumG += _montoDe(r[6]);
+    sumF = _dinSuma(sumF, _montoDe(r[5]));
+    sumG = _dinSuma(sumG, _montoDe(r[6]));
     const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     tr.appendChild(_nodo('td', { style: 'font-family:monospace;font-size:10px', text: r[0] }));
@@ -152,14 +152,14 @@ function abrirAgregarRetencion(idxEditar) {
   // The subject amount opens as the annex writes it, so that saving an edit does not
   // change the line of a receipt whose amount came from its taxed base.
   const suj = _anxCampoDialogo(fila, 'Monto Sujeto a Retención', 'ar_totalSujetoRetencion', 'number',
-    _monto2(edita ? _retSujeto(d) : 0), { step: '0.01' });
+    _dinTexto(edita ? _retSujeto(d) : 0), { step: '0.01' });
   const ret = _anxCampoDialogo(fila, 'IVA Retenido 1% (auto)', 'ar_totalIVAretenido', 'number',
-    _monto2(edita ? _retRetenido(d) : 0), { step: '0.01' });
-  suj.addEventListener('input', () => { ret.value = (_montoDe(suj.value) * 0.01).toFixed(2); });
+    _dinTexto(edita ? _retRetenido(d) : 0), { step: '0.01' });
+  suj.addEventListener('input', () => { ret.value = _dinTexto(_dinPor(suj.value, 0.01)); });
   _anxBotonesDialogo(dlg, edita ? 'Guardar cambios' : 'Agregar retención', () => {
     function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const sujeto = _montoDe(v('ar_totalSujetoRetencion'));
-    const retenido = _montoDe(v('ar_totalIVAretenido')) || _redondear2(sujeto * 0.01);
+    const retenido = _montoDe(v('ar_totalIVAretenido')) || _dinPor(sujeto, 0.01);
     const rec = _anxRegistroBase('07');
     Object.assign(rec, {
       numDTE: v('ar_codigoGen') || v('ar_numControl') || 'RET-' + Date.now(),

@@ -40,7 +40,7 @@ function _a5FilaArchivo(d, anio, mes) {
     String(d.fecha || '').split('-').length === 3 ? ffecha(d.fecha) : '',
     String(d.selloRecep || d.selloRecibido || '').replace(/\s/g, ''),
     _codigoAnexo(d.codigoGen),
-    _monto2(d.totalCompras),
+    _dinTexto(d.totalCompras),
     '0.00',
   ].concat(_a5Codigos(d, anio, mes), [5]);
 }
@@ -88,7 +88,7 @@ function genA5() {
   rows.forEach((r, ri) => {
     const f = r.fila;
     const pos = lista.indexOf(r.doc);
-    suma += _montoDe(f[6]);
+    suma = _dinSuma(suma, _montoDe(f[6]));
     const tr = _nodo('tr');
     tr.dataset.pos = String(pos);
     for (let c = 0; c < 6; c++) {
@@ -240,7 +240,7 @@ function abrirAgregarSujeto() {
   const monto = _anxCampoDialogo(fila, 'Total Compra (monto bruto)', 'as_totalCompras', 'number', '0.00', { step: '0.01' });
   const ret = _anxCampoDialogo(fila, 'Retención Renta 10% (auto)', 'as_retencion', 'number', '0.00',
     { step: '0.01', estilo: 'background:#fff8e1' });
-  monto.addEventListener('input', () => { ret.value = (_montoDe(monto.value) * 0.10).toFixed(2); });
+  monto.addEventListener('input', () => { ret.value = _dinTexto(_dinPor(monto.value, 0.1)); });
   _anxBotonesDialogo(dlg, 'Agregar sujeto excluido', () => {
     function v(id) { return String(document.getElementById(id).value || '').trim(); }
     const total = _montoDe(v('as_totalCompras'));
@@ -250,7 +250,7 @@ function abrirAgregarSujeto() {
       codigoGen: v('as_codigoGen'), numControl: v('as_numControl'), selloRecep: v('as_selloRecep'),
       fecha: v('as_fecha'), nitProv: v('as_nitProv'), duiProv: v('as_duiProv'),
       proveedor: v('as_proveedor') || 'Sin nombre',
-      totalCompras: total, retencion: _montoDe(v('as_retencion')) || _redondear2(total * 0.10),
+      totalCompras: total, retencion: _montoDe(v('as_retencion')) || _dinPor(total, 0.1),
       esSujetoExcluido: true,
     });
     _docsCompras().push(rec);

@@ -2,18 +2,14 @@
 // VAT rule of each document type and the one-line-per-day range of consumer or export invoices.
 'use strict';
 
-// Cent rounding of the dialog: halves go toward positive infinity.
-function _vCent(x) {
-  return Math.round(x * 100) / 100;
-}
-
+// The VAT of a typed amount; a negative amount (a return) gives the negative of a sale's VAT.
 function _vDebitoDe(tipo, gravadas) {
   const g = _montoDe(gravadas);
-  if (g <= 0) return 0;
+  if (g === 0) return 0;
   const t = _vTxt(tipo);
   if (t === '11') return 0;
-  if (t === '01') return _vCent(g - g / 1.13);
-  return _vCent(g * 0.13);
+  if (t === '01') return _dinPor(g, 0.13, 1.13);
+  return _dinIva(g);
 }
 
 function _vCampoNum(id) {
@@ -32,11 +28,11 @@ function _vRecalc(respetarDebito) {
   const NS = _vCampoNum('ev_totalNoSuj');
   const X = _vCampoNum('ev_totalExport');
   const D = respetarDebito ? _vCampoNum('ev_debitoFiscal') : _vDebitoDe(tipo, G);
-  const total = tipo === '01' || tipo === '11' ? G + E + NS + X : G + E + NS + X + D;
+  const total = tipo === '01' || tipo === '11' ? _dinSuma(G, E, NS, X) : _dinSuma(G, E, NS, X, D);
   const deb = _porId('ev_debitoFiscal');
-  if (!respetarDebito && deb) deb.value = D.toFixed(2);
+  if (!respetarDebito && deb) deb.value = _dinTexto(D);
   const tot = _porId('ev_totalVenta');
-  if (tot) tot.value = _vCent(total).toFixed(2);
+  if (tot) tot.value = _dinTexto(total);
   const nota = _porId('ev_notaIVA');
   if (nota) {
     _vaciar(nota);
@@ -120,7 +116,7 @@ function _vSelect(id, opciones, valor) {
 }
 
 function _vMontoInicial(v) {
-  return _montoDe(v).toFixed(2);
+  return _dinTexto(v);
 }
 
 function _vGravadasAlAbrir(d) {
@@ -129,7 +125,7 @@ function _vGravadasAlAbrir(d) {
   const net = _montoDe(d.totalGravadas);
   if (tipo === '01') {
     if (conIva !== 0) return conIva;
-    if (net > 0) return net + _montoDe(d.debitoFiscal);
+    if (net !== 0) return _dinSuma(net, d.debitoFiscal);
     return net;
   }
   if (tipo === '11') return conIva !== 0 ? conIva : net;
@@ -335,12 +331,13 @@ function _vGuardarVenta(idx, esNueva) {
   const D = _vCampoNum('ev_debitoFiscal');
   const X = _vCampoNum('ev_totalExport');
   if (tipo === '11') {
-    d.totalExport = X + G;
+    d.totalExport = _dinSuma(X, G);
     d.totalGravadas = 0;
     d.gravadasConIVA = 0;
     d.debitoFiscal = 0;
-  } else if (tipo === '01' && G > 0) {
-    d.totalGravadas = G - D;
+  } else if (tipo === '01' && G !== 0) {
+    // A return (a negative amount) is the mirror of a sale: its VAT comes out of it alike.
+    d.totalGravadas = _dinSuma(G, -D);
     d.gravadasConIVA = G;
   } else {
     d.totalGravadas = G;

@@ -2,19 +2,6 @@
 // few DOM helpers of the sales panels (text always goes in as text).
 'use strict';
 
-// Two-decimal rounding of the exact double, halves away from zero, read back as a number.
-function _vR2(x) {
-  return Number(_montoDe(x).toFixed(2));
-}
-
-// An amount written for a file: two decimals, point, no thousands separator. A value that
-// rounds to zero (such as the float residue of a day whose return cancels its sales) is
-// "0.00", never "-0.00".
-function _v2d(x) {
-  const t = _montoDe(x).toFixed(2);
-  return t === '-0.00' ? '0.00' : t;
-}
-
 // The value of the first key of `claves` that is present in `o`, else undefined.
 function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;

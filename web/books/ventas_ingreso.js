@@ -28,7 +28,7 @@ function _vTotalOperacion(res, retenido, percibido) {
   const op = _montoDe(_vPrimero(res, ['montoTotalOperacion']));
   if (op !== 0) return op;
   const pagar = _montoDe(_vPrimero(res, ['totalPagar']));
-  if (pagar !== 0) return _vR2(pagar + retenido - percibido);
+  if (pagar !== 0) return _dinSuma(pagar, retenido, -percibido);
   return _montoDe(_vPrimero(res, ['total']));
 }
 
@@ -77,14 +77,14 @@ function _parseVentaJSON(obj, fn) {
 
     let iva20 = 0;
     if (Array.isArray(res.tributos)) {
-      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 += _montoDe(t.valor);
+      for (const t of res.tributos) if (t && String(t.codigo) === '20') iva20 = _dinSuma(iva20, _montoDe(t.valor));
     }
     const V = iva20 !== 0 ? iva20 : _montoDe(res.totalIva);
 
     let N;
     if (V > 0 && D > 0) {
-      const A = _vR2(G * 0.13);
-      const B = _vR2((G - D) * 0.13);
+      const A = _dinIva(G);
+      const B = _dinIva(_dinSuma(G, -D));
       // A tie means the discount is already inside G; cents make exact ties come out a hair apart.
       N = Math.abs(V - A) <= Math.abs(V - B) + 1e-9 ? G : Math.max(0, G - D);
     } else {
@@ -112,17 +112,17 @@ function _parseVentaJSON(obj, fn) {
 
     const ivaEncima = tipoDte === '03' || tipoDte === '05' || tipoDte === '06';
     // VAT on top is derived before a missing total is summed, so that total includes it.
-    if (ivaEncima && F === 0 && N > 0) F = _vR2(N * 0.13);
-    if (T === 0 && (N !== 0 || E !== 0 || NS !== 0 || X !== 0)) T = N + E + NS + F + X;
+    if (ivaEncima && F === 0 && N > 0) F = _dinIva(N);
+    if (T === 0 && (N !== 0 || E !== 0 || NS !== 0 || X !== 0)) T = _dinSuma(N, E, NS, F, X);
 
     if (tipoDte === '01' || tipoDte === '14') {
-      const S = T !== 0 ? T : N + F + E + NS;
-      const GI = Math.max(0, _vR2(S - E - NS));
-      F = _vR2(GI * 0.13 / 1.13);
-      N = _vR2(GI / 1.13);
+      const S = T !== 0 ? T : _dinSuma(N, F, E, NS);
+      const GI = Math.max(0, _dinSuma(S, -E, -NS));
+      F = _dinPor(GI, 0.13, 1.13);
+      N = _dinPor(GI, 1, 1.13);
       T = S;
     } else if (ivaEncima) {
-      if (T === 0) T = N + F + E + NS;
+      if (T === 0) T = _dinSuma(N, F, E, NS);
     }
 
     return {
@@ -152,7 +152,7 @@ function _vFusionarVenta(ex, nuevo) {
 function _vIngresarTexto(texto, nombre, indice, cuenta) {
   const obj = _jsonDTETolerante(texto);
   if (esEventoInvalidacion(obj, nombre)) {
-    _vAplicarEvento(obj);
+    _vAplicarEvento(obj, nombre);
     return 'evento';
   }
   // A JSON that parses but holds no DTE would become a dateless sale shown in no period.
@@ -224,6 +224,11 @@ function _vMensajeCarga(caja, c) {
     } else {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
     }
+    // Each event that annulled nothing, by its file, with the reason.
+    for (const s of _invalSinEfecto) {
+      texto.appendChild(_nodo('br'));
+      texto.appendChild(document.createTextNode('Sin efecto: ' + (s.nombre || 'evento sin nombre') + ' — ' + s.motivo + '.'));
+    }
   }
   for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.incompletos, 'No cargados: '],
     [c.fallidos, 'No se pudieron leer: ']]) {
@@ -259,6 +264,7 @@ async function cargarVentasJSON(input) {
   const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], incompletos: [], ajenas: 0 };
   _eventosInval = 0;
   _invalAplicados = 0;
+  _invalSinEfecto = [];
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
   // Files are entered strictly in the order they were chosen; the next group is read while
   // this one is entered.

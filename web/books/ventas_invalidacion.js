@@ -6,6 +6,8 @@
 // as the page, so a sale that arrives after the event that annuls it is marked on arrival.
 let _eventosInval = 0;
 let _invalAplicados = 0;
+// The events of the batch that annulled nothing: {nombre, motivo}.
+let _invalSinEfecto = [];
 const _invalPendientes = [];
 
 // The digits of the NIT of the issuer an invalidation event speaks for: its emisor's, else its
@@ -23,12 +25,20 @@ function _nitEmisorEvento(obj) {
   }
 }
 
-// Whether an event of the issuer whose NIT digits are `nit` may annul the record `d`: anyone can
-// send a file that names a code, so only a document of that same issuer is annulled (its nitProv
-// as a purchase, its nitEmi as a sale). An event without an issuer annuls nothing.
-function _eventoDelEmisor(nit, d) {
+// The NIT digits of a record's issuer: a purchase's supplier; a sale's nitEmi, and for a sale
+// typed by hand, which names no issuer, the active taxpayer, whose own sale it is.
+function _nitEmisorDe(d, esVenta) {
+  if (!d) return '';
+  if (!esVenta) return _nitClave(d.nitProv || d.nitEmi);
+  return _nitClave(d.nitEmi) || _nitClave(getClienteActivo().nit);
+}
+
+// Whether an event of the issuer whose NIT digits are `nit` may annul the record `d` (a sale when
+// `esVenta`): anyone can send a file that names a code, so only a document of that same issuer
+// is annulled. An event without an issuer annuls nothing.
+function _eventoDelEmisor(nit, d, esVenta) {
   const n = _nitClave(nit);
-  return n !== '' && !!d && _nitClave(d.nitProv || d.nitEmi) === n;
+  return n !== '' && !!d && _nitEmisorDe(d, esVenta) === n;
 }
 
 // Content shaped like an invalidation event (every rule but the file name's).
@@ -84,7 +94,7 @@ function _codigoInvalidadoDe(obj) {
 function _vMarcarInvalidadas(codigo, nit) {
   let n = 0;
   for (const v of ventasDocs) {
-    if (v && _vCodigo(v.codigoGen) === codigo && _eventoDelEmisor(nit, v)) {
+    if (v && _vCodigo(v.codigoGen) === codigo && _eventoDelEmisor(nit, v, true)) {
       v.anuladoMH = true;
       v.estadoMH = 'Invalidado';
       n++;
@@ -93,16 +103,26 @@ function _vMarcarInvalidadas(codigo, nit) {
   return n;
 }
 
-// Counts an event of the batch and marks the sales it annuls; its code stays pending for the
-// sales still to come.
-function _vAplicarEvento(obj) {
+// Counts an event of the batch (file `nombre`) and marks the sales it annuls; its code stays
+// pending for the sales still to come. An event that annuls nothing is kept with the reason.
+function _vAplicarEvento(obj, nombre) {
   _eventosInval++;
   const c = _vCodigo(_codigoInvalidadoDe(obj));
   const nit = _nitEmisorEvento(obj);
-  if (c && nit) {
-    _invalAplicados += _vMarcarInvalidadas(c, nit);
+  let motivo = '';
+  if (!c) motivo = 'no indica el código del documento que anula';
+  else if (!nit) motivo = 'no indica el NIT de su emisor';
+  else {
+    const n = _vMarcarInvalidadas(c, nit);
+    _invalAplicados += n;
     _vPendienteInvalidacion(c, nit);
+    if (n === 0) {
+      const ajena = ventasDocs.find((v) => v && _vCodigo(v.codigoGen) === c);
+      motivo = ajena ? 'su documento es de otro emisor (NIT ' + (_nitEmisorDe(ajena, true) || 'desconocido') + ', el evento es del NIT ' + nit + ')'
+        : 'su documento no está en esta lista';
+    }
   }
+  if (motivo) _invalSinEfecto.push({ nombre: _vTxt(nombre), motivo });
 }
 
 // A code annulled by an event of the issuer `nit` met elsewhere (the mail download): sales of
@@ -115,7 +135,7 @@ function _vPendienteInvalidacion(codigo, nit) {
 
 // A sale read after the event that annuls it is marked on arrival.
 function _vMarcarSiPendiente(rec) {
-  if (rec.codigoGen && _invalPendientes.some((p) => p.codigo === rec.codigoGen && _eventoDelEmisor(p.nit, rec))) {
+  if (rec.codigoGen && _invalPendientes.some((p) => p.codigo === rec.codigoGen && _eventoDelEmisor(p.nit, rec, true))) {
     rec.anuladoMH = true;
     rec.estadoMH = 'Invalidado';
   }

@@ -5,7 +5,7 @@
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
 function _vMontoLibro(x) {
-  const n = _vR2(x);
+  const n = _dinR2(x);
   return n === 0 ? '-' : fmt(n);
 }
 
@@ -111,6 +111,12 @@ function _vFirma(cont, cli) {
 }
 
 // The six header rows of both workbooks.
+// The summary table in a block that a printed sheet never splits: when it does not fit below
+// the book's last rows it starts the next sheet whole, with its heading.
+function _vBloqueResumen(tabla) {
+  return _nodo('div', { className: 'resumen-libro', style: 'break-inside:avoid;page-break-inside:avoid' }, [tabla]);
+}
+
 function _vCabeceraExcel(cli, titulo, p, ancho) {
   function fila(t) { const r = new Array(ancho).fill(''); r[0] = t; return r; }
   return [

@@ -258,12 +258,12 @@ function _vRecorrerRegistro(periodos, f) {
     if (!d || !_vEnPeriodos(d, periodos) || (filtrar && !_vPasaFiltros(d, f))) continue;
     vistos.push(i);
     const signo = d.tipoDte === '05' ? -1 : 1;
-    sumas[0] += signo * _vMonto(d.totalExentas);
-    sumas[1] += signo * _vMonto(d.totalNoSuj);
-    sumas[2] += signo * _vMonto(d.totalGravadas);
-    sumas[3] += signo * _vMonto(d.totalExport);
-    sumas[4] += signo * _vMonto(d.debitoFiscal);
-    sumas[5] += signo * _vMonto(d.totalVenta);
+    sumas[0] = _dinSuma(sumas[0], signo * _vMonto(d.totalExentas));
+    sumas[1] = _dinSuma(sumas[1], signo * _vMonto(d.totalNoSuj));
+    sumas[2] = _dinSuma(sumas[2], signo * _vMonto(d.totalGravadas));
+    sumas[3] = _dinSuma(sumas[3], signo * _vMonto(d.totalExport));
+    sumas[4] = _dinSuma(sumas[4], signo * _vMonto(d.debitoFiscal));
+    sumas[5] = _dinSuma(sumas[5], signo * _vMonto(d.totalVenta));
   }
   const posiciones = _vOrdenarPorFecha(vistos, (i) => _vTxt(ventasDocs[i].fecha));
   return { filas: posiciones.map((i) => ventasDocs[i]), posiciones, sumas };
@@ -323,10 +323,10 @@ function _vFilasExcelVentas(lista) {
   const campos = ['totalExentas', 'totalNoSuj', 'totalGravadas', 'totalExport', 'debitoFiscal', 'totalVenta'];
   const sumas = [0, 0, 0, 0, 0, 0];
   _vOrdenarPorFecha(lista).forEach((d, i) => {
-    const montos = campos.map((c) => _montoDe(d[c]));
+    const montos = campos.map((c) => _dinR2(d[c]));
     // A credit note keeps its positive amounts on its row; the totals count it negative.
     const signo = d.tipoDte === '05' ? -1 : 1;
-    montos.forEach((m, k) => { sumas[k] += signo * m; });
+    montos.forEach((m, k) => { sumas[k] = _dinSuma(sumas[k], signo * m); });
     filas.push([i + 1, ffecha(d.fecha || ''), _vTxt(d.tipoDte), _vTxt(d.numControl), _vTxt(d.codigoGen), _vTxt(d.sello),
       _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec), _vTxt(d.nombreRec)].concat(montos));
   });

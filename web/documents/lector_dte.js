@@ -19,12 +19,6 @@ function _dteDe(o, k) { return _dteObj(o) ? o[k] : undefined; }
 
 function _dteTiene(o, k) { return _dteObj(o) && Object.prototype.hasOwnProperty.call(o, k); }
 
-// Two decimals, an exact half going away from zero.
-function _dteR2(n) {
-  const s = n < 0 ? -1 : 1;
-  return s * Math.round(Math.abs(n) * 100) / 100;
-}
-
 // The text with two slips of issuing systems mended, outside strings: a member whose value is
 // missing ("clave": , or "clave": }) gets null, and a comma just before a closing brace or
 // bracket goes. Null when the text has neither.
@@ -161,7 +155,7 @@ function _dteIvaDoc(tot) {
   const tr = _dteDe(tot, 'tributos');
   if (Array.isArray(tr)) {
     tr.forEach((x) => {
-      if (_valorPuesto(x) && String(_dteDe(x, 'codigo')) === '20') suma += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+      if (_valorPuesto(x) && String(_dteDe(x, 'codigo')) === '20') suma = _dinSuma(suma, _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto'))));
     });
   }
   if (suma === 0) suma = _montoDe(_dteElse(_dteDe(tot, 'totalIva'), _dteDe(tot, 'ivaCobrado')));
@@ -266,14 +260,14 @@ function parseJSON(obj, fname) {
   const ivaDoc = _dteIvaDoc(tot);
   let g;
   if (ivaDoc > 0 && descu > 0) {
-    const a = _dteR2(gBruto * 0.13), b = _dteR2((gBruto - descu) * 0.13);
+    const a = _dinIva(gBruto), b = _dinIva(_dinSuma(gBruto, -descu));
     g = Math.abs(ivaDoc - a) <= Math.abs(ivaDoc - b) ? gBruto : Math.max(0, gBruto - descu);
   } else {
     g = Math.max(0, gBruto - descu);
   }
   // A base that does not match the document's own IVA is rebuilt from that IVA.
-  if (ivaDoc > 0 && Math.abs(_dteR2(g * 0.13) - ivaDoc) > 0.03) {
-    const c = _dteR2(ivaDoc / 0.13);
+  if (ivaDoc > 0 && Math.abs(_dinIva(g) - ivaDoc) > 0.03) {
+    const c = _dinPor(ivaDoc, 1, 0.13);
     if (c > 0 && c <= gBruto + 0.05) g = c;
   }
 
@@ -297,11 +291,11 @@ function parseJSON(obj, fname) {
   }
 
   let iva = _dteIvaDoc(tot);
-  if (iva === 0) iva = _dteR2(g * 0.13);
+  if (iva === 0) iva = _dinIva(g);
 
   const t = _montoDe(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
   let total;
-  if (t !== 0 && capital > 0) total = _dteR2(t - capital);
+  if (t !== 0 && capital > 0) total = _dinSuma(t, -capital);
   else if (t !== 0) total = t;
   else total = g + ex + ns + iva;
 

@@ -39,20 +39,10 @@ function _montoDe(v) {
   return isFinite(n) ? n : 0;
 }
 
-// Two decimals, an exact halfway value going away from zero (0.125 gives 0.13).
-function _dosDecimales(n) {
-  n = _montoDe(n);
-  // Written with two decimals and read back: the exact double goes to the nearest hundredth,
-  // an exact half away from zero, the same rule the books and annex files use.
-  return Number(n.toFixed(2)) || 0;
-}
-
 function fmt(n) {
-  const v = _dosDecimales(n);
-  const neg = v < 0;
-  const abs = Math.abs(v);
-  // From 1e21 on toFixed writes an exponent; a double that large is a whole number.
-  const partes = abs < 1e21 ? abs.toFixed(2).split('.') : [BigInt(abs).toString(), '00'];
+  const t = _dinTexto(n);
+  const neg = t[0] === '-';
+  const partes = (neg ? t.slice(1) : t).split('.');
   const entero = partes[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   return (neg ? '-' : '') + entero + '.' + partes[1];
 }
@@ -75,20 +65,18 @@ function mapT(c) {
 
 function _impGravVal(d) {
   d = d || {};
-  const ig = _montoDe(d.importacionesGravadas) + _montoDe(d.comprasIntGravadas) +
-    _montoDe(d.internacionesGravadas) + _montoDe(d.importacionesServicios);
-  if (ig > 0) return _dosDecimales(ig);
+  const ig = _dinSuma(d.importacionesGravadas, d.comprasIntGravadas, d.internacionesGravadas, d.importacionesServicios);
+  if (ig > 0) return _dinR2(ig);
   const iva = _montoDe(d.creditoFiscal);
-  if (iva > 0) return _dosDecimales(iva / 0.13);
+  if (iva > 0) return _dinPor(iva, 1, 0.13);
   const resto = _montoDe(d.totalCompras) - iva - _montoDe(d.comprasIntExentas) - _montoDe(d.comprasIntNoSuj);
-  return _dosDecimales(Math.max(0, resto));
+  return _dinR2(Math.max(0, resto));
 }
 
 function _gravT(d) {
   d = d || {};
   if (d.tipoDte === '12' || d.tipoDte === '13') return _impGravVal(d);
-  return _montoDe(d.comprasIntGravadas) + _montoDe(d.internacionesGravadas) +
-    _montoDe(d.importacionesGravadas) + _montoDe(d.importacionesServicios);
+  return _dinSuma(d.comprasIntGravadas, d.internacionesGravadas, d.importacionesGravadas, d.importacionesServicios);
 }
 
 const _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];

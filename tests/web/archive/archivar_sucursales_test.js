@@ -149,6 +149,30 @@ test('un libro o anexo que no se pudo hacer: el mes se archiva con lo demás y e
   assert.ok(pag.pedidos.some((p) => p.ruta === '/api/respaldo'));
 });
 
+test('un anexo que falla y sin navegador para los PDF: un solo aviso dice qué quedó y qué no', async () => {
+  const guardados = [];
+  const pag = await pagina({
+    '/api/archivo': guardarOk(guardados),
+    '/api/libro-pdf': () => ({ ok: false, error: 'no-browser' }),
+    '/api/respaldo': () => ({ ok: true }),
+  });
+  const w = pag.window;
+  ponerMes(w, []);
+  w.dlA5CSV = () => { throw new Error('disco lleno'); };
+  await w.archivarPeriodo('07', '2025');
+  assert.equal(guardados.length, 1);
+  const textos = pag.avisos.map(([m]) => m);
+  const cierre = pag.avisos.filter(([m]) => m.startsWith('Archivado en parte: '));
+  assert.equal(cierre.length, 1, JSON.stringify(textos));
+  assert.equal(cierre[0][1], 'aviso');
+  assert.deepEqual(cierre[0][0].split('\n').slice(1), [
+    'No se pudieron hacer 1 archivo(s):',
+    '· Anexos/SujetosExcluidos_Cas66_202507.csv: disco lleno',
+    'Los libros tampoco se guardaron en PDF: Velarix necesita Microsoft Edge o Google Chrome instalado en esta computadora, y no se encontró ninguno.',
+  ]);
+  assert.ok(!textos.some((m) => m.includes('Todo lo demás quedó archivado correctamente.')), JSON.stringify(textos));
+});
+
 test('el motor ya no responde: la explicación una vez cada 15 s; con el motor vivo, el fallo mismo', async () => {
   let vivo = false;
   let existeFalla = false;

@@ -84,29 +84,17 @@ test('textos de códigos de los anexos', async () => {
   for (const [fn, v, esp] of casos) assert.equal(w[fn](v), esp, `${fn}(${JSON.stringify(v)})`);
 });
 
-test('redondeo a dos decimales y a centavos, empates en ambos sentidos', async () => {
+test('redondeo a dos decimales: un solo redondeo, el medio centavo lejos del cero sobre el valor decimal', async () => {
   const { window: w } = await cargarCompras();
   const casos = [
-    // [valor, _redondear2 (texto con dos decimales leído de vuelta), _redondearCentavos (x100, medio hacia +inf)]
-    [0.125, 0.13, 0.13],
-    [-0.125, -0.13, -0.12],
-    [2.675, 2.67, 2.68], // 2.675 is stored below the half, but 2.675 * 100 gives exactly 267.5
-    [-2.675, -2.67, -2.67],
-    [1.005, 1, 1],
-    [0.135, 0.14, 0.14],
-    [12.345, 12.35, 12.35],
-    [-12.5, -12.5, -12.5],
-    [0.004, 0, 0],
-    [-0.004, 0, 0],
-    [1.255, 1.25, 1.25],
-    ['13.005', 13.01, 13.01],
+    // [valor, redondeado]: 2.675, 1.005 and 1.255 are stored below the half, yet they are
+    // written as those decimals and so round up; negative halves go down alike.
+    [0.125, 0.13], [-0.125, -0.13], [2.675, 2.68], [-2.675, -2.68], [1.005, 1.01], [0.135, 0.14],
+    [12.345, 12.35], [-12.5, -12.5], [0.004, 0], [-0.004, 0], [1.255, 1.26], ['13.005', 13.01],
   ];
-  for (const [v, dos, cent] of casos) {
-    assert.equal(w._redondear2(v), dos, `_redondear2(${v})`);
-    assert.equal(w._redondearCentavos(v), cent, `_redondearCentavos(${v})`);
-  }
-  assert.equal(w._monto2(-0.001), '0.00');
-  assert.equal(w._monto2(1234.5), '1234.50');
+  for (const [v, r] of casos) assert.equal(w._dinR2(v), r, `_dinR2(${v})`);
+  assert.equal(w._dinTexto(-0.001), '0.00');
+  assert.equal(w._dinTexto(1234.5), '1234.50');
   assert.equal(w._credito13(100), 13);
   assert.equal(w._credito13(-100), -13);
   assert.equal(w._credito13(19.5), 2.54);

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista } = require('./compras_entorno');
+const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte, evento } = require('./compras_dte');
 
 const COD = 'AAAAAAA1-1111-2222-3333-444444444444';
@@ -72,4 +72,23 @@ test('codes from the mail download: each annuls only its issuer\'s documents; a 
   assert.equal(!!tarde.anuladoMH, false);
   assert.equal(w._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
   assert.equal(w.eval('docs')[0].estadoMH, 'Invalidado');
+});
+
+test('sales intake: a typed sale is the taxpayer\'s own; an event that annuls nothing says why', async () => {
+  const { window: w } = await cargarCompras();
+  ponerPerfil(w, 'propio', { nombre: 'PROPIA S.A.', nit: '0614-999999-999-9', nrc: '1' });
+  const TIPEADA = 'CCCCCCC3-1111-2222-3333-444444444444';
+  const FALTA = 'DDDDDDD4-1111-2222-3333-444444444444';
+  ponerLista(w, 'ventasDocs', [
+    w._parseVentaJSON(dte({ codigo: COD, nit: PROPIO, gravada: 100, iva: 13 }), 'v.json'),
+    { fecha: '2025-03-02', tipoDte: '01', codigoGen: TIPEADA.toLowerCase(), totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, origen: 'manual', esManual: true },
+  ]);
+  const propio = (codigo) => JSON.stringify({ ...evento(codigo), emisor: { nit: PROPIO, nombre: 'PROPIA S.A.' } });
+  await w.cargarVentasJSON(archivos(w, [['e1.json', propio(COD)], ['e2.json', propio(TIPEADA)], ['e3.json', propio(FALTA)], ajenos(TIPEADA)[0]]));
+  assert.deepEqual(Array.from(w.ventasDocs, (v) => !!v.anuladoMH), [true, true]);
+  const msg = w.document.getElementById('ventasUploadMsg').textContent;
+  assert.match(msg, /4 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 2 documento\(s\) como ANULADOS\./);
+  assert.match(msg, /Sin efecto: e3\.json — su documento no está en esta lista\./);
+  assert.match(msg, /Sin efecto: evento_otro\.json — su documento es de otro emisor \(NIT 06149999999999, el evento es del NIT 06147777777777\)\./);
+  assert.doesNotMatch(msg, /e1\.json|e2\.json/);
 });

@@ -209,10 +209,11 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
   assert.deepEqual(filas[1].slice(6, 16), ['-', '-', '-50.00', '-6.50', '-', '-', '-', '-', '-', '-56.50']);
   assert.deepEqual(filas[3], ['4', '12/03/2025', 'RET-0001', '1234', '06141234567890', 'Cliente, S.A. de C.V.', '-', '-', '-', '-', '-', '-', '-', '10.00', '-', '-']);
   assert.deepEqual(filas[4].slice(0, 1), ['TOTAL']);
+  // VENTAS TOTALES is the operation's: the 10.00 the client withheld stands in its column, not added.
   assert.deepEqual(textoFilas(resumen).slice(2).map((f) => [f[0], f[1], f[2], f[5], f[7]]), [
-    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', '1,020.00', '132.60', '10.00', '1,162.60'],
+    ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', '1,020.00', '132.60', '10.00', '1,152.60'],
     ['VENTAS NETAS INTERNAS GRAVADAS A CONSUMIDOR FINAL', '548.23', '71.27', '-', '619.50'],
-    ['TOTAL OPERACIONES INTERNAS GRAVADAS', '1,568.23', '203.87', '10.00', '1,782.10'],
+    ['TOTAL OPERACIONES INTERNAS GRAVADAS', '1,568.23', '203.87', '10.00', '1,772.10'],
     ['VENTAS NETAS INTERNAS EXENTAS A CONTRIBUYENTES', '-', '-', '-', '-'],
     ['VENTAS NETAS INTERNAS EXENTAS A CONSUMIDOR FINAL', '-', '-', '-', '-'],
     ['TOTAL OPERACIONES INTERNAS EXENTAS', '-', '-', '-', '-'],
@@ -221,7 +222,7 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
     ['TOTAL OPERACIONES INTERNAS NO SUJETAS', '35.00', '-', '-', '35.00'],
     ['EXPORTACIONES SEGÚN FACTURA DE EXPORTACIONES', '1,000.00', '-', '-', '1,000.00'],
     ['REBAJAS O DEVOLUCIONES', '-150.00', '-19.50', '-', '-169.50'],
-    ['TOTAL OPERACIONES', '2,453.23', '184.37', '10.00', '2,647.60'],
+    ['TOTAL OPERACIONES', '2,453.23', '184.37', '10.00', '2,637.60'],
   ]);
   const tecnica = w.document.querySelectorAll('#tbLibVentasCcfBody tr');
   assert.equal(tecnica.length, 3, 'the retention is not in the technical table');
@@ -279,8 +280,8 @@ test('taxpayer book workbook: lines, retention, summary rows', async () => {
   assert.deepEqual([v('A14'), v('D14'), v('E14'), v('N14'), v('P14')], [4, '1234', '06141234567890', 10, 0]);
   assert.deepEqual([v('F15'), v('I15'), v('J15'), v('N15'), v('P15')], ['TOTAL', 970, 126.1, 10, 1096.1]);
   assert.equal(v('F17'), 'RESUMEN DE OPERACIONES');
-  assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1162.6]);
-  assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2647.6]);
+  assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1152.6]);
+  assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2637.6]);
   const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
   for (const m of ['A1:P1', 'G8:M8', 'G9:J9', 'K9:M9', 'A8:A10', 'P8:P10', 'A15:F15', 'F17:F18', 'G17:J17']) assert.ok(merges.includes(m), m);
 });
@@ -316,4 +317,45 @@ test('printing a sales book asks the folio of that book, regenerates it and open
   assert.match(escrito[0], /class="soloPantalla">15</);
   assert.equal(w.localStorage.getItem('dte_folio_global_vcsf'), '15');
   assert.equal(w.eval('_folioActual'), '');
+});
+
+// A printed sheet never splits a book's summary: both books put it, heading and all six or
+// twelve lines, in one block the print document keeps whole (it starts the next sheet when it
+// does not fit below the last rows).
+test('both books print their summary as one unbreakable block with its heading', async () => {
+  const casos = [
+    [() => w.htmlLibroVentasCsf({ mes: '03', anio: '2025' }), 'Libro Ventas Consumidor Final', 6],
+    [async () => { await w.genLibroVentasCcf(); return w.document.getElementById('libVccfPrintable').innerHTML; }, 'Libro Ventas Contribuyentes', 12],
+  ];
+  for (const [html, titulo, lineas] of casos) {
+    const doc = new w.DOMParser().parseFromString(w._docImpresion(await html(), titulo, true), 'text/html');
+    const estilo = Array.from(doc.querySelectorAll('style'), (s) => s.textContent).join('\n');
+    assert.match(estilo, /@media print\{[\s\S]*\.resumen-libro\{break-inside:avoid;page-break-inside:avoid\}/, titulo);
+    const titulo1 = Array.from(doc.querySelectorAll('th')).find((th) => th.textContent === 'RESUMEN DE OPERACIONES');
+    const bloque = titulo1 && titulo1.closest('.resumen-libro');
+    assert.ok(bloque, titulo + ': the summary heading is inside the block');
+    assert.match(bloque.getAttribute('style'), /break-inside:avoid/);
+    const conceptos = Array.from(bloque.querySelectorAll('tr'), (tr) => tr.cells[0].textContent);
+    assert.equal(conceptos.filter((c) => /^(VENTAS|TOTAL|EXPORTACIONES|REBAJAS)/.test(c)).length, lineas, titulo);
+    assert.ok(conceptos.includes('REBAJAS O DEVOLUCIONES') && conceptos.includes('TOTAL OPERACIONES'), titulo);
+  }
+});
+
+// Every amount a sales workbook writes is its two-decimal value: amounts whose binary sum is
+// 0.30000000000000004 give a TOTAL of 0.3, not a residue an accountant's formula would carry.
+test('the sales workbooks write every amount with two decimals; the retention code without hyphens', async () => {
+  for (const [tipo, campo, v] of [['01', 'totalExentas', 0.1], ['01', 'totalExentas', 0.2], ['03', 'totalExentas', 0.1], ['03', 'totalExentas', 0.2],
+    ['01', 'totalGravadas', 8179.950000000001], ['03', 'totalNoSuj', 9288.339999999998]]) {
+    w.ventasDocs.push({ fecha: '2025-03-20', tipoDte: tipo, codigoGen: 'X' + w.ventasDocs.length, nombreRec: 'C', [campo]: v, totalVenta: v });
+  }
+  const libros = [await capturar(w, 'dlLibroVentasCsfExcel'), await capturar(w, 'dlLibroVentasCcfExcel'), capturar(w, 'dlVentasExcel')];
+  for (const [f] of libros) {
+    const ws = leer(f);
+    const inexactos = Object.keys(ws).filter((k) => k[0] !== '!' && ws[k].t === 'n' && ws[k].v !== Number(ws[k].v.toFixed(2)))
+      .map((k) => k + '=' + ws[k].v);
+    assert.deepEqual(inexactos, [], f.nombre);
+  }
+  const ccf = leer(libros[1][0]);
+  const codigos = Object.keys(ccf).filter((k) => /^C\d+$/.test(k) && /^RET/.test(String(ccf[k].v))).map((k) => ccf[k].v);
+  assert.deepEqual(codigos, ['RET0001']);
 });

@@ -26,7 +26,9 @@ function elegir(id, valor) {
 
 test('automatic output VAT by type', () => {
   const casos = [
-    ['01', 450, 51.77], ['01', '113', 13], ['01', 0, 0], ['01', -100, 0], ['01', 'abc', 0],
+    ['01', 450, 51.77], ['01', '113', 13], ['01', 0, 0], ['01', 'abc', 0],
+    // A return is the mirror of a sale: its VAT comes out of the negative amount alike.
+    ['01', -100, -11.5], ['01', -56.5, -6.5], ['03', -100, -13], ['11', -500, 0],
     ['03', 100, 13], ['05', 50, 6.5], ['06', 0.05, 0.01], ['14', 100, 13], ['11', 500, 0],
     // 1.15 × 0.13 = 0.1495 in binary: cents round the product as computed.
     ['03', 1.15, 0.15], ['01', 1, 0.12],
@@ -171,4 +173,40 @@ test('the export box names the class detected for the sale', () => {
   assert.equal($('ev_totalGravadas').value, '0.00');
   $('ev_guardar').click();
   assert.deepEqual([w.ventasDocs[0].totalExport, w.ventasDocs[0].expDestino], [300, '2']);
+});
+
+// A consumer return typed in the dialog, beside three invoices of the same day: the book, the
+// annex's day line and the settlement all take its VAT out of it, whether the dialog's VAT is
+// left as it fills it or typed again.
+test('a consumer return typed by hand agrees in the book, the annex and the settlement', async () => {
+  for (const debitoTecleado of [null, '-6.50']) {
+    w.eval('ventasDocs.length = 0');
+    for (const monto of ['22.60', '45.20', '113.00', '-56.50']) {
+      w.agregarVentaManual();
+      $('ev_fecha').value = '2025-03-10';
+      escribir('ev_totalGravadas', monto);
+      if (monto === '-56.50') {
+        assert.equal($('ev_debitoFiscal').value, '-6.50');
+        assert.equal($('ev_totalVenta').value, '-56.50');
+        if (debitoTecleado) escribir('ev_debitoFiscal', debitoTecleado);
+      }
+      $('ev_guardar').click();
+    }
+    const ret = w.ventasDocs[3];
+    assert.deepEqual([ret.totalGravadas, ret.debitoFiscal, ret.gravadasConIVA, ret.totalVenta], [-50, -6.5, -56.5, -56.5]);
+    // Re-opening shows what was typed.
+    w.editarVenta(3);
+    assert.equal($('ev_totalGravadas').value, '-56.50');
+    $('ev_cancelar').click();
+
+    const periodo = { mes: '03', anio: '2025' };
+    const libro = w._vResumenCsf(w.getVentasCsfRows(periodo).rows);
+    assert.deepEqual([libro.tN, libro.tD], [110, 14.3]);
+    $('vcsfAgrup').value = 'dia';
+    const anexo = await w._archivoAnexoCsf(periodo);
+    const campos = anexo.texto.split(';');
+    assert.deepEqual([campos[13], campos[19]], ['124.30', '124.30']);
+    const liq = w._liqCalcular({ docs: [], ventas: w.ventasDocs, mes: '03', anio: '2025', incluirAnt: false, tasa: 1.75 });
+    assert.deepEqual([liq.Gc, liq.Dc, liq.D], [110, 14.3, 14.3]);
+  }
 });
