@@ -47,7 +47,7 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
         tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: 'V-1' } } });
     }, CONTRIB);
     await pagina.setInputFiles('#fileCompras', archivosDelMes(dir));
-    await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+    await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
     const antes = await registros(pagina);
     assert.equal(antes.docs.length, 3);
     const anexoAntes = await anexo3(pagina);

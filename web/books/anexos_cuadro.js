@@ -336,7 +336,7 @@ function _anxTomarNuevo(d) {
 // After a load: the counts in the message area (with `extra` after them, hidden after `ms`),
 // the period on the loaded files and the preview rebuilt.
 function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
-  _anxMensaje(msgId, 'as', 'check', n.nuevos + ' cargados, ' + n.dup + ' duplicados, ' + n.errores + ' errores.' + extra, ms);
+  _anxMensaje(msgId, 'as', 'check', _contar(n.nuevos, 'cargado', 'cargados') + ', ' + _contar(n.dup, 'duplicado', 'duplicados') + ', ' + _contar(n.errores, 'error', 'errores') + '.' + extra, ms);
   if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
   regenerar();
 }
