@@ -71,12 +71,14 @@ function pedirContrasena(pregunta, detalle) {
     const ojo = _nodo('button', { type: 'button', className: 'btn', title: 'Mostrar u ocultar', 'aria-label': 'Mostrar u ocultar la contraseña' },
       [_icono('eye')]);
     const aceptar = _nodo('button', { type: 'button', className: 'btn btn-success', text: 'Guardar' });
-    const cancelar = _nodo('button', { type: 'button', className: 'btn', text: 'Cancelar', 'data-cerrar': '' });
+    const cancelar = _nodo('button', { type: 'button', className: 'btn', text: 'Cancelar' });
+    const cruz = _nodo('button', { type: 'button', className: 'btn btn-sm', text: '×', title: 'Cerrar', 'aria-label': 'Cerrar', 'data-cerrar': '',
+      style: 'position:absolute;top:8px;right:8px' });
     const etiqueta = _nodo('label', { htmlFor: 'pedirPassCaja', text: pregunta });
     const caja2 = _nodo('div', {
       role: 'dialog', 'aria-modal': 'true',
-      style: 'background:#fff;border-radius:10px;padding:18px 22px;min-width:320px;max-width:440px;font-size:14px',
-    }, [etiqueta, detalle ? _nodo('div', { style: 'font-weight:600;margin:4px 0 10px', text: detalle }) : null,
+      style: 'position:relative;background:#fff;border-radius:10px;padding:18px 40px 18px 22px;min-width:320px;max-width:440px;font-size:14px',
+    }, [cruz, etiqueta, detalle ? _nodo('div', { style: 'font-weight:600;margin:4px 0 10px', text: detalle }) : null,
       _nodo('div', { style: 'display:flex;gap:6px' }, [caja, ojo]),
       _nodo('div', { style: 'display:flex;gap:8px;justify-content:flex-end;margin-top:14px' }, [cancelar, aceptar])]);
     const capa = _marcarDialogo(_nodo('div', {
@@ -99,6 +101,7 @@ function pedirContrasena(pregunta, detalle) {
     });
     aceptar.addEventListener('click', () => terminar(caja.value));
     cancelar.addEventListener('click', () => terminar(null));
+    cruz.addEventListener('click', () => terminar(null));
     caja.addEventListener('keydown', (ev) => {
       if (ev.key === 'Enter') { ev.preventDefault(); terminar(caja.value); }
       if (ev.key === 'Escape') { ev.preventDefault(); terminar(null); }
