@@ -109,7 +109,10 @@ int main_engine() {
     if (_variable_entorno("VELARIX_SIN_VENTANA") != "1") {
         std::thread([url] {
             dormir(ESPERA_VENTANA);
-            _abrir_ventana_app(url);
+            if (!_abrir_ventana_app(url)) {
+                std::fputs(_aviso_sin_ventana(url).c_str(), stdout);
+                std::fflush(stdout);
+            }
         }).detach();
     }
 

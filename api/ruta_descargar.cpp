@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/texto.h"
 #include "download/descarga.h"
+#include "mail/detencion.h"
 #include "mail/ms_oauth.h"
 #include "download/problemas_descarga.h"
 #include "mail/secreto_protegido.h"
@@ -154,15 +155,25 @@ std::optional<std::string> _pista(const std::string& error, const std::string& h
 
 void _run(TrabajoDescarga t) {
     for (const auto& c : t.cuentas) {
+        const std::string email = texto_de(c, "email");
         {
             std::lock_guard<std::mutex> g(STATE_LOCK);
             if (STATE.stop_flag) break;
+            // Each account counts its own messages: the bar must not show the previous
+            // account's full count while this one is still connecting.
+            STATE.descarga_progreso = 0;
+            STATE.descarga_total = 0;
+            STATE.descarga_msg = "Conectando con " + email + "...";
         }
-        const std::string email = texto_de(c, "email");
         _log("▶ Cuenta: " + email);
         try {
             una_cuenta(t, c);
         } catch (const std::exception& e) {
+            // A wait cut short by "Detener" is the user's stop, not a failure of the account.
+            if (_detencion_pedida()) {
+                _log("⏹ Descarga detenida por el usuario en " + email + ".");
+                break;
+            }
             _log("✗ Error en " + email + ": " + e.what());
             const auto p = _pista(e.what(), texto_de(c, "host"));
             if (p) _log(*p);
@@ -174,10 +185,13 @@ void _run(TrabajoDescarga t) {
     }
     // The last line is written before the job shows as ended, so a page that stops polling
     // when it sees the end has the whole log.
+    const bool detenida = _detencion_pedida();
+    if (detenida)
+        _log("⏹ Descarga detenida por el usuario: se conserva lo descargado hasta ese momento.");
     _log("Proceso finalizado.");
     std::lock_guard<std::mutex> g(STATE_LOCK);
     STATE.descarga_activa = false;
-    STATE.descarga_msg = "Completado";
+    STATE.descarga_msg = detenida ? "Detenida por el usuario" : "Completado";
 }
 
 Respuesta ruta_descargar(const std::string& cuerpo) {

@@ -175,6 +175,7 @@ Respuesta _ruta_status(const Peticion&) {
         r["cuentas_fallidas"] = ordered_json(STATE.descarga_fallos);
         r["archivos_ilegibles"] = STATE.descarga_ilegibles;
         r["correos_con_error"] = STATE.descarga_correos_error;
+        r["detenido"] = STATE.stop_flag;
     }
     return _json(r);
 }

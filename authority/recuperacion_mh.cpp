@@ -9,6 +9,7 @@
 #include "engine/texto.h"
 #include "pdfread/qr.h"
 #include "pdfread/llave.h"
+#include "pdfread/pdf.h"
 
 namespace velarix {
 
@@ -32,6 +33,23 @@ const char* const MSG_NO_ENCONTRADO =
     "haya sido transmitido. ";
 
 constexpr size_t MAX_FECHAS_LLAVE = 5;
+
+// A file that is not a whole PDF: no PDF header near its start, no end marker near its end (a
+// download cut short), or bytes the PDF library cannot open.
+bool pdf_danado(std::string_view datos) {
+    constexpr size_t MARGEN = 1024;
+    if (datos.substr(0, MARGEN).find("%PDF-") == std::string_view::npos) return true;
+    const size_t desde = datos.size() > MARGEN ? datos.size() - MARGEN : 0;
+    if (datos.substr(desde).find("%%EOF") == std::string_view::npos) return true;
+    return !_pdf_abrir(datos);
+}
+
+std::string mensaje_pdf_danado(const std::string& nombre) {
+    return "El archivo «" + nombre +
+           "» está dañado o incompleto: no se puede leer como PDF. Vuelva a descargarlo o "
+           "pida una copia nueva al proveedor; si tiene el código de generación, puede "
+           "escribirlo en la consulta manual.";
+}
 
 bool es_imagen(const std::string& ext) {
     for (const char* e : {".jpg", ".jpeg", ".png", ".webp", ".bmp", ".tif", ".tiff"})
@@ -81,8 +99,11 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
         via = _fijado(llave, "via") ? _texto_mh(llave["via"]) : "QR";
         fechas = _fechas_de_llave(llave, k.fechas);
     }
-    if (!codigo || codigo->empty())
+    if (!codigo || codigo->empty()) {
+        if (es_pdf && pdf_danado(datos))
+            return _fallo_mh("sin_llave", nombre, mensaje_pdf_danado(nombre));
         return _fallo_mh("sin_llave", nombre, es_pdf ? MSG_SIN_LLAVE_PDF : MSG_SIN_LLAVE_IMAGEN);
+    }
     if (fechas.empty()) return _fallo_mh("sin_fecha", nombre, MSG_SIN_FECHA, *codigo);
 
     std::string ultimo;

@@ -62,17 +62,29 @@ std::vector<std::string> _argumentos_ventana(const std::string& url, const std::
     return a;
 }
 
-void _abrir_ventana_app(const std::string& url) {
+bool _abrir_ventana_app(const std::string& url) {
     try {
+        // Without a graphical session a browser only prints its own errors and the user is
+        // left waiting for a window that never comes.
+        if (!_hay_pantalla()) return false;
         const std::string home = _carpeta_home();
         const std::string perfil = (fs::path(home) / ".velarix_web").string();
         _preparar_perfil(perfil, _carpeta_descargas(home));
         const std::string exe = _chromium_exe();
-        if (!exe.empty() && _lanzar_programa(exe, _argumentos_ventana(url, perfil))) return;
-        _abrir_url_por_defecto(url);
+        if (!exe.empty() && _lanzar_programa(exe, _argumentos_ventana(url, perfil))) return true;
+        return _abrir_url_por_defecto(url);
     } catch (...) {
         // The window is a convenience: no failure reaches the engine.
+        return false;
     }
+}
+
+std::string _aviso_sin_ventana(const std::string& url) {
+    return "  No se pudo abrir la ventana de Velarix: este equipo no tiene una pantalla gráfica "
+           "disponible, o no se pudo iniciar ningún navegador.\n"
+           "  Velarix sigue en marcha. Abra a mano esta dirección en un navegador de este mismo "
+           "equipo:\n\n    " +
+           url + "\n\n";
 }
 
 }  // namespace velarix

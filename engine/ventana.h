@@ -18,7 +18,12 @@ bool _preparar_perfil(const std::string& perfil, const std::string& descargas);
 std::vector<std::string> _argumentos_ventana(const std::string& url, const std::string& perfil);
 
 // Prepares the profile in the home folder and opens url in the application window, or in the
-// default browser when no browser is found or it cannot be started. Reports nothing.
-void _abrir_ventana_app(const std::string& url);
+// default browser when no browser is found or it cannot be started. False when nothing could
+// be opened: no graphical session, or neither program started.
+bool _abrir_ventana_app(const std::string& url);
+
+// What the console says when the window could not be opened: that it was not, and how to open
+// the address by hand.
+std::string _aviso_sin_ventana(const std::string& url);
 
 }  // namespace velarix

@@ -33,6 +33,10 @@ std::string _abridor_de_carpetas();
 // "" when there is none.
 std::string _ruta_abridor_de_carpetas();
 
+// Whether a graphical session is there for a window to open on (on Linux an X or Wayland
+// display named in the environment; Windows always has its desktop).
+bool _hay_pantalla();
+
 // Opens the address in the user's default browser; false when that could not be started.
 bool _abrir_url_por_defecto(const std::string& url);
 

@@ -84,6 +84,10 @@ std::string _ruta_abridor_de_carpetas() {
     return _buscar_en_path(a, _variable_entorno("PATH"));
 }
 
+bool _hay_pantalla() {
+    return !_variable_entorno("DISPLAY").empty() || !_variable_entorno("WAYLAND_DISPLAY").empty();
+}
+
 bool _abrir_url_por_defecto(const std::string& url) { return lanzar("xdg-open", {url}, true); }
 
 AperturaCarpeta _abrir_carpeta_en_sistema(const std::string& ruta) {

@@ -105,6 +105,29 @@ test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de 
   }
 });
 
+test('sin pantalla gráfica: la consola dice que la ventana no se abrió y cómo abrir la dirección a mano', async () => {
+  const base = await puertoLibre();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+  const entorno = { ...process.env, VELARIX_PUERTO: String(base), VELARIX_HOME: home };
+  for (const k of ['DISPLAY', 'WAYLAND_DISPLAY', 'VELARIX_SIN_VENTANA']) delete entorno[k];
+  const proceso = spawn(BIN, [], { env: entorno, stdio: ['ignore', 'pipe', 'pipe'] });
+  let salida = '';
+  let errores = '';
+  proceso.stdout.on('data', (d) => { salida += d; });
+  proceso.stderr.on('data', (d) => { errores += d; });
+  try {
+    for (let i = 0; i < 100 && !/Abra a mano/.test(salida); i++) await new Promise((r) => setTimeout(r, 100));
+    assert.match(salida, /No se pudo abrir la ventana de Velarix/);
+    assert.match(salida, new RegExp('Abra a mano esta dirección en un navegador[^]*http://127\\.0\\.0\\.1:' + base));
+    // No browser was started to print its own errors.
+    assert.doesNotMatch(errores, /DISPLAY|X server|D-Bus|dbus/i);
+  } finally {
+    proceso.kill('SIGKILL');
+    await new Promise((r) => { if (proceso.exitCode !== null || proceso.signalCode) r(); else proceso.once('exit', r); });
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
 test('POST /api/quit responde {"ok": true} y el proceso termina con 0', async () => {
   const motor = await iniciarMotor();
   try {

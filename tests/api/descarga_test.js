@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('./motor');
@@ -253,6 +254,54 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
     const otra = await post(normal, '/api/descargar', { cuentas: [], desde: hoy, hasta: hoy });
     assert.strictEqual(otra.status, 200, JSON.stringify(otra.json));
     await esperarFin(normal, 100);
+  });
+
+  await t.test('Detener ante un servidor mudo es una parada, no un fallo de la cuenta', async () => {
+    assert.strictEqual((await descarga(normal, servidores[2])).status, 200);
+    let s = await get(normal, '/api/status');
+    for (let i = 0; i < 100 && !sinHora(s.log).includes('✓ Autenticado correctamente'); i++) {
+      // Until the account counts its messages, its progress is its own: zero, with its name.
+      assert.strictEqual(s.total, 0, JSON.stringify(s));
+      await new Promise((r) => setTimeout(r, 100));
+      s = await get(normal, '/api/status');
+    }
+    assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
+    s = await esperarFin(normal, 100);
+    const l = sinHora(s.log);
+    assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
+    assert.ok(l.includes('⏹ Descarga detenida por el usuario: se conserva lo descargado hasta ese momento.'), l.join('\n'));
+    assert.strictEqual(s.detenido, true);
+    assert.strictEqual(s.msg, 'Detenida por el usuario');
+    assert.deepStrictEqual(s.cuentas_fallidas, []);
+  });
+
+  await t.test('Detener mientras la conexión no contesta: la cuenta se detiene, no "No se pudo conectar"', async () => {
+    // A server that takes the connection and never says a word, not even the TLS handshake.
+    const enchufes = new Set();
+    const callado = net.createServer((c) => { enchufes.add(c); c.on('error', () => {}); });
+    await new Promise((r) => callado.listen(0, '127.0.0.1', r));
+    try {
+      const pass = (await post(normal, '/api/proteger-secreto', { secreto: 'x' })).json.protegido;
+      const cuenta = { email: 'u@prueba.test', pass, provider: 'imap', host: '127.0.0.1', port: String(callado.address().port) };
+      assert.strictEqual((await post(normal, '/api/descargar', { cuentas: [cuenta], desde: hoy, hasta: hoy })).status, 200);
+      let s = await get(normal, '/api/status');
+      for (let i = 0; i < 100 && !sinHora(s.log).some((x) => x.startsWith('Conectando a ')); i++) {
+        await new Promise((r) => setTimeout(r, 50));
+        s = await get(normal, '/api/status');
+      }
+      assert.match(s.msg, /^Conectando con u@prueba\.test/);
+      assert.strictEqual(s.total, 0);
+      assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
+      s = await esperarFin(normal, 100);
+      const l = sinHora(s.log);
+      assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
+      assert.ok(l.includes('⏹ Descarga detenida por el usuario en u@prueba.test.'), l.join('\n'));
+      assert.strictEqual(s.detenido, true);
+      assert.deepStrictEqual(s.cuentas_fallidas, []);
+    } finally {
+      for (const c of enchufes) c.destroy();
+      await new Promise((r) => callado.close(r));
+    }
   });
 });
 

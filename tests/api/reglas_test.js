@@ -213,7 +213,7 @@ test('las librerías: JavaScript con caché de un año; la fuente de iconos bajo
 test('/api/status y /api/docs: cuentas, orden y documentos sin sus archivos', async () => {
   const st = JSON.parse((await pedir(motor.puerto, 'GET', '/api/status?x=1')).cuerpo);
   assert.deepStrictEqual(Object.keys(st), ['activo', 'log', 'progreso', 'total', 'msg', 'docs_count',
-    'json_count', 'pdf_count', 'ret_count', 'cuentas_fallidas', 'archivos_ilegibles', 'correos_con_error']);
+    'json_count', 'pdf_count', 'ret_count', 'cuentas_fallidas', 'archivos_ilegibles', 'correos_con_error', 'detenido']);
   assert.deepStrictEqual([st.docs_count, st.json_count, st.pdf_count, st.ret_count], [3, 2, 2, 1]);
   const r = await pedir(motor.puerto, 'GET', '/api/docs');
   const texto = r.cuerpo.toString();

@@ -61,6 +61,7 @@ TEST(Recuperacion, FormatoYSinLlave) {
     r = _mh_recuperar(fixture("carta.pdf"), "factura.PDF", nullptr);
     EXPECT_EQ(r["motivo"], "sin_llave");
     EXPECT_NE(r["mensaje"].get<std::string>().find("\"Codigo de Generacion\""), std::string::npos);
+    EXPECT_EQ(r["mensaje"].get<std::string>().find("dañado"), std::string::npos);
     r = _mh_recuperar("", "foto.heic", llave("b0000000000000000000000000000001"));
     EXPECT_EQ(r, (ordered_json{{"ok", false},
                                {"motivo", "sin_fecha"},
@@ -69,6 +70,27 @@ TEST(Recuperacion, FormatoYSinLlave) {
                                {"mensaje",
                                 "Se leyo el codigo de generacion pero no la fecha de "
                                 "emision. Escriba la fecha manualmente."}}));
+}
+
+// A file that is not a whole PDF is named and called damaged, not searched in vain for its
+// key: text named .pdf, a PDF cut short, a PDF whose body is garbage.
+TEST(Recuperacion, PdfDanadoSeNombraComoDanado) {
+    const std::string carta = fixture("carta.pdf");
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"texto.pdf", "Esto es una nota de texto con extension pdf, no un documento."},
+        {"cortado.pdf", carta.substr(0, carta.size() / 2)},
+        {"basura.pdf", "%PDF-1.4\n" + std::string(2000, 'x') + "\n%%EOF\n"},
+        {"vacio.pdf", ""},
+    };
+    for (const auto& [nombre, datos] : casos) {
+        ordered_json r = _mh_recuperar(datos, nombre, nullptr);
+        EXPECT_EQ(r["ok"], false) << nombre;
+        EXPECT_EQ(r["motivo"], "sin_llave") << nombre;
+        const std::string m = r["mensaje"].get<std::string>();
+        EXPECT_NE(m.find("«" + nombre + "»"), std::string::npos) << m;
+        EXPECT_NE(m.find("está dañado o incompleto"), std::string::npos) << m;
+        EXPECT_EQ(m.find("No se encontro"), std::string::npos) << m;
+    }
 }
 
 TEST(Recuperacion, FechasDeLaLlaveAntesQueLasDelArchivo) {

@@ -150,7 +150,7 @@ async function conMesEnPagina({ nombre, venta }, cuerpo) {
 // Loads the files at `rutas` through the purchases panel.
 async function cargarCompras(pagina, rutas) {
   await pagina.setInputFiles('#fileCompras', rutas);
-  await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+  await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
 }
 
 module.exports = { conMesEnPagina, cargarCompras, registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };

@@ -89,7 +89,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     await pagina.click('#btnBandejaPDF');
     const receptores = pagina.locator('#valContent label:has(input.dlbChk)');
     await receptores.first().waitFor();
-    assert.deepEqual(await receptores.allTextContents(), ['MI EMPRESA SA DE CV2 docs', 'OTRA <B>EMPRESA</B> SA1 docs']);
+    assert.deepEqual(await receptores.allTextContents(), ['MI EMPRESA SA DE CV2 docs', 'OTRA <B>EMPRESA</B> SA1 doc']);
     assert.equal(await pagina.locator('#valContent b:text-is("EMPRESA")').count(), 0);
     await captura(pagina, 'bandeja_descarga_zip');
     await receptores.nth(1).locator('input').uncheck();

@@ -57,10 +57,10 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
     const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1400, height: 900 }, 'compras');
 
     await pagina.setInputFiles('#fileCompras', archivosDelMes(dir));
-    await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+    await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
     const msg = await pagina.textContent('#comprasUploadMsg');
     assert.match(msg, /✓ 5 docs cargados/);
-    assert.match(msg, /1 facturas\/exportaciones omitidas/);
+    assert.match(msg, /1 factura\/exportación omitida/);
     assert.equal(await pagina.textContent('#cResTotal'), '5');
     assert.equal(await pagina.locator('#tbComprasBody tr').count(), 5);
     await captura(pagina, 'compras_registro');

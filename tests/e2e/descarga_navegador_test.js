@@ -55,19 +55,19 @@ const estadoPanel = (pagina) => pagina.evaluate(() => ({
 }));
 
 // Waits for the panel to reach a state; a failure shows the panel as it stood.
-async function esperarPanel(pagina, cond, espera = 60000) {
+async function esperarPanel(pagina, cond, espera = 60000, arg = null) {
   try {
-    await pagina.waitForFunction(cond, null, { timeout: espera });
+    await pagina.waitForFunction(cond, arg, { timeout: espera });
   } catch (e) {
     throw new Error(e.message + '\n' + JSON.stringify(await estadoPanel(pagina), null, 1));
   }
 }
 
-function esperarFin(pagina) {
-  return esperarPanel(pagina, () => {
+function esperarFin(pagina, final = 'Descarga completada') {
+  return esperarPanel(pagina, (f) => {
     const r = document.getElementById('resCorreo');
-    return r.style.display !== 'none' && r.style.visibility !== 'hidden' && /^Descarga completada/.test(r.textContent.trim());
-  }, 90000);
+    return r.style.display !== 'none' && r.style.visibility !== 'hidden' && r.textContent.trim().startsWith(f);
+  }, 90000, final);
 }
 
 test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí al archivo del mes', { timeout: 480000 }, async () => {
@@ -161,10 +161,12 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     e = await estadoPanel(pagina);
     assert.deepEqual([e.iniciar, e.detener], [false, false]);
     segunda.soltar();
-    await esperarFin(pagina);
+    // The stop reads as a stop, with what was kept.
+    await esperarFin(pagina, 'Descarga detenida por el usuario');
     e = await estadoPanel(pagina);
     assert.deepEqual([e.iniciar, e.detener], [true, false]);
-    assert.equal(e.mensaje, 'Descarga completada — 9 documentos. Ver pestaña Bandeja de Entrada.');
+    assert.equal(e.mensaje, 'Descarga detenida por el usuario — 9 documentos descargados hasta ese momento.Ver pestaña Bandeja de Entrada.');
+    assert.equal(e.etiqueta, '⏹ Detenida por el usuario');
     assert.ok(!/Clientes/.test(e.log), 'la parada llegó antes de la segunda carpeta:\n' + e.log);
     assert.equal(await pagina.evaluate(() => bandejaCorreo.length), 9);
 

@@ -47,6 +47,7 @@ const DIALOGOS = [
   { nombre: 'códigos del sujeto excluido', abrir: () => { genA5(); editarSEQrst(0); }, capa: 'seQrstModal', fuera: false },
   { nombre: 'reemplazar o agregar a la descarga', abrir: () => confirmarModo(() => {}), capa: 'modalModo', fuera: true },
   { nombre: 'explorador de archivos', abrir: () => abrirExplorador(), capa: 'expModal', fuera: true, listo: '#expLista' },
+  { nombre: 'contraseña de una cuenta', abrir: () => { pedirContrasena('Nueva contraseña de aplicación para:', 'a@b.test'); }, capa: 'pedirPassModal', fuera: false },
 ];
 
 function visible(pagina, id) {

@@ -51,12 +51,12 @@ test('una factura de sujeto excluido da el mismo registro por Compras y por Suje
   const porAnexo = await paginaDentro(navegador, motor, { width: 1280, height: 800 }, 'anexo5');
   try {
     await porCompras.pagina.setInputFiles('#fileCompras', ruta);
-    await porCompras.pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
+    await porCompras.pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
     const msg = await porCompras.pagina.textContent('#comprasUploadMsg');
     // The register does not show it, so the message says where it went.
     assert.match(msg, /1 → Sujetos Excluidos/);
     await porAnexo.pagina.setInputFiles('#a5File', ruta);
-    await porAnexo.pagina.waitForSelector('#a5UploadMsg:has-text("1 cargados")');
+    await porAnexo.pagina.waitForSelector('#a5UploadMsg:has-text("1 cargado,")');
 
     const a = await registroDe(porCompras.pagina, SE);
     const b = await registroDe(porAnexo.pagina, SE);
@@ -69,7 +69,7 @@ test('una factura de sujeto excluido da el mismo registro por Compras y por Suje
     // Loaded again through the other road it is the same document: no second record.
     await porCompras.pagina.evaluate(() => sp('anexo5', null));
     await porCompras.pagina.setInputFiles('#a5File', ruta);
-    await porCompras.pagina.waitForSelector('#a5UploadMsg:has-text("1 duplicados")');
+    await porCompras.pagina.waitForSelector('#a5UploadMsg:has-text("1 duplicado,")');
     assert.equal(await porCompras.pagina.evaluate(() => docs.length), 1);
     // The annex names the subject, not the buying company.
     await porCompras.pagina.evaluate(() => { document.getElementById('a5Mes').value = '03'; document.getElementById('a5Anio').value = '2025'; genA5(); });
@@ -87,8 +87,9 @@ test('un JSON que no es un DTE no entra ni a Compras ni a Ventas', { timeout: 90
   const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 800 }, 'compras');
   try {
     await pagina.setInputFiles('#fileCompras', hola);
-    await pagina.waitForFunction(() => /docs cargados/.test(document.getElementById('comprasUploadMsg').textContent));
-    assert.match(await pagina.textContent('#comprasUploadMsg'), /✓ 0 docs cargados.*1 no reconocido como DTE/s);
+    await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
+    // Nothing taken is no success, and the file is named in the message.
+    assert.match(await pagina.textContent('#comprasUploadMsg'), /⚠ 0 docs cargados.*1 no reconocido como DTE.*No reconocido como DTE: hola\.json/s);
     assert.equal(await pagina.evaluate(() => docs.length), 0);
 
     await pagina.evaluate(() => sp('ventas', null));

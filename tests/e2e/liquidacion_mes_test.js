@@ -111,13 +111,13 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
 
     await pagina.click('.nb:has-text("Retenciones")');
     await pagina.setInputFiles('#retFile', path.join(dir, 'retencion.json'));
-    await pagina.waitForSelector('#retUploadMsg:has-text("1 cargados")');
+    await pagina.waitForSelector('#retUploadMsg:has-text("1 cargado,")');
     await pagina.click('.nb:has-text("Anticipo 2%")');
     await pagina.setInputFiles('#antFile', path.join(dir, 'anticipo.json'));
-    await pagina.waitForSelector('#antUploadMsg:has-text("1 cargados")');
+    await pagina.waitForSelector('#antUploadMsg:has-text("1 cargado,")');
     await pagina.click('.nb:has-text("Sujetos Excluidos")');
     await pagina.setInputFiles('#a5File', path.join(dir, 'sujeto.json'));
-    await pagina.waitForSelector('#a5UploadMsg:has-text("1 cargados")');
+    await pagina.waitForSelector('#a5UploadMsg:has-text("1 cargado,")');
 
     // The settlement opens over the current panel and takes the period of the book shown.
     await pagina.click('.nb:has-text("Libro Compras")');

@@ -119,9 +119,11 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
     assert.equal(await pagina.isChecked('#soloDTE'), true, 'el doble clic desmarcó "Solo DTE"');
     assert.equal(await pagina.isChecked('#todasCarpetas'), false);
 
-    // The password corrected from its card.
-    pagina.once('dialog', (d) => d.accept(CLAVE));
+    // The password corrected from its card, typed in a field that hides it.
     await pagina.click('#cuentasGuardadas .cuenta-card button[title="Contraseña"]');
+    assert.equal(await pagina.getAttribute('#pedirPassCaja', 'type'), 'password');
+    await pagina.fill('#pedirPassCaja', CLAVE);
+    await pagina.click('#pedirPassModal button:has-text("Guardar")');
     await esperar(pagina, () => document.querySelector('#velarixToasts') && /Contraseña actualizada/.test(document.querySelector('#velarixToasts').textContent), null, 15000);
 
     // A reload while the engine waits on the linked file: the page comes back following the job.

@@ -64,7 +64,7 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
   await pagina.waitForFunction(() => /cargados/.test(document.getElementById('ventasUploadMsg').textContent));
   const mensaje = await pagina.textContent('#ventasUploadMsg');
   assert.match(mensaje, /10 cargados\./);
-  assert.match(mensaje, /1 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 1 documento\(s\) como ANULADOS\./);
+  assert.match(mensaje, /1 evento de invalidación detectado \(no es una venta\): marcó 1 documento como ANULADOS\./);
 
   // The range of invoices of one day, typed in the manual dialog.
   await pagina.evaluate(() => { document.getElementById('vMes').value = '03'; document.getElementById('vAnio').value = '2025'; agregarVentaManual(); });

@@ -195,8 +195,9 @@ TEST(Ventana, AbreElNavegadorPlantadoConSusArgumentosYNoDejaZombis) {
     fs::permissions(exe, fs::perms::owner_all);
     setenv("VELARIX_HOME", casa.c_str(), 1);
     setenv("ProgramFiles", pf.c_str(), 1);
+    setenv("DISPLAY", ":0", 1);
 
-    _abrir_ventana_app("http://127.0.0.1:18765");
+    EXPECT_TRUE(_abrir_ventana_app("http://127.0.0.1:18765"));
     ASSERT_TRUE(esperar_archivo(salida));
     const std::string perfil = (casa / ".velarix_web").string();
     std::string esperado = "--app=http://127.0.0.1:18765\n--user-data-dir=" + perfil +
@@ -209,6 +210,38 @@ TEST(Ventana, AbreElNavegadorPlantadoConSusArgumentosYNoDejaZombis) {
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(hijos_zombis(), 0);
+    unsetenv("ProgramFiles");
+    unsetenv("VELARIX_HOME");
+    unsetenv("DISPLAY");
+}
+
+// Without a graphical session no browser is started (it would only print its own errors) and
+// the console says how to open the address by hand.
+TEST(Ventana, SinPantallaNoLanzaNadaYDiceComoAbrirLaDireccion) {
+    CarpetaTemporal t;
+    const fs::path casa = t.ruta() / "casa", pf = t.ruta() / "pf";
+    fs::create_directories(casa);
+    const fs::path exe = pf / EDGE, salida = t.ruta() / "lanzado.txt";
+    escribir(exe, "#!/bin/sh\necho si > '" + salida.string() + "'\n");
+    fs::permissions(exe, fs::perms::owner_all);
+    setenv("VELARIX_HOME", casa.c_str(), 1);
+    setenv("ProgramFiles", pf.c_str(), 1);
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string antes_d = display ? display : "", antes_w = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+
+    EXPECT_FALSE(_abrir_ventana_app("http://127.0.0.1:18770"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(salida));
+    const std::string aviso = _aviso_sin_ventana("http://127.0.0.1:18770");
+    EXPECT_NE(aviso.find("No se pudo abrir la ventana de Velarix"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("Abra a mano esta dirección en un navegador"), std::string::npos) << aviso;
+    EXPECT_NE(aviso.find("http://127.0.0.1:18770"), std::string::npos) << aviso;
+
+    if (display) setenv("DISPLAY", antes_d.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", antes_w.c_str(), 1);
     unsetenv("ProgramFiles");
     unsetenv("VELARIX_HOME");
 }

@@ -81,7 +81,7 @@ function _expContenido() {
   if (!c) return [];
   if (r.length === 1) {
     return (c.anios || []).map((a) => carpeta(a.anio, 'ti-calendar',
-      (a.meses || []).length + ' meses · ' + _expSuma(a.meses) + ' archivos', { contribuyente: r[0], anio: a.anio }));
+      _contar((a.meses || []).length, 'mes', 'meses') + ' · ' + _contar(_expSuma(a.meses), 'archivo', 'archivos'), { contribuyente: r[0], anio: a.anio }));
   }
   const a = _expBuscar(c.anios, 'anio', r[1]);
   if (!a) return [];

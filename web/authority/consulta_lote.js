@@ -6,8 +6,24 @@ window._mhFallosGuardados = [];
 
 const _MSG_SIN_CONEXION_MH = 'No se pudo conectar con el Ministerio de Hacienda.';
 
+// "Detener" of the progress box: the batch under way ends after the group it is waiting for,
+// and what was not asked yet is reported as stopped, not as failed.
+let _mhDetenido = false;
+
+function _mhDetenerLote() {
+  _mhDetenido = true;
+  const b = _porId('mhDetener');
+  if (b) { b.disabled = true; b.textContent = 'Deteniendo…'; }
+}
+
+function _mhDetencionPedida() {
+  return _mhDetenido;
+}
+
 function _mhBarra(actual, total, texto) {
   let caja = _porId('mhProgreso');
+  // A box that was closed (or never shown) starts a new batch, with no stop pending.
+  if (!caja || caja.style.display === 'none') _mhDetenido = false;
   if (!caja) {
     caja = _nodo('div', {
       id: 'mhProgreso',
@@ -27,6 +43,8 @@ function _mhBarra(actual, total, texto) {
     ]),
     _nodo('div', { className: 'mhBarraCuenta', style: 'font-weight:bold;color:#1a3a6b;margin-top:6px', text: actual + ' de ' + total + '  (' + pct + '%)' }),
     _nodo('div', { style: 'font-size:11px;color:#999', text: 'No cierre esta ventana' }),
+    _nodo('button', { type: 'button', id: 'mhDetener', className: 'btn btn-danger', style: 'margin-top:10px',
+      text: _mhDetenido ? 'Deteniendo…' : 'Detener', disabled: _mhDetenido, onclick: () => { _mhDetenerLote(); } }),
   ].forEach((n) => caja.appendChild(n));
 }
 
@@ -43,6 +61,10 @@ function _falloRed(nombre) {
   return { ok: false, motivo: 'red', archivo: nombre, mensaje: _MSG_SIN_CONEXION_MH };
 }
 
+function _noConsultado(nombre) {
+  return { ok: false, motivo: 'detenido', archivo: nombre, mensaje: 'No se consultó: la consulta se detuvo antes de llegar a este archivo.' };
+}
+
 // One request per group of 4, one after the other: the engine then queries the files of a
 // group one by one with its own pauses; parallel bursts are what the authority refuses.
 async function _mhLote(archivos, conBarra) {
@@ -50,6 +72,10 @@ async function _mhLote(archivos, conBarra) {
   const resultados = [];
   for (let i = 0; i < lista.length; i += 4) {
     const grupo = lista.slice(i, i + 4);
+    if (_mhDetenido) {
+      grupo.forEach((it) => { resultados.push(_noConsultado(it.nombre)); });
+      continue;
+    }
     let recibidos = [];
     try {
       const r = await _postJson('/api/completar-mh',
@@ -146,7 +172,9 @@ async function completarDesdeMH() {
   _mhBarra(0, total, 'Preparando documentos...');
   const pares = [];
   const lista = await _listaServidor();
-  for (let pos = 0; pos < total; pos += 5) {
+  let consultados = 0;
+  for (let pos = 0; pos < total && !_mhDetenido; pos += 5) {
+    consultados = Math.min(pos + 5, total);
     const items = (await Promise.all(pendientes.slice(pos, pos + 5).map((d) => _itemDeBandeja(d, lista)))).filter(Boolean);
     if (items.length) {
       const res = await _mhLote(items.map((it) => ({ nombre: it.nombre, datos: it.datos })), false);
@@ -155,10 +183,15 @@ async function completarDesdeMH() {
     _mhBarra(Math.min(pos + 5, total), total, 'Obteniendo documentos oficiales...');
     if (items.length && pos + 5 < total) await _esperar(10);
   }
+  // What the stop left unasked stays in the inbox as it was: not a failure of the authority.
+  const noConsultados = pares.filter((p) => p.res && p.res.motivo === 'detenido').length;
+  const detenida = _mhDetenido && (consultados < total || noConsultados > 0);
+  const sinConsultar = total - consultados + noConsultados;
   const obtenidos = [];
   const fallos = [];
   let anulados = 0;
   pares.forEach((p) => {
+    if (p.res && p.res.motivo === 'detenido') return;
     if (p.res && p.res.ok && p.res.doc) {
       _fusionarCompletado(p.rec, p.res);
       obtenidos.push(p.rec);
@@ -185,6 +218,10 @@ async function completarDesdeMH() {
     }
     if (fallos.length) msg += '\n\n' + fallos.length + ' no se pudieron obtener.';
     velarixNotify(msg, anulados ? 'err' : 'ok');
+  }
+  if (detenida) {
+    velarixNotify('Consulta detenida por el usuario: ' + _contar(sinConsultar, 'documento quedó', 'documentos quedaron') +
+      ' sin consultar en la bandeja. Puede seguir después con el mismo botón.', 'info');
   }
   _mhInforme(total, obtenidos.length, 0, fallos, limp);
 }

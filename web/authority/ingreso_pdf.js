@@ -121,7 +121,7 @@ async function _continuarIngresoPDF(carga, msg) {
   _mhBarraCerrar();
   const omitidos = carga.pdfOmitidos + duplicados;
   if (!pend.length) {
-    _mensajeIngreso(msg, ['✓ ' + carga.agregados + ' docs cargados desde JSON ',
+    _mensajeIngreso(msg, ['✓ ' + _contar(carga.agregados, 'doc cargado', 'docs cargados') + ' desde JSON ',
       _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info')], 9000);
     _redibujarAreas('carga-informada', carga, msg);
     _autoSetPeriodo();
@@ -164,13 +164,13 @@ async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
   _redibujarAreas('ventas-cambiadas');
-  const insignias = ['✓ ' + ((docsCargados || 0) + nuevos.length) + ' docs cargados'];
-  function poner(n, texto, clase, titulo) { if (n > 0) insignias.push(' ', _insignia(n + ' ' + texto, clase, titulo)); }
-  poner(nuevos.length, 'obtenidos de Hacienda', 'b-ok');
-  poner(omitidosDup, 'PDF omitidos: ya venían en su JSON', 'b-info');
-  poner(ventas, 'eran ventas (no van a Compras)', 'b-info', 'Los documentos tipo 01 y 11 son ventas: no pertenecen al libro de compras');
-  poner(dup, 'ya estaban cargados', 'b-info');
-  poner(fallos.length, 'no se pudieron', 'b-err');
+  const insignias = ['✓ ' + _contar((docsCargados || 0) + nuevos.length, 'doc cargado', 'docs cargados')];
+  function poner(n, uno, varios, clase, titulo) { if (n > 0) insignias.push(' ', _insignia(_contar(n, uno, varios), clase, titulo)); }
+  poner(nuevos.length, 'obtenido de Hacienda', 'obtenidos de Hacienda', 'b-ok');
+  poner(omitidosDup, 'PDF omitido: ya venía en su JSON', 'PDF omitidos: ya venían en su JSON', 'b-info');
+  poner(ventas, 'era venta (no va a Compras)', 'eran ventas (no van a Compras)', 'b-info', 'Los documentos tipo 01 y 11 son ventas: no pertenecen al libro de compras');
+  poner(dup, 'ya estaba cargado', 'ya estaban cargados', 'b-info');
+  poner(fallos.length, 'no se pudo', 'no se pudieron', 'b-err');
   _mensajeIngreso(msg, insignias, 9000);
   if (carga) _redibujarAreas('carga-informada', carga, msg);
   _mhInforme(pend.length, nuevos.length, dup, fallos, limpios);

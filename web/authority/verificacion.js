@@ -83,7 +83,7 @@ function validarTodosMH() {
 // Runs the look-ups in batches of 4 in parallel, 10 ms after each batch has settled.
 async function _verificarEnTandas(lista, soloEstado, alResultado) {
   const n = lista.length;
-  for (let i = 0; i < n; i += 4) {
+  for (let i = 0; i < n && !_mhDetencionPedida(); i += 4) {
     const tanda = lista.slice(i, i + 4);
     const res = await Promise.all(tanda.map((d) => _consultaEstadoMH(d, null, soloEstado)));
     tanda.forEach((d, k) => { alResultado(d, res[k]); });
@@ -116,8 +116,10 @@ async function verificarTodosEnMH() {
     lista.length - ok ? { texto: ['No se pudieron verificar'], n: lista.length - ok, color: '#856404' } : null,
   ]));
   if (anulados) {
-    c.appendChild(_cajaAviso('#fde8e8', ['Los ', _nodo('b', { text: anulados + ' documento(s) anulados' }), ' quedaron marcados y ',
-      _nodo('b', { text: 'no viajarán al Libro ni a los anexos' }), '. Puede verlos filtrando la columna Archivos.']));
+    const uno = anulados === 1;
+    c.appendChild(_cajaAviso('#fde8e8', [uno ? 'El ' : 'Los ', _nodo('b', { text: uno ? 'documento anulado' : anulados + ' documentos anulados' }),
+      uno ? ' quedó marcado y ' : ' quedaron marcados y ',
+      _nodo('b', { text: uno ? 'no viajará al Libro ni a los anexos' : 'no viajarán al Libro ni a los anexos' }), '. Puede verlos filtrando la columna Archivos.']));
   }
   c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
 }
@@ -183,8 +185,10 @@ async function _ejecutarValidacionMH() {
   if (fallidos.length && window._valMHMotivo) c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Motivo:' }), ' ' + window._valMHMotivo]));
   if (fallidos.length) c.appendChild(_listaFallidosMH());
   if (anulados) {
-    c.appendChild(_cajaAviso('#fde8e8', ['Los ', _nodo('b', { text: anulados + ' anulado(s)' }), ' quedaron marcados y ',
-      _nodo('b', { text: 'no viajarán al libro ni a los anexos' }), '.']));
+    const uno = anulados === 1;
+    c.appendChild(_cajaAviso('#fde8e8', [uno ? 'El ' : 'Los ', _nodo('b', { text: uno ? 'anulado' : anulados + ' anulados' }),
+      uno ? ' quedó marcado y ' : ' quedaron marcados y ',
+      _nodo('b', { text: uno ? 'no viajará al libro ni a los anexos' : 'no viajarán al libro ni a los anexos' }), '.']));
   }
   c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
 }

@@ -99,7 +99,7 @@ function _impAnexo(cfg) {
     return;
   }
   cont.replaceChildren();
-  cont.appendChild(_nodo('b', { text: 'Se encontraron ' + orden.length + ' receptores con ' + cfg.etiqueta + ' en la Bandeja.' }));
+  cont.appendChild(_nodo('b', { text: (orden.length === 1 ? 'Se encontró ' : 'Se encontraron ') + _contar(orden.length, 'receptor', 'receptores') + ' con ' + cfg.etiqueta + ' en la Bandeja.' }));
   cont.appendChild(_nodo('div', { style: 'font-size:12px;margin:6px 0', text: 'Marque los receptores que desea importar ahora. Los demás se quedan en la bandeja (no se borran).' }));
   const botones = _nodo('div', { className: 'row' });
   const todos = _nodo('button', { className: 'btn', text: 'Marcar todos' });
@@ -119,7 +119,7 @@ function _impAnexo(cfg) {
     chk.dataset.idx = String(i);
     fila.appendChild(chk);
     fila.appendChild(_nodo('span', { style: 'flex:1', text: r }));
-    fila.appendChild(_nodo('span', { className: 'badge bi', text: grupos.get(r).length + ' docs' }));
+    fila.appendChild(_nodo('span', { className: 'badge bi', text: _contar(grupos.get(r).length, 'doc', 'docs') }));
     lista.appendChild(fila);
   });
   cont.appendChild(lista);

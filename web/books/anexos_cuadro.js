@@ -333,7 +333,7 @@ function _anxTomarNuevo(d) {
 function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
   // Files whose text could not be read are named, each with why.
   const ilegibles = n.ilegibles && n.ilegibles.length ? ' No se pudieron leer: ' + n.ilegibles.join(', ') + '.' : '';
-  _anxMensaje(msgId, 'as', 'check', n.nuevos + ' cargados, ' + n.dup + ' duplicados, ' + n.errores + ' errores.' + extra + ilegibles, ms);
+  _anxMensaje(msgId, 'as', 'check', _contar(n.nuevos, 'cargado', 'cargados') + ', ' + _contar(n.dup, 'duplicado', 'duplicados') + ', ' + _contar(n.errores, 'error', 'errores') + '.' + extra + ilegibles, ms);
   if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
   regenerar();
 }

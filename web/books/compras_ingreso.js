@@ -58,10 +58,23 @@ function _bandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
+// The question of an empty inbox names the mail accounts the download would read: the ticked
+// ones, or every saved one when none is ticked.
+function _preguntaBandejaVacia() {
+  let lista = [];
+  try { lista = Array.isArray(cuentasGuardadas) ? cuentasGuardadas : []; } catch (e) { lista = []; }
+  const marcadas = lista.filter((c) => c && c.activa !== false && c.email);
+  const nombres = (marcadas.length ? marcadas : lista.filter((c) => c && c.email)).map((c) => String(c.email));
+  let pregunta = '¿Ir al panel Correo para agregar una cuenta y descargar?';
+  if (nombres.length === 1) pregunta = '¿Ir al correo ' + nombres[0] + ' para descargar?';
+  else if (nombres.length > 1) pregunta = '¿Ir al panel Correo para descargar de ' + nombres.join(', ') + '?';
+  return 'La Bandeja de Entrada está vacía.\n\n' + pregunta;
+}
+
 function importarDesdeCorreo() {
   const bandeja = _bandeja();
   if (!bandeja.length) {
-    if (confirm('La Bandeja de Entrada está vacía.\n\n¿Ir al correo Gmail para descargar?')) {
+    if (confirm(_preguntaBandejaVacia())) {
       sp('correo', document.querySelector('.nb'));
     }
     return;
@@ -98,8 +111,8 @@ function importarDesdeCorreo() {
     const lineas = ['No hay documentos aptos para el Libro de Compras en la bandeja.'];
     if (cuenta.sinJSON) lineas.push('• ' + cuenta.sinJSON + ' solo tienen PDF y todavía no se han validado.', '   Use el botón "Completar desde Hacienda" y vuelva a importar.');
     if (cuenta.sinSelloBandeja) lineas.push('• ' + cuenta.sinSelloBandeja + ' sin sello de recepción (quedaron en bandeja — use "Validar MH")');
-    if (cuenta.noLibro) lineas.push('• ' + cuenta.noLibro + ' son de tipos que no van al Libro o no tienen fecha');
-    if (cuenta.duplicados) lineas.push('• ' + cuenta.duplicados + ' son duplicados');
+    if (cuenta.noLibro) lineas.push('• ' + cuenta.noLibro + (cuenta.noLibro === 1 ? ' es de un tipo que no va al Libro o no tiene fecha' : ' son de tipos que no van al Libro o no tienen fecha'));
+    if (cuenta.duplicados) lineas.push('• ' + cuenta.duplicados + (cuenta.duplicados === 1 ? ' es duplicado' : ' son duplicados'));
     alert(lineas.join('\n'));
     return;
   }
@@ -150,7 +163,7 @@ function _filaReceptor(g, i) {
   return _nodo('label', { style: 'display:flex;gap:6px;align-items:center;padding:3px 0' }, [
     _nodo('input', { type: 'checkbox', className: 'impRec', checked: !g.ajeno, 'data-i': String(i) }),
     _nodo('span', { text: g.r }),
-    _nodo('span', { className: 'pill', style: 'background:#e8eef7;border-radius:9px;padding:0 6px', text: g.docs.length + ' docs' }),
+    _nodo('span', { className: 'pill', style: 'background:#e8eef7;border-radius:9px;padding:0 6px', text: _contar(g.docs.length, 'doc', 'docs') }),
   ]);
 }
 
@@ -162,7 +175,7 @@ function _dialogoReceptores(grupos, nPropios, nAjenos) {
   const aparte = _nodo('div', { id: 'impListaAjenos', style: estilo + ';background:#fff8e1' });
   grupos.forEach((g, i) => { (g.ajeno ? aparte : lista).appendChild(_filaReceptor(g, i)); });
   [
-    _nodo('b', { text: 'Se encontraron ' + grupos.length + ' receptores en la Bandeja de Entrada.' }),
+    _nodo('b', { text: (grupos.length === 1 ? 'Se encontró ' : 'Se encontraron ') + _contar(grupos.length, 'receptor', 'receptores') + ' en la Bandeja de Entrada.' }),
     _nodo('p', null, ['Marque los receptores cuyos documentos desea importar a Compras. Los demás se quedan en la bandeja (no se borran) para importarlos después. ',
       _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
       ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
@@ -227,19 +240,25 @@ function _importarDocsACompras(aptos, sinJSON) {
   });
   _refrescarTrasCarga();
   renderDocs(_bandeja());
-  const badges = [_insignia('✓ ' + importados + ' importados', 'b-ok')];
-  function mas(n, texto, titulo, clase) { if (n > 0) badges.push(' ', _insignia(n + ' ' + texto, clase || 'b-info', titulo)); }
-  mas(yaEstaban, 'ya estaban en Compras');
-  mas(propios, 'emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)',
+  const badges = [_insignia('✓ ' + _contar(importados, 'importado', 'importados'), 'b-ok')];
+  // Each badge's words agree with its count: [singular, plural].
+  function mas(n, texto, titulo, clase) {
+    if (n > 0) badges.push(' ', _insignia(n + ' ' + (n === 1 ? texto[0] : texto[1]), clase || 'b-info', titulo));
+  }
+  mas(yaEstaban, ['ya estaba en Compras', 'ya estaban en Compras']);
+  mas(propios, ['emitido por usted (posible venta, fuera del libro — revise «¿Son ventas?»)', 'emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)'],
     'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.', 'b-err');
-  mas(ajenas, 'dirigidos a otro contribuyente (fuera del libro — revise «Otro contribuyente»)',
+  mas(ajenas, ['dirigido a otro contribuyente (fuera del libro — revise «Otro contribuyente»)', 'dirigidos a otro contribuyente (fuera del libro — revise «Otro contribuyente»)'],
     'El NIT, DUI o NRC del receptor no es el del contribuyente activo: no cuentan en el libro, los anexos ni la liquidación hasta que usted elija «Dejarlos en Compras».', 'b-err');
-  mas(cuenta.noLibro, 'no-Libro (quedan en bandeja)', 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
-  mas(cuenta.duplicados, 'duplicados omitidos');
-  mas(cuenta.sinSelloImp, 'sin sello (importados — verifíquelos con Validar MH)', 'Se importaron con su autorización. Verifique su estado real con el botón Validar MH.', 'b-warn');
-  mas(cuenta.sinSelloBandeja, 'sin sello (quedaron en bandeja)', 'Sin sello de recepción: quedaron en la bandeja. Use Validar MH para comprobar su estado real.', 'b-warn');
-  mas(cuenta.anulados, 'anulados en Hacienda (no se importaron)', 'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
-  mas(cuenta.sinJSON, 'sin JSON (omitidos)');
+  mas(cuenta.noLibro, ['no-Libro (queda en bandeja)', 'no-Libro (quedan en bandeja)'], 'Tipos que no van al Libro de Compras o sin fecha — se quedan en la bandeja');
+  mas(cuenta.duplicados, ['duplicado omitido', 'duplicados omitidos']);
+  mas(cuenta.sinSelloImp, ['sin sello (importado — verifíquelo con Validar MH)', 'sin sello (importados — verifíquelos con Validar MH)'],
+    'Se importaron con su autorización. Verifique su estado real con el botón Validar MH.', 'b-warn');
+  mas(cuenta.sinSelloBandeja, ['sin sello (quedó en bandeja)', 'sin sello (quedaron en bandeja)'],
+    'Sin sello de recepción: quedaron en la bandeja. Use Validar MH para comprobar su estado real.', 'b-warn');
+  mas(cuenta.anulados, ['anulado en Hacienda (no se importó)', 'anulados en Hacienda (no se importaron)'],
+    'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
+  mas(cuenta.sinJSON, ['sin JSON (omitido)', 'sin JSON (omitidos)']);
   _msgCompras(badges, 8000);
   return { importados: importados, yaEstaban: yaEstaban, propios: propios, ajenas: ajenas };
 }
@@ -551,8 +570,8 @@ function _avisoJSON(carga) {
     caja.appendChild(document.createTextNode(' '));
     caja.appendChild(_nodo('span', { className: 'badge ' + clase, title: titulo || null }, hijos));
   }
-  poner(carga.rescatados, [carga.rescatados + ' JSON con formato irregular, recuperados'], 'b-ok');
-  poner(carga.propios, [carga.propios + ' emitidos por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)'], 'b-err',
+  poner(carga.rescatados, [_contar(carga.rescatados, 'JSON con formato irregular, recuperado', 'JSON con formato irregular, recuperados')], 'b-ok');
+  poner(carga.propios, [_contar(carga.propios, 'emitido', 'emitidos') + ' por usted (posibles ventas, fuera del libro — revise «¿Son ventas?»)'], 'b-err',
     'Usted es el emisor de estos documentos: son ventas suyas. No cuentan en el Libro de Compras ni en el Anexo 3 hasta que usted decida.');
   if (carga.ajenos.size) {
     poner(carga.ajenos.size, [_contar(carga.ajenos.size, 'dirigido a otro contribuyente', 'dirigidos a otro contribuyente') + ' ',
@@ -575,22 +594,35 @@ function _avisoJSON(carga) {
   let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
-  if (recibe) poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas de consumidor final omitidas'], 'b-info', tituloVentas);
+  if (recibe) poner(carga.ventasOmitidas, [_contar(carga.ventasOmitidas, 'factura de consumidor final omitida', 'facturas de consumidor final omitidas')], 'b-info', tituloVentas);
   else {
-    poner(carga.ventasOmitidas, [carga.ventasOmitidas + ' facturas/exportaciones omitidas ', _nodo('a', {
+    poner(carga.ventasOmitidas, [_contar(carga.ventasOmitidas, 'factura/exportación omitida', 'facturas/exportaciones omitidas') + ' ', _nodo('a', {
       href: '#', text: '¿es Zona Franca?', onclick: (ev) => { ev.preventDefault(); _ayudaZonaFranca(); },
     })], 'b-info', tituloVentas);
   }
   poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
-  poner(carga.eventos, [carga.eventos + ' eventos de invalidación aplicados'], 'b-warn',
+  poner(carga.eventos, [_contar(carga.eventos, 'evento de invalidación aplicado', 'eventos de invalidación aplicados')], 'b-warn',
     'Archivos de invalidación: marcaron como anulados los documentos que invalidan; no se cargan como documentos.');
-  poner(carga.ilegibles.length, [carga.ilegibles.length + ' JSON no se pudieron leer'], 'b-err',
+  poner(carga.ilegibles.length, [carga.ilegibles.length + (carga.ilegibles.length === 1 ? ' JSON no se pudo leer' : ' JSON no se pudieron leer')], 'b-err',
     carga.ilegibles.slice(0, 20).join(', ').replace(/"/g, ''));
-  poner(carga.omitidos.length, [carga.omitidos.length + ' archivo(s) omitidos'], 'b-warn',
+  poner(carga.omitidos.length, [_contar(carga.omitidos.length, 'archivo omitido', 'archivos omitidos')], 'b-warn',
     'No se pudieron leer o no son JSON, PDF ni imagen: ' + carga.omitidos.slice(0, 20).join(', ').replace(/"/g, ''));
   poner(carga.sinConsulta.length, [carga.sinConsulta.length + ' PDF/imagen sin consultar en Hacienda'], 'b-warn',
     'La consulta a Hacienda de estos archivos no está disponible: ' + carga.sinConsulta.slice(0, 20).join(', ').replace(/"/g, ''));
+  // The files that were not taken, by name, in the message itself: a badge's tooltip is not read.
+  for (const [lista, uno, varios] of [[carga.noDTE, 'No reconocido como DTE: ', 'No reconocidos como DTE: '],
+    [carga.ilegibles, 'No se pudo leer: ', 'No se pudieron leer: '],
+    [carga.omitidos, 'Omitido (no es JSON, PDF ni imagen, o no se pudo leer): ', 'Omitidos (no son JSON, PDF ni imagen, o no se pudieron leer): ']]) {
+    if (!lista.length) continue;
+    const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
+    caja.appendChild(_nodo('div', { className: 'avisoArchivos', text: (lista.length === 1 ? uno : varios) + lista.slice(0, 20).join(', ') + mas }));
+  }
   return caja;
+}
+
+// Whether some file of the load was not taken: its message then stays until the next load.
+function _cargaConFallos(carga) {
+  return !!(carga.noDTE.length || carga.ilegibles.length || carga.omitidos.length);
 }
 
 // The message of a load the tax authority's intake finished ends with the load's badges.
@@ -599,7 +631,9 @@ _alRedibujar(['carga-informada'], (carga, msg) => { if (msg) msg.appendChild(_av
 let _ultimaCarga = null;
 
 async function _finCarga(carga) {
-  _msgCompras(['✓ ' + carga.agregados + ' docs cargados', _avisoJSON(carga)], 9000);
+  const fallos = _cargaConFallos(carga);
+  _msgCompras([(fallos && !carga.agregados ? '⚠ ' : '✓ ') + _contar(carga.agregados, 'doc cargado', 'docs cargados'), _avisoJSON(carga)],
+    fallos ? 0 : 9000);
   if (carga.otroPeriodo.length) {
     velarixNotify('Atención: ' + _contar(carga.otroPeriodo.length, 'documento ya cargado fue reemplazado', 'documentos ya cargados fueron reemplazados') +
       ' por una copia con fecha de otro período (mismo código de generación):\n' + carga.otroPeriodo.slice(0, 5).join('\n'), 'err');

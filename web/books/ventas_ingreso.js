@@ -200,9 +200,9 @@ function _vMensajeCarga(caja, c) {
   const aviso = _nodo('div', { className: c.ajenas ? 'alert alert-warning' : 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
   const texto = aviso.appendChild(_nodo('span'));
-  let txt = c.ok + ' cargados';
-  if (c.dup > 0) txt += ', ' + c.dup + ' duplicados';
-  if (c.err > 0) txt += ', ' + c.err + ' errores';
+  let txt = _contar(c.ok, 'cargado', 'cargados');
+  if (c.dup > 0) txt += ', ' + _contar(c.dup, 'duplicado', 'duplicados');
+  if (c.err > 0) txt += ', ' + _contar(c.err, 'error', 'errores');
   if (c.noDTE.length > 0) txt += ', ' + _contar(c.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE');
   if (c.incompletos.length > 0) txt += ', ' + _contar(c.incompletos.length, 'no cargado por datos faltantes', 'no cargados por datos faltantes');
   texto.appendChild(document.createTextNode(txt + '.'));
@@ -215,11 +215,11 @@ function _vMensajeCarga(caja, c) {
   }
   if (_eventosInval > 0) {
     texto.appendChild(_nodo('br'));
-    texto.appendChild(_nodo('b', { text: _eventosInval + ' evento(s) de invalidación' }));
-    texto.appendChild(document.createTextNode(' detectados (no son ventas): '));
+    texto.appendChild(_nodo('b', { text: _contar(_eventosInval, 'evento de invalidación', 'eventos de invalidación') }));
+    texto.appendChild(document.createTextNode(_eventosInval === 1 ? ' detectado (no es una venta): ' : ' detectados (no son ventas): '));
     if (_invalAplicados > 0) {
-      texto.appendChild(document.createTextNode('marcaron '));
-      texto.appendChild(_nodo('b', { text: _invalAplicados + ' documento(s) como ANULADOS' }));
+      texto.appendChild(document.createTextNode(_eventosInval === 1 ? 'marcó ' : 'marcaron '));
+      texto.appendChild(_nodo('b', { text: _contar(_invalAplicados, 'documento', 'documentos') + ' como ANULADOS' }));
       texto.appendChild(document.createTextNode('.'));
     } else {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
@@ -230,12 +230,12 @@ function _vMensajeCarga(caja, c) {
       texto.appendChild(document.createTextNode('Sin efecto: ' + (s.nombre || 'evento sin nombre') + ' — ' + s.motivo + '.'));
     }
   }
-  for (const [lista, titulo] of [[c.noDTE, 'No reconocidos como DTE: '], [c.incompletos, 'No cargados: '],
-    [c.fallidos, 'No se pudieron leer: ']]) {
+  for (const [lista, uno, varios] of [[c.noDTE, 'No reconocido como DTE: ', 'No reconocidos como DTE: '],
+    [c.incompletos, 'No cargado: ', 'No cargados: '], [c.fallidos, 'No se pudo leer: ', 'No se pudieron leer: ']]) {
     if (!lista.length) continue;
     texto.appendChild(_nodo('br'));
     const mas = lista.length > 20 ? ' y ' + (lista.length - 20) + ' más' : '';
-    texto.appendChild(document.createTextNode(titulo + lista.slice(0, 20).join(', ') + mas));
+    texto.appendChild(document.createTextNode((lista.length === 1 ? uno : varios) + lista.slice(0, 20).join(', ') + mas));
   }
   caja.appendChild(aviso);
 }

@@ -314,7 +314,7 @@ function actualizarSummVentas() {
   const e = _porId('ventasSumm');
   if (!e) return;
   function cuenta(t) { return ventasDocs.filter((d) => d && d.tipoDte === t).length; }
-  e.textContent = 'Total: ' + ventasDocs.length + ' docs | CF: ' + cuenta('01') + ' | CCF: ' + cuenta('03') + ' | NC: ' + cuenta('05');
+  e.textContent = 'Total: ' + _contar(ventasDocs.length, 'doc', 'docs') + ' | CF: ' + cuenta('01') + ' | CCF: ' + cuenta('03') + ' | NC: ' + cuenta('05');
 }
 
 function _vFilasExcelVentas(lista) {

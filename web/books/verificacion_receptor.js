@@ -78,7 +78,7 @@ function _vrPropios(propios, n) {
 }
 
 function _vrBadgeCuenta(n, parte) {
-  return _nodo('span', { className: 'badge', style: 'background:#eef;color:#333;margin-left:6px', text: n + ' docs (' + parte + '%)' });
+  return _nodo('span', { className: 'badge', style: 'background:#eef;color:#333;margin-left:6px', text: _contar(n, 'doc', 'docs') + ' (' + parte + '%)' });
 }
 
 function _renderVerReceptor(enBandeja) {
@@ -99,10 +99,10 @@ function _renderVerReceptor(enBandeja) {
   _vaciar(cont);
   const total = grupos.reduce((s, g) => s + g.n, 0);
   const origen = enBandeja ? 'la Bandeja de Entrada' : 'Compras';
-  cont.appendChild(_nodo('b', { text: 'Receptores encontrados en ' + total + ' documentos de ' + origen + ':' }));
+  cont.appendChild(_nodo('b', { text: 'Receptores encontrados en ' + _contar(total, 'documento', 'documentos') + ' de ' + origen + ':' }));
   if (grupos.length === 1) {
     cont.appendChild(_vrAlerta('alert-success as', ['Todos los documentos tienen el mismo receptor:', _nodo('br'),
-      _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
+      _nodo('b', { text: grupos[0].nombre }), ' (' + _contar(grupos[0].n, 'documento', 'documentos') + ')']));
   } else {
     cont.appendChild(_vrAlerta('alert-warning', [_nodo('b', { text: grupos.length + ' receptores diferentes encontrados' }),
       ' — verifique que todos correspondan a la empresa que está trabajando.']));
@@ -189,10 +189,10 @@ function verificarEmisor() {
   if (!cont) return;
   _vaciar(cont);
   const total = ventasDocs.length;
-  cont.appendChild(_nodo('b', { text: 'Emisores encontrados en ' + total + ' ventas:' }));
+  cont.appendChild(_nodo('b', { text: 'Emisores encontrados en ' + _contar(total, 'venta', 'ventas') + ':' }));
   if (grupos.length === 1) {
     cont.appendChild(_vrAlerta('alert-success as', ['Todas las ventas tienen el mismo emisor (su empresa):', _nodo('br'),
-      _nodo('b', { text: grupos[0].nombre }), ' (' + grupos[0].n + ' documentos)']));
+      _nodo('b', { text: grupos[0].nombre }), ' (' + _contar(grupos[0].n, 'documento', 'documentos') + ')']));
     return;
   }
   cont.appendChild(_vrAlerta('alert-warning', [_nodo('b', { text: grupos.length + ' emisores diferentes' }),

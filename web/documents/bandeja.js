@@ -284,7 +284,7 @@ function _olvidarPosiciones() {
 
 function limpiarDocs() {
   if (!bandejaCorreo.length) { alert('La bandeja ya está vacía.'); return; }
-  if (!confirm('¿Vaciar Bandeja de Entrada (' + bandejaCorreo.length + ' docs)?\nLas Compras importadas NO se eliminan.')) return;
+  if (!confirm('¿Vaciar Bandeja de Entrada (' + _contar(bandejaCorreo.length, 'doc', 'docs') + ')?\nLas Compras importadas NO se eliminan.')) return;
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
   _serverDocsIndex = {};

@@ -34,7 +34,7 @@ function _dlbFilaReceptor(nombre, n, cuantos) {
   return _nodo('label', { style: 'display:flex;align-items:center;gap:8px;padding:5px 8px;border-bottom:1px solid #eef1f5;cursor:pointer' }, [
     c,
     _nodo('span', { style: 'flex:1;word-break:break-word' }, [nombre]),
-    _nodo('span', { className: 'pill' }, [cuantos + ' docs']),
+    _nodo('span', { className: 'pill' }, [_contar(cuantos, 'doc', 'docs')]),
   ]);
 }
 
@@ -60,7 +60,7 @@ function _abrirDescargaBandeja(tipo) {
   caja.appendChild(_nodo('div', { style: 'font-weight:bold;font-size:16px;margin-bottom:4px' },
     ['Descargar ' + nombreTipo + ' de la Bandeja']));
   caja.appendChild(_nodo('div', { style: 'color:#555;font-size:12px;margin-bottom:10px' },
-    [candidatos.length + ' documento(s) disponibles en ' + lista.length + ' receptor(es).']));
+    [_contar(candidatos.length, 'documento disponible', 'documentos disponibles') + ' en ' + _contar(lista.length, 'receptor', 'receptores') + '.']));
   caja.appendChild(_nodo('div', { className: 'alert ai', style: 'display:block' }, [
     _nodo('div', { className: 'st', style: 'margin-bottom:4px' }, ['¿CÓMO ORGANIZAR EL ARCHIVO ZIP?']),
     _dlbEleccion('carpetas', 'Separado por carpetas', ' — una carpeta por receptor, con subcarpetas por tipo de documento', true),

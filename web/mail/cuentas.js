@@ -353,7 +353,7 @@ async function guardarCuenta() {
 async function editarPass(id) {
   const c = cuentasGuardadas.find((x) => x.id === id);
   if (!c) return;
-  const nueva = prompt('Nueva contraseña de aplicación para:\n' + c.email);
+  const nueva = await pedirContrasena('Nueva contraseña de aplicación para:', c.email);
   if (nueva === null) return;
   let pass = nueva.trim();
   if ((c.provider || 'gmail') === 'gmail') {

@@ -221,12 +221,21 @@ function _terminarArranque() {
 
 function _mostrarProgreso(s) {
   const total = Number(s.total) || 0;
-  if (total <= 0) return;
-  const pct = Math.round((Number(s.progreso) || 0) / total * 100);
+  const msg = String(s.msg === undefined || s.msg === null ? '' : s.msg);
   const barra = _porId('progBar');
-  if (barra) barra.style.width = pct + '%';
   const etiqueta = _porId('progLabel');
-  if (etiqueta) etiqueta.textContent = String(s.msg === undefined || s.msg === null ? '' : s.msg) + ' (' + pct + '%)';
+  // Between folders the bar keeps its last values; an account that is still connecting starts it
+  // from zero, so it never shows the previous account's count.
+  if (total <= 0) {
+    if (s.activo && /^Conectando con /.test(msg)) {
+      if (barra) barra.style.width = '0%';
+      if (etiqueta) etiqueta.textContent = msg;
+    }
+    return;
+  }
+  const pct = Math.round((Number(s.progreso) || 0) / total * 100);
+  if (barra) barra.style.width = pct + '%';
+  if (etiqueta) etiqueta.textContent = msg + ' (' + pct + '%)';
 }
 
 // Rounds of the status poll started and last shown, counted for the page's lifetime.
@@ -292,6 +301,14 @@ function _problemasDescarga(s) {
 function _mensajeFin(total, s) {
   const problemas = _problemasDescarga(s);
   const verBandeja = ['Ver pestaña ', _nodo('b', null, ['Bandeja de Entrada']), '.'];
+  if (s && s.detenido) {
+    const partes = [_icono('player-stop'), 'Descarga detenida por el usuario — ' + _documentos(total) +
+      (total === 1 ? ' descargado' : ' descargados') + ' hasta ese momento.'];
+    problemas.forEach((l) => { partes.push(_nodo('br'), '• ' + l); });
+    if (total > 0) partes.push(_nodo('br'), ...verBandeja);
+    showMsg(partes, 'aw');
+    return;
+  }
   if (!problemas.length) {
     showMsg([_icono('check'), 'Descarga completada — ' + _documentos(total) + '. '].concat(verBandeja), 'as');
     return;
@@ -307,6 +324,8 @@ async function _finDescarga(s) {
   // label off its start text.
   const etiqueta = _porId('progLabel');
   if (etiqueta && etiqueta.textContent === 'Iniciando...' && s && s.msg) etiqueta.textContent = String(s.msg);
+  // A stop reads as a stop, not as the last count the bar reached.
+  if (etiqueta && s && s.detenido) etiqueta.textContent = '⏹ ' + String(s.msg || 'Detenida por el usuario');
   clearInterval(logTimer);
   logTimer = null;
   descargando = false;
@@ -351,7 +370,7 @@ async function limpiarTodoSinBuscar() {
     n = await _docsEnMotor();
     if (!n) { alert('La bandeja y el registro ya están vacíos.'); return; }
   }
-  if (!confirm('¿Limpiar Bandeja de Entrada (' + n + ' docs) y registro del correo?\n\n' +
+  if (!confirm('¿Limpiar Bandeja de Entrada (' + _contar(n, 'doc', 'docs') + ') y registro del correo?\n\n' +
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
   bandejaCorreo.length = 0;

@@ -61,3 +61,52 @@ document.addEventListener('click', (ev) => {
   if (!capa || pulsado !== capa || typeof capa.hasAttribute !== 'function' || !capa.hasAttribute('data-dialogo')) return;
   if (_cierraConClicFuera(capa)) cerrarDialogo(capa);
 });
+
+// Asks for a password in a field that hides what is typed (the browser's prompt shows it):
+// resolves with the text typed, or null when the user cancels.
+function pedirContrasena(pregunta, detalle) {
+  return new Promise((resolver) => {
+    const anterior = document.activeElement;
+    const caja = _nodo('input', { type: 'password', id: 'pedirPassCaja', autocomplete: 'new-password', className: 'pedir-pass-caja' });
+    const ojo = _nodo('button', { type: 'button', className: 'btn', title: 'Mostrar u ocultar', 'aria-label': 'Mostrar u ocultar la contraseña' },
+      [_icono('eye')]);
+    const aceptar = _nodo('button', { type: 'button', className: 'btn btn-success', text: 'Guardar' });
+    const cancelar = _nodo('button', { type: 'button', className: 'btn', text: 'Cancelar' });
+    const cruz = _nodo('button', { type: 'button', className: 'btn btn-sm', text: '×', title: 'Cerrar', 'aria-label': 'Cerrar', 'data-cerrar': '',
+      style: 'position:absolute;top:8px;right:8px' });
+    const etiqueta = _nodo('label', { htmlFor: 'pedirPassCaja', text: pregunta });
+    const caja2 = _nodo('div', {
+      role: 'dialog', 'aria-modal': 'true',
+      style: 'position:relative;background:#fff;border-radius:10px;padding:18px 40px 18px 22px;min-width:320px;max-width:440px;font-size:14px',
+    }, [cruz, etiqueta, detalle ? _nodo('div', { style: 'font-weight:600;margin:4px 0 10px', text: detalle }) : null,
+      _nodo('div', { style: 'display:flex;gap:6px' }, [caja, ojo]),
+      _nodo('div', { style: 'display:flex;gap:8px;justify-content:flex-end;margin-top:14px' }, [cancelar, aceptar])]);
+    const capa = _marcarDialogo(_nodo('div', {
+      id: 'pedirPassModal',
+      style: 'position:fixed;top:0;right:0;bottom:0;left:0;background:rgba(12,20,35,.55);z-index:600;' +
+        'display:flex;align-items:center;justify-content:center;padding:18px',
+    }, [caja2]), '');
+    let hecho = false;
+    function terminar(valor) {
+      if (hecho) return;
+      hecho = true;
+      capa.remove();
+      try { if (anterior && anterior.focus) anterior.focus(); } catch (e) { /* the opener is gone */ }
+      resolver(valor);
+    }
+    ojo.addEventListener('click', () => {
+      const ver = caja.type === 'password';
+      caja.type = ver ? 'text' : 'password';
+      ojo.firstChild.className = 'ti ti-' + (ver ? 'eye-off' : 'eye');
+    });
+    aceptar.addEventListener('click', () => terminar(caja.value));
+    cancelar.addEventListener('click', () => terminar(null));
+    cruz.addEventListener('click', () => terminar(null));
+    caja.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter') { ev.preventDefault(); terminar(caja.value); }
+      if (ev.key === 'Escape') { ev.preventDefault(); terminar(null); }
+    });
+    document.body.appendChild(capa);
+    caja.focus();
+  });
+}

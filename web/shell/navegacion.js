@@ -80,3 +80,12 @@ function aplicarLogo(dataUrl) {
   img.src = dataUrl;
   img.style.display = '';
 }
+
+// A load button is a label around its file input; the input holds the keyboard focus, and
+// Enter opens the file chooser as Space and a click do.
+document.addEventListener('keydown', (ev) => {
+  const t = ev.target;
+  if (ev.key !== 'Enter' || ev.defaultPrevented || !t || !t.matches || !t.matches('label.btn > input[type="file"]')) return;
+  ev.preventDefault();
+  t.click();
+});

@@ -136,9 +136,46 @@ function _perfilDelEditor() {
 
 let _perfilMsgTimer = null;
 
+// What is wrong with the taxpayer's NIT and NRC as typed, or '' when both can be printed on the
+// books: a NIT has 14 digits, or 9 when a natural person uses the DUI; an NRC has digits only.
+// Hyphens and blanks are taken as separators, as both numbers are usually written with them.
+function _errorIdentidadPerfil(nit, nrc) {
+  const n = String(nit || '').trim();
+  if (n) {
+    if (/[^0-9\s-]/.test(n)) return 'El NIT «' + n + '» solo puede llevar dígitos y guiones.';
+    const dig = n.replace(/\D/g, '').length;
+    if (dig !== 14 && dig !== 9) {
+      return 'El NIT «' + n + '» tiene ' + dig + (dig === 1 ? ' dígito' : ' dígitos') +
+        ': debe tener 14 dígitos, o 9 si es el DUI de una persona natural.';
+    }
+  }
+  const r = String(nrc || '').trim();
+  if (r) {
+    if (/[^0-9\s-]/.test(r)) return 'El NRC «' + r + '» solo puede llevar dígitos.';
+    const dig = r.replace(/\D/g, '').length;
+    if (dig > 8) return 'El NRC «' + r + '» tiene ' + dig + ' dígitos: un NRC tiene como máximo 8.';
+  }
+  return '';
+}
+
+function _mensajePerfil(texto, error) {
+  const msg = _porIdPerfil('perfilMsg');
+  if (!msg) return;
+  msg.textContent = texto;
+  msg.classList.toggle('error', !!error);
+  clearTimeout(_perfilMsgTimer);
+  if (!error) _perfilMsgTimer = setTimeout(() => { msg.textContent = ''; }, 3000);
+}
+
 function guardarPerfil() {
   const nombre = _leerValor('perfilNombre').trim();
   if (!nombre) { alert('Ingrese un nombre para el perfil.'); return; }
+  const errorId = _errorIdentidadPerfil(_leerValor('perfilNIT'), _leerValor('perfilNRC'));
+  if (errorId) {
+    _mensajePerfil(errorId, true);
+    alert(errorId + ' No se guardó el perfil.');
+    return;
+  }
   const sel = _porIdPerfil('perfilSelect');
   const k = sel && sel.value && Object.prototype.hasOwnProperty.call(_perfiles, sel.value) ? sel.value : 'perfil_' + Date.now();
   const caja = _porIdPerfil('perfilActivo');
@@ -163,12 +200,7 @@ function guardarPerfil() {
   if (sel) sel.value = k;
   _renderPerfilActivoLabel();
   _refrescarPorContribuyente();
-  const msg = _porIdPerfil('perfilMsg');
-  if (msg) {
-    msg.textContent = '✓ Guardado correctamente';
-    clearTimeout(_perfilMsgTimer);
-    _perfilMsgTimer = setTimeout(() => { msg.textContent = ''; }, 3000);
-  }
+  _mensajePerfil('✓ Guardado correctamente', false);
 }
 
 function eliminarPerfil() {

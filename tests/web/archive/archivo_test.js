@@ -267,6 +267,8 @@ test('el explorador pone los nombres del archivo como texto y sus acciones con e
   assert.ok(lista.textContent.includes(nombre));
   assert.ok(lista.textContent.includes('2 archivos'));
   lista.querySelector('a').click();
+  // The year's count agrees with its number: one month is "1 mes".
+  assert.ok(w.document.getElementById('expLista').textContent.includes('1 mes · 2 archivos'), w.document.getElementById('expLista').textContent);
   lista.ownerDocument.getElementById('expLista').querySelector('a').click();
   const fila = w.document.getElementById('expLista').querySelector('.exp-fila');
   assert.ok(fila.textContent.includes('07 Julio'));

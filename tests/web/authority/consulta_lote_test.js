@@ -74,6 +74,38 @@ test('bandeja: el registro completado conserva su PDF, sus banderas y el nombre 
   assert.ok(texto.includes('Obtenidos de Hacienda y agregados'));
 });
 
+test('completar desde Hacienda: "Detener" termina el lote tras el grupo en curso y lo no consultado no es un fallo', async () => {
+  const enviados = [];
+  const { window: w, document: doc } = await cargarPagina({
+    librerias: false,
+    fetch: async (url, op) => {
+      if (url.startsWith('/api/docs')) return respuesta({ docs: Array.from({ length: 12 }, (x, i) => ({ codigoGen: 'D-' + i })) });
+      if (url.startsWith('/api/pdf/')) return respuesta(null);
+      const cuerpo = JSON.parse(op.body);
+      enviados.push(...cuerpo.archivos.map((a) => a.nombre));
+      // The user presses "Detener" while the first group is being asked.
+      const boton = doc.getElementById('mhDetener');
+      assert.ok(boton, 'la barra de progreso tiene "Detener"');
+      assert.equal(boton.textContent, 'Detener');
+      boton.click();
+      return respuesta({ resultados: cuerpo.archivos.map((a) => ({ ok: false, motivo: 'no_encontrado', archivo: a.nombre, mensaje: 'no' })) });
+    },
+  });
+  ventana = w;
+  for (let i = 0; i < 12; i++) w.bandejaCorreo.push({ codigoGen: 'D-' + i, tienePDF: true, tieneJSON: false, pdfFile: 'f' + i + '.pdf', _idxServidor: i });
+  await w.completarDesdeMH();
+  assert.deepEqual(enviados, ['f0.pdf', 'f1.pdf', 'f2.pdf', 'f3.pdf']);
+  assert.equal(doc.getElementById('mhProgreso').style.display, 'none');
+  const avisos = [...doc.querySelectorAll('#velarixToasts .velarix-toast')].map((t) => t.textContent).join('\n');
+  assert.match(avisos, /Consulta detenida por el usuario: 8 documentos quedaron sin consultar/);
+  // Only the four asked count as failures; the others wait in the inbox untouched.
+  assert.equal(w._mhFallosGuardados.length, 4);
+  assert.equal(w.bandejaCorreo.filter((d) => !d.origenMH).length, 12);
+  // A new batch starts with "Detener" ready again.
+  w._mhBarra(0, 3, 'x');
+  assert.equal(doc.getElementById('mhDetener').disabled, false);
+});
+
 test('código con guiones, formato del campo y consulta manual', async () => {
   const pedidos = [];
   const avisos = [];

@@ -87,7 +87,7 @@ test('PDF: ya cargados por código o por número de control, segunda copia, vent
     'con_qr.pdf': 'se consulta', 'ilegible.pdf': 'sin código legible',
   });
   const msg = d.getElementById('comprasUploadMsg').textContent;
-  for (const parte of ['2 obtenidos de Hacienda', '3 PDF omitidos: ya venían en su JSON', '2 eran ventas (no van a Compras)', '5 ya estaban cargados', '1 no se pudieron'])
+  for (const parte of ['2 obtenidos de Hacienda', '3 PDF omitidos: ya venían en su JSON', '2 eran ventas (no van a Compras)', '5 ya estaban cargados', '1 no se pudo'])
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
 });
 

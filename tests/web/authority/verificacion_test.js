@@ -84,7 +84,7 @@ test('resumen de la bandeja: conteos, verificación de los pendientes y su infor
   [...doc.querySelectorAll('#valContent button')].find((b) => b.textContent === 'Verificar los 3 documentos en Hacienda').click();
   for (let i = 0; i < 50 && !texto().includes('Verificación terminada'); i++) await new Promise((r) => setTimeout(r, 5));
   assert.deepEqual(pedidos.map((p) => [p.nombre, p.soloEstado]), [['P1', true], ['P2', true], ['P3', true]]);
-  for (const t of ['Verificados correctamente2', 'ANULADOS en Hacienda1', 'No se pudieron verificar1', '1 documento(s) anulados']) {
+  for (const t of ['Verificados correctamente2', 'ANULADOS en Hacienda1', 'No se pudieron verificar1', 'El documento anulado quedó marcado y no viajará al Libro']) {
     assert.ok(texto().includes(t), t + ' no está en: ' + texto());
   }
   assert.equal(w.bandejaCorreo[3].anuladoMH, true);

@@ -54,7 +54,7 @@ test('anticipos desde JSON: cuerpo de tipo 09, resumen con ivaPerci1, sin antici
   assert.match(document.getElementById('antUploadMsg').textContent, /^2 cargados, 0 duplicados, 2 errores\. Sin anticipo: 2 /);
   await window.cargarAnticiposJSON(entrada(window, [['a.json', dte09(cod1, { ivaPercibido: 20, montoSujetoPercepcion: 1000 })]]));
   assert.equal(leer(window, 'docs').length, 2);
-  assert.match(document.getElementById('antUploadMsg').textContent, /^0 cargados, 1 duplicados, 0 errores/);
+  assert.match(document.getElementById('antUploadMsg').textContent, /^0 cargados, 1 duplicado, 0 errores/);
 });
 
 test('editar un anticipo abre la base declarada y guardarla no la reemplaza por anticipo / 2%', () => {
@@ -138,7 +138,7 @@ test('sujeto excluido: el 10% de renta se propone y el JSON tipo 14 se lee', asy
   const d = leer(window, 'docs')[0];
   assert.deepEqual([d.codigoGen, d.duiProv, d.nitProv, d.selloRecep, d.totalCompras, d.retencion, d.esSujetoExcluido],
     ['ABCDEF01', '012345678', '', 'SELLO14', 150, 15, true]);
-  assert.match(document.getElementById('a5UploadMsg').textContent, /^1 cargados, 0 duplicados, 1 errores\.$/);
+  assert.match(document.getElementById('a5UploadMsg').textContent, /^1 cargado, 0 duplicados, 1 error\.$/);
 });
 
 test('importar desde la bandeja: elegir receptores, completar montos, no duplicar', async () => {

@@ -149,7 +149,7 @@ test('un JSON propio cargado desde la computadora y la verificación de receptor
   const lista = Array.from(w.eval('docs'));
   assert.deepEqual(lista.map((x) => [x.codigoGen, x.proveedor, !!x.provEraReceptor]),
     [[C5, '', true], [C4, 'PROVEEDOR DE PRUEBA S.A. DE C.V.', false]]);
-  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted/);
   assert.deepEqual(Array.from(w.getA3Rows(PERIODO).rows, (f) => f[3]), [sinGuiones(C4)]);
 
   // The receiver check of the inbox: the taxpayer's own CCFs are its sales, not "→ va a Compras".
@@ -247,7 +247,7 @@ test('una venta propia que llega por una consulta a Hacienda o por el formulario
   const { window: w, document: d } = await conHacienda();
   ponerLista(w, 'docs', []);
   await intakes[0][1](w, d);
-  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted/);
 
   // Drawing the register reads the records; it never changes them.
   const { window: w2 } = await pagina();
@@ -397,7 +397,7 @@ test('corregir el NIT o el NRC del perfil activo vuelve a marcar lo cargado; el 
   const p = JSON.stringify(dte({ codigo: C5, gravada: 100, iva: 13, nit: '0614-999999-999-9', nrc: '99999', emisor: PERFIL.nombre }));
   await w.handleFilesCompras({ files: [new w.File([p], 'propia.json'), new w.File([p], 'propia (1).json')], value: 'x' });
   assert.equal(w.eval('docs').length, 1);
-  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitidos por usted/);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted/);
   assert.doesNotMatch(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted|reemplazado/);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 duplicado omitido/);
 });

@@ -64,17 +64,18 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
   assert.deepEqual(rescates[0].cuerpo.archivos.map((a) => a.nombre), ['roto1.json', 'roto2.json']);
   assert.equal(rescates[0].cuerpo.archivos[1].texto, 'no es json');
   const msg = textoMensaje(d);
-  for (const parte of ['✓ 3 docs cargados', '1 JSON con formato irregular, recuperados', '1 facturas/exportaciones omitidas',
-    'PDF omitidos: ya venian con su JSON 1', '1 eventos de invalidación aplicados', '1 JSON no se pudieron leer', '1 archivo(s) omitidos',
-    '1 PDF omitidos: ya venían en su JSON']) {
+  // Each count agrees with its number, and the files not taken are named in the message itself.
+  for (const parte of ['✓ 3 docs cargados', '1 JSON con formato irregular, recuperado', '1 factura/exportación omitida',
+    'PDF omitidos: ya venian con su JSON 1', '1 evento de invalidación aplicado', '1 JSON no se pudo leer', '1 archivo omitido',
+    '1 PDF omitido: ya venía en su JSON', 'No se pudo leer: roto2.json', 'Omitido (no es JSON, PDF ni imagen, o no se pudo leer): notas.txt']) {
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
   }
   // The PDF without its JSON went to the tax authority's intake: its key first.
   const llaves = pedidos.filter((p) => p.url === '/api/completar-mh' && p.cuerpo.soloLlave);
   assert.deepEqual(llaves.map((p) => p.cuerpo.archivos.map((a) => a.nombre)), [['solo.pdf']]);
   const insignias = Array.from(d.querySelectorAll('#comprasUploadMsg .badge'));
-  assert.equal(insignias.find((b) => b.textContent.includes('no se pudieron leer')).title, 'roto2.json');
-  assert.match(insignias.find((b) => b.textContent.includes('archivo(s) omitidos')).title, /notas\.txt/);
+  assert.equal(insignias.find((b) => b.textContent.includes('no se pudo leer')).title, 'roto2.json');
+  assert.match(insignias.find((b) => b.textContent.includes('archivo omitido')).title, /notas\.txt/);
   // The register lists the loaded purchases (the annulled one too).
   assert.equal(d.getElementById('cResTotal').textContent, '4');
 });
@@ -100,7 +101,7 @@ test('una falla del rescate no detiene la carga: los JSON enviados quedan como n
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras(entrada(w, [['a.json', '{'], ['b.json', JSON.stringify(dte({ codigo: C2, gravada: 5, iva: 0.65 }))]]));
   assert.equal(w.eval('docs').length, 1);
-  assert.match(pag.document.getElementById('comprasUploadMsg').textContent, /1 JSON no se pudieron leer/);
+  assert.match(pag.document.getElementById('comprasUploadMsg').textContent, /1 JSON no se pudo leer/);
 });
 
 test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin sello y ya cargados', async () => {
@@ -124,8 +125,8 @@ test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin 
   assert.equal(w.eval('docs')[1].fromCorreo, true);
   assert.equal(w.eval('bandejaCorreo')[0].fromCorreo, undefined);
   const msg = d.getElementById('comprasUploadMsg').textContent;
-  for (const parte of ['✓ 1 importados', '1 ya estaban en Compras', '1 no-Libro (quedan en bandeja)', '1 duplicados omitidos',
-    '1 sin sello (quedaron en bandeja)', '1 anulados en Hacienda (no se importaron)', '1 sin JSON (omitidos)']) {
+  for (const parte of ['✓ 1 importado', '1 ya estaba en Compras', '1 no-Libro (queda en bandeja)', '1 duplicado omitido',
+    '1 sin sello (quedó en bandeja)', '1 anulado en Hacienda (no se importó)', '1 sin JSON (omitido)']) {
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
   }
   // A second import adds nothing.
@@ -163,7 +164,7 @@ test('una copia con el mismo código: se dice si reemplazó o era la misma, y si
   ponerLista(w, 'docs', []);
   const septiembre = JSON.stringify(dte({ codigo: C1, fecha: '2025-09-10', gravada: 100, iva: 13 }));
   await w.handleFilesCompras(entrada(w, [['sep.json', septiembre]]));
-  assert.match(textoMensaje(d), /✓ 1 docs cargados/);
+  assert.match(textoMensaje(d), /✓ 1 doc cargado/);
 
   // The same file again changes nothing and says so.
   await w.handleFilesCompras(entrada(w, [['sep-copia.json', septiembre]]));
@@ -343,4 +344,40 @@ test('carga de archivos: un JSON ilegible se nombra con su motivo', async () => 
   await w.handleFilesCompras(entrada(w, [['roto.json', '{"identificacion": {"tipoDte": "03"} "resumen": {}}']]));
   const insignia = Array.from(d.querySelectorAll('#comprasUploadMsg .badge')).find((b) => b.textContent.includes('no se pudieron leer'));
   assert.equal(insignia.title, 'roto.json (' + motivo + ')');
+});
+
+test('un JSON que no es DTE se nombra en el mensaje, que no se cierra solo ni se da por éxito', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerLista(w, 'docs', []);
+  const temporizadores = [];
+  const poner = w.setTimeout.bind(w);
+  w.setTimeout = (f, ms, ...a) => { temporizadores.push(ms); return poner(f, ms, ...a); };
+  await w.handleFilesCompras(entrada(w, [['lista_de_precios.json', JSON.stringify({ productos: [{ codigo: 1 }] })]]));
+  const msg = textoMensaje(d);
+  assert.match(msg, /^⚠ 0 docs cargados/);
+  assert.match(msg, /1 no reconocido como DTE/);
+  assert.match(msg, /No reconocido como DTE: lista_de_precios\.json/);
+  assert.ok(!temporizadores.includes(9000), 'el mensaje con un archivo no tomado queda a la vista');
+  assert.notEqual(d.getElementById('comprasUploadMsg').style.display, 'none');
+});
+
+test('la bandeja vacía pregunta por la cuenta de correo que se va a leer, no por "Gmail"', async () => {
+  const casos = [
+    [[], /¿Ir al panel Correo para agregar una cuenta y descargar\?$/],
+    [[{ id: 1, email: 'compras@empresa.test', provider: 'imap', activa: true }], /¿Ir al correo compras@empresa\.test para descargar\?$/],
+    [[{ id: 1, email: 'a@empresa.test', provider: 'imap', activa: true }, { id: 2, email: 'b@otra.test', provider: 'm365', activa: true },
+      { id: 3, email: 'c@no.test', provider: 'gmail', activa: false }], /descargar de a@empresa\.test, b@otra\.test\?$/],
+  ];
+  for (const [cuentas, esperada] of casos) {
+    const { window: w } = await pagina();
+    ponerLista(w, 'bandejaCorreo', []);
+    w.eval('cuentasGuardadas').splice(0, Infinity, ...cuentas);
+    const preguntas = [];
+    w.confirm = (m) => { preguntas.push(m); return false; };
+    w.importarDesdeCorreo();
+    assert.equal(preguntas.length, 1);
+    assert.match(preguntas[0], /^La Bandeja de Entrada está vacía\.\n\n/);
+    assert.match(preguntas[0], esperada);
+    assert.doesNotMatch(preguntas[0], /Gmail/);
+  }
 });

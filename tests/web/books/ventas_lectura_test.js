@@ -147,8 +147,8 @@ test('intake batch: events before and after their documents, duplicates, errors 
   assert.equal(por('CCCC0003').anuladoMH, true, 'marked on arrival by a pending event');
   assert.equal(por('BBBB0002').anuladoMH, undefined);
   const msg = w.document.getElementById('ventasUploadMsg').textContent;
-  assert.match(msg, /3 cargados, 1 duplicados, 2 errores\./);
-  assert.match(msg, /2 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 1 documento\(s\) como ANULADOS\./);
+  assert.match(msg, /3 cargados, 1 duplicado, 2 errores\./);
+  assert.match(msg, /2 eventos de invalidación detectados \(no son ventas\): marcaron 1 documento como ANULADOS\./);
   assert.match(msg, /No se pudieron leer: vacio\.json \(el archivo está vacío\), roto\.json \(no es JSON válido\)/);
   assert.equal(w.document.getElementById('ventasSumm').textContent, 'Total: 3 docs | CF: 1 | CCF: 2 | NC: 0');
 });
@@ -284,9 +284,9 @@ test('intake: a JSON that is no DTE is refused and named', async () => {
   assert.equal(w.ventasDocs.length, 1);
   assert.deepEqual({ ok: cuenta.ok, err: cuenta.err }, { ok: 1, err: 1 });
   const msg = w.document.getElementById('ventasUploadMsg').textContent;
-  assert.match(msg, /^1 cargados, 1 errores, 1 no reconocido como DTE\./);
-  assert.match(msg, /No reconocidos como DTE: hola\.json/);
-  assert.match(msg, /No se pudieron leer: roto\.json/);
+  assert.match(msg, /^1 cargado, 1 error, 1 no reconocido como DTE\./);
+  assert.match(msg, /No reconocido como DTE: hola\.json/);
+  assert.match(msg, /No se pudo leer: roto\.json/);
 });
 
 test('an export with the authority\'s numeric country code is placed by the country\'s name', async () => {

@@ -80,7 +80,7 @@ test('issuer check: shares over every sale, nothing removed', () => {
   assert.match(contenido().textContent, /Emisores encontrados en 4 ventas:/);
   assert.match(contenido().textContent, /2 emisores diferentes/);
   assert.match(contenido().textContent, /MI EMPRESA2 docs \(50%\)/);
-  assert.match(contenido().textContent, /OTRA1 docs \(25%\)/);
+  assert.match(contenido().textContent, /OTRA1 doc \(25%\)/);
   assert.equal(w.ventasDocs.length, 4);
   w.eval('ventasDocs.length = 0');
   w.verificarEmisor();

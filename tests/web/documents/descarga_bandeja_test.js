@@ -36,7 +36,7 @@ test('diálogo: receptores agrupados, del más grande al más chico, todos marca
   assert.ok(abierto(e));
   const lineas = [...caja(e).children].map((n) => n.textContent);
   assert.equal(lineas[0], 'Descargar PDFs de la Bandeja');
-  assert.equal(lineas[1], '35 documento(s) disponibles en 3 receptor(es).');
+  assert.equal(lineas[1], '35 documentos disponibles en 3 receptores.');
   assert.deepEqual(filasReceptor(e), [['RECEPTOR A', '20 docs'], ['RECEPTOR B SA DE CV', '10 docs'], ['(SIN RECEPTOR)', '5 docs']]);
   assert.ok(marcas(e).every((c) => c.checked));
   const modos = [...caja(e).querySelectorAll('input[name="dlbModo"]')];
@@ -51,7 +51,7 @@ test('diálogo: receptores agrupados, del más grande al más chico, todos marca
   e.w.dlTodoJSONBandeja();
   assert.deepEqual(filasReceptor(e).map((f) => f[0]), ['E', 'D', 'C']);
   assert.equal(caja(e).children[0].textContent, 'Descargar JSONs de la Bandeja');
-  assert.equal(caja(e).children[1].textContent, '7 documento(s) disponibles en 3 receptor(es).');
+  assert.equal(caja(e).children[1].textContent, '7 documentos disponibles en 3 receptores.');
 });
 
 test('diálogo: sin receptor marcado no descarga y queda abierto; marcar y desmarcar todos', async () => {

@@ -142,6 +142,54 @@ test('guardar: proteccion rechazada o motor caido no guarda nada', async () => {
   }
 });
 
+// The key button as the user works it: the password goes into the dialog's field and "Guardar".
+async function cambiarClave(window, id, texto) {
+  const fin = window.editarPass(id);
+  const caja = window.document.getElementById('pedirPassCaja');
+  assert.ok(caja, 'el cuadro de la contraseña está abierto');
+  caja.value = texto;
+  [...window.document.querySelectorAll('#pedirPassModal button')].find((b) => b.textContent === 'Guardar').click();
+  await fin;
+}
+
+test('cambiar la contraseña: se escribe en un campo que la oculta, nunca en prompt(); cancelar no cambia nada', async () => {
+  const m = motorFalso();
+  const almacen = [{ id: 7, email: 'ana@gmail.com', alias: 'Ana', passObs: 'prot1:VIEJA=', provider: 'gmail' }];
+  const { window, document } = await cargarPagina({ fetch: m.fetch, localStorage: { dte_cuentas: JSON.stringify(almacen) } });
+  let preguntas = 0;
+  window.prompt = () => { preguntas++; return 'abcdabcdabcdabcd'; };
+  const avisos = [];
+  window.alert = (t) => avisos.push(t);
+  for (const salida of ['Cancelar', 'Escape']) {
+    const fin = window.editarPass(7);
+    const caja = document.getElementById('pedirPassCaja');
+    assert.strictEqual(caja.type, 'password');
+    assert.strictEqual(document.activeElement, caja);
+    assert.match(document.getElementById('pedirPassModal').textContent, /Nueva contraseña de aplicación para:ana@gmail\.com/);
+    caja.value = 'abcd abcd abcd abcd';
+    if (salida === 'Escape') caja.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    else [...document.querySelectorAll('#pedirPassModal button')].find((b) => b.textContent === 'Cancelar').click();
+    await fin;
+    assert.strictEqual(document.getElementById('pedirPassModal'), null, salida);
+    assert.strictEqual(guardadas(window)[0].passObs, 'prot1:VIEJA=');
+  }
+  assert.deepStrictEqual(avisos, []);
+  // The eye shows what was typed on request; Enter saves.
+  const fin = window.editarPass(7);
+  const caja = document.getElementById('pedirPassCaja');
+  document.querySelector('#pedirPassModal button[title="Mostrar u ocultar"]').click();
+  assert.strictEqual(caja.type, 'text');
+  caja.value = 'abcd abcd abcd abcd';
+  caja.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Enter' }));
+  await fin;
+  assert.strictEqual(preguntas, 0);
+  assert.strictEqual(m.enviados.at(-1), 'abcdabcdabcdabcd');
+  assert.deepStrictEqual(avisos, ['Contraseña actualizada.']);
+  assert.notStrictEqual(guardadas(window)[0].passObs, 'prot1:VIEJA=');
+  // No other question of the page asks for a password through prompt().
+  for (const f of ['cambiarContrasenaForm', 'guardarCuenta']) assert.doesNotMatch(String(window[f]), /prompt\(/, f);
+});
+
 test('tarjetas: alias y correo como texto; quitar pide confirmacion; la llave de IMAP no exige 16', async () => {
   const m = motorFalso();
   const almacen = [{ id: 5, email: '<img src=x onerror=alert(1)>@x.test', alias: '<b>negrita</b>', passObs: 'prot1:A=', provider: 'imap', host: 'h' }];
@@ -151,8 +199,7 @@ test('tarjetas: alias y correo como texto; quitar pide confirmacion; la llave de
   assert.strictEqual(lista.querySelector('b').textContent, '<b>negrita</b>');
   const avisos = [];
   window.alert = (t) => avisos.push(t);
-  window.prompt = () => ' cl ';
-  await window.editarPass(5);
+  await cambiarClave(window, 5, ' cl ');
   assert.deepStrictEqual(avisos, ['Contraseña actualizada.']);
   assert.strictEqual(m.enviados.at(-1), 'cl');
   window.confirm = () => false;

@@ -359,6 +359,28 @@ test('detener: el botón se apaga al instante, el sondeo sigue hasta que el moto
   assert.equal(sondeos.size, 0);
 });
 
+test('cada cuenta empieza su barra en cero y una parada se lee como parada, no como fallo', async () => {
+  await iniciar();
+  rutas['/api/status'] = estado({ total: 11, progreso: 11, msg: '📁 INBOX — 11 correos', docs_count: 2 });
+  await ronda();
+  assert.equal($('progLabel').textContent, '📁 INBOX — 11 correos (100%)');
+  // The second account is still connecting: its bar starts from zero with its own text.
+  rutas['/api/status'] = estado({ total: 0, progreso: 0, msg: 'Conectando con b@lento.test...', docs_count: 2 });
+  await ronda();
+  assert.equal($('progBar').style.width, '0%');
+  assert.equal($('progLabel').textContent, 'Conectando con b@lento.test...');
+  w.detenerDescarga();
+  rutas['/api/docs'] = { docs: [reg(1), reg(2)], total: 2, json_count: 2, pdf_count: 1, ret_count: 0 };
+  rutas['/api/status'] = estado({ activo: false, detenido: true, msg: 'Detenida por el usuario', docs_count: 2,
+    log: ['[10:00:09] ⏹ Descarga detenida por el usuario en b@lento.test.', 'Proceso finalizado.'] });
+  await ronda();
+  assert.equal($('progLabel').textContent, '⏹ Detenida por el usuario');
+  const m = mensaje();
+  assert.equal(m.texto, 'Descarga detenida por el usuario — 2 documentos descargados hasta ese momento.Ver pestaña Bandeja de Entrada.');
+  assert.doesNotMatch(m.texto, /No se pudo conectar|completada/);
+  assert.equal($('resCorreo').querySelector('i').className, 'ti ti-player-stop');
+});
+
 test('limpiar todo: bandeja y registro, nunca las Compras', async () => {
   rutas['/api/status'] = estado({ activo: false });
   await w.limpiarTodoSinBuscar();

@@ -153,7 +153,7 @@ test('editor: new profile, re-save keeps key and place and drops vt, empty name 
   assert.match(d.querySelector('#velarixToasts .velarix-toast').textContent, /Ingrese un nombre para el perfil\./);
 
   val('perfilNombre', '  Nueva SA  ');
-  val('perfilNIT', ' 0614 ');
+  val('perfilNIT', ' 0614-150380-101-5 ');
   d.getElementById('perfilActivo').checked = true;
   w._sucAgregarFila({ nombre: ' Centro ', codigo: 's158-p005 ', direccion: ' Calle 1 ' });
   w._sucAgregarFila({ nombre: '   ', codigo: 'X1' });
@@ -167,7 +167,7 @@ test('editor: new profile, re-save keeps key and place and drops vt, empty name 
   assert.deepEqual(Object.keys(nuevo), ['nombre', 'nit', 'nrc', 'direccion', 'contador', 'giro', 'recibeExport', 'sucursales',
     'cq', 'cr', 'cs', 'ct', 'vq', 'vr', 'eq', 'er', 'es', 'et']);
   assert.equal(nuevo.nombre, 'Nueva SA');
-  assert.equal(nuevo.nit, ' 0614 ');
+  assert.equal(nuevo.nit, ' 0614-150380-101-5 ');
   assert.deepEqual(nuevo.sucursales, [{ nombre: 'Centro', codigo: 'S158P005', direccion: 'Calle 1' }]);
   assert.equal(w.localStorage.getItem('dte_perfil_activo'), claves[1]);
   assert.equal(d.getElementById('perfilMsg').textContent, '✓ Guardado correctamente');
@@ -204,3 +204,60 @@ test('a refused profile write keeps the change in memory and shows an error noti
   const aviso = w.document.querySelector('#velarixToasts .velarix-toast');
   assert.equal(aviso.dataset.tipo, 'err');
 });
+
+test('editor: a NIT that is not 14 digits (or a 9-digit DUI) or an NRC that is not digits is refused, nothing stored changes',
+  async (t) => {
+    const casos = [
+      // [NIT, NRC, what the refusal must say]
+      ['0614-150380-10-5', '', /NIT «0614-150380-10-5» tiene 13 dígitos: debe tener 14 dígitos, o 9 si es el DUI/],
+      ['0614-ABC', '', /NIT «0614-ABC» solo puede llevar dígitos y guiones/],
+      ['06141503801015', '12A45', /NRC «12A45» solo puede llevar dígitos/],
+      ['1', '', /tiene 1 dígito:/],
+      ['0614-150380-101-5', '123456789', /NRC «123456789» tiene 9 dígitos/],
+    ];
+    for (const [nit, nrc, mensaje] of casos) {
+      const almacen = perfilesDe({ perfil_1: { nombre: 'Uno', nit: '06141503801015', nrc: '12345' } }, 'perfil_1');
+      const w = await abrir(t, almacen);
+      const d = w.document;
+      w.eval('docs').push({ codigoGen: 'A' });
+      const antes = w.localStorage.getItem('dte_perfiles');
+      let preguntas = 0;
+      w.confirm = () => { preguntas++; return true; };
+      d.getElementById('perfilSelect').value = 'perfil_1';
+      w.cargarPerfil();
+      d.getElementById('perfilNIT').value = nit;
+      d.getElementById('perfilNRC').value = nrc;
+      w.guardarPerfil();
+      const msg = d.getElementById('perfilMsg');
+      assert.match(msg.textContent, mensaje, nit + ' / ' + nrc);
+      assert.doesNotMatch(msg.textContent, /Guardado/);
+      assert.ok(msg.classList.contains('error'));
+      assert.match(d.querySelector('#velarixToasts .velarix-toast').textContent, /No se guardó el perfil/);
+      assert.equal(w.localStorage.getItem('dte_perfiles'), antes);
+      assert.equal(w._perfiles.perfil_1.nit, '06141503801015');
+      assert.equal(w.eval('docs.length'), 1);
+      assert.equal(preguntas, 0);
+
+      // A new profile with the same numbers is not created either.
+      w.abrirNuevoPerfil();
+      d.getElementById('perfilNombre').value = 'Otro';
+      d.getElementById('perfilNIT').value = nit;
+      d.getElementById('perfilNRC').value = nrc;
+      w.guardarPerfil();
+      assert.equal(w.localStorage.getItem('dte_perfiles'), antes);
+    }
+
+    // Accepted: a NIT with its hyphens, a 9-digit DUI, an NRC with its check-digit hyphen, empty numbers.
+    for (const [nit, nrc] of [['0614-150380-101-5', '12345-6'], ['01234567-8', '123'], ['', '']]) {
+      const w = await abrir(t, perfilesDe({}));
+      w.abrirNuevoPerfil();
+      const d = w.document;
+      d.getElementById('perfilNombre').value = 'Bien';
+      d.getElementById('perfilNIT').value = nit;
+      d.getElementById('perfilNRC').value = nrc;
+      w.guardarPerfil();
+      assert.equal(d.getElementById('perfilMsg').textContent, '✓ Guardado correctamente', nit);
+      const guardado = Object.values(JSON.parse(w.localStorage.getItem('dte_perfiles')));
+      assert.equal(guardado[0].nit, nit);
+    }
+  });

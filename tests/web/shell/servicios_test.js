@@ -87,6 +87,6 @@ test('what an area below changes under the views above reaches them through an a
   const carga = w.eval('_nuevaCarga()');
   carga.rescatados = 1;
   w._redibujarAreas('carga-informada', carga, msg);
-  assert.equal(msg.textContent, '✓ 2 docs cargados 1 JSON con formato irregular, recuperados');
+  assert.equal(msg.textContent, '✓ 2 docs cargados 1 JSON con formato irregular, recuperado');
   assert.equal(msg.lastChild.className, 'avisoJSON');
 });
