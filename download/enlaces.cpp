@@ -1,5 +1,6 @@
 #include "download/enlaces.h"
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "engine/regex.h"
 #include "mail/detencion.h"
 #include "download/entidades_html.h"
+#include "download/presupuesto_descarga.h"
 #include "download/texto_correo.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
@@ -104,8 +106,22 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
     const auto candidatos = _enlaces_candidatos(correo.texto_cuerpo);
     std::set<std::string> nombres_ya;
     for (const auto& a : correo.adjuntos_json) nombres_ya.insert(a.first);
+    using reloj = std::chrono::steady_clock;
+    const double plazo_correo = _plazo_enlaces_correo(), plazo_descarga = _plazo_enlaces_descarga();
+    const auto fin_correo = reloj::now() + _duracion(plazo_correo);
     for (size_t k = 0; k < candidatos.size() && k < ENLACES_POR_CORREO; ++k) {
         if (_detencion_pedida()) break;  // a stop is not kept waiting by the remaining links
+        const auto inicio = reloj::now();
+        const auto fin_descarga = inicio + (_duracion(plazo_descarga) - _tiempo_enlaces_descarga());
+        if (fin_correo <= inicio || fin_descarga <= inicio) {
+            const std::string nom = _segmento_final(candidatos[k]);
+            _log("  \xE2\x8F\xAD Enlace " + (nom.empty() ? std::to_string(k + 1) : nom) +
+                 " omitido: se agotaron los " +
+                 (fin_correo <= inicio
+                      ? _segundos_texto(plazo_correo) + " s de los enlaces del correo"
+                      : _segundos_texto(plazo_descarga) + " s de los enlaces de la descarga"));
+            continue;
+        }
         _log(
             "  \xF0\x9F\x94\x97 Enlace a JSON detectado en el correo, intentando descarga "
             "directa...");
@@ -113,10 +129,11 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
             "    \xE2\x8F\xAD No se pudo descargar el enlace directamente \xE2\x80\x94 ignorado";
         ResultadoEnlace r;
         try {
-            r = descargar(candidatos[k]);
+            r = descargar(candidatos[k], std::min(fin_correo, fin_descarga));
         } catch (...) {
             r.ok = false;
         }
+        _gastar_tiempo_enlaces(reloj::now() - inicio);
         if (!r.ok) {
             _log(fallo);
             if (r.sin_respuesta) _log("      \xE2\x8F\xB1 " + r.error);
