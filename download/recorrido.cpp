@@ -342,6 +342,8 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         marcar_progreso(static_cast<long long>(i) + 1, carpeta, ids.size());
         try {
             un_correo(conn, cuenta, carpeta, ids, i, adelanto, solo_dte, incluir_enviados);
+        } catch (const DescargaDetenida&) {
+            return;  // stopped inside the mail: the account ends as after any stop
         } catch (const ErrorConexion&) {
             // Cut by a stop: the account ends as after any stop. Otherwise nothing more can be
             // read on this connection, and the account ends with the error.

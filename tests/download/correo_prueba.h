@@ -1,6 +1,8 @@
 // Builders for the mail tests: MIME messages, ZIP archives, small PDFs and DTE JSON, a fresh
 // STATE and the log lines written since.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "engine/base64.h"
 #include "download/problemas_descarga.h"
@@ -127,6 +130,120 @@ inline std::string zip_cifrado(const std::vector<EntradaPrueba>& entradas) {
             zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
         }
     });
+}
+
+// Archives laid out by hand, for structures no writer makes.
+inline std::string le(uint64_t v, int bytes) {
+    std::string r;
+    for (int k = 0; k < bytes; ++k) r.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    return r;
+}
+
+inline std::string desinflado(const std::string& d) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string r(deflateBound(&z, d.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(d.data()));
+    z.avail_in = static_cast<uInt>(d.size());
+    z.next_out = reinterpret_cast<Bytef*>(r.data());
+    z.avail_out = static_cast<uInt>(r.size());
+    deflate(&z, Z_FINISH);
+    r.resize(z.total_out);
+    deflateEnd(&z);
+    return r;
+}
+
+inline uint32_t crc(const std::string& d) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())));
+}
+
+// One entry as both headers describe it: method, sizes, CRC and where its local header is.
+struct EntradaAMano {
+    std::string nombre;
+    int metodo = 8;
+    uint32_t crc = 0;
+    uint64_t comprimido = 0, inflado = 0, local = 0;
+};
+
+inline std::string cabecera_local(const EntradaAMano& r) {
+    return "PK\x03\x04" + le(20, 2) + le(0, 2) + le(r.metodo, 2) + le(0, 4) + le(r.crc, 4) +
+           le(r.comprimido, 4) + le(r.inflado, 4) + le(r.nombre.size(), 2) + le(0, 2) + r.nombre;
+}
+
+// `cuerpo` holds the local headers and data; the directory lists `registros` in order.
+inline std::string con_directorio(const std::string& cuerpo,
+                                  const std::vector<EntradaAMano>& registros) {
+    std::string cd;
+    for (const auto& r : registros)
+        cd += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(r.metodo, 2) + le(0, 4) +
+              le(r.crc, 4) + le(r.comprimido, 4) + le(r.inflado, 4) + le(r.nombre.size(), 2) +
+              le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(r.local, 4) + r.nombre;
+    return cuerpo + cd + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(registros.size(), 2) +
+           le(registros.size(), 2) + le(cd.size(), 4) + le(cuerpo.size(), 4) + le(0, 2);
+}
+
+// A PDF of these objects (numbered from 1, the first the catalog), with its cross-reference.
+inline std::string pdf_de_objetos(const std::vector<std::string>& obj) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> pos;
+    for (size_t i = 0; i < obj.size(); ++i) {
+        pos.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + obj[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(obj.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t p : pos) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%010zu 00000 n \n", p);
+        pdf += b;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(obj.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// A one-page PDF whose content stream, zlib-compressed, inflates to `blancos` blanks before
+// a line of text: a page that inflates far beyond its file's size.
+inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
+    const std::string contenido =
+        std::string(blancos, ' ') + "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
+    std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
+    uLongf largo = static_cast<uLongf>(z.size());
+    compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
+              reinterpret_cast<const Bytef*>(contenido.data()),
+              static_cast<uLong>(contenido.size()), 9);
+    z.resize(largo);
+    return pdf_de_objetos(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+         "/Font << /F1 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
+             "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// A one-page scan: the page is one image, the JPEG given (DCTDecode, 8 x 8 gray).
+inline std::string pdf_con_jpeg(const std::string& jpeg) {
+    const std::string contenido = "q 612 0 0 792 0 0 cm /Im0 Do Q";
+    return pdf_de_objetos(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+         "/XObject << /Im0 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido +
+             "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+         "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+             std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+}
+
+// The markers of a JPEG with `escaneos` scans and next to no data: enough for a count of its
+// scans, not for a decoder.
+inline std::string jpeg_de_escaneos(int escaneos) {
+    std::string j = "\xFF\xD8";
+    j += std::string("\xFF\xC2\x00\x0B\x08\x00\x08\x00\x08\x01\x01\x11\x00", 13);
+    for (int k = 0; k < escaneos; ++k)
+        j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34", 12);
+    return j + "\xFF\xD9";
 }
 
 // A one-page PDF whose text is `linea` (Helvetica, no compression).
