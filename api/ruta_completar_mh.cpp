@@ -13,6 +13,7 @@
 #include "engine/base64.h"
 #include "pdfread/capacidades.h"
 #include "pdfread/llave.h"
+#include "pdfread/presupuesto_pdf.h"
 #include "pdfread/qr.h"
 
 namespace velarix {
@@ -52,7 +53,13 @@ ordered_json item_en_blanco(const std::string& nombre) {
                         {"via", ""}};
 }
 
-ordered_json llave_de_archivo(const ordered_json& it) {
+// The reply to a PDF refused by the reading budget: it names the file and why.
+std::string msg_fuera_de_presupuesto(const std::string& motivo) {
+    return "Este PDF no se leyó: " + motivo +
+           ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+}
+
+ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuesto) {
     const std::string nombre = _fijado(it, "nombre") ? texto_de(it["nombre"]) : "archivo";
     try {
         std::optional<std::string> datos = _fijado(it, "datos")
@@ -63,8 +70,16 @@ ordered_json llave_de_archivo(const ordered_json& it) {
         LlaveDocumento llave;
         std::string numctrl;
         if (es_pdf) {
-            llave = _llave_desde_pdf(*datos, nombre).llave;
-            numctrl = _numctrl_desde_pdf(*datos);
+            if (auto motivo = _pdf_fuera_de_presupuesto(*datos, presupuesto)) {
+                ordered_json item = item_en_blanco(nombre);
+                item["error"] = msg_fuera_de_presupuesto(*motivo);
+                return item;
+            }
+            const auto inicio = std::chrono::steady_clock::now();
+            const FinLectura fin = _fin_lectura_pdf(presupuesto);
+            llave = _llave_desde_pdf(*datos, nombre, fin).llave;
+            if (std::chrono::steady_clock::now() < fin) numctrl = _numctrl_desde_pdf(*datos);
+            _gastar_lectura_pdf(presupuesto, inicio);
         } else {
             llave = _llave_desde_imagen(*datos);
         }
@@ -88,13 +103,14 @@ ordered_json llaves(const ordered_json& archivos) {
         throw std::runtime_error("archivos debe ser una lista, no " +
                                  std::string(archivos.type_name()));
     ordered_json r = ordered_json::array();
+    PresupuestoPdf presupuesto;  // the request's files share one
     size_t n = std::min(archivos.size(), MAX_ARCHIVOS_LLAVE);
     for (size_t i = 0; i < n; ++i) {
         const ordered_json& it = archivos[i];
         if (!it.is_object())
             throw std::runtime_error("cada archivo debe ser un objeto, no " +
                                      std::string(it.type_name()));
-        r.push_back(llave_de_archivo(it));
+        r.push_back(llave_de_archivo(it, presupuesto));
     }
     return r;
 }
@@ -166,6 +182,7 @@ ordered_json lote(const ordered_json& archivos) {
                                      std::string(it["llave"].type_name()));
     }
     ordered_json r = ordered_json::array();
+    PresupuestoPdf presupuesto;  // the request's files share one
     int bloq = 0;
     for (size_t i = 0; i < n; ++i) {
         const ordered_json& it = archivos[i];
@@ -181,6 +198,11 @@ ordered_json lote(const ordered_json& archivos) {
             r.push_back(_fallo_mh("archivo", nombre, MSG_SIN_DATOS));
             continue;
         }
+        if (!datos.empty() && _extension_archivo(nombre) == ".pdf")
+            if (auto motivo = _pdf_fuera_de_presupuesto(datos, presupuesto)) {
+                r.push_back(_fallo_mh("limite", nombre, msg_fuera_de_presupuesto(*motivo)));
+                continue;
+            }
         try {
             ordered_json res =
                 _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());
