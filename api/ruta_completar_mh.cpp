@@ -12,6 +12,7 @@
 #include "engine/texto.h"
 #include "engine/base64.h"
 #include "pdfread/capacidades.h"
+#include "pdfread/jpeg.h"
 #include "pdfread/llave.h"
 #include "pdfread/presupuesto_pdf.h"
 #include "pdfread/qr.h"
@@ -53,9 +54,18 @@ ordered_json item_en_blanco(const std::string& nombre) {
                         {"via", ""}};
 }
 
-// The reply to a PDF refused by the reading budget: it names the file and why.
-std::string msg_fuera_de_presupuesto(const std::string& motivo) {
-    return "Este PDF no se leyó: " + motivo +
+// Why a file the user sent is not read, as its reply says it; none when it is read. A PDF is
+// measured under the request's reading budget, a JPEG image counted for its scans.
+std::optional<std::string> fuera_de_presupuesto(const std::string& nombre, std::string_view datos,
+                                                PresupuestoPdf& presupuesto) {
+    const std::string ext = _extension_archivo(nombre);
+    std::optional<std::string> motivo;
+    if (ext == ".pdf")
+        motivo = _pdf_fuera_de_presupuesto(datos, presupuesto);
+    else if ((ext == ".jpg" || ext == ".jpeg") && _jpeg_escaneos(datos) > JPEG_MAX_ESCANEOS)
+        motivo = "la imagen trae más de " + std::to_string(JPEG_MAX_ESCANEOS) + " pasadas JPEG";
+    if (!motivo) return std::nullopt;
+    return "Este archivo no se leyó: " + *motivo +
            ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
 }
 
@@ -69,12 +79,12 @@ ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuest
         const bool es_pdf = _extension_archivo(nombre) == ".pdf";
         LlaveDocumento llave;
         std::string numctrl;
+        if (auto mensaje = fuera_de_presupuesto(nombre, *datos, presupuesto)) {
+            ordered_json item = item_en_blanco(nombre);
+            item["error"] = *mensaje;
+            return item;
+        }
         if (es_pdf) {
-            if (auto motivo = _pdf_fuera_de_presupuesto(*datos, presupuesto)) {
-                ordered_json item = item_en_blanco(nombre);
-                item["error"] = msg_fuera_de_presupuesto(*motivo);
-                return item;
-            }
             const auto inicio = std::chrono::steady_clock::now();
             const FinLectura fin = _fin_lectura_pdf(presupuesto);
             llave = _llave_desde_pdf(*datos, nombre, fin).llave;
@@ -198,9 +208,9 @@ ordered_json lote(const ordered_json& archivos) {
             r.push_back(_fallo_mh("archivo", nombre, MSG_SIN_DATOS));
             continue;
         }
-        if (!datos.empty() && _extension_archivo(nombre) == ".pdf")
-            if (auto motivo = _pdf_fuera_de_presupuesto(datos, presupuesto)) {
-                r.push_back(_fallo_mh("limite", nombre, msg_fuera_de_presupuesto(*motivo)));
+        if (!datos.empty())
+            if (auto mensaje = fuera_de_presupuesto(nombre, datos, presupuesto)) {
+                r.push_back(_fallo_mh("limite", nombre, *mensaje));
                 continue;
             }
         try {
