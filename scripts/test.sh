@@ -58,7 +58,13 @@ fuzz() {
         local n; n=$(basename "$h")
         local corpus="tests/fuzz/corpus/${n#fuzz_}"
         mkdir -p "build-fuzz/$n.work"
-        ( "$h" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 \
+        # The PDF and image readers get room for files that inflate or decode for long, as
+        # hostile ones do; the others keep the inputs their seeds suggest.
+        local largo=()
+        case "$n" in
+            fuzz_pdf_llave | fuzz_pdf_pagina | fuzz_imagen_gris) largo=(-max_len=1048576) ;;
+        esac
+        ( "$h" "${largo[@]}" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 \
               -artifact_prefix="build-fuzz/$n.work/" "build-fuzz/$n.work" \
               $( [ -d "$corpus" ] && echo "$corpus" ) > "build-fuzz/$n.log" 2>&1 \
           && echo "$n: sin fallos ($(grep -o 'Done [0-9]* runs' "build-fuzz/$n.log"))" \
