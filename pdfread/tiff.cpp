@@ -55,10 +55,11 @@ constexpr tmsize_t TIFF_MAX_RESERVA = static_cast<tmsize_t>(4 * IMAGEN_MAX_PIXEL
 // Rows converted at a time: about a million pixels, whole strips or tiles.
 constexpr uint64_t PIXELES_POR_TANDA = 1u << 20;
 
-// Most pixels a file may declare for each of its bytes. The densest real scan with a QR code
-// (a fax-coded page of text) stays far below; above it a file of a few hundred bytes could
-// still make the QR reader search a page of tens of millions of blank pixels.
-constexpr uint64_t PIXELES_POR_BYTE = 8192;
+// Most pixels a file may declare for each of its bytes. The densest real scans are fax-coded
+// 600 dpi pages holding little more than a QR code (a Letter page about 11,500 pixels a byte,
+// Legal 13,600; a blank row costs the codec a bit or two); above it a file of a few hundred
+// bytes could still make the QR reader search a page of tens of millions of blank pixels.
+constexpr uint64_t PIXELES_POR_BYTE = 65536;
 
 // The fewest bytes that can hold `tamano` decoded bytes in `filas` rows compressed with `comp`.
 // Each codec expands its input by a bounded factor: stored data not at all, PackBits 128 bytes

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,41 @@ inline std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido,
                 fila[x] = v;
         }
         TIFFWriteScanline(t, fila.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(t);
+    std::ifstream f(ruta, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    unlink(ruta);
+    return ss.str();
+}
+
+// A fax-coded page (CCITT group 4, one bit a pixel, white 0) of `ancho` x `alto` pixels,
+// blank but for the gray image `dentro` thresholded at its upper left corner: a 600 dpi scan
+// of a page holding only a QR code.
+inline std::string como_fax(uint32_t ancho, uint32_t alto, const ImagenGris& dentro) {
+    char ruta[] = "/tmp/velarix-fax-XXXXXX";
+    int fd = mkstemp(ruta);
+    close(fd);
+    TIFF* t = TIFFOpen(ruta, "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, ancho);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, alto);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, alto);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 600.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> fila((ancho + 7) / 8);
+    for (uint32_t y = 0; y < alto; ++y) {
+        std::fill(fila.begin(), fila.end(), 0);
+        if (y < static_cast<uint32_t>(dentro.alto))
+            for (int x = 0; x < dentro.ancho && static_cast<uint32_t>(x) < ancho; ++x)
+                if (dentro.pixeles[static_cast<size_t>(y) * dentro.ancho + x] < 128)
+                    fila[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        TIFFWriteScanline(t, fila.data(), y, 0);
     }
     TIFFClose(t);
     std::ifstream f(ruta, std::ios::binary);

@@ -89,5 +89,28 @@ TEST(Tiff, ArchivoPequenoQueDeclaraUnaPaginaEnteraSeRechaza) {
     }
 }
 
+// Fax-coded 600 dpi pages holding only a small QR code are real scans, denser in pixels a
+// byte than any other kind: Letter and Legal pages are read, QR key and all. A blank fax page
+// twice as dense as either, which only makes the QR reader search tens of millions of blank
+// pixels, is refused.
+TEST(Tiff, PaginasDeFaxConUnQRSeLeen) {
+    auto recibo = _decodificar_gris(prueba::fixture("qr_recibo.png"));
+    ASSERT_TRUE(recibo);
+    for (const auto& [ancho, alto] : {std::pair<uint32_t, uint32_t>{5100, 6600}, {5100, 8400}}) {
+        const std::string fax = prueba::como_fax(ancho, alto, *recibo);
+        // Denser than the rule of 8,192 pixels a byte that refused them.
+        ASSERT_GT(static_cast<uint64_t>(ancho) * alto / fax.size(), 8192u) << alto;
+        auto g = _decodificar_gris(fax);
+        ASSERT_TRUE(g) << alto;
+        EXPECT_EQ(g->ancho, static_cast<int>(ancho));
+        EXPECT_EQ(_llave_desde_imagen(fax).codigo.value_or(""),
+                  "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6")
+            << alto;
+    }
+    const std::string blanco = prueba::como_fax(20000, 2000, ImagenGris{0, 0, {}});
+    ASSERT_GT(20000ull * 2000 / blanco.size(), 65536u);
+    EXPECT_FALSE(_decodificar_gris(blanco));
+}
+
 }  // namespace
 }  // namespace velarix
