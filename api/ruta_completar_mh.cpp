@@ -12,7 +12,9 @@
 #include "engine/texto.h"
 #include "engine/base64.h"
 #include "pdfread/capacidades.h"
+#include "pdfread/jpeg.h"
 #include "pdfread/llave.h"
+#include "pdfread/presupuesto_pdf.h"
 #include "pdfread/qr.h"
 
 namespace velarix {
@@ -52,7 +54,22 @@ ordered_json item_en_blanco(const std::string& nombre) {
                         {"via", ""}};
 }
 
-ordered_json llave_de_archivo(const ordered_json& it) {
+// Why a file the user sent is not read, as its reply says it; none when it is read. A PDF is
+// measured under the request's reading budget, a JPEG image counted for its scans.
+std::optional<std::string> fuera_de_presupuesto(const std::string& nombre, std::string_view datos,
+                                                PresupuestoPdf& presupuesto) {
+    const std::string ext = _extension_archivo(nombre);
+    std::optional<std::string> motivo;
+    if (ext == ".pdf")
+        motivo = _pdf_fuera_de_presupuesto(datos, presupuesto);
+    else if ((ext == ".jpg" || ext == ".jpeg") && _jpeg_escaneos(datos) > JPEG_MAX_ESCANEOS)
+        motivo = "la imagen trae más de " + std::to_string(JPEG_MAX_ESCANEOS) + " pasadas JPEG";
+    if (!motivo) return std::nullopt;
+    return "Este archivo no se leyó: " + *motivo +
+           ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+}
+
+ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuesto) {
     const std::string nombre = _fijado(it, "nombre") ? texto_de(it["nombre"]) : "archivo";
     try {
         std::optional<std::string> datos = _fijado(it, "datos")
@@ -62,9 +79,17 @@ ordered_json llave_de_archivo(const ordered_json& it) {
         const bool es_pdf = _extension_archivo(nombre) == ".pdf";
         LlaveDocumento llave;
         std::string numctrl;
+        if (auto mensaje = fuera_de_presupuesto(nombre, *datos, presupuesto)) {
+            ordered_json item = item_en_blanco(nombre);
+            item["error"] = *mensaje;
+            return item;
+        }
         if (es_pdf) {
-            llave = _llave_desde_pdf(*datos, nombre).llave;
-            numctrl = _numctrl_desde_pdf(*datos);
+            const auto inicio = std::chrono::steady_clock::now();
+            const FinLectura fin = _fin_lectura_pdf(presupuesto);
+            llave = _llave_desde_pdf(*datos, nombre, fin).llave;
+            if (std::chrono::steady_clock::now() < fin) numctrl = _numctrl_desde_pdf(*datos);
+            _gastar_lectura_pdf(presupuesto, inicio);
         } else {
             llave = _llave_desde_imagen(*datos);
         }
@@ -88,13 +113,14 @@ ordered_json llaves(const ordered_json& archivos) {
         throw std::runtime_error("archivos debe ser una lista, no " +
                                  std::string(archivos.type_name()));
     ordered_json r = ordered_json::array();
+    PresupuestoPdf presupuesto;  // the request's files share one
     size_t n = std::min(archivos.size(), MAX_ARCHIVOS_LLAVE);
     for (size_t i = 0; i < n; ++i) {
         const ordered_json& it = archivos[i];
         if (!it.is_object())
             throw std::runtime_error("cada archivo debe ser un objeto, no " +
                                      std::string(it.type_name()));
-        r.push_back(llave_de_archivo(it));
+        r.push_back(llave_de_archivo(it, presupuesto));
     }
     return r;
 }
@@ -166,6 +192,7 @@ ordered_json lote(const ordered_json& archivos) {
                                      std::string(it["llave"].type_name()));
     }
     ordered_json r = ordered_json::array();
+    PresupuestoPdf presupuesto;  // the request's files share one
     int bloq = 0;
     for (size_t i = 0; i < n; ++i) {
         const ordered_json& it = archivos[i];
@@ -181,6 +208,11 @@ ordered_json lote(const ordered_json& archivos) {
             r.push_back(_fallo_mh("archivo", nombre, MSG_SIN_DATOS));
             continue;
         }
+        if (!datos.empty())
+            if (auto mensaje = fuera_de_presupuesto(nombre, datos, presupuesto)) {
+                r.push_back(_fallo_mh("limite", nombre, *mensaje));
+                continue;
+            }
         try {
             ordered_json res =
                 _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());

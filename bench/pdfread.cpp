@@ -21,14 +21,12 @@
 #include "engine/base64.h"
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/fechas.h"
-#include "pdfread/jpeg.h"
 #include "pdfread/llave.h"
 #include "pdfread/pdf.h"
 #include "pdfread/png.h"
 #include "pdfread/qr.h"
 #include "pdfread/texto_crudo.h"
 #include "platform/procesos.h"
-#include "tests/pdfread/jpeg_prueba.h"
 #include "tests/pdfread/tiff_prueba.h"
 
 using namespace velarix;
@@ -293,52 +291,6 @@ int main() {
         const double ms = medir([&] { _llave_desde_imagen(d); }, 300, 1);
         std::printf("  %-22s (%zu bytes) %9.2f (%6.2fx)  %8ld\n", n, d.size(), ms, ms / ms_pagina,
                     pico_kb([&] { _llave_desde_imagen(d); }));
-    }
-
-    // Fax-coded 600 dpi pages whose only mark is the receipt's QR code (read), and a blank page
-    // at the pixel cap in a thousand bytes (refused), beside the same scanned page.
-    const ImagenGris grande =
-        _ampliar_bicubica(*_decodificar_gris(leer("qr_recibo.png")), 2000, 2800);
-    ImagenGris qr{240, 240, std::vector<uint8_t>(240 * 240)};
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 240; ++x)
-            qr.pixeles[static_cast<size_t>(y) * 240 + x] =
-                grande.pixeles[static_cast<size_t>(2072 + y) * grande.ancho + 1192 + x];
-    const struct {
-        const char* nombre;
-        std::string datos;
-    } faxes[] = {
-        {"fax carta 5100x6600", prueba::como_tiff_fax(qr, 5100, 6600, 4300, 5900, 1)},
-        {"fax oficio 5100x8400", prueba::como_tiff_fax(qr, 5100, 8400, 4300, 7700, 1)},
-        {"fax en blanco 8000x8000", prueba::como_tiff_fax(qr, 8000, 8000, 8000, 8000, 1)},
-    };
-    for (const auto& f : faxes) {
-        const double ms = medir([&] { _llave_desde_imagen(f.datos); }, 300, 1);
-        std::printf("  %-24s (%zu bytes, %s) %9.2f (%6.2fx)  %8ld\n", f.nombre, f.datos.size(),
-                    _llave_desde_imagen(f.datos).codigo ? "leida" : "sin llave", ms, ms / ms_pagina,
-                    pico_kb([&] { _llave_desde_imagen(f.datos); }));
-    }
-
-    // Progressive JPEGs of 8000 x 8000 pixels whose last scan is repeated, beside the photo with
-    // a QR code of the image intake.
-    const std::string foto = leer("qr_foto.jpg");
-    std::printf("\nImagen JPEG: _llave_desde_imagen, ms (un nucleo) y memoria pico (KiB)\n");
-    const double ms_foto = medir([&] { _llave_desde_imagen(foto); }, 1000);
-    std::printf("  foto con QR (%zu bytes, el piso)  %9.2f  %8ld\n", foto.size(), ms_foto,
-                pico_kb([&] { _llave_desde_imagen(foto); }));
-    ImagenGris hoja{8000, 8000, std::vector<uint8_t>(64'000'000)};
-    for (int y = 0; y < 8000; ++y)
-        for (int x = 0; x < 8000; ++x)
-            hoja.pixeles[static_cast<size_t>(y) * 8000 + x] =
-                static_cast<uint8_t>(((x / 40) ^ (y / 40)) & 1 ? 40 : 230);
-    const std::string base = prueba::como_jpeg_progresivo(hoja);
-    for (int total : {prueba::barridos(base), JPEG_MIN_BARRIDOS, 50, 3000}) {
-        const std::string j =
-            prueba::con_ultimo_barrido_repetido(base, total - prueba::barridos(base));
-        const double ms = medir([&] { _llave_desde_imagen(j); }, 300, 1);
-        std::printf("  8000x8000, %4d barridos (%zu bytes, %s) %9.2f (%6.2fx)  %8ld\n", total,
-                    j.size(), _decodificar_gris(j) ? "leida" : "rechazada", ms, ms / ms_foto,
-                    pico_kb([&] { _llave_desde_imagen(j); }));
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "download/partes.h"
 #include "download/texto_correo.h"
 #include "download/zip_lectura.h"
+#include "download/presupuesto_descarga.h"
 #include "download/problemas_descarga.h"
 
 namespace velarix {
@@ -84,10 +85,9 @@ std::optional<std::string> _get_fn(GMimeObject* part, long long i, const std::st
 namespace {
 
 // One ZIP attachment being read, with the archives inside it: what was taken from the whole
-// tree, against the count cap, and what it inflated, against the size cap.
+// tree, against the count cap; what they inflate counts against the mail's size cap.
 struct LecturaZip {
     CorreoEnCurso& correo;
-    CupoZip cupo;
     size_t tomadas = 0;
 };
 
@@ -134,16 +134,19 @@ bool miembros_zip(LecturaZip& l, const std::string& ruta, std::string_view bytes
                                                _url_pdf(datos));
         return ++l.tomadas < ZIP_MAX_TOMADAS;
     };
-    auto ilegible = [&](const EntradaZip& e) {
-        no_leido(nombre(e), "no se pudo leer (dañado o protegido con contraseña)");
-    };
-    return _leer_zip(bytes, elegir, tomar, ilegible, &l.cupo);
+    auto ilegible = [&](const EntradaZip& e, const char* motivo) { no_leido(nombre(e), motivo); };
+    return _leer_zip(bytes, elegir, tomar, ilegible, &l.correo.zip_inflado);
 }
 
 }  // namespace
 
 void _entradas_zip(CorreoEnCurso& correo, const std::string& fn, const std::string& payload) {
-    LecturaZip l{correo, {}, 0};
+    if (_inflado_descarga_agotado()) {
+        no_leido(fn,
+                 "la descarga ya descomprimió " + _tope_inflado_descarga_texto() + ", no se abrió");
+        return;
+    }
+    LecturaZip l{correo, 0};
     if (!miembros_zip(l, fn, payload, 1)) {
         zip_ilegible(fn);
         return;

@@ -142,16 +142,19 @@ PlazosEnlace PlazosEnlace::de_entorno() {
     return p;
 }
 
-ResultadoEnlace _descargar_enlace(const std::string& url_inicial) {
+ResultadoEnlace _descargar_enlace(const std::string& url_inicial,
+                                  std::chrono::steady_clock::time_point limite) {
     ResultadoEnlace r;
     const PlazosEnlace plazos = PlazosEnlace::de_entorno();
-    const auto fin = std::chrono::steady_clock::now() + _duracion(plazos.plazo);
+    const auto propio = std::chrono::steady_clock::now() + _duracion(plazos.plazo);
+    const bool por_limite = limite < propio;
+    const auto fin = por_limite ? limite : propio;
     auto sin_respuesta = [&](const std::string& url, bool todo) {
         r.sin_respuesta = true;
         r.error = "el servidor " + servidor_de(url) +
-                  (todo ? " no terminó en " + _segundos_texto(plazos.plazo)
-                        : " no respondió en " + _segundos_texto(plazos.espera)) +
-                  " s";
+                  (todo && por_limite ? " no terminó en el tiempo que les quedaba a los enlaces"
+                   : todo             ? " no terminó en " + _segundos_texto(plazos.plazo) + " s"
+                          : " no respondió en " + _segundos_texto(plazos.espera) + " s");
         return r;
     };
     std::string url = url_inicial;

@@ -2,6 +2,7 @@
 // checked like the first address, never a local or private destination (checked on the
 // address actually connected), no cookies, no credentials, no proxy.
 #pragma once
+#include <chrono>
 #include <string>
 
 struct sockaddr;
@@ -29,8 +30,11 @@ struct ResultadoEnlace {
 };
 
 // GET with User-Agent "Mozilla/5.0"; an HTTP error status is a failure. A stop of the
-// download cuts it at once.
-ResultadoEnlace _descargar_enlace(const std::string& url);
+// download cuts it at once, and so does `limite`, the end of the time its mail's links and the
+// download's links have left, when it comes before the link's own time-out.
+ResultadoEnlace _descargar_enlace(
+    const std::string& url,
+    std::chrono::steady_clock::time_point limite = std::chrono::steady_clock::time_point::max());
 
 // Whether a connection to this address is allowed: never loopback, link-local, private,
 // shared, unspecified, multicast or broadcast; loopback alone when `locales` (tests).

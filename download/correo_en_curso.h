@@ -8,6 +8,7 @@
 
 #include "download/documentos_estado.h"
 #include "download/mime.h"
+#include "download/zip_lectura.h"
 
 namespace velarix {
 
@@ -46,6 +47,7 @@ struct CorreoEnCurso {
     bool correo_es_duplicado = false;
     std::vector<PdfSinVincular> pdfs_sin_vincular;
     size_t bytes_tomados = 0;  // every file taken from the mail, against its cap
+    CupoZip zip_inflado;       // every byte its archives inflated, taken or not
 };
 
 // Appends a new document to STATE docs and to the account's list.

@@ -15,6 +15,9 @@
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "pdfread/llave.h"
+#include "pdfread/presupuesto_pdf.h"
+#include "download/problemas_descarga.h"
+#include "mail/detencion.h"
 #include "engine/texto.h"
 
 namespace velarix {
@@ -272,7 +275,10 @@ void _primera_pasada_pdf(CorreoEnCurso& correo) {
 
 void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
     static const Patron re_tipo = _compilar("^\\s*DTE-([0-9]{2})-");
+    // The mail's PDFs are read under one inflation and time budget, each file under its own.
+    PresupuestoPdf presupuesto;
     for (const auto& t : correo.pdfs_sin_vincular) {
+        if (_detencion_pedida()) throw DescargaDetenida();
         const std::string& fn = t.fn_limpio;
         std::optional<std::string> hash_este = t.hash ? t.hash : _hash_pdf(t.pdf_b64);
         bool mismo_contenido = false;
@@ -312,9 +318,17 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             if (coma != std::string_view::npos) b.remove_prefix(coma + 1);
             auto crudo = decodificar(b);
             if (!crudo) throw std::runtime_error("base64");
-            auto llave = _llave_desde_pdf(*crudo, fn);
-            cg_pdf = llave.llave.codigo.value_or("");
-            nc_pdf = _numctrl_desde_pdf(*crudo);
+            if (auto motivo = _pdf_fuera_de_presupuesto(*crudo, presupuesto)) {
+                _log("  \xE2\x9A\xA0 " + fn + ": " + *motivo + ", no se leyó");
+                _anotar_archivo_ilegible();
+            } else {
+                const auto inicio = std::chrono::steady_clock::now();
+                const FinLectura fin = _fin_lectura_pdf(presupuesto);
+                // Neither reader throws: each ends in its not-found value.
+                cg_pdf = _llave_desde_pdf(*crudo, fn, fin).llave.codigo.value_or("");
+                if (std::chrono::steady_clock::now() < fin) nc_pdf = _numctrl_desde_pdf(*crudo);
+                _gastar_lectura_pdf(presupuesto, inicio);
+            }
         } catch (...) {
         }
         if (!es_dte_pdf && (!cg_pdf.empty() || !nc_pdf.empty())) {

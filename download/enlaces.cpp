@@ -1,5 +1,6 @@
 #include "download/enlaces.h"
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "engine/regex.h"
 #include "mail/detencion.h"
 #include "download/entidades_html.h"
+#include "download/presupuesto_descarga.h"
 #include "download/texto_correo.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
@@ -104,19 +106,44 @@ void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar) {
     const auto candidatos = _enlaces_candidatos(correo.texto_cuerpo);
     std::set<std::string> nombres_ya;
     for (const auto& a : correo.adjuntos_json) nombres_ya.insert(a.first);
+    using reloj = std::chrono::steady_clock;
+    const double plazo_correo = _plazo_enlaces_correo(), plazo_descarga = _plazo_enlaces_descarga();
+    const auto fin_correo = reloj::now() + _duracion(plazo_correo);
+    bool correo_agotado = false;
     for (size_t k = 0; k < candidatos.size() && k < ENLACES_POR_CORREO; ++k) {
         if (_detencion_pedida()) break;  // a stop is not kept waiting by the remaining links
+        const auto inicio = reloj::now();
+        const auto fin_descarga = inicio + (_duracion(plazo_descarga) - _tiempo_enlaces_descarga());
+        correo_agotado = correo_agotado || fin_correo <= inicio;
+        if (correo_agotado || fin_descarga <= inicio) {
+            const std::string nom = _segmento_final(candidatos[k]);
+            _log("  \xE2\x8F\xAD Enlace " + (nom.empty() ? std::to_string(k + 1) : nom) +
+                 " omitido: se agotaron los " +
+                 (correo_agotado
+                      ? _segundos_texto(plazo_correo) + " s de los enlaces del correo"
+                      : _segundos_texto(plazo_descarga) + " s de los enlaces de la descarga"));
+            continue;
+        }
         _log(
             "  \xF0\x9F\x94\x97 Enlace a JSON detectado en el correo, intentando descarga "
             "directa...");
         const std::string fallo =
             "    \xE2\x8F\xAD No se pudo descargar el enlace directamente \xE2\x80\x94 ignorado";
+        const auto limite = std::min(fin_correo, fin_descarga);
         ResultadoEnlace r;
         try {
-            r = descargar(candidatos[k]);
+            r = descargar(candidatos[k], limite);
         } catch (...) {
             r.ok = false;
         }
+        // The client's own clock may end a wait a little before the limit: a link that ran to
+        // within a tenth of a second of it has spent what was left.
+        auto fin = reloj::now();
+        if (fin + std::chrono::milliseconds(100) >= limite) {
+            fin = std::max(fin, limite);
+            correo_agotado = correo_agotado || limite == fin_correo;
+        }
+        _gastar_tiempo_enlaces(fin - inicio);
         if (!r.ok) {
             _log(fallo);
             if (r.sin_respuesta) _log("      \xE2\x8F\xB1 " + r.error);

@@ -1,5 +1,6 @@
 // JSON files linked in a mail's body text, fetched and added to the mail's JSON files.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,15 @@ std::vector<std::string> _enlaces_candidatos(const std::string& texto_cuerpo);
 // percent-decoded; empty when the path is empty or ends with "/".
 std::string _segmento_final(const std::string& url);
 
-using Descargador = std::function<ResultadoEnlace(const std::string&)>;
+// Fetches one link, cut at the time point given (what the links have left).
+using Descargador =
+    std::function<ResultadoEnlace(const std::string&, std::chrono::steady_clock::time_point)>;
 
 // The stage: up to eight candidate links fetched one after the other; each that answers a
-// JSON object joins adjuntos_json under its name, with the stage's log lines.
-void _paso_enlaces(CorreoEnCurso& correo, const Descargador& descargar = _descargar_enlace);
+// JSON object joins adjuntos_json under its name, with the stage's log lines. The links of
+// the mail share one time budget, and those of the download another: a link met once either
+// has run out is named and skipped, and one under way is cut when it runs out.
+void _paso_enlaces(CorreoEnCurso& correo,
+                   const Descargador& descargar = Descargador(_descargar_enlace));
 
 }  // namespace velarix

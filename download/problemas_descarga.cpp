@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "download/presupuesto_descarga.h"
 #include "engine/estado.h"
 
 namespace velarix {
@@ -35,6 +36,7 @@ void _olvidar_problemas_descarga() {
     STATE.descarga_fallos.clear();
     STATE.descarga_ilegibles = 0;
     STATE.descarga_correos_error = 0;
+    _olvidar_presupuesto_descarga();
 }
 
 }  // namespace velarix

@@ -18,7 +18,8 @@ void _anotar_correo_con_error();
 void _anotar_cuenta_fallida(const std::string& email, const std::string& tipo,
                             const std::string& error, const std::string& pista);
 
-// Forgets what an earlier job noted; called under the STATE lock by the start and the clear.
+// Forgets what an earlier job noted and spent; called under the STATE lock by the start and the
+// clear.
 void _olvidar_problemas_descarga();
 
 }  // namespace velarix

@@ -21,6 +21,7 @@
 #include "download/indice_docs.h"
 #include "download/invalidaciones.h"
 #include "download/mime.h"
+#include "download/partes.h"
 #include "download/texto_correo.h"
 #include "download/problemas_descarga.h"
 #include "engine/texto.h"
@@ -324,7 +325,10 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
     correo.carpeta = carpeta;
     correo.i = static_cast<long long>(i);
     correo.num = num;
-    correo.msg = _parsear_mensaje(*par->literal);
+    // A mail of more parts than a mail may hold is not parsed whole: its headers alone name it.
+    const bool de_mas = _partes_declaradas(*par->literal) > MAX_PARTES_CORREO;
+    correo.msg =
+        _parsear_mensaje(de_mas ? _solo_cabeceras(*par->literal) : std::string_view(*par->literal));
     if (!correo.msg) throw std::runtime_error("el mensaje no se pudo leer");
     if (auto fuera = fuera_del_periodo(r, correo.msg.get(), cuenta)) {
         _log(*fuera);
@@ -343,6 +347,7 @@ void un_correo(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string& c
         } catch (...) {
         }
     }
+    if (de_mas) throw ExcesoPartes();
     if (solo_dte && !_es_dte(correo.msg.get())) return;
     correo.msg_id = recortado(_cabecera_mensaje(correo.msg.get(), "Message-ID").value_or(""));
     if (correo.msg_id.empty()) correo.msg_id = recortado(cuenta.usuario + "_" + num);
@@ -385,6 +390,8 @@ void una_carpeta(ConexionCorreo& conn, CuentaEnCurso& cuenta, const std::string&
         marcar_progreso(static_cast<long long>(i) + 1, legible, ids.size());
         try {
             un_correo(conn, cuenta, carpeta, ids, i, adelanto, solo_dte, incluir_enviados);
+        } catch (const DescargaDetenida&) {
+            return;  // stopped inside the mail: the account ends as after any stop
         } catch (const ErrorConexion&) {
             // Cut by a stop: the account ends as after any stop. Otherwise nothing more can be
             // read on this connection, and the account ends with the error.

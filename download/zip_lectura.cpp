@@ -1,31 +1,45 @@
 #include "download/zip_lectura.h"
 
+#include "download/presupuesto_descarga.h"
+#include "mail/detencion.h"
+
 namespace velarix {
 
 bool _leer_zip(std::string_view bytes, const std::function<bool(const EntradaZip&)>& elegir,
                const std::function<bool(const EntradaZip&, std::string&&)>& tomar,
-               const std::function<void(const EntradaZip&)>& ilegible, CupoZip* cupo) {
-    // An attachment's archive is opened as mail programs open it, without the structure check
-    // the archive's own imports ask for; what it inflates in all is capped.
+               const std::function<void(const EntradaZip&, const char*)>& ilegible, CupoZip* cupo) {
     CupoZip propio;
     CupoZip& total = cupo ? *cupo : propio;
-    const auto contar = [&total](std::size_t n) {
+    size_t de_esta = 0;  // what the member being read has inflated
+    const auto contar = [&](std::size_t n) {
+        if (_detencion_pedida()) throw DescargaDetenida();
         total.inflado += n;
+        de_esta += n;
         if (total.inflado > ZIP_MAX_INFLADO)
-            throw ExcesoZip("la carpeta comprimida pasa de 256 MiB al descomprimirse");
+            throw ExcesoZip(
+                "las carpetas comprimidas del correo pasan de 256 MiB al descomprimirse");
+        if (!_gastar_inflado_descarga(n))
+            throw ExcesoZip("las carpetas comprimidas de la descarga pasan de " +
+                            _tope_inflado_descarga_texto() + " al descomprimirse");
     };
     return _zip_abrir(
-        bytes, false,
+        bytes, true,
         [&](const std::vector<EntradaZip>& entradas, const LectorZip& leer) {
             for (std::size_t i = 0; i < entradas.size(); ++i) {
-                if (!elegir(entradas[i])) continue;
+                if (_detencion_pedida()) throw DescargaDetenida();
+                const EntradaZip& e = entradas[i];
+                if (!elegir(e)) continue;
+                de_esta = 0;
                 auto datos = leer(i, ZIP_MAX_ENTRADA);
                 if (!datos) {
-                    if (ilegible) ilegible(entradas[i]);
+                    if (ilegible)
+                        ilegible(e, e.solapada                     ? ZIP_SOLAPADA
+                                    : de_esta > e.tamano_declarado ? ZIP_MIENTE
+                                                                   : ZIP_DANADA);
                     continue;
                 }
                 if (datos->empty()) continue;
-                if (!tomar(entradas[i], std::move(*datos))) break;
+                if (!tomar(e, std::move(*datos))) break;
             }
         },
         contar);

@@ -1,5 +1,6 @@
 // The engine's one shared record and its lock.
 #pragma once
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,6 +43,10 @@ struct Estado {
     std::vector<ordered_json> descarga_fallos;
     long long descarga_ilegibles = 0;
     long long descarga_correos_error = 0;
+    // What the current job has spent against its caps: bytes its mails' archives inflated, and
+    // the time its mails' links took.
+    unsigned long long descarga_inflado = 0;
+    std::chrono::steady_clock::duration descarga_tiempo_enlaces{};
     std::map<std::string, ordered_json> ms_pending;
     std::map<std::string, ordered_json> ms_result;
     double last_ping = 0;      // seconds since the epoch; main sets start + 30

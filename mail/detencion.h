@@ -3,12 +3,19 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace velarix {
 
 // Whether a stop of the download has been asked for (STATE stop_flag).
 bool _detencion_pedida();
+
+// Raised by long work on one mail (inflating, reading files) when a stop is asked for: the
+// walk ends the account as after any stop, without counting the mail as failed.
+struct DescargaDetenida : std::runtime_error {
+    DescargaDetenida() : std::runtime_error("detenido por el usuario") {}
+};
 
 // One exchange's view of the stop request: the exchange under way gets GRACIA_DETENER to end
 // by itself, so a fast server still finishes the message at hand, and is then cut, so that a

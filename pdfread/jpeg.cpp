@@ -20,28 +20,11 @@ struct ErrorJpeg {
 void al_fallar(j_common_ptr c) { longjmp(reinterpret_cast<ErrorJpeg*>(c->err)->salto, 1); }
 void sin_mensajes(j_common_ptr) {}
 
-// libjpeg only warns about a scan sequence that repeats, and every scan of a progressive file
-// walks the whole image again: a file of a few hundred kilobytes repeating its last scan
-// thousands of times costs minutes. Real encoders write 6 to 10 scans (a few dozen at most);
-// above that the scans a file may have shrink with its size, so that a large image pays for
-// no more than 16 passes.
-struct ProgresoJpeg {
-    jpeg_progress_mgr base;
-    int max_barridos;
-};
-
-int barridos_permitidos(unsigned long long pixeles) {
-    constexpr unsigned long long PASADAS_PIXELES = 64ull * 4'000'000;
-    const unsigned long long n = PASADAS_PIXELES / (pixeles ? pixeles : 1);
-    return static_cast<int>(n < JPEG_MIN_BARRIDOS   ? JPEG_MIN_BARRIDOS
-                            : n > JPEG_MAX_BARRIDOS ? JPEG_MAX_BARRIDOS
-                                                    : n);
-}
-
-void vigilar_barridos(j_common_ptr c) {
-    if (!c->is_decompressor) return;
-    auto* d = reinterpret_cast<j_decompress_ptr>(c);
-    if (d->input_scan_number > reinterpret_cast<ProgresoJpeg*>(c->progress)->max_barridos)
+// libjpeg only warns about a scan sequence it does not expect; the count of scans read is
+// what bounds the work, checked as the decoder goes.
+void vigilar_escaneos(j_common_ptr c) {
+    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number >
+                                  static_cast<int>(JPEG_MAX_ESCANEOS))
         al_fallar(c);
 }
 
@@ -54,12 +37,15 @@ int decodificar(const unsigned char* datos, size_t largo, unsigned char** pix, i
     d.err = jpeg_std_error(&err.base);
     err.base.error_exit = al_fallar;
     err.base.output_message = sin_mensajes;
+    jpeg_progress_mgr progreso{};
+    progreso.progress_monitor = vigilar_escaneos;
     if (setjmp(err.salto)) {
         jpeg_destroy_decompress(&d);
         std::free(salida);
         return 1;
     }
     jpeg_create_decompress(&d);
+    d.progress = &progreso;
     jpeg_mem_src(&d, datos, static_cast<unsigned long>(largo));
     jpeg_read_header(&d, TRUE);
     if (d.image_width == 0 || d.image_height == 0 ||
@@ -67,10 +53,6 @@ int decodificar(const unsigned char* datos, size_t largo, unsigned char** pix, i
         jpeg_destroy_decompress(&d);
         return 1;
     }
-    ProgresoJpeg progreso{
-        {}, barridos_permitidos(static_cast<unsigned long long>(d.image_width) * d.image_height)};
-    progreso.base.progress_monitor = vigilar_barridos;
-    d.progress = &progreso.base;
     d.out_color_space = JCS_GRAYSCALE;
     jpeg_start_decompress(&d);
     size_t fila = d.output_width * static_cast<size_t>(d.output_components);
@@ -94,8 +76,37 @@ int decodificar(const unsigned char* datos, size_t largo, unsigned char** pix, i
 
 }  // namespace
 
+size_t _jpeg_escaneos(std::string_view d, size_t tope) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(d[i]); };
+    if (d.size() < 4 || b(0) != 0xFF || b(1) != 0xD8) return 0;
+    size_t escaneos = 0;
+    size_t p = 2;
+    while (p + 1 < d.size()) {
+        if (b(p) != 0xFF) return escaneos;
+        while (p + 1 < d.size() && b(p + 1) == 0xFF) ++p;  // fill bytes
+        if (p + 1 >= d.size()) return escaneos;
+        const unsigned char m = b(p + 1);
+        p += 2;
+        if (m == 0xD9) return escaneos;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+        if (p + 2 > d.size()) return escaneos;
+        const size_t largo = (size_t{b(p)} << 8) | b(p + 1);
+        if (largo < 2) return escaneos;
+        p += largo;
+        if (m != 0xDA) continue;
+        if (++escaneos > tope) return escaneos;
+        // The scan's coded data runs to the next marker that is neither a stuffed zero nor
+        // a restart.
+        while (p + 1 < d.size() &&
+               !(b(p) == 0xFF && b(p + 1) != 0x00 && !(b(p + 1) >= 0xD0 && b(p + 1) <= 0xD7)))
+            ++p;
+    }
+    return escaneos;
+}
+
 std::optional<ImagenGris> _decodificar_jpeg(std::string_view datos) {
     if (datos.size() < 3 || datos.size() > (1ull << 31)) return std::nullopt;
+    if (_jpeg_escaneos(datos) > JPEG_MAX_ESCANEOS) return std::nullopt;
     unsigned char* pix = nullptr;
     int w = 0, h = 0;
     if (decodificar(reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), &pix, &w,

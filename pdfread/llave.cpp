@@ -140,13 +140,15 @@ LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, 
 }  // namespace
 
 std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::string& trabajo,
-                                            const FuentePaginasQR& fuente) {
+                                            const FuentePaginasQR& fuente, FinLectura fin) {
+    const auto pasado = [fin] { return std::chrono::steady_clock::now() >= fin; };
     try {
         // A failed render ends the level.
         Pdf pdf = _pdf_abrir(datos);
         if (!pdf) return std::nullopt;
         int paginas = std::min(2, _pdf_paginas(*pdf));
         for (int p = 0; p < paginas; ++p) {
+            if (pasado()) return std::nullopt;
             // A page of plain text shows no QR code at any zoom, so its renders would only cost
             // time; the level still ends where its largest render would not fit.
             if (_pagina_solo_texto(datos, p)) {
@@ -160,6 +162,7 @@ std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::s
                 continue;
             }
             for (double zoom : ZOOMS_QR) {
+                if (pasado()) return std::nullopt;
                 auto img = fuente.render(*pdf, p, zoom);
                 if (!img) return std::nullopt;
                 if (auto k = llave_de_imagen(*img, trabajo)) return k;
@@ -209,11 +212,12 @@ std::string _texto_paginas(std::string_view datos, int paginas) {
     }
 }
 
-LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
+LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre, FinLectura fin) {
     LecturaLlave r;
+    const auto pasado = [fin] { return std::chrono::steady_clock::now() >= fin; };
     try {
         r.texto = _texto_paginas(datos, 3);
-        if (_n_caracteres(r.texto) < 80) {
+        if (_n_caracteres(r.texto) < 80 && !pasado()) {
             std::string crudo = _pdf_texto_crudo(datos);
             if (r.texto.empty())
                 r.texto = std::move(crudo);
@@ -228,7 +232,7 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre) {
         } catch (...) {
         }
         try {
-            if (auto k = _llave_por_qr(datos, trabajo)) {
+            if (auto k = _llave_por_qr(datos, trabajo, {}, fin)) {
                 r.llave = std::move(*k);
                 return r;
             }

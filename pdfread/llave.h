@@ -1,6 +1,7 @@
 // The document key of a PDF: generation code, candidate issue dates, environment, and
 // where the code was found; the control number; the QR text rules.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +36,14 @@ struct DatosQR {
 const Patron& _re_codgen();
 const Patron& _re_numctrl();
 
-LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre = {});
+// The instant a file's reading must end by: its levels are not begun past it.
+using FinLectura = std::chrono::steady_clock::time_point;
+inline constexpr FinLectura SIN_FIN = FinLectura::max();
+
+// `fin`: a level (raw text, QR, each page and zoom of the QR level) not yet begun by then is
+// skipped, as if it found nothing.
+LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre = {},
+                              FinLectura fin = SIN_FIN);
 std::string _numctrl_desde_pdf(std::string_view datos);
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr);
 
@@ -52,7 +60,8 @@ struct FuentePaginasQR {
 // a code, its dates those of `trabajo` when the code carries none. None when no page gives one
 // or anything fails.
 std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::string& trabajo,
-                                            const FuentePaginasQR& fuente = {});
+                                            const FuentePaginasQR& fuente = {},
+                                            FinLectura fin = SIN_FIN);
 
 // The text of the first `paginas` pages joined by line feeds; empty when anything fails.
 std::string _texto_paginas(std::string_view datos, int paginas);

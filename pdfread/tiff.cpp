@@ -55,6 +55,12 @@ constexpr tmsize_t TIFF_MAX_RESERVA = static_cast<tmsize_t>(4 * IMAGEN_MAX_PIXEL
 // Rows converted at a time: about a million pixels, whole strips or tiles.
 constexpr uint64_t PIXELES_POR_TANDA = 1u << 20;
 
+// Most pixels a file may declare for each of its bytes. The densest real scans are fax-coded
+// 600 dpi pages holding little more than a QR code (a Letter page about 11,500 pixels a byte,
+// Legal 13,600; a blank row costs the codec a bit or two); above it a file of a few hundred
+// bytes could still make the QR reader search a page of tens of millions of blank pixels.
+constexpr uint64_t PIXELES_POR_BYTE = 65536;
+
 // The fewest bytes that can hold `tamano` decoded bytes in `filas` rows compressed with `comp`.
 // Each codec expands its input by a bounded factor: stored data not at all, PackBits 128 bytes
 // from 2, deflate about 1032 to 1, an LZW code of at least 9 bits at most 4096 bytes, a JPEG
@@ -94,7 +100,7 @@ uint32_t alto_de_bloque(TIFF* t, uint32_t h) {
 // same bytes): a file of a few hundred bytes cannot hold a page of millions of pixels, and
 // libtiff would hand back the missing part blank rather than fail.
 bool datos_caben(TIFF* t, uint32_t w, uint32_t h, uint64_t tamano_archivo) {
-    if (static_cast<uint64_t>(w) * h > tamano_archivo * TIFF_MAX_PIXELES_POR_BYTE) return false;
+    if (static_cast<uint64_t>(w) * h > tamano_archivo * PIXELES_POR_BYTE) return false;
     uint16_t comp = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &comp);
     const bool teselas = TIFFIsTiled(t);

@@ -47,15 +47,6 @@ sanitizers() {
         ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|download|archive' --timeout 600
 }
 
-# The image and PDF readers must survive files of hundreds of kilobytes (a scanned page, a
-# photo, a bomb of a few hundred KB); libFuzzer's guess from the seeds stays at a few.
-largo_maximo() {
-    case $1 in
-        fuzz_imagen_gris | fuzz_pdf_llave | fuzz_pdf_pagina) echo 1048576 ;;
-        *) echo 0 ;;
-    esac
-}
-
 fuzz() {
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVELARIX_FUZZ=ON > /dev/null || return 1
@@ -67,7 +58,13 @@ fuzz() {
         local n; n=$(basename "$h")
         local corpus="tests/fuzz/corpus/${n#fuzz_}"
         mkdir -p "build-fuzz/$n.work"
-        ( "$h" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 -max_len="$(largo_maximo "$n")" \
+        # The PDF and image readers get room for files that inflate or decode for long, as
+        # hostile ones do; the others keep the inputs their seeds suggest.
+        local largo=()
+        case "$n" in
+            fuzz_pdf_llave | fuzz_pdf_pagina | fuzz_imagen_gris) largo=(-max_len=1048576) ;;
+        esac
+        ( "$h" "${largo[@]}" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=10 \
               -artifact_prefix="build-fuzz/$n.work/" "build-fuzz/$n.work" \
               $( [ -d "$corpus" ] && echo "$corpus" ) > "build-fuzz/$n.log" 2>&1 \
           && echo "$n: sin fallos ($(grep -o 'Done [0-9]* runs' "build-fuzz/$n.log"))" \

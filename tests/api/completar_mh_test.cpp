@@ -4,6 +4,7 @@
 
 #include "engine/fijado.h"
 #include "engine/base64.h"
+#include "tests/pdf_prueba.h"
 #include "tests/pdfread/comun.h"
 
 namespace velarix {
@@ -146,6 +147,35 @@ TEST(CompletarMhLlave, Ayudantes) {
                           Caso{"", ""}, Caso{"data:x;base64,QUJD", "ABC"}, Caso{"a,b,QQ==", "A"}})
         EXPECT_EQ(_datos_de_archivo(c.t), c.bytes) << c.t;
     EXPECT_FALSE(_datos_de_archivo(5));
+}
+
+// Files the user sends that would cost minutes are refused before any reading or look-up,
+// each named with why: a page that inflates past the raw reader's caps, JPEG scans repeated.
+TEST(CompletarMhSinConsulta, ArchivosFueraDelPresupuestoDeLectura) {
+    const std::string inflado = _b64_codificar(prueba::pdf_inflado(40u << 20, "x"));
+    const std::string jpeg = _b64_codificar(prueba::jpeg_de_escaneos(40));
+    const std::string escaneo = _b64_codificar(prueba::pdf_con_jpeg(prueba::jpeg_de_escaneos(40)));
+    const ordered_json archivos = {{{"nombre", "f.pdf"}, {"datos", inflado}},
+                                   {{"nombre", "foto.jpg"}, {"datos", jpeg}},
+                                   {{"nombre", "escaneo.pdf"}, {"datos", escaneo}}};
+    const std::string fin =
+        ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+    const std::vector<std::string> mensajes = {
+        "Este archivo no se leyó: un flujo se descomprime a más de 32 MiB" + fin,
+        "Este archivo no se leyó: la imagen trae más de 32 pasadas JPEG" + fin,
+        "Este archivo no se leyó: trae una imagen JPEG de más de 32 pasadas" + fin};
+    ordered_json lote = cuerpo(ruta_completar_mh(ordered_json{{"archivos", archivos}}.dump()));
+    ASSERT_EQ(lote["resultados"].size(), 3u);
+    ordered_json llaves =
+        cuerpo(ruta_completar_mh(ordered_json{{"soloLlave", true}, {"archivos", archivos}}.dump()));
+    ASSERT_EQ(llaves["llaves"].size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lote["resultados"][i]["motivo"], "limite") << i;
+        EXPECT_EQ(lote["resultados"][i]["archivo"], archivos[i]["nombre"]) << i;
+        EXPECT_EQ(lote["resultados"][i]["mensaje"], mensajes[i]) << i;
+        EXPECT_EQ(llaves["llaves"][i]["error"], mensajes[i]) << i;
+        EXPECT_EQ(llaves["llaves"][i]["codigoGen"], "") << i;
+    }
 }
 
 }  // namespace

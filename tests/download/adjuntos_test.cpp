@@ -236,5 +236,42 @@ TEST_F(Adjuntos, TopeDeArchivosPorCorreo) {
     EXPECT_THROW(_paso_adjuntos(c), std::runtime_error);
 }
 
+// Archives whose members inflate whole and then fail their checksum take nothing, but what they
+// inflate counts: spread over two attachments of one mail, past the mail's cap the mail fails.
+TEST_F(Adjuntos, LoQueInflanLosZipCuentaParaTodoElCorreo) {
+    std::string miembro = zip_de({{"r.pdf", std::string(20u << 20, 'r')}});
+    // The stored CRC, in the local header and in the directory, no longer matches.
+    for (const char* firma : {"PK\x03\x04", "PK\x01\x02"}) {
+        const size_t p = miembro.find(firma);
+        miembro[p + (std::string(firma) == "PK\x03\x04" ? 14 : 16)] ^= 0x5A;
+    }
+    std::vector<EntradaPrueba> siete;
+    for (int k = 0; k < 7; ++k) siete.push_back({"m" + std::to_string(k) + ".zip", miembro});
+    const std::string z = zip_de(siete);
+    auto c = correo_de(mensaje(cabeceras("x"), {adjunto("a.zip", "application/zip", z),
+                                                adjunto("b.zip", "application/zip", z)}));
+    EXPECT_THROW(_paso_adjuntos(c), ExcesoZip);
+    EXPECT_TRUE(c.adjuntos_pdf.empty());
+}
+
+// The download's own cap: once its archives have inflated it, a later mail's archive is named
+// and not opened, and the mail keeps its other files.
+TEST_F(Adjuntos, ElTopeDeLaDescargaNoAbreMasZip) {
+    setenv("VELARIX_MAX_INFLADO_DESCARGA", "1048576", 1);
+    const std::string grande = zip_de({{"g.json", std::string(2u << 20, ' ')}});
+    auto a = correo_de(mensaje(cabeceras("x"), {adjunto("g.zip", "application/zip", grande)}));
+    EXPECT_THROW(_paso_adjuntos(a), ExcesoZip);
+    auto b = correo_de(
+        mensaje(cabeceras("y"), {adjunto("p.zip", "application/zip", zip_de({{"p.json", "{}"}})),
+                                 adjunto("q.json", "application/json", "{}")}));
+    _paso_adjuntos(b);
+    EXPECT_EQ(nombres(b.adjuntos_json), (std::vector<std::string>{"q.json"}));
+    EXPECT_EQ(
+        lineas_log(),
+        (std::vector<std::string>{"   ⚠ p.zip: la descarga ya descomprimió 1 MiB, no se abrió"}));
+    unsetenv("VELARIX_MAX_INFLADO_DESCARGA");
+    estado_limpio();
+}
+
 }  // namespace
 }  // namespace velarix

@@ -1,6 +1,8 @@
 // Builders for the mail tests: MIME messages, ZIP archives, small PDFs and DTE JSON, a fresh
 // STATE and the log lines written since.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -9,10 +11,12 @@
 #include <vector>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "engine/base64.h"
 #include "download/problemas_descarga.h"
 #include "engine/estado.h"
+#include "tests/pdf_prueba.h"
 #include "tests/registro_prueba.h"
 
 namespace velarix::prueba {
@@ -127,6 +131,57 @@ inline std::string zip_cifrado(const std::vector<EntradaPrueba>& entradas) {
             zip_file_set_encryption(z, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "clave");
         }
     });
+}
+
+// Archives laid out by hand, for structures no writer makes.
+inline std::string le(uint64_t v, int bytes) {
+    std::string r;
+    for (int k = 0; k < bytes; ++k) r.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    return r;
+}
+
+inline std::string desinflado(const std::string& d) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string r(deflateBound(&z, d.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(d.data()));
+    z.avail_in = static_cast<uInt>(d.size());
+    z.next_out = reinterpret_cast<Bytef*>(r.data());
+    z.avail_out = static_cast<uInt>(r.size());
+    deflate(&z, Z_FINISH);
+    r.resize(z.total_out);
+    deflateEnd(&z);
+    return r;
+}
+
+inline uint32_t crc(const std::string& d) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())));
+}
+
+// One entry as both headers describe it: method, sizes, CRC and where its local header is.
+struct EntradaAMano {
+    std::string nombre;
+    int metodo = 8;
+    uint32_t crc = 0;
+    uint64_t comprimido = 0, inflado = 0, local = 0;
+};
+
+inline std::string cabecera_local(const EntradaAMano& r) {
+    return "PK\x03\x04" + le(20, 2) + le(0, 2) + le(r.metodo, 2) + le(0, 4) + le(r.crc, 4) +
+           le(r.comprimido, 4) + le(r.inflado, 4) + le(r.nombre.size(), 2) + le(0, 2) + r.nombre;
+}
+
+// `cuerpo` holds the local headers and data; the directory lists `registros` in order.
+inline std::string con_directorio(const std::string& cuerpo,
+                                  const std::vector<EntradaAMano>& registros) {
+    std::string cd;
+    for (const auto& r : registros)
+        cd += "PK\x01\x02" + le(20, 2) + le(20, 2) + le(0, 2) + le(r.metodo, 2) + le(0, 4) +
+              le(r.crc, 4) + le(r.comprimido, 4) + le(r.inflado, 4) + le(r.nombre.size(), 2) +
+              le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(r.local, 4) + r.nombre;
+    return cuerpo + cd + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(registros.size(), 2) +
+           le(registros.size(), 2) + le(cd.size(), 4) + le(cuerpo.size(), 4) + le(0, 2);
 }
 
 // A one-page PDF whose text is `linea` (Helvetica, no compression).

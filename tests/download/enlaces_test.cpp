@@ -42,7 +42,7 @@ class PasoEnlaces : public ::testing::Test {
 
 TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
     std::vector<std::string> pedidos;
-    Descargador falso = [&](const std::string& u) {
+    Descargador falso = [&](const std::string& u, std::chrono::steady_clock::time_point) {
         pedidos.push_back(u);
         ResultadoEnlace r;
         r.ok = u.find("falla") == std::string::npos;
@@ -91,7 +91,7 @@ TEST_F(PasoEnlaces, NombresRepetidosLimiteYRespuestas) {
 // A link that timed out says which server and how long; a stop leaves the other links alone.
 TEST_F(PasoEnlaces, SinRespuestaYDetencion) {
     int pedidos = 0;
-    Descargador lento = [&](const std::string&) {
+    Descargador lento = [&](const std::string&, std::chrono::steady_clock::time_point) {
         ++pedidos;
         ResultadoEnlace r;
         r.sin_respuesta = true;
@@ -125,7 +125,7 @@ TEST_F(PasoEnlaces, UnJsonDemasiadoAnidadoNoSeToma) {
         return R"({"identificacion":{"codigoGeneracion":"ABC"},"x":)" + std::string(niveles, '[') +
                std::string(niveles, ']') + "}";
     };
-    Descargador falso = [&](const std::string& u) {
+    Descargador falso = [&](const std::string& u, std::chrono::steady_clock::time_point) {
         ResultadoEnlace r;
         r.ok = true;
         r.cuerpo = anidado(u.find("hondo") != std::string::npos ? 100000 : 20);
@@ -253,6 +253,56 @@ TEST_F(DescargaReal, SinElPermisoDePruebaLaRedLocalSeRechaza) {
     // A host name that resolves to loopback is refused on the address connected.
     EXPECT_EQ(_descargar_enlace("http://localhost:" + srv.url("").substr(17) + "/dte.json").error,
               "destino no permitido");
+}
+
+// Links that trickle a byte at a time, each within the wait for data but far from done
+// within the link's own time: the mail's links share one budget, the download's another.
+// Whatever the machine's speed, the first link is cut by the budget and the rest are named
+// without being requested.
+TEST_F(DescargaReal, PresupuestoDeTiempoDeLosEnlaces) {
+    for (const char* r : {"/a1.json", "/a2.json", "/a3.json", "/b1.json", "/b2.json"})
+        srv.rutas[r] = {200, "", std::string(500, ' ') + "{}", 50};
+    setenv("VELARIX_PLAZO_ENLACE", "30", 1);
+    const std::string enlaces =
+        srv.url("/a1.json") + " " + srv.url("/a2.json") + " " + srv.url("/a3.json");
+    const auto omitido = [](const std::string& nombre) {
+        return "  ⏭ Enlace " + nombre + " omitido: se agotaron los ";
+    };
+    const std::string cortado = "el servidor 127.0.0.1:" + srv.url("").substr(17) +
+                                " no terminó en el tiempo que les quedaba a los enlaces";
+    const std::string intento =
+        "  🔗 Enlace a JSON detectado en el correo, intentando descarga directa...";
+    const std::string fallo = "    ⏭ No se pudo descargar el enlace directamente — ignorado";
+    {
+        setenv("VELARIX_PLAZO_ENLACES_CORREO", "0.5", 1);
+        CorreoEnCurso c;
+        c.texto_cuerpo = enlaces;
+        _paso_enlaces(c);
+        EXPECT_EQ(lineas_log(), (std::vector<std::string>{
+                                    intento, fallo, "      ⏱ " + cortado,
+                                    omitido("a2.json") + "0.5 s de los enlaces del correo",
+                                    omitido("a3.json") + "0.5 s de los enlaces del correo"}));
+        EXPECT_EQ(srv.peticiones, 1);
+        EXPECT_TRUE(c.adjuntos_json.empty());
+        unsetenv("VELARIX_PLAZO_ENLACES_CORREO");
+    }
+    estado_limpio();
+    {
+        // Two mails: the first spends the download's budget, the second requests nothing.
+        setenv("VELARIX_PLAZO_ENLACES_DESCARGA", "0.5", 1);
+        CorreoEnCurso a, b;
+        a.texto_cuerpo = srv.url("/b1.json");
+        b.texto_cuerpo = srv.url("/b2.json");
+        _paso_enlaces(a);
+        _paso_enlaces(b);
+        EXPECT_EQ(lineas_log(), (std::vector<std::string>{
+                                    intento, fallo, "      ⏱ " + cortado,
+                                    omitido("b2.json") + "0.5 s de los enlaces de la descarga"}));
+        EXPECT_EQ(srv.peticiones, 2);
+        unsetenv("VELARIX_PLAZO_ENLACES_DESCARGA");
+    }
+    unsetenv("VELARIX_PLAZO_ENLACE");
+    estado_limpio();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/download/correo_prueba.h"
 #include "tests/mail/dovecot.h"
 #include "tests/download/servidor_http.h"
+#include "download/zip_lectura.h"
 
 namespace velarix {
 namespace {
@@ -543,6 +544,100 @@ TEST(RecorridoCarpetas, NombreDeCarpetaSeMuestraDecodificado) {
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         EXPECT_EQ(STATE.descarga_msg, "Facturas electrónicas — 1/1");
+    }
+    unsetenv("VELARIX_CA_FILE");
+}
+
+// Hostile mails over Dovecot, each beside the next one: an attachment that lists one deflate
+// stream ten times, entries that overlap or lie about their size, a PDF whose page inflates
+// far past the raw reader's caps, a scan whose JPEG repeats its scans, a mail of thousands of
+// parts and one nested thousands deep. Each is refused and named in the log, the mails with
+// too many parts count as mails that could not be read, and the download goes on.
+TEST(RecorridoHostil, CadaCorreoDentroDeSusTopes) {
+    estado_limpio();
+    DovecotPrueba d(USUARIO, CLAVE);
+    setenv("VELARIX_CA_FILE", d.ca().c_str(), 1);
+    const std::string de = "Proveedor <ventas@proveedor.com.sv>";
+    int n = 0;
+    auto poner = [&](const std::string& asunto, const std::vector<Parte>& partes) {
+        d.agregar("INBOX",
+                  mensaje(cabeceras(asunto, de, "<h" + std::to_string(++n) + "@p>"), partes));
+    };
+    // One deflate stream of 1 MiB listed ten times by the directory.
+    const std::string mib(1 << 20, 'A');
+    const std::string flujo = desinflado(mib);
+    EntradaAMano r{"a.pdf", 8, crc(mib), flujo.size(), mib.size(), 0};
+    std::vector<EntradaAMano> diez;
+    for (int k = 0; k < 10; ++k) {
+        diez.push_back(r);
+        diez.back().nombre = "a" + std::to_string(k) + ".pdf";
+    }
+    diez[0].nombre = "a.pdf";
+    poner("DTE lote repetido",
+          {texto("x"), adjunto("repetido.zip", "application/zip",
+                               con_directorio(cabecera_local(r) + flujo, diez))});
+    // An entry whose data holds another whole; a member that declares 1,000 bytes of 20 MiB.
+    const std::string interno = dte_json("11111111-AAAA-4BBB-8CCC-0000000000A1");
+    EntradaAMano b{"b.json", 0, crc(interno), interno.size(), interno.size(), 0};
+    const std::string dentro = cabecera_local(b) + interno;
+    EntradaAMano a{"a.json", 0, crc(dentro), dentro.size(), dentro.size(), 0};
+    b.local = cabecera_local(a).size();
+    const std::string veinte(20u << 20, 'B');
+    const std::string veinte_z = desinflado(veinte);
+    EntradaAMano m{"m.pdf", 8, crc(veinte), veinte_z.size(), 1000, 0};
+    poner("DTE lote solapado", {texto("x"),
+                                adjunto("solapado.zip", "application/zip",
+                                        con_directorio(cabecera_local(a) + dentro, {a, b})),
+                                adjunto("miente.zip", "application/zip",
+                                        con_directorio(cabecera_local(m) + veinte_z, {m}))});
+    poner("DTE pdf inflado",
+          {texto("x"), adjunto("factura.pdf", "application/pdf",
+                               pdf_inflado(40u << 20, "DTE-03-M001P001-000000000000009"))});
+    poner("DTE pdf escaneado", {texto("x"), adjunto("escaneo.pdf", "application/pdf",
+                                                    pdf_con_jpeg(jpeg_de_escaneos(40)))});
+    std::vector<Parte> muchas;
+    for (int k = 0; k < 1500; ++k) muchas.push_back(texto("p"));
+    poner("DTE muchas partes", muchas);
+    std::string hondo = "x\r\n";
+    for (int k = 1999; k >= 0; --k)
+        hondo = "--n" + std::to_string(k) + "\r\nContent-Type: multipart/mixed; boundary=n" +
+                std::to_string(k + 1) + "\r\n\r\n" + hondo + "\r\n--n" + std::to_string(k) +
+                "--\r\n";
+    d.agregar("INBOX", "MIME-Version: 1.0\r\n" + cabeceras("DTE anidado", de, "<hondo@p>") +
+                           "Content-Type: multipart/mixed; boundary=n0\r\n\r\n" + hondo);
+    poner("DTE normal", {texto("x"), adjunto("n.json", "application/json",
+                                             dte_json("11111111-AAAA-4BBB-8CCC-0000000000A2"))});
+
+    auto c = conectar_imap(USUARIO, CLAVE, "127.0.0.1", std::to_string(d.puerto()));
+    const long long nuevos = _recorrer_buzon(*c, USUARIO, hoy(), hoy(), true, false, false);
+    const auto l = lineas_log();
+    EXPECT_EQ(
+        bloque(l, "DTE lote repetido"),
+        (std::vector<std::string>{
+            "   ⚠ repetido.zip: la carpeta comprimida esta danada o protegida con contrasena"}));
+    EXPECT_EQ(bloque(l, "DTE lote solapado"),
+              (std::vector<std::string>{std::string("   ⚠ solapado.zip › a.json: ") + ZIP_SOLAPADA,
+                                        std::string("   ⚠ solapado.zip › b.json: ") + ZIP_SOLAPADA,
+                                        std::string("   ⚠ miente.zip › m.pdf: ") + ZIP_MIENTE}));
+    EXPECT_EQ(bloque(l, "DTE pdf inflado"),
+              (std::vector<std::string>{
+                  "  ⚠ factura.pdf: un flujo se descomprime a más de 32 MiB, no se leyó",
+                  "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): factura.pdf"}));
+    EXPECT_EQ(bloque(l, "DTE pdf escaneado"),
+              (std::vector<std::string>{
+                  "  ⚠ escaneo.pdf: trae una imagen JPEG de más de 32 pasadas, no se leyó",
+                  "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): escaneo.pdf"}));
+    for (const char* asunto : {"DTE muchas partes", "DTE anidado"})
+        EXPECT_EQ(
+            bloque(l, asunto),
+            (std::vector<std::string>{"  ⚠ Error: el correo tiene más de 1000 partes: no se leyó"}))
+            << asunto;
+    EXPECT_EQ(bloque(l, "DTE normal"), (std::vector<std::string>{"  ✓ JSON nuevo: n.json"}));
+    EXPECT_EQ(nuevos, 1);
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        EXPECT_EQ(STATE.descarga_correos_error, 2);
+        EXPECT_EQ(STATE.descarga_ilegibles, 6);  // the archive, three members, two PDFs
     }
     unsetenv("VELARIX_CA_FILE");
 }

@@ -12,13 +12,17 @@
 #include "download/adjuntos.h"
 #include "download/cabeceras.h"
 #include "download/mime.h"
+#include "download/partes.h"
+#include "download/presupuesto_descarga.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velarix;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CorreoEnCurso c;
     c.num = "7";
-    c.msg = _parsear_mensaje(bytes);
+    // As the walk does: a mail of more parts than a mail may hold is parsed for its headers.
+    c.msg = _parsear_mensaje(_partes_declaradas(bytes) > MAX_PARTES_CORREO ? _solo_cabeceras(bytes)
+                                                                           : bytes);
     if (c.msg) {
         (void)_es_dte(c.msg.get());
         (void)_decode_hdr(_cabecera_mensaje(c.msg.get(), "Subject"));
@@ -36,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::lock_guard<std::mutex> g(STATE_LOCK);
     STATE.descarga_log.clear();
+    _olvidar_presupuesto_descarga();  // each input starts from a fresh download's budget
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "pdfread/presupuesto_pdf.h"
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/qr.h"
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view datos(reinterpret_cast<const char*>(data), size);
+    // As every caller does: a file over the reading budget is not handed to the readers.
+    velarix::PresupuestoPdf presupuesto;
+    if (velarix::_pdf_fuera_de_presupuesto(datos, presupuesto)) return 0;
     std::string png = velarix::_pdf_pagina_png(datos, 0.5, 0);
     if (!png.empty() && !velarix::_decodificar_gris(png)) __builtin_trap();
     velarix::_emisor_por_posicion(datos, "06142505881021");

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
+#include "download/presupuesto_descarga.h"
 #include "download/zip_lectura.h"
+#include "engine/estado.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velarix;
@@ -22,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             });
     } catch (const ExcesoZip&) {
     }
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    _olvidar_presupuesto_descarga();  // each input starts from a fresh download's budget
     return 0;
 }

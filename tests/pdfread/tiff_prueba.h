@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,11 +53,10 @@ inline std::string como_tiff(const ImagenGris& g, bool rgb, bool comprimido,
     return ss.str();
 }
 
-// A fax-coded (CCITT group 4, one bit a pixel) page of `ancho` x `alto` white pixels with the
-// gray image drawn on it, `veces` larger, its top left corner at (x, y): what an office
-// scanner saves of a printed form at 600 dpi.
-inline std::string como_tiff_fax(const ImagenGris& g, uint32_t ancho, uint32_t alto, uint32_t x,
-                                 uint32_t y, int veces) {
+// A fax-coded page (CCITT group 4, one bit a pixel, white 0) of `ancho` x `alto` pixels,
+// blank but for the gray image `dentro` thresholded at its upper left corner: a 600 dpi scan
+// of a page holding only a QR code.
+inline std::string como_fax(uint32_t ancho, uint32_t alto, const ImagenGris& dentro) {
     char ruta[] = "/tmp/velarix-fax-XXXXXX";
     int fd = mkstemp(ruta);
     close(fd);
@@ -72,19 +72,18 @@ inline std::string como_tiff_fax(const ImagenGris& g, uint32_t ancho, uint32_t a
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     std::vector<uint8_t> fila((ancho + 7) / 8);
-    for (uint32_t f = 0; f < alto; ++f) {
+    for (uint32_t y = 0; y < alto; ++y) {
         std::fill(fila.begin(), fila.end(), 0);
-        const int64_t gy = (static_cast<int64_t>(f) - y) / veces;
-        if (f >= y && gy < g.alto)
-            for (uint32_t c = x; c < ancho && (c - x) / veces < static_cast<uint32_t>(g.ancho); ++c)
-                if (g.pixeles[static_cast<size_t>(gy) * g.ancho + (c - x) / veces] < 128)
-                    fila[c / 8] |= static_cast<uint8_t>(0x80 >> (c % 8));
-        TIFFWriteScanline(t, fila.data(), f, 0);
+        if (y < static_cast<uint32_t>(dentro.alto))
+            for (int x = 0; x < dentro.ancho && static_cast<uint32_t>(x) < ancho; ++x)
+                if (dentro.pixeles[static_cast<size_t>(y) * dentro.ancho + x] < 128)
+                    fila[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        TIFFWriteScanline(t, fila.data(), y, 0);
     }
     TIFFClose(t);
-    std::ifstream in(ruta, std::ios::binary);
+    std::ifstream f(ruta, std::ios::binary);
     std::stringstream ss;
-    ss << in.rdbuf();
+    ss << f.rdbuf();
     unlink(ruta);
     return ss.str();
 }

@@ -12,7 +12,6 @@
 #include "comun.h"
 #include "tests/pdfread/tiff_prueba.h"
 #include "pdfread/qr.h"
-#include "pdfread/tiff.h"
 
 namespace velarix {
 namespace {
@@ -57,36 +56,6 @@ TEST(Tiff, FilasDeAbajoArribaSeEnderezan) {
     EXPECT_EQ(g->pixeles, recibo->pixeles);
 }
 
-// A 600 dpi fax-coded scan whose only mark is a small QR code declares more pixels for each of
-// its bytes than any other real scan (a Letter page about 11,500, a Legal one about 13,600): it
-// is read. A blank page at the pixel cap in a file of a thousand bytes, four times as dense as
-// that Legal page, is refused before the QR reader searches its 64 million pixels.
-TEST(Tiff, PaginaDeFaxConSoloUnQRSeLeeYUnaMasDensaNo) {
-    auto recibo = _decodificar_gris(prueba::fixture("qr_recibo.png"));
-    ASSERT_TRUE(recibo);
-    // The receipt's QR code (60 pixels) enlarged four times and cut out: about 0.4 inch at
-    // 600 dpi.
-    const ImagenGris grande = _ampliar_bicubica(*recibo, 2000, 2800);
-    ImagenGris qr{240, 240, std::vector<uint8_t>(240 * 240)};
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 240; ++x)
-            qr.pixeles[static_cast<size_t>(y) * 240 + x] =
-                grande.pixeles[static_cast<size_t>(2072 + y) * grande.ancho + 1192 + x];
-    for (const auto& [ancho, alto] : {std::pair{5100u, 6600u}, std::pair{5100u, 8400u}}) {
-        const std::string fax = prueba::como_tiff_fax(qr, ancho, alto, 4300, alto - 700, 1);
-        const double densidad = static_cast<double>(ancho) * alto / static_cast<double>(fax.size());
-        EXPECT_GT(densidad, 8192) << ancho << "x" << alto;
-        EXPECT_LT(densidad, TIFF_MAX_PIXELES_POR_BYTE / 2) << ancho << "x" << alto;
-        EXPECT_EQ(_llave_desde_imagen(fax).codigo.value_or(""),
-                  "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6")
-            << ancho << "x" << alto << ", " << fax.size() << " bytes";
-    }
-    const std::string blanca = prueba::como_tiff_fax(qr, 8000, 8000, 8000, 8000, 1);
-    EXPECT_GT(8000.0 * 8000 / static_cast<double>(blanca.size()), TIFF_MAX_PIXELES_POR_BYTE)
-        << blanca.size() << " bytes";
-    EXPECT_FALSE(_decodificar_gris(blanca));
-}
-
 std::string semilla(const std::string& nombre) {
     std::ifstream f(std::string(VELARIX_TESTS_DIR) + "/fuzz/corpus/imagen_gris/" + nombre,
                     std::ios::binary);
@@ -118,6 +87,29 @@ TEST(Tiff, ArchivoPequenoQueDeclaraUnaPaginaEnteraSeRechaza) {
         EXPECT_EQ(WEXITSTATUS(estado), 0) << nombre << ": decoded";
         EXPECT_LT(uso.ru_maxrss, 512L * 1024) << nombre << ": peak kB";
     }
+}
+
+// Fax-coded 600 dpi pages holding only a small QR code are real scans, denser in pixels a
+// byte than any other kind: Letter and Legal pages are read, QR key and all. A blank fax page
+// twice as dense as either, which only makes the QR reader search tens of millions of blank
+// pixels, is refused.
+TEST(Tiff, PaginasDeFaxConUnQRSeLeen) {
+    auto recibo = _decodificar_gris(prueba::fixture("qr_recibo.png"));
+    ASSERT_TRUE(recibo);
+    for (const auto& [ancho, alto] : {std::pair<uint32_t, uint32_t>{5100, 6600}, {5100, 8400}}) {
+        const std::string fax = prueba::como_fax(ancho, alto, *recibo);
+        // Denser than the rule of 8,192 pixels a byte that refused them.
+        ASSERT_GT(static_cast<uint64_t>(ancho) * alto / fax.size(), 8192u) << alto;
+        auto g = _decodificar_gris(fax);
+        ASSERT_TRUE(g) << alto;
+        EXPECT_EQ(g->ancho, static_cast<int>(ancho));
+        EXPECT_EQ(_llave_desde_imagen(fax).codigo.value_or(""),
+                  "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6")
+            << alto;
+    }
+    const std::string blanco = prueba::como_fax(20000, 2000, ImagenGris{0, 0, {}});
+    ASSERT_GT(20000ull * 2000 / blanco.size(), 65536u);
+    EXPECT_FALSE(_decodificar_gris(blanco));
 }
 
 }  // namespace

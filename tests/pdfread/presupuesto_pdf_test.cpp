@@ -1,0 +1,104 @@
+#include "pdfread/presupuesto_pdf.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pdfread/jpeg.h"
+#include "tests/pdf_prueba.h"
+
+namespace velarix {
+namespace {
+
+using namespace prueba;
+
+// A real progressive JPEG of a gray gradient, its last scan repeated `repetir` more times
+// before the end marker: libjpeg only warns about such a scan sequence.
+std::string progresivo(int repetir) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* salida = nullptr;
+    unsigned long largo = 0;
+    jpeg_mem_dest(&c, &salida, &largo);
+    c.image_width = c.image_height = 64;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char fila[64];
+    while (c.next_scanline < 64) {
+        for (int x = 0; x < 64; ++x) fila[x] = static_cast<unsigned char>(x * 4 + c.next_scanline);
+        JSAMPROW f = fila;
+        jpeg_write_scanlines(&c, &f, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string j(reinterpret_cast<char*>(salida), largo);
+    std::free(salida);
+    const size_t ultimo = j.rfind("\xFF\xDA");
+    const std::string escaneo = j.substr(ultimo, j.size() - 2 - ultimo);
+    std::string r = j.substr(0, j.size() - 2);
+    for (int k = 0; k < repetir; ++k) r += escaneo;
+    return r + "\xFF\xD9";
+}
+
+TEST(EscaneosJpeg, ContadosPorSusMarcas) {
+    const std::string base = progresivo(0);
+    const size_t propios = _jpeg_escaneos(base);
+    EXPECT_GT(propios, 1u);
+    EXPECT_LE(propios, JPEG_MAX_ESCANEOS);
+    EXPECT_EQ(_jpeg_escaneos(progresivo(5)), propios + 5);
+    EXPECT_EQ(_jpeg_escaneos(jpeg_de_escaneos(3)), 3u);
+    EXPECT_EQ(_jpeg_escaneos(jpeg_de_escaneos(3000)), JPEG_MAX_ESCANEOS + 1);  // stops counting
+    EXPECT_EQ(_jpeg_escaneos("no es un jpeg"), 0u);
+}
+
+// The image intake refuses a JPEG past the scan limit instead of decoding each scan over
+// the whole image; a few repeats within it still decode.
+TEST(EscaneosJpeg, ElDecodificadorRechazaLasPasadasDeMas) {
+    EXPECT_TRUE(_decodificar_jpeg(progresivo(0)).has_value());
+    EXPECT_TRUE(_decodificar_jpeg(progresivo(3)).has_value());
+    EXPECT_FALSE(_decodificar_jpeg(progresivo(static_cast<int>(JPEG_MAX_ESCANEOS))).has_value());
+}
+
+TEST(PresupuestoPdf, CadaArchivoYElLote) {
+    const struct {
+        const char* caso;
+        std::string pdf;
+        std::optional<std::string> motivo;
+    } casos[] = {
+        {"página que se infla 40 MiB", pdf_inflado(40u << 20, "x"),
+         "un flujo se descomprime a más de 32 MiB"},
+        {"página de 1 MiB", pdf_inflado(1u << 20, "x"), std::nullopt},
+        {"JPEG de 40 pasadas", pdf_con_jpeg(jpeg_de_escaneos(40)),
+         "trae una imagen JPEG de más de 32 pasadas"},
+        {"JPEG progresivo real", pdf_con_jpeg(progresivo(0)), std::nullopt},
+        {"bytes que no son PDF", "hola", std::nullopt},
+    };
+    for (const auto& c : casos) {
+        PresupuestoPdf lote;
+        EXPECT_EQ(_pdf_fuera_de_presupuesto(c.pdf, lote), c.motivo) << c.caso;
+    }
+    // Files that inflate 30 MiB each pass one by one; a lote holds 34 of them.
+    const std::string treinta = pdf_inflado(30u << 20, "x");
+    PresupuestoPdf lote;
+    int leidos = 0;
+    std::optional<std::string> motivo;
+    for (int k = 0; k < 40 && !motivo; ++k)
+        if (!(motivo = _pdf_fuera_de_presupuesto(treinta, lote))) ++leidos;
+    EXPECT_EQ(leidos, 34);
+    EXPECT_EQ(motivo, "los PDF de este lote se descomprimen a más de 1024 MiB");
+    // A lote whose time is spent refuses at once.
+    PresupuestoPdf gastado;
+    gastado.tiempo = std::chrono::hours(1);
+    EXPECT_EQ(_pdf_fuera_de_presupuesto(pdf_inflado(10, "x"), gastado),
+              "los PDF de este lote ya tomaron los 60 s de lectura que tienen");
+}
+
+}  // namespace
+}  // namespace velarix
