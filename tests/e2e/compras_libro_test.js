@@ -39,7 +39,7 @@ function archivosDelMes(dir) {
 // Column O is the total of G to M: the purchases before their tax credit.
 const ANEXO_ESPERADO = [
   `03/03/2025;4;03;${sin(C1)};1234;FERRETERIA EL CLAVO, S.A. DE C.V.;0.00;0.00;0.00;1000.00;0.00;0.00;0.00;130.00;1000.00;;1;2;2;2;3`,
-  `05/03/2025;4;03;${sin(C2)};555;"PAPELERIA; LA PLUMA";10.00;0.00;0.00;250.00;0.00;0.00;0.00;32.50;260.00;;1;2;2;2;3`,
+  `05/03/2025;4;03;${sin(C2)};555;PAPELERIA  LA PLUMA;10.00;0.00;0.00;250.00;0.00;0.00;0.00;32.50;260.00;;1;2;2;2;3`,
   `07/03/2025;4;05;${sin(C3)};1234;FERRETERIA EL CLAVO, S.A. DE C.V.;0.00;0.00;0.00;100.00;0.00;0.00;0.00;13.00;100.00;;1;2;2;2;3`,
   `09/03/2025;4;03;${sin(C6)};777;DISTRIBUIDORA GRANDE S.A.;0.00;0.00;0.00;1000.00;0.00;0.00;0.00;130.00;1000.00;;1;2;2;2;3`,
 ].join('\n');

@@ -145,7 +145,7 @@ test('lo ajeno queda aparte por cada ingreso y la liquidación, el ZIP y el arch
     await pagina.waitForSelector('#impListaAjenos .impRec');
     await pagina.check('#impListaAjenos .impRec');
     await pagina.click('#impConfirmar');
-    assert.match(await pagina.textContent('#comprasUploadMsg'), /1 dirigidos a otro contribuyente/);
+    assert.match(await pagina.textContent('#comprasUploadMsg'), /1 dirigido a otro contribuyente/);
 
     assert.equal(await pagina.evaluate(() => docs.length), 5);
     assert.deepEqual(await cifras(pagina), { libro: [NUESTRA], credito: 130, anexo: 1, liqCredito: 130, liqDebito: 0 });

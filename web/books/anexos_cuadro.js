@@ -332,7 +332,8 @@ function _anxTomarNuevo(d) {
 // the period on the loaded files and the preview rebuilt.
 function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
   // Files whose text could not be read are named, each with why.
-  const ilegibles = n.ilegibles && n.ilegibles.length ? ' No se pudieron leer: ' + n.ilegibles.join(', ') + '.' : '';
+  const ilegibles = n.ilegibles && n.ilegibles.length
+    ? (n.ilegibles.length === 1 ? ' No se pudo leer: ' : ' No se pudieron leer: ') + n.ilegibles.join(', ') + '.' : '';
   _anxMensaje(msgId, 'as', 'check', _contar(n.nuevos, 'cargado', 'cargados') + ', ' + _contar(n.dup, 'duplicado', 'duplicados') + ', ' + _contar(n.errores, 'error', 'errores') + '.' + extra + ilegibles, ms);
   if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
   regenerar();

@@ -233,7 +233,7 @@ test('retenciones desde JSON: versión 2 (totalIvaRetenido), versión 1 y dentro
   await window.cargarRetencionesJSON(entrada(window, [['v2.json', v2], ['v1.json', v1], ['sobre.json', sobre],
     ['sinvalor.json', sinValor], ['roto.json', '{"identificacion": {"tipoDte": "07"} "resumen": {}}']]));
   assert.match(document.getElementById('retUploadMsg').textContent,
-    /^4 cargados, 0 duplicados, 1 errores\. No se pudieron leer: roto\.json \(no es JSON válido\)\.$/);
+    /^4 cargados, 0 duplicados, 1 error\. No se pudo leer: roto\.json \(no es JSON válido\)\.$/);
   const lineas = capturar(window, 'dlRetCSV')[0].content.split('\n');
   assert.deepEqual(lineas.map((l) => l.split(';').slice(4, 7).join(';')), [
     'AAAAAAAA000040008000000000000001;226.50;2.26',

@@ -342,7 +342,7 @@ test('carga de archivos: un JSON ilegible se nombra con su motivo', async () => 
   });
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras(entrada(w, [['roto.json', '{"identificacion": {"tipoDte": "03"} "resumen": {}}']]));
-  const insignia = Array.from(d.querySelectorAll('#comprasUploadMsg .badge')).find((b) => b.textContent.includes('no se pudieron leer'));
+  const insignia = Array.from(d.querySelectorAll('#comprasUploadMsg .badge')).find((b) => b.textContent.includes('no se pudo leer'));
   assert.equal(insignia.title, 'roto.json (' + motivo + ')');
 });
 

@@ -87,7 +87,7 @@ test('sales intake: a typed sale is the taxpayer\'s own; an event that annuls no
   await w.cargarVentasJSON(archivos(w, [['e1.json', propio(COD)], ['e2.json', propio(TIPEADA)], ['e3.json', propio(FALTA)], ajenos(TIPEADA)[0]]));
   assert.deepEqual(Array.from(w.ventasDocs, (v) => !!v.anuladoMH), [true, true]);
   const msg = w.document.getElementById('ventasUploadMsg').textContent;
-  assert.match(msg, /4 evento\(s\) de invalidación detectados \(no son ventas\): marcaron 2 documento\(s\) como ANULADOS\./);
+  assert.match(msg, /4 eventos de invalidación detectados \(no son ventas\): marcaron 2 documentos como ANULADOS\./);
   assert.match(msg, /Sin efecto: e3\.json — su documento no está en esta lista\./);
   assert.match(msg, /Sin efecto: evento_otro\.json — su documento es de otro emisor \(NIT 06149999999999, el evento es del NIT 06147777777777\)\./);
   assert.doesNotMatch(msg, /e1\.json|e2\.json/);
