@@ -10,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor, pedir } = require('./motor');
 const { procesosDe, hasta } = require('./procesos');
+const { sinSandboxDeImpresion } = require('./sandbox_impresion');
 
 function libroLargo(filas) {
   let t = '';
@@ -35,7 +36,7 @@ for (const [nombre, acabar] of [
     await motor.termino;
   }],
 ]) {
-  test(`impresión: el navegador muere con el motor (${nombre}); la carpeta se borra al arrancar`, { timeout: 180000 }, async () => {
+  test(`impresión: el navegador muere con el motor (${nombre}); la carpeta se borra al arrancar`, { skip: sinSandboxDeImpresion(), timeout: 180000 }, async () => {
     const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-muerte-'));
     let motor = await iniciarMotor({ env: { TMPDIR: tmp } });
     const home = motor.home;

@@ -12,6 +12,7 @@ const crypto = require('node:crypto');
 const { spawn, execFileSync } = require('node:child_process');
 const { iniciarMotor, pedir } = require('./motor');
 const { vivo, procesosDe, hasta, acabarProcesosDe } = require('./procesos');
+const { sinSandboxDeImpresion } = require('./sandbox_impresion');
 
 const CHROMIUM = process.env.VELARIX_CHROMIUM || '/usr/bin/chromium';
 
@@ -88,7 +89,7 @@ async function conMotor(env, cuerpo) {
   }
 }
 
-test('impresión: tres libros seguidos con un arranque, cada uno como la impresión directa', { timeout: 300000 }, async () => {
+test('impresión: tres libros seguidos con un arranque, cada uno como la impresión directa', { skip: sinSandboxDeImpresion(), timeout: 300000 }, async () => {
   await conMotor({}, async (motor, tmp) => {
     const libros = [libro('LIBRO DE COMPRAS', 120), libro('LIBRO VENTAS CONSUMIDOR FINAL', 30), libro('LIBRO VENTAS CONTRIBUYENTES', 5)];
     const impresos = [];
@@ -104,7 +105,7 @@ test('impresión: tres libros seguidos con un arranque, cada uno como la impresi
   });
 });
 
-test('impresión: el navegador se acaba tras su reposo y vuelve a arrancar con el siguiente libro', { timeout: 180000 }, async () => {
+test('impresión: el navegador se acaba tras su reposo y vuelve a arrancar con el siguiente libro', { skip: sinSandboxDeImpresion(), timeout: 180000 }, async () => {
   await conMotor({ VELARIX_REPOSO_IMPRESION: '1' }, async (motor, tmp) => {
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     const [pid] = arranques(motor);
@@ -118,7 +119,7 @@ test('impresión: el navegador se acaba tras su reposo y vuelve a arrancar con e
   });
 });
 
-test('impresión: un navegador muerto entre dos libros se reemplaza y el segundo se imprime', { timeout: 180000 }, async () => {
+test('impresión: un navegador muerto entre dos libros se reemplaza y el segundo se imprime', { skip: sinSandboxDeImpresion(), timeout: 180000 }, async () => {
   await conMotor({}, async (motor, tmp) => {
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     const [pid] = arranques(motor);
@@ -130,7 +131,7 @@ test('impresión: un navegador muerto entre dos libros se reemplaza y el segundo
   });
 });
 
-test('impresión: el navegador en reposo no sobrevive a la salida del motor', { timeout: 120000 }, async () => {
+test('impresión: el navegador en reposo no sobrevive a la salida del motor', { skip: sinSandboxDeImpresion(), timeout: 120000 }, async () => {
   await conMotor({}, async (motor, tmp) => {
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     const [pid] = arranques(motor);

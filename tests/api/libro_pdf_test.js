@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { iniciarMotor, pedir } = require('./motor');
 const { acabarProcesosDe } = require('./procesos');
+const { sinSandboxDeImpresion } = require('./sandbox_impresion');
 
 async function pdf(motor, cuerpo) {
   const r = await pedir(motor.puerto, 'POST', '/api/libro-pdf', { cuerpo });
@@ -22,7 +23,7 @@ const LIBRO = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Libro</ti
   '<table><tr><td>Total compras</td><td>1,234.56</td></tr></table>' +
   '<img src="file:///etc/hostname" alt=""><script>document.body.append("SCRIPT-CORRIO")</script></body></html>';
 
-test('libro-pdf: un libro impreso y leido de vuelta; las negativas', { timeout: 240000 }, async () => {
+test('libro-pdf: un libro impreso y leido de vuelta; las negativas', { skip: sinSandboxDeImpresion(), timeout: 240000 }, async () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-libro-'));
   const motor = await iniciarMotor({ env: { TMPDIR: tmp } });
   try {
@@ -68,7 +69,7 @@ function hostiles(secreto, puerto) {
   ];
 }
 
-test('libro-pdf: nada antes del head corre ni lee archivos ni rutas', { timeout: 300000 }, async () => {
+test('libro-pdf: nada antes del head corre ni lee archivos ni rutas', { skip: sinSandboxDeImpresion(), timeout: 300000 }, async () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-libro-'));
   const secreto = path.join(tmp, 'secreto.txt');
   fs.writeFileSync(secreto, 'ARCHIVO-SECRETO-LEIDO\n');

@@ -12,6 +12,7 @@ const JSZip = require('jszip');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
+const { sinSandboxDeImpresion } = require('../api/sandbox_impresion');
 
 const RET = '0A0A0A0A-1111-2222-3333-444444444444';
 const ANT = '0B0B0B0B-1111-2222-3333-444444444444';
@@ -90,7 +91,7 @@ function hojas(datos) {
   });
 }
 
-test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada panel', { timeout: 360000 }, async () => {
+test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada panel', { skip: sinSandboxDeImpresion(), timeout: 360000 }, async () => {
   const motor = await iniciarMotor();
   const navegador = await abrirNavegador();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-liq-'));
