@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const XLSX = require('xlsx-js-style');
 const { iniciarMotor } = require('../api/motor');
+const { sinSandboxDeImpresion } = require('../api/sandbox_impresion');
 const { abrirNavegador, captura, esperarDescarga } = require('./navegador');
 const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CCF_MARZO } = require('../web/books/ventas_fixtures');
 
@@ -135,7 +136,7 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
 
 // The consumer book printed for the archive and the ZIP: whatever the number of sales, its
 // summary is printed whole on one sheet with its heading, never split across two.
-test('the consumer book\'s summary is never split across printed sheets', async () => {
+test('the consumer book\'s summary is never split across printed sheets', { skip: sinSandboxDeImpresion() }, async () => {
   const guardadas = await pagina.evaluate(() => ventasDocs.splice(0));
   try {
     const cortados = [];
