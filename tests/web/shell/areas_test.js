@@ -35,10 +35,11 @@ function nombreEnVentana(n) {
 }
 
 // The names a script gives the page (its top-level functions, classes, constants and variables,
-// and what it assigns at the top to window.nombre or to an undeclared name), the names it uses
-// without a declaration or through window, and its texts.
+// and what it assigns at the top to window.nombre or to an undeclared name), the window names it
+// assigns inside its functions, the names it uses without a declaration or through window, and
+// its texts.
 function leerGuion(codigo, archivo) {
-  const leido = { funciones: [], nombres: [], textos: [] };
+  const leido = { declarados: [], escritosEnVentana: [], nombres: [], textos: [] };
   const regla = {
     create(ctx) {
       return {
@@ -47,13 +48,17 @@ function leerGuion(codigo, archivo) {
           const nombre = nombreEnVentana(n);
           if (nombre) leido.nombres.push([nombre, n.loc.start.line]);
         },
+        AssignmentExpression(n) {
+          const nombre = nombreEnVentana(n.left);
+          if (nombre) leido.escritosEnVentana.push(nombre);
+        },
         'Program:exit'(programa) {
-          for (const v of ctx.sourceCode.getScope(programa).variables) if (v.defs.length) leido.funciones.push(v.name);
+          for (const v of ctx.sourceCode.getScope(programa).variables) if (v.defs.length) leido.declarados.push(v.name);
           for (const n of programa.body) {
             const e = n.type === 'ExpressionStatement' && n.expression;
             if (!e || e.type !== 'AssignmentExpression') continue;
             const nombre = e.left.type === 'Identifier' ? e.left.name : nombreEnVentana(e.left);
-            if (nombre) leido.funciones.push(nombre);
+            if (nombre) leido.declarados.push(nombre);
           }
           const global = ctx.sourceCode.getScope(programa);
           for (const r of global.through) leido.nombres.push([r.identifier.name, r.identifier.loc.start.line]);
@@ -71,12 +76,14 @@ function leerGuion(codigo, archivo) {
   return leido;
 }
 
-// guiones: [ruta bajo web/, código]. Answers every use of a function of another area:
-// {de, a, nombre, donde}.
+// guiones: [ruta bajo web/, código]. Answers every use of a name of another area:
+// {de, a, nombre, donde}. A window name no script gives at the top is the area's whose script
+// first assigns it.
 function usosEntreAreas(guiones) {
   const leidos = guiones.map(([ruta, codigo]) => [ruta, ruta.split('/')[0], leerGuion(codigo, ruta)]);
   const areaDe = new Map();
-  for (const [, area, l] of leidos) for (const f of l.funciones) areaDe.set(f, area);
+  for (const [, area, l] of leidos) for (const f of l.declarados) areaDe.set(f, area);
+  for (const [, area, l] of leidos) for (const f of l.escritosEnVentana) if (!areaDe.has(f)) areaDe.set(f, area);
   const usos = [];
   for (const [ruta, area, l] of leidos) {
     for (const [nombre, linea] of l.nombres.concat(l.textos)) {
@@ -131,7 +138,7 @@ test('the check: calls up from the shell, by name or by text, are found; local n
     ['shell/plantado.js:1', 'shell/plantado.js:2', 'shell/plantado.js:3']);
 });
 
-test('the check: a constant, a variable, a class or a window name of an area above, read from the shell, is found', () => {
+test('the check: a constant, a variable, a class or a window name of an area above, read from the shell, is found; a local one is not', () => {
   const guiones = [
     ['books/tipos.js', [
       "const _TIPOS_LIBRO = ['03'];",
@@ -140,6 +147,7 @@ test('the check: a constant, a variable, a class or a window name of an area abo
       'class _Hoja {}',
       'window.ventas = [];',
       '_sinDeclarar = 0;',
+      'function g() { window._indice = {}; }',
     ].join('\n')],
     ['shell/plantado.js', [
       "function a(t) { return _TIPOS_LIBRO.indexOf(t) >= 0; }",
@@ -148,6 +156,7 @@ test('the check: a constant, a variable, a class or a window name of an area abo
       'function d() { return window.ventas.length + ventas.length; }',
       'function e() { return _sinDeclarar; }',
       'function f(ventas) { const _folio = 2; return ventas + _folio + window.otro; }',
+      "function h() { return window['_indice']; }",
     ].join('\n')],
   ];
   assert.deepEqual(contraLaTabla(usosEntreAreas(guiones)).map((u) => u.donde + ' ' + u.nombre).sort(), [
@@ -158,5 +167,7 @@ test('the check: a constant, a variable, a class or a window name of an area abo
     'shell/plantado.js:4 ventas',
     'shell/plantado.js:4 ventas',
     'shell/plantado.js:5 _sinDeclarar',
+    'shell/plantado.js:7 _indice',
+    'shell/plantado.js:7 _indice',
   ]);
 });
