@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine/codificacion_url.h"
 #include "engine/estado.h"
 #include "engine/puertos.h"
 #include "engine/texto.h"
@@ -15,27 +16,8 @@ namespace velarix {
 
 namespace {
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decodificar(const std::string& s) {
-    std::string o;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+')
-            o += ' ';
-        else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            o += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            o += s[i];
-        }
-    }
-    return _utf8_seguro(o);
-}
+// One key or value of a query, as text: a byte that is no UTF-8 becomes U+FFFD.
+std::string decodificar(const std::string& s) { return _utf8_seguro(_decodificar_pct(s, true)); }
 
 std::string campo_recortado(const ordered_json& j, const char* k) {
     auto it = j.find(k);

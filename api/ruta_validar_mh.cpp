@@ -99,20 +99,6 @@ std::optional<ordered_json> sello_local(const ordered_json& idx_valor) {
     return std::nullopt;
 }
 
-std::string mayusculas(std::string s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 32);
-        // Latin-1 lower-case letters (à..þ but ÷) in their two-byte form.
-        else if (c == 0xC3 && i + 1 < s.size()) {
-            unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            if (d >= 0xA0 && d <= 0xBE && d != 0xB7) s[i + 1] = static_cast<char>(d - 0x20);
-            ++i;
-        }
-    }
-    return s;
-}
-
 std::string primer_texto(const ordered_json& obj, std::initializer_list<const char*> claves,
                          bool exigir_texto) {
     for (const char* k : claves) {
@@ -208,7 +194,7 @@ Respuesta ruta_validar_mh(const std::string& cuerpo) {
                  {"estado", "estadoDoc", "selloRecibido", "selloCertificacion", "codigoGeneracion"})
                 usable = usable || _fijado(resp, k);
             if (!usable) continue;
-            std::string estado = mayusculas(primer_texto(resp, {"estado", "estadoDoc"}, true));
+            std::string estado = _mayusculas(primer_texto(resp, {"estado", "estadoDoc"}, true));
             if (estado.empty()) estado = "PROCESADO";
             ordered_json sello = "";
             for (const char* k : {"selloRecibido", "selloCertificacion"})

@@ -15,9 +15,6 @@ namespace velarix {
 
 namespace {
 
-bool es_hex(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 // A number of one or two digits written with two.
@@ -61,7 +58,8 @@ std::string _mh_pagina_publica() { return "https://" + _mh_host() + "/consultaPu
 std::string _norm_codgen(std::string_view c) {
     std::string hex;
     for (unsigned char ch : c)
-        if (es_hex(ch)) hex += static_cast<char>(ch >= 'a' ? ch - 32 : ch);
+        if (_valor_hex(static_cast<char>(ch)) >= 0)
+            hex += static_cast<char>(ch >= 'a' ? ch - 32 : ch);
     if (hex.size() == 32)
         return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
                hex.substr(16, 4) + "-" + hex.substr(20);

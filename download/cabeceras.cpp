@@ -25,20 +25,14 @@ struct Pieza {
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string decodificar_q(std::string_view t) {
     std::string r;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '_') {
             r += ' ';
-        } else if (t[i] == '=' && i + 2 < t.size() && hex(t[i + 1]) >= 0 && hex(t[i + 2]) >= 0) {
-            r += static_cast<char>(hex(t[i + 1]) * 16 + hex(t[i + 2]));
+        } else if (t[i] == '=' && i + 2 < t.size() && _valor_hex(t[i + 1]) >= 0 &&
+                   _valor_hex(t[i + 2]) >= 0) {
+            r += static_cast<char>(_valor_hex(t[i + 1]) * 16 + _valor_hex(t[i + 2]));
             i += 2;
         } else {
             r += t[i];

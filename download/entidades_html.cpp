@@ -26,10 +26,6 @@ char32_t c1_de_cp1252(char32_t cp) {
     return c ? c : cp;
 }
 
-bool es_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A numeric reference at s[i] ("&#..."); its end and code point.
 bool numerica(std::string_view s, size_t i, size_t& fin, char32_t& cp) {
     size_t j = i + 2;
@@ -37,7 +33,7 @@ bool numerica(std::string_view s, size_t i, size_t& fin, char32_t& cp) {
     if (hexa) ++j;
     size_t d = j;
     unsigned long long v = 0;
-    while (j < s.size() && (hexa ? es_hex(s[j]) : (s[j] >= '0' && s[j] <= '9'))) {
+    while (j < s.size() && (hexa ? _valor_hex(s[j]) >= 0 : (s[j] >= '0' && s[j] <= '9'))) {
         if (v < 0x110000) {
             int x = s[j] <= '9' ? s[j] - '0' : (s[j] | 0x20) - 'a' + 10;
             v = v * (hexa ? 16 : 10) + static_cast<unsigned>(x);

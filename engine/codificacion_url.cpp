@@ -1,5 +1,7 @@
 #include "engine/codificacion_url.h"
 
+#include "engine/texto.h"
+
 namespace velarix {
 
 std::string _codificar_pct(std::string_view texto, std::string_view libres, bool blanco_mas) {
@@ -17,6 +19,23 @@ std::string _codificar_pct(std::string_view texto, std::string_view libres, bool
             o += '%';
             o += hex[c >> 4];
             o += hex[c & 15];
+        }
+    }
+    return o;
+}
+
+std::string _decodificar_pct(std::string_view texto, bool mas_blanco) {
+    std::string o;
+    o.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '+' && mas_blanco) {
+            o += ' ';
+        } else if (texto[i] == '%' && i + 2 < texto.size() && _valor_hex(texto[i + 1]) >= 0 &&
+                   _valor_hex(texto[i + 2]) >= 0) {
+            o += static_cast<char>(_valor_hex(texto[i + 1]) * 16 + _valor_hex(texto[i + 2]));
+            i += 2;
+        } else {
+            o += texto[i];
         }
     }
     return o;

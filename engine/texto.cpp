@@ -236,6 +236,13 @@ std::string _mayusculas(std::string_view v) {
     return r;
 }
 
+int _valor_hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string _mayusculas_ascii(std::string_view s) {
     std::string r(s);
     for (char& c : r)

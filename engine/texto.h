@@ -57,6 +57,9 @@ std::string _mayusculas(std::string_view s);
 // ASCII letters in upper case, every other byte unchanged (codes and hexadecimal keys).
 std::string _mayusculas_ascii(std::string_view s);
 
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+int _valor_hex(char c);
+
 // Latin-1 to UTF-8: every byte is the character of the same number.
 std::string _desde_latin1(std::string_view bytes);
 

@@ -90,17 +90,12 @@ bool anexar_utf16(std::string_view run, std::string& out) {
     return true;
 }
 
-std::string mayusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 bool _borrado_entretanto(const RespuestaCorreo& r) {
     if (r.estado == "OK" && r.items.empty()) return true;
     for (const auto& it : r.items) {
-        const std::string t = mayusculas(it.texto);
+        const std::string t = _mayusculas_ascii(it.texto);
         if (t.find("EXPUNGEISSUED") != std::string::npos ||
             t.find("RFC822 NIL") != std::string::npos || t.find("] NIL") != std::string::npos)
             return true;

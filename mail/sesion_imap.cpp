@@ -3,14 +3,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/texto.h"
+
 namespace velarix {
 
 namespace {
-
-std::string mayusculas(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Splits "* TYPE data" or "* 12 TYPE data": the kind in capitals and the data, which keeps the
 // number of a numbered response ("12 (RFC822 {n}").
@@ -23,11 +20,11 @@ void tipo_y_datos(const std::string& cabeza, std::string* tipo, std::string* dat
         if (c < '0' || c > '9') numero = false;
     if (numero && e != std::string::npos) {
         std::size_t e2 = t.find(' ', e + 1);
-        *tipo =
-            mayusculas(t.substr(e + 1, e2 == std::string::npos ? std::string::npos : e2 - e - 1));
+        *tipo = _mayusculas_ascii(
+            t.substr(e + 1, e2 == std::string::npos ? std::string::npos : e2 - e - 1));
         *datos = e2 == std::string::npos ? primero : primero + " " + t.substr(e2 + 1);
     } else {
-        *tipo = mayusculas(primero);
+        *tipo = _mayusculas_ascii(primero);
         *datos = e == std::string::npos ? "" : t.substr(e + 1);
     }
 }
@@ -55,7 +52,7 @@ bool de_etiqueta(const std::string& cab, const std::string& tag) {
 // The tagged completion of a command, from what follows its tag: "OK [code] text".
 void completar(const std::string& resto, std::string* estado, std::string* texto) {
     std::size_t e = resto.find(' ');
-    *estado = mayusculas(resto.substr(0, e));
+    *estado = _mayusculas_ascii(resto.substr(0, e));
     *texto = e == std::string::npos ? "" : resto.substr(e + 1);
 }
 

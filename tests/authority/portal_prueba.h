@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/lectura_tubo.h"
+
 namespace velarix::prueba {
 
 struct PortalPrueba {
@@ -41,11 +43,14 @@ struct PortalPrueba {
             _exit(127);
         }
         close(tubo[1]);
-        std::string linea;
-        char c;
-        while (read(tubo[0], &c, 1) == 1 && c != '\n') linea += c;
+        // Node starting on a busy machine can take a while; one that never says so fails here.
+        const auto linea = leer_hasta(tubo[0], '\n', std::chrono::seconds(60));
         close(tubo[0]);
-        std::istringstream ls(linea);
+        if (!linea) {
+            parar();
+            throw std::runtime_error("el portal no arrancó");
+        }
+        std::istringstream ls(*linea);
         std::string palabra;
         ls >> palabra >> puerto >> ca;
         if (palabra != "escuchando" || puerto <= 0)

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/lectura_tubo.h"
+
 namespace velarix {
 namespace {
 
@@ -39,12 +41,11 @@ struct Par {
         close(al_cliente[1]);
         al_cliente[1] = -1;
     }
-    // What the client wrote, up to its NUL.
+    // What the client wrote, up to its NUL; a client that writes no whole message fails the test.
     std::string leido() {
-        std::string s;
-        char b;
-        while (read(del_cliente[0], &b, 1) == 1 && b != '\0') s.push_back(b);
-        return s;
+        const auto s = prueba::leer_hasta(del_cliente[0], '\0', 10s);
+        EXPECT_TRUE(s) << "el cliente no escribió un mensaje entero";
+        return s.value_or("");
     }
 };
 
@@ -125,6 +126,19 @@ TEST(ProtocoloDevtools, UnNavegadorQueYaNoLeeNoDetieneLaLlamada) {
     p.del_cliente[0] = -1;
     EXPECT_FALSE(_devtools_llamar(p.c, "Page.enable", nlohmann::json::object(), "", en(2s)));
     EXPECT_TRUE(p.c.rota);
+}
+
+// The stand-in's own read: a client that writes nothing, half a message or closes ends the read
+// at its limit instead of hanging the test; a whole message is read without what follows it.
+TEST(ProtocoloDevtools, LaLecturaDelDobleTerminaEnSuPlazo) {
+    Par p;
+    EXPECT_FALSE(prueba::leer_hasta(p.del_cliente[0], '\0', 50ms));
+    ASSERT_EQ(write(p.del_cliente[1], "{}\0{\"a\"", 7), 7);
+    EXPECT_EQ(prueba::leer_hasta(p.del_cliente[0], '\0', 50ms), std::optional<std::string>("{}"));
+    EXPECT_FALSE(prueba::leer_hasta(p.del_cliente[0], '\0', 50ms));
+    close(p.del_cliente[1]);
+    p.del_cliente[1] = -1;
+    EXPECT_FALSE(prueba::leer_hasta(p.del_cliente[0], '\0', 10s));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // Anexo 3 of the F-07 return (purchases from taxpayers): one line of 21 fields A to U per
 // purchase document of the annex period, declared for the whole taxpayer (no branch filter).
 
-// The types the authority's Anexo 3 takes; a liquidation (08) stays in the book only.
-const _A3_TIPOS = ['03', '05', '06', '11', '12', '13'];
-
 function _esImportacion(d) {
   const t = String(d.tipoDte || '');
   return t === '12' || t === '13';

@@ -15,17 +15,17 @@ _alRedibujar(['contribuyente'], () => { _sucFiltroLibroConsolidado(); });
 _alRedibujar(['contribuyente'], () => { _sucRefrescarSelectores(); });
 _alCargar(() => { _sucRefrescarSelectores(); });
 
-// A new taxpayer starts with consolidated books and no book or annex view of the last one.
+// A new taxpayer starts with consolidated books and no book or annex view of the last one: the
+// panel table's views are hidden and its printed books emptied.
 _alCambiarContribuyente(() => {
   _sucFiltroLibroConsolidado();
   _folioActual = '';
-  for (const id of ['libroPreview', 'prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf', 'prevA5', 'prevRet', 'prevAnt',
-    'prevPercep']) {
-    const el = _porId(id);
+  for (const { vista } of _paneles('vista')) {
+    const el = _porId(vista);
     if (el) el.style.display = 'none';
   }
-  for (const id of ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable']) {
-    const el = _porId(id);
+  for (const { salida } of _paneles('libro')) {
+    const el = _porId(salida);
     if (el) el.replaceChildren();
   }
 });

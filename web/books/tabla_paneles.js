@@ -1,6 +1,6 @@
 // The books' panels that work on a period, each described once for the shell's panel table:
-// its selectors, its generator and what it fills, its printed book, its exporters with their
-// files, and whether the archive and the settlement ZIP take it. The exporters of the ZIP and
+// its selectors, its generator and what it fills, the card that shows it, its printed book, its
+// exporters with their files, and whether the archive and the settlement ZIP take it. The exporters of the ZIP and
 // the archive run in the table's order, books before annexes.
 
 const _CARPETA_LIBROS = 'Libros';
@@ -13,7 +13,7 @@ function _exportador(funcion, carpeta, caja, prefijo, extension) {
 [
   {
     panel: 'libro', mes: 'lMes', anio: 'lAnio', hoyAlIniciar: true, alReabrir: true, archivo: true, zip: true,
-    generador: 'genLibro', salida: 'libroPrintable',
+    generador: 'genLibro', salida: 'libroPrintable', vista: 'libroPreview',
     libro: { titulo: 'Libro de Compras', pdf: 'LIBRO_Compras.pdf', html: 'htmlLibroCompras', caja: 'lIncluirAnt' },
     exportadores: [_exportador('dlLibroExcel', _CARPETA_LIBROS, 'lIncluirAnt', 'LibroCompras_', '.xlsx')],
   },
@@ -24,29 +24,29 @@ function _exportador(funcion, carpeta, caja, prefijo, extension) {
   },
   {
     panel: 'anexo5', mes: 'a5Mes', anio: 'a5Anio', hoyAlIniciar: true, alReabrir: true, archivo: true, zip: true,
-    generador: 'genA5', salida: 'tbA5Body',
+    generador: 'genA5', salida: 'tbA5Body', vista: 'prevA5',
     exportadores: [_exportador('dlA5CSV', _CARPETA_ANEXOS, '', 'SujetosExcluidos_Cas66_', '.csv')],
   },
   {
     panel: 'percepciones', mes: 'pMes', anio: 'pAnio', hoyAlIniciar: true, alReabrir: true, archivo: true, zip: true,
-    generador: 'genPercep', salida: 'tbPercepBody',
+    generador: 'genPercep', salida: 'tbPercepBody', vista: 'prevPercep',
     exportadores: [_exportador('dlPercepCSV', _CARPETA_ANEXOS, '', 'Percepcion_Cas163_F07_', '.csv')],
   },
   {
     panel: 'retenciones', mes: 'retMes', anio: 'retAnio', alReabrir: true, archivo: true, zip: true,
-    generador: 'genRet', salida: 'tbRetBody',
+    generador: 'genRet', salida: 'tbRetBody', vista: 'prevRet',
     exportadores: [_exportador('dlRetCSV', _CARPETA_ANEXOS, '', 'Retencion_Cas162_F07_', '.csv')],
   },
   {
     panel: 'anticipo-cuenta', mes: 'antMes', anio: 'antAnio', alReabrir: true, archivo: true, zip: true,
-    generador: 'genAnt', salida: 'tbAntBody',
+    generador: 'genAnt', salida: 'tbAntBody', vista: 'prevAnt',
     exportadores: [_exportador('dlAntCSV', _CARPETA_ANEXOS, '', 'Anticipo2_Cas161_', '.csv')],
   },
   // The settlement dialog: its period is set with the panels' and reopened with them.
   { panel: 'liquidacion', mes: 'liqMes', anio: 'liqAnio', alReabrir: true },
   {
     panel: 'lib-ventas-csf', mes: 'vcsfMes', anio: 'vcsfAnio', alReabrir: true, archivo: true, zip: true,
-    generador: 'genLibroVentasCsf', salida: 'libVcsfPrintable',
+    generador: 'genLibroVentasCsf', salida: 'libVcsfPrintable', vista: 'prevLibVentasCsf',
     libro: { titulo: 'Libro Ventas Consumidor Final', pdf: 'LIBRO_Ventas_Consumidor_Final.pdf', html: 'htmlLibroVentasCsf', caja: 'vcsfIncluirAnt' },
     exportadores: [
       _exportador('dlLibroVentasCsfExcel', _CARPETA_LIBROS, 'vcsfIncluirAnt', 'LibVentasCF_', '.xlsx'),
@@ -55,7 +55,7 @@ function _exportador(funcion, carpeta, caja, prefijo, extension) {
   },
   {
     panel: 'lib-ventas-ccf', mes: 'vccfMes', anio: 'vccfAnio', alReabrir: true, archivo: true, zip: true,
-    generador: 'genLibroVentasCcf', salida: 'libVccfPrintable',
+    generador: 'genLibroVentasCcf', salida: 'libVccfPrintable', vista: 'prevLibVentasCcf',
     libro: { titulo: 'Libro Ventas Contribuyentes', pdf: 'LIBRO_Ventas_Contribuyentes.pdf', html: 'htmlLibroVentasCcf', caja: 'vccfIncluirAnt' },
     exportadores: [
       _exportador('dlLibroVentasCcfExcel', _CARPETA_LIBROS, 'vccfIncluirAnt', 'LibVentasCCF_', '.xlsx'),
@@ -63,5 +63,5 @@ function _exportador(funcion, carpeta, caja, prefijo, extension) {
     ],
   },
   // The sales register keeps its own period when an archived month is reopened.
-  { panel: 'ventas', mes: 'vMes', anio: 'vAnio' },
+  { panel: 'ventas', mes: 'vMes', anio: 'vAnio', vista: 'prevVentas' },
 ].forEach(_registrarPanel);

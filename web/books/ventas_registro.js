@@ -1,10 +1,9 @@
-// Sales register: the page-wide list of the taxpayer's own sales, the periods of the sales
-// panels, the register table of the month with its filters and codes, its workbook, and
+// Sales register over the sales list of web/shell/listas.js: the periods of the sales panels,
+// the register table of the month with its filters and codes, its workbook, and
 // deleting and clearing.
 'use strict';
 
-// A property of window like the purchases list: a change of taxpayer replaces it whole.
-window.ventasDocs = [];
+// A change of taxpayer replaces the sales list of web/shell/listas.js whole.
 _alCambiarContribuyente(() => { ventasDocs = []; });
 _alRedibujar(['registros', 'contribuyente'], () => { renderVentas(); });
 _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });

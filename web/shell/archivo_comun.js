@@ -64,7 +64,7 @@ function _archCarpetasDe(d, esVenta) {
   const carpetas = [propia];
   const tipo = d.tipoDte === undefined || d.tipoDte === null ? '' : String(d.tipoDte);
   if (_montoDe(d.percepcion) > 0 && carpetas.indexOf('Percepciones') < 0) carpetas.push('Percepciones');
-  const compra = typeof _A3_TIPOS !== 'undefined' && _A3_TIPOS.indexOf(tipo) >= 0 && !d.esSujetoExcluido;
+  const compra = _A3_TIPOS.indexOf(tipo) >= 0 && !d.esSujetoExcluido;
   if (compra && carpetas.indexOf('Compras') < 0) carpetas.push('Compras');
   return carpetas;
 }

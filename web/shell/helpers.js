@@ -81,6 +81,8 @@ function _gravT(d) {
 
 const _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];
 const _TIPOS_COMPRAS = ['03', '05', '06', '08', '12', '13'];
+// The types the authority's Anexo 3 takes; a liquidation (08) stays in the book only.
+const _A3_TIPOS = ['03', '05', '06', '11', '12', '13'];
 
 function esParaLibro(t) {
   return typeof t === 'string' && _TIPOS_LIBRO.indexOf(t) >= 0;

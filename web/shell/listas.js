@@ -1,9 +1,10 @@
-// Page-wide lists and flags that several areas share; declared here once. The two document
+// Page-wide lists and flags that several areas share; declared here once. The three document
 // lists are properties of window, like the page's functions, because other scripts replace
 // them whole and the tests reach them as window.docs; the rest are reassigned by the mail area.
 
 window.docs = [];          // purchase-side document records
 window.bandejaCorreo = []; // inbox: records of the last mail download
+window.ventasDocs = [];    // the taxpayer's own sales
 let cuentasGuardadas = []; // saved mail accounts
 let logTimer = null;       // timer of the download's status poll
 let descargando = false;   // a download is running

@@ -2,11 +2,11 @@
 // shell names no panel of its own): the ids of the month and year selectors, which of them the
 // start-up sets to today's month and the reopening of an archived month sets to that month, the
 // generator and the output it fills (regenerated for a new taxpayer when it holds content),
-// the printed book, the exporters with the folder and the name of their file, and whether the
-// archive and the settlement ZIP take the panel. Everything that walks the panels reads this
-// table.
+// the card that shows the result (hidden for a new taxpayer), the printed book (emptied then),
+// the exporters with the folder and the name of their file, and whether the archive and the
+// settlement ZIP take the panel. Everything that walks the panels reads this table.
 //
-//   { panel, mes, anio, hoyAlIniciar, alReabrir, archivo, zip, generador, salida,
+//   { panel, mes, anio, hoyAlIniciar, alReabrir, archivo, zip, generador, salida, vista,
 //     libro: { titulo, pdf, html, caja },
 //     exportadores: [{ funcion, carpeta, caja, prefijo, extension }] }
 //

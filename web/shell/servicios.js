@@ -56,8 +56,8 @@ function _hayFuncion(nombre) {
   return typeof window[nombre] === 'function';
 }
 
-// The purchases list of web/shell/listas.js, and the sales list of the sales register (empty
-// until that is part of the page).
+// The purchases and the sales lists of web/shell/listas.js; one replaced by something that is no
+// list reads as empty.
 function _docsCompras() {
   return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
 }

@@ -97,6 +97,24 @@ test('a panel only in the table: a new taxpayer regenerates its output when it h
   assert.equal(visto.generados, 1);
 });
 
+test('a panel only in the table: a new taxpayer hides its card and empties its printed book', async (t) => {
+  const { w, d } = await abrir(t);
+  const vista = d.createElement('div');
+  vista.id = 'zVista';
+  const libro = d.createElement('div');
+  libro.id = 'zLibro';
+  libro.innerHTML = '<table><tr><td>libro del contribuyente anterior</td></tr></table>';
+  d.body.append(vista, libro);
+  w._registrarPanel({
+    panel: 'vistas', mes: 'xMes', anio: 'xAnio', salida: 'zLibro', vista: 'zVista',
+    libro: { titulo: 'Libro de Prueba', pdf: 'LIBRO_Prueba.pdf', html: 'htmlPrueba', caja: '' },
+  });
+  w.eval("docs = [{ numDTE: 'a', fecha: '2025-03-04' }];");
+  w.seleccionarContribuyente('perfil_2');
+  assert.equal(vista.style.display, 'none');
+  assert.equal(libro.childNodes.length, 0);
+});
+
 test("the page's own table: the exporters in the archive's and the ZIP's order, and the selectors each walk sets", async (t) => {
   const w = await cargar(t);
   const exportadores = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel', 'dlA3CSV', 'dlA5CSV', 'dlPercepCSV',
