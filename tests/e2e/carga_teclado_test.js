@@ -38,6 +38,16 @@ test('los botones de carga se alcanzan con Tab, muestran el foco y abren el sele
   const ruta = path.join(CARPETA, 'ccf.json');
   fs.writeFileSync(ruta, JSON.stringify(CCF));
   const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1366, height: 768 }, 'compras');
+  // The chooser is intercepted from the start: an interception asked for only as the key goes
+  // may reach the browser after the chooser opened, and its event would never come.
+  const selectores = [];
+  let avisar = null;
+  pagina.on('filechooser', (s) => { selectores.push(s); if (avisar) avisar(); });
+  const siguienteSelector = (panel) => new Promise((listo, fallo) => {
+    if (selectores.length) { listo(selectores.shift()); return; }
+    const plazo = setTimeout(() => fallo(new Error(panel + ': la tecla no abrió el selector de archivos')), 10000);
+    avisar = () => { clearTimeout(plazo); avisar = null; listo(selectores.shift()); };
+  });
   try {
     for (const [panel, id, texto] of BOTONES) {
       await pagina.evaluate((p) => { sp(p, null); document.activeElement.blur(); window.scrollTo(0, 0); }, panel);
@@ -57,7 +67,9 @@ test('los botones de carga se alcanzan con Tab, muestran el foco y abren el sele
       assert.ok(foco.ancho >= 2, panel + ': el foco no se ve');
       // Enter on the first button, Space on the others: both open the chooser.
       const tecla = panel === 'compras' ? 'Enter' : 'Space';
-      const [selector] = await Promise.all([pagina.waitForEvent('filechooser', { timeout: 10000 }), pagina.keyboard.press(tecla)]);
+      const espera = siguienteSelector(panel);
+      await pagina.keyboard.press(tecla);
+      const selector = await espera;
       assert.equal(await selector.element().evaluate((e) => e.id), id);
       if (panel === 'compras') {
         await selector.setFiles(ruta);
