@@ -537,10 +537,8 @@ function _dejarComprasAjenas() {
   return lista.length;
 }
 
-function _quitarComprasAjenas() {
-  const lista = _comprasAjenas();
-  if (!lista.length) { cerrarVal(); return; }
-  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+// Takes these documents out of the purchases, closes the window and redraws what counts them.
+function _quitarDeCompras(lista) {
   const fuera = new Set(lista);
   const compras = _docsCompras();
   for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
@@ -548,6 +546,13 @@ function _quitarComprasAjenas() {
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
   _actualizarBotonVentas();
+}
+
+function _quitarComprasAjenas() {
+  const lista = _comprasAjenas();
+  if (!lista.length) { cerrarVal(); return; }
+  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+  _quitarDeCompras(lista);
 }
 
 function _altoLista(fraccion, maximo) {
@@ -587,11 +592,5 @@ function _quitarPosiblesVentas() {
   const lista = _posiblesVentas();
   if (!lista.length) { cerrarVal(); return; }
   if (!confirm('Se quitarán ' + lista.length + ' documento(s) del Libro de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
-  const fuera = new Set(lista);
-  const compras = _docsCompras();
-  for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
-  cerrarVal();
-  _redibujarAreas('compras-cambiadas');
-  actualizarMetricasLocal();
-  _actualizarBotonVentas();
+  _quitarDeCompras(lista);
 }
