@@ -83,8 +83,7 @@ Respuesta ruta_respaldo(std::string cuerpo) {
         ordered_json pedido = _cuerpo_json(cuerpo, true);
         std::string().swap(cuerpo);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json& a = _valor_de(o, "accion");
-        const std::string accion = a.is_string() ? a.get<std::string>() : "";
+        const std::string accion = _accion_de(o);
         if (accion == "crear" || accion == "auto") {
             const ResultadoRespaldo r = _resp_crear(config_de(o));
             // A silent backup exists only as its copies on disk: without them it failed.
@@ -115,11 +114,9 @@ Respuesta ruta_respaldo(std::string cuerpo) {
         }
         if (accion == "info") return _json(info());
         if (accion == "abrir") return _json(_abrir_carpeta(_resp_dir()));
-        return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
-    } catch (const std::exception& e) {
-        return _fallo_archivo(e.what());
+        return _accion_no_reconocida();
     } catch (...) {
-        return _fallo_archivo("fallo inesperado");
+        return _fallo_archivo_en_curso();
     }
 }
 
