@@ -17,6 +17,7 @@
 #include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
+#include "engine/hora.h"
 #include "platform/archivos.h"
 
 namespace velarix {
@@ -28,12 +29,7 @@ namespace {
 std::string fecha_local(const fs::file_time_type& t) {
     const auto s = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         std::chrono::file_clock::to_sys(t));
-    const std::time_t tt = std::chrono::system_clock::to_time_t(s);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
+    return _hora_local("%Y-%m-%d %H:%M", std::chrono::system_clock::to_time_t(s));
 }
 
 ordered_json info() {
