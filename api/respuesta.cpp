@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/claves_json.h"
 #include "engine/json_acotado.h"
 #include "engine/json_texto.h"
 
@@ -19,6 +20,15 @@ const ordered_json& _objeto(const ordered_json& v) {
     if (!v.is_object())
         throw std::runtime_error("se esperaba un objeto JSON, no " + std::string(v.type_name()));
     return v;
+}
+
+std::string _accion_de(const ordered_json& o) {
+    const ordered_json& a = _valor_de(o, "accion");
+    return a.is_string() ? a.get<std::string>() : "";
+}
+
+Respuesta _accion_no_reconocida() {
+    return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
 }
 
 Respuesta _json(const ordered_json& obj, int code) {

@@ -41,4 +41,10 @@ ordered_json _cuerpo_json(const std::string& cuerpo, bool vacio_es_objeto);
 // The value when it is a JSON object; throws otherwise, as a route's first key look-up would.
 const ordered_json& _objeto(const ordered_json& v);
 
+// The "accion" of an action route's request object; empty when it is not a text.
+std::string _accion_de(const ordered_json& o);
+
+// An action route's reply to an action it does not know.
+Respuesta _accion_no_reconocida();
+
 }  // namespace velarix

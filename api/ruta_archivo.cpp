@@ -16,12 +16,21 @@ Respuesta _fallo_archivo(const char* texto) {
     return _json({{"ok", false}, {"mensaje", std::string(_primeros_caracteres(texto, 160))}});
 }
 
+Respuesta _fallo_archivo_en_curso() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return _fallo_archivo(e.what());
+    } catch (...) {
+        return _fallo_archivo("fallo inesperado");
+    }
+}
+
 Respuesta ruta_archivo(const std::string& cuerpo) {
     try {
         const ordered_json pedido = _cuerpo_json(cuerpo, true);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json& a = _valor_de(o, "accion");
-        const std::string accion = a.is_string() ? a.get<std::string>() : "";
+        const std::string accion = _accion_de(o);
         const ordered_json& c = _valor_de(o, "contribuyente");
         const ordered_json& y = _valor_de(o, "anio");
         const ordered_json& m = _valor_de(o, "mes");
@@ -34,11 +43,9 @@ Respuesta ruta_archivo(const std::string& cuerpo) {
         if (accion == "abrir") return _json(_arch_abrir(_valor_de(o, "ruta")));
         if (accion == "sesion") return _json(_arch_sesion(c, y, m, nit));
         if (accion == "borrar") return _json(_arch_borrar(c, y, m, nit));
-        return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
-    } catch (const std::exception& e) {
-        return _fallo_archivo(e.what());
+        return _accion_no_reconocida();
     } catch (...) {
-        return _fallo_archivo("fallo inesperado");
+        return _fallo_archivo_en_curso();
     }
 }
 

@@ -15,4 +15,7 @@ Respuesta ruta_archivo(const std::string& cuerpo);
 // The catch-all reply of the archive, export and backup routes.
 Respuesta _fallo_archivo(const char* texto);
 
+// The catch-all reply for the exception being handled; called only inside a catch block.
+Respuesta _fallo_archivo_en_curso();
+
 }  // namespace velarix

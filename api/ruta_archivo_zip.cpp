@@ -27,10 +27,8 @@ Respuesta ruta_archivo_zip(const std::string& cuerpo) {
         if (zip.empty())
             return _json({{"ok", false}, {"mensaje", "No hay nada guardado en ese nivel."}});
         return _json({{"ok", true}, {"zip", _b64_codificar(zip)}});
-    } catch (const std::exception& e) {
-        return _fallo_archivo(e.what());
     } catch (...) {
-        return _fallo_archivo("fallo inesperado");
+        return _fallo_archivo_en_curso();
     }
 }
 

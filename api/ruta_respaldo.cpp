@@ -17,6 +17,7 @@
 #include "engine/claves_json.h"
 #include "engine/base64.h"
 #include "engine/fijado.h"
+#include "engine/hora.h"
 #include "platform/archivos.h"
 
 namespace velarix {
@@ -28,12 +29,7 @@ namespace {
 std::string fecha_local(const fs::file_time_type& t) {
     const auto s = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
         std::chrono::file_clock::to_sys(t));
-    const std::time_t tt = std::chrono::system_clock::to_time_t(s);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
+    return _hora_local("%Y-%m-%d %H:%M", std::chrono::system_clock::to_time_t(s));
 }
 
 ordered_json info() {
@@ -83,8 +79,7 @@ Respuesta ruta_respaldo(std::string cuerpo) {
         ordered_json pedido = _cuerpo_json(cuerpo, true);
         std::string().swap(cuerpo);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json& a = _valor_de(o, "accion");
-        const std::string accion = a.is_string() ? a.get<std::string>() : "";
+        const std::string accion = _accion_de(o);
         if (accion == "crear" || accion == "auto") {
             const ResultadoRespaldo r = _resp_crear(config_de(o));
             // A silent backup exists only as its copies on disk: without them it failed.
@@ -115,11 +110,9 @@ Respuesta ruta_respaldo(std::string cuerpo) {
         }
         if (accion == "info") return _json(info());
         if (accion == "abrir") return _json(_abrir_carpeta(_resp_dir()));
-        return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
-    } catch (const std::exception& e) {
-        return _fallo_archivo(e.what());
+        return _accion_no_reconocida();
     } catch (...) {
-        return _fallo_archivo("fallo inesperado");
+        return _fallo_archivo_en_curso();
     }
 }
 

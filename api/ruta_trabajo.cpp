@@ -20,8 +20,7 @@ Respuesta ruta_trabajo(std::string cuerpo) {
         ordered_json pedido = _cuerpo_json(cuerpo, true);
         std::string().swap(cuerpo);
         const ordered_json& o = _objeto(pedido);
-        const ordered_json& a = _valor_de(o, "accion");
-        const std::string accion = a.is_string() ? a.get<std::string>() : "";
+        const std::string accion = _accion_de(o);
         const ordered_json& nit = _valor_de(o, "nit");
         const ordered_json& anio = _valor_de(o, "anio");
         const ordered_json& mes = _valor_de(o, "mes");
@@ -31,11 +30,9 @@ Respuesta ruta_trabajo(std::string cuerpo) {
         if (accion == "leer") return _json(_trab_leer(nit, anio, mes));
         if (accion == "lista") return _json(_trab_lista());
         if (accion == "descartar") return _json(_trab_descartar(nit, anio, mes));
-        return _json({{"ok", false}, {"mensaje", "Acción no reconocida."}});
-    } catch (const std::exception& e) {
-        return _fallo_archivo(e.what());
+        return _accion_no_reconocida();
     } catch (...) {
-        return _fallo_archivo("fallo inesperado");
+        return _fallo_archivo_en_curso();
     }
 }
 

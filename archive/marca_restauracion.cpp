@@ -1,10 +1,10 @@
 #include "archive/marca_restauracion.h"
 
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "archive/datos.h"
+#include "engine/hora.h"
 #include "engine/json_acotado.h"
 #include "engine/json_texto.h"
 #include "platform/archivos.h"
@@ -20,19 +20,10 @@ std::string ruta_marca() {
     return (fs::path(_datos_base()) / "restauracion-en-curso.json").string();
 }
 
-std::string ahora_local() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
-
 }  // namespace
 
 bool _marca_restauracion_poner(std::size_t archivos) {
-    const ordered_json m = {{"inicio", ahora_local()}, {"archivos", archivos}};
+    const ordered_json m = {{"inicio", _hora_local("%Y-%m-%d %H:%M")}, {"archivos", archivos}};
     return _escribir_archivo_atomico(ruta_marca(), _texto_json(m));
 }
 

@@ -18,6 +18,7 @@
 #include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
 #include "engine/fijado.h"
+#include "engine/hora.h"
 #include "engine/json_acotado.h"
 #include "engine/texto.h"
 #include "platform/archivos.h"
@@ -40,18 +41,9 @@ constexpr const char* CLAVES_PAGINA[] = {"dte_perfiles",  "dte_perfil_activo", "
                                          "dte_receptores"};
 constexpr std::string_view PREFIJO_FOLIO = "dte_folio_";
 
-std::string hora_local(const char* formato) {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, formato, &tm);
-    return buf;
-}
-
 std::string texto_marca() {
     return std::string(_RESPALDO_MARCA) +
-           "\r\nCopia de seguridad de Velarix.\r\nCreada: " + hora_local("%Y-%m-%d %H:%M") +
+           "\r\nCopia de seguridad de Velarix.\r\nCreada: " + _hora_local("%Y-%m-%d %H:%M") +
            "\r\n\r\nPara restaurarla: abra Velarix en la otra computadora,\r\n"
            "vaya a Config > Copia de Seguridad y elija \"Restaurar\".\r\n";
 }
@@ -281,7 +273,7 @@ ResultadoRespaldo _resp_crear(const ordered_json& config_json, bool guardar_en_d
         return r;
     }
     const fs::path ultima = d / ULTIMA;
-    const fs::path fechada = d / (std::string(FECHADA) + hora_local("%Y-%m-%d") + ".zip");
+    const fs::path fechada = d / (std::string(FECHADA) + _hora_local("%Y-%m-%d") + ".zip");
     for (const fs::path& copia : {ultima, fechada})
         if (!_escribir_archivo_atomico(copia.string(), r.datos)) {
             r.fallo = no_guardada + ".";

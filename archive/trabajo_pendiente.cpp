@@ -14,6 +14,7 @@
 #include "archive/datos.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
+#include "engine/hora.h"
 #include "engine/json_acotado.h"
 #include "engine/texto.h"
 #include "platform/archivos.h"
@@ -112,15 +113,6 @@ std::optional<Clave> clave_del_archivo(const std::string& nombre) {
     return c;
 }
 
-std::string ahora_iso() {
-    const std::time_t t = std::time(nullptr);
-    std::tm g{};
-    gmtime_r(&t, &g);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &g);
-    return buf;
-}
-
 std::size_t largo_lista(const ordered_json& trabajo, const char* k) {
     const ordered_json* v = _clave(trabajo, k);
     return v && v->is_array() ? v->size() : 0;
@@ -168,7 +160,7 @@ ordered_json _trab_guardar(const ordered_json& nit, const ordered_json& anio,
         {"anio", c->texto_anio()},
         {"mes", c->texto_mes()},
         {"contribuyente", contribuyente.is_string() ? contribuyente : ordered_json("")},
-        {"guardado", ahora_iso()},
+        {"guardado", _hora_utc("%Y-%m-%dT%H:%M:%SZ")},
         {"compras", compras},
         {"ventas", ventas}};
     std::string texto = volcado(cabecera);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/ruta_completar_mh.h"
+#include "bench/medida_hijo.h"
 #include "engine/base64.h"
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/fechas.h"
@@ -88,33 +89,8 @@ double por_segundo_todos(const std::function<void()>& f, unsigned hilos, double 
     return hechos.load() / (ms_desde(t0) / 1000.0);
 }
 
-long vm_hwm_kb() {
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
-    return -1;
-}
-
 // Peak resident memory added by one call, measured in a fresh child process.
-long pico_kb(const std::function<void()>& f) {
-    int tubo[2];
-    if (pipe(tubo) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        long antes = vm_hwm_kb();
-        f();
-        long delta = vm_hwm_kb() - antes;
-        if (write(tubo[1], &delta, sizeof delta) != sizeof delta) _exit(1);
-        _exit(0);
-    }
-    long delta = -1;
-    if (read(tubo[0], &delta, sizeof delta) != sizeof delta) delta = -1;
-    waitpid(pid, nullptr, 0);
-    close(tubo[0]);
-    close(tubo[1]);
-    return delta;
-}
+long pico_kb(const std::function<void()>& f) { return bench::medir(f).second; }
 
 // The key-only request of the look-up route for one file, as the page sends it.
 std::string cuerpo_solo_llave(const std::string& pdf) {

@@ -49,6 +49,22 @@ const ordered_json* sello_del_item(const ordered_json& item) {
     return nullptr;
 }
 
+// Follows the strings of a JSON text one character at a time: true when `c` belongs to a
+// string, its quotes included.
+bool en_texto_json(char c, bool& en_texto, bool& escape) {
+    if (en_texto) {
+        if (escape)
+            escape = false;
+        else if (c == '\\')
+            escape = true;
+        else if (c == '"')
+            en_texto = false;
+        return true;
+    }
+    if (c == '"') en_texto = true;
+    return en_texto;
+}
+
 }  // namespace
 
 std::pair<ordered_json, std::string_view> _primer_objeto_json(std::string_view txt) {
@@ -58,18 +74,8 @@ std::pair<ordered_json, std::string_view> _primer_objeto_json(std::string_view t
     bool en_texto = false, escape = false;
     for (std::size_t j = i; j < txt.size(); ++j) {
         const char c = txt[j];
-        if (en_texto) {
-            if (escape)
-                escape = false;
-            else if (c == '\\')
-                escape = true;
-            else if (c == '"')
-                en_texto = false;
-            continue;
-        }
-        if (c == '"') {
-            en_texto = true;
-        } else if (c == '{') {
+        if (en_texto_json(c, en_texto, escape)) continue;
+        if (c == '{') {
             ++nivel;
         } else if (c == '}') {
             if (--nivel == 0) {
@@ -95,16 +101,7 @@ std::optional<std::string> _json_reparado(std::string_view t) {
     bool cambio = false, en_texto = false, escape = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
-        if (en_texto) {
-            if (escape)
-                escape = false;
-            else if (c == '\\')
-                escape = true;
-            else if (c == '"')
-                en_texto = false;
-        } else if (c == '"') {
-            en_texto = true;
-        } else if (c == ':' || c == ',') {
+        if (!en_texto_json(c, en_texto, escape) && (c == ':' || c == ',')) {
             std::size_t j = i + 1;
             while (j < t.size() && blanco_json(t[j])) ++j;
             const char sig = j < t.size() ? t[j] : '\0';

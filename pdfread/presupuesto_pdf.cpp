@@ -65,19 +65,9 @@ std::optional<std::string> _pdf_fuera_de_presupuesto(std::string_view datos, Pre
     std::optional<std::string> motivo;
     // The streams as the raw reader finds them.
     for (size_t pos = 0; !motivo;) {
-        size_t s = datos.find("stream", pos);
-        if (s == std::string_view::npos) break;
-        size_t ini = s + 6;
-        if (ini < datos.size() && datos[ini] == '\r') ++ini;
-        if (ini >= datos.size() || datos[ini] != '\n') {
-            pos = s + 1;
-            continue;
-        }
-        ++ini;
-        size_t fin = datos.find("endstream", ini);
-        if (fin == std::string_view::npos) fin = datos.size();
-        pos = fin + 9;
-        const std::string_view cuerpo = datos.substr(ini, fin - ini);
+        const auto st = _siguiente_stream(datos, pos);
+        if (!st) break;
+        const std::string_view cuerpo = st->cuerpo;
         if (es_jpeg(cuerpo) && _jpeg_escaneos(cuerpo) > JPEG_MAX_ESCANEOS) {
             motivo = JPEG_DE_MAS;
             break;
@@ -95,7 +85,7 @@ std::optional<std::string> _pdf_fuera_de_presupuesto(std::string_view datos, Pre
         else if (lote.inflado + trabajo > PDF_MAX_INFLADO_LOTE)
             motivo = "los PDF de este lote se descomprimen a más de " +
                      std::to_string(PDF_MAX_INFLADO_LOTE >> 20) + " MiB";
-        if (fin == datos.size()) break;
+        if (!st->cerrado) break;
     }
     lote.inflado += trabajo;
     _gastar_lectura_pdf(lote, inicio);

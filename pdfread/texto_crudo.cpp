@@ -66,28 +66,38 @@ std::optional<std::string> _inflar_stream(std::string_view cuerpo, size_t limite
     return tres_intentos(sin_final_recortado, limite, trabajo);
 }
 
+std::optional<StreamCrudo> _siguiente_stream(std::string_view datos, size_t& pos) {
+    while (true) {
+        const size_t s = datos.find("stream", pos);
+        if (s == std::string_view::npos) return std::nullopt;
+        size_t ini = s + 6;
+        if (ini < datos.size() && datos[ini] == '\r') ++ini;
+        if (ini >= datos.size() || datos[ini] != '\n') {
+            pos = s + 1;
+            continue;
+        }
+        ++ini;
+        const size_t fin = datos.find("endstream", ini);
+        if (fin == std::string_view::npos) {
+            pos = datos.size();
+            return StreamCrudo{datos.substr(ini), false};
+        }
+        pos = fin + 9;
+        return StreamCrudo{datos.substr(ini, fin - ini), true};
+    }
+}
+
 std::string _pdf_texto_crudo(std::string_view datos) {
     try {
         std::string texto = _desde_latin1(datos);
         size_t presupuesto = PDF_MAX_INFLADO_ARCHIVO;
         size_t trabajo = 0;  // everything inflated, kept or refused
         size_t pos = 0;
-        while (true) {
-            size_t s = datos.find("stream", pos);
-            if (s == std::string_view::npos) break;
-            size_t ini = s + 6;
-            if (ini < datos.size() && datos[ini] == '\r') ++ini;
-            if (ini >= datos.size() || datos[ini] != '\n') {
-                pos = s + 1;
-                continue;
-            }
-            ++ini;
-            size_t fin = datos.find("endstream", ini);
-            if (fin == std::string_view::npos) break;
-            pos = fin + 9;
+        while (const auto st = _siguiente_stream(datos, pos)) {
+            if (!st->cerrado) break;
             size_t limite = std::min(PDF_MAX_INFLADO_STREAM, presupuesto);
             if (limite == 0 || trabajo > PDF_MAX_TRABAJO_INFLADO) continue;
-            if (auto r = _inflar_stream(datos.substr(ini, fin - ini), limite, trabajo)) {
+            if (auto r = _inflar_stream(st->cuerpo, limite, trabajo)) {
                 presupuesto -= r->size();
                 texto.push_back('\n');
                 texto += _desde_latin1(*r);

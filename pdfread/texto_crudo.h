@@ -17,6 +17,16 @@ inline constexpr size_t PDF_MAX_TRABAJO_INFLADO = 256u << 20;
 
 std::string _pdf_texto_crudo(std::string_view datos);
 
+// A stream as the raw reader finds it: its body after "stream" and its line end, up to
+// "endstream"; one without its "endstream" is not closed and runs to the end of the data.
+struct StreamCrudo {
+    std::string_view cuerpo;
+    bool cerrado = false;
+};
+
+// The next stream at or after `pos`, with `pos` moved past it; none when no stream is left.
+std::optional<StreamCrudo> _siguiente_stream(std::string_view datos, size_t& pos);
+
 // The zlib inflation of one stream body with the stray-byte and trailing-line-end
 // attempts; none when no attempt inflates within `limite` bytes.
 std::optional<std::string> _inflar_stream(std::string_view cuerpo, size_t limite, size_t& trabajo);

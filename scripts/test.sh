@@ -54,7 +54,7 @@ fuzz() {
         { tail -30 build-fuzz/compilacion.log; return 1; }
     local ok=0 pids=()
     for h in build-fuzz/fuzz_*; do
-        [ -x "$h" ] || continue
+        [ -f "$h" ] && [ -x "$h" ] || continue
         local n; n=$(basename "$h")
         local corpus="tests/fuzz/corpus/${n#fuzz_}"
         mkdir -p "build-fuzz/$n.work"

@@ -28,6 +28,32 @@ inline std::string pdf_de_objetos(const std::vector<std::string>& obj) {
            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
+// A stream object of these bytes, with the filter named (none when empty).
+inline std::string flujo_pdf(const std::string& datos, const std::string& filtro = "") {
+    return "<< /Length " + std::to_string(datos.size()) +
+           (filtro.empty() ? "" : " /Filter " + filtro) + " >>\nstream\n" + datos + "\nendstream";
+}
+
+// A one-page PDF: its content stream object (4) and the one resource (5) that the page's
+// resources name as `recursos`.
+inline std::string pdf_de_una_pagina(const std::string& recursos, const std::string& contenido,
+                                     const std::string& recurso) {
+    return pdf_de_objetos({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                           "/Resources << " +
+                               recursos + " >> >>",
+                           contenido, recurso});
+}
+
+inline const std::string HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A one-page PDF whose text is `linea` (Helvetica, no compression).
+inline std::string pdf_con_texto(const std::string& linea) {
+    return pdf_de_una_pagina("/Font << /F1 5 0 R >>",
+                             flujo_pdf("BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET"), HELVETICA);
+}
+
 // A one-page PDF whose content stream, zlib-compressed, inflates to `blancos` blanks before
 // a line of text: a page that inflates far beyond its file's size.
 inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
@@ -39,27 +65,16 @@ inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
               reinterpret_cast<const Bytef*>(contenido.data()),
               static_cast<uLong>(contenido.size()), 9);
     z.resize(largo);
-    return pdf_de_objetos(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-         "/Font << /F1 5 0 R >> >> >>",
-         "<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
-             "\nendstream",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    return pdf_de_una_pagina("/Font << /F1 5 0 R >>", flujo_pdf(z, "/FlateDecode"), HELVETICA);
 }
 
 // A one-page scan: the page is one image, the JPEG given (DCTDecode, 8 x 8 gray).
 inline std::string pdf_con_jpeg(const std::string& jpeg) {
-    const std::string contenido = "q 612 0 0 792 0 0 cm /Im0 Do Q";
-    return pdf_de_objetos(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-         "/XObject << /Im0 5 0 R >> >> >>",
-         "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido +
-             "\nendstream",
-         "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
-         "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
-             std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+    return pdf_de_una_pagina(
+        "/XObject << /Im0 5 0 R >>", flujo_pdf("q 612 0 0 792 0 0 cm /Im0 Do Q"),
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+            std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
 }
 
 // The markers of a JPEG with `escaneos` scans and next to no data: enough for a count of its

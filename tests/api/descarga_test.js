@@ -43,6 +43,18 @@ async function esperarFin(motor, intentos = 600) {
 }
 const sinHora = (l) => l.map((x) => x.slice(11));
 
+// The status once its log holds a line that `linea` accepts, looked at up to `intentos` times
+// `ms` apart; `cadaUna` is given every status before that one.
+async function estadoConLinea(motor, linea, { intentos = 100, ms = 100, cadaUna = () => {} } = {}) {
+  let s = await get(motor, '/api/status');
+  for (let i = 0; i < intentos && !sinHora(s.log).some(linea); i++) {
+    cadaUna(s);
+    await new Promise((r) => setTimeout(r, ms));
+    s = await get(motor, '/api/status');
+  }
+  return s;
+}
+
 test('descarga de un buzón por las rutas', async (t) => {
   const dovecot = iniciarDovecot(USUARIO, CLAVE);
   const servidor = http.createServer((q, r) => {
@@ -245,8 +257,7 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
 
   await t.test('Detener corta un servidor que gotea y deja empezar otra descarga', async () => {
     assert.strictEqual((await descarga(normal, servidores[0])).status, 200);
-    for (let i = 0; i < 100 && !sinHora((await get(normal, '/api/status')).log).includes('✓ Autenticado correctamente'); i++)
-      await new Promise((r) => setTimeout(r, 100));
+    await estadoConLinea(normal, (x) => x === '✓ Autenticado correctamente');
     assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
     const l = sinHora((await esperarFin(normal, 100)).log);
     assert.ok(!l.some((x) => x.startsWith('✗ Error')), l.join('\n'));
@@ -258,13 +269,10 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
 
   await t.test('Detener ante un servidor mudo es una parada, no un fallo de la cuenta', async () => {
     assert.strictEqual((await descarga(normal, servidores[2])).status, 200);
-    let s = await get(normal, '/api/status');
-    for (let i = 0; i < 100 && !sinHora(s.log).includes('✓ Autenticado correctamente'); i++) {
-      // Until the account counts its messages, its progress is its own: zero, with its name.
-      assert.strictEqual(s.total, 0, JSON.stringify(s));
-      await new Promise((r) => setTimeout(r, 100));
-      s = await get(normal, '/api/status');
-    }
+    // Until the account counts its messages, its progress is its own: zero, with its name.
+    let s = await estadoConLinea(normal, (x) => x === '✓ Autenticado correctamente', {
+      cadaUna: (e) => assert.strictEqual(e.total, 0, JSON.stringify(e)),
+    });
     assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });
     s = await esperarFin(normal, 100);
     const l = sinHora(s.log);
@@ -284,11 +292,7 @@ test('servidores lentos u hostiles no dejan la descarga colgada', async (t) => {
       const pass = (await post(normal, '/api/proteger-secreto', { secreto: 'x' })).json.protegido;
       const cuenta = { email: 'u@prueba.test', pass, provider: 'imap', host: '127.0.0.1', port: String(callado.address().port) };
       assert.strictEqual((await post(normal, '/api/descargar', { cuentas: [cuenta], desde: hoy, hasta: hoy })).status, 200);
-      let s = await get(normal, '/api/status');
-      for (let i = 0; i < 100 && !sinHora(s.log).some((x) => x.startsWith('Conectando a ')); i++) {
-        await new Promise((r) => setTimeout(r, 50));
-        s = await get(normal, '/api/status');
-      }
+      let s = await estadoConLinea(normal, (x) => x.startsWith('Conectando a '), { ms: 50 });
       assert.match(s.msg, /^Conectando con u@prueba\.test/);
       assert.strictEqual(s.total, 0);
       assert.deepStrictEqual((await post(normal, '/api/stop')).json, { ok: true });

@@ -184,34 +184,6 @@ inline std::string con_directorio(const std::string& cuerpo,
            le(registros.size(), 2) + le(cd.size(), 4) + le(cuerpo.size(), 4) + le(0, 2);
 }
 
-// A one-page PDF whose text is `linea` (Helvetica, no compression).
-inline std::string pdf_con_texto(const std::string& linea) {
-    std::string contenido = "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
-    std::vector<std::string> obj = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                                    "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-                                    "<< /Length " + std::to_string(contenido.size()) +
-                                        " >>\nstream\n" + contenido + "\nendstream",
-                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> pos;
-    for (size_t i = 0; i < obj.size(); ++i) {
-        pos.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + obj[i] + "\nendobj\n";
-    }
-    size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(obj.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t p : pos) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%010zu 00000 n \n", p);
-        pdf += b;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(obj.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 // A DTE JSON of type 03 with the given generation code and control number.
 inline std::string dte_json(const std::string& codigo,
                             const std::string& control = "DTE-03-M001P001-000000000000001",

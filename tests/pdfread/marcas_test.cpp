@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 
 #include "comun.h"
 #include "pdfread/pdf.h"
+#include "tests/pdf_prueba.h"
 
 namespace velarix {
 namespace {
@@ -73,29 +73,13 @@ std::string pdf_con_imagen(const std::string& contenido, const std::string& extr
             "] /Contents 4 0 R /Resources << "
             "/XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >>" +
             extra_pagina + " >>",
-        "<< /Length " + std::to_string(contenido.size()) + " >>\nstream\n" + contenido +
-            "\nendstream",
+        prueba::flujo_pdf(contenido),
         "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8" +
             extra_imagen + " /Length 8 >>\nstream\n" + pixeles + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        prueba::HELVETICA,
     };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> pos;
-    for (size_t i = 0; i < objetos.size(); ++i) {
-        pos.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t p : pos) {
-        char linea[21];
-        std::snprintf(linea, sizeof linea, "%010zu 00000 n \n", p);
-        pdf += linea;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objetos.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return prueba::pdf_de_objetos(objetos);
 }
 
 const char* const SOBRE_LA_HOJA = "q 612 0 0 792 0 0 cm /Im0 Do Q";

@@ -1,50 +1,23 @@
 #include "pdfread/presupuesto_pdf.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "pdfread/jpeg.h"
 #include "tests/pdf_prueba.h"
+#include "tests/pdfread/jpeg_prueba.h"
 
 namespace velarix {
 namespace {
 
 using namespace prueba;
 
-// A real progressive JPEG of a gray gradient, its last scan repeated `repetir` more times
-// before the end marker: libjpeg only warns about such a scan sequence.
+// A 64 x 64 gray gradient as a real progressive JPEG, its last scan repeated `repetir` more
+// times.
 std::string progresivo(int repetir) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* salida = nullptr;
-    unsigned long largo = 0;
-    jpeg_mem_dest(&c, &salida, &largo);
-    c.image_width = c.image_height = 64;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    unsigned char fila[64];
-    while (c.next_scanline < 64) {
-        for (int x = 0; x < 64; ++x) fila[x] = static_cast<unsigned char>(x * 4 + c.next_scanline);
-        JSAMPROW f = fila;
-        jpeg_write_scanlines(&c, &f, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string j(reinterpret_cast<char*>(salida), largo);
-    std::free(salida);
-    const size_t ultimo = j.rfind("\xFF\xDA");
-    const std::string escaneo = j.substr(ultimo, j.size() - 2 - ultimo);
-    std::string r = j.substr(0, j.size() - 2);
-    for (int k = 0; k < repetir; ++k) r += escaneo;
-    return r + "\xFF\xD9";
+    return jpeg_progresivo(64, repetir,
+                           [](int x, int y) { return static_cast<unsigned char>(x * 4 + y); });
 }
 
 TEST(EscaneosJpeg, ContadosPorSusMarcas) {

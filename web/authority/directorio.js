@@ -499,7 +499,7 @@ function revisarComprasAjenas() {
   if (!lista.length) { alert('No hay documentos dirigidos a otro contribuyente.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
-  const suma = lista.reduce((s, d) => s + (parseFloat(d.totalCompras) || 0), 0);
+  const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
   const filas = _nodo('div', { id: 'ajenasLista', style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
     lista.map((d) => _nodo('div', { className: 'ajenaFila', style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
       _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
@@ -537,10 +537,8 @@ function _dejarComprasAjenas() {
   return lista.length;
 }
 
-function _quitarComprasAjenas() {
-  const lista = _comprasAjenas();
-  if (!lista.length) { cerrarVal(); return; }
-  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+// Takes these documents out of the purchases, closes the window and redraws what counts them.
+function _quitarDeCompras(lista) {
   const fuera = new Set(lista);
   const compras = _docsCompras();
   for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
@@ -548,6 +546,13 @@ function _quitarComprasAjenas() {
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
   _actualizarBotonVentas();
+}
+
+function _quitarComprasAjenas() {
+  const lista = _comprasAjenas();
+  if (!lista.length) { cerrarVal(); return; }
+  if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
+  _quitarDeCompras(lista);
 }
 
 function _altoLista(fraccion, maximo) {
@@ -587,11 +592,5 @@ function _quitarPosiblesVentas() {
   const lista = _posiblesVentas();
   if (!lista.length) { cerrarVal(); return; }
   if (!confirm('Se quitarán ' + lista.length + ' documento(s) del Libro de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
-  const fuera = new Set(lista);
-  const compras = _docsCompras();
-  for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
-  cerrarVal();
-  _redibujarAreas('compras-cambiadas');
-  actualizarMetricasLocal();
-  _actualizarBotonVentas();
+  _quitarDeCompras(lista);
 }

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
-const { cargarCompras, ponerLista, ponerPeriodo } = require('./compras_entorno');
+const { cargarCompras, capturar, ponerLista, ponerPeriodo } = require('./compras_entorno');
 
 // [taxed amount, its 13 %], each ending in a half cent that the binary product misses.
 const CASOS = [[145.5, 18.92], [4.5, 0.59], [10.5, 1.37], [21.5, 2.8], [39.5, 5.14]];
@@ -15,15 +15,6 @@ function compras() {
     fecha: '2025-01-1' + i, claseDoc: '4', tipoDte: '03', codigoGen: 'C-' + i, proveedor: 'Prov ' + i, nrcProv: '12' + i,
     comprasIntGravadas: base, creditoFiscal: iva, totalCompras: base + iva,
   }));
-}
-
-function capturar(w, accion) {
-  w.eval('_zipCap = []');
-  const r = accion();
-  const cap = w.eval('_zipCap');
-  w.eval('_zipCap = null');
-  if (r && typeof r.then === 'function') return r.then(() => Array.from(cap));
-  return Array.from(cap);
 }
 
 test('el 13 % que termina en medio centavo: libro, Excel, Anexo 3 y F-07 en centavos exactos', async () => {

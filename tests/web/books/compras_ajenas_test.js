@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { comprasDe, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte } = require('./compras_dte');
 
 const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999', cfg: {} };
@@ -28,16 +28,8 @@ function engine(doc) {
   };
 }
 
-async function pagina() {
-  const avisos = [];
-  const pag = await cargarCompras({ fetch: engine({}) });
-  const w = pag.window;
-  ponerPerfil(w, 'p1', PERFIL);
-  w.alert = (m) => avisos.push(String(m));
-  w.velarixNotify = (m) => avisos.push(String(m));
-  w.confirm = () => true;
-  pag.avisos = avisos;
-  return pag;
+function pagina() {
+  return comprasDe(PERFIL, engine({}));
 }
 
 // The book's codes and credit, Anexo 3's codes, and the settlement's credit.

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { comprasDe, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte } = require('./compras_dte');
 
 // The active taxpayer, written with hyphens as a profile holds it.
@@ -31,21 +31,11 @@ function bandeja() {
   ];
 }
 
-async function pagina(respuestas) {
-  const avisos = [];
-  const pag = await cargarCompras({
-    fetch: async (url) => {
-      const r = (respuestas || {})[url.split('?')[0]] || { resultados: [] };
-      return { ok: true, status: 200, json: async () => r };
-    },
+function pagina(respuestas) {
+  return comprasDe(PERFIL, async (url) => {
+    const r = (respuestas || {})[url.split('?')[0]] || { resultados: [] };
+    return { ok: true, status: 200, json: async () => r };
   });
-  const w = pag.window;
-  ponerPerfil(w, 'p1', PERFIL);
-  w.alert = (m) => avisos.push(String(m));
-  w.velarixNotify = (m) => avisos.push(String(m));
-  w.confirm = () => true;
-  pag.avisos = avisos;
-  return pag;
 }
 
 // What the month gives the tax authority from the purchases: the book's documents and credit,

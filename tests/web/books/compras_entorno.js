@@ -12,6 +12,30 @@ async function cargarCompras(opciones = {}) {
   return pag;
 }
 
+// The page with `perfil` as the active taxpayer, every question answered yes and every alert and
+// notice kept in `avisos`.
+async function comprasDe(perfil, fetch) {
+  const avisos = [];
+  const pag = await cargarCompras({ fetch });
+  const w = pag.window;
+  ponerPerfil(w, 'p1', perfil);
+  w.alert = (m) => avisos.push(String(m));
+  w.velarixNotify = (m) => avisos.push(String(m));
+  w.confirm = () => true;
+  pag.avisos = avisos;
+  return pag;
+}
+
+// The files an exporter delivered; for a workbook, a promise of them.
+function capturar(w, accion) {
+  w.eval('_zipCap = []');
+  const r = accion();
+  const cap = w.eval('_zipCap');
+  w.eval('_zipCap = null');
+  if (r && typeof r.then === 'function') return r.then(() => Array.from(cap));
+  return Array.from(cap);
+}
+
 // Replaces the content of a page list (docs, bandejaCorreo, ventasDocs) in place.
 function ponerLista(window, nombre, lista) {
   const l = window.eval(nombre);
@@ -30,4 +54,4 @@ function ponerPerfil(window, clave, perfil) {
   window.eval('_perfilActivoKey = ' + JSON.stringify(clave));
 }
 
-module.exports = { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };
+module.exports = { cargarCompras, comprasDe, capturar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
-const { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
+const { cargarCompras, capturar, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
 const { mes, ANEXO3_LIBRO } = require('./compras_mes_fixture');
 
 async function paginaMarzo() {
@@ -16,16 +16,6 @@ async function paginaMarzo() {
   w.alert = (m) => { pag.alertas.push(m); };
   pag.alertas = [];
   return pag;
-}
-
-// The files an exporter delivered; for a workbook, a promise of them.
-function capturar(w, accion) {
-  w.eval('_zipCap = []');
-  const r = accion();
-  const cap = w.eval('_zipCap');
-  w.eval('_zipCap = null');
-  if (r && typeof r.then === 'function') return r.then(() => Array.from(cap));
-  return Array.from(cap);
 }
 
 test('Anexo 3: una línea por compra del período, sin encabezado, sin salto final', async () => {
