@@ -293,14 +293,25 @@ function parseJSON(obj, fname) {
   let iva = _dteIvaDoc(tot);
   if (iva === 0) iva = _dinIva(g);
 
-  const t = _montoDe(_dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
+  let tipo = String(_dteElse(_dteDe(id, 'tipoDte'), _dteDe(id, 'codigoTipoDte'), '03'));
+  while (tipo.length < 2) tipo = '0' + tipo;
+
+  // An excluded subject's invoice is bought for its gross amount: its total to pay is what is
+  // left once the income tax has been withheld from the subject.
+  const compra = tipo === '14' && _valorPuesto(T('totalCompra')) ? T('totalCompra') : undefined;
+  const t = _montoDe(compra !== undefined ? compra : _dteElse(T('totalPagar'), T('montoTotalOperacion'), T('total')));
   let total;
   if (t !== 0 && capital > 0) total = _dinSuma(t, -capital);
   else if (t !== 0) total = t;
   else total = g + ex + ns + iva;
 
-  let tipo = String(_dteElse(_dteDe(id, 'tipoDte'), _dteDe(id, 'codigoTipoDte'), '03'));
-  while (tipo.length < 2) tipo = '0' + tipo;
+  // An excluded subject's invoice is issued by the buyer: the seller is the subject.
+  const se = tipo === '14' ? _dteDe(w, 'sujetoExcluido') : undefined;
+  const nombreSe = _dteObj(se) ? _dteElse(_dteDe(se, 'nombre'), _dteDe(se, 'razonSocial')) : undefined;
+  const vendedor = nombreSe !== undefined
+    ? { nombre: nombreSe, nit: _dteTxt(_dteDe(se, 'nit'), _dteDe(se, 'numDocumento')), nrc: _dteTxt(_dteDe(se, 'nrc')) }
+    : { nombre: _dteElse(_dteDe(em, 'nombre'), _dteDe(em, 'razonSocial'), 'Sin nombre'), nit: _dteTxt(_dteDe(em, 'nit'), _dteDe(em, 'documento')),
+      nrc: _dteTxt(_dteDe(em, 'nrc')) };
 
   // An export invoice is taxed at rate zero and carries no input tax.
   if (tipo === '11') { ex = ex + g; g = 0; iva = 0; }
@@ -313,10 +324,10 @@ function parseJSON(obj, fname) {
     tipoDte: tipo,
     claseDoc: '4',
     fecha: _dteTxt(_dteDe(id, 'fecEmi'), _dteDe(id, 'fechaEmision')),
-    proveedor: _dteElse(_dteDe(em, 'nombre'), _dteDe(em, 'razonSocial'), 'Sin nombre'),
+    proveedor: vendedor.nombre,
     receptor: _dteTxt(_dteDe(rec, 'nombre'), _dteDe(rec, 'razonSocial')),
-    nitProv: _dteTxt(_dteDe(em, 'nit'), _dteDe(em, 'documento')),
-    nrcProv: _dteTxt(_dteDe(em, 'nrc')),
+    nitProv: vendedor.nit,
+    nrcProv: vendedor.nrc,
     duiProv: '',
     comprasIntGravadas: g,
     comprasIntExentas: ex,
