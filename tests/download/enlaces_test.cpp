@@ -224,6 +224,9 @@ TEST_F(DescargaReal, ServidoresLentosYDetencion) {
     EXPECT_FALSE(mudo.ok);
     EXPECT_TRUE(mudo.sin_respuesta);
     EXPECT_EQ(mudo.error, "el servidor " + servidor + " no respondió en 1 s");
+    // The trickling server is ended by its whole-fetch limit alone: on a loaded machine a pause
+    // of its thread past a short wait would end it first.
+    setenv("VELARIX_ESPERA_ENLACE", "30", 1);
     setenv("VELARIX_PLAZO_ENLACE", "2", 1);
     auto goteo = _descargar_enlace(srv.url("/goteo.json"));
     EXPECT_TRUE(goteo.sin_respuesta);
