@@ -6,6 +6,9 @@
 // Items the store writes from one request; the rest are left out.
 const _ARCH_MAX_ITEMS = 1200;
 
+// The engine answered that it has no browser to print the PDF books with.
+let _pdfSinNavegador = false;
+
 // With the archive in the page, a change of taxpayer can promise that archived work stays.
 _hayArchivoDePeriodos('Lo que ya archivó no se toca: sigue guardado en Archivos.');
 
@@ -245,16 +248,15 @@ function _archFijarSelectores(mes, anio) {
 async function _archRecolectar(mes, anio, fallos) {
   const restaurar = _archFijarSelectores(mes, anio);
   const alertaPrevia = window.alert;
-  const avisoPrevio = window.velarixNotify;
   try {
     window.alert = () => {};
-    if (typeof avisoPrevio === 'function') window.velarixNotify = () => {};
+    _callarAvisos(true);
     const r = await _archivosDelPeriodo(mes, anio, 'archivo');
     if (Array.isArray(fallos)) fallos.push(...r.fallos);
     return r.archivos.map((c) => ({ carpeta: c.carpeta, nombre: c.nombre, datos: _archB64(c.content) }));
   } finally {
     window.alert = alertaPrevia;
-    if (typeof avisoPrevio === 'function') window.velarixNotify = avisoPrevio;
+    _callarAvisos(false);
     restaurar();
   }
 }
@@ -276,7 +278,7 @@ async function _archLibrosPDF(mes, anio) {
     }
     for (const [k, { salida, titulo }] of libros.entries()) {
       if (!hechos[k]) continue;
-      const html = _hayFuncion('_libroPrintHTMLPorPartes') ? await _libroPrintHTMLPorPartes(salida, titulo) : '';
+      const html = await _libroPrintHTMLPorPartes(salida, titulo);
       if (html) trabajos.push({ nombre: titulo + '.pdf', html });
     }
   } catch (e) { console.error(e); /* printing goes on with the books made so far */ }
@@ -294,7 +296,7 @@ async function _archLibrosPDF(mes, anio) {
       if (!r.ok) continue;
       const j = await r.json();
       if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });
-      else if (j && j.error === 'no-browser') window._pdfSinNavegador = true;
+      else if (j && j.error === 'no-browser') _pdfSinNavegador = true;
     } catch (e) { console.error(e); /* that book goes without its PDF */ }
   }
   return items;
@@ -307,8 +309,8 @@ function _archPdfEnMemoria(d) {
 // The engine position of a record in its current download, -1 when it holds none.
 function _archPosicion(d, lista) {
   try {
-    if (lista && _hayFuncion('_idxVigenteEn')) return _idxVigenteEn(d, lista);
-    return _hayFuncion('_serverIdx') ? _serverIdx(d) : -1;
+    if (lista) return _idxVigenteEn(d, lista);
+    return _serverIdx(d);
   } catch (e) {
     return -1;
   }
@@ -383,7 +385,7 @@ async function _archDocumentos(mes, anio) {
       if (faltaJSON || faltaPDF || buscarPDF) cola.push({ d, esVenta, carpetas, faltaJSON, faltaPDF, buscarPDF });
     } catch (e) { console.error(e); /* that record is skipped */ }
   }
-  if (cola.some((c) => c.buscarPDF || _archPosicion(c.d, null) >= 0) && _hayFuncion('_listaServidor')) {
+  if (cola.some((c) => c.buscarPDF || _archPosicion(c.d, null) >= 0)) {
     try { lista = await _listaServidor(); } catch (e) { lista = null; }
   }
   for (const c of cola) {
@@ -475,7 +477,7 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
   items.push(...await _archLibrosPDF(mes, anio));
   for (const s of sucursales) {
     const carpeta = 'Libros/' + s.nombre;
-    _sucFiltroLibro = s.nombre;
+    ponerSucFiltroLibro(s.nombre);
     const sinHacer = [];
     items.push(..._archDeSucursal(await _archRecolectar(mes, anio, sinHacer), carpeta));
     fallos.push(..._archDeSucursal(sinHacer, carpeta));
@@ -492,13 +494,13 @@ async function _archEjecutar(contrib, mes, anio, nit) {
   const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;
   const filtro = typeof _sucFiltroLibro === 'undefined' ? '' : (_sucFiltroLibro || '');
   const devolver = () => {
-    if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = filtro;
-    if (typeof _folioActual !== 'undefined') _folioActual = folio;
+    ponerSucFiltroLibro(filtro);
+    ponerFolioActual(folio);
   };
-  if (typeof _folioActual !== 'undefined') _folioActual = '';
+  ponerFolioActual('');
   const sucursales = _archSucursales();
   try {
-    if (typeof _sucFiltroLibro !== 'undefined') _sucFiltroLibro = '';
+    ponerSucFiltroLibro('');
     const fallos = [];
     const items = await _archColeccion(mes, anio, typeof _sucFiltroLibro === 'undefined' ? [] : sucursales, fallos);
     devolver();
@@ -515,8 +517,8 @@ async function _archEjecutar(contrib, mes, anio, nit) {
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
     const j = await _archApi({ accion: 'guardar', contribuyente: contrib, ...(nit ? { nit } : {}), anio, mes, archivos: items });
-    const sinPDF = !!window._pdfSinNavegador;
-    window._pdfSinNavegador = false;
+    const sinPDF = !!_pdfSinNavegador;
+    _pdfSinNavegador = false;
     const informe = _archInforme(j, items.length, fallos, sinPDF);
     if (!informe.ok) {
       if (j && j.ok === true) velarixNotify(informe.texto, 'err');

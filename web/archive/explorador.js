@@ -8,9 +8,14 @@ let _expArbol = { arbol: [] };
 
 const _EXP_CLAVES = ['contribuyente', 'anio', 'mes', 'sub', 'sub2'];
 
-const _EXP_REDIBUJAR = ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal',
-  '_renderHeaderContribLabel', '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales',
-  '_sucRefrescarSelectores'];
+const _EXP_REDIBUJAR = [renderCompras, renderVentas, actualizarSummVentas, actualizarMetricasLocal,
+  _renderHeaderContribLabel, _actualizarBotonFallos, _actualizarBotonVentas, _actualizarBotonSucursales,
+  _sucRefrescarSelectores];
+
+// Redraws every view of the registers, each on its own.
+function _expRedibujar() {
+  for (const f of _EXP_REDIBUJAR) _llamar(f);
+}
 
 function abrirExplorador() {
   let m = _porId('expModal');
@@ -344,8 +349,8 @@ async function _expAbrirPeriodo(args) {
   if (!confirm(_expTextoAbrir(nombre, args, compras.length, ventas.length, cargados, nit))) return;
   _expActivarPerfil(nombre, nit);
   const marca = { contribuyente: nombre, carpeta: String(args.contribuyente), anio: String(args.anio), mes: String(args.mes) };
-  window.docs = compras.map((d) => Object.assign(d, { _archRef: marca, _archVenta: false }));
-  window.ventasDocs = ventas.map((d) => Object.assign(d, { _archRef: marca, _archVenta: true }));
+  ponerDocs(compras.map((d) => Object.assign(d, { _archRef: marca, _archVenta: false })));
+  ponerVentasDocs(ventas.map((d) => Object.assign(d, { _archRef: marca, _archVenta: true })));
   const mesSel = String(args.mes).substring(0, 2);
   for (const [m, a] of _selectoresPeriodo('alReabrir')) {
     if (_porId(m)) _porId(m).value = mesSel;
@@ -353,7 +358,7 @@ async function _expAbrirPeriodo(args) {
   }
   _expPonerCajas(s.incluirAnteriores);
   cerrarExplorador();
-  for (const f of _EXP_REDIBUJAR) _llamar(f);
+  _expRedibujar();
   // The books and annexes on screen are those of the reopened month, as after a change of
   // taxpayer: no panel keeps the figures, or the archive offer, of the month shown before.
   _archQuitarOfertas();
@@ -382,7 +387,7 @@ function _expActivarPerfil(nombre, nit) {
     for (const k of porNit ? [porNit] : claves) {
       if (_perfiles[k] && (porNit || _perfiles[k].nombre === nombre)) {
         if (_perfilActivoKey !== k) {
-          _perfilActivoKey = k;
+          ponerPerfilActivoKey(k);
           _savePerfiles();
         }
         return;

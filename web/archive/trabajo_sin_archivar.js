@@ -294,8 +294,8 @@ async function _trabRecuperar(o) {
   const cargados = _docsCompras().length + _ventasLista().length;
   if (cargados && !confirm('Tiene ' + cargados + ' documento(s) cargados ahora. Se les agregan ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) +
     ' del trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;
-  window.docs = _trabUnir(_docsCompras(), compras);
-  window.ventasDocs = _trabUnir(_ventasLista(), ventas);
+  ponerDocs(_trabUnir(_docsCompras(), compras));
+  ponerVentasDocs(_trabUnir(_ventasLista(), ventas));
   // Every period selector, the sales register's included, shows the recovered month.
   const pares = _selectoresPeriodo();
   _ponerPeriodo(pares.map((p) => p[0]), o.mes);
@@ -306,7 +306,7 @@ async function _trabRecuperar(o) {
   // The recovered copy is this page's own from now on: the next change writes over it.
   _trabClave = { nit: _trabDigitos(o.nit), anio: o.anio, mes: o.mes };
   _trabUltimo = '';
-  for (const f of _EXP_REDIBUJAR) _llamar(f);
+  _expRedibujar();
   velarixNotify('✓ Trabajo recuperado: ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) + ' de ' +
     _trabPeriodoTexto(o) + '. Archívelo cuando termine el período.', 'ok');
   _trabCambio();

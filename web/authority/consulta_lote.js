@@ -2,7 +2,7 @@
 // box, the batch sender, the inbox flow, the result report, the problem documents window and
 // the manual look-up of a typed code and date.
 
-window._mhFallosGuardados = [];
+let _mhFallosGuardados = [];
 
 const _MSG_SIN_CONEXION_MH = 'No se pudo conectar con el Ministerio de Hacienda.';
 
@@ -272,9 +272,9 @@ function _bloqueFallo(f, conCopia) {
 }
 
 function _mhInforme(total, ok, dup, fallos, limpiados) {
-  window._mhFallosGuardados = Array.isArray(fallos) ? fallos.slice() : [];
+  _mhFallosGuardados = Array.isArray(fallos) ? fallos.slice() : [];
   _actualizarBotonFallos();
-  const lista = window._mhFallosGuardados;
+  const lista = _mhFallosGuardados;
   let noLibro = 0;
   try { noLibro = _docsCompras().filter((d) => d && d.origenMH && !esParaLibro(String(d.tipoDte || ''))).length; } catch (e) { noLibro = 0; }
   const c = _abrirValContenido();
@@ -288,12 +288,12 @@ function _mhInforme(total, ok, dup, fallos, limpiados) {
     noLibro ? _filaInforme('#856404', '⚠', 'De tipos que no entran al Libro de Compras', noLibro) : null,
   ]);
   c.appendChild(tabla);
-  if (window._sinLectorQR === true) {
+  if (_sinLectorQR === true) {
     c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Este navegador no lee códigos QR' }), _nodo('br'),
       'Los documentos se resolvieron leyendo el texto del PDF, que es fiable pero depende del diseño de cada emisor. Para la máxima certeza, abra Velarix en ',
       _nodo('b', { text: 'Chrome o Microsoft Edge' }), '.']));
-  } else if (window._qrLeidos) {
-    c.appendChild(_nodo('p', { style: 'color:#155724' }, ['✓ ', _nodo('b', { text: String(window._qrLeidos) }), ' documento(s) identificados leyendo su ',
+  } else if (_qrLeidos) {
+    c.appendChild(_nodo('p', { style: 'color:#155724' }, ['✓ ', _nodo('b', { text: String(_qrLeidos) }), ' documento(s) identificados leyendo su ',
       _nodo('b', { text: 'código QR' }), ' (el dato que puso el emisor, independiente del diseño del PDF).']));
   }
   const nBloq = lista.filter((f) => f && f.motivo === 'bloqueado').length;
@@ -320,7 +320,7 @@ function _mhInforme(total, ok, dup, fallos, limpiados) {
     c.appendChild(_cajaAviso('#fff8e1', [_icono('address-book'), ' ', _nodo('b', { text: pend + ' proveedor(es) sin nombre.' }),
       ' Hacienda no entrega el nombre del emisor. Escríbalos una sola vez y quedarán guardados para siempre.']));
   }
-  if (window._mhDiag) {
+  if (_mhDiag) {
     c.appendChild(_nodo('button', { className: 'btn', style: 'width:100%', text: 'Ver por qué se procesó cada archivo', onclick: () => { _verDiagnostico(); } }));
   }
   c.appendChild(_nodo('div', { style: 'text-align:right;margin-top:8px' }, [
@@ -331,7 +331,7 @@ function _mhInforme(total, ok, dup, fallos, limpiados) {
 }
 
 function _verDiagnostico() {
-  const diag = window._mhDiag;
+  const diag = _mhDiag;
   if (!diag) return;
   const c = _abrirValContenido();
   if (!c) return;
@@ -365,7 +365,7 @@ function _sinProveedor() {
 }
 
 function verDocumentosConProblema() {
-  const f = window._mhFallosGuardados || [];
+  const f = _mhFallosGuardados || [];
   const sinProv = _sinProveedor();
   const c = _abrirValContenido();
   if (!c) return;
@@ -397,7 +397,7 @@ function verDocumentosConProblema() {
 }
 
 function _contarProblemas() {
-  let n = (window._mhFallosGuardados || []).length;
+  let n = (_mhFallosGuardados || []).length;
   try { n += _sinProveedor().length; } catch (e) { console.error(e); /* the failures alone */ }
   return n;
 }

@@ -21,12 +21,12 @@ function _guardarObjeto(clave, v) {
 }
 
 function _bandejaLista() {
-  return Array.isArray(window.bandejaCorreo) ? window.bandejaCorreo : [];
+  return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
 function _perfilActivoDir() {
   try {
-    const p = window._perfiles && window._perfilActivoKey ? window._perfiles[window._perfilActivoKey] : null;
+    const p = _perfiles && _perfilActivoKey ? _perfiles[_perfilActivoKey] : null;
     return p && typeof p === 'object' ? p : null;
   } catch (e) {
     return null;

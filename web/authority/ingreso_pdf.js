@@ -2,9 +2,9 @@
 // by the engine (and improved with QR codes where the browser reads them), documents already
 // loaded left out, the rest completed at the tax authority, cleaned and reported.
 
-window._mhDiag = null;
-window._sinLectorQR = undefined;
-window._qrLeidos = 0;
+let _mhDiag = null;
+let _sinLectorQR = undefined;
+let _qrLeidos = 0;
 
 function _mensajeIngreso(msg, hijos, ms) {
   if (!msg) return;
@@ -22,17 +22,17 @@ async function _qrDeLasPaginas(llaves, msg) {
     // The engine reads QR codes itself: a key it found there counts as read from the QR.
     const delMotor = lista.filter((it) => it && it.via === 'QR' && it.codigoGen).length;
     if (!conPagina.length) {
-      window._qrLeidos = delMotor;
+      _qrLeidos = delMotor;
       return lista;
     }
     if (!_qrDisponibleNavegador()) {
-      window._sinLectorQR = delMotor === 0;
-      window._qrLeidos = delMotor;
+      _sinLectorQR = delMotor === 0;
+      _qrLeidos = delMotor;
       conPagina.forEach((it) => { delete it.pngPagina; });
       return lista;
     }
-    window._sinLectorQR = false;
-    window._qrLeidos = 0;
+    _sinLectorQR = false;
+    _qrLeidos = 0;
     _mensajeIngreso(msg, ['Leyendo el código QR de ' + conPagina.length + ' documento(s)...']);
     for (let i = 0; i < conPagina.length; i++) {
       const it = conPagina[i];
@@ -40,7 +40,7 @@ async function _qrDeLasPaginas(llaves, msg) {
         const texto = await _leerQRPagina(it.pngPagina);
         const k = texto ? _llaveDeQR(texto) : null;
         if (k && k.codigoGen) {
-          window._qrLeidos++;
+          _qrLeidos++;
           it.codigoGen = k.codigoGen;
           it.via = 'QR';
           const otras = (it.fechas || []).filter((f) => f !== k.fecha);
@@ -68,9 +68,9 @@ function _clavesConocidas(carga) {
 
 async function _continuarIngresoPDF(carga, msg) {
   const cola = carga.cola || [];
-  window._mhDiag = null;
-  window._sinLectorQR = undefined;
-  window._qrLeidos = 0;
+  _mhDiag = null;
+  _sinLectorQR = undefined;
+  _qrLeidos = 0;
   _mensajeIngreso(msg, ['Revisando ' + cola.length + ' archivo(s)...']);
   _mhBarra(0, cola.length, 'Revisando los archivos...');
   let llaves;
@@ -114,7 +114,7 @@ async function _continuarIngresoPDF(carga, msg) {
     }
     detalle.push({ archivo: it.nombre, codigo: codigo || control || '(no se pudo leer)', numControl: control, estado: estado });
   });
-  window._mhDiag = {
+  _mhDiag = {
     pdfs: cola.length, jsonEnCompras: conocidas.size,
     codigosJSON: _docsCompras().map((d) => d && d.codigoGen).filter(Boolean), detalle: detalle,
   };

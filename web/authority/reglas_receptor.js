@@ -4,9 +4,9 @@
 // same NIT.
 
 // The identification dialog's state between its opening and its saving.
-window._provEnBandeja = false;
-window._provClaves = [];
-window._provGrupos = new Map();
+let _provEnBandeja = false;
+let _provClaves = [];
+let _provGrupos = new Map();
 
 function _mismoNombre(a, b) {
   const x = _receptorNorm(a);
@@ -181,7 +181,7 @@ function _mhDepurarReceptor(docsNuevos) {
 // `guardado`: the confirmation of the save that reopens the dialog, shown at its top, where the
 // user is looking (the notice alone, at the top of the window, goes unseen).
 function identificarProveedores(enBandeja, guardado) {
-  window._provEnBandeja = !!enBandeja;
+  _provEnBandeja = !!enBandeja;
   const grupos = _provPendientes(!!enBandeja);
   const claves = Array.from(grupos.keys()).map((k, i) => ({ k: k, i: i, n: grupos.get(k).docs.length }))
     .sort((a, b) => b.n - a.n || a.i - b.i).map((x) => x.k);
@@ -196,8 +196,8 @@ function identificarProveedores(enBandeja, guardado) {
     ].forEach((n) => c.appendChild(n));
     return;
   }
-  window._provClaves = claves;
-  window._provGrupos = grupos;
+  _provClaves = claves;
+  _provGrupos = grupos;
   const total = claves.reduce((s, k) => s + grupos.get(k).docs.length, 0);
   const lista = _nodo('div', { style: 'max-height:' + _altoLista(0.37, 450) + ';overflow:auto;margin:8px 0' });
   function alEnter(ev) { if (ev.key === 'Enter') _provGuardar(); }
@@ -239,11 +239,11 @@ function identificarProveedores(enBandeja, guardado) {
 }
 
 function _provVerDoc(i) {
-  const g = window._provGrupos && window._provGrupos.get(window._provClaves[i]);
+  const g = _provGrupos && _provGrupos.get(_provClaves[i]);
   if (!g || !g.docs.length) return;
   const d = g.docs[0];
   if (d.tienePDF) {
-    if (window._provEnBandeja) verPDFBandeja(_bandejaLista().indexOf(d));
+    if (_provEnBandeja) verPDFBandeja(_bandejaLista().indexOf(d));
     else verPDF(_docsCompras().indexOf(d));
     return;
   }
@@ -259,7 +259,7 @@ function _provGuardar() {
   nombres.forEach((campo, j) => {
     const nom = String(campo.value || '').trim();
     if (nom.length < 3) return;
-    const g = window._provGrupos.get(window._provClaves[parseInt(campo.getAttribute('data-i'), 10)]);
+    const g = _provGrupos.get(_provClaves[parseInt(campo.getAttribute('data-i'), 10)]);
     if (!g) return;
     const nit = nits[j] ? String(nits[j].value || '').trim() : '';
     const nrc = nrcs[j] ? String(nrcs[j].value || '').trim() : '';
@@ -287,7 +287,7 @@ function _provGuardar() {
     grupos++;
   });
   if (!grupos) { alert('Escriba al menos un nombre de proveedor.'); return; }
-  const enBandeja = window._provEnBandeja;
+  const enBandeja = _provEnBandeja;
   try {
     if (enBandeja) renderDocs(); else _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();

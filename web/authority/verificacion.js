@@ -2,10 +2,10 @@
 // the engine's manual look-up, one request per document, batches of 4 in parallel; annulled
 // documents are marked so that books and annexes leave them out.
 
-window._valMHPend = [];
-window._valMHCfg = null;
-window._valMHFallidos = [];
-window._valMHMotivo = '';
+let _valMHPend = [];
+let _valMHCfg = null;
+let _valMHFallidos = [];
+let _valMHMotivo = '';
 
 function _codGenConGuiones(v) {
   const t = String(v === undefined || v === null ? '' : v).toUpperCase();
@@ -147,18 +147,18 @@ function validarVentanaMH(cfg) {
     c.appendChild(_cajaAviso('#e8f5e9', ['Todos los documentos ya fueron verificados con Hacienda.']));
   }
   c.appendChild(_nodo('div', { style: 'text-align:right;margin-top:6px' }, [_nodo('button', { className: 'btn', text: 'Cerrar', onclick: () => { cerrarVal(); } })]));
-  window._valMHPend = P;
-  window._valMHCfg = cfg;
+  _valMHPend = P;
+  _valMHCfg = cfg;
 }
 
 async function _ejecutarValidacionMH() {
-  const lista = window._valMHPend || [];
+  const lista = _valMHPend || [];
   if (!lista.length) return;
-  const cfg = window._valMHCfg || {};
+  const cfg = _valMHCfg || {};
   cerrarVal();
   _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
-  window._valMHMotivo = '';
-  window._valMHFallidos = [];
+  _valMHMotivo = '';
+  _valMHFallidos = [];
   let ok = 0;
   let anulados = 0;
   await _verificarEnTandas(lista, false, (d, res) => {
@@ -167,22 +167,22 @@ async function _ejecutarValidacionMH() {
       if (res.anulado) anulados++;
       return;
     }
-    window._valMHFallidos.push(d);
-    if (!window._valMHMotivo) window._valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
+    _valMHFallidos.push(d);
+    if (!_valMHMotivo) _valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
   });
   _mhBarraCerrar();
   try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* ignored */ }
   actualizarMetricasLocal();
   const c = _abrirValContenido();
   if (!c) return;
-  const fallidos = window._valMHFallidos;
+  const fallidos = _valMHFallidos;
   c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
   c.appendChild(_tablaConteos([
     { texto: ['Verificados'], n: ok, color: '#155724' },
     anulados ? { texto: [_nodo('b', { text: 'ANULADOS' })], n: anulados, rojo: true, color: '#a02020' } : null,
     fallidos.length ? { texto: ['No verificados'], n: fallidos.length, color: '#856404' } : null,
   ]));
-  if (fallidos.length && window._valMHMotivo) c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Motivo:' }), ' ' + window._valMHMotivo]));
+  if (fallidos.length && _valMHMotivo) c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Motivo:' }), ' ' + _valMHMotivo]));
   if (fallidos.length) c.appendChild(_listaFallidosMH());
   if (anulados) {
     const uno = anulados === 1;
@@ -194,7 +194,7 @@ async function _ejecutarValidacionMH() {
 }
 
 function _listaFallidosMH() {
-  const f = window._valMHFallidos || [];
+  const f = _valMHFallidos || [];
   const caja = _nodo('div', { className: 'valFallidos' });
   if (!f.length) return caja;
   caja.appendChild(_nodo('b', { style: 'color:#856404', text: 'DOCUMENTOS SIN VERIFICAR (' + f.length + ')' }));
@@ -216,7 +216,7 @@ function _listaFallidosMH() {
 }
 
 async function _probarFechaMH(i) {
-  const d = (window._valMHFallidos || [])[i];
+  const d = (_valMHFallidos || [])[i];
   if (!d) return;
   const campo = _porId('fx_' + i);
   const area = _porId('rx_' + i);
@@ -243,7 +243,7 @@ async function _probarFechaMH(i) {
 }
 
 function _verFallidoEnTabla(i) {
-  const d = (window._valMHFallidos || [])[i];
+  const d = (_valMHFallidos || [])[i];
   if (!d) return;
   try {
     cerrarVal();
@@ -264,8 +264,8 @@ function _verFallidoEnTabla(i) {
 }
 
 function _reintentarValidacionMH() {
-  if (!(window._valMHFallidos || []).length) return;
-  window._valMHPend = window._valMHFallidos.slice();
+  if (!(_valMHFallidos || []).length) return;
+  _valMHPend = _valMHFallidos.slice();
   _ejecutarValidacionMH();
 }
 

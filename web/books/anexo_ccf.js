@@ -29,7 +29,7 @@ function _vLineaAnexoCcf(d, c, p) {
 async function _archivoAnexoCcf(periodo) {
   const p = periodo || periodoDe('vccfMes', 'vccfAnio');
   const c = _vCfgEfectiva();
-  const docsMes = _vDocsAnexoCcf(ventasDelPeriodo(window.ventasDocs, p));
+  const docsMes = _vDocsAnexoCcf(ventasDelPeriodo(ventasDocs, p));
   const lineas = await _mapaPorPartes(docsMes, (d) => _vLineaAnexoCcf(d, c, p));
   if (!lineas.length) return null;
   // The fields hold no ";" of their own: a line splits back into them.

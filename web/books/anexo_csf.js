@@ -77,7 +77,7 @@ function _vLineaAnexoCsf(r) {
 // month alone), whatever the book's "Incluir meses anteriores" says. Null when it has no line.
 async function _archivoAnexoCsf(periodo) {
   const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
-  const { lineas, negativos } = await _vAnexoCsfPorPartes(ventasDelPeriodo(window.ventasDocs, p), _vValor('vcsfAgrup', 'doc'), null, p);
+  const { lineas, negativos } = await _vAnexoCsfPorPartes(ventasDelPeriodo(ventasDocs, p), _vValor('vcsfAgrup', 'doc'), null, p);
   if (!lineas.length) return null;
   const nombre = 'AnexoCSF_F07_' + p.anio + p.mes + '.csv';
   return negativos.length ? { nombre, negativos } : { nombre, texto: lineas.join('\n') };

@@ -289,7 +289,7 @@ function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
   }
   if (!confirm('¿Limpiar ' + n + ' ' + etiqueta + '?\n\nSe quitan de esta pestaña y de sus anexos.\n' +
     'Los que vinieron del correo siguen disponibles en la Bandeja de Entrada para volver a importarlos.')) return;
-  docs = lista.filter((d) => !(d && prueba(d)));
+  ponerDocs(lista.filter((d) => !(d && prueba(d))));
   if (prev) prev.style.display = 'none';
   try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
   _anxRepintarCompras();

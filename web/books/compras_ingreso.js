@@ -46,8 +46,8 @@ function _refrescarTrasCarga() {
 // register are left to the last step.
 async function _refrescarPorPasos() {
   await _ceder();
-  _vRenderSuspendido = true;
-  try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
+  ponerVRenderSuspendido(true);
+  try { _autoSetPeriodo(); } finally { ponerVRenderSuspendido(false); }
   await renderComprasPorPasos();
   await _ceder();
   actualizarMetricasLocal();
@@ -285,38 +285,20 @@ function _esDocumentoRegular(obj) {
   });
 }
 
-// The invalidation-event rules of the sales register, used when that file is not loaded.
-function _reglasEventoInvalidacion(obj, nombre) {
-  const n = String(nombre || '').toLowerCase();
-  if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_esDocumentoRegular(obj)) return true;
-  if (!obj || typeof obj !== 'object') return false;
-  if (obj.codigoDteInvalidado || obj.codigoGeneracionInvalidado) return true;
-  if (obj.motivo && typeof obj.motivo === 'object' && ('tipoAnulacion' in obj.motivo || 'motivoAnulacion' in obj.motivo)) return true;
-  if (obj.identificacion && (obj.identificacion.tipoEvento || obj.identificacion.codigoGeneracionEvento)) return true;
-  const sinCuerpo = obj.cuerpoDocumento === undefined && obj.resumen === undefined;
-  if (obj.documento && typeof obj.documento === 'object' && obj.documento.codigoGeneracion && sinCuerpo) return true;
-  return !!(obj.emisor && obj.documento && sinCuerpo);
-}
-
 // An invalidation event. A file whose name speaks of an annulment ("anulacion",
 // "invalidacion") but whose content is a regular document (it has a body or a summary) is
 // that document, not an event.
 function _esEventoInvalidacionCompras(obj, nombre) {
   try {
-    if (_hayFuncion('esEventoInvalidacion')) {
-      const porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
-      return !!window.esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
-    }
-    return _reglasEventoInvalidacion(obj, nombre);
+    const porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
+    return !!esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
   } catch (e) {
     return false;
   }
 }
 
 function _codigoInvalidado(obj) {
-  if (_hayFuncion('_codigoInvalidadoDe')) {
-    try { return String(window._codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
-  }
+  try { return String(_codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
   if (!obj || typeof obj !== 'object') return '';
   return String(obj.codigoGeneracionInvalidado || obj.codigoDteInvalidado || (obj.documento && obj.documento.codigoGeneracion) || '');
 }
@@ -518,10 +500,10 @@ function _leerDataURL(file) {
 async function _encolarArchivo(carga, file, ext) {
   let datos;
   try { datos = await _leerDataURL(file); } catch (e) { carga.omitidos.push(file.name); return; }
-  if (ext !== 'pdf' && _hayFuncion('_leerQRImagen') && _hayFuncion('_llaveDeQR')) {
+  if (ext !== 'pdf') {
     try {
-      const texto = await window._leerQRImagen(datos);
-      const llave = texto ? window._llaveDeQR(texto) : null;
+      const texto = await _leerQRImagen(datos);
+      const llave = texto ? _llaveDeQR(texto) : null;
       if (llave && llave.codigoGen) { carga.cola.push({ nombre: file.name, llave: llave }); return; }
     } catch (e) { console.error(e); /* queued with its data below */ }
   }
@@ -692,13 +674,11 @@ async function handleFilesCompras(input) {
   carga.pdfOmitidos = carga.cola.length - cola.length;
   carga.cola = cola;
   if (cola.length) {
-    if (_hayFuncion('_continuarIngresoPDF')) {
-      try {
-        await window._continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
-        await _refrescarPorPasos();
-        return;
-      } catch (e) { console.error(e); /* reported with the load below */ }
-    }
+    try {
+      await _continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
+      await _refrescarPorPasos();
+      return;
+    } catch (e) { console.error(e); /* reported with the load below */ }
     carga.sinConsulta = cola.map((it) => it.nombre);
   }
   await _finCarga(carga);

@@ -380,22 +380,22 @@ _alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); });
 function _actualizarBotonIdentProv() {
   try {
     const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
-    if (bB && _hayFuncion('_provPendientes')) {
-      const gruposB = _gruposLista(window._provPendientes(true));
+    if (bB) {
+      const gruposB = _gruposLista(_provPendientes(true));
       bB.style.display = gruposB.length ? '' : 'none';
       if (nB) _pill(nB, gruposB.length, '#8a5a00');
     }
     const pB = _porId('btnDocProblemaB'), pN = _porId('docProblemaNB');
-    if (pB && _hayFuncion('_contarProblemas')) {
-      const np = window._contarProblemas() || 0;
+    if (pB) {
+      const np = _contarProblemas() || 0;
       pB.style.display = np > 0 ? '' : 'none';
       if (pN) _pill(pN, np, '#a02020');
     }
   } catch (e) { console.error(e); /* inbox buttons stay as they were */ }
   try {
     const b = _porId('btnIdentProv'), n = _porId('identProvN');
-    if (!b || !_hayFuncion('_provPendientes')) return;
-    const grupos = _gruposLista(window._provPendientes());
+    if (!b) return;
+    const grupos = _gruposLista(_provPendientes());
     const faltan = grupos.filter((g) => {
       const docsG = (g && g.docs) || [];
       return !(g && g.sugerido) || docsG.some((d) => !d.provConfirmado);

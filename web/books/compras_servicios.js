@@ -1,6 +1,4 @@
-// Services of other areas that the purchases panels use. Some are written in other files of
-// the page and may be missing while those areas are built, so each is reached by name through
-// _llamar (web/shell/servicios.js), and a missing one is skipped:
+// Services of other areas that the purchases panels use, each imported where it is used:
 //
 //   supplier directory and receiver names: aprenderReceptorDeDocs, dirProvAprender,
 //     _provPendientes, revisarPosiblesVentas
@@ -8,8 +6,8 @@
 //     identificarProveedores
 //   completion report and verification: _actualizarBotonFallos, _contarProblemas,
 //     verDocumentosConProblema, validarComprasMH
-//   receiver check: _recNorm (a local fallback below), verificarReceptor
-//   sales list: ventasDocs, esEventoInvalidacion, _codigoInvalidadoDe (local fallbacks in
+//   receiver check: _recNorm (a local fallback below, should it fail), verificarReceptor
+//   sales list: ventasDocs, esEventoInvalidacion, _codigoInvalidadoDe (a local fallback in
 //     compras_ingreso.js), actualizarSummVentas, renderVentas
 //   QR codes of image files: _leerQRImagen, _llaveDeQR
 //   PDF and image intake after a file load: _continuarIngresoPDF
@@ -20,8 +18,6 @@
 
 // The receiver name of a record, trimmed and upper-cased.
 function _recNormCompras(d) {
-  if (_hayFuncion('_recNorm')) {
-    try { return String(window._recNorm(d) || ''); } catch (e) { /* fallback below */ }
-  }
+  try { return String(_recNorm(d) || ''); } catch (e) { /* fallback below */ }
   return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
 }

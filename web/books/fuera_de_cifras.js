@@ -12,6 +12,12 @@ const _FUERA_DESTINOS = [
   { es: (d) => esParaCompras(String(d.tipoDte || '')), nombre: 'Compras', panel: 'compras', accion: 'importarDesdeCorreo' },
 ];
 
+// The actions the summary's buttons name.
+_registrarFunciones({
+  importarRetencionesDesdeCorreo, importarAnticiposDesdeCorreo, importarSujetosDesdeCorreo, importarDesdeCorreo,
+  revisarPosiblesVentas, revisarComprasAjenas, revisarVentasAjenas,
+});
+
 function _fueraDelMes(d, prefijo) {
   return !!d && String(d.fecha || '').slice(0, 7) === prefijo;
 }
@@ -31,7 +37,7 @@ function _sinVerificarMH(d) {
 function fueraDeCifras(mes, anio) {
   const prefijo = String(anio) + '-' + String(mes).padStart(2, '0');
   const compras = _docsCompras();
-  const ventas = window.ventasDocs || [];
+  const ventas = ventasDocs || [];
   const cargados = new Set();
   for (const d of compras) if (d) cargados.add(_fueraClave(d));
   for (const d of ventas) if (d) cargados.add(_fueraClave(d));
@@ -93,7 +99,7 @@ function fueraDeCifrasLineas(f) {
 function _fueraEjecutar(panel, accion, antes) {
   try { if (antes) antes(); } catch (e) { console.error(e); /* the dialog may be gone */ }
   try { sp(panel); } catch (e) { console.error(e); /* shell not ready */ }
-  if (_hayFuncion(accion)) window[accion]();
+  if (_hayFuncion(accion)) _llamar(accion);
 }
 
 // The summary as a box with one button per line; null when the month holds nothing outside.

@@ -35,11 +35,11 @@ async function _conFolio(regenerar, imprimir, libro) {
   if (respuesta === null || respuesta === undefined) return;
   const texto = String(respuesta).trim();
   if (texto === '') {
-    _folioActual = '';
+    ponerFolioActual('');
   } else {
     const n = parseInt(texto, 10);
     if (isNaN(n) || n < 0) { alert('El folio debe ser un número.'); return; }
-    _folioActual = n;
+    ponerFolioActual(n);
     _folioRecordar(libro, n);
   }
   // The generators work in slices: the print waits for the whole book.
@@ -47,7 +47,7 @@ async function _conFolio(regenerar, imprimir, libro) {
   try {
     if (typeof imprimir === 'function') await imprimir();
   } finally {
-    _folioActual = '';
+    ponerFolioActual('');
   }
 }
 
@@ -146,7 +146,7 @@ function _abrirImpresion(htmlContent, titulo) {
   let w = null;
   try { w = window.open('', '_blank'); } catch (e) { w = null; }
   if (!w) {
-    (typeof velarixNotify === 'function' ? velarixNotify : alert)('No se pudo abrir la ventana de impresión. Si su navegador bloquea las ventanas emergentes, permítalas para este programa e intente de nuevo.', 'err');
+    velarixNotify('No se pudo abrir la ventana de impresión. Si su navegador bloquea las ventanas emergentes, permítalas para este programa e intente de nuevo.', 'err');
     return;
   }
   w.document.open();

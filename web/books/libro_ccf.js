@@ -40,7 +40,7 @@ function _vPeriodosCcf(p) {
 
 function _vPeriodoCcf(periodo) {
   const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
-  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(ventasDocs, per) };
 }
 
 function _vRetencionesCcf(p, desde) {

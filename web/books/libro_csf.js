@@ -31,7 +31,7 @@ function _vFilaCsf(d, i, cfg, p) {
 
 function _vPeriodoCsf(periodo) {
   const per = periodo || periodoDe('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
-  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(window.ventasDocs, per) };
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(ventasDocs, per) };
 }
 
 // The book of a period made in slices from the sales and selectors of the call: its rows, the

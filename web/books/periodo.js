@@ -1,13 +1,11 @@
 // Period of a book or annex, the income-tax codes Q/R/S/T, the code texts of the annex files,
 // the book header and the branch filter shared by the three VAT books.
 
-// Branch the three VAT books are filtered on; empty means consolidated.
-let _sucFiltroLibro = '';
-// Folio of the book being printed; empty outside printing.
-let _folioActual = '';
+// The branch the three VAT books are filtered on (empty means consolidated) and the folio of the
+// book being printed (empty outside printing) are the page's state (web/shell/estado.js).
 
 function _sucFiltroLibroConsolidado() {
-  _sucFiltroLibro = '';
+  ponerSucFiltroLibro('');
 }
 
 // A new taxpayer's books start consolidated, with the branch selectors of that taxpayer.
@@ -19,7 +17,7 @@ _alCargar(() => { _sucRefrescarSelectores(); });
 // panel table's views are hidden and its printed books emptied.
 _alCambiarContribuyente(() => {
   _sucFiltroLibroConsolidado();
-  _folioActual = '';
+  ponerFolioActual('');
   for (const { vista } of _paneles('vista')) {
     const el = _porId(vista);
     if (el) el.style.display = 'none';
@@ -333,7 +331,7 @@ function _sucRefrescarSelectores() {
 }
 
 function _sucFiltroCambio(valor, regenerar) {
-  _sucFiltroLibro = valor ? String(valor) : '';
+  ponerSucFiltroLibro(valor ? String(valor) : '');
   _sucRefrescarSelectores();
   if (typeof regenerar === 'function') {
     try { return regenerar(); } catch (e) { console.error(e); /* a failed regeneration leaves the old view */ }

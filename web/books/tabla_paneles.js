@@ -6,6 +6,13 @@
 const _CARPETA_LIBROS = 'Libros';
 const _CARPETA_ANEXOS = 'Anexos';
 
+// The functions the table names, for the shell to reach by those names.
+_registrarFunciones({
+  genLibro, htmlLibroCompras, dlLibroExcel, dlA3CSV, genA5, dlA5CSV, genPercep, dlPercepCSV, genRet, dlRetCSV,
+  genAnt, dlAntCSV, genLibroVentasCsf, htmlLibroVentasCsf, dlLibroVentasCsfExcel, dlAnexoCsfCSV,
+  genLibroVentasCcf, htmlLibroVentasCcf, dlLibroVentasCcfExcel, dlAnexoCcfCSV,
+});
+
 function _exportador(funcion, carpeta, caja, prefijo, extension) {
   return { funcion, carpeta, caja, prefijo, extension };
 }

@@ -262,9 +262,7 @@ async function cargarVentasJSON(input) {
     caja.style.display = '';
   }
   const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], incompletos: [], ajenas: 0 };
-  _eventosInval = 0;
-  _invalAplicados = 0;
-  _invalSinEfecto = [];
+  ponerInvalidaciones(0, 0, []);
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
   // Files are entered strictly in the order they were chosen; the next group is read while
   // this one is entered.
@@ -306,8 +304,8 @@ async function cargarVentasJSON(input) {
   actualizarSummVentas();
   // Moving the period selectors fires their change handlers, each of which would repaint the
   // register; it is painted once, for the period they end on.
-  _vRenderSuspendido = true;
-  try { _autoSetPeriodo(); } finally { _vRenderSuspendido = false; }
+  ponerVRenderSuspendido(true);
+  try { _autoSetPeriodo(); } finally { ponerVRenderSuspendido(false); }
   // The repaint is a task of its own: each of these steps goes over the whole list.
   await _ceder();
   renderVentas();

@@ -2,12 +2,9 @@
 // code it annuls, and marking the sales it names, now or when they arrive later.
 'use strict';
 
-// Events and marks of the batch being loaded; the pending annulments ({codigo, nit}) live as long
-// as the page, so a sale that arrives after the event that annuls it is marked on arrival.
-let _eventosInval = 0;
-let _invalAplicados = 0;
-// The events of the batch that annulled nothing: {nombre, motivo}.
-let _invalSinEfecto = [];
+// The batch's counts of events and annulled sales are the page's state (web/shell/estado.js);
+// the pending annulments ({codigo, nit}) live as long as the page, so a sale that arrives after
+// the event that annuls it is marked on arrival.
 const _invalPendientes = [];
 
 // The digits of the NIT of the issuer an invalidation event speaks for: its emisor's, else its
@@ -106,7 +103,7 @@ function _vMarcarInvalidadas(codigo, nit) {
 // Counts an event of the batch (file `nombre`) and marks the sales it annuls; its code stays
 // pending for the sales still to come. An event that annuls nothing is kept with the reason.
 function _vAplicarEvento(obj, nombre) {
-  _eventosInval++;
+  ponerInvalidaciones(_eventosInval + 1, _invalAplicados, _invalSinEfecto);
   const c = _vCodigo(_codigoInvalidadoDe(obj));
   const nit = _nitEmisorEvento(obj);
   let motivo = '';
@@ -114,7 +111,7 @@ function _vAplicarEvento(obj, nombre) {
   else if (!nit) motivo = 'no indica el NIT de su emisor';
   else {
     const n = _vMarcarInvalidadas(c, nit);
-    _invalAplicados += n;
+    ponerInvalidaciones(_eventosInval, _invalAplicados + n, _invalSinEfecto);
     _vPendienteInvalidacion(c, nit);
     if (n === 0) {
       const ajena = ventasDocs.find((v) => v && _vCodigo(v.codigoGen) === c);

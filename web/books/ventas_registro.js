@@ -1,10 +1,10 @@
-// Sales register over the sales list of web/shell/listas.js: the periods of the sales panels,
+// Sales register over the sales list of web/shell/estado.js: the periods of the sales panels,
 // the register table of the month with its filters and codes, its workbook, and
 // deleting and clearing.
 'use strict';
 
-// A change of taxpayer replaces the sales list of web/shell/listas.js whole.
-_alCambiarContribuyente(() => { ventasDocs = []; });
+// A change of taxpayer replaces the sales list of web/shell/estado.js whole.
+_alCambiarContribuyente(() => { ponerVentasDocs([]); });
 _alRedibujar(['registros', 'contribuyente'], () => { renderVentas(); });
 _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
 // Sales the areas below added or removed change the summary and the table; sales they verified
@@ -242,8 +242,6 @@ function _vFilaRegistro(d, pos, idx, cfg) {
   }
   return tr;
 }
-
-let _vRenderSuspendido = false;
 
 // The register's rows of the period in one pass over the list: the records shown, in date
 // order (equal dates in list order), their positions in `ventasDocs` (the rows' selects and

@@ -144,10 +144,10 @@ function _renderVerReceptor(enBandeja) {
 // Replaces the dialog's source list by `resto` and repaints what shows it.
 function _vrQuitar(resto) {
   if (_verRecEnBandeja) {
-    bandejaCorreo = resto;
+    ponerBandejaCorreo(resto);
     renderDocs();
   } else {
-    docs = resto;
+    ponerDocs(resto);
     renderCompras();
     renderDocs();
   }
@@ -222,7 +222,7 @@ function ventaDeOtroEmisor(d) {
 }
 
 function _ventasAjenas() {
-  return (window.ventasDocs || []).filter(ventaDeOtroEmisor);
+  return (ventasDocs || []).filter(ventaDeOtroEmisor);
 }
 
 function _vrTextoAjenas(n) {

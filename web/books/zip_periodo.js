@@ -24,8 +24,7 @@ function _zipNombre(anio, mes) {
 }
 
 function _zipFuncion(nombre) {
-  const f = window[nombre];
-  return typeof f === 'function' ? f : null;
+  return _funcionPorNombre(nombre);
 }
 
 // The period of one file: the settlement's month, reaching back to earlier months only where
@@ -47,7 +46,7 @@ async function _archivosDelPeriodo(mes, anio, destino) {
   const fallos = [];
   try {
     for (const { funcion, carpeta, caja, prefijo, extension } of _exportadoresPeriodo(destino)) {
-      window._zipCap = [];
+      ponerZipCap([]);
       try {
         const f = _zipFuncion(funcion);
         if (f) await f(_zipPeriodo(mes, anio, caja));
@@ -56,11 +55,11 @@ async function _archivosDelPeriodo(mes, anio, destino) {
         fallos.push({ carpeta, nombre: prefijo + anio + mes + extension, motivo: _motivoFalla(e) });
         continue;
       }
-      const lista = Array.isArray(window._zipCap) ? window._zipCap : [];
+      const lista = Array.isArray(_zipCap) ? _zipCap : [];
       for (const c of lista) archivos.push({ carpeta, nombre: c.nombre, content: c.content, mime: c.mime });
     }
   } finally {
-    window._zipCap = null;
+    ponerZipCap(null);
   }
   return { archivos, fallos };
 }
@@ -88,7 +87,7 @@ async function _zipRecolectar(mes, anio) {
   let capturados = [];
   let fallos = [];
   try {
-    if (hayFiltro) _sucFiltroLibro = '';
+    if (hayFiltro) ponerSucFiltroLibro('');
     ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio, 'zip'));
     for (const { html, titulo, pdf, caja } of _librosPeriodo('zip')) {
       try {
@@ -100,8 +99,8 @@ async function _zipRecolectar(mes, anio) {
       } catch (e) { console.error(e); /* printing goes on with what was queued */ }
     }
   } finally {
-    window._zipCap = null;
-    if (hayFiltro) _sucFiltroLibro = filtroPrevio;
+    ponerZipCap(null);
+    if (hayFiltro) ponerSucFiltroLibro(filtroPrevio);
   }
   return { capturados, cola, fallos };
 }

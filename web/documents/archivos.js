@@ -193,7 +193,7 @@ async function dlPDFBandeja(i) {
 const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
 
 // The public look-up of the last document shown in the validation window.
-window._lastValUrl = '';
+let _lastValUrl = '';
 
 // The validation window of one document: the seal its JSON carries, or its codes to verify at
 // the portal.
@@ -203,7 +203,7 @@ function validarMHDoc(d) {
   if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
-  window._lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
+  _lastValUrl = _MH_PORTAL_PERSONAS + '/consultaPublica?ambiente=01&codigoGeneracion=' + encodeURIComponent(codigo);
   const sello = d.selloRecep || '';
   c.appendChild(sello
     ? _nodo('div', { style: 'text-align:center' }, [_nodo('div', { style: 'font-size:40px', text: '✅' }), _nodo('b', { style: 'color:#155724', text: 'PROCESADO' }), _nodo('div', { text: 'Sello verificado desde el JSON del DTE' })])
@@ -228,7 +228,7 @@ function validarMHDoc(d) {
 }
 
 function validarMHUrl() {
-  if (window._lastValUrl) window.open(window._lastValUrl, '_blank');
+  if (_lastValUrl) window.open(_lastValUrl, '_blank');
 }
 
 function validarMHBandeja(i) {

@@ -287,7 +287,7 @@ function limpiarDocs() {
   if (!confirm('¿Vaciar Bandeja de Entrada (' + _contar(bandejaCorreo.length, 'doc', 'docs') + ')?\nLas Compras importadas NO se eliminan.')) return;
   _olvidarPosiciones();
   bandejaCorreo.length = 0;
-  _serverDocsIndex = {};
+  ponerServerDocsIndex({});
   try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();
@@ -312,8 +312,7 @@ function actualizarMetricasLocal() {
 const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonFile'];
 // Position in the engine's list by each of those keys, as last loaded; a property of window,
 // reset by a change of taxpayer and set by the tests.
-window._serverDocsIndex = null;
-_alCambiarContribuyente(() => { _serverDocsIndex = {}; });
+_alCambiarContribuyente(() => { ponerServerDocsIndex({}); });
 _alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
 _alRedibujar(['registros'], () => { renderDocs(); });
 
@@ -337,7 +336,7 @@ async function _cargarBandejaServidor() {
     // A later record with the same key takes it; each record keeps its own position.
     _CLAVES_SERVIDOR.forEach((k) => { if (d[k]) mapa[d[k]] = i; });
   });
-  _serverDocsIndex = mapa;
+  ponerServerDocsIndex(mapa);
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);
   _redibujarAreas('invalidados-correo', j.invalidados);
   renderDocs();

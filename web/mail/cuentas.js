@@ -114,7 +114,7 @@ function cargarCuentasGuardadas() {
   } catch (e) {
     lista = [];
   }
-  cuentasGuardadas = lista.filter((o) => o && typeof o === 'object').map(_cuentaDeGuardada);
+  ponerCuentasGuardadas(lista.filter((o) => o && typeof o === 'object').map(_cuentaDeGuardada));
   if (cuentasGuardadas.length > 1) cuentasGuardadas.forEach((c) => { c.activa = false; });
   renderCuentas();
   _convertirAntiguos();
@@ -242,7 +242,7 @@ function toggleTodasCuentas() {
 
 function eliminarCuenta(id) {
   if (!confirm('¿Eliminar cuenta?')) return;
-  cuentasGuardadas = cuentasGuardadas.filter((c) => c.id !== id);
+  ponerCuentasGuardadas(cuentasGuardadas.filter((c) => c.id !== id));
   guardarCuentasEnStorage();
   renderCuentas();
 }

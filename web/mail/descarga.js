@@ -134,15 +134,15 @@ async function _limpiarMotor() {
 // The engine's list is cleared: positions read from it name nothing any more.
 function _olvidarListaMotor() {
   _olvidarPosiciones();
-  window._serverDocsIndex = {};
+  ponerServerDocsIndex({});
 }
 
 async function _arrancarDescarga(limpiar) {
   if (descargando) return;
-  descargando = true;
+  ponerDescargando(true);
   _habilitar('btnIniciar', false);
   if (limpiar) {
-    docs = [];
+    ponerDocs([]);
     _olvidarListaMotor();
     actualizarMetricasLocal();
     _redibujarAreas('compras-vaciadas');
@@ -186,12 +186,12 @@ function _mostrarEnCurso() {
 
 function _sondear() {
   if (logTimer) clearInterval(logTimer);
-  logTimer = setInterval(pollLog, _POLL_MS);
+  ponerLogTimer(setInterval(pollLog, _POLL_MS));
 }
 
 // Follows the engine's running job from its next status round; its end loads the inbox.
 function _seguirDescarga() {
-  descargando = true;
+  ponerDescargando(true);
   _mostrarEnCurso();
   _sondear();
 }
@@ -213,7 +213,7 @@ async function _motorDescargando() {
 
 // A refused start leaves no "Iniciando..." behind.
 function _terminarArranque() {
-  descargando = false;
+  ponerDescargando(false);
   resetBtns();
   _verBloque('progWrap', false);
   _verBloque('logContainer', false);
@@ -327,8 +327,8 @@ async function _finDescarga(s) {
   // A stop reads as a stop, not as the last count the bar reached.
   if (etiqueta && s && s.detenido) etiqueta.textContent = '⏹ ' + String(s.msg || 'Detenida por el usuario');
   clearInterval(logTimer);
-  logTimer = null;
-  descargando = false;
+  ponerLogTimer(null);
+  ponerDescargando(false);
   resetBtns();
   let total;
   try {

@@ -4,4 +4,4 @@
 const PASS_KEY = 'dte_access_hash';
 // First-use password: opens the lock only while no password has been chosen. A window property,
 // so that the browser tests can read it.
-window.PASS_INICIAL = 'iva2025';
+const PASS_INICIAL = 'iva2025';

@@ -4,7 +4,7 @@
 
 function _registrosCargados() {
   const n = (l) => (Array.isArray(l) ? l.length : 0);
-  return n(window.docs) + n(window.ventasDocs);
+  return n(docs) + n(ventasDocs);
 }
 
 window.addEventListener('beforeunload', (ev) => {

@@ -84,12 +84,27 @@ function _mostrarAviso(msg, tipo) {
   if (typeof requestAnimationFrame === 'function') requestAnimationFrame(entrar); else setTimeout(entrar, 16);
 }
 
+// Notices are shown as toasts; while silenced (the archive writes every workbook of a month) they
+// are dropped. A test hands in where they go instead.
+let _mostrarAvisos = _mostrarAviso;
+let _avisosCallados = false;
+
+function velarixNotify(msg, tipo) {
+  if (_avisosCallados) return;
+  try { _mostrarAvisos(msg, tipo); } catch (e) { console.error(e); /* a notice never fails its caller */ }
+}
+
+function _callarAvisos(si) {
+  _avisosCallados = !!si;
+}
+
+function _ponerMostradorAvisos(mostrar) {
+  _mostrarAvisos = typeof mostrar === 'function' ? mostrar : _mostrarAviso;
+}
+
 if (!window.__velarixToastReady) {
   window.__velarixToastReady = true;
-  window.velarixNotify = function (msg, tipo) {
-    try { _mostrarAviso(msg, tipo); } catch (e) { console.error(e); /* a notice never fails its caller */ }
-  };
-  window.alert = function (msg) { window.velarixNotify(msg); };
+  window.alert = function (msg) { velarixNotify(msg); };
 }
 
 function _bannerCache(libreria) {

@@ -2,8 +2,8 @@
 // type labels and tests, taxed sums, downloads (or collection into _zipCap) and the merge
 // of a re-read document into the one already loaded.
 
-// Month names by number (1 to 12), on window for the page tests.
-window.MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
+// Month names by number (1 to 12).
+const MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
   'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
 
 // The name of month "01" to "12" (or 1 to 12); '' for anything else.
@@ -13,9 +13,8 @@ function _mesNombre(m) {
   return MESES[n];
 }
 
-// While this is a list, dlB and dlBRaw collect files into it instead of downloading them. The
-// period ZIP sets it as window._zipCap around each exporter.
-window._zipCap = null;
+// While the page's _zipCap (web/shell/estado.js) is a list, dlB and dlBRaw collect files into it
+// instead of downloading them; the period ZIP sets it around each exporter.
 
 // Missing, null, false, 0, NaN and '' are unset; '0', [] and {} are set.
 function _valorPuesto(v) {
@@ -208,8 +207,8 @@ function _capturaAbierta() {
 
 function _entregarEn(destino, entregar) {
   const abierta = _zipCap;
-  _zipCap = destino;
-  try { entregar(); } finally { _zipCap = abierta; }
+  ponerZipCap(destino);
+  try { entregar(); } finally { ponerZipCap(abierta); }
 }
 
 function dlBRaw(c, mime, nombre) {

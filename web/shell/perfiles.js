@@ -19,9 +19,9 @@ function _leerPerfilActivo() {
   try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; }
 }
 
-// The stored profiles and the active key, on window: the page tests set them there.
-window._perfiles = _leerPerfiles();
-window._perfilActivoKey = _leerPerfilActivo();
+// The stored profiles and the active key, read once as the page opens.
+ponerPerfiles(_leerPerfiles());
+ponerPerfilActivoKey(_leerPerfilActivo());
 
 // The active profile, or null when the active key names none.
 function _perfilActivo() {
@@ -129,7 +129,7 @@ function seleccionarContribuyente(key) {
     if (!ok) { cerrarMenuContribuyente(); return; }
     _limpiarTodoPorCambioContribuyente();
   }
-  _perfilActivoKey = nueva;
+  ponerPerfilActivoKey(nueva);
   _savePerfiles();
   cerrarMenuContribuyente();
   _renderPerfilSelect();
@@ -144,8 +144,8 @@ function _paso(f) {
 // The shell's own lists go here; every area's state goes through the reset it registered, and
 // every area redraws its emptied views.
 function _limpiarTodoPorCambioContribuyente() {
-  docs = [];
-  bandejaCorreo = [];
+  ponerDocs([]);
+  ponerBandejaCorreo([]);
   _reiniciarAreas();
   _redibujarAreas('registros');
 }

@@ -191,8 +191,8 @@ function guardarPerfil() {
     }
   }
   _perfiles[k] = _perfilDelEditor();
-  if (activar) _perfilActivoKey = k;
-  else if (esActiva) _perfilActivoKey = '';
+  if (activar) ponerPerfilActivoKey(k);
+  else if (esActiva) ponerPerfilActivoKey('');
   _savePerfiles();
   // A corrected NIT or NRC decides anew which loaded purchases the taxpayer itself issued.
   if (activar) _redibujarAreas('perfil');
@@ -209,7 +209,7 @@ function eliminarPerfil() {
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) return;
   if (!confirm('¿Eliminar perfil "' + String(_perfiles[k].nombre || '') + '"?')) return;
   delete _perfiles[k];
-  if (k === _perfilActivoKey) _perfilActivoKey = '';
+  if (k === _perfilActivoKey) ponerPerfilActivoKey('');
   _savePerfiles();
   if (sel) sel.value = '';
   _renderPerfilSelect();

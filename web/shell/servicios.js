@@ -1,11 +1,28 @@
-// A function of the page reached by its name from a table of names (the redraws after a
-// change of taxpayer or a reopened month, the books an archive prints): each one runs on its
-// own, and one that fails is reported on the console and leaves the others to run.
-function _llamar(nombre, ...args) {
+// The page's functions reached by name from a table of names (the panel table's generators,
+// printed books and exporters, the actions of a summary's buttons): the file holding each table
+// registers the functions it names here, so every name resolves to a function a reader can find.
+const _funcionesPorNombre = new Map();
+
+function _registrarFunciones(funciones) {
+  for (const [nombre, f] of Object.entries(funciones)) _funcionesPorNombre.set(nombre, f);
+}
+
+function _funcionPorNombre(nombre) {
+  const f = _funcionesPorNombre.get(nombre);
+  return typeof f === 'function' ? f : null;
+}
+
+function _hayFuncion(nombre) {
+  return _funcionPorNombre(nombre) !== null;
+}
+
+// Runs a function, given itself or by its registered name, on its own: one that fails (or is
+// not registered) is reported on the console and leaves its caller's other calls to run.
+function _llamar(funcion, ...args) {
   try {
-    return window[nombre].apply(window, args);
+    return (typeof funcion === 'function' ? funcion : _funcionPorNombre(funcion))(...args);
   } catch (e) {
-    console.error(nombre, e);
+    console.error(funcion, e);
   }
   return undefined;
 }
@@ -52,11 +69,7 @@ function _redibujarAreas(motivo, ...datos) {
   }
 }
 
-function _hayFuncion(nombre) {
-  return typeof window[nombre] === 'function';
-}
-
-// The purchases and the sales lists of web/shell/listas.js; one replaced by something that is no
+// The purchases and the sales lists of web/shell/estado.js; one replaced by something that is no
 // list reads as empty.
 function _docsCompras() {
   return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
