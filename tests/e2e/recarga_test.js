@@ -161,7 +161,7 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
     // Into the purchases register; with records there, leaving asks, and a leave the user
     // cancels keeps the page and tells the engine nothing.
     await pagina.evaluate(() => sp('compras', null));
-    await pagina.click('button[onclick="importarDesdeCorreo()"]');
+    await pagina.click('#btnComprasCorreo');
     await pagina.waitForFunction(() => docs.length === 3);
     const preguntas = [];
     avisosCierre.length = 0;
