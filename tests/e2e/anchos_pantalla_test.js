@@ -64,7 +64,7 @@ for (const ancho of [1280, 1440]) {
     try {
       await pagina.evaluate(`(${LLENAR.toString()})()`);
       for (const [panel, tabla, refrescar] of [['compras', 'tbCompras', 'renderCompras()'], ['ventas', 'tbVentas', 'renderVentas()']]) {
-        await pagina.evaluate(`sp('${panel}', document.querySelector('.nav .nb[onclick*="${panel}"]')); ${refrescar}`);
+        await pagina.evaluate(`sp('${panel}', document.querySelector('.nav .nb[data-panel="${panel}"]')); ${refrescar}`);
         await pagina.waitForTimeout(120);
         const c = await cajas(pagina, tabla);
         assert.equal(c.textoEntrada, 'Liquidación IVA');

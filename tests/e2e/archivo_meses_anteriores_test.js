@@ -45,7 +45,7 @@ async function archivarEnero(pagina) {
   await pagina.evaluate(() => sp('libro', null));
   await pagina.selectOption('#lMes', '01');
   await pagina.fill('#lAnio', '2025');
-  await pagina.click('button[onclick="genLibro()"]');
+  await pagina.click('#btnGenLibro');
   await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Enero 2025")');
   await pagina.evaluate(() => { window.__avisos.length = 0; });
   await pagina.click('#archBtn_lMes button');

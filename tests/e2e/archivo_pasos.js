@@ -60,7 +60,7 @@ async function archivarMarzo(pagina, datos, contribuyente, espera) {
   await pagina.evaluate(() => sp('libro', null));
   await pagina.selectOption('#lMes', '03');
   await pagina.fill('#lAnio', '2025');
-  await pagina.click('button[onclick="genLibro()"]');
+  await pagina.click('#btnGenLibro');
   await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
   await pagina.click('#archBtn_lMes button');
   await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, espera);

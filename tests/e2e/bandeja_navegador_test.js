@@ -63,7 +63,7 @@ test('bandeja: se llena del motor, se filtra, muestra un PDF y descarga los ZIP'
     await pagina.selectOption('#dFTipo', '');
     await pagina.fill('#dFTot', '452');
     assert.equal(await pagina.locator('#tbDocs tr').count(), 1);
-    await pagina.click('button[onclick="limpiarFiltrosDocs()"]');
+    await pagina.click('#btnLimpiarFiltrosDocs');
     assert.equal(await pagina.locator('#tbDocs tr').count(), 4);
 
     const [respuesta] = await Promise.all([

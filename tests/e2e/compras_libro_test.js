@@ -68,14 +68,14 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
     // The load pointed the period selectors at the most frequent month.
     await pagina.evaluate(() => sp('libro', null));
     assert.deepEqual(await pagina.evaluate(() => ['lMes', 'lAnio', 'a3Mes'].map((id) => document.getElementById(id).value)), ['03', '2025', '03']);
-    await pagina.click('button[onclick="genLibro()"]');
+    await pagina.click('#btnGenLibro');
     const filas = await pagina.$$eval('#libroCompTabla tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells, (c) => c.textContent)));
     assert.equal(filas.length, 5);
     assert.deepEqual(filas[2].slice(0, 2).concat(filas[2].slice(6)), ['3', '07/03/2025', '-', '-', '-100.00', '-', '-', '-13.00', '-', '-', '-', '-', '-113.00']);
     assert.deepEqual(filas[4], ['TOTALES', '-', '10.00', '2,150.00', '-', '-', '279.50', '10.00', '-', '-', '-', '2,449.50']);
     await captura(pagina, 'compras_libro');
 
-    const libro = await descargar(pagina, 'button[onclick="dlLibroExcel()"]');
+    const libro = await descargar(pagina, '#btnLibroExcel');
     assert.equal(libro.nombre, 'LibroCompras_202503.xlsx');
     const ws = XLSX.read(libro.bytes, { type: 'buffer' }).Sheets['LIBRO DE COMPRAS'];
     const v = (ref) => (ws[ref] ? ws[ref].v : undefined);
@@ -85,7 +85,7 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
     assert.deepEqual(['I11', 'L11', 'Q11'].map(v), [-100, -13, -113]);
     assert.deepEqual(['F13', 'H13', 'I13', 'L13', 'M13', 'Q13'].map(v), ['TOTALES', 10, 2150, 279.5, 10, 2449.5]);
 
-    const anexo = await descargar(pagina, 'button[onclick="dlAnexo3ComprasCSV()"]');
+    const anexo = await descargar(pagina, '#btnLibroAnexo3CSV');
     assert.equal(anexo.nombre, 'Anexo3_F07_202503.csv');
     assert.deepEqual(anexo.bytes, Buffer.from(ANEXO_ESPERADO, 'utf8'));
     assert.notEqual(anexo.bytes[0], 0xef);
@@ -99,9 +99,9 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
           proveedor: 'PROVEEDOR NUMERO ' + i, nrcProv: String(1000 + i), comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 });
       }
     });
-    await pagina.click('button[onclick="genLibro()"]');
+    await pagina.click('#btnGenLibro');
     pagina.once('dialog', (d) => d.accept('15'));
-    const [impresion] = await Promise.all([pagina.waitForEvent('popup'), pagina.click('button[onclick="imprimirLibro()"]')]);
+    const [impresion] = await Promise.all([pagina.waitForEvent('popup'), pagina.click('#btnLibroPDF')]);
     await impresion.waitForLoadState();
     assert.equal(await impresion.title(), 'Libro de Compras');
     const pdf = await impresion.pdf({ preferCSSPageSize: true });

@@ -181,7 +181,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
       _savePerfiles();
     }, CONTRIB);
     await pagina.evaluate(() => sp('compras', null));
-    await pagina.click('button[onclick="importarDesdeCorreo()"]');
+    await pagina.click('#btnComprasCorreo');
     await pagina.waitForFunction(() => docs.length === 9);
     const antes = await registros(pagina);
     const anexoAntes = await anexo3(pagina);

@@ -57,18 +57,18 @@ const VENTAS = [
   { codigoGen: 'V2', tipoDte: '03', fecha: '2025-03-08', totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130 },
 ];
 
-// Where each file of the ZIP comes from: its exporter, and the panel that offers it.
+// Where each file of the ZIP comes from: its exporter, the panel that offers it and its button there.
 const ORIGEN = [
-  [/^Anexos\/Percepcion_Cas163_F07_/, 'dlPercepCSV', 'percepciones'],
-  [/^Anexos\/Retencion_Cas162_F07_/, 'dlRetCSV', 'retenciones'],
-  [/^Anexos\/Anticipo2_Cas161_/, 'dlAntCSV', 'anticipo-cuenta'],
-  [/^Anexos\/SujetosExcluidos_Cas66_/, 'dlA5CSV', 'anexo5'],
-  [/^Anexos\/Anexo3_F07_/, 'dlAnexo3ComprasCSV', 'libro'],
-  [/^Anexos\/AnexoCSF_F07_/, 'dlAnexoCsfCSV', 'lib-ventas-csf'],
-  [/^Anexos\/AnexoCCF_F07_/, 'dlAnexoCcfCSV', 'lib-ventas-ccf'],
-  [/^Libros\/LibroCompras_/, 'dlLibroExcel', 'libro'],
-  [/^Libros\/LibVentasCF_/, 'dlLibroVentasCsfExcel', 'lib-ventas-csf'],
-  [/^Libros\/LibVentasCCF_/, 'dlLibroVentasCcfExcel', 'lib-ventas-ccf'],
+  [/^Anexos\/Percepcion_Cas163_F07_/, 'dlPercepCSV', 'percepciones', '#btnPercepCSV'],
+  [/^Anexos\/Retencion_Cas162_F07_/, 'dlRetCSV', 'retenciones', '#btnRetCSV'],
+  [/^Anexos\/Anticipo2_Cas161_/, 'dlAntCSV', 'anticipo-cuenta', '#btnAntCSV'],
+  [/^Anexos\/SujetosExcluidos_Cas66_/, 'dlA5CSV', 'anexo5', '#btnA5CSV'],
+  [/^Anexos\/Anexo3_F07_/, 'dlAnexo3ComprasCSV', 'libro', '#btnLibroAnexo3CSV'],
+  [/^Anexos\/AnexoCSF_F07_/, 'dlAnexoCsfCSV', 'lib-ventas-csf', '#btnAnexoCsfCSV'],
+  [/^Anexos\/AnexoCCF_F07_/, 'dlAnexoCcfCSV', 'lib-ventas-ccf', '#btnAnexoCcfCSV'],
+  [/^Libros\/LibroCompras_/, 'dlLibroExcel', 'libro', '#btnLibroExcel'],
+  [/^Libros\/LibVentasCF_/, 'dlLibroVentasCsfExcel', 'lib-ventas-csf', '#btnLibroVentasCsfExcel'],
+  [/^Libros\/LibVentasCCF_/, 'dlLibroVentasCcfExcel', 'lib-ventas-ccf', '#btnLibroVentasCcfExcel'],
 ];
 
 const SELECTORES = [['lMes', 'lAnio'], ['a3Mes', 'a3Anio'], ['a5Mes', 'a5Anio'], ['pMes', 'pAnio'],
@@ -193,8 +193,8 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     for (const n of nombres.filter((x) => !x.startsWith('PDFs/'))) {
       const origen = ORIGEN.find(([re]) => re.test(n));
       assert.ok(origen, 'archivo inesperado en el ZIP: ' + n);
-      const [, exportador, panel] = origen;
-      const boton = `#panel-${panel} button[onclick="${exportador}()"]`;
+      const [, exportador, panel, selector] = origen;
+      const boton = `#panel-${panel} ${selector}`;
       const bajado = await descarga(pagina, async () => {
         if (await pagina.$(boton)) {
           await pagina.evaluate((p) => sp(p, null), panel);

@@ -161,7 +161,7 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
     // Into the purchases register; with records there, leaving asks, and a leave the user
     // cancels keeps the page and tells the engine nothing.
     await pagina.evaluate(() => sp('compras', null));
-    await pagina.click('button[onclick="importarDesdeCorreo()"]');
+    await pagina.click('#btnComprasCorreo');
     await pagina.waitForFunction(() => docs.length === 3);
     const preguntas = [];
     avisosCierre.length = 0;
@@ -183,7 +183,7 @@ test('una recarga no pierde el mes, y ningún fallo se ve como éxito', { timeou
     // "Limpiar todo" empties the engine's list too: nothing comes back after the next reload.
     await pagina.evaluate(() => sp('correo', null));
     pagina.once('dialog', (d) => { preguntas.push(d.message()); d.accept(); });
-    await pagina.click('button[onclick="limpiarTodoSinBuscar()"]');
+    await pagina.click('#btnLimpiarTodo');
     await esperarResultado(pagina, /Bandeja de entrada limpiada/);
     assert.match(preguntas[2], /^¿Limpiar Bandeja de Entrada \(3 docs\) y registro del correo\?/);
     let s;

@@ -136,8 +136,12 @@ function _docImpresion(htmlContent, titulo, forPdf) {
   }
   const barra = forPdf ? '' :
     '<div class="barra-impresion" style="text-align:center;margin:10px 0">' +
-    '<button onclick="window.print()" style="font-size:14px;padding:8px 18px">📄 Guardar como PDF / Imprimir</button>' +
-    '<div style="font-size:11px;color:#555;margin-top:4px">En el diálogo de impresión elija "Guardar como PDF" como destino</div></div>';
+    '<button id="btnImprimir" style="font-size:14px;padding:8px 18px">📄 Guardar como PDF / Imprimir</button>' +
+    '<div style="font-size:11px;color:#555;margin-top:4px">En el diálogo de impresión elija "Guardar como PDF" como destino</div></div>' +
+    // The document binds its own button: it is also saved apart, as the settlement ZIP's
+    // printable book, where no script of this page reaches it (the end tag is split because
+    // the page itself is served with its scripts inline).
+    '<script>document.getElementById("btnImprimir").addEventListener("click", function () { window.print(); });<' + '/script>';
   return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _escaparHTML(titulo) + '</title>' +
     '<style>' + _estiloImpresion(folio) + '</style></head><body>' + barra + contenido + '</body></html>';
 }

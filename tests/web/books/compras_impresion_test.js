@@ -2,6 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
 const { cargarCompras, ponerPerfil } = require('./compras_entorno');
 
 test('folio: propuesta por contribuyente y libro, vacío, cero, inválido y cancelado', async () => {
@@ -56,6 +57,18 @@ test('documento de impresión: encabezado repetido, folio por hoja y barra de im
   assert.equal(w._docImpresion('<div>sin tabla</div>', 'T', true).includes('<body><div>sin tabla</div></body>'), true);
   assert.equal(w._libroPrintHTML('libroPrintable', 'Libro de Compras'), '');
   assert.equal(w._libroPrintHTML('noExiste', 'X'), '');
+});
+
+// The settlement ZIP keeps the print document as a file of its own: its button must print it
+// with no script of the page around.
+test('documento de impresión: su botón imprime, también abierto como archivo aparte', async () => {
+  const { window: w } = await cargarCompras();
+  const aparte = new JSDOM(w._docImpresion('<table><tr><td>1</td></tr></table>', 'T', false), { runScripts: 'dangerously' });
+  let impresiones = 0;
+  aparte.window.print = () => { impresiones++; };
+  aparte.window.document.querySelector('.barra-impresion button').click();
+  assert.equal(impresiones, 1);
+  aparte.window.close();
 });
 
 test('ventana de impresión: bloqueada avisa, abierta recibe el documento', async () => {

@@ -30,9 +30,9 @@ function respuesta(status, cuerpo, Blob) {
 
 // e.motor: the engine's list; e.respuestas: url -> [status, body]; e.pedidos: urls asked;
 // e.blobs: blobs handed to the browser; e.enlaces: links clicked {href, download};
-// e.avisos: alert texts.
+// e.avisos: alert texts; e.manejadores: the handlers the page's scripts bound [element, event, function].
 async function abrirBandeja() {
-  const e = { motor: [], respuestas: {}, pedidos: [], blobs: [], enlaces: [], avisos: [] };
+  const e = { motor: [], respuestas: {}, pedidos: [], blobs: [], enlaces: [], avisos: [], manejadores: [] };
   const responder = (status, cuerpo) => respuesta(status, cuerpo, e.w.Blob);
   async function fetchFalso(url, op) {
     e.pedidos.push((op && op.method ? op.method + ' ' : '') + url);
@@ -44,6 +44,11 @@ async function abrirBandeja() {
     e.w = win;
     // JSZip schedules its work with setImmediate where a page has no MessageChannel (jsdom).
     win.setImmediate = setImmediate;
+    const enlazar = win.EventTarget.prototype.addEventListener;
+    win.EventTarget.prototype.addEventListener = function (tipo, fn, ...resto) {
+      e.manejadores.push([this, tipo, fn]);
+      return enlazar.call(this, tipo, fn, ...resto);
+    };
     win.URL.createObjectURL = (b) => { e.blobs.push(b); return 'blob:prueba/' + e.blobs.length; };
     win.URL.revokeObjectURL = () => {};
     win.HTMLAnchorElement.prototype.click = function () {

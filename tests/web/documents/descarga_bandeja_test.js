@@ -139,8 +139,7 @@ test('diálogo y tabla: un receptor, proveedor o archivo con marcas se muestra t
 test('cada botón de la bandeja llama a una función de la página', async () => {
   const e = await abrirBandeja();
   const panel = e.d.getElementById('panel-bandeja');
-  const llamadas = [...panel.querySelectorAll('[onclick], [oninput], [onchange]')]
-    .flatMap((el) => ['onclick', 'oninput', 'onchange'].map((a) => el.getAttribute(a)).filter(Boolean))
+  const llamadas = e.manejadores.filter(([el]) => el instanceof e.w.Node && panel.contains(el)).map(([, , fn]) => String(fn))
     .flatMap((codigo) => [...codigo.matchAll(/([A-Za-z_$][\w$]*)\(/g)].map((m) => m[1]));
   assert.ok(llamadas.length >= 20);
   const faltan = [...new Set(llamadas)].filter((n) => typeof e.w[n] !== 'function');

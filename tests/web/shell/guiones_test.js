@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Linter } = require('eslint');
+const { JSDOM } = require('jsdom');
 
 const WEB = path.resolve(__dirname, '..', '..', '..', 'web');
 
@@ -126,7 +127,7 @@ const PARA_LAS_PRUEBAS = ['getLibroRows', 'getA3Rows', 'getVentasPeriodo', 'getV
 
 // The uses of top-level page functions: each script's identifiers and the words of its strings
 // (names handed to _llamar, tables of exporters, markup built in code) outside the function's
-// own body, and every word of the page's markup (onclick attributes, panel fragments).
+// own body, and every word of the page's markup (the page and its panel fragments).
 function funcionesSinUso(textos) {
   const linter = new Linter({ configType: 'flat' });
   const usos = new Map();
@@ -173,4 +174,24 @@ test('the assembled page: ids unique, fourteen panels in order, nine month place
   assert.equal(html.split('>MESES<').length - 1, 9);
   assert.equal(html.split('__IMG_LOGO__').length - 1, 1);
   assert.equal(html.split('__IMG_MAP__').length - 1, 1);
+});
+
+// Handlers are bound from the scripts, where a reader finds each use of a function; an inline
+// on...= attribute would hide one in the markup. Each markup file is read on its own, so a
+// fault names its file, and the assembled page too, so nothing the build adds escapes.
+test('no element of the markup carries an inline handler', () => {
+  const archivo = process.env.VELARIX_PAGINA || path.join(WEB, '..', 'build', 'generated', 'pagina.html');
+  const marcados = [['pagina.html', fs.readFileSync(archivo, 'utf8')]].concat(textosDePagina().filter(([f]) => f.endsWith('.html')));
+  const enLinea = [];
+  for (const [nombre, html] of marcados) {
+    // A fragment is read as a template's content, where rows and cells stand without their table.
+    const documento = /^<!DOCTYPE/i.test(html) ? new JSDOM(html).window.document
+      : new JSDOM('<template>' + html + '</template>').window.document.querySelector('template').content;
+    for (const el of documento.querySelectorAll('*')) {
+      for (const a of el.attributes) {
+        if (/^on/i.test(a.name)) enLinea.push(`${nombre}: <${el.localName}${el.id ? ' id=' + el.id : ''}> ${a.name}="${a.value}"`);
+      }
+    }
+  }
+  assert.deepEqual(enLinea, []);
 });

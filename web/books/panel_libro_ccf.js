@@ -1,0 +1,11 @@
+// The handlers of the taxpayer sales book panel's markup.
+
+const _MANEJO_PANEL_LIBRO_CCF = [
+  ['sucSel_vccfAnio', 'change', (ev) => _sucFiltroCambio(ev.currentTarget.value, genLibroVentasCcf)],
+  ['btnGenLibroVentasCcf', 'click', () => genLibroVentasCcf()],
+  ['btnLibroVentasCcfExcel', 'click', () => dlLibroVentasCcfExcel()],
+  ['btnAnexoCcfCSV', 'click', () => dlAnexoCcfCSV()],
+  ['btnImprimirLibroVentasCcf', 'click', () => imprimirLibroGen('libVccfPrintable', 'Libro Ventas Contribuyentes')],
+  ['btnLimpiarLibroVentasCcf', 'click', () => limpiarLibroVentasCcf()],
+];
+for (const [id, evento, manejador] of _MANEJO_PANEL_LIBRO_CCF) document.getElementById(id).addEventListener(evento, manejador);

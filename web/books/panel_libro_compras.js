@@ -1,0 +1,11 @@
+// The handlers of the purchases book panel's markup: generate, export, print and clear the view.
+
+const _PANEL_LIBRO_COMPRAS_MANEJADORES = [
+  ['btnGenLibro', 'click', () => { genLibro(); }],
+  ['btnLibroExcel', 'click', () => { dlLibroExcel(); }],
+  ['btnLibroAnexo3CSV', 'click', () => { dlAnexo3ComprasCSV(); }],
+  ['btnLibroPDF', 'click', () => { imprimirLibro(); }],
+  ['btnLibroLimpiar', 'click', () => { limpiarVistaLibro(); }],
+];
+
+for (const [id, tipo, manejador] of _PANEL_LIBRO_COMPRAS_MANEJADORES) document.getElementById(id).addEventListener(tipo, manejador);

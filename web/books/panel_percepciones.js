@@ -1,0 +1,11 @@
+// The handlers of the perceptions annex panel's markup.
+
+const _MANEJO_PANEL_PERCEPCIONES = [
+  ['btnGenPercep', 'click', () => genPercep()],
+  ['btnPercepCSV', 'click', () => dlPercepCSV()],
+  ['btnPercepExcel', 'click', () => dlPercepExcel()],
+  ['btnLimpiarPercep', 'click', () => limpiarPercepciones()],
+];
+for (const [id, evento, manejador] of _MANEJO_PANEL_PERCEPCIONES) document.getElementById(id).addEventListener(evento, manejador);
+
+document.querySelectorAll('#tbPercep tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla('tbPercep')));

@@ -1,0 +1,21 @@
+// The handlers of the sales panel's markup.
+
+const _MANEJO_PANEL_VENTAS = [
+  ['ventasFileInput', 'change', (ev) => cargarVentasJSON(ev.currentTarget)],
+  ['btnVentaManual', 'click', () => agregarVentaManual()],
+  ['btnValidarVentasMH', 'click', () => validarVentasMH()],
+  ['btnVerificarEmisor', 'click', () => verificarEmisor()],
+  ['btnVentasAjenas', 'click', () => revisarVentasAjenas()],
+  ['btnLimpiarVentas', 'click', () => limpiarVentas()],
+  ['vMes', 'change', () => renderVentas()],
+  ['vAnio', 'change', () => renderVentas()],
+  ['vIncluirAnt', 'change', () => renderVentas()],
+  ['btnGenVentas', 'click', () => renderVentas()],
+  ['btnLimpiarFiltrosVentas', 'click', () => limpiarFiltrosVentas()],
+  ['btnVentasExcel', 'click', () => dlVentasExcel()],
+  ['vTipo', 'change', () => renderVentas()],
+];
+for (const [id, evento, manejador] of _MANEJO_PANEL_VENTAS) document.getElementById(id).addEventListener(evento, manejador);
+
+// Every typed column filter redraws the list as it is typed.
+document.querySelectorAll('#tbVentas tr.colfilter input.colf').forEach((el) => el.addEventListener('input', () => renderVentas()));

@@ -1,0 +1,12 @@
+// The handlers of the mail accounts panel's markup: the saved accounts and the new-account form.
+for (const [id, evento, manejador] of [
+  ['btnAddCta', 'click', () => { showAddCuenta(); }],
+  ['btnToggleCuentas', 'click', () => { toggleTodasCuentas(); }],
+  ['newProv', 'change', () => { cambiarProvCuenta(); }],
+  ['newEmail', 'blur', () => { detectarServidorAuto(); }],
+  ['btnNewPassOjo', 'click', () => { toggleNewPass(); }],
+  ['btnMsConn', 'click', () => { conectarMicrosoft(); }],
+  ['btnMsCancelar', 'click', () => { ocultarFormCuenta(); }],
+  ['btnGuardarCuenta', 'click', () => { guardarCuenta(); }],
+  ['btnCuentaCancelar', 'click', () => { ocultarFormCuenta(); }],
+]) _porId(id).addEventListener(evento, manejador);

@@ -1,0 +1,4 @@
+// The handlers of the mail download panel's markup: start, stop and clear.
+_porId('btnIniciar').addEventListener('click', () => { iniciarDescarga(); });
+_porId('btnDetener').addEventListener('click', () => { detenerDescarga(); });
+_porId('btnLimpiarTodo').addEventListener('click', () => { limpiarTodoSinBuscar(); });
