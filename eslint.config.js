@@ -8,19 +8,13 @@ const globals = require('globals');
 
 const WEB = path.join(__dirname, 'web');
 
-// The page is one global scope: every script that web/index.html lists sees the top-level
-// names of all the others, and the names they set on window.
-function nombresDeLaPagina() {
-  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+// The names the page gives code outside its modules (web/publicos.js): what a script that hands
+// functions to the page may use besides the browser's.
+function nombresPublicados() {
+  const codigo = fs.readFileSync(path.join(WEB, 'publicos.js'), 'utf8');
   const nombres = {};
-  for (const [, guion] of html.matchAll(/<script src="([^"/][^"]*)"><\/script>/g)) {
-    const codigo = fs.readFileSync(path.join(WEB, guion), 'utf8');
-    const declaracion = /^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:let|var)\s+([A-Za-z_$][\w$]*)|^const\s+([A-Za-z_$][\w$]*)|^window\.([A-Za-z_$][\w$]*)\s*=/gm;
-    for (const m of codigo.matchAll(declaracion)) {
-      if (m[1] || m[2] || m[4]) nombres[m[1] || m[2] || m[4]] = 'writable';
-      else if (!(m[3] in nombres)) nombres[m[3]] = 'readonly';
-    }
-    for (const m of codigo.matchAll(/\bwindow\.([A-Za-z_$][\w$]*)\s*=[^=]/g)) nombres[m[1]] = 'writable';
+  for (const [, bloque] of codigo.matchAll(/^const (?:FUNCIONES|VISTAS) = \{\n([\s\S]*?)\n\};/gm)) {
+    for (const [n] of bloque.matchAll(/\b[A-Za-z_$][\w$]*(?=[,:])/g)) nombres[n] = 'readonly';
   }
   return nombres;
 }
@@ -39,24 +33,23 @@ function guionesQueEvaluanLaPagina() {
   return archivos;
 }
 
-const DE_LA_PAGINA = { ...globals.browser, XLSX: 'readonly', JSZip: 'readonly', ...nombresDeLaPagina() };
+// The page's modules see the browser and the two libraries the page loads before them; each
+// other name is imported.
+const DEL_NAVEGADOR = { ...globals.browser, XLSX: 'readonly', JSZip: 'readonly' };
 
-// The recommended rules, save one that clashes with the page's one global scope: the other
-// scripts' top-level names are declared here as globals, so a script's own declaration of its
-// names is not a redeclaration. Arguments and caught errors may go unused (a callback's shape,
-// an error that only means "not there").
+// The recommended rules. Arguments and caught errors may go unused (a callback's shape, an error
+// that only means "not there").
 const REGLAS = {
   ...js.configs.recommended.rules,
-  'no-redeclare': ['error', { builtinGlobals: false }],
   'no-undef': 'error',
-  'no-unused-vars': ['error', { vars: 'local', args: 'none', caughtErrors: 'none' }],
+  'no-unused-vars': ['error', { vars: 'all', args: 'none', caughtErrors: 'none' }],
 };
 
 module.exports = [
   { ignores: ['build*/**', 'tests/artefactos/**', 'fuzz-*/**'] },
   {
     files: ['web/**/*.js'],
-    languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: DE_LA_PAGINA },
+    languageOptions: { ecmaVersion: 2022, sourceType: 'module', globals: DEL_NAVEGADOR },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
     rules: REGLAS,
   },
@@ -64,10 +57,10 @@ module.exports = [
     files: ['tests/**/*.js', 'bench/**/*.js', 'tools/**/*.js', 'eslint.config.js'],
     languageOptions: { ecmaVersion: 2022, sourceType: 'commonjs', globals: globals.node },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
-    rules: { ...REGLAS, 'no-unused-vars': ['error', { vars: 'all', args: 'none', caughtErrors: 'none' }] },
+    rules: REGLAS,
   },
   {
     files: guionesQueEvaluanLaPagina(),
-    languageOptions: { globals: { ...globals.node, ...DE_LA_PAGINA } },
+    languageOptions: { globals: { ...globals.node, ...DEL_NAVEGADOR, ...nombresPublicados() } },
   },
 ];

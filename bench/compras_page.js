@@ -40,7 +40,7 @@ async function medir(pagina, n) {
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     const t = {};
     const reloj = eval(relojSrc)(t);
-    const capturando = (f) => async () => { _zipCap = []; try { await f(); } finally { _zipCap = null; } };
+    const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     sp('compras');

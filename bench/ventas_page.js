@@ -37,7 +37,7 @@ async function medir(pagina, n) {
     }
     const t = {};
     const reloj = eval(relojSrc)(t);
-    const capturando = (f) => async () => { _zipCap = []; try { await f(); } finally { _zipCap = null; } };
+    const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     // The browser's own reading of the same files, in the same groups, without anything else.

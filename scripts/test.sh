@@ -9,6 +9,7 @@ JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 export VELARIX_BIN="$PWD/$BUILD/velarix"
 export VELARIX_PAGINA="$PWD/$BUILD/generated/pagina.html"
+export VELARIX_PAGINA_PRUEBA="$PWD/$BUILD/generated/pagina_prueba.html"
 mkdir -p tests/artefactos
 
 fallos=()

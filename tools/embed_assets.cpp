@@ -2,9 +2,9 @@
 // C++ source as their bytes, the two images as base64 text (they go into the page as data
 // URLs), plus the assembled page for the page tests. Any failed or short write fails the build.
 //
-// Page assembly: in web/index.html every <link rel="stylesheet" href="X"> and every
-// <script src="X"></script> whose X is a path relative to web/ is replaced by the file's
-// content inline, in the order the tags stand. That file is the one place the order lives.
+// Page assembly: in web/index.html every <link rel="stylesheet" href="X"> whose X is a path
+// relative to web/ is replaced by the file's content inline, and the one <script src="pagina.js">
+// by the page's modules as the build bundled them from web/pagina.js (the bundle is an argument).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +84,9 @@ static std::string incluir(const fs::path& web, std::string html, int nivel = 0)
     return out;
 }
 
-// Replaces relative style sheets and scripts by their inline content.
-static std::string ensamblar(const fs::path& web) {
+// Replaces relative style sheets by their inline content and the page's script by its bundle;
+// any other relative script is an error (the modules reach the page only through the bundle).
+static std::string ensamblar(const fs::path& web, const fs::path& guion) {
     std::string html = incluir(web, leer(web / "index.html"));
     std::string out;
     size_t pos = 0;
@@ -106,7 +107,9 @@ static std::string ensamblar(const fs::path& web) {
             std::string src = atributo(etiqueta, "src");
             const std::string cierre = "</script>";
             if (es_relativa(src) && html.compare(b + 1, cierre.size(), cierre) == 0) {
-                std::string codigo = leer(web / src);
+                if (src != "pagina.js")
+                    throw std::runtime_error("guion suelto en la pagina: " + src);
+                std::string codigo = leer(guion);
                 if (codigo.find("</script") != std::string::npos)
                     throw std::runtime_error(src + " contiene </script");
                 out.append(html, pos, a - pos);
@@ -168,15 +171,28 @@ static void escribir(const fs::path& p, const std::string& contenido) {
 static std::string opcional(const fs::path& p) { return fs::exists(p) ? leer(p) : std::string(); }
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "uso: embed_assets WEB NODE_MODULES SALIDA.cpp PAGINA.html\n";
+    // "--pagina WEB GUION.js PAGINA.html" assembles only a page (the page tests' one, whose
+    // bundle also hands them the modules).
+    if (argc == 5 && std::string(argv[1]) == "--pagina") {
+        try {
+            escribir(argv[4], ensamblar(argv[2], argv[3]));
+        } catch (const std::exception& e) {
+            std::cerr << "embed_assets: " << e.what() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (argc != 6) {
+        std::cerr << "uso: embed_assets WEB GUION.js NODE_MODULES SALIDA.cpp PAGINA.html\n"
+                     "     embed_assets --pagina WEB GUION.js PAGINA.html\n";
         return 2;
     }
     try {
-        fs::path web = argv[1], nm = argv[2];
-        std::string pagina = ensamblar(web);
-        fs::create_directories(fs::path(argv[3]).parent_path());
-        escribir(argv[4], pagina);
+        const fs::path web = argv[1], guion = argv[2], nm = argv[3];
+        const fs::path salida_cpp = argv[4], salida_pagina = argv[5];
+        std::string pagina = ensamblar(web, guion);
+        fs::create_directories(salida_cpp.parent_path());
+        escribir(salida_pagina, pagina);
 
         struct Lib {
             std::string ruta, tipo;
@@ -210,7 +226,7 @@ int main(int argc, char** argv) {
               << "},\n";
         o << "    };\n    return v;\n}\n\n}  // namespace velarix\n";
 
-        escribir(argv[3], o.str());
+        escribir(salida_cpp, o.str());
     } catch (const std::exception& e) {
         std::cerr << "embed_assets: " << e.what() << "\n";
         return 1;

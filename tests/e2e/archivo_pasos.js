@@ -134,7 +134,7 @@ async function conMesEnPagina({ nombre, venta }, cuerpo) {
     await anotarAvisos(pagina);
     await pagina.evaluate(([n, v]) => {
       _perfiles.p1 = { nombre: n, nit: '06149999999999', nrc: '9999', sucursales: [] };
-      _perfilActivoKey = 'p1';
+      ponerPerfilActivoKey('p1');
       _savePerfiles();
       ventasDocs.push(v);
     }, [nombre, venta]);

@@ -177,7 +177,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     await anotarAvisos(pagina);
     await pagina.evaluate((nombre) => {
       _perfiles.p1 = { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] };
-      _perfilActivoKey = 'p1';
+      ponerPerfilActivoKey('p1');
       _savePerfiles();
     }, CONTRIB);
     await pagina.evaluate(() => sp('compras', null));

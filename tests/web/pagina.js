@@ -3,9 +3,10 @@
 //   const { cargarPagina } = require('../web/pagina');
 //   const { window } = await cargarPagina({ fetch: async (url, op) => respuesta });
 //
-// The page is the one the build assembles from web/ (VELARIX_PAGINA, else build/generated/pagina.html),
-// as it stands before the engine fills the month selectors: the page fills them itself on
-// loading. "/lib/..." scripts are served from node_modules. WebCrypto, TextEncoder and a fetch stand-in are provided before any script runs.
+// The page is the one the build assembles from web/ for these tests (VELARIX_PAGINA_PRUEBA, else
+// build/generated/pagina_prueba.html): the served page, whose bundle also hands the tests every
+// module, as it stands before the engine fills the month selectors (the page fills them itself
+// on loading). `importar(ruta)` answers a module of web/ by its path there ('books/anexo3.js'). "/lib/..." scripts are served from node_modules. WebCrypto, TextEncoder and a fetch stand-in are provided before any script runs.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -19,7 +20,7 @@ const abiertas = [];
 after(() => { for (const w of abiertas.splice(0)) w.close(); });
 
 const RAIZ = path.resolve(__dirname, '..', '..');
-const PAGINA = process.env.VELARIX_PAGINA || path.join(RAIZ, 'build', 'generated', 'pagina.html');
+const PAGINA = process.env.VELARIX_PAGINA_PRUEBA || path.join(RAIZ, 'build', 'generated', 'pagina_prueba.html');
 const LIBS = {
   '/lib/xlsx-js-style.js': 'node_modules/xlsx-js-style/dist/xlsx.min.js',
   '/lib/jszip.js': 'node_modules/jszip/dist/jszip.min.js',
@@ -65,7 +66,15 @@ async function cargarPagina(opciones = {}) {
     if (dom.window.document.readyState === 'complete') listo();
     else dom.window.addEventListener('load', () => listo());
   });
-  return { dom, window: dom.window, document: dom.window.document, errores };
+  return { dom, window: dom.window, document: dom.window.document, errores, importar: (ruta) => importar(dom.window, ruta) };
+}
+
+// The module web/<ruta> of a page loaded here ('books/anexo3.js'): its exported names, read-only;
+// a test hands in its stand-ins through the setters a module exports for them.
+function importar(window, ruta) {
+  const m = window.__modulos && window.__modulos[ruta];
+  if (!m) throw new Error('la página no tiene el módulo ' + ruta);
+  return m;
 }
 
 // jsdom lays nothing out: gives a windowed table's body and the boxes around it the positions
@@ -85,4 +94,4 @@ function espaciosTabla(cuerpo) {
   return Array.from(cuerpo.rows).filter((tr) => tr.className === 'fila-espacio').map((tr) => parseFloat(tr.cells[0].style.height));
 }
 
-module.exports = { cargarPagina, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };
+module.exports = { cargarPagina, importar, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };

@@ -3,17 +3,36 @@
 // printed by the engine, a copy of the books per branch, the source documents and the work
 // state) and the one "guardar" request, then the report and a silent backup.
 
+import { _callarAvisos, velarixNotify } from '../shell/avisos.js';
+import { _mesNombre, _postJson } from '../shell/helpers.js';
+import { _icono, _nodo, _porId } from '../shell/nodos.js';
+import { _folioActual, _sucFiltroLibro, ponerFolioActual, ponerSucFiltroLibro } from '../shell/estado.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
+import { _librosPeriodo, _paneles, _selectoresPeriodo } from '../shell/paneles.js';
+import {
+  _archApi, _archB64, _archBaseNombre, _archCarpetasDe, _archNitDigitos, _archTraerDoc, _srvCaido,
+} from '../shell/archivo_comun.js';
+import { _hayArchivoDePeriodos } from '../shell/perfiles.js';
+import { sucursalesActivas } from '../shell/sucursales.js';
+import { _idxVigenteEn, _listaServidor, _serverIdx } from '../documents/bandeja.js';
+import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
+import { _libroPrintHTMLPorPartes } from '../books/impresion.js';
+import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js';
+import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
+import { _archRenderPanel } from './explorador.js';
+import { _respAuto } from './respaldo.js';
+
 // Items the store writes from one request; the rest are left out.
 const _ARCH_MAX_ITEMS = 1200;
 
 // The engine answered that it has no browser to print the PDF books with.
-let _pdfSinNavegador = false;
+export let _pdfSinNavegador = false;
 
 // With the archive in the page, a change of taxpayer can promise that archived work stays.
 _hayArchivoDePeriodos('Lo que ya archivó no se toca: sigue guardado en Archivos.');
 
 // The archive offers under the books belong to the taxpayer and the month they were made for.
-function _archQuitarOfertas() {
+export function _archQuitarOfertas() {
   for (const { mes } of _paneles('libro')) {
     const el = _porId('archBtn_' + mes);
     if (el) el.remove();
@@ -30,7 +49,7 @@ function _archMesNombre(mes) {
 // a book is generated.
 _alRedibujar(['libro-generado'], (idMes, idAnio) => { _archBotonEn(idMes, idAnio); });
 
-function _archBotonEn(idMes, idAnio) {
+export function _archBotonEn(idMes, idAnio) {
   const selMes = _porId(idMes);
   const selAnio = _porId(idAnio);
   if (!selMes || !selAnio || !selMes.value || !selAnio.value) return;
@@ -93,7 +112,7 @@ function _archSucursales() {
   }
 }
 
-async function archivarPeriodo(mes, anio) {
+export async function archivarPeriodo(mes, anio) {
   const c = getClienteActivo();
   const nombre = c && c.nombre ? String(c.nombre) : '';
   if (!nombre || nombre === 'CLIENTE') {
@@ -245,7 +264,7 @@ function _archFijarSelectores(mes, anio) {
 // Workbooks and annex files of the period, from the panels' exporters, notices silenced until
 // every workbook has been written. The files that could not be made are added to `fallos`
 // when it is given.
-async function _archRecolectar(mes, anio, fallos) {
+export async function _archRecolectar(mes, anio, fallos) {
   const restaurar = _archFijarSelectores(mes, anio);
   const alertaPrevia = window.alert;
   try {
@@ -262,7 +281,7 @@ async function _archRecolectar(mes, anio, fallos) {
 }
 
 // The three books printed to PDF by the engine, in book order.
-async function _archLibrosPDF(mes, anio) {
+export async function _archLibrosPDF(mes, anio) {
   const restaurar = _archFijarSelectores(mes, anio);
   const libros = _librosPeriodo('archivo');
   const conts = libros.map((l) => _porId(l.salida));
@@ -353,7 +372,7 @@ function _archVentaEnMotor(d, lista) {
 // The period's source documents, each under every kind that counts it: the files held in
 // memory first, then those fetched from the engine's download or from the archive, one record
 // at a time.
-async function _archDocumentos(mes, anio) {
+export async function _archDocumentos(mes, anio) {
   const items = [];
   const vistos = new Set();
   const cola = [];
@@ -488,7 +507,7 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
 
 // `nit`: the taxpayer's NIT digits, as the question was asked for; the active taxpayer's when
 // not given.
-async function _archEjecutar(contrib, mes, anio, nit) {
+export async function _archEjecutar(contrib, mes, anio, nit) {
   if (nit === undefined) nit = _archNitDigitos(getClienteActivo());
   velarixNotify('Preparando el archivo del período…', 'info');
   const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;

@@ -3,8 +3,27 @@
 // deleting a month, reopening a month into the registers, and the backup buttons.
 // Every name from the archive goes in as text and reaches its action as a bound value.
 
-let _expRuta = [];
-let _expArbol = { arbol: [] };
+import { velarixNotify } from '../shell/avisos.js';
+import { _bytesBase64, dlBRaw } from '../shell/helpers.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _perfilActivoKey, _perfiles, ponerDocs, ponerPerfilActivoKey, ponerVentasDocs } from '../shell/estado.js';
+import { _contar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
+import { _selectoresPeriodo } from '../shell/paneles.js';
+import { _archApi, _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
+import { _marcarDialogo } from '../shell/dialogos.js';
+import { _regenerarSalidas, _renderHeaderContribLabel, _savePerfiles } from '../shell/perfiles.js';
+import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
+import { actualizarMetricasLocal } from '../documents/bandeja.js';
+import { _sucRefrescarSelectores } from '../books/periodo.js';
+import { renderCompras } from '../books/compras_registro.js';
+import { actualizarSummVentas, renderVentas } from '../books/ventas_registro.js';
+import { _archQuitarOfertas } from './archivar.js';
+import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
+import { _actualizarBotonVentas } from '../authority/directorio.js';
+import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
+
+export let _expRuta = [];
+export let _expArbol = { arbol: [] };
 
 const _EXP_CLAVES = ['contribuyente', 'anio', 'mes', 'sub', 'sub2'];
 
@@ -13,11 +32,11 @@ const _EXP_REDIBUJAR = [renderCompras, renderVentas, actualizarSummVentas, actua
   _sucRefrescarSelectores];
 
 // Redraws every view of the registers, each on its own.
-function _expRedibujar() {
+export function _expRedibujar() {
   for (const f of _EXP_REDIBUJAR) _llamar(f);
 }
 
-function abrirExplorador() {
+export function abrirExplorador() {
   let m = _porId('expModal');
   if (!m) {
     m = _nodo('div', {
@@ -35,7 +54,7 @@ function abrirExplorador() {
   _expCargar();
 }
 
-function cerrarExplorador() {
+export function cerrarExplorador() {
   const m = _porId('expModal');
   if (m) m.style.display = 'none';
 }
@@ -49,7 +68,7 @@ function _expCaja(texto, color) {
   }));
 }
 
-async function _expCargar() {
+export async function _expCargar() {
   _expCaja('Cargando…');
   try {
     const j = await _archApi({ accion: 'arbol' });
@@ -70,7 +89,7 @@ function _expBuscar(lista, clave, nombre) {
 }
 
 // The items of the current level, from the listing held.
-function _expContenido() {
+export function _expContenido() {
   const r = _expRuta;
   const arbol = _expArbol && Array.isArray(_expArbol.arbol) ? _expArbol.arbol : [];
   const carpeta = (nombre, icono, detalle, args, borrable) => ({ tipo: 'carpeta', nombre, icono, detalle, args, borrable: !!borrable });
@@ -117,7 +136,7 @@ function _expContenido() {
   return (h.archivos || []).map((f) => archivo(f, { ...base, sub: r[3], sub2: r[4], nombre: f.nombre }));
 }
 
-function _expIconoArchivo(nom) {
+export function _expIconoArchivo(nom) {
   const n = String(nom || '').toLowerCase();
   if (n.endsWith('.pdf')) return { icono: 'ti-file-type-pdf', color: '#a02020' };
   if (n.endsWith('.xlsx') || n.endsWith('.xls')) return { icono: 'ti-file-spreadsheet', color: '#157347' };
@@ -126,7 +145,7 @@ function _expIconoArchivo(nom) {
   return { icono: 'ti-file', color: '#666' };
 }
 
-function _archTam(b) {
+export function _archTam(b) {
   if (b < 1024) return b + ' B';
   if (b < 1048576) return (b / 1024).toFixed(0) + ' KB';
   return (b / 1048576).toFixed(1) + ' MB';
@@ -223,7 +242,7 @@ function _expPie(n) {
   ]);
 }
 
-function _expPintar() {
+export function _expPintar() {
   const m = _porId('expModal');
   if (!m) return;
   const items = _expContenido();
@@ -238,17 +257,17 @@ function _expPintar() {
   lista.scrollTop = 0;
 }
 
-function _expEntrar(nombre) {
+export function _expEntrar(nombre) {
   _expRuta.push(nombre);
   _expPintar();
 }
 
-function _expIr(n) {
+export function _expIr(n) {
   _expRuta = _expRuta.slice(0, Math.max(0, n));
   _expPintar();
 }
 
-function _archRenderPanel() {
+export function _archRenderPanel() {
   try {
     const m = _porId('expModal');
     if (m && m.style.display !== 'none') _expCargar();
@@ -265,7 +284,7 @@ function _archNombreZip(args) {
   return partes.join('_').substring(0, 110) + '.zip';
 }
 
-async function _archBajar(args) {
+export async function _archBajar(args) {
   velarixNotify('Preparando la descarga…', 'info');
   try {
     const j = await _archApi(args || {}, '/api/archivo-zip');
@@ -287,7 +306,7 @@ function _archNumeroMes(nombre) {
   return m ? parseInt(m[0], 10) : null;
 }
 
-async function _archBorrar(args) {
+export async function _archBorrar(args) {
   if (!confirm('¿Borrar del archivo el período ' + args.mes + ' ' + args.anio + ' de ' + args.contribuyente + '?\n\n' +
     'Se elimina de esta computadora y no se puede deshacer.')) return false;
   try {
@@ -304,7 +323,7 @@ async function _archBorrar(args) {
   return true;
 }
 
-function _expBorrar(args) {
+export function _expBorrar(args) {
   const hecho = _archBorrar(args);
   setTimeout(() => { if (_porId('expModal') && _porId('expModal').style.display !== 'none') _expCargar(); }, 600);
   return hecho;
@@ -324,7 +343,7 @@ function _expTextoAbrir(nombre, args, nC, nV, cargados, nit) {
   return l.join('\n');
 }
 
-async function _expAbrirPeriodo(args) {
+export async function _expAbrirPeriodo(args) {
   let j;
   try {
     j = await _archApi({ accion: 'sesion', contribuyente: args.contribuyente, anio: args.anio, mes: args.mes });

@@ -4,6 +4,12 @@
 // travel, which open for this user on this computer alone: a restore here gives the accounts
 // back usable, one elsewhere asks for their secrets again.
 
+import { velarixNotify } from '../shell/avisos.js';
+import { _bytesBase64, _postJson, dlBRaw } from '../shell/helpers.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _alCargar } from '../shell/inicio.js';
+import { _archTam } from './explorador.js';
+
 // The local-storage keys of this page that a restore may write back; "dte_folio_" is a prefix
 // (one folio per taxpayer and book).
 const _RESP_CLAVES = ['dte_perfiles', 'dte_perfil_activo', 'dte_access_hash', 'dte_logo', 'dte_cuentas',
@@ -19,7 +25,7 @@ function _respProtegido(v) {
 }
 
 // Every local-storage key with its text; the saved mail accounts keep only protected secrets.
-function _respConfig() {
+export function _respConfig() {
   const conf = {};
   try {
     for (let i = 0; i < localStorage.length; i++) {
@@ -40,7 +46,7 @@ function _respConfig() {
   return conf;
 }
 
-async function _respApi(d) {
+export async function _respApi(d) {
   const r = await _postJson('/api/respaldo', d || {});
   return JSON.parse(await r.text());
 }
@@ -51,7 +57,7 @@ function _respNombreDescarga(fecha) {
   return 'Velarix_Respaldo_' + f.getFullYear() + '-' + dos(f.getMonth() + 1) + '-' + dos(f.getDate()) + '.zip';
 }
 
-async function _respDescargar() {
+export async function _respDescargar() {
   velarixNotify('Preparando la copia de seguridad…', 'info');
   try {
     const j = await _respApi({ accion: 'crear', configuracion: _respConfig() });
@@ -71,7 +77,7 @@ async function _respDescargar() {
 }
 
 // Silent while it works; a backup that could not be saved is said, since none was made.
-function _respAuto() {
+export function _respAuto() {
   try {
     _respApi({ accion: 'auto', configuracion: _respConfig() })
       .then((j) => {
@@ -193,7 +199,7 @@ function _respLeerArchivo(f) {
   });
 }
 
-async function _respRestaurar(input) {
+export async function _respRestaurar(input) {
   const f = input && input.files && input.files[0];
   if (!f) return;
   if (!confirm('¿Restaurar desde esta copia de seguridad?\n\nArchivo: ' + f.name + '\n\n' +
@@ -266,7 +272,7 @@ function _respRecargar() {
 
 // The copies kept on this computer, shown in the explorer's list: name, size and date, with
 // a button that shows their folder.
-async function _respListar() {
+export async function _respListar() {
   const lista = _porId('expLista');
   if (!lista) return;
   let j;

@@ -3,6 +3,17 @@
 // period in its data folder, apart from the archive, and the next start offers each copy back
 // or lets the user discard it. Archiving stays the user's own act.
 
+import { velarixNotify } from '../shell/avisos.js';
+import { MESES } from '../shell/helpers.js';
+import { _nodo, _porId } from '../shell/nodos.js';
+import { _perfiles, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
+import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
+import { _selectoresPeriodo } from '../shell/paneles.js';
+import { _srvCaido } from '../shell/archivo_comun.js';
+import { _periodoMasFrecuente, _ponerPeriodo } from '../shell/periodo_auto.js';
+import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
+import { _expRedibujar } from './explorador.js';
+
 // Quiet time after a change before the registers are written.
 const _TRAB_ESPERA_MS = 1000;
 // How often the lists are looked at for changes that no event announced (a load that ends

@@ -2,7 +2,24 @@
 // box, the batch sender, the inbox flow, the result report, the problem documents window and
 // the manual look-up of a typed code and date.
 
-let _mhFallosGuardados = [];
+import { velarixNotify } from '../shell/avisos.js';
+import { _postJson, esParaLibro, estaAnulado, fmt } from '../shell/helpers.js';
+import { _dinSuma } from '../shell/dinero.js';
+import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
+import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import {
+  _actualizarBotonVentas, _altoLista, _bandejaLista, _provPendientes, _ventaPropiaPendiente, aprenderReceptorDeDocs,
+  dirProvCompletar, limpiarReceptoresConocidos, marcarVentasPropias,
+} from './directorio.js';
+import { _mhDepurarReceptor, depurarPorReceptoresConocidos, identificarProveedores } from './reglas_receptor.js';
+import { _codGenConGuiones } from './verificacion.js';
+import { _mhDiag, _qrLeidos, _sinLectorQR } from './ingreso_pdf.js';
+
+export let _mhFallosGuardados = [];
 
 const _MSG_SIN_CONEXION_MH = 'No se pudo conectar con el Ministerio de Hacienda.';
 
@@ -16,11 +33,11 @@ function _mhDetenerLote() {
   if (b) { b.disabled = true; b.textContent = 'Deteniendo…'; }
 }
 
-function _mhDetencionPedida() {
+export function _mhDetencionPedida() {
   return _mhDetenido;
 }
 
-function _mhBarra(actual, total, texto) {
+export function _mhBarra(actual, total, texto) {
   let caja = _porId('mhProgreso');
   // A box that was closed (or never shown) starts a new batch, with no stop pending.
   if (!caja || caja.style.display === 'none') _mhDetenido = false;
@@ -48,12 +65,12 @@ function _mhBarra(actual, total, texto) {
   ].forEach((n) => caja.appendChild(n));
 }
 
-function _mhBarraCerrar() {
+export function _mhBarraCerrar() {
   const caja = _porId('mhProgreso');
   if (caja) caja.style.display = 'none';
 }
 
-function _esperar(ms) {
+export function _esperar(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
 
@@ -67,7 +84,7 @@ function _noConsultado(nombre) {
 
 // One request per group of 4, one after the other: the engine then queries the files of a
 // group one by one with its own pauses; parallel bursts are what the authority refuses.
-async function _mhLote(archivos, conBarra) {
+export async function _mhLote(archivos, conBarra) {
   const lista = archivos || [];
   const resultados = [];
   for (let i = 0; i < lista.length; i += 4) {
@@ -92,7 +109,7 @@ async function _mhLote(archivos, conBarra) {
   return resultados;
 }
 
-function _mhConsultarLote(archivos, cb, conBarra) {
+export function _mhConsultarLote(archivos, cb, conBarra) {
   return _mhLote(archivos, conBarra).then((r) => { if (typeof cb === 'function') cb(r); return r; });
 }
 
@@ -141,7 +158,7 @@ function _fusionarCompletado(d, res) {
 }
 
 // The cleaning of supplier names after a completion; the number of names cleared.
-function _mhLimpiarTrasCompletar(nuevos) {
+export function _mhLimpiarTrasCompletar(nuevos) {
   try { aprenderReceptorDeDocs(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
   let limp = _mhDepurarReceptor(nuevos);
   try { limp += depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
@@ -150,7 +167,7 @@ function _mhLimpiarTrasCompletar(nuevos) {
   return limp;
 }
 
-async function completarDesdeMH() {
+export async function completarDesdeMH() {
   const bandeja = _bandejaLista();
   if (!bandeja.length) { alert('La bandeja está vacía. Descargue primero los correos.'); return; }
   const pendientes = bandeja.filter((d) => d && !d.tieneJSON && d.tienePDF && !d.origenMH);
@@ -232,7 +249,7 @@ function _filaInforme(color, signo, texto, numero) {
   ]);
 }
 
-function _cajaAviso(fondo, hijos) {
+export function _cajaAviso(fondo, hijos) {
   return _nodo('div', { style: 'background:' + fondo + ';border-radius:6px;padding:8px 10px;margin:8px 0' }, hijos);
 }
 
@@ -271,7 +288,7 @@ function _bloqueFallo(f, conCopia) {
   return _nodo('div', { className: 'mhFallo', style: 'border:1px solid #f0d0d0;border-radius:6px;padding:6px 8px;margin-bottom:5px' }, hijos);
 }
 
-function _mhInforme(total, ok, dup, fallos, limpiados) {
+export function _mhInforme(total, ok, dup, fallos, limpiados) {
   _mhFallosGuardados = Array.isArray(fallos) ? fallos.slice() : [];
   _actualizarBotonFallos();
   const lista = _mhFallosGuardados;
@@ -330,7 +347,7 @@ function _mhInforme(total, ok, dup, fallos, limpiados) {
   ]));
 }
 
-function _verDiagnostico() {
+export function _verDiagnostico() {
   const diag = _mhDiag;
   if (!diag) return;
   const c = _abrirValContenido();
@@ -364,7 +381,7 @@ function _sinProveedor() {
   return _docsCompras().filter((d) => d && !String(d.proveedor || '').trim() && !d.esAnticipo && !estaAnulado(d) && !_ventaPropiaPendiente(d));
 }
 
-function verDocumentosConProblema() {
+export function verDocumentosConProblema() {
   const f = _mhFallosGuardados || [];
   const sinProv = _sinProveedor();
   const c = _abrirValContenido();
@@ -396,7 +413,7 @@ function verDocumentosConProblema() {
   c.appendChild(_nodo('div', { style: 'text-align:right;margin-top:8px' }, [_nodo('button', { className: 'btn', text: 'Cerrar', onclick: () => { cerrarVal(); } })]));
 }
 
-function _contarProblemas() {
+export function _contarProblemas() {
   let n = (_mhFallosGuardados || []).length;
   try { n += _sinProveedor().length; } catch (e) { console.error(e); /* the failures alone */ }
   return n;
@@ -404,7 +421,7 @@ function _contarProblemas() {
 
 _alRedibujar(['registros', 'bandeja-dibujada'], () => { _actualizarBotonFallos(); });
 
-function _actualizarBotonFallos() {
+export function _actualizarBotonFallos() {
   try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }
   _actualizarBotonSucursales();
   try {
@@ -419,7 +436,7 @@ function _actualizarBotonFallos() {
   } catch (e) { console.error(e); /* optional button */ }
 }
 
-function _mhFormatearCod(inp) {
+export function _mhFormatearCod(inp) {
   if (!inp) return;
   const h = String(inp.value || '').toUpperCase().replace(/[^0-9A-F]/g, '').slice(0, 32);
   let v = '';
@@ -431,7 +448,7 @@ function _mhFormatearCod(inp) {
   inp.style.borderColor = h.length === 32 ? '#66bb6a' : '#ccd3de';
 }
 
-async function _mhConsultaManual() {
+export async function _mhConsultaManual() {
   const campoCod = _porId('mhCod');
   const campoFec = _porId('mhFec');
   const c = campoCod ? String(campoCod.value || '') : '';

@@ -4,6 +4,15 @@
 // not come from an official JSON, and the purchases that turned out to be the taxpayer's own
 // sales.
 
+import { estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinSuma } from '../shell/dinero.js';
+import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _perfilActivoKey, _perfiles, bandejaCorreo } from '../shell/estado.js';
+import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
+import { _dteSobre } from '../documents/lector_dte.js';
+import { actualizarMetricasLocal } from '../documents/bandeja.js';
+
 const _DIR_PROV_KEY = 'dte_proveedores';
 const _RECEPTORES_KEY = 'dte_receptores';
 
@@ -20,11 +29,11 @@ function _guardarObjeto(clave, v) {
   try { localStorage.setItem(clave, JSON.stringify(v)); } catch (e) { console.error(e); /* a full storage keeps the values in hand */ }
 }
 
-function _bandejaLista() {
+export function _bandejaLista() {
   return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
-function _perfilActivoDir() {
+export function _perfilActivoDir() {
   try {
     const p = _perfiles && _perfilActivoKey ? _perfiles[_perfilActivoKey] : null;
     return p && typeof p === 'object' ? p : null;
@@ -35,29 +44,29 @@ function _perfilActivoDir() {
 
 // ---- receiver names ----
 
-function _receptoresCargar() {
+export function _receptoresCargar() {
   return _leerObjetoGuardado(_RECEPTORES_KEY);
 }
 
-function _recClave(docRec) {
+export function _recClave(docRec) {
   const d = String(docRec === undefined || docRec === null ? '' : docRec).replace(/\D/g, '');
   return d || '_GENERAL_';
 }
 
-function _receptorNorm(v) {
+export function _receptorNorm(v) {
   if (v === undefined || v === null) return '';
   return String(v).toUpperCase().replace(/[.,]/g, '').replace(/\s+/g, ' ').trim();
 }
 
 // Equal, or the shorter at least 12 characters long and the beginning of the longer.
-function _nombresParecidos(a, b) {
+export function _nombresParecidos(a, b) {
   if (a === b) return true;
   const corto = a.length <= b.length ? a : b;
   const largo = a.length <= b.length ? b : a;
   return corto.length >= 12 && largo.indexOf(corto) === 0;
 }
 
-function receptorMarcar(nombre, docRec) {
+export function receptorMarcar(nombre, docRec) {
   const n = _receptorNorm(nombre);
   if (n.length < 4) return;
   const k = _recClave(docRec);
@@ -69,7 +78,7 @@ function receptorMarcar(nombre, docRec) {
   _guardarObjeto(_RECEPTORES_KEY, todo);
 }
 
-function esNombreReceptor(nombre, docRec) {
+export function esNombreReceptor(nombre, docRec) {
   const n = _receptorNorm(nombre);
   if (n.length < 4) return false;
   const k = _recClave(docRec);
@@ -79,7 +88,7 @@ function esNombreReceptor(nombre, docRec) {
   return lista.some((r) => typeof r === 'string' && _nombresParecidos(r, n));
 }
 
-function limpiarReceptoresConocidos(lista) {
+export function limpiarReceptoresConocidos(lista) {
   let ctr = '';
   try { ctr = _docContribuyente(); } catch (e) { ctr = ''; }
   let n = 0;
@@ -98,7 +107,7 @@ function limpiarReceptoresConocidos(lista) {
   return n;
 }
 
-function aprenderReceptorDeDocs(lista) {
+export function aprenderReceptorDeDocs(lista) {
   let ctr = null;
   (lista || []).forEach((d) => {
     try {
@@ -119,7 +128,7 @@ function aprenderReceptorDeDocs(lista) {
   } catch (e) { console.error(e); /* no profile */ }
 }
 
-function _receptoresDistintos(lista) {
+export function _receptoresDistintos(lista) {
   const claves = new Set();
   (lista === undefined ? _docsCompras() : lista || []).forEach((d) => {
     if (!d || esEmitidoPorContribuyente(d)) return;
@@ -130,7 +139,7 @@ function _receptoresDistintos(lista) {
   return claves.size;
 }
 
-function _docContribuyente() {
+export function _docContribuyente() {
   try {
     if (_receptoresDistintos(_docsCompras()) > 1) return '';
   } catch (e) { console.error(e); /* the next step */ }
@@ -147,19 +156,19 @@ function _docContribuyente() {
 
 // ---- supplier directory ----
 
-function _dirProvCargar() {
+export function _dirProvCargar() {
   return _leerObjetoGuardado(_DIR_PROV_KEY);
 }
 
-function _dirProvGuardar(d) {
+export function _dirProvGuardar(d) {
   _guardarObjeto(_DIR_PROV_KEY, d);
 }
 
-function _nitClave(v) {
+export function _nitClave(v) {
   return String(v === undefined || v === null ? '' : v).replace(/\D/g, '');
 }
 
-function dirProvAprender(lista) {
+export function dirProvAprender(lista) {
   const dir = _dirProvCargar();
   let nuevos = 0;
   (lista || []).forEach((d) => {
@@ -174,7 +183,7 @@ function dirProvAprender(lista) {
   if (nuevos) _dirProvGuardar(dir);
 }
 
-function dirProvCompletar(lista) {
+export function dirProvCompletar(lista) {
   const dir = _dirProvCargar();
   (lista || []).forEach((d) => {
     if (!d || String(d.proveedor || '').trim() || esEmitidoPorContribuyente(d)) return;
@@ -188,7 +197,7 @@ function dirProvCompletar(lista) {
   });
 }
 
-function dirProvRecordar(nit, nombre, nrc) {
+export function dirProvRecordar(nit, nombre, nrc) {
   const k = _nitClave(nit);
   const nom = String(nombre || '').trim();
   if (k.length < 8 || nom.length < 3) return;
@@ -216,12 +225,12 @@ function dirProvRecordar(nit, nombre, nrc) {
 // ---- groups and possible sales ----
 
 // The supplier name comes from an official JSON: the issuer wrote it.
-function _provDeJSONOficial(d) {
+export function _provDeJSONOficial(d) {
   return !!String(d.proveedor || '').trim() && !d.provDesdePDF && !d.provPendiente && !d.provIncompleto &&
     !d.provDesdeDirectorio && !d.provConfirmado && !d.origenMH;
 }
 
-function _provPendientes(enBandeja) {
+export function _provPendientes(enBandeja) {
   const fuente = enBandeja ? _bandejaLista() : _docsCompras();
   const grupos = new Map();
   let sinNit = 0;
@@ -254,17 +263,17 @@ function _provPendientes(enBandeja) {
 }
 
 // A document the taxpayer issued that the user has not chosen to keep in Compras.
-function _ventaPropiaPendiente(d) {
+export function _ventaPropiaPendiente(d) {
   return !!d && !!d.emisorPropio && !d.provConfirmado;
 }
 
 // An own sale stays one whatever fills its supplier name, until "Dejarlos en Compras"; a
 // document whose name was only found to be the receiver's is one while it has no name.
-function _esPosibleVenta(d) {
+export function _esPosibleVenta(d) {
   return _ventaPropiaPendiente(d) || (!!d && !!d.provEraReceptor && !String(d.proveedor || '').trim());
 }
 
-function _posiblesVentas() {
+export function _posiblesVentas() {
   return _docsCompras().filter(_esPosibleVenta);
 }
 
@@ -282,7 +291,7 @@ const _TIPOS_EMISOR_AJENO = ['07', '09', '14'];
 
 // Whether the active taxpayer issued the document: the issuer's NIT, or its NRC, has the
 // taxpayer's digits. Such a document is a sale of the taxpayer's, never a purchase.
-function esEmitidoPorContribuyente(d) {
+export function esEmitidoPorContribuyente(d) {
   if (!d) return false;
   return !!d.emisorPropio || _emitidoSegunPerfil(d);
 }
@@ -330,14 +339,14 @@ function _idsReceptor(d) {
 // Whether a purchase is addressed to another taxpayer: its receiver carries a NIT, DUI or NRC
 // that can be compared with the active profile's and none of its numbers is the profile's. A
 // receiver number of a kind the profile does not hold proves nothing either way.
-function esDeOtroContribuyente(d) {
+export function esDeOtroContribuyente(d) {
   if (!d || d.esSujetoExcluido || String(d.tipoDte || '') === '14') return false;
   return _sonDeOtroContribuyente(_idsReceptor(d));
 }
 
 // Whether identification numbers {k, c} name someone other than the active taxpayer: one of them
 // can be compared with the profile's (same kind) and none of them is the profile's.
-function _sonDeOtroContribuyente(ids) {
+export function _sonDeOtroContribuyente(ids) {
   const p = _perfilActivoDir();
   if (!p) return false;
   const propios = [];
@@ -351,7 +360,7 @@ function _sonDeOtroContribuyente(ids) {
 }
 
 // The issuer's identification numbers of a sale, as digits with their kind.
-function _idsEmisorVenta(v) {
+export function _idsEmisorVenta(v) {
   const ids = [];
   const nit = _nitClave(v.nitEmi);
   if (_claseIdentificacion(nit)) ids.push({ k: nit, c: _claseIdentificacion(nit) });
@@ -362,7 +371,7 @@ function _idsEmisorVenta(v) {
 
 // The active taxpayer as a choice about another taxpayer's document is kept for: its NIT and
 // NRC digits. A choice made under one profile does not hold under another.
-function _claveContribuyente() {
+export function _claveContribuyente() {
   const ids = _digitosContribuyente();
   return ids ? ids.nit + '/' + ids.nrc : '';
 }
@@ -370,14 +379,14 @@ function _claveContribuyente() {
 // A purchase addressed to another taxpayer that the user has not chosen to keep under the
 // active profile: it stays out of the book, its annexes and the settlement, as an own sale does.
 // The taxpayer's own documents are addressed to its customers and are judged as own sales.
-function _compraAjenaPendiente(d) {
+export function _compraAjenaPendiente(d) {
   if (!d || d.emisorPropio || estaAnulado(d)) return false;
   if (d.receptorAceptado && d.receptorAceptado === _claveContribuyente()) return false;
   return esDeOtroContribuyente(d) && !_emitidoSegunPerfil(d);
 }
 
 // Whether a purchase-side document waits outside every figure for the user's choice.
-function _apartadoDeCompras(d) {
+export function _apartadoDeCompras(d) {
   return _esPosibleVenta(d) || _compraAjenaPendiente(d);
 }
 
@@ -389,7 +398,7 @@ function _comprasAjenas() {
 // set aside in `provApartado` (so that "Dejarlos en Compras" can give it back) and the record
 // stays out of the book, its annex and the settlement until the user chooses. A record the user
 // chose to keep (`provConfirmado`) is left alone. Returns how many records it marked.
-function marcarVentasPropias(lista) {
+export function marcarVentasPropias(lista) {
   let n = 0;
   (lista || []).forEach((d) => {
     if (!d || d.provConfirmado || !esEmitidoPorContribuyente(d)) return;
@@ -463,7 +472,7 @@ function _dejarPosiblesVentas() {
 _alRedibujar(['registros', 'perfil'], () => { _actualizarBotonVentas(); });
 
 // A button of the register that shows how many documents wait for a choice, hidden at none.
-function _botonConCuenta(idBoton, idCuenta, n) {
+export function _botonConCuenta(idBoton, idCuenta, n) {
   const b = _porId(idBoton);
   if (!b) return;
   b.style.display = n > 0 ? '' : 'none';
@@ -473,7 +482,7 @@ function _botonConCuenta(idBoton, idCuenta, n) {
   if (n > 0) c.appendChild(_nodo('span', { className: 'pill', style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
 }
 
-function _actualizarBotonVentas() {
+export function _actualizarBotonVentas() {
   try {
     // One pass over the list for both buttons.
     let ventas = 0, ajenas = 0;
@@ -494,7 +503,7 @@ function _receptorVisible(d) {
 }
 
 // The purchases addressed to another taxpayer, each with its receiver, and the two choices.
-function revisarComprasAjenas() {
+export function revisarComprasAjenas() {
   const lista = _comprasAjenas();
   if (!lista.length) { alert('No hay documentos dirigidos a otro contribuyente.'); return; }
   const c = _abrirValContenido();
@@ -555,12 +564,12 @@ function _quitarComprasAjenas() {
   _quitarDeCompras(lista);
 }
 
-function _altoLista(fraccion, maximo) {
+export function _altoLista(fraccion, maximo) {
   const alto = typeof window.innerHeight === 'number' ? window.innerHeight : 800;
   return Math.min(Math.round(alto * fraccion), maximo) + 'px';
 }
 
-function revisarPosiblesVentas() {
+export function revisarPosiblesVentas() {
   const lista = _posiblesVentas();
   if (!lista.length) { alert('No hay documentos de este tipo.'); return; }
   const c = _abrirValContenido();
@@ -588,7 +597,7 @@ function revisarPosiblesVentas() {
   ].forEach((n) => c.appendChild(n));
 }
 
-function _quitarPosiblesVentas() {
+export function _quitarPosiblesVentas() {
   const lista = _posiblesVentas();
   if (!lista.length) { cerrarVal(); return; }
   if (!confirm('Se quitarán ' + lista.length + ' documento(s) del Libro de Compras.\n\nNo se borra nada de Hacienda ni de su correo: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;

@@ -2,9 +2,20 @@
 // by the engine (and improved with QR codes where the browser reads them), documents already
 // loaded left out, the rest completed at the tax authority, cleaned and reported.
 
-let _mhDiag = null;
-let _sinLectorQR = undefined;
-let _qrLeidos = 0;
+import { _esVentaParaCompras, _kk, _postJson } from '../shell/helpers.js';
+import { _insignia, _vaciar } from '../shell/nodos.js';
+import { _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { actualizarMetricasLocal } from '../documents/bandeja.js';
+import { _qrDisponibleNavegador } from '../pdfread/qr_imagen.js';
+import { _leerQRPagina } from '../pdfread/qr_pagina.js';
+import { _llaveDeQR } from '../pdfread/llave_qr.js';
+import { _compraAjenaPendiente, marcarVentasPropias } from './directorio.js';
+import { _mhBarra, _mhBarraCerrar, _mhInforme, _mhLimpiarTrasCompletar, _mhLote } from './consulta_lote.js';
+
+export let _mhDiag = null;
+export let _sinLectorQR = undefined;
+export let _qrLeidos = 0;
 
 function _mensajeIngreso(msg, hijos, ms) {
   if (!msg) return;
@@ -15,7 +26,7 @@ function _mensajeIngreso(msg, hijos, ms) {
   if (ms) msg._temporizador = setTimeout(() => { msg.style.display = 'none'; }, ms);
 }
 
-async function _qrDeLasPaginas(llaves, msg) {
+export async function _qrDeLasPaginas(llaves, msg) {
   const lista = Array.isArray(llaves) ? llaves : [];
   try {
     const conPagina = lista.filter((it) => it && it.pngPagina);
@@ -66,7 +77,7 @@ function _clavesConocidas(carga) {
   return conocidas;
 }
 
-async function _continuarIngresoPDF(carga, msg) {
+export async function _continuarIngresoPDF(carga, msg) {
   const cola = carga.cola || [];
   _mhDiag = null;
   _sinLectorQR = undefined;
@@ -133,7 +144,7 @@ async function _continuarIngresoPDF(carga, msg) {
   await _continuarConMH(pend, msg, carga.agregados, omitidos, carga);
 }
 
-async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
+export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   _mensajeIngreso(msg, ['Consultando ' + pend.length + ' documento(s) al Ministerio de Hacienda...']);
   _mhBarra(0, pend.length, 'Obteniendo documentos oficiales...');
   const resultados = await _mhLote(pend);

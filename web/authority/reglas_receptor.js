@@ -3,19 +3,31 @@
 // identification dialog, where the user names each supplier once for every document of the
 // same NIT.
 
-// The identification dialog's state between its opening and its saving.
-let _provEnBandeja = false;
-let _provClaves = [];
-let _provGrupos = new Map();
+import { velarixNotify } from '../shell/avisos.js';
+import { fmt } from '../shell/helpers.js';
+import { _icono, _nodo } from '../shell/nodos.js';
+import { _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
+import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import { verPDF, verPDFBandeja } from '../documents/archivos.js';
+import {
+  _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _perfilActivoDir, _provDeJSONOficial,
+  _provPendientes, _receptoresDistintos, _receptorNorm, dirProvRecordar, esEmitidoPorContribuyente, receptorMarcar,
+} from './directorio.js';
 
-function _mismoNombre(a, b) {
+// The identification dialog's state between its opening and its saving.
+export let _provEnBandeja = false;
+export let _provClaves = [];
+export let _provGrupos = new Map();
+
+export function _mismoNombre(a, b) {
   const x = _receptorNorm(a);
   const y = _receptorNorm(b);
   if (x.length < 4 || y.length < 4) return false;
   return _nombresParecidos(x, y);
 }
 
-function _nombresReceptorConocidos() {
+export function _nombresReceptorConocidos() {
   const vistos = [];
   // A month's records carry a handful of receiver names thousands of times: each written form
   // is normalised once, in the order it first appears.
@@ -58,7 +70,7 @@ function _pasarAReceptor(d) {
   d.provEraReceptor = true;
 }
 
-function depurarPorReceptoresConocidos(lista) {
+export function depurarPorReceptoresConocidos(lista) {
   const conocidos = _nombresReceptorConocidos();
   if (!conocidos.length) return 0;
   let n = 0;
@@ -83,7 +95,7 @@ function depurarPorReceptoresConocidos(lista) {
   return n;
 }
 
-function _mhDepurarReceptorGrupo(lista) {
+export function _mhDepurarReceptorGrupo(lista) {
   let n = 0;
   (lista || []).forEach((d) => {
     if (!d || !String(d.proveedor || '').trim()) return;
@@ -99,7 +111,7 @@ function _distintosSeguro(lista) {
   try { return _receptoresDistintos(lista); } catch (e) { return 1; }
 }
 
-function _mhDepurarReceptor(docsNuevos) {
+export function _mhDepurarReceptor(docsNuevos) {
   const nuevos = docsNuevos || [];
   if (!nuevos.length) return 0;
   const L = _docsCompras().length > nuevos.length ? _docsCompras() : nuevos;
@@ -180,7 +192,7 @@ function _mhDepurarReceptor(docsNuevos) {
 
 // `guardado`: the confirmation of the save that reopens the dialog, shown at its top, where the
 // user is looking (the notice alone, at the top of the window, goes unseen).
-function identificarProveedores(enBandeja, guardado) {
+export function identificarProveedores(enBandeja, guardado) {
   _provEnBandeja = !!enBandeja;
   const grupos = _provPendientes(!!enBandeja);
   const claves = Array.from(grupos.keys()).map((k, i) => ({ k: k, i: i, n: grupos.get(k).docs.length }))
@@ -238,7 +250,7 @@ function identificarProveedores(enBandeja, guardado) {
   }, 60);
 }
 
-function _provVerDoc(i) {
+export function _provVerDoc(i) {
   const g = _provGrupos && _provGrupos.get(_provClaves[i]);
   if (!g || !g.docs.length) return;
   const d = g.docs[0];
@@ -250,7 +262,7 @@ function _provVerDoc(i) {
   alert('Documento: ' + (d.numDTE || d.codigoGen || '') + '\nFecha: ' + (d.fecha || '') + '\nTotal: $' + fmt(d.totalCompras));
 }
 
-function _provGuardar() {
+export function _provGuardar() {
   const nombres = document.querySelectorAll('#valContent .provNombre');
   const nits = document.querySelectorAll('#valContent .provNit');
   const nrcs = document.querySelectorAll('#valContent .provNrc');

@@ -2,12 +2,22 @@
 // the engine's manual look-up, one request per document, batches of 4 in parallel; annulled
 // documents are marked so that books and annexes leave them out.
 
-let _valMHPend = [];
-let _valMHCfg = null;
-let _valMHFallidos = [];
-let _valMHMotivo = '';
+import { velarixNotify } from '../shell/avisos.js';
+import { _postJson, estaAnulado } from '../shell/helpers.js';
+import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _docsCompras, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
+import { _abrirValContenido, cerrarVal, sp } from '../shell/navegacion.js';
+import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import { _MH_PORTAL_PERSONAS } from '../documents/archivos.js';
+import { _altoLista, _bandejaLista } from './directorio.js';
+import { _cajaAviso, _esperar, _mhBarra, _mhBarraCerrar, _mhDetencionPedida } from './consulta_lote.js';
 
-function _codGenConGuiones(v) {
+export let _valMHPend = [];
+export let _valMHCfg = null;
+export let _valMHFallidos = [];
+export let _valMHMotivo = '';
+
+export function _codGenConGuiones(v) {
   const t = String(v === undefined || v === null ? '' : v).toUpperCase();
   const h = t.replace(/[^0-9A-F]/g, '');
   if (h.length !== 32) return t;
@@ -53,7 +63,7 @@ function _fuenteVerificacion() {
   return b.length ? b : _docsCompras();
 }
 
-function validarTodosMH() {
+export function validarTodosMH() {
   const S = _fuenteVerificacion();
   const c = _abrirValContenido();
   if (!c) return;
@@ -92,7 +102,7 @@ async function _verificarEnTandas(lista, soloEstado, alResultado) {
   }
 }
 
-async function verificarTodosEnMH() {
+export async function verificarTodosEnMH() {
   const lista = _porVerificar(_fuenteVerificacion());
   if (!lista.length) { alert('No hay documentos pendientes de verificar.'); return; }
   cerrarVal();
@@ -124,7 +134,7 @@ async function verificarTodosEnMH() {
   c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
 }
 
-function validarVentanaMH(cfg) {
+export function validarVentanaMH(cfg) {
   const L = ((cfg && cfg.docs) || []).filter((d) => d && d.codigoGen && d.fecha);
   const P = L.filter((d) => !d.estadoMH);
   const A = L.filter((d) => estaAnulado(d));
@@ -151,7 +161,7 @@ function validarVentanaMH(cfg) {
   _valMHCfg = cfg;
 }
 
-async function _ejecutarValidacionMH() {
+export async function _ejecutarValidacionMH() {
   const lista = _valMHPend || [];
   if (!lista.length) return;
   const cfg = _valMHCfg || {};
@@ -193,7 +203,7 @@ async function _ejecutarValidacionMH() {
   c.appendChild(_nodo('div', { style: 'text-align:right' }, [_nodo('button', { className: 'btn btn-primary', text: 'Entendido', onclick: () => { cerrarVal(); } })]));
 }
 
-function _listaFallidosMH() {
+export function _listaFallidosMH() {
   const f = _valMHFallidos || [];
   const caja = _nodo('div', { className: 'valFallidos' });
   if (!f.length) return caja;
@@ -215,7 +225,7 @@ function _listaFallidosMH() {
   return caja;
 }
 
-async function _probarFechaMH(i) {
+export async function _probarFechaMH(i) {
   const d = (_valMHFallidos || [])[i];
   if (!d) return;
   const campo = _porId('fx_' + i);
@@ -242,7 +252,7 @@ async function _probarFechaMH(i) {
   mostrar('✗ no encontrado', '#a02020', String(res.mensaje || ''));
 }
 
-function _verFallidoEnTabla(i) {
+export function _verFallidoEnTabla(i) {
   const d = (_valMHFallidos || [])[i];
   if (!d) return;
   try {
@@ -263,25 +273,25 @@ function _verFallidoEnTabla(i) {
   } catch (e) { console.error(e); /* ignored */ }
 }
 
-function _reintentarValidacionMH() {
+export function _reintentarValidacionMH() {
   if (!(_valMHFallidos || []).length) return;
   _valMHPend = _valMHFallidos.slice();
   _ejecutarValidacionMH();
 }
 
-function validarVentasMH() {
+export function validarVentasMH() {
   validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _redibujarAreas('ventas-verificadas'); } });
 }
 
-function validarRetencionesMH() {
+export function validarRetencionesMH() {
   validarVentanaMH({ titulo: 'Retenciones', docs: _docsCompras().filter((d) => String(d.tipoDte) === '07'), refrescar: () => { _redibujarAreas('retenciones-verificadas'); } });
 }
 
-function validarAnticipoMH() {
+export function validarAnticipoMH() {
   validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _redibujarAreas('anticipos-verificados'); } });
 }
 
-function validarComprasMH() {
+export function validarComprasMH() {
   const lista = _docsCompras().filter((d) => d && !d.esManual && (d.codigoGen || d.numControl));
   if (!lista.length) {
     alert('No hay documentos que validar.\n\nLos registros manuales no se pueden consultar: no existen en Hacienda.');
@@ -293,6 +303,6 @@ function validarComprasMH() {
   } });
 }
 
-function validarSujetosMH() {
+export function validarSujetosMH() {
   validarVentanaMH({ titulo: 'Sujetos Excluidos', docs: _docsCompras().filter((d) => d.esSujetoExcluido || String(d.tipoDte) === '14'), refrescar: () => { _redibujarAreas('sujetos-verificados'); } });
 }

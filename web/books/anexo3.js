@@ -1,14 +1,26 @@
 // Anexo 3 of the F-07 return (purchases from taxpayers): one line of 21 fields A to U per
 // purchase document of the annex period, declared for the whole taxpayer (no branch filter).
 
-function _esImportacion(d) {
+import {
+  _A3_TIPOS, _capturaAbierta, _entregarEn, _impGravVal, _montoDe, _recibeExportaciones, dlB, ffecha,
+} from '../shell/helpers.js';
+import { _dinIva, _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo, _porId } from '../shell/nodos.js';
+import { _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _docsCompras } from '../shell/servicios.js';
+import {
+  _camposConNegativo, _codigoAnexo, _quitarGuiones, _rechazarPorNegativos, _textoAnexoPorPartes,
+} from './anexos_comun.js';
+import { _cfgEfectiva, getPeriodo, mhClase, mhQ, mhR, mhS, mhT, mhTipo, periodoDeDocs, qrst } from './periodo.js';
+
+export function _esImportacion(d) {
   const t = String(d.tipoDte || '');
   return t === '12' || t === '13';
 }
 
 // A sale to this taxpayer documented at 0%: an export invoice, or, for a free-zone profile, a
 // tax-credit voucher with taxed amount and no VAT. It gives no tax credit.
-function _esExportRecibida(d) {
+export function _esExportRecibida(d) {
   const t = String(d.tipoDte || '');
   if (t === '11') return true;
   let recibe = false;
@@ -22,7 +34,7 @@ function _claveDuplicado(d) {
   return String(k).toUpperCase();
 }
 
-function _sinDuplicados(lista) {
+export function _sinDuplicados(lista) {
   const vistos = new Set();
   return lista.filter((d) => {
     const k = _claveDuplicado(d);
@@ -34,7 +46,7 @@ function _sinDuplicados(lista) {
 }
 
 // 13% of the absolute local taxed amount, rounded to two decimals, with the amount's sign.
-function _credito13(gravado) {
+export function _credito13(gravado) {
   const g = _montoDe(gravado);
   const c = _dinIva(Math.abs(g));
   return g < 0 ? -c : c;
@@ -70,13 +82,13 @@ function _a3Fila(d, cfg, p) {
 }
 
 // The annex rows of a period {mes, anio, incluirAnt}; without one, of the annex's own selectors.
-function getA3Rows(periodo) {
+export function getA3Rows(periodo) {
   const a = _a3Docs(periodo);
   return { p: a.p, rows: a.docs.map((d) => _a3Fila(d, a.cfg, a.p)) };
 }
 
 // The same rows made in slices; null when `sigue()` turns false meanwhile.
-async function _a3RowsPorPartes(periodo, sigue, previa) {
+export async function _a3RowsPorPartes(periodo, sigue, previa) {
   const a = _a3Docs(periodo);
   const rows = await _mapaPorPartes(a.docs, (d) => _a3Fila(d, a.cfg, a.p), sigue, previa);
   return rows && { p: a.p, rows: rows, docs: a.docs };
@@ -92,7 +104,7 @@ function _a3Docs(periodo) {
 }
 
 // The book's period (month, year, include-previous box) becomes the annex period.
-function _a3DesdeLibro() {
+export function _a3DesdeLibro() {
   [['lMes', 'a3Mes'], ['lAnio', 'a3Anio']].forEach((par) => {
     const de = _porId(par[0]), a = _porId(par[1]);
     if (de && a) a.value = de.value;
@@ -116,7 +128,7 @@ async function _entregarAnexo3(destino, r, porcion) {
 
 // The rows and the text are made in slices from the documents of the click; the file goes where a file
 // asked for then would have gone.
-async function dlAnexo3ComprasCSV() {
+export async function dlAnexo3ComprasCSV() {
   const destino = _capturaAbierta();
   _a3DesdeLibro();
   const porcion = _nuevaPorcion();
@@ -127,7 +139,7 @@ async function dlAnexo3ComprasCSV() {
 
 // The writer the archive and the settlement ZIP call, rows and text in slices: a promise. The
 // file goes where a file asked for at the call would have gone.
-async function dlA3CSV(periodo) {
+export async function dlA3CSV(periodo) {
   const destino = _capturaAbierta();
   const porcion = _nuevaPorcion();
   const r = await _a3RowsPorPartes(periodo, null, porcion);
@@ -163,7 +175,7 @@ function _a3FueraDelAnexo(periodo) {
 }
 
 // The book panel's note of the records that are in the book and not in its Anexo 3.
-function _a3AvisoFueraDelAnexo(idContenedor, periodo) {
+export function _a3AvisoFueraDelAnexo(idContenedor, periodo) {
   const cont = _porId(idContenedor);
   const previo = _porId('avisoA3_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);

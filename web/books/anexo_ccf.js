@@ -1,6 +1,15 @@
 // The taxpayer sales annex (AnexoCCF): one line per tax-credit voucher, credit note and debit
 // note of the declared month.
-'use strict';
+
+import { _capturaAbierta, _entregarEn, _vTieneTexto, dlB } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mapaPorPartes } from '../shell/porciones.js';
+import { ventasDocs } from '../shell/estado.js';
+import { _camposConNegativo, _rechazarPorNegativos } from './anexos_comun.js';
+import { periodoDe } from './periodo.js';
+import { _vCfgEfectiva, _vNotificar, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _vCodigosRenta, ventasDelPeriodo } from './ventas_registro.js';
+import { _vCampoAnexo, _vFechaDDMMYYYY } from './ventas_libros_comun.js';
 
 // One line per voucher or note; Q and R as the register's selects show them for the record.
 function _vDocsAnexoCcf(docs) {
@@ -39,7 +48,7 @@ async function _archivoAnexoCcf(periodo) {
 }
 
 // A promise; the file goes where a file asked for at the call would have gone.
-async function dlAnexoCcfCSV(periodo) {
+export async function dlAnexoCcfCSV(periodo) {
   const destino = _capturaAbierta();
   const f = await _archivoAnexoCcf(periodo);
   if (!f) { if (!periodo) _vNotificar('Sin CCF/NC/ND en este período.'); return; }

@@ -1,6 +1,16 @@
 // The consumer sales annex (AnexoCSF): consumer and export invoices of the declared month, one
 // line per record or per day, read from the consumer book's records and its day groups.
-'use strict';
+
+import { _capturaAbierta, _entregarEn, _montoDe, _vTieneTexto, dlB } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { ventasDocs } from '../shell/estado.js';
+import { _rechazarPorNegativos } from './anexos_comun.js';
+import { periodoDe } from './periodo.js';
+import { _vCfgEfectiva, _vNotificar, _vOrdenarEmision, _vTxt, _vValor } from './ventas_comun.js';
+import { _vCodigosRenta, ventasDelPeriodo } from './ventas_registro.js';
+import { _vCampoAnexo, _vClaseExport, _vFechaDDMMYYYY } from './ventas_libros_comun.js';
+import { _vExtremosDia, _vGruposDia, _vTotalCsf } from './libro_csf.js';
 
 function _vCodigoAnexo(v) {
   return _vTxt(v).replace(/[-\s]/g, '');
@@ -85,7 +95,7 @@ async function _archivoAnexoCsf(periodo) {
 
 // Made in slices from the sales and selectors of the call: a promise. The file goes where a file
 // asked for at the call would have gone.
-async function dlAnexoCsfCSV(periodo) {
+export async function dlAnexoCsfCSV(periodo) {
   const destino = _capturaAbierta();
   const f = await _archivoAnexoCsf(periodo);
   if (!f) { if (!periodo) _vNotificar('Sin ventas CF'); return; }

@@ -2,6 +2,22 @@
 // advance and excluded-subject annexes. The inbox is only read: imported copies are
 // independent records, so removing them makes the same documents importable again.
 
+import { _bytesBase64, _fusionarDoc, _montoDe, fmt } from '../shell/helpers.js';
+import { _dinPor } from '../shell/dinero.js';
+import { _nodo } from '../shell/nodos.js';
+import { bandejaCorreo, ponerDocs } from '../shell/estado.js';
+import { _contar, _docsCompras } from '../shell/servicios.js';
+import { cerrarVal } from '../shell/navegacion.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { _jsonDTETolerante } from '../documents/lector_dte.js';
+import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal } from '../documents/bandeja.js';
+import { _recNorm, _traerDelArchivo } from '../documents/archivos.js';
+import { renderCompras } from './compras_registro.js';
+import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
+import { genRet } from './retenciones.js';
+import { genAnt } from './anticipos.js';
+import { _parseSujetoExcluidoJSON, genA5 } from './sujetos_excluidos.js';
+
 const _IMP_RETENCIONES = {
   etiqueta: 'retenciones (tipo 07)',
   filtroTxt: '07 Retención',
@@ -56,9 +72,9 @@ const _IMP_SUJETOS = {
 // The open chooser: groups by receiver, their order and the annex configuration.
 let _impAnexoEstado = null;
 
-function importarRetencionesDesdeCorreo() { _impAnexo(_IMP_RETENCIONES); }
-function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
-function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
+export function importarRetencionesDesdeCorreo() { _impAnexo(_IMP_RETENCIONES); }
+export function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
+export function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
 
 function _impBandeja() {
   return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
@@ -77,7 +93,7 @@ function _impAgrupar(candidatos) {
   return { grupos, orden };
 }
 
-function _impAnexo(cfg) {
+export function _impAnexo(cfg) {
   const bandeja = _impBandeja();
   if (!bandeja.length) {
     _anxNoticia('La bandeja está vacía. Descargue primero los correos en la pestaña Correo.');
@@ -139,11 +155,11 @@ function _impAnexo(cfg) {
   modal.style.display = 'flex';
 }
 
-function _impAnexoToggle(v) {
+export function _impAnexoToggle(v) {
   document.querySelectorAll('#valContent .impAnxChk').forEach((c) => { c.checked = !!v; });
 }
 
-function _impAnexoConfirmar() {
+export function _impAnexoConfirmar() {
   const est = _impAnexoEstado;
   if (!est) return;
   const marcados = Array.from(document.querySelectorAll('#valContent .impAnxChk'))
@@ -219,7 +235,7 @@ function _impClave(d) {
 // Copies the candidates into `docs` (duplicates by generation code or numDTE skipped,
 // those without a valid amount left out) and reports: {nuevos, duplicados, omitidos}.
 // `sinJSON` counts the candidates left out before, for want of their own JSON.
-function _impAnexoAplicar(candidatos, cfg, sinJSON) {
+export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
   const lista = _docsCompras();
   const claves = _impClavesCargadas();
   let nuevos = 0;
@@ -253,7 +269,7 @@ function _anxRepintarCompras() {
   try { if (typeof renderCompras === 'function') renderCompras(); } catch (e) { console.error(e); /* repainted when shown */ }
 }
 
-function _elimDeAnexo(i, titulo, monto, regenerar) {
+export function _elimDeAnexo(i, titulo, monto, regenerar) {
   const lista = _docsCompras();
   if (typeof i !== 'number' || !(i >= 0) || i >= lista.length) return;
   const d = lista[i];
@@ -265,20 +281,20 @@ function _elimDeAnexo(i, titulo, monto, regenerar) {
   _anxRepintarCompras();
 }
 
-function eliminarRetencion(i) {
+export function eliminarRetencion(i) {
   _elimDeAnexo(i, 'esta retención', (d) => _montoDe(d.totalIVAretenido) || _montoDe(d.retencion), genRet);
 }
 
-function eliminarAnticipo(i) {
+export function eliminarAnticipo(i) {
   _elimDeAnexo(i, 'este anticipo 2%', (d) => _montoDe(d.anticipoAcc), genAnt);
 }
 
-function eliminarSujetoExcl(i) {
+export function eliminarSujetoExcl(i) {
   _elimDeAnexo(i, 'este sujeto excluido', (d) => _montoDe(d.totalCompras), genA5);
 }
 
 // Removes every record of the annex, of all periods; `docs` becomes the list without them.
-function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
+export function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
   const lista = _docsCompras();
   const n = lista.filter((d) => d && prueba(d)).length;
   const prev = document.getElementById(previa);
@@ -295,14 +311,14 @@ function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
   _anxRepintarCompras();
 }
 
-function limpiarRetenciones() {
+export function limpiarRetenciones() {
   _limpiarAnexo((d) => String(d.tipoDte) === '07', 'retenciones', genRet, 'prevRet');
 }
 
-function limpiarAnticipos() {
+export function limpiarAnticipos() {
   _limpiarAnexo((d) => String(d.tipoDte) === '09' || !!d.esAnticipo, 'anticipos 2%', genAnt, 'prevAnt');
 }
 
-function limpiarSujetosExcl() {
+export function limpiarSujetosExcl() {
   _limpiarAnexo((d) => !!d.esSujetoExcluido || String(d.tipoDte) === '14', 'sujetos excluidos', genA5, 'prevA5');
 }

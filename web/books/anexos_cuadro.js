@@ -2,7 +2,17 @@
 // the period window, file lines, preview cells, dialogs and plain workbooks. Amounts are
 // read, rounded and written with the shared annex steps (_montoDe, and the money helpers _dinR2 and _dinTexto).
 
-function _anxMarcado(id) {
+import { _capturaAbierta, _fusionarDoc, _mesNombre, dlB, dlBRaw } from '../shell/helpers.js';
+import { _icono, _nodo } from '../shell/nodos.js';
+import { _contar, _docsCompras } from '../shell/servicios.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { _motivoIlegible } from '../documents/lector_dte.js';
+import { actualizarMetricasLocal } from '../documents/bandeja.js';
+import { _camposConNegativo, _lineaAnexo, _rechazarPorNegativos } from './anexos_comun.js';
+import { _setPeriodoDesdeFecha, periodoDe, periodoDeDocs } from './periodo.js';
+import { filtrarLibroTabla } from './impresion.js';
+
+export function _anxMarcado(id) {
   const el = document.getElementById(id);
   return !!(el && el.checked);
 }
@@ -10,7 +20,7 @@ function _anxMarcado(id) {
 // The documents of an annex for a period given as an argument: the declared month only (the
 // portal takes dates of that month and year alone), without annulled documents or documents
 // without a supplier name.
-function _anxDocsDelMes(docs, periodo) {
+export function _anxDocsDelMes(docs, periodo) {
   return periodoDeDocs(docs, { mes: periodo.mes, anio: periodo.anio }).fdocs;
 }
 
@@ -18,7 +28,7 @@ function _anxDocsDelMes(docs, periodo) {
 // vacio, libro(p, filas) -> {aoa, hoja, anchos}}: the rows are pure, the files and the notice
 // come from here. A period passed by a caller (the settlement ZIP, the archive) is used as it
 // is; without one, the panel's selectors give it, and an empty month gives the notice.
-function _anxFilas(anexo, periodo) {
+export function _anxFilas(anexo, periodo) {
   const p = periodo || periodoDe(anexo.mesId, anexo.anioId);
   return { p, filas: anexo.filas(_docsCompras(), p, null) };
 }
@@ -30,14 +40,14 @@ function _anxArchivoCSV(anexo, periodo) {
   return { nombre: anexo.nombre(p, '.csv'), texto: _anxTextoArchivo(filas.map((f) => f.campos)), negativos };
 }
 
-function _anxDescargarCSV(anexo, periodo) {
+export function _anxDescargarCSV(anexo, periodo) {
   const f = _anxArchivoCSV(anexo, periodo);
   if (!f) { if (!periodo) _anxNoticia(anexo.vacio); return; }
   if (f.negativos.length) { _rechazarPorNegativos(f.nombre, f.negativos, !!_capturaAbierta(), _anxNoticia); return; }
   dlB(f.texto, 'text/csv', f.nombre);
 }
 
-function _anxDescargarExcel(anexo, periodo) {
+export function _anxDescargarExcel(anexo, periodo) {
   const { p, filas } = _anxFilas(anexo, periodo);
   if (!filas.length) { if (!periodo) _anxNoticia(anexo.vacio); return; }
   const l = anexo.libro(p, filas);
@@ -63,7 +73,7 @@ function _anxLibro(aoa, hoja, anchos, nombre) {
 
 // A cell cut to its first n characters with the whole text as tooltip, green when the
 // text is longer than `umbral` characters (a real seal or code), red otherwise.
-function _anxCeldaCorta(texto, n, umbral) {
+export function _anxCeldaCorta(texto, n, umbral) {
   const t = texto == null ? '' : String(texto);
   const td = _nodo('td', {
     title: t,
@@ -83,7 +93,7 @@ function _anxFilaVacia(cuerpo, columnas, texto) {
   cuerpo.appendChild(tr);
 }
 
-function _anxBotonFila(icono, titulo, clase, accion) {
+export function _anxBotonFila(icono, titulo, clase, accion) {
   const b = _nodo('button', { className: 'btn ' + (clase || ''), title: titulo, style: 'padding:3px 7px' });
   b.type = 'button';
   b.appendChild(_icono(icono));
@@ -91,7 +101,7 @@ function _anxBotonFila(icono, titulo, clase, accion) {
   return b;
 }
 
-function _anxFiltrar(tablaId) {
+export function _anxFiltrar(tablaId) {
   try {
     if (typeof filtrarLibroTabla === 'function') filtrarLibroTabla(tablaId);
   } catch (e) { console.error(e); /* the filter only hides rows; a failure leaves them all shown */ }
@@ -110,7 +120,7 @@ function _anxMostrar(id) {
 }
 
 // The upload message area of a panel: an icon and a text, hidden after `ms`.
-function _anxMensaje(id, clase, icono, texto, ms) {
+export function _anxMensaje(id, clase, icono, texto, ms) {
   const el = document.getElementById(id);
   if (!el) return null;
   el.replaceChildren();
@@ -126,7 +136,7 @@ function _anxMensaje(id, clase, icono, texto, ms) {
   return el;
 }
 
-function _anxLeerTexto(archivo) {
+export function _anxLeerTexto(archivo) {
   if (archivo && typeof archivo.text === 'function') return archivo.text();
   return new Promise((listo, fallo) => {
     const r = new FileReader();
@@ -138,7 +148,7 @@ function _anxLeerTexto(archivo) {
 
 // The dialogs of the annexes: one overlay each, created on first use and kept; its box
 // is emptied at each opening and rebuilt by the caller.
-function _anxDialogo(id, ancho) {
+export function _anxDialogo(id, ancho) {
   let capa = document.getElementById(id);
   if (!capa) {
     capa = _nodo('div', {
@@ -161,7 +171,7 @@ function _anxDialogo(id, ancho) {
 }
 
 // Title row of a dialog with its "×".
-function _anxCabeceraDialogo(dlg, titulo) {
+export function _anxCabeceraDialogo(dlg, titulo) {
   const fila = _nodo('div', { style: 'display:flex;align-items:center;justify-content:space-between;margin-bottom:12px' });
   fila.appendChild(_nodo('div', { style: 'font-size:15px;font-weight:700;color:#1a3a6b', text: titulo }));
   const x = _nodo('button', { className: 'btn', style: 'padding:2px 9px;font-size:16px', text: '×' });
@@ -172,7 +182,7 @@ function _anxCabeceraDialogo(dlg, titulo) {
   dlg.caja.appendChild(fila);
 }
 
-function _anxSeccion(dlg, titulo) {
+export function _anxSeccion(dlg, titulo) {
   dlg.caja.appendChild(_nodo('div', { className: 'st', style: 'margin-top:8px', text: titulo }));
   const fila = _nodo('div', { className: 'row' });
   dlg.caja.appendChild(fila);
@@ -180,7 +190,7 @@ function _anxSeccion(dlg, titulo) {
 }
 
 // A labelled input inside a row; returns the input.
-function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
+export function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
   const o = opciones || {};
   const campo = _nodo('div', { className: 'field' });
   const lab = _nodo('label', { text: etiqueta });
@@ -198,7 +208,7 @@ function _anxCampoDialogo(fila, etiqueta, id, tipo, valor, opciones) {
   return inp;
 }
 
-function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
+export function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
   const fila = _nodo('div', { className: 'row', style: 'justify-content:flex-end;margin-top:14px' });
   const cancelar = _nodo('button', { className: 'btn', text: 'Cancelar' });
   cancelar.type = 'button';
@@ -216,26 +226,26 @@ function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
 
 // What an annex change leaves behind: the panel's period on the record's month, the
 // preview rebuilt and the counters refreshed.
-function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
+export function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
   if (typeof _setPeriodoDesdeFecha === 'function') _setPeriodoDesdeFecha(mesId, anioId, fecha);
   try { regenerar(); } catch (e) { console.error(e); /* the preview is rebuilt on the next "Generar" */ }
   try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
 }
 
 // Position in `docs` of the record with the same non-empty numDTE, -1 when none.
-function _anxPosNumDTE(num) {
+export function _anxPosNumDTE(num) {
   if (!num) return -1;
   return _docsCompras().findIndex((d) => d && d.numDTE && d.numDTE === num);
 }
 
 // Notices of the annexes go through alert (a toast in this page), so that the period
 // archive and the settlement ZIP can silence them while they collect files.
-function _anxNoticia(msg) {
+export function _anxNoticia(msg) {
   alert(msg);
 }
 
 // A hand-entered annex record: every purchase amount 0, no files, no codes.
-function _anxRegistroBase(tipo) {
+export function _anxRegistroBase(tipo) {
   return {
     numDTE: '', numControl: '', selloRecep: '', codigoGen: '', tipoDte: tipo, claseDoc: '4', fecha: '',
     proveedor: '', nitProv: '', nrcProv: '', duiProv: '',
@@ -249,7 +259,7 @@ function _anxRegistroBase(tipo) {
 }
 
 // Editing merges onto the existing record (its files and archive keys stay); adding appends.
-function _anxGuardar(pos, rec) {
+export function _anxGuardar(pos, rec) {
   const lista = _docsCompras();
   if (pos >= 0 && lista[pos]) {
     _fusionarDoc(lista[pos], rec);
@@ -262,7 +272,7 @@ function _anxGuardar(pos, rec) {
 // and the empty-period row when there are no rows. `ids` names the elements {vista, titulo,
 // cuerpo, pie}. Returns {cuerpo, pie} to fill, or null when there is nothing to fill (no
 // body in the page, or no rows).
-function _anxIniciarVista(ids, p, n, columnas, vacio) {
+export function _anxIniciarVista(ids, p, n, columnas, vacio) {
   _anxMostrar(ids.vista);
   _anxTitulo(ids.titulo, p.mes, p.anio, n);
   const cuerpo = document.getElementById(ids.cuerpo);
@@ -278,7 +288,7 @@ function _anxIniciarVista(ids, p, n, columnas, vacio) {
 }
 
 // The last cell of a preview row: its edit and remove buttons.
-function _anxCeldaAcciones(editar, quitar) {
+export function _anxCeldaAcciones(editar, quitar) {
   const acc = _nodo('td', { style: 'white-space:nowrap' });
   acc.appendChild(editar);
   acc.appendChild(quitar);
@@ -287,7 +297,7 @@ function _anxCeldaAcciones(editar, quitar) {
 
 // A foot row of a preview: the label over `antes` columns, the totals right-aligned, and
 // `despues` empty columns.
-function _anxFilaPie(pie, texto, antes, valores, despues, estilo) {
+export function _anxFilaPie(pie, texto, antes, valores, despues, estilo) {
   const tr = _nodo('tr', { style: estilo });
   tr.appendChild(_nodo('td', { colSpan: antes, text: texto }));
   for (const v of valores) tr.appendChild(_nodo('td', { style: 'text-align:right', text: v }));
@@ -298,7 +308,7 @@ function _anxFilaPie(pie, texto, antes, valores, despues, estilo) {
 // Reads the DTE files picked in an annex's file input, one by one, and counts what `tomar`
 // made of each: 'nuevo', 'duplicado', anything else (or a throw) an error. The panel's message
 // area says that it is working. Returns the counts, or null when no file was picked.
-async function _anxLeerArchivos(input, msgId, tomar) {
+export async function _anxLeerArchivos(input, msgId, tomar) {
   if (!input || !input.files || !input.files.length) return null;
   const archivos = Array.from(input.files);
   input.value = '';
@@ -321,7 +331,7 @@ async function _anxLeerArchivos(input, msgId, tomar) {
 
 // What a loader makes of a file's record: a new record is appended to `docs`; one whose
 // numDTE is there already is a duplicate and is dropped; none is an error.
-function _anxTomarNuevo(d) {
+export function _anxTomarNuevo(d) {
   if (!d) return 'error';
   if (_anxPosNumDTE(d.numDTE) >= 0) return 'duplicado';
   _docsCompras().push(d);
@@ -330,7 +340,7 @@ function _anxTomarNuevo(d) {
 
 // After a load: the counts in the message area (with `extra` after them, hidden after `ms`),
 // the period on the loaded files and the preview rebuilt.
-function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
+export function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
   // Files whose text could not be read are named, each with why.
   const ilegibles = n.ilegibles && n.ilegibles.length
     ? (n.ilegibles.length === 1 ? ' No se pudo leer: ' : ' No se pudieron leer: ') + n.ilegibles.join(', ') + '.' : '';

@@ -1,6 +1,20 @@
 // 2% advance annex, box 161 of the F-07: the 2% VAT advance withheld from card sales,
 // documented by the card issuer's settlement (type 09); the records live in `docs`.
 
+import { _mesNombre, _montoDe, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo } from '../shell/nodos.js';
+import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _jsonDTETolerante, parseJSON } from '../documents/lector_dte.js';
+import {
+  _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxCeldaCorta,
+  _anxDescargarCSV, _anxDescargarExcel, _anxDialogo, _anxFilaPie, _anxFilas, _anxFiltrar, _anxGuardar,
+  _anxIniciarVista, _anxLeerArchivos, _anxLeerTexto, _anxPosNumDTE, _anxRegistroBase, _anxSeccion, _anxTrasCambio,
+  _anxTrasCarga,
+} from './anexos_cuadro.js';
+import { eliminarAnticipo } from './anexos_bandeja.js';
+import { _apartadoDeCompras } from '../authority/directorio.js';
+
 function _antEsAnticipo(d) {
   return _montoDe(d.anticipoAcc) > 0 || !!d.esAnticipo;
 }
@@ -32,7 +46,7 @@ function _antDelMes(docs, periodo) {
     !_apartadoDeCompras(d));
 }
 
-const ANEXO_ANTICIPOS = {
+export const ANEXO_ANTICIPOS = {
   mesId: 'antMes', anioId: 'antAnio', vacio: 'Sin anticipos para este período.',
   filas(docs, periodo) {
     return _antDelMes(docs, periodo).map((d) => ({ doc: d, campos: _antFila(d) }));
@@ -54,19 +68,19 @@ const ANEXO_ANTICIPOS = {
   },
 };
 
-function getAntRows(periodo) {
+export function getAntRows(periodo) {
   const { p, filas } = _anxFilas(ANEXO_ANTICIPOS, periodo);
   return { p, rows: filas.map((f) => f.campos), recs: filas.map((f) => f.doc) };
 }
 
-function dlAntCSV(periodo) { _anxDescargarCSV(ANEXO_ANTICIPOS, periodo); }
+export function dlAntCSV(periodo) { _anxDescargarCSV(ANEXO_ANTICIPOS, periodo); }
 
-function dlAntExcel(periodo) { _anxDescargarExcel(ANEXO_ANTICIPOS, periodo); }
+export function dlAntExcel(periodo) { _anxDescargarExcel(ANEXO_ANTICIPOS, periodo); }
 
 // Advances verified at the tax authority: the annex is made again with their states.
 _alRedibujar(['anticipos-verificados'], () => { genAnt(); });
 
-function genAnt() {
+export function genAnt() {
   const { p, rows, recs } = getAntRows();
   const vista = _anxIniciarVista({ vista: 'prevAnt', titulo: 'antTit', cuerpo: 'tbAntBody', pie: 'tbAntFoot' },
     p, rows.length, 9, 'Sin anticipos 2% en este período');
@@ -123,7 +137,7 @@ function _antMontosJSON(raiz) {
 
 // An advance file's record: the reader's record with the advance and its subject amount;
 // none when the file carries no advance.
-function _anticipoDesdeJSON(raiz, nombre) {
+export function _anticipoDesdeJSON(raiz, nombre) {
   const d = parseJSON(raiz, nombre);
   const { ant, suj } = _antMontosJSON(raiz);
   if (!d || !(ant > 0)) return null;
@@ -134,7 +148,7 @@ function _anticipoDesdeJSON(raiz, nombre) {
   return d;
 }
 
-async function cargarAnticiposJSON(input) {
+export async function cargarAnticiposJSON(input) {
   const n = await _anxLeerArchivos(input, 'antUploadMsg', async (f) => {
     const d = _anticipoDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name);
     if (!d) return 'error';
@@ -156,7 +170,7 @@ async function cargarAnticiposJSON(input) {
 const _ANT_CLAVES_EDICION = ['numDTE', 'codigoGen', 'numControl', 'selloRecep', 'fecha', 'nitProv', 'proveedor',
   'montoSujetoAnticipo', 'anticipoAcc', 'esAnticipo'];
 
-function abrirAgregarAnticipo(idxEditar) {
+export function abrirAgregarAnticipo(idxEditar) {
   const lista = _docsCompras();
   const edita = typeof idxEditar === 'number' && idxEditar >= 0 && idxEditar < lista.length && !!lista[idxEditar];
   const d = edita ? lista[idxEditar] : {};

@@ -1,9 +1,20 @@
 // Manual purchase entry and the editable list of every record of `docs`, with the edit
 // dialog shared with the purchases register.
 
+import { _fusionarDoc, _gravT, _montoDe, fmt, mapT } from '../shell/helpers.js';
+import { _dinIva, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { bandejaCorreo } from '../shell/estado.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _alCargar } from '../shell/inicio.js';
+import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import { _valorDe } from './periodo.js';
+import { _botonIcono, _dibujarPorPartes, renderCompras } from './compras_registro.js';
+import { _actualizarBotonVentas, marcarVentasPropias } from '../authority/directorio.js';
+
 // The records ticked in the editable list. It holds the records themselves, so a deletion
 // anywhere in `docs` never moves a tick onto another document.
-const editSeleccionados = new Set();
+export const editSeleccionados = new Set();
 _alCambiarContribuyente(() => { editSeleccionados.clear(); });
 _alRedibujar(['contribuyente'], () => { renderEdit(); });
 // A download that starts clean empties the purchases, and one that ends brings the inbox: the
@@ -19,7 +30,7 @@ function _numCampo(id) {
   return isFinite(v) ? v : 0;
 }
 
-function abrirAgregarManual() {
+export function abrirAgregarManual() {
   document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
   const panel = _porId('panel-editar');
   if (panel) panel.classList.add('active');
@@ -52,7 +63,7 @@ function abrirAgregarManual() {
   }
 }
 
-function calcTotalesManual(respetarIVA) {
+export function calcTotalesManual(respetarIVA) {
   const gravado = _dinSuma(_numCampo('m_gravadas'), _numCampo('m_intGravadas'), _numCampo('m_impGravadas'), _numCampo('m_impServ'));
   const exento = _dinSuma(_numCampo('m_exentas'), _numCampo('m_intExentas'), _numCampo('m_impExentas'));
   const iva = respetarIVA ? _numCampo('m_iva') : _dinIva(gravado);
@@ -63,7 +74,7 @@ function calcTotalesManual(respetarIVA) {
   return { iva: iva, total: total };
 }
 
-function showMsgM(msg, cls) {
+export function showMsgM(msg, cls) {
   const el = _porId('msgManual');
   if (!el) return;
   _vaciar(el).appendChild(_nodo('div', { className: 'alert ' + (cls || ''), text: msg }));
@@ -90,7 +101,7 @@ function _registroManual() {
   };
 }
 
-function agregarManual() {
+export function agregarManual() {
   if (!_valorDe('m_fecha')) { showMsgM('Ingrese la fecha.', 'ae'); return; }
   if (!_valorDe('m_nombre').trim()) { showMsgM('Ingrese el proveedor.', 'ae'); return; }
   if (!_valorDe('m_codigoGen').trim()) { showMsgM('Ingrese el código de generación.', 'ae'); return; }
@@ -113,7 +124,7 @@ function agregarManual() {
   limpiarFormManual();
 }
 
-function limpiarFormManual() {
+export function limpiarFormManual() {
   ['m_fecha', 'm_codigoGen', 'm_numControl', 'm_sello', 'm_nit', 'm_nrc', 'm_dui', 'm_nombre'].forEach((id) => {
     const el = _porId(id); if (el) el.value = '';
   });
@@ -153,7 +164,7 @@ function _corto(v, n) {
   return String(v || '').substring(0, n);
 }
 
-function renderEdit() {
+export function renderEdit() {
   const lista = _docsCompras();
   const visibles = _visiblesEdit();
   const cuenta = _porId('editCount');
@@ -197,14 +208,14 @@ function renderEdit() {
   if (todos) todos.checked = visibles.length > 0 && visibles.every((d) => editSeleccionados.has(d));
 }
 
-function limpiarFiltrosEdit() {
+export function limpiarFiltrosEdit() {
   ['eFProv', 'eFNIT', 'eFDesde', 'eFHasta', 'eFTipo', 'eFMin', 'eFMax', 'eFOrigen'].forEach((id) => {
     const el = _porId(id); if (el) el.value = '';
   });
   renderEdit();
 }
 
-function toggleSelEdit(idx, checked) {
+export function toggleSelEdit(idx, checked) {
   const d = _docsCompras()[idx];
   if (!d) return;
   if (checked) editSeleccionados.add(d); else editSeleccionados.delete(d);
@@ -212,17 +223,17 @@ function toggleSelEdit(idx, checked) {
 }
 
 // "Todos" ticks the rows the user sees; records hidden by the filters stay unticked.
-function seleccionarTodosEdit() {
+export function seleccionarTodosEdit() {
   _visiblesEdit().forEach((d) => { editSeleccionados.add(d); });
   renderEdit();
 }
 
-function deseleccionarTodosEdit() {
+export function deseleccionarTodosEdit() {
   editSeleccionados.clear();
   renderEdit();
 }
 
-function toggleTodosEdit(checked) {
+export function toggleTodosEdit(checked) {
   if (checked) seleccionarTodosEdit(); else deseleccionarTodosEdit();
 }
 
@@ -233,7 +244,7 @@ function _refrescarTrasEdicion() {
   actualizarMetricasLocal();
 }
 
-function eliminarUno(idx) {
+export function eliminarUno(idx) {
   const lista = _docsCompras();
   const d = lista[idx];
   if (!d || !confirm('¿Eliminar?')) return;
@@ -243,7 +254,7 @@ function eliminarUno(idx) {
 }
 
 // Removes exactly the rows shown ticked: ticked records now hidden by the filters stay.
-function eliminarSeleccionados() {
+export function eliminarSeleccionados() {
   const lista = _docsCompras();
   const borrar = _visiblesEdit().filter((d) => editSeleccionados.has(d));
   if (!borrar.length) { alert('Seleccione al menos uno.'); return; }
@@ -312,7 +323,7 @@ function _cerrarEdicion() {
   if (m) m.style.display = 'none';
 }
 
-function editarDoc(idx) {
+export function editarDoc(idx) {
   const d = _docsCompras()[idx];
   if (!d) return;
   const m = _modalEdicion();
@@ -356,7 +367,7 @@ function editarDoc(idx) {
   m.style.display = 'flex';
 }
 
-function guardarEdicionDoc(idx) {
+export function guardarEdicionDoc(idx) {
   const d = _docsCompras()[idx];
   if (!d) { _cerrarEdicion(); return; }
   const nuevo = {

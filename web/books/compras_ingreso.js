@@ -2,13 +2,45 @@
 // local file load (DTE JSON read in the page, unreadable ones rescued by the engine,
 // invalidation events applied, PDFs and images queued for the tax authority's look-up).
 
+import { velarixNotify } from '../shell/avisos.js';
+import {
+  _ayudaZonaFranca, _esVentaParaCompras, _fusionarDoc, _kk, _postJson, _recibeExportaciones, esParaCompras,
+  estaAnulado, ffecha,
+} from '../shell/helpers.js';
+import { _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _ceder, _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
+import { _leerTextosJuntos } from '../shell/lectura_archivos.js';
+import { bandejaCorreo, cuentasGuardadas, ponerVRenderSuspendido } from '../shell/estado.js';
+import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
+import { cerrarVal, sp } from '../shell/navegacion.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { _jsonDTETolerante, esDocumentoDTE, parseJSON } from '../documents/lector_dte.js';
+import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import { _recNormCompras } from './compras_servicios.js';
+import { _sellado, renderCompras, renderComprasPorPasos } from './compras_registro.js';
+import {
+  _codigoInvalidadoDe, _eventoDelEmisor, _nitEmisorEvento, _vPendienteInvalidacion, esEventoInvalidacion,
+} from './ventas_invalidacion.js';
+import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
+import { _renderVerReceptor } from './verificacion_receptor.js';
+import { _retDesdeJSON } from './retenciones.js';
+import { _anticipoDesdeJSON } from './anticipos.js';
+import { _parseSujetoExcluidoJSON } from './sujetos_excluidos.js';
+import { _leerQRImagen } from '../pdfread/qr_imagen.js';
+import { _llaveDeQR } from '../pdfread/llave_qr.js';
+import {
+  _compraAjenaPendiente, aprenderReceptorDeDocs, dirProvAprender, esDeOtroContribuyente, esEmitidoPorContribuyente,
+  marcarVentasPropias,
+} from '../authority/directorio.js';
+import { _continuarIngresoPDF } from '../authority/ingreso_pdf.js';
+
 // Receiver-choice dialog state, from its opening until it is confirmed: the groups in display
 // order (those addressed to another taxpayer last, offered unticked); the documents the
 // taxpayer itself issued go along with any choice, marked as possible own sales.
 let _impGrupos = null, _impSinJSON = 0, _impPropios = [];
 
 // File name without its last extension, lower case, only a-z and 0-9.
-function _stem(nombre) {
+export function _stem(nombre) {
   let n = String(nombre || '');
   const p = n.lastIndexOf('.');
   if (p > 0) n = n.substring(0, p);
@@ -29,7 +61,7 @@ function _msgCompras(hijos, ms) {
   if (ms) el._temporizador = setTimeout(() => { el.style.display = 'none'; }, ms);
 }
 
-function _refrescarVentas() {
+export function _refrescarVentas() {
   actualizarSummVentas();
   renderVentas();
 }
@@ -71,7 +103,7 @@ function _preguntaBandejaVacia() {
   return 'La Bandeja de Entrada está vacía.\n\n' + pregunta;
 }
 
-function importarDesdeCorreo() {
+export function importarDesdeCorreo() {
   const bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm(_preguntaBandejaVacia())) {
@@ -199,11 +231,11 @@ function _dialogoReceptores(grupos, nPropios, nAjenos) {
 
 // "Marcar todos" leaves the documents addressed to another taxpayer as they are: those are
 // ticked one by one.
-function _impToggleTodos(v) {
+export function _impToggleTodos(v) {
   document.querySelectorAll(v ? '#impLista .impRec' : '#valContent .impRec').forEach((c) => { c.checked = !!v; });
 }
 
-function _impConfirmar() {
+export function _impConfirmar() {
   if (!_impGrupos) return;
   let elegidos = [];
   document.querySelectorAll('#valContent .impRec').forEach((c) => {
@@ -221,7 +253,7 @@ function _impConfirmar() {
 }
 
 // sinJSON: the counts of the import (records without JSON and the other omissions).
-function _importarDocsACompras(aptos, sinJSON) {
+export function _importarDocsACompras(aptos, sinJSON) {
   const cuenta = typeof sinJSON === 'object' && sinJSON ? sinJSON : { sinJSON: sinJSON || 0 };
   aprenderReceptorDeDocs(aptos);
   dirProvAprender(aptos);
@@ -544,7 +576,7 @@ async function _rescatarJSON(carga) {
 }
 
 // Badges of a file load, one per count above 0.
-function _avisoJSON(carga) {
+export function _avisoJSON(carga) {
   carga = carga || _ultimaCarga || _nuevaCarga();
   const caja = _nodo('span', { className: 'avisoJSON' });
   function poner(n, hijos, clase, titulo) {
@@ -623,7 +655,7 @@ async function _finCarga(carga) {
   await _refrescarPorPasos();
 }
 
-async function handleFilesCompras(input) {
+export async function handleFilesCompras(input) {
   const archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (!archivos.length) return;
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse; the list is already copied */ }

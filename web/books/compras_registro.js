@@ -1,6 +1,22 @@
 // The Compras panel: the month's regular purchases of `docs` with column filters, inline
 // income-tax codes, file actions, deletion and clearing.
 
+import { _gravT, estaAnulado, ffecha, fmt, mapT } from '../shell/helpers.js';
+import { _celda, _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _ceder } from '../shell/porciones.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _celdaSucursal } from '../shell/sucursales_compras.js';
+import { actualizarMetricasLocal } from '../documents/bandeja.js';
+import { dlJSON, verPDF } from '../documents/archivos.js';
+import { _quitarGuiones } from './anexos_comun.js';
+import { _cfgEfectiva, _sucursalesDelPerfil, _valorDe } from './periodo.js';
+import { _libroPararGeneracion } from './impresion.js';
+import { editarDoc, renderEdit } from './compra_manual.js';
+import { _compraAjenaPendiente, _provPendientes } from '../authority/directorio.js';
+import { depurarPorReceptoresConocidos } from '../authority/reglas_receptor.js';
+import { _actualizarBotonFallos, _contarProblemas } from '../authority/consulta_lote.js';
+
 const _QRST_OPCIONES = {
   q: { campo: 'tipoOp', titulo: 'Q - Tipo de Operación', codigos: ['1', '2', '3', '4', '8', '9', '0'] },
   r: { campo: 'clasif', titulo: 'R - Clasificación', codigos: ['1', '2', '8', '9', '0'] },
@@ -22,7 +38,7 @@ function _esRegistroCompra(d) {
   return !(d.esSujetoExcluido || t === '14' || d.esAnticipo || t === '09' || t === '07');
 }
 
-function _sellado(d) {
+export function _sellado(d) {
   return String(d.selloRecep || d.selloRecibido || '').length > 5;
 }
 
@@ -63,7 +79,7 @@ function _pasaFiltrosCompras(d, f) {
   return true;
 }
 
-function _botonIcono(icono, titulo, accion, clase) {
+export function _botonIcono(icono, titulo, accion, clase) {
   return _nodo('button', { className: 'btn btn-sm ' + (clase || ''), title: titulo, onclick: accion }, [_nodo('i', { className: 'ti ' + icono })]);
 }
 
@@ -106,7 +122,7 @@ function _completarSelectQRST(sel) {
   sel.value = actual;
 }
 
-function _selQRSTCompras(idx, d, cfg) {
+export function _selQRSTCompras(idx, d, cfg) {
   cfg = cfg || _cfgEfectiva();
   return ['q', 'r', 's', 't'].map((k) => {
     const td = _nodo('td');
@@ -115,7 +131,7 @@ function _selQRSTCompras(idx, d, cfg) {
   });
 }
 
-function setQRSTCompra(idx, campo, val) {
+export function setQRSTCompra(idx, campo, val) {
   const d = _docsCompras()[idx];
   if (!d || !_QRST_OPCIONES[campo]) return;
   d[_QRST_OPCIONES[campo].campo] = String(val);
@@ -231,7 +247,7 @@ function _filaCompra(d, pos, idx, ctx) {
 // of the same table stops an older one. Returns a promise that settles when all rows are in.
 const _DIBUJO_PRIMERAS = 150, _DIBUJO_PARTE = 400;
 
-function _dibujarPorPartes(cuerpo, lista, hacerFila) {
+export function _dibujarPorPartes(cuerpo, lista, hacerFila) {
   const turno = (cuerpo._turnoDibujo || 0) + 1;
   cuerpo._turnoDibujo = turno;
   let i = 0;
@@ -304,13 +320,13 @@ const _PASOS_REPINTADO_COMPRAS = [
   () => { _actualizarBotonFallos(); },
 ];
 
-function renderCompras() {
+export function renderCompras() {
   _PASOS_REPINTADO_COMPRAS.forEach((paso) => { paso(); });
 }
 
 // The same repaint with a turn of the browser before each step, where a month of tens of
 // thousands of documents would make the whole of it one long task (the end of a file load).
-async function renderComprasPorPasos() {
+export async function renderComprasPorPasos() {
   for (const paso of _PASOS_REPINTADO_COMPRAS) {
     await _ceder();
     paso();
@@ -346,13 +362,13 @@ function _depurarRegistroCompras() {
   if (cambio) setTimeout(renderCompras, 30);
 }
 
-function limpiarFiltrosCompras() {
+export function limpiarFiltrosCompras() {
   ['cFiltFecha', 'cFiltDTE', 'cFiltNIT', 'cFiltNRC', 'cFiltProv', 'cFiltGr', 'cFiltEx', 'cFiltIva', 'cFiltTot', 'cFiltRecep',
     'cFiltTipo', 'cFiltOrigen'].forEach((id) => { const el = _porId(id); if (el) el.value = ''; });
   renderCompras();
 }
 
-function eliminarDoc(idx) {
+export function eliminarDoc(idx) {
   const lista = _docsCompras();
   if (!(idx >= 0 && idx < lista.length)) return;
   if (!confirm('¿Eliminar este documento de compras?')) return;
@@ -377,7 +393,7 @@ function _gruposLista(mapa) {
 // The inbox drawn: its identification button follows.
 _alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); });
 
-function _actualizarBotonIdentProv() {
+export function _actualizarBotonIdentProv() {
   try {
     const bB = _porId('btnIdentProvB'), nB = _porId('identProvNB');
     if (bB) {
@@ -410,7 +426,7 @@ function _quedaAlLimpiar(d) {
   return !!(d.esSujetoExcluido || d.esAnticipo || t === '14' || t === '09');
 }
 
-function limpiarCompras() {
+export function limpiarCompras() {
   const lista = _docsCompras();
   const quedan = lista.filter(_quedaAlLimpiar);
   const regulares = lista.length - quedan.length;
@@ -436,20 +452,20 @@ function limpiarCompras() {
 function _ocultar(id) { const el = _porId(id); if (el) el.style.display = 'none'; }
 function _vaciarId(id) { _vaciar(_porId(id)); }
 
-function limpiarVistaLibro() {
+export function limpiarVistaLibro() {
   _libroPararGeneracion('compras');
   _ocultar('libroPreview');
   ['tbLibroBody', 'tbLibroFoot', 'libroPrintable'].forEach(_vaciarId);
   ['libroTit', 'libroSumm'].forEach((id) => { const el = _porId(id); if (el) el.textContent = ''; });
 }
 
-function limpiarVistasCompras() {
+export function limpiarVistasCompras() {
   limpiarVistaLibro();
   ['prevA5', 'prevPercep', 'prevAnt'].forEach(_ocultar);
   ['tbA5Body', 'tbA5Foot', 'tbPercepBody', 'tbPercepFoot', 'tbAntBody', 'tbAntFoot'].forEach(_vaciarId);
 }
 
-function limpiarVistasVentas() {
+export function limpiarVistasVentas() {
   _libroPararGeneracion('vcsf');
   _libroPararGeneracion('vccf');
   ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf'].forEach(_ocultar);

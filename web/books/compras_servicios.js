@@ -16,8 +16,10 @@
 // The engine routes used: "/api/rescatar-json" (unreadable JSON files). The PDF books of
 // "/api/libro-pdf" are printed by the archive from _libroPrintHTML; nothing here posts there.
 
+import { _recNorm } from '../documents/archivos.js';
+
 // The receiver name of a record, trimmed and upper-cased.
-function _recNormCompras(d) {
+export function _recNormCompras(d) {
   try { return String(_recNorm(d) || ''); } catch (e) { /* fallback below */ }
   return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
 }

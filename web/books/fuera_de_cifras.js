@@ -2,7 +2,21 @@
 // of the month that no register or annex took in, documents set apart for the user's choice, and
 // documents never checked with the tax authority. The settlement, its ZIP and the archive name
 // them, each with the action that takes them in or checks them.
-'use strict';
+
+import { _vTieneTexto, esParaCompras, estaAnulado } from '../shell/helpers.js';
+import { _nodo } from '../shell/nodos.js';
+import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
+import { _contar, _docsCompras, _hayFuncion, _llamar, _registrarFunciones } from '../shell/servicios.js';
+import { sp } from '../shell/navegacion.js';
+import { importarDesdeCorreo } from './compras_ingreso.js';
+import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
+import {
+  importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo, importarSujetosDesdeCorreo,
+} from './anexos_bandeja.js';
+import {
+  _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
+  revisarPosiblesVentas,
+} from '../authority/directorio.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -34,7 +48,7 @@ function _sinVerificarMH(d) {
 
 // The month `mes` of year `anio`: {bandeja: [{nombre, panel, accion, n}], apartados and
 // sinVerificar: [{uno, varios, panel, accion, boton, n}], total}. Only counts above 0.
-function fueraDeCifras(mes, anio) {
+export function fueraDeCifras(mes, anio) {
   const prefijo = String(anio) + '-' + String(mes).padStart(2, '0');
   const compras = _docsCompras();
   const ventas = ventasDocs || [];
@@ -86,7 +100,7 @@ function _fueraTexto(x) {
 }
 
 // The lines of the summary as plain text: the ZIP's file and the archive's question.
-function fueraDeCifrasLineas(f) {
+export function fueraDeCifrasLineas(f) {
   const lineas = [];
   f.bandeja.forEach((x) => {
     lineas.push(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre + ' (botón «Importar desde correo» de ' + x.nombre + ')');
@@ -104,7 +118,7 @@ function _fueraEjecutar(panel, accion, antes) {
 
 // The summary as a box with one button per line; null when the month holds nothing outside.
 // `antes` runs before an action (the settlement modal closes so that the action's dialog shows).
-function fueraDeCifrasCaja(f, antes) {
+export function fueraDeCifrasCaja(f, antes) {
   if (!f || !f.total) return null;
   const caja = _nodo('div', { className: 'alert aw fuera-cifras', style: 'margin-top:10px;font-size:12px' }, [
     _nodo('b', { text: 'Fuera de estas cifras quedan:' }),

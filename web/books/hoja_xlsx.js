@@ -8,6 +8,8 @@
 // pass over the rows gives the browser a turn now and then (porciones.js): a book of tens of
 // thousands of rows takes seconds, and the page answers input meanwhile.
 
+import { _cederSiToca, _cederYa } from '../shell/porciones.js';
+
 const _X_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 // eslint-disable-next-line no-control-regex -- the control characters are what the cell escaping is for
 const _X_A_ESCAPAR = /[&<>"'\u0000-\u0008\u000b-\u001f]/;
@@ -198,7 +200,7 @@ async function _xZipReemplazar(zip, nombre, trozos, crc, porcion) {
 // The bytes of a one-sheet dense book workbook whose cells' style entries are `numeros`, or
 // null to leave the whole file to the library. The library's writing of the skeleton and the
 // replacement of its sheet are tasks of their own, apart from the slices around them.
-async function _xEscribirConFilas(wb, numeros, porcion) {
+export async function _xEscribirConFilas(wb, numeros, porcion) {
   if (wb.SheetNames.length !== 1) return null;
   const nombre = wb.SheetNames[0];
   const ws = wb.Sheets[nombre];

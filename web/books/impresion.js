@@ -3,13 +3,22 @@
 // up sheet by sheet, the print window, the header filters of the printed tables and the cell
 // styles of the workbooks.
 
-function _folioKey(libro) {
+import { velarixNotify } from '../shell/avisos.js';
+import { _capturaAbierta, _entregarEn, dlBRaw } from '../shell/helpers.js';
+import { _porId } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _ceder, _cederSiToca, _cederYa, _nuevaPorcion } from '../shell/porciones.js';
+import { _folioActual, _perfilActivoKey, ponerFolioActual } from '../shell/estado.js';
+import { _alCambiarContribuyente } from '../shell/servicios.js';
+import { _xEscribirConFilas } from './hoja_xlsx.js';
+
+export function _folioKey(libro) {
   let perfil = '';
   try { perfil = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : ''; } catch (e) { perfil = ''; }
   return 'dte_folio_' + (perfil || 'global') + '_' + (libro || 'gen');
 }
 
-function _folioSiguiente(libro) {
+export function _folioSiguiente(libro) {
   try {
     const n = parseInt(localStorage.getItem(_folioKey(libro)), 10);
     return n > 0 ? n + 1 : 1;
@@ -18,14 +27,14 @@ function _folioSiguiente(libro) {
   }
 }
 
-function _folioRecordar(libro, n) {
+export function _folioRecordar(libro, n) {
   try {
     const v = parseInt(n, 10);
     localStorage.setItem(_folioKey(libro), String(isNaN(v) ? 0 : v));
   } catch (e) { console.error(e); /* the proposal falls back to 1 */ }
 }
 
-async function _conFolio(regenerar, imprimir, libro) {
+export async function _conFolio(regenerar, imprimir, libro) {
   libro = libro || 'gen';
   const respuesta = prompt('Número de folio para este libro.\n\n' +
     'Se imprime en la esquina superior derecha.\n' +
@@ -58,13 +67,13 @@ const _generacionesLibro = { compras: 0, vcsf: 0, vccf: 0 };
 const _CONTENEDOR_LIBRO = { compras: 'libroPrintable', vcsf: 'libVcsfPrintable', vccf: 'libVccfPrintable' };
 
 // Starts a generation of `libro`; the function returned says whether it is still the latest.
-function _libroGeneracion(libro) {
+export function _libroGeneracion(libro) {
   _libroPararLlenado(libro);
   const n = ++_generacionesLibro[libro];
   return () => _generacionesLibro[libro] === n;
 }
 
-function _libroPararGeneracion(libro) {
+export function _libroPararGeneracion(libro) {
   _libroPararLlenado(libro);
   _generacionesLibro[libro]++;
 }
@@ -83,7 +92,7 @@ function _libroPararEn(cont) {
 _alCambiarContribuyente(() => { Object.keys(_generacionesLibro).forEach(_libroPararGeneracion); });
 
 // The heading badge of a book while it is generated.
-function _libroGenerando(idTitulo) {
+export function _libroGenerando(idTitulo) {
   const tit = _porId(idTitulo);
   if (tit) tit.textContent = 'Generando…';
 }
@@ -125,7 +134,7 @@ function _estiloImpresion(folio) {
   return css.join('\n');
 }
 
-function _docImpresion(htmlContent, titulo, forPdf) {
+export function _docImpresion(htmlContent, titulo, forPdf) {
   let folio = parseInt(_folioActual, 10);
   if (!(folio > 0)) folio = 0;
   let contenido = String(htmlContent == null ? '' : htmlContent);
@@ -146,7 +155,7 @@ function _docImpresion(htmlContent, titulo, forPdf) {
     '<style>' + _estiloImpresion(folio) + '</style></head><body>' + barra + contenido + '</body></html>';
 }
 
-function _abrirImpresion(htmlContent, titulo) {
+export function _abrirImpresion(htmlContent, titulo) {
   let w = null;
   try { w = window.open('', '_blank'); } catch (e) { w = null; }
   if (!w) {
@@ -159,7 +168,7 @@ function _abrirImpresion(htmlContent, titulo) {
   setTimeout(() => { try { w.focus(); } catch (e) { console.error(e); /* window already gone */ } }, 300);
 }
 
-function _libroPrintHTML(contId, titulo) {
+export function _libroPrintHTML(contId, titulo) {
   const el = document.getElementById(contId);
   if (!el || !el.innerHTML.trim()) return '';
   return _docImpresion(_htmlLibroImpreso(el), titulo, true);
@@ -180,7 +189,7 @@ function _textoHTML(t) {
 // the print text work on the rows' texts. `cont` holds the whole printable book as built, the
 // body `cuerpo` still empty; `filaTot` is the totals row that ends the body; `textosDe(i)`
 // gives the texts of the cells of row i, which fill a clone of the empty row `modelo`.
-function _libroEnVentana(cont, tabla, cuerpo, filaTot, n, textosDe, modelo) {
+export function _libroEnVentana(cont, tabla, cuerpo, filaTot, n, textosDe, modelo) {
   // The print text around the rows is the container's own, cut where the rows go.
   const marca = 'filas-' + Math.random().toString(36).slice(2);
   const comentario = document.createComment(marca);
@@ -293,7 +302,7 @@ function _htmlLibroImpreso(cont) {
 
 // The same page text built in slices, for the print window, the archive and the ZIP of a book
 // of tens of thousands of rows; null when `sigue()` turns false meanwhile.
-async function _htmlLibroImpresoPorPartes(cont, sigue, previa) {
+export async function _htmlLibroImpresoPorPartes(cont, sigue, previa) {
   const libro = _libroDe(cont);
   if (!libro) return cont ? cont.innerHTML : '';
   const filas = await _libroFilasPorPartes(libro, sigue, previa);
@@ -326,7 +335,7 @@ async function _libroFilasPorPartes(libro, sigue, previa) {
   return texto + filas.join('');
 }
 
-async function _libroPrintHTMLPorPartes(contId, titulo) {
+export async function _libroPrintHTMLPorPartes(contId, titulo) {
   const el = document.getElementById(contId);
   if (!el || !el.innerHTML.trim()) return '';
   const libro = _libroDe(el);
@@ -340,11 +349,11 @@ async function _libroPrintHTMLPorPartes(contId, titulo) {
   return doc.substring(0, corte) + filas + doc.substring(corte + marca.length);
 }
 
-function filtrarLibroTabla(id) {
+export function filtrarLibroTabla(id) {
   _filtrarTablaCols(document.getElementById(id));
 }
 
-function _filtrarTablaCols(tbl) {
+export function _filtrarTablaCols(tbl) {
   if (!tbl) return;
   const fila = tbl.querySelector('tr.libro-colf');
   if (!fila) return;
@@ -366,7 +375,7 @@ function _filtrarTablaCols(tbl) {
   });
 }
 
-function _xbd() {
+export function _xbd() {
   const linea = { style: 'thin', color: { rgb: '000000' } };
   return { top: linea, bottom: linea, left: linea, right: linea };
 }
@@ -381,7 +390,7 @@ function _xrelleno(rgb) {
   return { patternType: 'solid', fgColor: { rgb: rgb } };
 }
 
-const _XSTY = {
+export const _XSTY = {
   titleB: { font: _xfuente(12, true), alignment: { horizontal: 'center', vertical: 'center' } },
   title: { font: _xfuente(11), alignment: { horizontal: 'center', vertical: 'center' } },
   hdr: { font: _xfuente(9, true), alignment: { horizontal: 'center', vertical: 'center', wrapText: true }, fill: _xrelleno('E7E6E6'), border: _xbd() },
@@ -403,7 +412,7 @@ function _xCeldaNueva(v) {
   return typeof v === 'number' ? { t: 'n', v: v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
 }
 
-function _xput(ws, r, c, v, st) {
+export function _xput(ws, r, c, v, st) {
   let celda;
   if (Array.isArray(ws)) {
     const fila = ws[r] || (ws[r] = []);
@@ -416,12 +425,12 @@ function _xput(ws, r, c, v, st) {
   return celda;
 }
 
-function _xstyleRange(ws, r1, c1, r2, c2, st) {
+export function _xstyleRange(ws, r1, c1, r2, c2, st) {
   for (let r = r1; r <= r2; r++) for (let c = c1; c <= c2; c++) _xput(ws, r, c, '', st);
 }
 
 // The data rows' styles, with a turn of the browser now and then on a long book.
-async function _xstyleData(ws, r1, c1, r2, c2, txtCols, previa) {
+export async function _xstyleData(ws, r1, c1, r2, c2, txtCols, previa) {
   const texto = txtCols || [];
   const estiloTexto = [];
   for (let c = c1; c <= c2; c++) estiloTexto[c] = texto.indexOf(c) >= 0 ? _XSTY.cellL : _XSTY.cellC;
@@ -443,7 +452,7 @@ async function _xstyleData(ws, r1, c1, r2, c2, txtCols, previa) {
 // whole list gives at once.
 const _X_FILAS_POR_GRUPO = 2000;
 
-async function _xHojaDeFilas(aoa, previa) {
+export async function _xHojaDeFilas(aoa, previa) {
   const porcion = _nuevaPorcion(previa);
   let ws = null;
   for (let r = 0; r < aoa.length || !ws; r += _X_FILAS_POR_GRUPO) {
@@ -496,7 +505,7 @@ function _xMensajeFalla(e) {
 // answers {wb, nombre}, or null when the book has no rows. The promise answers the bytes
 // delivered, or null. Asked with a period (the settlement ZIP) it fails when the file cannot be
 // written; asked by a button it shows why with `avisar` and delivers nothing.
-function _xLibroExcel(periodo, avisar, armar) {
+export function _xLibroExcel(periodo, avisar, armar) {
   const destino = _capturaAbierta();
   const hecho = armar().then((libro) => {
     if (!libro) return null;

@@ -1,7 +1,27 @@
 // Taxpayer sales book: tax-credit vouchers, credit notes (negated) and debit notes of the month,
 // followed by the clients' retention receipts, with the twelve-line summary that also carries the
 // consumer sales; technical table, printable book and workbook (its annex: anexo_ccf).
-'use strict';
+
+import { _mesNombre, _montoDe, _valorPuesto, _vTieneTexto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinIva, _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { docs, ventasDocs } from '../shell/estado.js';
+import { _mesesPeriodo, periodoDe } from './periodo.js';
+import {
+  _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando, _libroPararGeneracion,
+  _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
+} from './impresion.js';
+import { _vCfgEfectiva, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
+import {
+  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vIncluirAnt,
+  _vInicioPrintable, _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas,
+  _vQrst, _vTd, _vTh, _vTotalesExcel,
+} from './ventas_libros_comun.js';
+import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 
 function _vDocsVentaCcf(docs) {
   return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
@@ -48,7 +68,7 @@ function _vRetencionesCcf(p, desde) {
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
-function getVentasCcfRows(periodo) {
+export function getVentasCcfRows(periodo) {
   const p = _vPeriodoCcf(periodo);
   const cfg = _vCfgEfectiva();
   const rows = _vDocsVentaCcf(p.docs).map((d, i) => _vFilaVentaCcf(d, i, cfg, p));
@@ -108,7 +128,7 @@ function _vResumenCcfDe(rows, ventasMes) {
   return r;
 }
 
-function _calcResumenCCF(rows, p) {
+export function _calcResumenCCF(rows, p) {
   const periodos = _vPeriodosCcf(p);
   return _vResumenCcfDe(rows, ventasDocs.filter((d) => _vVentaDelResumen(d, periodos)));
 }
@@ -164,7 +184,7 @@ function _vFilasResumenCcfExcel(r) {
 
 // "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
 // false when a newer generation took over.
-async function genLibroVentasCcf() {
+export async function genLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
   _libroGenerando('libVccfTit');
@@ -261,7 +281,7 @@ function _vSumarCcf(s, l) {
 
 // The printable book into `destino` (the panel's container when none is given); `resumen` and
 // `sumas`, the summary figures and the totals row's sums when already made.
-function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
+export function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
   const cont = destino || _porId('libVccfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVccfPrintable', 'LIBRO DE VENTAS A CONTRIBUYENTES', p);
@@ -330,7 +350,7 @@ function genLibroVentasCcfPrintable(rows, p, destino, resumen, sumas) {
 
 // The printable book of a period as page text, built apart from the panel; empty without lines.
 // Made in slices: a promise.
-async function htmlLibroVentasCcf(periodo) {
+export async function htmlLibroVentasCcf(periodo) {
   const porcion = _nuevaPorcion();
   const { p, lineas, ventas } = await _vLineasCcfPorPartes(periodo, null, porcion);
   if (!lineas.length) return '';
@@ -342,7 +362,7 @@ async function htmlLibroVentasCcf(periodo) {
   return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
-function dlLibroVentasCcfExcel(periodo) {
+export function dlLibroVentasCcfExcel(periodo) {
   return _xLibroExcel(periodo, _vNotificar, () => _armarLibroVentasCcf(periodo));
 }
 
@@ -420,7 +440,7 @@ async function _armarLibroVentasCcf(periodo) {
   return _vLibroDeHoja(ws, 'L Contribuyente', 'LibVentasCCF_' + p.anio + p.mes + '.xlsx');
 }
 
-function limpiarLibroVentasCcf() {
+export function limpiarLibroVentasCcf() {
   _libroPararGeneracion('vccf');
   const prev = _porId('prevLibVentasCcf');
   if (prev) prev.style.display = 'none';

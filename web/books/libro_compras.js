@@ -2,6 +2,31 @@
 // the one source of the printable book and of its workbook, plus the technical table that
 // shows the Anexo 3 of the same period.
 
+import { _impGravVal, _mesNombre, _montoDe, docIncompleto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _celda, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _sucFiltroLibro } from '../shell/estado.js';
+import { _alRedibujar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { sp } from '../shell/navegacion.js';
+import { _quitarGuiones } from './anexos_comun.js';
+import {
+  _cfgEfectiva, _encabezadoLibroNodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe, periodoDeDocs,
+  qrst,
+} from './periodo.js';
+import {
+  _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando,
+  _xHojaDeFilas, _xLibroExcel, _xput, _XSTY, _xstyleData, _xstyleRange, filtrarLibroTabla,
+} from './impresion.js';
+import {
+  _a3AvisoFueraDelAnexo, _a3DesdeLibro, _a3RowsPorPartes, _credito13, _esExportRecibida, _esImportacion,
+  _sinDuplicados,
+} from './anexo3.js';
+import { renderCompras } from './compras_registro.js';
+import { _compraAjenaPendiente, _ventaPropiaPendiente, revisarComprasAjenas } from '../authority/directorio.js';
+import { identificarProveedores } from '../authority/reglas_receptor.js';
+
 const _LIBRO_TIPOS = ['03', '05', '06', '08', '11', '12', '13', '14'];
 const _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELATIVO', 'NRC', 'NIT / DUI',
   'NOMBRE DEL PROVEEDOR', 'COMPRAS NO SUJETAS', 'COMPRAS EXENTAS', 'GRAVADAS LOCALES', 'INTERNACIONALES',
@@ -94,7 +119,7 @@ function _docsLibro(p) {
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
-function getLibroRows(periodo) {
+export function getLibroRows(periodo) {
   return _filasLibro(_periodoLibro(periodo));
 }
 
@@ -165,7 +190,7 @@ function _filaModeloLibroImpreso() {
 
 // The printable book into `destino` (the panel's container when none is given); `montos`, the
 // rows' printed amounts when already made.
-function genLibroPrintable(rows, p, destino, montos) {
+export function genLibroPrintable(rows, p, destino, montos) {
   const cont = _vaciar(destino || _porId('libroPrintable'));
   if (!cont) return;
   cont.appendChild(_estiloLibroImpreso());
@@ -323,7 +348,7 @@ _alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
 
 // "Generar": the rows, the annex rows and the printed amounts are made in slices, so the page
 // answers meanwhile; resolves to false when a newer generation took over.
-async function genLibro() {
+export async function genLibro() {
   const sigue = _libroGeneracion('compras');
   setTimeout(() => { _redibujarAreas('libro-generado', 'lMes', 'lAnio'); }, 60);
   const p = getPeriodo('lMes', 'lAnio');
@@ -345,7 +370,7 @@ async function genLibro() {
   return true;
 }
 
-function _avisoExcluidos(idContenedor) {
+export function _avisoExcluidos(idContenedor) {
   const cont = _porId(idContenedor);
   const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
@@ -427,7 +452,7 @@ async function _libroHoja(rows, p, cli, previa) {
   return ws;
 }
 
-function dlLibroExcel(periodo) {
+export function dlLibroExcel(periodo) {
   return _xLibroExcel(periodo, (m) => alert(m), async () => {
     // The period, the profile and the documents are those of the click; the rows and the sheet
     // are made in slices of one job.
@@ -445,7 +470,7 @@ function dlLibroExcel(periodo) {
 // The printable book of a period as page text, built apart from the panel (the settlement ZIP
 // prints it without touching what the panel shows). Empty when the period has no rows. Made in
 // slices: a promise.
-async function htmlLibroCompras(periodo) {
+export async function htmlLibroCompras(periodo) {
   const p = _periodoLibro(periodo);
   const porcion = _nuevaPorcion();
   const rows = await _filasLibroPorPartes(p, null, porcion);
@@ -456,7 +481,7 @@ async function htmlLibroCompras(periodo) {
   return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
-function imprimirLibro() {
+export function imprimirLibro() {
   const cont = _porId('libroPrintable');
   if (!cont || !cont.innerHTML.trim()) { alert('Genere el libro primero.'); return; }
   return _conFolio(genLibro, async () => {

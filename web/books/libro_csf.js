@@ -1,12 +1,33 @@
 // Consumer sales book: consumer and export invoices of the month, per document or per day, as a
 // technical table, the printable book with its summary and a workbook (its annex: anexo_csf).
-'use strict';
+
+import { _mesNombre, _montoDe, _vTieneTexto, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { ventasDocs } from '../shell/estado.js';
+import { periodoDe } from './periodo.js';
+import {
+  _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando, _libroPararGeneracion,
+  _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
+} from './impresion.js';
+import {
+  _vCfgEfectiva, _vNotificar, _vOrdenarEmision, _vPuntoVenta, _vSelloVenta, _vSinGuion, _vTxt, _vValor,
+} from './ventas_comun.js';
+import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
+import {
+  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vInicioPrintable,
+  _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst, _vTd, _vTh,
+  _vTotalesExcel,
+} from './ventas_libros_comun.js';
 
 // ---- consumer book rows ----
 
 // The total of a consumer or export sale; a record saved without one (0 or absent) takes the sum
 // of its parts, VAT included, as the book's taxable column does.
-function _vTotalCsf(d) {
+export function _vTotalCsf(d) {
   const t = _montoDe(d.totalVenta);
   if (t !== 0) return t;
   return _dinSuma(d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport);
@@ -48,7 +69,7 @@ async function _vLibroCsfPorPartes(periodo, sigue, previa) {
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
-function getVentasCsfRows(periodo) {
+export function getVentasCsfRows(periodo) {
   const p = _vPeriodoCsf(periodo);
   return { p, rows: _vFilasCsf(p.docs, p, _vCfgEfectiva()) };
 }
@@ -94,7 +115,7 @@ function _vAgruparCsf(rows, entradas, modo) {
 // without a control number goes to its day's only point of sale of that kind when there is one.
 // `items` carry their sale in `d`; `base(x)` is the date-and-type key, `negativo(x)` whether it
 // holds a negative amount. Groups of {x, neg} come in the order of their first item.
-function _vGruposDia(items, base, negativo) {
+export function _vGruposDia(items, base, negativo) {
   const info = items.map((x) => ({ x, b: base(x), pv: _vPuntoVenta(x.d), neg: negativo(x) }));
   const puntos = new Map();
   for (const i of info) {
@@ -115,7 +136,7 @@ function _vGruposDia(items, base, negativo) {
 
 // The first and the last item of a day line in the order of issue; a negative entry marks the
 // range only when the line has nothing else.
-function _vExtremosDia(grupo) {
+export function _vExtremosDia(grupo) {
   const conRango = grupo.filter((i) => !i.neg);
   const orden = _vOrdenarEmision((conRango.length ? conRango : grupo).map((i) => i.x), (x) => x.d);
   return [orden[0], orden[orden.length - 1]];
@@ -171,7 +192,7 @@ function _vLineasResumenCsf(s) {
 
 // "Generar": the rows and their display entries are made in slices, so the page answers
 // meanwhile; resolves to false when a newer generation took over.
-async function genLibroVentasCsf() {
+export async function genLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');
   _libroGenerando('libVcsfTit');
@@ -241,7 +262,7 @@ function _vTextosFilaCsf(e) {
 
 // The printable book into `destino` (the panel's container when none is given); `disp` and
 // `resumen`, the display entries and the summary figures when already made.
-function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
+export function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
   const cont = destino || _porId('libVcsfPrintable');
   if (!cont) return;
   _vInicioPrintable(cont, 'libVcsfPrintable', 'LIBRO DE VENTAS A CONSUMIDORES', p);
@@ -298,7 +319,7 @@ function genLibroVentasCsfPrintable(rows, p, destino, disp, resumen) {
 
 // The printable book of a period as page text, built apart from the panel; empty without rows.
 // Made in slices: a promise.
-async function htmlLibroVentasCsf(periodo) {
+export async function htmlLibroVentasCsf(periodo) {
   const porcion = _nuevaPorcion();
   const { p, rows, disp, resumen } = await _vLibroCsfPorPartes(periodo, null, porcion);
   if (!rows.length) return '';
@@ -307,7 +328,7 @@ async function htmlLibroVentasCsf(periodo) {
   return _htmlLibroImpresoPorPartes(cont, null, porcion);
 }
 
-function dlLibroVentasCsfExcel(periodo) {
+export function dlLibroVentasCsfExcel(periodo) {
   return _xLibroExcel(periodo, _vNotificar, () => _armarLibroVentasCsf(periodo));
 }
 
@@ -369,7 +390,7 @@ async function _armarLibroVentasCsf(periodo) {
   return _vLibroDeHoja(ws, 'L Consumidor Final', 'LibVentasCF_' + p.anio + p.mes + '.xlsx');
 }
 
-function limpiarLibroVentasCsf() {
+export function limpiarLibroVentasCsf() {
   _libroPararGeneracion('vcsf');
   const prev = _porId('prevLibVentasCsf');
   if (prev) prev.style.display = 'none';
@@ -377,7 +398,7 @@ function limpiarLibroVentasCsf() {
 }
 
 // The presentation select regenerates the book only once it is shown.
-function _vcsfCambioAgrup() {
+export function _vcsfCambioAgrup() {
   const prev = _porId('prevLibVentasCsf');
   if (prev && prev.style.display !== 'none') genLibroVentasCsf();
 }

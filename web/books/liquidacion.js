@@ -2,6 +2,20 @@
 // recomputed from `docs`, `ventasDocs` and four editable boxes each time it is shown.
 // Nothing is stored.
 
+import { _impGravVal, _mesNombre, _montoDe, _recibeExportaciones, estaAnulado, fmt } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinR2, _dinSuma } from '../shell/dinero.js';
+import { _icono, _nodo } from '../shell/nodos.js';
+import { docs, ventasDocs } from '../shell/estado.js';
+import { _paneles } from '../shell/paneles.js';
+import { _mesesPeriodo, _valorDe } from './periodo.js';
+import { ventaDeOtroEmisor } from './verificacion_receptor.js';
+import { _anxMarcado } from './anexos_cuadro.js';
+import { ANEXO_PERCEPCIONES } from './percepciones.js';
+import { ANEXO_RETENCIONES } from './retenciones.js';
+import { ANEXO_ANTICIPOS } from './anticipos.js';
+import { fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
+import { _apartadoDeCompras } from '../authority/directorio.js';
+
 const _LIQ_TIPOS_COMPRA = ['03', '05', '06', '07', '08', '11', '12', '13', '14'];
 
 function _liqEnMeses(d, meses) {
@@ -11,7 +25,7 @@ function _liqEnMeses(d, meses) {
 
 // Purchase side over the months given: taxed base G, credit C and the informative
 // excluded-subject total SE. Retention receipts and advances carry no base.
-function _liqCompras(lista, meses, recibeExport) {
+export function _liqCompras(lista, meses, recibeExport) {
   const n = _montoDe;
   const t = { G: 0, C: 0, SE: 0 };
   for (const d of lista || []) {
@@ -75,7 +89,7 @@ function _liqPercepcionesAnteriores(lista, meses) {
 }
 
 // Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
-function _liqVentas(lista, meses) {
+export function _liqVentas(lista, meses) {
   const n = _montoDe;
   const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
   for (const d of lista || []) {
@@ -133,7 +147,7 @@ function _liqCascada(e) {
 // adj, rem, exc, ir, tasa}. "Incluir meses anteriores" widens only the purchases' base and
 // credit: earlier purchase credits may be claimed later, but earlier sales were declared
 // already, and boxes 161 to 163 hold what their annex files of the month declare.
-function _liqCalcular(e) {
+export function _liqCalcular(e) {
   const mesesCompras = _mesesPeriodo(e.anio, e.mes, !!e.incluirAnt);
   const mesesVentas = _mesesPeriodo(e.anio, e.mes, false);
   const c = Object.assign(_liqCompras(e.docs, mesesCompras, !!e.recibeExport), _liqCasillasAnexos(e.docs, e.mes, e.anio));
@@ -151,7 +165,7 @@ function _liqCalcular(e) {
   return Object.assign({ D, B, tasa, PC, IR, PEant, incluirAnt: !!e.incluirAnt }, c, v, cas);
 }
 
-function abrirLiquidacionIVA() {
+export function abrirLiquidacionIVA() {
   const modal = document.getElementById('modalLiqIVA');
   if (!modal) return;
   function visible(el) { return !!(el && (el.offsetWidth || el.offsetHeight || el.getClientRects().length)); }
@@ -168,12 +182,12 @@ function abrirLiquidacionIVA() {
   calcularLiquidacion();
 }
 
-function cerrarLiquidacionIVA() {
+export function cerrarLiquidacionIVA() {
   const modal = document.getElementById('modalLiqIVA');
   if (modal) modal.style.display = 'none';
 }
 
-function calcularLiquidacion() {
+export function calcularLiquidacion() {
   _liqCore(_valorDe('liqMes'), _valorDe('liqAnio'), 'liqResultado', 'liq');
 }
 
@@ -185,7 +199,7 @@ function _liqNumCaja(id) {
   return isFinite(v) ? v : 0;
 }
 
-function _liqCore(mes, anio, resultadoId, inputPrefix) {
+export function _liqCore(mes, anio, resultadoId, inputPrefix) {
   const px = inputPrefix || 'liq';
   const res = document.getElementById(resultadoId);
   if (!res) return;
@@ -213,7 +227,7 @@ function _liqCore(mes, anio, resultadoId, inputPrefix) {
   if (fuera) res.insertBefore(fuera, res.firstChild.nextSibling);
 }
 
-function _liqRecalc(resId, px, mes, anio) {
+export function _liqRecalc(resId, px, mes, anio) {
   const ids = ['Remanente', 'Excedente', 'IVARet', 'TasaPC'].map((s) => px + s);
   const guardados = {};
   for (const id of ids) {

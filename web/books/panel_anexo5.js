@@ -1,5 +1,10 @@
 // The handlers of the excluded-subjects annex panel's markup.
 
+import { filtrarLibroTabla } from './impresion.js';
+import { abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, genA5 } from './sujetos_excluidos.js';
+import { importarSujetosDesdeCorreo, limpiarSujetosExcl } from './anexos_bandeja.js';
+import { validarSujetosMH } from '../authority/verificacion.js';
+
 const _MANEJO_PANEL_ANEXO5 = [
   ['btnGenA5', 'click', () => genA5()],
   ['btnA5CSV', 'click', () => dlA5CSV()],

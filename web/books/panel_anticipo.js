@@ -1,5 +1,10 @@
 // The handlers of the 2% advance panel's markup.
 
+import { filtrarLibroTabla } from './impresion.js';
+import { abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt } from './anticipos.js';
+import { importarAnticiposDesdeCorreo, limpiarAnticipos } from './anexos_bandeja.js';
+import { validarAnticipoMH } from '../authority/verificacion.js';
+
 const _MANEJO_PANEL_ANTICIPO = [
   ['antFile', 'change', (ev) => cargarAnticiposJSON(ev.currentTarget)],
   ['btnImportarAnticiposCorreo', 'click', () => importarAnticiposDesdeCorreo()],

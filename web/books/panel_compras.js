@@ -1,5 +1,15 @@
 // The handlers of the purchases panel's markup: its toolbar, the branch bar and the column filters.
 
+import { _sucAsignarMarcadas, abrirAsignarSucursal } from '../shell/sucursales_compras.js';
+import { dlTodoJSON, dlTodoPDF } from '../documents/archivos.js';
+import { limpiarCompras, limpiarFiltrosCompras, renderCompras } from './compras_registro.js';
+import { handleFilesCompras, importarDesdeCorreo } from './compras_ingreso.js';
+import { abrirAgregarManual } from './compra_manual.js';
+import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/directorio.js';
+import { identificarProveedores } from '../authority/reglas_receptor.js';
+import { verDocumentosConProblema } from '../authority/consulta_lote.js';
+import { validarComprasMH } from '../authority/verificacion.js';
+
 const _PANEL_COMPRAS_MANEJADORES = [
   ['btnComprasCorreo', 'click', () => { importarDesdeCorreo(); }],
   ['fileCompras', 'change', (ev) => { handleFilesCompras(ev.currentTarget); }],

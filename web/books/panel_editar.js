@@ -1,6 +1,11 @@
 // The handlers of the manual-entry and edit panel's markup: the entry form, the list's toolbar,
 // its filters and its select-all box.
 
+import {
+  agregarManual, calcTotalesManual, deseleccionarTodosEdit, eliminarSeleccionados, limpiarFiltrosEdit,
+  limpiarFormManual, renderEdit, seleccionarTodosEdit, toggleTodosEdit,
+} from './compra_manual.js';
+
 const _PANEL_EDITAR_MANEJADORES = [
   ['btnManualAgregar', 'click', () => { agregarManual(); }],
   ['btnManualLimpiar', 'click', () => { limpiarFormManual(); }],

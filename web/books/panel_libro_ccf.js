@@ -1,5 +1,10 @@
 // The handlers of the taxpayer sales book panel's markup.
 
+import { _sucFiltroCambio } from './periodo.js';
+import { imprimirLibroGen } from './ventas_libros_comun.js';
+import { dlLibroVentasCcfExcel, genLibroVentasCcf, limpiarLibroVentasCcf } from './libro_ccf.js';
+import { dlAnexoCcfCSV } from './anexo_ccf.js';
+
 const _MANEJO_PANEL_LIBRO_CCF = [
   ['sucSel_vccfAnio', 'change', (ev) => _sucFiltroCambio(ev.currentTarget.value, genLibroVentasCcf)],
   ['btnGenLibroVentasCcf', 'click', () => genLibroVentasCcf()],

@@ -1,5 +1,8 @@
 // The handlers of the perceptions annex panel's markup.
 
+import { filtrarLibroTabla } from './impresion.js';
+import { dlPercepCSV, dlPercepExcel, genPercep, limpiarPercepciones } from './percepciones.js';
+
 const _MANEJO_PANEL_PERCEPCIONES = [
   ['btnGenPercep', 'click', () => genPercep()],
   ['btnPercepCSV', 'click', () => dlPercepCSV()],

@@ -1,5 +1,10 @@
 // The handlers of the retentions annex panel's markup.
 
+import { filtrarLibroTabla } from './impresion.js';
+import { abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, genRet } from './retenciones.js';
+import { importarRetencionesDesdeCorreo, limpiarRetenciones } from './anexos_bandeja.js';
+import { validarRetencionesMH } from '../authority/verificacion.js';
+
 const _MANEJO_PANEL_RETENCIONES = [
   ['retFile', 'change', (ev) => cargarRetencionesJSON(ev.currentTarget)],
   ['btnImportarRetencionesCorreo', 'click', () => importarRetencionesDesdeCorreo()],

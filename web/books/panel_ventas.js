@@ -1,5 +1,11 @@
 // The handlers of the sales panel's markup.
 
+import { cargarVentasJSON } from './ventas_ingreso.js';
+import { dlVentasExcel, limpiarFiltrosVentas, limpiarVentas, renderVentas } from './ventas_registro.js';
+import { agregarVentaManual } from './venta_manual.js';
+import { revisarVentasAjenas, verificarEmisor } from './verificacion_receptor.js';
+import { validarVentasMH } from '../authority/verificacion.js';
+
 const _MANEJO_PANEL_VENTAS = [
   ['ventasFileInput', 'change', (ev) => cargarVentasJSON(ev.currentTarget)],
   ['btnVentaManual', 'click', () => agregarVentaManual()],

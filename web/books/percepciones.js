@@ -1,6 +1,15 @@
 // Perceptions annex, box 163 of the F-07: every purchase whose supplier, as perception
 // agent, charged the 1% VAT perception. It has no records of its own: it reads `docs`.
 
+import { _montoDe, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo } from '../shell/nodos.js';
+import { _codigoAnexo } from './anexos_comun.js';
+import {
+  _anxCeldaCorta, _anxDescargarCSV, _anxDescargarExcel, _anxDocsDelMes, _anxFilaPie, _anxFilas, _anxFiltrar,
+  _anxIniciarVista, _anxNoticia,
+} from './anexos_cuadro.js';
+
 // One annex row: agent NIT, date, type, series, document number, subject amount,
 // perception, agent DUI, annex number. Amounts always positive (the portal subtracts
 // credit notes by their type); the subject amount is the inverse of the agent's 1%.
@@ -20,7 +29,7 @@ function _percepFila(d) {
 }
 
 // The annex: its rows are a pure function of the documents and the declared month.
-const ANEXO_PERCEPCIONES = {
+export const ANEXO_PERCEPCIONES = {
   mesId: 'pMes', anioId: 'pAnio', vacio: 'Sin percepciones',
   filas(docs, periodo) {
     return _anxDocsDelMes(docs, periodo).filter((d) => _montoDe(d.percepcion) > 0).map((d) => ({ doc: d, campos: _percepFila(d) }));
@@ -35,16 +44,16 @@ const ANEXO_PERCEPCIONES = {
   },
 };
 
-function getPercepRows(periodo) {
+export function getPercepRows(periodo) {
   const { p, filas } = _anxFilas(ANEXO_PERCEPCIONES, periodo);
   return { p, rows: filas.map((f) => f.campos) };
 }
 
-function dlPercepCSV(periodo) { _anxDescargarCSV(ANEXO_PERCEPCIONES, periodo); }
+export function dlPercepCSV(periodo) { _anxDescargarCSV(ANEXO_PERCEPCIONES, periodo); }
 
-function dlPercepExcel(periodo) { _anxDescargarExcel(ANEXO_PERCEPCIONES, periodo); }
+export function dlPercepExcel(periodo) { _anxDescargarExcel(ANEXO_PERCEPCIONES, periodo); }
 
-function genPercep() {
+export function genPercep() {
   const { p, rows } = getPercepRows();
   const vista = _anxIniciarVista({ vista: 'prevPercep', titulo: 'pTit', cuerpo: 'tbPercepBody', pie: 'tbPercepFoot' },
     p, rows.length, 9, 'Sin percepciones');
@@ -85,7 +94,7 @@ function genPercep() {
   _anxFiltrar('tbPercep');
 }
 
-function limpiarPercepciones() {
+export function limpiarPercepciones() {
   const prev = document.getElementById('prevPercep');
   if (prev) prev.style.display = 'none';
   _anxNoticia(['Vista de Percepciones limpiada.', '',

@@ -1,6 +1,18 @@
 // Period of a book or annex, the income-tax codes Q/R/S/T, the code texts of the annex files,
 // the book header and the branch filter shared by the three VAT books.
 
+import { docIncompleto, estaAnulado } from '../shell/helpers.js';
+import { _nodo, _porId } from '../shell/nodos.js';
+import {
+  _folioActual, _perfilActivoKey, _perfiles, _sucFiltroLibro, ponerFolioActual, ponerSucFiltroLibro,
+} from '../shell/estado.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _paneles } from '../shell/paneles.js';
+import { getCfgEfectiva } from '../shell/perfiles.js';
+import { sucursalDe, sucursalesActivas } from '../shell/sucursales.js';
+import { _alCargar } from '../shell/inicio.js';
+import { _apartadoDeCompras } from '../authority/directorio.js';
+
 // The branch the three VAT books are filtered on (empty means consolidated) and the folio of the
 // book being printed (empty outside printing) are the page's state (web/shell/estado.js).
 
@@ -28,20 +40,20 @@ _alCambiarContribuyente(() => {
   }
 });
 
-const MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
-const MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
-const MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
-const MH_CLASIF = { '0': '0', '1': '1', '2': '2', '9': '9' };
-const MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
-const MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
-const PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
+export const MH_CLASE = { '1': '1', '2': '2', '3': '3', '4': '4' };
+export const MH_TIPO = { '01': '01', '03': '03', '05': '05', '06': '06', '11': '11', '12': '12', '13': '13', '14': '14' };
+export const MH_TIPOQ = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+export const MH_CLASIF = { '0': '0', '1': '1', '2': '2', '9': '9' };
+export const MH_SECTOR = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '9': '9' };
+export const MH_TCOSTO = { '0': '0', '1': '1', '2': '2', '3': '3', '4': '4', '5': '5', '6': '6', '7': '7', '9': '9' };
+export const PAISES_CA = ['GT', 'HN', 'NI', 'CR'];
 
-function _valorDe(id) {
+export function _valorDe(id) {
   const el = document.getElementById(id);
   return el ? String(el.value == null ? '' : el.value) : '';
 }
 
-function _cfgEfectiva(cfg) {
+export function _cfgEfectiva(cfg) {
   if (cfg) return cfg;
   try {
     if (typeof getCfgEfectiva === 'function') return getCfgEfectiva() || {};
@@ -50,7 +62,7 @@ function _cfgEfectiva(cfg) {
 }
 
 // The months a period covers: the chosen one, or it and the three before it.
-function _mesesPeriodo(anio, mes, incluirAnteriores) {
+export function _mesesPeriodo(anio, mes, incluirAnteriores) {
   if (!incluirAnteriores) return [anio + '-' + mes];
   const y = parseInt(anio, 10), m = parseInt(mes, 10), lista = [];
   for (let k = 0; k < 4; k++) {
@@ -64,7 +76,7 @@ function _mesesPeriodo(anio, mes, incluirAnteriores) {
 // A period as the panels' selectors hold it: {mes, anio, incluirAnt}. Computing functions take
 // a period like this as an argument, so that the settlement ZIP and the archive can ask for a
 // month without touching any panel.
-function periodoDe(mesId, anioId, cajaId) {
+export function periodoDe(mesId, anioId, cajaId) {
   const caja = cajaId ? document.getElementById(cajaId) : null;
   return { mes: _valorDe(mesId), anio: _valorDe(anioId), incluirAnt: !!(caja && caja.checked) };
 }
@@ -72,7 +84,7 @@ function periodoDe(mesId, anioId, cajaId) {
 // The period record of `lista` for a period: its month (and the three before with incluirAnt),
 // without annulled documents, documents without a supplier name, and the taxpayer's own sales
 // and the purchases addressed to another taxpayer that wait for the user's choice.
-function periodoDeDocs(lista, periodo) {
+export function periodoDeDocs(lista, periodo) {
   const m = String(periodo.mes || ''), a = String(periodo.anio || '');
   const meses = _mesesPeriodo(a, m, !!periodo.incluirAnt);
   const fdocs = (lista || []).filter((d) => {
@@ -84,12 +96,12 @@ function periodoDeDocs(lista, periodo) {
   return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
 }
 
-function getPeriodo(mesId, anioId) {
+export function getPeriodo(mesId, anioId) {
   const idCaja = mesId === 'lMes' ? 'lIncluirAnt' : mesId === 'a3Mes' ? 'a3IncluirAnt' : '';
   return periodoDeDocs(_docsCompras(), periodoDe(mesId, anioId, idCaja));
 }
 
-function needsZero(anio, mes) {
+export function needsZero(anio, mes) {
   const y = parseInt(anio, 10), m = parseInt(mes, 10);
   return y < 2024 || (y === 2024 && m < 2);
 }
@@ -100,7 +112,7 @@ function _primerCodigo() {
   return arguments[arguments.length - 1];
 }
 
-function qrst(d, cfg, anio, mes) {
+export function qrst(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
   const c = _cfgEfectiva(cfg);
   d = d || {};
@@ -112,7 +124,7 @@ function qrst(d, cfg, anio, mes) {
   };
 }
 
-function qrst_se(d, cfg, anio, mes) {
+export function qrst_se(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
   const c = _cfgEfectiva(cfg);
   d = d || {};
@@ -124,7 +136,7 @@ function qrst_se(d, cfg, anio, mes) {
   };
 }
 
-function qrst_ventas(d, cfg, anio, mes) {
+export function qrst_ventas(d, cfg, anio, mes) {
   if (needsZero(anio, mes)) return { q: '0', r: '0', s: '0', t: '0' };
   const c = _cfgEfectiva(cfg);
   d = d || {};
@@ -145,13 +157,13 @@ function _codigoTabla(tabla, v) {
   return Object.prototype.hasOwnProperty.call(tabla, t) ? tabla[t] : t;
 }
 
-function mhClase(c) { return _codigoTabla(MH_CLASE, c); }
-function mhQ(v) { return _codigoTabla(MH_TIPOQ, v); }
-function mhR(v) { return _codigoTabla(MH_CLASIF, v); }
-function mhS(v) { return _codigoTabla(MH_SECTOR, v); }
-function mhT(v) { return _codigoTabla(MH_TCOSTO, v); }
+export function mhClase(c) { return _codigoTabla(MH_CLASE, c); }
+export function mhQ(v) { return _codigoTabla(MH_TIPOQ, v); }
+export function mhR(v) { return _codigoTabla(MH_CLASIF, v); }
+export function mhS(v) { return _codigoTabla(MH_SECTOR, v); }
+export function mhT(v) { return _codigoTabla(MH_TCOSTO, v); }
 
-function mhTipo(t) {
+export function mhTipo(t) {
   const texto = _textoDeCodigo(t);
   const relleno = texto.padStart(2, '0');
   return Object.prototype.hasOwnProperty.call(MH_TIPO, relleno) ? MH_TIPO[relleno] : texto;
@@ -180,7 +192,7 @@ function _nombrePaisVenta(d) {
   return '';
 }
 
-function clasificarExport(d) {
+export function clasificarExport(d) {
   d = d || {};
   if (d.expDestino) return String(d.expDestino);
   if (d.expServicio) return '3';
@@ -195,7 +207,7 @@ function clasificarExport(d) {
   return '1';
 }
 
-function nombreDestinoExport(c) {
+export function nombreDestinoExport(c) {
   const n = {
     '1': 'Dentro del Área Centroamericana',
     '2': 'Fuera del Área Centroamericana',
@@ -205,7 +217,7 @@ function nombreDestinoExport(c) {
   return n[_textoDeCodigo(c)] || '—';
 }
 
-function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
+export function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
   if (!fecha) return;
   const f = String(fecha);
   const mes = parseInt(f.substring(5, 7), 10);
@@ -224,7 +236,7 @@ function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
   if (inp && anio) inp.value = anio;
 }
 
-function getClienteActivo() {
+export function getClienteActivo() {
   const vacio = { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
   try {
     const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
@@ -245,7 +257,7 @@ function getClienteActivo() {
   }
 }
 
-function _folioLibro() {
+export function _folioLibro() {
   const f = typeof _folioActual === 'undefined' ? '' : _folioActual;
   if (f === '' || f === null || f === undefined) return '';
   return String(f);
@@ -259,7 +271,7 @@ function _lineaEncabezado(texto, estilo) {
 }
 
 // The book header as an element; every text from the profile is set as text.
-function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
+export function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
   cli = cli || {};
   const caja = _nodo('div', { className: 'libro-encabezado' });
   caja.setAttribute('style', 'text-align:center;margin-bottom:8px;position:relative');
@@ -284,11 +296,11 @@ function _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal) {
   return caja;
 }
 
-function encabezadoLibro(cli, titulo, mes, anio, sucursal) {
+export function encabezadoLibro(cli, titulo, mes, anio, sucursal) {
   return _encabezadoLibroNodo(cli, titulo, mes, anio, sucursal).outerHTML;
 }
 
-function pasaFiltroSucursal(d, esVenta) {
+export function pasaFiltroSucursal(d, esVenta) {
   if (!_sucFiltroLibro) return true;
   try {
     return sucursalDe(d, esVenta) === _sucFiltroLibro;
@@ -297,7 +309,7 @@ function pasaFiltroSucursal(d, esVenta) {
   }
 }
 
-function _sucursalesDelPerfil() {
+export function _sucursalesDelPerfil() {
   try {
     return typeof sucursalesActivas === 'function' ? (sucursalesActivas() || []) : [];
   } catch (e) {
@@ -305,7 +317,7 @@ function _sucursalesDelPerfil() {
   }
 }
 
-function _sucRefrescarSelectores() {
+export function _sucRefrescarSelectores() {
   const sucs = _sucursalesDelPerfil();
   // Each printed book of the panel table has its branch selector, named after its year input.
   _paneles('libro').map((p) => p.anio).forEach((anioId) => {
@@ -330,7 +342,7 @@ function _sucRefrescarSelectores() {
   });
 }
 
-function _sucFiltroCambio(valor, regenerar) {
+export function _sucFiltroCambio(valor, regenerar) {
   ponerSucFiltroLibro(valor ? String(valor) : '');
   _sucRefrescarSelectores();
   if (typeof regenerar === 'function') {

@@ -1,6 +1,22 @@
 // Retentions annex, box 162 of the F-07: the 1% VAT that customers acting as retention
 // agents withheld, one retention receipt (type 07) each, kept in `docs`.
 
+import { _mesNombre, _montoDe, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo } from '../shell/nodos.js';
+import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import {
+  _dteElse, _dteIvaRetenido, _dteRespuesta, _dteSelloDeRespuesta, _dteSobre, _jsonDTETolerante, parseJSON,
+} from '../documents/lector_dte.js';
+import { _codigoAnexo } from './anexos_comun.js';
+import {
+  _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxCeldaCorta,
+  _anxDescargarCSV, _anxDescargarExcel, _anxDialogo, _anxDocsDelMes, _anxFilaPie, _anxFilas, _anxFiltrar,
+  _anxGuardar, _anxIniciarVista, _anxLeerArchivos, _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo,
+  _anxTrasCambio, _anxTrasCarga,
+} from './anexos_cuadro.js';
+import { eliminarRetencion } from './anexos_bandeja.js';
+
 // The retained VAT of a receipt: totalIVAretenido, or retencion when that is 0.
 function _retRetenido(d) {
   return _montoDe(d.totalIVAretenido) || _montoDe(d.retencion);
@@ -29,7 +45,7 @@ function _retFila(d) {
   ];
 }
 
-const ANEXO_RETENCIONES = {
+export const ANEXO_RETENCIONES = {
   mesId: 'retMes', anioId: 'retAnio', vacio: 'Sin retenciones para este período.',
   filas(docs, periodo) {
     return _anxDocsDelMes(docs, periodo).filter((d) => String(d.tipoDte) === '07' && _retRetenido(d) > 0)
@@ -53,19 +69,19 @@ const ANEXO_RETENCIONES = {
   },
 };
 
-function getRetRows(periodo) {
+export function getRetRows(periodo) {
   const { p, filas } = _anxFilas(ANEXO_RETENCIONES, periodo);
   return { p, rows: filas.map((f) => f.campos), recs: filas.map((f) => f.doc) };
 }
 
-function dlRetCSV(periodo) { _anxDescargarCSV(ANEXO_RETENCIONES, periodo); }
+export function dlRetCSV(periodo) { _anxDescargarCSV(ANEXO_RETENCIONES, periodo); }
 
-function dlRetExcel(periodo) { _anxDescargarExcel(ANEXO_RETENCIONES, periodo); }
+export function dlRetExcel(periodo) { _anxDescargarExcel(ANEXO_RETENCIONES, periodo); }
 
 // Withholdings verified at the tax authority: the annex is made again with their states.
 _alRedibujar(['retenciones-verificadas'], () => { genRet(); });
 
-function genRet() {
+export function genRet() {
   const { p, rows, recs } = getRetRows();
   const vista = _anxIniciarVista({ vista: 'prevRet', titulo: 'retTit', cuerpo: 'tbRetBody', pie: 'tbRetFoot' },
     p, rows.length, 10, 'Sin retenciones (tipo 07) en este período');
@@ -101,12 +117,12 @@ function genRet() {
   _anxFiltrar('tbRet');
 }
 
-function editarRetencion(idx) {
+export function editarRetencion(idx) {
   if (typeof idx === 'number' && idx >= 0) abrirAgregarRetencion(idx);
 }
 
 // A receipt file's record: the reader's record completed with what type 07 carries.
-function _retDesdeJSON(raiz, nombre) {
+export function _retDesdeJSON(raiz, nombre) {
   const d = parseJSON(raiz, nombre);
   if (!d) return null;
   // The receipt where the record builder found it: at the root or inside an answer envelope.
@@ -121,13 +137,13 @@ function _retDesdeJSON(raiz, nombre) {
   return d;
 }
 
-async function cargarRetencionesJSON(input) {
+export async function cargarRetencionesJSON(input) {
   const n = await _anxLeerArchivos(input, 'retUploadMsg',
     async (f) => _anxTomarNuevo(_retDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
   if (n) _anxTrasCarga('retUploadMsg', n, '', 4000, genRet);
 }
 
-function abrirAgregarRetencion(idxEditar) {
+export function abrirAgregarRetencion(idxEditar) {
   const lista = _docsCompras();
   const edita = typeof idxEditar === 'number' && idxEditar >= 0 && idxEditar < lista.length;
   const d = edita ? lista[idxEditar] : {};

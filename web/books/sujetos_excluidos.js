@@ -2,6 +2,20 @@
 // VAT system, each documented by the excluded-subject invoice (type 14) the taxpayer
 // issues; the records live in `docs`, marked esSujetoExcluido.
 
+import { _montoDe, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo } from '../shell/nodos.js';
+import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _dteSobre, _jsonDTETolerante } from '../documents/lector_dte.js';
+import { _codigoAnexo } from './anexos_comun.js';
+import { qrst_se } from './periodo.js';
+import {
+  _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxDescargarCSV,
+  _anxDescargarExcel, _anxDialogo, _anxDocsDelMes, _anxFilas, _anxFiltrar, _anxIniciarVista, _anxLeerArchivos,
+  _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo, _anxTrasCambio, _anxTrasCarga,
+} from './anexos_cuadro.js';
+import { eliminarSujetoExcl } from './anexos_bandeja.js';
+
 // Rows of the last preview, for the coding dialog.
 let _a5Filas = [];
 
@@ -63,20 +77,20 @@ const ANEXO_SUJETOS = {
   },
 };
 
-function getA5Rows(periodo) {
+export function getA5Rows(periodo) {
   const { p, filas } = _anxFilas(ANEXO_SUJETOS, periodo);
   return { p, rows: filas.map((f) => ({ fila: f.pantalla, doc: f.doc })) };
 }
 
-function dlA5CSV(periodo) { _anxDescargarCSV(ANEXO_SUJETOS, periodo); }
+export function dlA5CSV(periodo) { _anxDescargarCSV(ANEXO_SUJETOS, periodo); }
 
-function dlA5Excel(periodo) { _anxDescargarExcel(ANEXO_SUJETOS, periodo); }
+export function dlA5Excel(periodo) { _anxDescargarExcel(ANEXO_SUJETOS, periodo); }
 
 // Excluded-subject documents verified at the tax authority: the annex is made again with their
 // states.
 _alRedibujar(['sujetos-verificados'], () => { genA5(); });
 
-function genA5() {
+export function genA5() {
   const { p, rows } = getA5Rows();
   _a5Filas = rows;
   const vista = _anxIniciarVista({ vista: 'prevA5', titulo: 'a5Tit', cuerpo: 'tbA5Body', pie: 'tbA5Foot' },
@@ -129,7 +143,7 @@ const _A5_CODIGOS = [
     '5 — Costo Int.', '6 — Costo Indir.', '7 — Mano obra']],
 ];
 
-function editarSEQrst(ri) {
+export function editarSEQrst(ri) {
   const r = _a5Filas[ri];
   if (!r || !r.doc) return;
   const d = r.doc;
@@ -166,7 +180,7 @@ function editarSEQrst(ri) {
 }
 
 // The coding shows on the screen, in the workbook and in the portal file alike.
-function _guardarSEQrst(ri) {
+export function _guardarSEQrst(ri) {
   const r = _a5Filas[ri];
   if (r && r.doc) {
     for (const [id, clave] of _A5_CODIGOS) {
@@ -180,7 +194,7 @@ function _guardarSEQrst(ri) {
 }
 
 // The type 14 reader: the root object only; any failure gives no record.
-function _parseSujetoExcluidoJSON(raiz, nombre) {
+export function _parseSujetoExcluidoJSON(raiz, nombre) {
   try {
     // The document at the root, or inside the envelope some issuing systems wrap it in.
     const w = raiz && raiz.identificacion ? raiz : _dteSobre(raiz);
@@ -214,13 +228,13 @@ function _parseSujetoExcluidoJSON(raiz, nombre) {
   }
 }
 
-async function cargarSujetosJSON(input) {
+export async function cargarSujetosJSON(input) {
   const n = await _anxLeerArchivos(input, 'a5UploadMsg',
     async (f) => _anxTomarNuevo(_parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
   if (n) _anxTrasCarga('a5UploadMsg', n, '', 4000, genA5);
 }
 
-function abrirAgregarSujeto() {
+export function abrirAgregarSujeto() {
   const dlg = _anxDialogo('modalAddSujeto', 640);
   _anxCabeceraDialogo(dlg, 'Agregar Sujeto Excluido (tipo 14)');
   let fila = _anxSeccion(dlg, 'Identificación');

@@ -3,6 +3,19 @@
 // exporters with their files, and whether the archive and the settlement ZIP take it. The exporters of the ZIP and
 // the archive run in the table's order, books before annexes.
 
+import { _registrarFunciones } from '../shell/servicios.js';
+import { _registrarPanel } from '../shell/paneles.js';
+import { dlA3CSV } from './anexo3.js';
+import { dlLibroExcel, genLibro, htmlLibroCompras } from './libro_compras.js';
+import { dlLibroVentasCsfExcel, genLibroVentasCsf, htmlLibroVentasCsf } from './libro_csf.js';
+import { dlLibroVentasCcfExcel, genLibroVentasCcf, htmlLibroVentasCcf } from './libro_ccf.js';
+import { dlAnexoCsfCSV } from './anexo_csf.js';
+import { dlAnexoCcfCSV } from './anexo_ccf.js';
+import { dlPercepCSV, genPercep } from './percepciones.js';
+import { dlRetCSV, genRet } from './retenciones.js';
+import { dlAntCSV, genAnt } from './anticipos.js';
+import { dlA5CSV, genA5 } from './sujetos_excluidos.js';
+
 const _CARPETA_LIBROS = 'Libros';
 const _CARPETA_ANEXOS = 'Anexos';
 

@@ -1,9 +1,16 @@
 // Manual sale dialog: creates a sale by hand or edits any sale of the register, with the output
 // VAT rule of each document type and the one-line-per-day range of consumer or export invoices.
-'use strict';
+
+import { _montoDe, _vTieneTexto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { ventasDocs } from '../shell/estado.js';
+import { clasificarExport, nombreDestinoExport } from './periodo.js';
+import { _vNotificar, _vTxt, _vValor } from './ventas_comun.js';
+import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
 
 // The VAT of a typed amount; a negative amount (a return) gives the negative of a sale's VAT.
-function _vDebitoDe(tipo, gravadas) {
+export function _vDebitoDe(tipo, gravadas) {
   const g = _montoDe(gravadas);
   if (g === 0) return 0;
   const t = _vTxt(tipo);
@@ -21,7 +28,7 @@ function _vTipoDialogo() {
   return _vValor('ev_tipoDte', '01');
 }
 
-function _vRecalc(respetarDebito) {
+export function _vRecalc(respetarDebito) {
   const tipo = _vTipoDialogo();
   const G = _vCampoNum('ev_totalGravadas');
   const E = _vCampoNum('ev_totalExentas');
@@ -45,11 +52,11 @@ function _vRecalc(respetarDebito) {
   }
 }
 
-function _vTextoRico(padre, partes) {
+export function _vTextoRico(padre, partes) {
   for (const [tag, t] of partes) padre.appendChild(tag ? _nodo(tag, { text: t }) : document.createTextNode(t));
 }
 
-function agregarVentaManual() {
+export function agregarVentaManual() {
   const hoy = new Date();
   const mes = _vValor('vMes', String(hoy.getMonth() + 1).padStart(2, '0'));
   const anio = _vValor('vAnio', String(hoy.getFullYear()));
@@ -279,7 +286,7 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   modo.onchange = () => _vAplicarModo();
 }
 
-function editarVenta(idx, esNueva) {
+export function editarVenta(idx, esNueva) {
   const d = ventasDocs[idx];
   if (!d) return;
   const ov = _vOverlayVenta();

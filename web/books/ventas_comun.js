@@ -1,47 +1,51 @@
 // Small helpers of the sales files: how amounts, codes and texts of a sale are read, and the
 // few DOM helpers of the sales panels (text always goes in as text).
-'use strict';
+
+import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _porId } from '../shell/nodos.js';
+import { getCfgEfectiva } from '../shell/perfiles.js';
+import { _sucCodigoDe } from '../shell/sucursales.js';
 
 // The value of the first key of `claves` that is present in `o`, else undefined.
-function _vPrimero(o, claves) {
+export function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;
   for (const k of claves) if (_valorPuesto(o[k])) return o[k];
   return undefined;
 }
 
-function _vTxt(v) {
+export function _vTxt(v) {
   return v === undefined || v === null ? '' : String(v);
 }
 
-function _vSinGuion(v) {
+export function _vSinGuion(v) {
   return _vTxt(v).replace(/-/g, '');
 }
 
-function _vObj(v) {
+export function _vObj(v) {
   return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
 }
 
 // The generation code as sales compare it: upper case, without hyphens.
-function _vCodigo(v) {
+export function _vCodigo(v) {
   return _vTxt(v).toUpperCase().replace(/-/g, '');
 }
 
-function _vValor(id, porDefecto) {
+export function _vValor(id, porDefecto) {
   const e = _porId(id);
   const v = e ? e.value : '';
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }
 
-function _vNotificar(msg) {
+export function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
 }
 
-function _vCfgEfectiva() {
+export function _vCfgEfectiva() {
   try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
 }
 
 // The reception seal of a sale: the document's, else the one typed or verified by hand.
-function _vSelloVenta(d) {
+export function _vSelloVenta(d) {
   return _vTieneTexto(d.sello) ? _vTxt(d.sello) : _vTxt(d.selloRecep);
 }
 
@@ -55,7 +59,7 @@ function _vHoraEmision(d) {
 }
 
 // The point of sale of a sale: the establishment and point code of its control number.
-function _vPuntoVenta(d) {
+export function _vPuntoVenta(d) {
   return _sucCodigoDe(d.numControl);
 }
 
@@ -67,7 +71,7 @@ function _vClaveEmision(d) {
 
 // `lista` in the order of issue of its sales (`doc(x)` the sale of an item, by default the item);
 // equal keys keep list order.
-function _vOrdenarEmision(lista, doc) {
+export function _vOrdenarEmision(lista, doc) {
   return lista.map((x) => [_vClaveEmision(doc ? doc(x) : x), x])
     .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)).map((par) => par[1]);
 }

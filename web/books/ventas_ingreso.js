@@ -1,6 +1,23 @@
 // Reading the taxpayer's own sales from DTE JSON files and entering them into the sales list:
 // the record of one document, the merge of a re-read one, the batch load and its message.
-'use strict';
+
+import { _fusionarDoc, _montoDe, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _ceder, _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
+import { _leerTextosJuntos } from '../shell/lectura_archivos.js';
+import {
+  _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ponerVRenderSuspendido, ventasDocs,
+} from '../shell/estado.js';
+import { _contar } from '../shell/servicios.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import {
+  _dteFovialCotrans, _dteSello, _dteSobre, _jsonDTETolerante, _motivoIlegible, esDocumentoDTE,
+} from '../documents/lector_dte.js';
+import { _vCodigo, _vObj, _vPrimero, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _vAplicarEvento, _vMarcarSiPendiente, esEventoInvalidacion } from './ventas_invalidacion.js';
+import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
+import { _vrTextoAjenas, revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 
 function _vExpServicio(emisor, raiz) {
   try {
@@ -40,7 +57,7 @@ function _vRaizVenta(o) {
   return _vObj(w) && !Array.isArray(w) ? w : o;
 }
 
-function _parseVentaJSON(obj, fn) {
+export function _parseVentaJSON(obj, fn) {
   try {
     const o = _vObj(obj) || {};
     const raiz = _vRaizVenta(o);
@@ -251,7 +268,7 @@ function _vIndiceVigente(indice) {
   return { lista: ventasDocs, largo: ventasDocs.length, m: _vIndiceCodigos() };
 }
 
-async function cargarVentasJSON(input) {
+export async function cargarVentasJSON(input) {
   const lista = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (lista.length === 0) return;
   const caja = _porId('ventasUploadMsg');

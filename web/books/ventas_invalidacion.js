@@ -1,15 +1,20 @@
 // Invalidation events of the taxpayer's own sales: telling an event file from a document, the
 // code it annuls, and marking the sales it names, now or when they arrive later.
-'use strict';
+
+import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ventasDocs } from '../shell/estado.js';
+import { getClienteActivo } from './periodo.js';
+import { _vCodigo, _vObj, _vPrimero, _vTxt } from './ventas_comun.js';
+import { _nitClave } from '../authority/directorio.js';
 
 // The batch's counts of events and annulled sales are the page's state (web/shell/estado.js);
 // the pending annulments ({codigo, nit}) live as long as the page, so a sale that arrives after
 // the event that annuls it is marked on arrival.
-const _invalPendientes = [];
+export const _invalPendientes = [];
 
 // The digits of the NIT of the issuer an invalidation event speaks for: its emisor's, else its
 // documento's emisor; '' when it names none.
-function _nitEmisorEvento(obj) {
+export function _nitEmisorEvento(obj) {
   try {
     const o = _vObj(obj);
     if (!o) return '';
@@ -33,7 +38,7 @@ function _nitEmisorDe(d, esVenta) {
 // Whether an event of the issuer whose NIT digits are `nit` may annul the record `d` (a sale when
 // `esVenta`): anyone can send a file that names a code, so only a document of that same issuer
 // is annulled. An event without an issuer annuls nothing.
-function _eventoDelEmisor(nit, d, esVenta) {
+export function _eventoDelEmisor(nit, d, esVenta) {
   const n = _nitClave(nit);
   return n !== '' && !!d && _nitEmisorDe(d, esVenta) === n;
 }
@@ -65,7 +70,7 @@ function _vDocumentoRegular(obj) {
   return !_vContenidoEvento(o) && !_vContenidoEvento(raiz);
 }
 
-function esEventoInvalidacion(obj, nombre) {
+export function esEventoInvalidacion(obj, nombre) {
   try {
     const n = _vTxt(nombre).toLowerCase();
     if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_vDocumentoRegular(obj)) return true;
@@ -75,7 +80,7 @@ function esEventoInvalidacion(obj, nombre) {
   }
 }
 
-function _codigoInvalidadoDe(obj) {
+export function _codigoInvalidadoDe(obj) {
   try {
     if (!_vObj(obj)) return '';
     const c = _vPrimero(obj, ['codigoGeneracionInvalidado', 'codigoDteInvalidado']);
@@ -102,7 +107,7 @@ function _vMarcarInvalidadas(codigo, nit) {
 
 // Counts an event of the batch (file `nombre`) and marks the sales it annuls; its code stays
 // pending for the sales still to come. An event that annuls nothing is kept with the reason.
-function _vAplicarEvento(obj, nombre) {
+export function _vAplicarEvento(obj, nombre) {
   ponerInvalidaciones(_eventosInval + 1, _invalAplicados, _invalSinEfecto);
   const c = _vCodigo(_codigoInvalidadoDe(obj));
   const nit = _nitEmisorEvento(obj);
@@ -124,14 +129,14 @@ function _vAplicarEvento(obj, nombre) {
 
 // A code annulled by an event of the issuer `nit` met elsewhere (the mail download): sales of
 // that issuer still to come are marked.
-function _vPendienteInvalidacion(codigo, nit) {
+export function _vPendienteInvalidacion(codigo, nit) {
   const c = _vCodigo(codigo);
   const n = _nitClave(nit);
   if (c && n && !_invalPendientes.some((p) => p.codigo === c && p.nit === n)) _invalPendientes.push({ codigo: c, nit: n });
 }
 
 // A sale read after the event that annuls it is marked on arrival.
-function _vMarcarSiPendiente(rec) {
+export function _vMarcarSiPendiente(rec) {
   if (rec.codigoGen && _invalPendientes.some((p) => p.codigo === rec.codigoGen && _eventoDelEmisor(p.nit, rec, true))) {
     rec.anuladoMH = true;
     rec.estadoMH = 'Invalidado';

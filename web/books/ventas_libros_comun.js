@@ -1,34 +1,47 @@
 // What the two sales books share: the book form of amounts, the annex text fields and dates, the
 // printable book's frame and signature, the workbooks' header and signature rows, and printing.
-'use strict';
+
+import { _mesNombre, _vTieneTexto, fmt } from '../shell/helpers.js';
+import { _dinR2 } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _sucFiltroLibro } from '../shell/estado.js';
+import { _redibujarAreas } from '../shell/servicios.js';
+import { _limpiarCampoAnexo } from './anexos_comun.js';
+import {
+  _encabezadoLibroNodo, clasificarExport, encabezadoLibro, getClienteActivo, pasaFiltroSucursal, qrst_ventas,
+} from './periodo.js';
+import { _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _XSTY, _xstyleRange } from './impresion.js';
+import { _vNotificar, _vTxt } from './ventas_comun.js';
+import { genLibroVentasCsf } from './libro_csf.js';
+import { genLibroVentasCcf } from './libro_ccf.js';
 
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
-function _vMontoLibro(x) {
+export function _vMontoLibro(x) {
   const n = _dinR2(x);
   return n === 0 ? '-' : fmt(n);
 }
 
 // A text field of a sales annex, by the cleaning rule all annexes share.
-function _vCampoAnexo(texto) {
+export function _vCampoAnexo(texto) {
   return _limpiarCampoAnexo(_vTxt(texto));
 }
 
 // A record's ISO date as the sales annexes write it: DD/MM/YYYY; empty when it is not one.
-function _vFechaDDMMYYYY(fecha) {
+export function _vFechaDDMMYYYY(fecha) {
   const partes = _vTxt(fecha).split('-');
   return partes.length === 3 ? partes.reverse().join('/') : '';
 }
 
-function _vQrst(d, cfg, anio, mes) {
+export function _vQrst(d, cfg, anio, mes) {
   return qrst_ventas(d, cfg, anio, mes);
 }
 
-function _vPasaSucursal(d) {
+export function _vPasaSucursal(d) {
   return pasaFiltroSucursal(d, true);
 }
 
-function _vClaseExport(d) {
+export function _vClaseExport(d) {
   return String(clasificarExport(d));
 }
 
@@ -36,22 +49,22 @@ function _vSucursalLibro() {
   return typeof _sucFiltroLibro !== 'undefined' && _sucFiltroLibro ? String(_sucFiltroLibro) : '';
 }
 
-function _vCliente() {
+export function _vCliente() {
   return getClienteActivo();
 }
 
-function _vIncluirAnt(id) {
+export function _vIncluirAnt(id) {
   const c = _porId(id);
   return !!(c && c.checked);
 }
 
-function _vArchivar(idMes, idAnio) {
+export function _vArchivar(idMes, idAnio) {
   setTimeout(() => { _redibujarAreas('libro-generado', idMes, idAnio); }, 60);
 }
 
 // The style block, the header (markup built from the profile by the header function) and what
 // follows; the book's table must be the first table of the content.
-function _vInicioPrintable(cont, alcance, titulo, p) {
+export function _vInicioPrintable(cont, alcance, titulo, p) {
   _vaciar(cont);
   const estilo = _nodo('style');
   estilo.textContent = '#' + alcance + ' table{border-collapse:collapse;font-family:Arial,sans-serif;font-size:9px}' +
@@ -70,14 +83,14 @@ function _vInicioPrintable(cont, alcance, titulo, p) {
   }
 }
 
-function _vTh(texto, filas, columnas, estilo) {
+export function _vTh(texto, filas, columnas, estilo) {
   const th = _nodo('th', { style: estilo || null, text: texto });
   if (filas > 1) th.rowSpan = filas;
   if (columnas > 1) th.colSpan = columnas;
   return th;
 }
 
-function _vTd(texto, clase, estilo) {
+export function _vTd(texto, clase, estilo) {
   const td = _nodo('td');
   if (clase) td.className = clase;
   if (estilo) td.style.cssText = estilo;
@@ -85,7 +98,7 @@ function _vTd(texto, clase, estilo) {
   return td;
 }
 
-function _vFilaFiltros(idTabla, columnas, marcadores) {
+export function _vFilaFiltros(idTabla, columnas, marcadores) {
   const tr = _nodo('tr', { className: 'libro-colf' });
   tr.appendChild(_nodo('th'));
   for (let c = 1; c <= columnas; c++) {
@@ -99,7 +112,7 @@ function _vFilaFiltros(idTabla, columnas, marcadores) {
   return tr;
 }
 
-function _vFirma(cont, cli) {
+export function _vFirma(cont, cli) {
   const f = _nodo('div', { style: 'margin-top:45px;font-family:Arial,sans-serif;font-size:10px' });
   const linea = _nodo('div');
   linea.appendChild(document.createTextNode('F: '));
@@ -113,11 +126,11 @@ function _vFirma(cont, cli) {
 // The six header rows of both workbooks.
 // The summary table in a block that a printed sheet never splits: when it does not fit below
 // the book's last rows it starts the next sheet whole, with its heading.
-function _vBloqueResumen(tabla) {
+export function _vBloqueResumen(tabla) {
   return _nodo('div', { className: 'resumen-libro', style: 'break-inside:avoid;page-break-inside:avoid' }, [tabla]);
 }
 
-function _vCabeceraExcel(cli, titulo, p, ancho) {
+export function _vCabeceraExcel(cli, titulo, p, ancho) {
   function fila(t) { const r = new Array(ancho).fill(''); r[0] = t; return r; }
   return [
     fila(_vTxt(cli.nombre)),
@@ -129,23 +142,23 @@ function _vCabeceraExcel(cli, titulo, p, ancho) {
   ];
 }
 
-function _vFilaVacia(ancho) {
+export function _vFilaVacia(ancho) {
   return new Array(ancho).fill('');
 }
 
-function _vMerge(r1, c1, r2, c2) {
+export function _vMerge(r1, c1, r2, c2) {
   return { s: { r: r1, c: c1 }, e: { r: r2, c: c2 } };
 }
 
 const _V_ESTILO_FIRMA_NOMBRE = { font: { name: 'Arial', sz: 10, bold: true }, alignment: { horizontal: 'left' } };
 
-function _vEstiloTitulos(ws, ultimaCol) {
+export function _vEstiloTitulos(ws, ultimaCol) {
   [_XSTY.titleB, _XSTY.title, _XSTY.titleB, _XSTY.title, _XSTY.title, _XSTY.titleB].forEach((st, r) => {
     _xstyleRange(ws, r, 0, r, ultimaCol, st);
   });
 }
 
-function _vEstiloFirmas(ws, r0) {
+export function _vEstiloFirmas(ws, r0) {
   _xstyleRange(ws, r0, 0, r0, 5, _XSTY.firma);
   _xstyleRange(ws, r0 + 1, 0, r0 + 1, 5, _V_ESTILO_FIRMA_NOMBRE);
   _xstyleRange(ws, r0 + 2, 0, r0 + 2, 5, _XSTY.firma);
@@ -158,7 +171,7 @@ function _vFirmasExcel(cli, ancho) {
 
 // The totals row of a workbook (its label in the sixth column, the sums after it) and a blank
 // row; returns the totals row's index.
-function _vTotalesExcel(aoa, sumas, ancho) {
+export function _vTotalesExcel(aoa, sumas, ancho) {
   const r = aoa.length;
   aoa.push(['', '', '', '', '', 'TOTAL'].concat(sumas));
   aoa.push(_vFilaVacia(ancho));
@@ -167,7 +180,7 @@ function _vTotalesExcel(aoa, sumas, ancho) {
 
 // Two blank rows and the signature rows at the end of a workbook; returns the first
 // signature row's index.
-function _vFirmasAlPie(aoa, cli, ancho) {
+export function _vFirmasAlPie(aoa, cli, ancho) {
   aoa.push(_vFilaVacia(ancho), _vFilaVacia(ancho));
   const r = aoa.length;
   aoa.push(..._vFirmasExcel(cli, ancho));
@@ -175,18 +188,18 @@ function _vFirmasAlPie(aoa, cli, ancho) {
 }
 
 // The totals row's style: its label cells and its amounts up to `ultimaCol`.
-function _vEstiloTotales(ws, rTot, ultimaCol) {
+export function _vEstiloTotales(ws, rTot, ultimaCol) {
   _xstyleRange(ws, rTot, 0, rTot, 5, _XSTY.totL);
   _xstyleRange(ws, rTot, 6, rTot, ultimaCol, _XSTY.totN);
 }
 
-function _vLibroDeHoja(ws, hoja, nombre) {
+export function _vLibroDeHoja(ws, hoja, nombre) {
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, hoja);
   return { wb, nombre };
 }
 
-function imprimirLibroGen(contId, titulo) {
+export function imprimirLibroGen(contId, titulo) {
   const cont = _porId(contId);
   if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
   const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
@@ -195,7 +208,7 @@ function imprimirLibroGen(contId, titulo) {
 }
 
 // The on-screen preview of a book: shown, with its heading badge.
-function _vMostrarVista(prevId, titId, titulo) {
+export function _vMostrarVista(prevId, titId, titulo) {
   const prev = _porId(prevId);
   if (prev) prev.style.display = '';
   const tit = _porId(titId);
@@ -203,7 +216,7 @@ function _vMostrarVista(prevId, titId, titulo) {
 }
 
 // The one row of a preview table with no sales in the period.
-function _vFilaSinVentas(cuerpo, texto, columnas) {
+export function _vFilaSinVentas(cuerpo, texto, columnas) {
   if (!cuerpo) return;
   const tr = _nodo('tr');
   const td = _vTd(texto, null, 'text-align:center;color:#888');
@@ -213,14 +226,14 @@ function _vFilaSinVentas(cuerpo, texto, columnas) {
 }
 
 // The printable book of a period with no sales: only the notice.
-function _vPrintableSinVentas(cont, texto) {
+export function _vPrintableSinVentas(cont, texto) {
   _vaciar(cont);
   cont.appendChild(_nodo('div', { style: 'text-align:center;color:#888;padding:20px', text: texto }));
 }
 
 // The totals row of a preview table: the label over `antes` columns, the amounts, and the
 // four code columns empty.
-function _vFilaTotales(pie, antes, valores) {
+export function _vFilaTotales(pie, antes, valores) {
   const tr = _nodo('tr');
   const t = _vTd('TOTALES', null, 'font-weight:bold;text-align:right');
   t.colSpan = antes;

@@ -1,7 +1,19 @@
 // Sales register over the sales list of web/shell/estado.js: the periods of the sales panels,
 // the register table of the month with its filters and codes, its workbook, and
 // deleting and clearing.
-'use strict';
+
+import { _mesNombre, _montoDe, _vTieneTexto, dlBRaw, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma } from '../shell/dinero.js';
+import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { _tablaVentana } from '../shell/tabla_ventana.js';
+import { _vRenderSuspendido, ponerVentasDocs, ventasDocs } from '../shell/estado.js';
+import { _alCambiarContribuyente, _alRedibujar, _contar } from '../shell/servicios.js';
+import { _mesesPeriodo, periodoDe } from './periodo.js';
+import { limpiarVistasVentas } from './compras_registro.js';
+import { _refrescarVentas } from './compras_ingreso.js';
+import { _vCfgEfectiva, _vNotificar, _vSinGuion, _vTxt, _vValor } from './ventas_comun.js';
+import { editarVenta } from './venta_manual.js';
+import { _actualizarBotonVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 
 // A change of taxpayer replaces the sales list of web/shell/estado.js whole.
 _alCambiarContribuyente(() => { ponerVentasDocs([]); });
@@ -12,7 +24,7 @@ _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
 _alRedibujar(['ventas-cambiadas'], () => { _refrescarVentas(); });
 _alRedibujar(['ventas-verificadas', 'ventas-filtradas'], () => { renderVentas(); });
 
-function _vEnPeriodos(d, periodos) {
+export function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
   for (const p of periodos) if (f.startsWith(p)) return true;
@@ -21,12 +33,12 @@ function _vEnPeriodos(d, periodos) {
 
 // The sales of `lista` in a period {mes, anio, incluirAnt}, in list order; annulled ones and
 // those another taxpayer issued (until the user keeps them) left out.
-function ventasDelPeriodo(lista, periodo) {
+export function ventasDelPeriodo(lista, periodo) {
   const periodos = _mesesPeriodo(String(periodo.anio), String(periodo.mes), !!periodo.incluirAnt);
   return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d) && !ventaDeOtroEmisor(d));
 }
 
-function getVentasPeriodo(mesId, anioId, inclAntId) {
+export function getVentasPeriodo(mesId, anioId, inclAntId) {
   const p = periodoDe(mesId, anioId, inclAntId);
   return { mes: p.mes, anio: p.anio, docs: ventasDelPeriodo(ventasDocs, p) };
 }
@@ -34,7 +46,7 @@ function getVentasPeriodo(mesId, anioId, inclAntId) {
 // A stable sort by date text, done by grouping: a month holds a few dozen dates, so the
 // records are dealt to their date in list order and only the dates are sorted. `fechaDe`
 // gives an item's date (by default the record's own).
-function _vOrdenarPorFecha(lista, fechaDe) {
+export function _vOrdenarPorFecha(lista, fechaDe) {
   const grupos = new Map();
   for (const d of lista) {
     const f = fechaDe ? fechaDe(d) : _vTxt(d.fecha);
@@ -138,7 +150,7 @@ function _vValoresQR(d, cfg) {
 
 // Q and R of a sale in the sales annexes and their books: the income-tax pair exists from the
 // January 2025 period; before it the portal asks "0" and "0".
-function _vCodigosRenta(d, cfg, anio, mes) {
+export function _vCodigosRenta(d, cfg, anio, mes) {
   const y = parseInt(anio, 10);
   return y < 2025 ? ['0', '0'] : _vValoresQR(d, cfg);
 }
@@ -169,7 +181,7 @@ function _vEventosRegistro(cuerpo) {
   });
 }
 
-function setQRVenta(idx, campo, val) {
+export function setQRVenta(idx, campo, val) {
   const d = ventasDocs[idx];
   if (!d) return;
   if (campo === 'q') d.tipoOp = val;
@@ -271,7 +283,7 @@ function _vMonto(v) {
   return typeof v === 'number' && isFinite(v) ? v : _montoDe(v);
 }
 
-function renderVentas() {
+export function renderVentas() {
   if (_vRenderSuspendido) return;
   const mes = _vValor('vMes', '01');
   const anio = _vValor('vAnio', '2026');
@@ -306,7 +318,7 @@ function renderVentas() {
   }
 }
 
-function actualizarSummVentas() {
+export function actualizarSummVentas() {
   _actualizarBotonVentasAjenas();
   const e = _porId('ventasSumm');
   if (!e) return;
@@ -331,7 +343,7 @@ function _vFilasExcelVentas(lista) {
   return filas;
 }
 
-function dlVentasExcel() {
+export function dlVentasExcel() {
   if (ventasDocs.length === 0) { _vNotificar('No hay documentos de ventas cargados.'); return; }
   if (typeof XLSX === 'undefined') { _vNotificar('Componente Excel no disponible. Cierre y vuelva a abrir la aplicación.'); return; }
   const ws = XLSX.utils.aoa_to_sheet(_vFilasExcelVentas(ventasDocs));
@@ -342,7 +354,7 @@ function dlVentasExcel() {
   dlBRaw(new Uint8Array(bytes), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'DocumentosVentas.xlsx');
 }
 
-function eliminarVenta(idx) {
+export function eliminarVenta(idx) {
   if (!ventasDocs[idx]) return;
   if (!confirm('¿Eliminar este documento de ventas?')) return;
   ventasDocs.splice(idx, 1);
@@ -350,7 +362,7 @@ function eliminarVenta(idx) {
   actualizarSummVentas();
 }
 
-function limpiarVentas() {
+export function limpiarVentas() {
   if (ventasDocs.length === 0) { _vNotificar('No hay ventas cargadas.'); return; }
   if (!confirm('¿Eliminar los ' + ventasDocs.length + ' documentos de ventas?\n\nTambién se pondrán a cero los libros de ventas generados.')) return;
   ventasDocs.length = 0;
@@ -361,7 +373,7 @@ function limpiarVentas() {
   limpiarVistasVentas();
 }
 
-function limpiarFiltrosVentas() {
+export function limpiarFiltrosVentas() {
   for (const id of ['vFCliente', 'vFNIT', 'vFFecha', 'vFDTE', 'vFCod', 'vFEx', 'vFNoSuj', 'vFGr', 'vFExp', 'vFIva', 'vFTot']) {
     const e = _porId(id);
     if (e) e.value = '';

@@ -1,6 +1,20 @@
 // Whose documents are loaded: the receivers of the inbox (or of the purchases) by document type,
 // with removal of a receiver or of one type of it, and the issuers of the sales.
-'use strict';
+
+import { _vTieneTexto, estaAnulado, ffecha, fmt, mapT } from '../shell/helpers.js';
+import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import { bandejaCorreo, docs, ponerBandejaCorreo, ponerDocs, ventasDocs } from '../shell/estado.js';
+import { _alRedibujar, _contar, _redibujarAreas } from '../shell/servicios.js';
+import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
+import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
+import { _recNorm } from '../documents/archivos.js';
+import { renderCompras } from './compras_registro.js';
+import { _vNotificar, _vTxt } from './ventas_comun.js';
+import { _vTextoRico } from './venta_manual.js';
+import {
+  _botonConCuenta, _claveContribuyente, _idsEmisorVenta, _perfilActivoDir, _sonDeOtroContribuyente,
+  esEmitidoPorContribuyente,
+} from '../authority/directorio.js';
 
 // State of the open receiver dialog: the delete buttons name a receiver by its index here.
 let _verRecLista = [];
@@ -58,7 +72,7 @@ function _vrFuente() {
   return _verRecEnBandeja ? (typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []) : (typeof docs !== 'undefined' ? docs : []);
 }
 
-function verificarReceptor() {
+export function verificarReceptor() {
   const bandeja = typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : [];
   _renderVerReceptor(!!(bandeja && bandeja.length > 0));
 }
@@ -81,7 +95,7 @@ function _vrBadgeCuenta(n, parte) {
   return _nodo('span', { className: 'badge', style: 'background:#eef;color:#333;margin-left:6px', text: _contar(n, 'doc', 'docs') + ' (' + parte + '%)' });
 }
 
-function _renderVerReceptor(enBandeja) {
+export function _renderVerReceptor(enBandeja) {
   _verRecEnBandeja = !!enBandeja;
   const lista = _vrFuente();
   const grupos = _vrContar(lista, _recNorm);
@@ -155,7 +169,7 @@ function _vrQuitar(resto) {
   _renderVerReceptor(_verRecEnBandeja);
 }
 
-function eliminarPorReceptorTipo(ri, tipo) {
+export function eliminarPorReceptorTipo(ri, tipo) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
@@ -167,7 +181,7 @@ function eliminarPorReceptorTipo(ri, tipo) {
   _vrQuitar(lista.filter((d) => !coincide(d)));
 }
 
-function eliminarPorReceptor(ri) {
+export function eliminarPorReceptor(ri) {
   const nombre = _verRecLista[ri];
   if (nombre === undefined) return;
   const lista = _vrFuente();
@@ -179,7 +193,7 @@ function eliminarPorReceptor(ri) {
   _vrQuitar(lista.filter((d) => !coincide(d)));
 }
 
-function verificarEmisor() {
+export function verificarEmisor() {
   const grupos = _vrContar(ventasDocs, _emiNorm);
   if (grupos.length === 0) { _vNotificar('No hay ventas con datos de emisor. Cargue JSONs de ventas primero.'); return; }
   const modal = _porId('valModal');
@@ -215,7 +229,7 @@ const _VR_TIPOS_EMISOR_CLIENTE = ['07', '09'];
 // A sale whose issuer carries a NIT, DUI or NRC none of which is the active taxpayer's, and that
 // the user has not chosen to keep under the active profile: it stays out of the sales books,
 // their annexes and the settlement.
-function ventaDeOtroEmisor(d) {
+export function ventaDeOtroEmisor(d) {
   if (!d || estaAnulado(d) || _VR_TIPOS_EMISOR_CLIENTE.indexOf(_vTxt(d.tipoDte)) >= 0) return false;
   if (d.emisorAceptado && d.emisorAceptado === _claveContribuyente()) return false;
   return _sonDeOtroContribuyente(_idsEmisorVenta(d));
@@ -225,13 +239,13 @@ function _ventasAjenas() {
   return (ventasDocs || []).filter(ventaDeOtroEmisor);
 }
 
-function _vrTextoAjenas(n) {
+export function _vrTextoAjenas(n) {
   return _contar(n, 'emitido por otro contribuyente', 'emitidos por otro contribuyente');
 }
 
 _alRedibujar(['registros', 'contribuyente', 'ventas-cambiadas', 'perfil'], () => { _actualizarBotonVentasAjenas(); });
 
-function _actualizarBotonVentasAjenas() {
+export function _actualizarBotonVentasAjenas() {
   try { _botonConCuenta('btnVentasAjenas', 'ventasAjenasN', _ventasAjenas().length); } catch (e) { console.error(e); /* optional button */ }
 }
 
@@ -243,7 +257,7 @@ function _vrEmisorVisible(d) {
 }
 
 // The sales another taxpayer issued, each with its issuer, and the two choices.
-function revisarVentasAjenas() {
+export function revisarVentasAjenas() {
   const lista = _ventasAjenas();
   if (!lista.length) { _vNotificar('No hay ventas emitidas por otro contribuyente.'); return; }
   const c = _abrirValContenido();

@@ -3,6 +3,16 @@
 // into the capture list `_zipCap` instead of downloading), so the ZIP's files equal the
 // ones each panel downloads.
 
+import { velarixNotify } from '../shell/avisos.js';
+import { _bytesBase64, _dlBlob, _postJson } from '../shell/helpers.js';
+import { _icono } from '../shell/nodos.js';
+import { _sucFiltroLibro, _zipCap, ponerSucFiltroLibro, ponerZipCap } from '../shell/estado.js';
+import { _funcionPorNombre } from '../shell/servicios.js';
+import { _exportadoresPeriodo, _librosPeriodo } from '../shell/paneles.js';
+import { _valorDe } from './periodo.js';
+import { _docImpresion } from './impresion.js';
+import { fueraDeCifras, fueraDeCifrasLineas } from './fuera_de_cifras.js';
+
 const _ZIP_LEEME = [
   'No se pudieron generar los libros en PDF automáticamente.',
   '',
@@ -41,7 +51,7 @@ function _zipPeriodo(mes, anio, cajaId) {
 // motivo}]}, once every file has been written: an exporter that fails leaves out all it made and
 // is named by the file it would have written and the reason, so that no caller reports a month
 // whole that is not. An exporter with nothing for the month is not a failure.
-async function _archivosDelPeriodo(mes, anio, destino) {
+export async function _archivosDelPeriodo(mes, anio, destino) {
   const archivos = [];
   const fallos = [];
   try {
@@ -70,7 +80,7 @@ function _motivoFalla(e) {
 }
 
 // The lines that name the files of the month that could not be made, with their reasons.
-function _textoFallosPeriodo(fallos) {
+export function _textoFallosPeriodo(fallos) {
   return ['No se pudieron hacer ' + fallos.length + ' archivo(s):']
     .concat(fallos.map((f) => '· ' + f.carpeta + '/' + f.nombre + ': ' + f.motivo)).join('\n');
 }
@@ -135,7 +145,7 @@ function _zipHtmlLibro(libro) {
 }
 
 // Sends the books to the engine one after the other; always settles.
-async function _addLibrosPDF(zip, cola, estado) {
+export async function _addLibrosPDF(zip, cola, estado) {
   const carpeta = zip.folder('PDFs');
   for (const libro of cola) {
     let pdf = null;
@@ -171,7 +181,7 @@ function _zipTextoFuera(lineas) {
 }
 
 // Writes the closing entries and downloads the ZIP, once. Returns a promise.
-function _finalizarZip(zip, rec, estado, nombre, restaurar) {
+export function _finalizarZip(zip, rec, estado, nombre, restaurar) {
   if (estado.hecho) return Promise.resolve();
   estado.hecho = true;
   const fallos = rec.fallos || [];
@@ -212,7 +222,7 @@ function _zipBotonTexto(btn, icono, texto) {
 
 // The button's handler: returns at once; printing and download finish later. The
 // returned promise settles when the ZIP has been handed over (or the run stopped).
-async function descargarLibrosYAnexos() {
+export async function descargarLibrosYAnexos() {
   if (typeof JSZip === 'undefined') {
     alert('Falta la librería de compresión (JSZip).');
     return Promise.resolve();

@@ -1,3 +1,10 @@
+import { _bytesBase64, _dlBlob, _vTieneTexto, dlB, dlBRaw, mapT } from '../shell/helpers.js';
+import { _icono, _nodo, _vaciar } from '../shell/nodos.js';
+import { bandejaCorreo, docs } from '../shell/estado.js';
+import { _archTraerDoc } from '../shell/archivo_comun.js';
+import { _abrirValContenido } from '../shell/navegacion.js';
+import { _idxVigenteEn, _listaServidor, _posicionVigente } from './bandeja.js';
+
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
    viewer, one document's validation window, and the ZIP builders of JSON and PDF files. */
 
@@ -27,7 +34,7 @@ function _tituloPDF(d) {
   return (d.proveedor || 'Sin nombre') + ' | ' + (d.fecha || '') + (d.numDTE ? ' | ' + String(d.numDTE).slice(0, 22) : '');
 }
 
-function _setPdfFrame(frame, src) {
+export function _setPdfFrame(frame, src) {
   if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
   if (!frame) return;
   if (String(src).indexOf('data:application/pdf') === 0) {
@@ -54,7 +61,7 @@ function _abrirVisor(titulo) {
   m.classList.add('open');
 }
 
-function cerrarPDF() {
+export function cerrarPDF() {
   const f = document.getElementById('pdfFrame');
   if (f) f.src = 'about:blank';
   if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
@@ -62,7 +69,7 @@ function cerrarPDF() {
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
-async function _traerDelArchivo(d, ext) {
+export async function _traerDelArchivo(d, ext) {
   if (!d._archRef || typeof _archTraerDoc !== 'function') return null;
   try { return await _archTraerDoc(d, ext); } catch (e) { return null; }
 }
@@ -79,7 +86,7 @@ async function _dlJSONDelMotor(p, nombre, aviso) {
   }
 }
 
-async function dlJSON(i) {
+export async function dlJSON(i) {
   const d = docs[i];
   if (!d) return;
   if (!d.jsonData && !d.tieneJSON) {
@@ -121,7 +128,7 @@ async function _verPDFDoc(d, sinPosicion) {
   _abrirVisor(_tituloPDF(d));
 }
 
-async function verPDF(i) {
+export async function verPDF(i) {
   await _verPDFDoc(docs[i], async (d, frame) => {
     if (d._archRef) {
       const b64 = await _traerDelArchivo(d, 'pdf');
@@ -134,7 +141,7 @@ async function verPDF(i) {
   });
 }
 
-async function verPDFBandeja(i) {
+export async function verPDFBandeja(i) {
   await _verPDFDoc(bandejaCorreo[i], async () => {
     alert('PDF no disponible.');
     return false;
@@ -153,7 +160,7 @@ function _nombrePDFBandeja(d) {
   return /\.pdf$/i.test(n) ? n : n + '.pdf';
 }
 
-async function dlJSONBandeja(i) {
+export async function dlJSONBandeja(i) {
   const d = bandejaCorreo[i];
   if (!d) return;
   const nombre = _nombreJSONBandeja(d);
@@ -171,7 +178,7 @@ function _dlEnlace(href, nombre) {
   setTimeout(() => { a.remove(); }, 500);
 }
 
-async function dlPDFBandeja(i) {
+export async function dlPDFBandeja(i) {
   const d = bandejaCorreo[i];
   if (!d || !d.tienePDF) { alert('No hay PDF.'); return; }
   const nombre = _nombrePDFBandeja(d);
@@ -190,14 +197,14 @@ async function dlPDFBandeja(i) {
 }
 
 // The tax authority's portal for people (scheme and host).
-const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
+export const _MH_PORTAL_PERSONAS = 'https://admin.factura.gob.sv';
 
 // The public look-up of the last document shown in the validation window.
-let _lastValUrl = '';
+export let _lastValUrl = '';
 
 // The validation window of one document: the seal its JSON carries, or its codes to verify at
 // the portal.
-function validarMHDoc(d) {
+export function validarMHDoc(d) {
   if (!d) return;
   const codigo = String(d.codigoGen || d.numDTE || '');
   if (codigo.length < 10) { alert('No hay código de generación válido.'); return; }
@@ -227,16 +234,16 @@ function validarMHDoc(d) {
   c.appendChild(_nodo('button', { className: 'btn btn-primary', style: 'width:100%;margin-top:6px', text: 'Abrir portal MH', onclick: () => { validarMHUrl(); } }));
 }
 
-function validarMHUrl() {
+export function validarMHUrl() {
   if (_lastValUrl) window.open(_lastValUrl, '_blank');
 }
 
-function validarMHBandeja(i) {
+export function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
   if (d) validarMHDoc(d);
 }
 
-function _carpetaSegura(s) {
+export function _carpetaSegura(s) {
   const t = String(s === undefined || s === null ? '' : s).replace(/[/\\:*?"<>|]/g, '_')
     .replace(/\s+/g, ' ').trim().slice(0, 60);
   return t || 'SIN NOMBRE';
@@ -244,13 +251,13 @@ function _carpetaSegura(s) {
 
 // A document's receiver name, trimmed and upper-cased: the inbox's folders and the books'
 // receiver check group by it.
-function _recNorm(d) {
+export function _recNorm(d) {
   if (!d) return '';
   const v = _vTieneTexto(d.receptor) ? d.receptor : d.nombreRec;
   return v === undefined || v === null ? '' : String(v).trim().toUpperCase();
 }
 
-function _recCarpeta(d) {
+export function _recCarpeta(d) {
   let r = _recNorm(d);
   r = String(r).replace(/[.'’‘"“”´`]/g, '').replace(/[,;:()[\]]/g, ' ').replace(/\s+/g, ' ').trim();
   return r || '(SIN RECEPTOR)';
@@ -341,8 +348,8 @@ async function _zipDocs(registros, nombreZip, modo, pdf) {
   return true;
 }
 
-function _zipDocsJSON(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, false); }
-function _zipDocsPDF(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, true); }
+export function _zipDocsJSON(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, false); }
+export function _zipDocsPDF(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, true); }
 
 async function _dlTodo(btn, pdf) {
   const b = btn || (typeof event !== 'undefined' && event && event.currentTarget) || null;
@@ -369,5 +376,5 @@ async function _dlTodo(btn, pdf) {
   }
 }
 
-function dlTodoJSON(btn) { return _dlTodo(btn, false); }
-function dlTodoPDF(btn) { return _dlTodo(btn, true); }
+export function dlTodoJSON(btn) { return _dlTodo(btn, false); }
+export function dlTodoPDF(btn) { return _dlTodo(btn, true); }

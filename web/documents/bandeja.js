@@ -1,3 +1,11 @@
+import { _gravT, _postJson, esParaLibro, fmt, mapT } from '../shell/helpers.js';
+import { _icono, _nodo, _porId } from '../shell/nodos.js';
+import { _serverDocsIndex, bandejaCorreo, docs, ponerServerDocsIndex } from '../shell/estado.js';
+import { _alCambiarContribuyente, _alRedibujar, _contar, _redibujarAreas } from '../shell/servicios.js';
+import { cerrarVal } from '../shell/navegacion.js';
+import { _autoSetPeriodo } from '../shell/periodo_auto.js';
+import { dlJSONBandeja, dlPDFBandeja, validarMHBandeja, verPDFBandeja } from './archivos.js';
+
 /* The inbox: the engine's documents of the last mail download, their table with badges and
    filters, the reason window, row deletion and emptying, and the mail panel's counters. */
 
@@ -39,7 +47,7 @@ function _duplicadoDe(lista, i, minimo) {
   return -1;
 }
 
-function _motivoNoPasa(d) {
+export function _motivoNoPasa(d) {
   if (!d.tieneJSON && d.tienePDF) return _MOTIVOS_NO_PASA.soloPdf;
   if (!d.tieneJSON) return _MOTIVOS_NO_PASA.sinArchivo;
   return _MOTIVOS_NO_PASA.jsonSinFecha;
@@ -79,7 +87,7 @@ function _badge(texto, color, titulo) {
   return b;
 }
 
-function getEstadoLibroBadge(d, i) {
+export function getEstadoLibroBadge(d, i) {
   const e = _estadoLibro(d, i, bandejaCorreo);
   if (!e) return null;
   const b = _badge(e.texto, e.color, e.titulo);
@@ -195,7 +203,7 @@ function _filaBandeja(d, i, n) {
   ]);
 }
 
-function renderDocs() {
+export function renderDocs() {
   setTimeout(() => { _redibujarAreas('bandeja-dibujada'); }, 50);
   const cuenta = _porId('docCount');
   if (cuenta) cuenta.textContent = bandejaCorreo.length + ' en bandeja';
@@ -223,14 +231,14 @@ function renderDocs() {
   tb.appendChild(frag);
 }
 
-function buscarDocs() { renderDocs(); }
+export function buscarDocs() { renderDocs(); }
 
-function limpiarFiltrosDocs() {
+export function limpiarFiltrosDocs() {
   _FILTROS_BANDEJA.forEach((id) => { const e = _porId(id); if (e) e.value = ''; });
   renderDocs();
 }
 
-function _abrirVal() {
+export function _abrirVal() {
   const m = _porId('valModal');
   if (!m) return;
   m.style.display = 'flex';
@@ -243,7 +251,7 @@ function _cerrarValModal() {
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
-function verMotivoNoPasa(i) {
+export function verMotivoNoPasa(i) {
   const d = bandejaCorreo[i];
   const caja = _porId('valContent');
   if (!d || !caja) return;
@@ -267,7 +275,7 @@ function verMotivoNoPasa(i) {
   _abrirVal();
 }
 
-function delDoc(i) {
+export function delDoc(i) {
   if (!bandejaCorreo[i]) return;
   if (!confirm('¿Eliminar de la bandeja?')) return;
   bandejaCorreo.splice(i, 1);
@@ -276,13 +284,13 @@ function delDoc(i) {
 }
 
 // Engine positions belong to one engine list: once that list is gone they name other documents.
-function _olvidarPosiciones() {
+export function _olvidarPosiciones() {
   [typeof docs !== 'undefined' ? docs : null, bandejaCorreo].forEach((l) => {
     if (l) l.forEach((d) => { if (d) delete d._idxServidor; });
   });
 }
 
-function limpiarDocs() {
+export function limpiarDocs() {
   if (!bandejaCorreo.length) { alert('La bandeja ya está vacía.'); return; }
   if (!confirm('¿Vaciar Bandeja de Entrada (' + _contar(bandejaCorreo.length, 'doc', 'docs') + ')?\nLas Compras importadas NO se eliminan.')) return;
   _olvidarPosiciones();
@@ -293,7 +301,7 @@ function limpiarDocs() {
   actualizarMetricasLocal();
 }
 
-function actualizarMetricas(total, conJson, conPdf, conRet) {
+export function actualizarMetricas(total, conJson, conPdf, conRet) {
   const v = [total, conJson, conPdf, conRet];
   ['mTotal', 'mJson', 'mPdf', 'mRet'].forEach((id, k) => {
     const e = _porId(id);
@@ -301,7 +309,7 @@ function actualizarMetricas(total, conJson, conPdf, conRet) {
   });
 }
 
-function actualizarMetricasLocal() {
+export function actualizarMetricasLocal() {
   const l = typeof docs !== 'undefined' && docs ? docs : [];
   actualizarMetricas(l.length,
     l.filter((d) => d.tieneJSON).length,
@@ -317,7 +325,7 @@ _alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
 _alRedibujar(['registros'], () => { renderDocs(); });
 
 // The engine's list as it is now: replaces the inbox, with each record's position.
-async function _cargarBandejaServidor() {
+export async function _cargarBandejaServidor() {
   const r = await fetch('/api/docs');
   const j = await r.json();
   if (!j || typeof j !== 'object' || !Array.isArray(j.docs)) {
@@ -344,7 +352,7 @@ async function _cargarBandejaServidor() {
   return bandejaCorreo.length;
 }
 
-function _serverIdx(d) {
+export function _serverIdx(d) {
   if (!d) return -1;
   if (typeof d._idxServidor === 'number') return d._idxServidor;
   if (typeof _serverDocsIndex === 'undefined' || !_serverDocsIndex) return -1;
@@ -373,7 +381,7 @@ function _mismoDocumento(d, m) {
 }
 
 // The engine's document list now, or null when the engine does not answer.
-async function _listaServidor() {
+export async function _listaServidor() {
   try {
     const r = await fetch('/api/docs', { cache: 'no-store' });
     if (r.status !== 200) return null;
@@ -385,13 +393,13 @@ async function _listaServidor() {
 }
 
 // The record's engine position only when the engine's record there is still this document.
-function _idxVigenteEn(d, lista) {
+export function _idxVigenteEn(d, lista) {
   const p = _serverIdx(d);
   if (p < 0 || !lista || p >= lista.length) return -1;
   return _mismoDocumento(d, lista[p]) ? p : -1;
 }
 
-async function _posicionVigente(d) {
+export async function _posicionVigente(d) {
   if (_serverIdx(d) < 0) return -1;
   return _idxVigenteEn(d, await _listaServidor());
 }

@@ -1,13 +1,20 @@
+import { _nodo, _porId } from '../shell/nodos.js';
+import { bandejaCorreo } from '../shell/estado.js';
+import { _contar } from '../shell/servicios.js';
+import { cerrarVal } from '../shell/navegacion.js';
+import { _abrirVal } from './bandeja.js';
+import { _recCarpeta, _zipDocsJSON, _zipDocsPDF } from './archivos.js';
+
 /* The inbox's "Todos los PDF" and "Todos los JSON": a dialog that lists the receivers of the
    inbox's files, lets the user choose them and the ZIP's layout, then builds one ZIP. */
 
 // The open dialog: receiver name to its records, the names in display order, "json" or "pdf".
-let _dlbGrupos = {};
-let _dlbLista = [];
-let _dlbTipo = 'json';
+export let _dlbGrupos = {};
+export let _dlbLista = [];
+export let _dlbTipo = 'json';
 
-function dlTodoJSONBandeja() { _abrirDescargaBandeja('json'); }
-function dlTodoPDFBandeja() { _abrirDescargaBandeja('pdf'); }
+export function dlTodoJSONBandeja() { _abrirDescargaBandeja('json'); }
+export function dlTodoPDFBandeja() { _abrirDescargaBandeja('pdf'); }
 
 // The candidates grouped by receiver, each group in list order; the receivers by the size of
 // their group, largest first, equal sizes in the order they first occur.
@@ -44,7 +51,7 @@ function _dlbBoton(texto, clase, fn) {
   return b;
 }
 
-function _abrirDescargaBandeja(tipo) {
+export function _abrirDescargaBandeja(tipo) {
   const pdf = tipo === 'pdf';
   const nombreTipo = pdf ? 'PDFs' : 'JSONs';
   const candidatos = bandejaCorreo.filter((d) => d && (pdf ? d.tienePDF : d.tieneJSON));
@@ -80,11 +87,11 @@ function _abrirDescargaBandeja(tipo) {
   _abrirVal();
 }
 
-function _dlbToggle(v) {
+export function _dlbToggle(v) {
   document.querySelectorAll('.dlbChk').forEach((c) => { c.checked = !!v; });
 }
 
-function _dlbConfirmar() {
+export function _dlbConfirmar() {
   let elegidos = [];
   document.querySelectorAll('.dlbChk').forEach((c) => {
     const k = _dlbLista[Number(c.getAttribute('data-i'))];
@@ -99,7 +106,7 @@ function _dlbConfirmar() {
   return _zipDescargaFinal(elegidos, _dlbTipo, modo === 'unica' ? 'tipo' : true);
 }
 
-async function _zipDescargaFinal(docsSel, tipo, porCarpetas) {
+export async function _zipDescargaFinal(docsSel, tipo, porCarpetas) {
   try {
     if (tipo === 'pdf') await _zipDocsPDF(docsSel, 'PDFs_Bandeja.zip', porCarpetas);
     else await _zipDocsJSON(docsSel, 'JSONs_Bandeja.zip', porCarpetas);

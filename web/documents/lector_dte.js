@@ -1,8 +1,11 @@
+import { _montoDe, _valorPuesto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma } from '../shell/dinero.js';
+
 /* DTE JSON files loaded from disk: the tolerant text reader and the record builder. What is
    set and what an amount reads as come from the shell's helpers, as for every panel. */
 
 // The first set value of the list, else undefined.
-function _dteElse() {
+export function _dteElse() {
   for (let i = 0; i < arguments.length; i++) if (_valorPuesto(arguments[i])) return arguments[i];
   return undefined;
 }
@@ -48,7 +51,7 @@ function _jsonReparado(t) {
   return cambio ? out + t.slice(desde) : null;
 }
 
-function _jsonDTETolerante(txt) {
+export function _jsonDTETolerante(txt) {
   const t = (_valorPuesto(txt) ? String(txt) : '').replace(/^[\s\uFEFF]+|[\s\uFEFF]+$/g, '');
   if (!t) throw new Error('El archivo esta vacio');
   try {
@@ -63,7 +66,7 @@ function _jsonDTETolerante(txt) {
 }
 
 // Why a file's text could not be read, for the message that names the file.
-function _motivoIlegible(e) {
+export function _motivoIlegible(e) {
   const m = e && e.message ? String(e.message) : '';
   if (m === 'El archivo esta vacio') return 'el archivo está vacío';
   return 'no es JSON válido';
@@ -116,7 +119,7 @@ function _jsonDTETexto(t) {
 }
 
 // The DTE inside the value: envelopes, lists and wrappers of issuing systems.
-function _dteSobre(obj) {
+export function _dteSobre(obj) {
   let w;
   if (_valorPuesto(_dteDe(obj, 'dteJson')) && _dteObj(obj.dteJson)) w = obj.dteJson;
   else if (_valorPuesto(_dteDe(obj, 'dte')) && _dteObj(obj.dte)) w = obj.dte;
@@ -164,7 +167,7 @@ function _dteIvaDoc(tot) {
 
 // The retained VAT of a summary: totalIVAretenido, or totalIvaRetenido as retention receipts of
 // the current version write it.
-function _dteIvaRetenido(tot) {
+export function _dteIvaRetenido(tot) {
   return _dteElse(_dteDe(tot, 'totalIVAretenido'), _dteDe(tot, 'totalIvaRetenido'));
 }
 
@@ -181,7 +184,7 @@ function _dteDeSinCaso(o, k) {
 // The authority's reply beside the document, under the names issuing systems give it, in any
 // case (a bank's acknowledgement among them).
 const _DTE_RESPUESTAS = ['respuestaHacienda', 'responseMH', 'responseHacienda', 'acuseMH'];
-function _dteRespuesta(o) {
+export function _dteRespuesta(o) {
   for (let i = 0; i < _DTE_RESPUESTAS.length; i++) {
     const v = _dteDeSinCaso(o, _DTE_RESPUESTAS[i]);
     if (_valorPuesto(v) && _dteObj(v)) return v;
@@ -190,13 +193,13 @@ function _dteRespuesta(o) {
 }
 
 // The seal an authority's reply holds, its member names in any case.
-function _dteSelloDeRespuesta(rh) {
+export function _dteSelloDeRespuesta(rh) {
   return _dteElse(_dteDeSinCaso(rh, 'selloRecibido'), _dteDeSinCaso(rh, 'selloCertificacion'), _dteDeSinCaso(rh, 'numValidacion'));
 }
 
 // The fuel contributions (FOVIAL, COTRANS) among the summary's tributes: non-subject amounts
 // of the document, on the purchases side and on the sales side alike.
-function _dteFovialCotrans(tot) {
+export function _dteFovialCotrans(tot) {
   let suma = 0;
   const tr = _dteDe(tot, 'tributos');
   if (!Array.isArray(tr)) return 0;
@@ -211,7 +214,7 @@ function _dteFovialCotrans(tot) {
   return suma;
 }
 
-function _dteSello(obj, w, id) {
+export function _dteSello(obj, w, id) {
   const rh = _dteElse(_dteRespuesta(obj), _dteRespuesta(w)) || {};
   const s = _dteElse(_dteDe(obj, 'selloRecibido'), _dteDe(obj, 'sello'), _dteSelloDeRespuesta(rh),
     _dteDe(id, 'selloRecibido'), _dteDe(id, 'selloCertificacion'), _dteSelloDeRespuesta(_dteRespuesta(w)));
@@ -231,7 +234,7 @@ function _dteSello(obj, w, id) {
 // Whether a parsed JSON holds a DTE at all: an identification, an issuer, a receiver (or an
 // excluded subject) or a summary, at its root or inside an envelope. Anything else, such as
 // {"hola": "mundo"}, is no DTE, as the engine's reader also decides.
-function esDocumentoDTE(obj) {
+export function esDocumentoDTE(obj) {
   if (!_dteObj(obj)) return false;
   const w = _dteSobre(obj);
   if (!_dteObj(w)) return false;
@@ -240,7 +243,7 @@ function esDocumentoDTE(obj) {
   return _valorPuesto(_dteDe(w, 'codigoGeneracion')) || _valorPuesto(_dteDe(w, 'numeroControl'));
 }
 
-function parseJSON(obj, fname) {
+export function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
   const w = _dteSobre(obj);
   const id = _dteIdentificacion(w);

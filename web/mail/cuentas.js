@@ -1,6 +1,13 @@
 // The saved mail accounts: the store under "dte_cuentas" (secrets only in protected form),
 // the account cards, the account form and the accounts handed to a download.
 
+import { _postJson } from '../shell/helpers.js';
+import { _nodo, _porId } from '../shell/nodos.js';
+import { cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
+import { pedirContrasena } from '../shell/dialogos.js';
+import { _alCargar } from '../shell/inicio.js';
+import { reconectarMicrosoft } from './microsoft.js';
+
 const _MARCA_PROTEGIDO = 'prot1:';
 // Microsoft's consumer mail domains (the engine's server detection knows the same six).
 const DOMINIOS_MICROSOFT = ['outlook.com', 'hotmail.com', 'live.com', 'msn.com', 'hotmail.es', 'outlook.es'];
@@ -23,7 +30,7 @@ function _texto(v) {
 }
 
 // The secret of an older stored value (base64 of its UTF-8 text); "" when it does not decode.
-function _deobf(s) {
+export function _deobf(s) {
   if (!s) return '';
   try {
     const bin = atob(String(s).replace(/[\t\n\f\r ]+/g, ''));
@@ -54,7 +61,7 @@ function _formaGuardada(c) {
   };
 }
 
-function guardarCuentasEnStorage() {
+export function guardarCuentasEnStorage() {
   try {
     localStorage.setItem('dte_cuentas', JSON.stringify(cuentasGuardadas.map(_formaGuardada)));
   } catch (e) { console.error(e); /* storage full or refused: the accounts stay in memory */ }
@@ -106,7 +113,7 @@ function _convertirAntiguos() {
 
 _alCargar(() => { cargarCuentasGuardadas(); });
 
-function cargarCuentasGuardadas() {
+export function cargarCuentasGuardadas() {
   let lista = [];
   try {
     lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]');
@@ -120,7 +127,7 @@ function cargarCuentasGuardadas() {
   _convertirAntiguos();
 }
 
-function getCuentas() {
+export function getCuentas() {
   return cuentasGuardadas
     .filter((c) => c.activa !== false && c.email && _tieneSecreto(c))
     .map((c) => ({
@@ -140,7 +147,7 @@ function _mostrar(id, si) {
   if (e) e.style.display = si ? '' : 'none';
 }
 
-function _actualizarInfoCuentas() {
+export function _actualizarInfoCuentas() {
   const t = cuentasGuardadas.length;
   const n = cuentasGuardadas.filter((c) => c.activa !== false).length;
   const boton = _porId('btnToggleCuentas');
@@ -211,7 +218,7 @@ function _tarjetaCuenta(c) {
   return t;
 }
 
-function renderCuentas() {
+export function renderCuentas() {
   const lista = _porId('cuentasGuardadas');
   if (lista) {
     lista.textContent = '';
@@ -227,37 +234,37 @@ function renderCuentas() {
   _actualizarInfoCuentas();
 }
 
-function toggleActivaCuenta(id) {
+export function toggleActivaCuenta(id) {
   const c = cuentasGuardadas.find((x) => x.id === id);
   if (!c) return;
   c.activa = c.activa === false;
   renderCuentas();
 }
 
-function toggleTodasCuentas() {
+export function toggleTodasCuentas() {
   const alguna = cuentasGuardadas.some((c) => c.activa !== false);
   cuentasGuardadas.forEach((c) => { c.activa = !alguna; });
   renderCuentas();
 }
 
-function eliminarCuenta(id) {
+export function eliminarCuenta(id) {
   if (!confirm('¿Eliminar cuenta?')) return;
   ponerCuentasGuardadas(cuentasGuardadas.filter((c) => c.id !== id));
   guardarCuentasEnStorage();
   renderCuentas();
 }
 
-function showAddCuenta() {
+export function showAddCuenta() {
   _mostrar('formAddCuenta', true);
   const e = _porId('newEmail');
   if (e) e.focus();
 }
 
-function ocultarFormCuenta() {
+export function ocultarFormCuenta() {
   _mostrar('formAddCuenta', false);
 }
 
-function toggleNewPass() {
+export function toggleNewPass() {
   const p = _porId('newPass');
   const ojo = _porId('eyeNew');
   if (!p) return;
@@ -266,7 +273,7 @@ function toggleNewPass() {
   if (ojo) ojo.className = 'ti ' + (visible ? 'ti-eye-off' : 'ti-eye');
 }
 
-function cambiarProvCuenta() {
+export function cambiarProvCuenta() {
   const v = _porId('newProv').value;
   _mostrar('rowImap', v === 'imap');
   _mostrar('rowM365', v === 'm365');
@@ -284,7 +291,7 @@ function _dominioDe(email) {
   return (j < 0 ? resto : resto.slice(0, j)).toLowerCase();
 }
 
-function _aliasPorDefecto(email) {
+export function _aliasPorDefecto(email) {
   const i = email.indexOf('@');
   return i < 0 ? email : email.slice(0, i);
 }
@@ -305,7 +312,7 @@ async function _protegerOAvisar(secreto) {
   return r.protegido;
 }
 
-async function guardarCuenta() {
+export async function guardarCuenta() {
   const prov = _porId('newProv').value;
   const email = _porId('newEmail').value.trim();
   const alias = _porId('newAlias').value.trim() || _aliasPorDefecto(email);
@@ -350,7 +357,7 @@ async function guardarCuenta() {
   ocultarFormCuenta();
 }
 
-async function editarPass(id) {
+export async function editarPass(id) {
   const c = cuentasGuardadas.find((x) => x.id === id);
   if (!c) return;
   const nueva = await pedirContrasena('Nueva contraseña de aplicación para:', c.email);

@@ -1,3 +1,15 @@
+import { _postJson } from '../shell/helpers.js';
+import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
+import {
+  bandejaCorreo, descargando, logTimer, ponerDescargando, ponerDocs, ponerLogTimer, ponerServerDocsIndex,
+} from '../shell/estado.js';
+import { _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _alCargar } from '../shell/inicio.js';
+import { getCuentas } from './cuentas.js';
+import {
+  _cargarBandejaServidor, _olvidarPosiciones, actualizarMetricas, actualizarMetricasLocal, renderDocs,
+} from '../documents/bandeja.js';
+
 /* The mail panel's download control: the date window and options, start, stop and clear, the
    replace-or-add question, the status poll with its progress bar, log and counters, and the
    inbox loaded from the engine when its job ends. One download runs at a time. The job and
@@ -33,7 +45,7 @@ function _habilitar(id, si) {
 
 // One alert box of kind `cls` in resCorreo. `msg` is a text or a list of parts (texts and
 // nodes: the page's icons and bold words); every text goes in as text.
-function showMsg(msg, cls) {
+export function showMsg(msg, cls) {
   const caja = _porId('resCorreo');
   if (!caja) return;
   const partes = Array.isArray(msg) ? msg.slice() : [msg];
@@ -52,7 +64,7 @@ function _ocultarResultado() {
   if (caja && caja.style.display !== 'none') caja.style.visibility = 'hidden';
 }
 
-function resetBtns() {
+export function resetBtns() {
   _habilitar('btnIniciar', true);
   _habilitar('btnDetener', false);
 }
@@ -68,7 +80,7 @@ function _peticionDescarga() {
   };
 }
 
-function iniciarDescarga() {
+export function iniciarDescarga() {
   if (descargando) return undefined;
   if (!getCuentas().length) { showMsg('Ingrese al menos una cuenta con contraseña.', 'ae'); return undefined; }
   if (!_valorCampo('correoDesde') || !_valorCampo('correoHasta')) { showMsg('Seleccione el rango de fechas.', 'ae'); return undefined; }
@@ -115,7 +127,7 @@ function _elegirModo(valor) {
   if (valor !== null && cb) cb(valor);
 }
 
-function confirmarModo(cb) {
+export function confirmarModo(cb) {
   const capa = _modalModo();
   const n = _docsCompras().length;
   _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(n, 'documento cargado', 'documentos cargados');
@@ -137,7 +149,7 @@ function _olvidarListaMotor() {
   ponerServerDocsIndex({});
 }
 
-async function _arrancarDescarga(limpiar) {
+export async function _arrancarDescarga(limpiar) {
   if (descargando) return;
   ponerDescargando(true);
   _habilitar('btnIniciar', false);
@@ -245,7 +257,7 @@ let _rondaMostrada = 0;
 // One round of the status poll. Rounds may overlap when the engine is slow: a round that
 // answers after a later one was shown, or after the job's end, is dropped, so the values on
 // screen never go back and the end runs once.
-async function pollLog() {
+export async function pollLog() {
   const timer = logTimer;
   const ronda = ++_rondasPedidas;
   let s;
@@ -344,7 +356,7 @@ async function _finDescarga(s) {
   _mensajeFin(total, s);
 }
 
-function detenerDescarga() {
+export function detenerDescarga() {
   _habilitar('btnDetener', false);
   try { _postJson('/api/stop').catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
@@ -362,7 +374,7 @@ async function _docsEnMotor() {
 // Clears the inbox, the log and the engine's list, never the purchases register. An empty
 // inbox is not enough to call everything empty: the engine may still hold documents that the
 // page never drew, and they would come back mixed into the next download.
-async function limpiarTodoSinBuscar() {
+export async function limpiarTodoSinBuscar() {
   const caja = _porId('logBox');
   const hayLog = !!(caja && caja.textContent);
   let n = bandejaCorreo.length;
@@ -402,5 +414,5 @@ async function _retomarDescarga() {
 }
 
 // The start-up look at the engine, kept so that tests can wait for it.
-let _retomada = null;
+export let _retomada = null;
 _alCargar(() => { _retomada = _retomarDescarga(); });

@@ -1,6 +1,9 @@
 // The IMAP server of a new "imap" account, asked of the engine while the address is typed
 // (once the user pauses on a complete-looking address) and when the address field is left.
 
+import { _postJson } from '../shell/helpers.js';
+import { _alCargar } from '../shell/inicio.js';
+
 const _DETECCION_PAUSA_MS = 600;
 let _deteccionTimer = null;
 // Each question takes a turn; a reply whose turn has passed (the address changed meanwhile)
@@ -14,7 +17,7 @@ function _direccionEscrita() {
   return document.getElementById('newEmail').value.trim();
 }
 
-async function detectarServidorAuto() {
+export async function detectarServidorAuto() {
   clearTimeout(_deteccionTimer);
   const prov = document.getElementById('newProv').value;
   const email = _direccionEscrita();

@@ -1,6 +1,10 @@
 // Connecting a Microsoft account: the engine starts the sign-in, the user signs in in a new
 // window, and the page polls for the result (a protected refresh token).
 
+import { _postJson } from '../shell/helpers.js';
+import { cuentasGuardadas } from '../shell/estado.js';
+import { _aliasPorDefecto, guardarCuentasEnStorage, renderCuentas } from './cuentas.js';
+
 const _MS_INTERVALO = 2000;
 const _MS_MAX_SONDEOS = 90;
 
@@ -69,7 +73,7 @@ function _msAbrirYEsperar(j, alias) {
   }, () => _msMensaje('Tiempo agotado. Intente de nuevo.'));
 }
 
-async function conectarMicrosoft() {
+export async function conectarMicrosoft() {
   const email = document.getElementById('newEmail').value.trim();
   const alias = document.getElementById('newAlias').value.trim() || _aliasPorDefecto(email);
   if (!email) { alert('Ingrese el correo.'); return; }
@@ -89,7 +93,7 @@ async function conectarMicrosoft() {
   _msAbrirYEsperar(j, alias);
 }
 
-async function reconectarMicrosoft(id) {
+export async function reconectarMicrosoft(id) {
   const c = cuentasGuardadas.find((x) => x.id === id);
   if (!c) return;
   let j;

@@ -1,4 +1,12 @@
 // The handlers of the mail accounts panel's markup: the saved accounts and the new-account form.
+
+import { _porId } from '../shell/nodos.js';
+import {
+  cambiarProvCuenta, guardarCuenta, ocultarFormCuenta, showAddCuenta, toggleNewPass, toggleTodasCuentas,
+} from './cuentas.js';
+import { detectarServidorAuto } from './deteccion.js';
+import { conectarMicrosoft } from './microsoft.js';
+
 for (const [id, evento, manejador] of [
   ['btnAddCta', 'click', () => { showAddCuenta(); }],
   ['btnToggleCuentas', 'click', () => { toggleTodasCuentas(); }],

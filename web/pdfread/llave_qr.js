@@ -1,5 +1,6 @@
 // The key in the text of a DTE QR code: {codigoGen, fecha, ambiente}, or null.
-function _llaveDeQR(txt) {
+
+export function _llaveDeQR(txt) {
   try {
     if (!txt) return null;
     const t = String(txt).replace(/\s+/g, '');

@@ -1,12 +1,12 @@
 // QR codes read by the browser's barcode detector: availability, image loading and the QR
 // of an image file the user loads. No function here throws; every promise resolves.
 
-function _qrDisponibleNavegador() {
+export function _qrDisponibleNavegador() {
   return typeof window !== 'undefined' && typeof window.BarcodeDetector === 'function';
 }
 
 // The image of a data URL, or null when it does not load.
-function _cargarImagenQR(dataUrl) {
+export function _cargarImagenQR(dataUrl) {
   return new Promise((listo) => {
     try {
       const img = new Image();
@@ -19,12 +19,12 @@ function _cargarImagenQR(dataUrl) {
   });
 }
 
-function _ladosImagenQR(img) {
+export function _ladosImagenQR(img) {
   return { w: img.naturalWidth || img.width || 0, h: img.naturalHeight || img.height || 0 };
 }
 
 // Small codes (receipts) need more resolution: the whole image at scales 1, 2 and 3.
-async function _leerQRImagen(dataUrl) {
+export async function _leerQRImagen(dataUrl) {
   try {
     if (!_qrDisponibleNavegador()) return null;
     const img = await _cargarImagenQR(dataUrl);

@@ -3,6 +3,8 @@
 // overlapping tiles (4 columns, 5 rows, 40 % overlap), each enlarged twice, after the whole
 // page at its own size.
 
+import { _cargarImagenQR, _ladosImagenQR, _qrDisponibleNavegador } from './qr_imagen.js';
+
 // The zones in search order: {x, y, w, h, f}.
 function _zonasQRPagina(W, H) {
   const zonas = [{ x: 0, y: 0, w: W, h: H, f: 1 }];
@@ -24,7 +26,7 @@ function _esQRDeDte(texto) {
   return typeof texto === 'string' && (texto.indexOf('codGen') >= 0 || texto.indexOf('codigoGeneracion') >= 0);
 }
 
-async function _leerQRPagina(dataUrl) {
+export async function _leerQRPagina(dataUrl) {
   try {
     if (!_qrDisponibleNavegador()) return null;
     let detector;

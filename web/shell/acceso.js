@@ -1,11 +1,17 @@
 // The access lock: the password is checked in the page against a salted PBKDF2 verifier kept
 // in local storage; an older 32-bit verifier is still read and rewritten at the first unlock.
 
+import { velarixNotify } from './avisos.js';
+import { PASS_INICIAL, PASS_KEY } from './ajustes.js';
+import { _bytesBase64 } from './helpers.js';
+import { _nodo } from './nodos.js';
+import { _redibujarAreas } from './servicios.js';
+
 const _PBKDF2_TAG = 'pbkdf2-sha256';
 const _PBKDF2_ITERACIONES = 600000;
 
 // The older 32-bit verifier of a text, as it was stored.
-function hashPass(texto) {
+export function hashPass(texto) {
   let h = 0;
   const s = String(texto);
   for (let i = 0; i < s.length; i++) h = (Math.imul(h, 31) + s.charCodeAt(i)) | 0;
@@ -37,7 +43,7 @@ function _verificadorPass(texto, iteraciones) {
 }
 
 // Stores the current form of the password; rejects when local storage refuses the write.
-function guardarPass(texto) {
+export function guardarPass(texto) {
   return _verificadorPass(texto).then((v) => { localStorage.setItem(PASS_KEY, v); });
 }
 
@@ -62,7 +68,7 @@ function _coincidePbkdf2(texto, guardado) {
 }
 
 // Answers (as a promise) whether the text opens the lock.
-function comprobarPass(texto) {
+export function comprobarPass(texto) {
   let guardado = null;
   try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
   texto = texto === undefined || texto === null ? '' : String(texto);
@@ -78,7 +84,7 @@ function comprobarPass(texto) {
 
 let _loginErrTimer = null;
 
-function showLoginErr(msg) {
+export function showLoginErr(msg) {
   const el = document.getElementById('loginError');
   if (!el) return;
   el.textContent = msg;
@@ -87,7 +93,7 @@ function showLoginErr(msg) {
   _loginErrTimer = setTimeout(() => { el.style.display = 'none'; }, 3000);
 }
 
-function verificarAcceso() {
+export function verificarAcceso() {
   const caja = document.getElementById('loginPass');
   const texto = caja ? caja.value : '';
   if (!texto) {
@@ -111,7 +117,7 @@ function verificarAcceso() {
   });
 }
 
-function toggleLoginPass() {
+export function toggleLoginPass() {
   const caja = document.getElementById('loginPass');
   const ojo = document.getElementById('eyeLogin');
   if (!caja) return;
@@ -142,7 +148,7 @@ function _valorCaja(id) {
   return el ? el.value : '';
 }
 
-function cambiarContrasenaForm() {
+export function cambiarContrasenaForm() {
   const actual = _valorCaja('pass_actual');
   const nueva = _valorCaja('pass_nueva');
   const confirma = _valorCaja('pass_confirma');

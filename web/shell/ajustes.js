@@ -1,7 +1,7 @@
 // Settings of the page that the access lock reads before anything else.
 
 // Local-storage key of the access password's verifier.
-const PASS_KEY = 'dte_access_hash';
+export const PASS_KEY = 'dte_access_hash';
 // First-use password: opens the lock only while no password has been chosen. A window property,
 // so that the browser tests can read it.
-const PASS_INICIAL = 'iva2025';
+export const PASS_INICIAL = 'iva2025';

@@ -3,8 +3,10 @@
 // document, the explanation shown when the engine no longer answers, and the fetch of a
 // reopened record's archived file.
 
+import { _A3_TIPOS, _montoDe, _postJson } from './helpers.js';
+
 // The long engine-gone explanation was shown less than 15 seconds ago.
-let _srvAvisado = false;
+export let _srvAvisado = false;
 
 const _SRV_CAIDO_TEXTO = [
   '⚠ Velarix perdió la conexión con su propio programa.',
@@ -22,13 +24,13 @@ const _SRV_CAIDO_TEXTO = [
 
 // Posts `datos` as JSON and parses the reply whatever its status; a network failure or a body
 // that is not JSON rejects.
-async function _archApi(datos, ruta) {
+export async function _archApi(datos, ruta) {
   const r = await _postJson(ruta || '/api/archivo', datos || {});
   return JSON.parse(await r.text());
 }
 
 // Standard base64 of a text (as UTF-8) or of bytes (an ArrayBuffer, a typed array or a list).
-function _archB64(contenido) {
+export function _archB64(contenido) {
   let bytes;
   if (typeof contenido === 'string') bytes = new TextEncoder().encode(contenido);
   else if (ArrayBuffer.isView(contenido)) bytes = new Uint8Array(contenido.buffer, contenido.byteOffset, contenido.byteLength);
@@ -43,7 +45,7 @@ function _archB64(contenido) {
 }
 
 // The support-document kind of a record: the folder under "Documentos Soporte".
-function _archCarpetaDe(d, esVenta) {
+export function _archCarpetaDe(d, esVenta) {
   d = d || {};
   const tipo = d.tipoDte === undefined || d.tipoDte === null ? '' : String(d.tipoDte);
   if (d.esAnticipo === true || _montoDe(d.anticipoAcc) > 0) return 'Anticipo 2%';
@@ -57,7 +59,7 @@ function _archCarpetaDe(d, esVenta) {
 // Every kind whose register counts the record, its own kind first: a purchase with a
 // perception is in the purchases book and Anexo 3 as well as in the perceptions annex, so its
 // files go under both.
-function _archCarpetasDe(d, esVenta) {
+export function _archCarpetasDe(d, esVenta) {
   d = d || {};
   const propia = _archCarpetaDe(d, esVenta);
   if (esVenta) return [propia];
@@ -70,12 +72,12 @@ function _archCarpetasDe(d, esVenta) {
 }
 
 // The digits of a taxpayer's NIT, as the archive records a folder's owner.
-function _archNitDigitos(c) {
+export function _archNitDigitos(c) {
   return c && c.nit !== undefined && c.nit !== null ? String(c.nit).replace(/\D/g, '') : '';
 }
 
 // The base name of a document's archived files.
-function _archBaseNombre(d) {
+export function _archBaseNombre(d) {
   d = d || {};
   const v = [d.codigoGen, d.numDTE, d.numControl].find((x) => x !== undefined && x !== null && String(x) !== '');
   return String(v === undefined ? 'doc' : v).replace(/[/:*?"<>|]/g, '_').substring(0, 60);
@@ -83,7 +85,7 @@ function _archBaseNombre(d) {
 
 // After a failed call: true when the engine is gone (explained at most once every 15 s),
 // false when it still answers (then msgFallback is shown, when given).
-async function _srvCaido(msgFallback) {
+export async function _srvCaido(msgFallback) {
   let vivo = false;
   try {
     const r = await fetch('/api/ping', { cache: 'no-store' });
@@ -105,7 +107,7 @@ async function _srvCaido(msgFallback) {
 
 // The archived JSON or PDF ("json" or "pdf") of a record reopened from the archive, as base64
 // text, or null. Shows nothing: its callers do.
-async function _archTraerDoc(d, ext) {
+export async function _archTraerDoc(d, ext) {
   if (!d || !d._archRef) return null;
   let carpeta = 'Compras';
   try { carpeta = _archCarpetaDe(d, !!d._archVenta); } catch (e) { carpeta = 'Compras'; }

@@ -2,6 +2,8 @@
 // sales register holds records asks first, with the browser's own leave prompt. The inbox and
 // a running download stay in the engine and come back by themselves.
 
+import { docs, ventasDocs } from './estado.js';
+
 function _registrosCargados() {
   const n = (l) => (Array.isArray(l) ? l.length : 0);
   return n(docs) + n(ventasDocs);

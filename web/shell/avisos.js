@@ -89,16 +89,16 @@ function _mostrarAviso(msg, tipo) {
 let _mostrarAvisos = _mostrarAviso;
 let _avisosCallados = false;
 
-function velarixNotify(msg, tipo) {
+export function velarixNotify(msg, tipo) {
   if (_avisosCallados) return;
   try { _mostrarAvisos(msg, tipo); } catch (e) { console.error(e); /* a notice never fails its caller */ }
 }
 
-function _callarAvisos(si) {
+export function _callarAvisos(si) {
   _avisosCallados = !!si;
 }
 
-function _ponerMostradorAvisos(mostrar) {
+export function _ponerMostradorAvisos(mostrar) {
   _mostrarAvisos = typeof mostrar === 'function' ? mostrar : _mostrarAviso;
 }
 

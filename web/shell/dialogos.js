@@ -3,6 +3,8 @@
 // `data-dialogo` ("fuera": a click outside closes it; "lectura": it does while its box holds
 // no field to type into) and its close control `data-cerrar`, which does what "×" does.
 
+import { _icono, _nodo } from './nodos.js';
+
 function _dialogoVisible(capa) {
   return capa.isConnected && getComputedStyle(capa).display !== 'none' && capa.getClientRects().length > 0;
 }
@@ -36,7 +38,7 @@ function _cierraConClicFuera(capa) {
 }
 
 // Marks an overlay as a dialog of the page (see above); returns it.
-function _marcarDialogo(capa, modo) {
+export function _marcarDialogo(capa, modo) {
   capa.setAttribute('data-dialogo', modo || '');
   return capa;
 }
@@ -64,7 +66,7 @@ document.addEventListener('click', (ev) => {
 
 // Asks for a password in a field that hides what is typed (the browser's prompt shows it):
 // resolves with the text typed, or null when the user cancels.
-function pedirContrasena(pregunta, detalle) {
+export function pedirContrasena(pregunta, detalle) {
   return new Promise((resolver) => {
     const anterior = document.activeElement;
     const caja = _nodo('input', { type: 'password', id: 'pedirPassCaja', autocomplete: 'new-password', className: 'pedir-pass-caja' });

@@ -2,7 +2,8 @@
 // amounts. An amount is taken as the decimal it is written as (the shortest text that reads
 // back as the same double), never as its binary fraction, so 145.5 × 0.13 is 18.915 and goes
 // to 18.92; every half cent goes away from zero.
-'use strict';
+
+import { _montoDe } from './helpers.js';
 
 // The decimal value of an amount (read by _montoDe): sign, all its digits as an integer and
 // how many of them are decimals.
@@ -46,23 +47,23 @@ function _dinDeCent(c) {
 }
 
 // An amount rounded to two decimals.
-function _dinR2(v) {
+export function _dinR2(v) {
   return _dinDeCent(_dinCent(v));
 }
 
 // Amount × factor ÷ divisor rounded to two decimals: _dinPor(g, 0.13) is the 13 % VAT on top,
 // _dinPor(g, 0.13, 1.13) the VAT inside a price, _dinPor(g, 1, 1.13) its net.
-function _dinPor(v, factor, divisor) {
+export function _dinPor(v, factor, divisor) {
   return _dinDeCent(_dinCent(v, factor, divisor));
 }
 
 // The 13 % VAT of a taxed amount, to the cent.
-function _dinIva(v) {
+export function _dinIva(v) {
   return _dinPor(v, 0.13);
 }
 
 // The sum of amounts (a list, or the arguments), each taken to the cent, added in whole cents.
-function _dinSuma() {
+export function _dinSuma() {
   const lista = arguments.length === 1 && Array.isArray(arguments[0]) ? arguments[0] : arguments;
   let c = 0n;
   for (let i = 0; i < lista.length; i++) c += _dinCentBig(lista[i]);
@@ -70,7 +71,7 @@ function _dinSuma() {
 }
 
 // An amount with two decimals, a point and no thousands separator; never "-0.00".
-function _dinTexto(v) {
+export function _dinTexto(v) {
   const c = _dinCentBig(v);
   const abs = c < 0n ? -c : c;
   const cent = String(abs % 100n).padStart(2, '0');

@@ -2,12 +2,16 @@
 // type labels and tests, taxed sums, downloads (or collection into _zipCap) and the merge
 // of a re-read document into the one already loaded.
 
+import { _dinPor, _dinR2, _dinSuma, _dinTexto } from './dinero.js';
+import { _nodo } from './nodos.js';
+import { _perfilActivoKey, _perfiles, _zipCap, ponerZipCap } from './estado.js';
+
 // Month names by number (1 to 12).
-const MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
+export const MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
   'Septiembre', 'Octubre', 'Noviembre', 'Diciembre'];
 
 // The name of month "01" to "12" (or 1 to 12); '' for anything else.
-function _mesNombre(m) {
+export function _mesNombre(m) {
   const n = parseInt(m, 10);
   if (!/^\d{1,2}$/.test(String(m)) || n < 1 || n > 12) return '';
   return MESES[n];
@@ -17,19 +21,19 @@ function _mesNombre(m) {
 // instead of downloading them; the period ZIP sets it around each exporter.
 
 // Missing, null, false, 0, NaN and '' are unset; '0', [] and {} are set.
-function _valorPuesto(v) {
+export function _valorPuesto(v) {
   return !(v === undefined || v === null || v === false || v === '' ||
     (typeof v === 'number' && (v === 0 || isNaN(v))));
 }
 
 // A value that holds some text: neither unset nor false nor blank.
-function _vTieneTexto(v) {
+export function _vTieneTexto(v) {
   return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
 }
 
 // The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
 // list or an object, which is no amount, as 0).
-function _montoDe(v) {
+export function _montoDe(v) {
   if (typeof v === 'number') return isFinite(v) ? v : 0;
   if (v === undefined || v === null || typeof v === 'boolean' || typeof v === 'object') return 0;
   const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
@@ -38,7 +42,7 @@ function _montoDe(v) {
   return isFinite(n) ? n : 0;
 }
 
-function fmt(n) {
+export function fmt(n) {
   const t = _dinTexto(n);
   const neg = t[0] === '-';
   const partes = (neg ? t.slice(1) : t).split('.');
@@ -46,7 +50,7 @@ function fmt(n) {
   return (neg ? '-' : '') + entero + '.' + partes[1];
 }
 
-function ffecha(f) {
+export function ffecha(f) {
   if (f === undefined || f === null || f === '') return '';
   return String(f).split('-').reverse().join('/');
 }
@@ -56,13 +60,13 @@ const _ETIQUETAS_TIPO = {
   '09': 'Liq.TC', '11': 'F.Exp', '14': 'SE',
 };
 
-function mapT(c) {
+export function mapT(c) {
   if (c === undefined || c === null || c === '') return '--';
   const k = String(c);
   return Object.prototype.hasOwnProperty.call(_ETIQUETAS_TIPO, k) ? _ETIQUETAS_TIPO[k] : 'T' + k;
 }
 
-function _impGravVal(d) {
+export function _impGravVal(d) {
   d = d || {};
   const ig = _dinSuma(d.importacionesGravadas, d.comprasIntGravadas, d.internacionesGravadas, d.importacionesServicios);
   if (ig > 0) return _dinR2(ig);
@@ -72,7 +76,7 @@ function _impGravVal(d) {
   return _dinR2(Math.max(0, resto));
 }
 
-function _gravT(d) {
+export function _gravT(d) {
   d = d || {};
   if (d.tipoDte === '12' || d.tipoDte === '13') return _impGravVal(d);
   return _dinSuma(d.comprasIntGravadas, d.internacionesGravadas, d.importacionesGravadas, d.importacionesServicios);
@@ -81,32 +85,32 @@ function _gravT(d) {
 const _TIPOS_LIBRO = ['03', '05', '06', '07', '08', '11', '12', '13'];
 const _TIPOS_COMPRAS = ['03', '05', '06', '08', '12', '13'];
 // The types the authority's Anexo 3 takes; a liquidation (08) stays in the book only.
-const _A3_TIPOS = ['03', '05', '06', '11', '12', '13'];
+export const _A3_TIPOS = ['03', '05', '06', '11', '12', '13'];
 
-function esParaLibro(t) {
+export function esParaLibro(t) {
   return typeof t === 'string' && _TIPOS_LIBRO.indexOf(t) >= 0;
 }
 
-function esParaCompras(t) {
+export function esParaCompras(t) {
   if (t === '11') return _recibeExportaciones();
   return typeof t === 'string' && _TIPOS_COMPRAS.indexOf(t) >= 0;
 }
 
-function estaAnulado(d) {
+export function estaAnulado(d) {
   if (!d) return false;
   if (_valorPuesto(d.anuladoMH)) return true;
   const e = String(d.estadoMH === undefined || d.estadoMH === null ? '' : d.estadoMH).toUpperCase();
   return e.indexOf('INVALID') >= 0 || e.indexOf('ANULAD') >= 0;
 }
 
-function docIncompleto(d) {
+export function docIncompleto(d) {
   if (!d) return false;
   if (_valorPuesto(d.esAnticipo)) return false;
   const p = d.proveedor === undefined || d.proveedor === null ? '' : String(d.proveedor);
   return p.trim() === '';
 }
 
-function _recibeExportaciones() {
+export function _recibeExportaciones() {
   try {
     const perfiles = typeof _perfiles !== 'undefined' && _perfiles ? _perfiles : {};
     const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
@@ -124,7 +128,7 @@ function _recibeExportaciones() {
 
 // Documents that are sales, never purchases, whoever they are addressed to: invoices (01), and
 // export invoices (11) unless the taxpayer receives exports.
-function _esVentaParaCompras(doc) {
+export function _esVentaParaCompras(doc) {
   const t = String(doc.tipoDte || '');
   let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
@@ -132,12 +136,12 @@ function _esVentaParaCompras(doc) {
 }
 
 // Key form for comparisons: upper case, only A-Z and 0-9, at least 10 characters.
-function _kk(v) {
+export function _kk(v) {
   const k = String(v || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
   return k.length >= 10 ? k : '';
 }
 
-function _ayudaZonaFranca() {
+export function _ayudaZonaFranca() {
   let activo = '(ninguno activo)';
   try {
     const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
@@ -163,7 +167,7 @@ function _ayudaZonaFranca() {
 
 // The bytes of a base64 text (blanks in it are ignored; a missing value is no bytes). Throws
 // on a text that is not base64.
-function _bytesBase64(b64) {
+export function _bytesBase64(b64) {
   const bin = atob(String(b64 || ''));
   const bytes = new Uint8Array(bin.length);
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
@@ -172,7 +176,7 @@ function _bytesBase64(b64) {
 
 // Hands a Blob to the browser as a download named `fname`; the link and its object URL are
 // released after `espera` ms (1000 when not given), once the browser has taken the file.
-function _dlBlob(blob, fname, espera) {
+export function _dlBlob(blob, fname, espera) {
   const url = URL.createObjectURL(blob);
   const a = _nodo('a');
   a.href = url;
@@ -190,7 +194,7 @@ function _descargarArchivo(contenido, tipo, nombre) {
   _dlBlob(new Blob([contenido], { type: tipo }), nombre);
 }
 
-function dlB(c, mime, nombre) {
+export function dlB(c, mime, nombre) {
   if (Array.isArray(_zipCap)) {
     _zipCap.push({ nombre: nombre, content: c, mime: mime });
     return;
@@ -201,17 +205,17 @@ function dlB(c, mime, nombre) {
 // The capture list open when a file was asked for (null: none), and the delivery of a file made
 // later into that same list, or as a download when there was none; a capture opened meanwhile
 // does not take it.
-function _capturaAbierta() {
+export function _capturaAbierta() {
   return Array.isArray(_zipCap) ? _zipCap : null;
 }
 
-function _entregarEn(destino, entregar) {
+export function _entregarEn(destino, entregar) {
   const abierta = _zipCap;
   ponerZipCap(destino);
   try { entregar(); } finally { ponerZipCap(abierta); }
 }
 
-function dlBRaw(c, mime, nombre) {
+export function dlBRaw(c, mime, nombre) {
   if (Array.isArray(_zipCap)) {
     _zipCap.push({ nombre: nombre, content: c, mime: mime });
     return;
@@ -219,7 +223,7 @@ function dlBRaw(c, mime, nombre) {
   _descargarArchivo(c, mime, nombre);
 }
 
-function _fusionarDoc(ex, doc) {
+export function _fusionarDoc(ex, doc) {
   const guardado = {
     tieneJSON: _valorPuesto(ex.tieneJSON) || _valorPuesto(doc.tieneJSON),
     tienePDF: _valorPuesto(ex.tienePDF) || _valorPuesto(doc.tienePDF),
@@ -241,7 +245,7 @@ function _fusionarDoc(ex, doc) {
 // POSTs `cuerpo` as JSON to an engine route and gives the fetch reply as it came: each caller
 // reads its status, text or JSON as its route's answer needs. Without a body only the bare POST
 // goes.
-function _postJson(ruta, cuerpo) {
+export function _postJson(ruta, cuerpo) {
   const init = { method: 'POST' };
   if (cuerpo !== undefined) {
     init.headers = { 'Content-Type': 'application/json' };

@@ -1,5 +1,13 @@
 // Start-up defaults of the page, run once when the document has been parsed (behind the lock).
 
+import { MESES } from './helpers.js';
+import { _nodo } from './nodos.js';
+import { _selectoresPeriodo } from './paneles.js';
+import { aplicarLogo } from './navegacion.js';
+import { _paso, _renderHeaderContribLabel } from './perfiles.js';
+import { _renderPerfilSelect } from './perfiles_editor.js';
+import { _actualizarBotonSucursales } from './sucursales_compras.js';
+
 function _dosDigitos(n) {
   return (n < 10 ? '0' : '') + n;
 }
@@ -53,7 +61,7 @@ function _inicioPerfiles() {
   _paso(_actualizarBotonSucursales);
 }
 
-function _alCargar(f) {
+export function _alCargar(f) {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', f);
   else f();
 }

@@ -1,6 +1,7 @@
 // Keep-alive: the engine lives while this page pings it, and ends a little after the page has
 // sent its close notice (unless the page comes back, as in a reload). Runs before the access
 // lock, on its own.
+
 (function () {
   'use strict';
 

@@ -14,7 +14,7 @@ function _leerTexto(file) {
 
 // The texts of several files (null entries skipped) as [{t} or {e}]; one unreadable file fails
 // alone.
-function _leerTextosJuntos(archivos) {
+export function _leerTextosJuntos(archivos) {
   return Promise.all(archivos.map((f) => {
     return f ? _leerTexto(f).then((t) => ({ t: t }), (e) => ({ e: e })) : null;
   }));

@@ -1,6 +1,9 @@
 // Panel switching, the shared dialog's close, the contact dialog, "Salir" and the header logo.
 
-function sp(id, btn) {
+import { _nodo, _porId, _vaciar } from './nodos.js';
+import { _redibujarAreas } from './servicios.js';
+
+export function sp(id, btn) {
   document.querySelectorAll('.panel').forEach((p) => { p.classList.remove('active'); });
   document.querySelectorAll('.nb').forEach((b) => { b.classList.remove('active'); });
   const panel = document.getElementById('panel-' + id);
@@ -12,7 +15,7 @@ function sp(id, btn) {
 }
 
 // The validation window opened empty: its content element, or null when the page lacks it.
-function _abrirValContenido() {
+export function _abrirValContenido() {
   const m = _porId('valModal');
   const c = _porId('valContent');
   if (!m || !c) return null;
@@ -21,12 +24,12 @@ function _abrirValContenido() {
   return c;
 }
 
-function cerrarVal() {
+export function cerrarVal() {
   const m = document.getElementById('valModal');
   if (m) m.style.display = 'none';
 }
 
-function abrirContacto() {
+export function abrirContacto() {
   let capa = document.getElementById('contactoOverlay');
   if (!capa) {
     capa = _nodo('div', { id: 'contactoOverlay' });
@@ -63,7 +66,7 @@ function abrirContacto() {
   capa.style.display = 'flex';
 }
 
-function cerrarSesion() {
+export function cerrarSesion() {
   const pass = document.getElementById('loginPass');
   if (pass) pass.value = '';
   const app = document.getElementById('mainApp');
@@ -73,7 +76,7 @@ function cerrarSesion() {
   try { window.scrollTo(0, 0); } catch (e) { console.error(e); /* nothing to scroll */ }
 }
 
-function aplicarLogo(dataUrl) {
+export function aplicarLogo(dataUrl) {
   if (!dataUrl) return;
   const img = document.getElementById('headerLogo');
   if (!img) return;

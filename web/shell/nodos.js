@@ -6,7 +6,7 @@
 // the element's text, `style`, its style text, and names with a dash, set as attributes.
 // Unset values (undefined, null) are skipped; children are nodes or texts, and null,
 // undefined and false among them are skipped.
-function _nodo(tag, props, hijos) {
+export function _nodo(tag, props, hijos) {
   const el = document.createElement(tag);
   if (props) {
     for (const k of Object.keys(props)) {
@@ -26,12 +26,12 @@ function _nodo(tag, props, hijos) {
 }
 
 // A Tabler icon.
-function _icono(nombre) {
+export function _icono(nombre) {
   return _nodo('i', { className: 'ti ti-' + nombre });
 }
 
 // A badge with its text, its colour class and an optional tooltip.
-function _insignia(texto, clase, titulo) {
+export function _insignia(texto, clase, titulo) {
   const el = _nodo('span');
   el.className = 'badge ' + (clase || '');
   if (titulo) el.title = titulo;
@@ -40,16 +40,16 @@ function _insignia(texto, clase, titulo) {
 }
 
 // A table cell with a text (and an optional class).
-function _celda(texto, clase) {
+export function _celda(texto, clase) {
   return _nodo('td', { className: clase || null, text: texto });
 }
 
-function _vaciar(el) {
+export function _vaciar(el) {
   if (!el) return el;
   el.textContent = '';
   return el;
 }
 
-function _porId(id) {
+export function _porId(id) {
   return document.getElementById(id);
 }

@@ -1,4 +1,12 @@
 // The handlers of the settings panel's markup: the password change and the profile editor.
+
+import { _porId } from './nodos.js';
+import { cambiarContrasenaForm } from './acceso.js';
+import {
+  abrirNuevoPerfil, cargarPerfil, editarPerfilSeleccionado, eliminarPerfil, guardarPerfil,
+} from './perfiles_editor.js';
+import { _sucAgregarFila } from './sucursales.js';
+
 for (const [id, evento, manejador] of [
   ['btnCambiarPass', 'click', () => { cambiarContrasenaForm(); }],
   ['perfilSelect', 'change', () => { cargarPerfil(); }],

@@ -14,23 +14,23 @@
 // one that runs.
 const _PANELES = [];
 
-function _registrarPanel(fila) {
+export function _registrarPanel(fila) {
   _PANELES.push(fila);
 }
 
 // The rows whose `clave` is set, in the order they were registered; every row without one.
-function _paneles(clave) {
+export function _paneles(clave) {
   return _PANELES.filter((p) => !clave || !!p[clave]);
 }
 
 // The (month, year) selector id pairs of the rows whose `clave` is set.
-function _selectoresPeriodo(clave) {
+export function _selectoresPeriodo(clave) {
   return _paneles(clave).map((p) => [p.mes, p.anio]);
 }
 
 // The exporters of the panels the archive ('archivo') or the ZIP ('zip') takes: the books'
 // workbooks first, then the annex files, each folder in the order of the panels.
-function _exportadoresPeriodo(destino) {
+export function _exportadoresPeriodo(destino) {
   const todos = [];
   for (const p of _paneles(destino)) for (const e of p.exportadores || []) todos.push(e);
   return ['Libros', 'Anexos'].flatMap((c) => todos.filter((e) => e.carpeta === c))
@@ -38,6 +38,6 @@ function _exportadoresPeriodo(destino) {
 }
 
 // The printed books of the panels the archive or the ZIP takes, with the output that holds each.
-function _librosPeriodo(destino) {
+export function _librosPeriodo(destino) {
   return _paneles(destino).filter((p) => p.libro).map((p) => ({ ...p.libro, generador: p.generador, salida: p.salida }));
 }

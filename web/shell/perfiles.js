@@ -2,6 +2,15 @@
 // the header label, the choice of the active taxpayer and what a change of taxpayer clears
 // and regenerates.
 
+import { velarixNotify } from './avisos.js';
+import {
+  _perfilActivoKey, _perfiles, docs, ponerBandejaCorreo, ponerDocs, ponerPerfilActivoKey, ponerPerfiles,
+} from './estado.js';
+import { _llamar, _redibujarAreas, _reiniciarAreas, _ventasLista } from './servicios.js';
+import { _paneles } from './paneles.js';
+import { cerrarMenuContribuyente } from './perfiles_menu.js';
+import { _renderPerfilSelect } from './perfiles_editor.js';
+
 const _PERFILES_KEY = 'dte_perfiles';
 const _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
 
@@ -24,13 +33,13 @@ ponerPerfiles(_leerPerfiles());
 ponerPerfilActivoKey(_leerPerfilActivo());
 
 // The active profile, or null when the active key names none.
-function _perfilActivo() {
+export function _perfilActivo() {
   const k = _perfilActivoKey;
   return k && _perfiles && Object.prototype.hasOwnProperty.call(_perfiles, k) ? _perfiles[k] : null;
 }
 
 // Writes both keys; a refused write keeps the change in memory and says so.
-function _savePerfiles() {
+export function _savePerfiles() {
   try {
     localStorage.setItem(_PERFILES_KEY, JSON.stringify(_perfiles));
     localStorage.setItem(_PERFIL_ACTIVO_KEY, _perfilActivoKey || '');
@@ -42,7 +51,7 @@ function _savePerfiles() {
   }
 }
 
-function getCfg() {
+export function getCfg() {
   return { q: '1', r: '2', s: '2', t: '2' };
 }
 
@@ -57,7 +66,7 @@ function _textoCodigo(v, porDefecto) {
   return v !== undefined && v !== null && String(v) !== '' ? String(v) : porDefecto;
 }
 
-function getCfgEfectiva() {
+export function getCfgEfectiva() {
   const p = _perfilActivo();
   if (!p) return getCfg();
   return {
@@ -82,12 +91,12 @@ function _etiquetaContribuyente(perfil) {
   return n.length > 22 ? n.substring(0, 22) + '…' : n;
 }
 
-function _renderHeaderContribLabel() {
+export function _renderHeaderContribLabel() {
   const el = document.getElementById('headerContribLabel');
   if (el) el.textContent = _etiquetaContribuyente(_perfilActivo());
 }
 
-function _hayDatosCargados() {
+export function _hayDatosCargados() {
   const n = typeof docs !== 'undefined' && Array.isArray(docs) ? docs.length : 0;
   return n + _ventasLista().length;
 }
@@ -101,11 +110,11 @@ function _nombrePerfil(clave) {
 // when it is part of the page.
 let _avisoArchivoAlCambiar = 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.';
 
-function _hayArchivoDePeriodos(aviso) {
+export function _hayArchivoDePeriodos(aviso) {
   _avisoArchivoAlCambiar = aviso;
 }
 
-function seleccionarContribuyente(key) {
+export function seleccionarContribuyente(key) {
   const nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
   const actual = _perfilActivo() ? _perfilActivoKey : '';
   if (nueva === actual) { cerrarMenuContribuyente(); return; }
@@ -137,13 +146,13 @@ function seleccionarContribuyente(key) {
   if (n > 0) velarixNotify('Espacio limpio para ' + (nueva ? _nombrePerfil(nueva) : 'el nuevo contribuyente') + '.', 'ok');
 }
 
-function _paso(f) {
+export function _paso(f) {
   try { f(); } catch (e) { console.error(e); /* each step runs on its own */ }
 }
 
 // The shell's own lists go here; every area's state goes through the reset it registered, and
 // every area redraws its emptied views.
-function _limpiarTodoPorCambioContribuyente() {
+export function _limpiarTodoPorCambioContribuyente() {
   ponerDocs([]);
   ponerBandejaCorreo([]);
   _reiniciarAreas();
@@ -151,14 +160,14 @@ function _limpiarTodoPorCambioContribuyente() {
 }
 
 // The outputs of the panel table that hold content are generated again for the new taxpayer.
-function _regenerarSalidas() {
+export function _regenerarSalidas() {
   for (const { salida, generador } of _paneles('salida')) {
     const el = document.getElementById(salida);
     if (generador && el && el.innerHTML.trim().length > 20) _llamar(generador);
   }
 }
 
-function _refrescarPorContribuyente() {
+export function _refrescarPorContribuyente() {
   _paso(_renderHeaderContribLabel);
   _redibujarAreas('contribuyente');
   _regenerarSalidas();

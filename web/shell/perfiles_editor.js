@@ -1,5 +1,14 @@
 // The profile card of the configuration panel: picker, status line and editor.
 
+import { _nodo } from './nodos.js';
+import { _perfilActivoKey, _perfiles, ponerPerfilActivoKey } from './estado.js';
+import { _redibujarAreas } from './servicios.js';
+import {
+  _hayDatosCargados, _limpiarTodoPorCambioContribuyente, _perfilActivo, _refrescarPorContribuyente,
+  _renderHeaderContribLabel, _savePerfiles,
+} from './perfiles.js';
+import { _sucLeer, _sucRender } from './sucursales.js';
+
 const _CAMPOS_TEXTO_PERFIL = [['nit', 'perfilNIT'], ['nrc', 'perfilNRC'], ['direccion', 'perfilDireccion'],
   ['contador', 'perfilContador'], ['giro', 'perfilGiro']];
 const _CODIGOS_PERFIL = [['cq', 'cfgCQ', '1'], ['cr', 'cfgCR', '1'], ['cs', 'cfgCS', '1'], ['ct', 'cfgCT', '1'],
@@ -22,7 +31,7 @@ function _ponerCaja(id, v) {
   if (el) el.checked = !!v;
 }
 
-function _renderPerfilSelect() {
+export function _renderPerfilSelect() {
   const sel = _porIdPerfil('perfilSelect');
   const activa = _perfilActivo() ? _perfilActivoKey : '';
   if (sel) {
@@ -45,7 +54,7 @@ function _renderPerfilSelect() {
   _renderPerfilActivoLabel();
 }
 
-function _renderPerfilActivoLabel() {
+export function _renderPerfilActivoLabel() {
   const el = _porIdPerfil('perfilActivoLabel');
   const p = _perfilActivo();
   if (el) {
@@ -88,7 +97,7 @@ function _llenarEditor(clave, p) {
   if (msg) msg.textContent = '';
 }
 
-function cargarPerfil() {
+export function cargarPerfil() {
   const k = _leerValor('perfilSelect');
   if (!k) { _mostrarEditor(false); return; }
   if (!Object.prototype.hasOwnProperty.call(_perfiles, k)) return;
@@ -96,7 +105,7 @@ function cargarPerfil() {
   _mostrarEditor(true);
 }
 
-function editarPerfilSeleccionado() {
+export function editarPerfilSeleccionado() {
   const sel = _porIdPerfil('perfilSelect');
   let k = sel ? sel.value : '';
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) {
@@ -115,7 +124,7 @@ function editarPerfilSeleccionado() {
   if (nombre) nombre.focus();
 }
 
-function abrirNuevoPerfil() {
+export function abrirNuevoPerfil() {
   _llenarEditor('', {});
   _ponerCaja('perfilActivo', false);
   const sel = _porIdPerfil('perfilSelect');
@@ -167,7 +176,7 @@ function _mensajePerfil(texto, error) {
   if (!error) _perfilMsgTimer = setTimeout(() => { msg.textContent = ''; }, 3000);
 }
 
-function guardarPerfil() {
+export function guardarPerfil() {
   const nombre = _leerValor('perfilNombre').trim();
   if (!nombre) { alert('Ingrese un nombre para el perfil.'); return; }
   const errorId = _errorIdentidadPerfil(_leerValor('perfilNIT'), _leerValor('perfilNRC'));
@@ -203,7 +212,7 @@ function guardarPerfil() {
   _mensajePerfil('✓ Guardado correctamente', false);
 }
 
-function eliminarPerfil() {
+export function eliminarPerfil() {
   const sel = _porIdPerfil('perfilSelect');
   const k = sel ? sel.value : '';
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) return;

@@ -1,11 +1,16 @@
 // The header's quick selector of the active taxpayer.
 
+import { _nodo } from './nodos.js';
+import { _perfilActivoKey, _perfiles } from './estado.js';
+import { sp } from './navegacion.js';
+import { _perfilActivo, seleccionarContribuyente } from './perfiles.js';
+
 function _menuAbierto() {
   const m = document.getElementById('menuContribuyente');
   return !!(m && m.style.display !== 'none');
 }
 
-function toggleMenuContribuyente(event) {
+export function toggleMenuContribuyente(event) {
   if (event && event.stopPropagation) event.stopPropagation();
   if (_menuAbierto()) { cerrarMenuContribuyente(); return; }
   const m = document.getElementById('menuContribuyente');
@@ -18,7 +23,7 @@ function toggleMenuContribuyente(event) {
   }, 50);
 }
 
-function cerrarMenuContribuyente() {
+export function cerrarMenuContribuyente() {
   const m = document.getElementById('menuContribuyente');
   if (m) m.style.display = 'none';
 }
@@ -28,7 +33,7 @@ function _textoBusquedaPerfil(p) {
   return [p.nombre || '', p.nit || '', p.contador || ''].join(' ').toUpperCase().replace(/"/g, '');
 }
 
-function _renderMenuContribuyente() {
+export function _renderMenuContribuyente() {
   const m = document.getElementById('menuContribuyente');
   if (!m) return;
   while (m.firstChild) m.removeChild(m.firstChild);
@@ -94,7 +99,7 @@ function _renderMenuContribuyente() {
   m.appendChild(pie);
 }
 
-function _filtrarContribuyentes() {
+export function _filtrarContribuyentes() {
   const b = document.getElementById('mcBuscar');
   const q = b ? b.value.trim().toUpperCase() : '';
   let visibles = 0;

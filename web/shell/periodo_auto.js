@@ -1,8 +1,12 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
+import { bandejaCorreo, docs } from './estado.js';
+import { _ventasLista } from './servicios.js';
+import { _selectoresPeriodo } from './paneles.js';
+
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
-function _periodoMasFrecuente(listas) {
+export function _periodoMasFrecuente(listas) {
   const cuentas = {};
   const orden = [];
   listas.forEach((lista) => {
@@ -18,7 +22,7 @@ function _periodoMasFrecuente(listas) {
   return mejor;
 }
 
-function _ponerPeriodo(ids, valor) {
+export function _ponerPeriodo(ids, valor) {
   ids.forEach((id) => {
     const el = document.getElementById(id);
     if (!el) return;
@@ -27,7 +31,7 @@ function _ponerPeriodo(ids, valor) {
   });
 }
 
-function _autoSetPeriodo() {
+export function _autoSetPeriodo() {
   const listas = [
     typeof docs !== 'undefined' ? docs : [],
     _ventasLista(),

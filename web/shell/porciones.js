@@ -6,13 +6,13 @@ const _PORCION_MS = 40;
 
 // A step of a longer job passes on the slice it was given (`previa`), so the steps that follow
 // one another in a task share its time instead of each taking a full slice.
-function _nuevaPorcion(previa) {
+export function _nuevaPorcion(previa) {
   return previa || { desde: performance.now() };
 }
 
 // A turn of the browser's own work: a message to itself runs after the pending input and
 // drawing, without the minimum delay of nested timers.
-function _ceder() {
+export function _ceder() {
   return new Promise((listo) => {
     if (typeof MessageChannel === 'function') {
       const canal = new MessageChannel();
@@ -26,21 +26,21 @@ function _ceder() {
 
 // Resolves at once while the slice is young; after _PORCION_MS it waits for a turn of the
 // browser and starts a new slice. Callers await it, so a loop keeps its order.
-function _cederSiToca(porcion) {
+export function _cederSiToca(porcion) {
   if (performance.now() - porcion.desde < _PORCION_MS) return null;
   return _cederYa(porcion);
 }
 
 // A turn of the browser now, and a new slice after it: before and after a step that cannot
 // be cut (the library writing a file), so that it is a task of its own.
-function _cederYa(porcion) {
+export function _cederYa(porcion) {
   return _ceder().then(() => { porcion.desde = performance.now(); });
 }
 
 // `fn` over a list, in slices; null when `sigue()` says, at a turn of the browser, that a newer
 // run has taken over. A short list is mapped in the caller's own task. `previa`: the caller's
 // slice, when the mapping is a step of a longer job.
-async function _mapaPorPartes(lista, fn, sigue, previa) {
+export async function _mapaPorPartes(lista, fn, sigue, previa) {
   const salida = new Array(lista.length);
   const porcion = _nuevaPorcion(previa);
   for (let i = 0; i < lista.length; i++) {

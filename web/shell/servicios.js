@@ -1,24 +1,26 @@
+import { docs, ventasDocs } from './estado.js';
+
 // The page's functions reached by name from a table of names (the panel table's generators,
 // printed books and exporters, the actions of a summary's buttons): the file holding each table
 // registers the functions it names here, so every name resolves to a function a reader can find.
 const _funcionesPorNombre = new Map();
 
-function _registrarFunciones(funciones) {
+export function _registrarFunciones(funciones) {
   for (const [nombre, f] of Object.entries(funciones)) _funcionesPorNombre.set(nombre, f);
 }
 
-function _funcionPorNombre(nombre) {
+export function _funcionPorNombre(nombre) {
   const f = _funcionesPorNombre.get(nombre);
   return typeof f === 'function' ? f : null;
 }
 
-function _hayFuncion(nombre) {
+export function _hayFuncion(nombre) {
   return _funcionPorNombre(nombre) !== null;
 }
 
 // Runs a function, given itself or by its registered name, on its own: one that fails (or is
 // not registered) is reported on the console and leaves its caller's other calls to run.
-function _llamar(funcion, ...args) {
+export function _llamar(funcion, ...args) {
   try {
     return (typeof funcion === 'function' ? funcion : _funcionPorNombre(funcion))(...args);
   } catch (e) {
@@ -28,7 +30,7 @@ function _llamar(funcion, ...args) {
 }
 
 // A count with its noun: "1 error", "2 errores".
-function _contar(n, uno, varios) {
+export function _contar(n, uno, varios) {
   return n + ' ' + (n === 1 ? uno : varios);
 }
 
@@ -37,11 +39,11 @@ function _contar(n, uno, varios) {
 // each on its own, so one that fails (reported on the console) leaves the others to run.
 const _reiniciosContribuyente = [];
 
-function _alCambiarContribuyente(reinicio) {
+export function _alCambiarContribuyente(reinicio) {
   _reiniciosContribuyente.push(reinicio);
 }
 
-function _reiniciarAreas() {
+export function _reiniciarAreas() {
   for (const reinicio of _reiniciosContribuyente) {
     try { reinicio(); } catch (e) { console.error(e); }
   }
@@ -58,11 +60,11 @@ function _reiniciarAreas() {
 // fails (reported on the console) leaves the others to run.
 const _redibujosAreas = [];
 
-function _alRedibujar(motivos, redibujo) {
+export function _alRedibujar(motivos, redibujo) {
   _redibujosAreas.push({ motivos, redibujo });
 }
 
-function _redibujarAreas(motivo, ...datos) {
+export function _redibujarAreas(motivo, ...datos) {
   for (const { motivos, redibujo } of _redibujosAreas) {
     if (!motivos.includes(motivo)) continue;
     try { redibujo(...datos); } catch (e) { console.error(e); }
@@ -71,10 +73,10 @@ function _redibujarAreas(motivo, ...datos) {
 
 // The purchases and the sales lists of web/shell/estado.js; one replaced by something that is no
 // list reads as empty.
-function _docsCompras() {
+export function _docsCompras() {
   return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
 }
 
-function _ventasLista() {
+export function _ventasLista() {
   return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
 }

@@ -1,18 +1,21 @@
 // Branches of a taxpayer: establishment codes, the branch a document belongs to, and the
 // branch rows of the profile editor.
 
-function _sucNormCodigo(v) {
+import { _nodo } from './nodos.js';
+import { _perfilActivo } from './perfiles.js';
+
+export function _sucNormCodigo(v) {
   if (v === undefined || v === null) return '';
   return String(v).toUpperCase().replace(/[^0-9A-Z]/g, '').substring(0, 12);
 }
 
 // The establishment code in the middle block of a control number, or the empty text.
-function _sucCodigoDe(numControl) {
+export function _sucCodigoDe(numControl) {
   const m = /^\s*DTE-\d{2}-([A-Za-z0-9]{4,10})-/.exec(numControl === undefined || numControl === null ? '' : String(numControl));
   return m ? _sucNormCodigo(m[1]) : '';
 }
 
-function sucursalesActivas() {
+export function sucursalesActivas() {
   try {
     const p = _perfilActivo();
     const lista = p && Array.isArray(p.sucursales) ? p.sucursales : [];
@@ -22,7 +25,7 @@ function sucursalesActivas() {
   }
 }
 
-function sucursalDe(d, esVenta) {
+export function sucursalDe(d, esVenta) {
   if (!d) return '';
   if (d.sucursal) return String(d.sucursal);
   if (!esVenta) return '';
@@ -32,14 +35,14 @@ function sucursalDe(d, esVenta) {
   return s ? String(s.nombre) : '';
 }
 
-function _sucRender(lista) {
+export function _sucRender(lista) {
   const cont = document.getElementById('sucLista');
   if (!cont) return;
   while (cont.firstChild) cont.removeChild(cont.firstChild);
   (Array.isArray(lista) ? lista : []).forEach((s) => { _sucAgregarFila(s); });
 }
 
-function _sucAgregarFila(s) {
+export function _sucAgregarFila(s) {
   const cont = document.getElementById('sucLista');
   if (!cont) return;
   s = s || {};
@@ -63,7 +66,7 @@ function _sucAgregarFila(s) {
   cont.appendChild(fila);
 }
 
-function _sucLeer() {
+export function _sucLeer() {
   const out = [];
   document.querySelectorAll('#sucLista .sucFila').forEach((fila) => {
     function v(clase) { const i = fila.querySelector('.' + clase); return i ? String(i.value) : ''; }

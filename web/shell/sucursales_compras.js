@@ -4,9 +4,15 @@
 // The column's marks are kept per record, not per row position: a purchase deleted or
 // re-imported between marking and "Asignar" must not hand its mark to another record.
 
-let _sucMarcadas = new Set();
-let _sucSel = {};
-let _sucVerFiltro = '';
+import { fmt } from './helpers.js';
+import { _nodo } from './nodos.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _redibujarAreas } from './servicios.js';
+import { cerrarVal } from './navegacion.js';
+import { sucursalesActivas } from './sucursales.js';
+
+export let _sucMarcadas = new Set();
+export let _sucSel = {};
+export let _sucVerFiltro = '';
 
 function _sucLimpiarMarcas() {
   _sucMarcadas = new Set();
@@ -26,14 +32,14 @@ function _sucClave(d, i) {
   return id ? 'id:' + id : 'pos:' + i;
 }
 
-function _sucMarcar(i, marcada) {
+export function _sucMarcar(i, marcada) {
   const d = _docsCompras()[i];
   if (!d) return;
   if (marcada) _sucMarcadas.add(d); else _sucMarcadas.delete(d);
   _actualizarBotonSucursales();
 }
 
-function _sucQuitarFila(i) {
+export function _sucQuitarFila(i) {
   const d = _docsCompras()[i];
   if (!d) return;
   d.sucursal = '';
@@ -41,7 +47,7 @@ function _sucQuitarFila(i) {
   _actualizarBotonSucursales();
 }
 
-function _celdaSucursal(d, i) {
+export function _celdaSucursal(d, i) {
   if (!sucursalesActivas().length) return undefined;
   const td = _nodo('td', { className: 'colSuc' });
   if (d && d.sucursal) {
@@ -105,7 +111,7 @@ function _sucRefrescarBarra() {
   celdas.forEach((c) => { c.style.display = ''; });
 }
 
-function _actualizarBotonSucursales() {
+export function _actualizarBotonSucursales() {
   try {
     _sucRefrescarBarra();
     const hay = sucursalesActivas().length > 0;
@@ -119,7 +125,7 @@ function _actualizarBotonSucursales() {
   } catch (e) { console.error(e); /* the page stays as it was */ }
 }
 
-function _sucAsignarMarcadas() {
+export function _sucAsignarMarcadas() {
   const sel = document.getElementById('sucAsignarSel');
   const destino = sel ? sel.value : '';
   if (!destino) { alert('Elija una sucursal.'); return; }
@@ -135,7 +141,7 @@ function _sucAsignarMarcadas() {
   _actualizarBotonSucursales();
 }
 
-function abrirAsignarSucursal() {
+export function abrirAsignarSucursal() {
   if (!sucursalesActivas().length) {
     alert('Este contribuyente no tiene sucursales configuradas.\n\nAgréguelas en Config → Perfiles de Cliente.');
     return;
@@ -225,14 +231,14 @@ function _sucDibujarDialogo() {
   cont.appendChild(pie);
 }
 
-function _sucMarcarTodas(marcar) {
+export function _sucMarcarTodas(marcar) {
   document.querySelectorAll('#sucDlgLista input[type="checkbox"]').forEach((c) => {
     c.checked = !!marcar;
     _sucSel[c.dataset.clave] = !!marcar;
   });
 }
 
-function _sucAsignar(quitar) {
+export function _sucAsignar(quitar) {
   const sel = document.getElementById('sucDestino');
   const destino = quitar ? '' : (sel ? sel.value : '');
   let n = 0;

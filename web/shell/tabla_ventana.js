@@ -4,6 +4,8 @@
 // of their height, so the scroll bar, the column widths and the totals stay those of the
 // whole list, and scrolling draws the rows that come into view.
 
+import { _nodo } from './nodos.js';
+
 const _VENTANA_MARGEN = 30;        // rows drawn beyond each edge of the view
 const _VENTANA_SIN_MEDIDA = 40;    // rows taken as in view while the page has no layout
 const _VENTANA_ALTO_INICIAL = 30;  // row height in px until a drawn row is measured
@@ -13,7 +15,7 @@ const _VENTANA_ALTO_INICIAL = 30;  // row height in px until a drawn row is meas
 // come into view. `columnas` is the number of cells of a row. A later call replaces the list
 // and draws its rows again, keeping the scroll position; an empty list leaves the body empty.
 // `cuerpo._dibujado` settles at once: every row of the list is reachable as soon as this returns.
-function _tablaVentana(cuerpo, lista, hacerFila, columnas) {
+export function _tablaVentana(cuerpo, lista, hacerFila, columnas) {
   let v = cuerpo._ventana;
   if (!v) {
     v = { alto: _VENTANA_ALTO_INICIAL, cajas: null };

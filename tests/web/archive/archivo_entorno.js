@@ -2,7 +2,7 @@
 // `rutas[path](cuerpo, path)`: every request is kept in `pedidos`, the page's notices and alerts
 // in `avisos`, and a route that throws is an engine that does not answer.
 'use strict';
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 function respuesta(cuerpo, status = 200) {
   const texto = typeof cuerpo === 'string' ? cuerpo : Buffer.isBuffer(cuerpo) ? cuerpo.toString('latin1') : JSON.stringify(cuerpo);
@@ -30,7 +30,7 @@ async function pagina(rutas) {
   });
   const w = pag.window;
   pag.avisos = [];
-  w.velarixNotify = (m, t) => { pag.avisos.push([String(m), t || '']); };
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => { pag.avisos.push([String(m), t || '']); });
   w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
   // The page's start-up look at the mail download is not the archive's.
   await w.eval('_retomada');

@@ -1,6 +1,6 @@
 // The assembled page for the purchases tests, and setters of its lists, period and profile.
 'use strict';
-const { cargarPagina, RAIZ } = require('../pagina');
+const { cargarPagina, importar, RAIZ } = require('../pagina');
 
 // Windows opened by a test file, closed when its tests end (their timers would keep it alive).
 const abiertas = [];
@@ -20,7 +20,7 @@ async function comprasDe(perfil, fetch) {
   const w = pag.window;
   ponerPerfil(w, 'p1', perfil);
   w.alert = (m) => avisos.push(String(m));
-  w.velarixNotify = (m) => avisos.push(String(m));
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m) => avisos.push(String(m)));
   w.confirm = () => true;
   pag.avisos = avisos;
   return pag;
@@ -28,17 +28,18 @@ async function comprasDe(perfil, fetch) {
 
 // The files an exporter delivered; for a workbook, a promise of them.
 function capturar(w, accion) {
-  w.eval('_zipCap = []');
-  const r = accion();
-  const cap = w.eval('_zipCap');
-  w.eval('_zipCap = null');
+  const estado = importar(w, 'shell/estado.js');
+  estado.ponerZipCap([]);
+  const cap = estado._zipCap;
+  let r;
+  try { r = accion(); } finally { estado.ponerZipCap(null); }
   if (r && typeof r.then === 'function') return r.then(() => Array.from(cap));
   return Array.from(cap);
 }
 
 // Replaces the content of a page list (docs, bandejaCorreo, ventasDocs) in place.
 function ponerLista(window, nombre, lista) {
-  const l = window.eval(nombre);
+  const l = importar(window, 'shell/estado.js')[nombre];
   l.length = 0;
   for (const x of lista) l.push(x);
   return l;
@@ -50,8 +51,9 @@ function ponerPeriodo(window, mesId, anioId, mes, anio) {
 }
 
 function ponerPerfil(window, clave, perfil) {
-  window.eval('_perfiles')[clave] = perfil;
-  window.eval('_perfilActivoKey = ' + JSON.stringify(clave));
+  const estado = importar(window, 'shell/estado.js');
+  estado._perfiles[clave] = perfil;
+  estado.ponerPerfilActivoKey(clave);
 }
 
 module.exports = { cargarCompras, comprasDe, capturar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };

@@ -1,12 +1,6 @@
 // Loads the assembled page for the settlement and annex tests, with its notices recorded.
 'use strict';
-const { cargarPagina } = require('../pagina');
-
-function agregarScript(document, codigo) {
-  const s = document.createElement('script');
-  s.textContent = codigo;
-  document.body.appendChild(s);
-}
+const { cargarPagina, importar } = require('../pagina');
 
 // opciones as for cargarPagina; returns {window, document, avisos}: avisos collects the
 // texts of alert and velarixNotify.
@@ -25,26 +19,24 @@ async function cargarLiquidacion(opciones = {}) {
   });
   const { window } = pagina;
   window.alert = (m) => { avisos.push(String(m)); };
-  window.velarixNotify = (m, tipo) => { avisos.push(String(m)); };
+  importar(window, 'shell/avisos.js')._ponerMostradorAvisos((m) => { avisos.push(String(m)); });
   return { ...pagina, avisos };
 }
 
-// Sets the page's purchase and sales lists (they may be declared with let by their owners).
+// Sets the page's purchase and sales lists through the state's setters.
 function ponerListas(window, compras, ventas) {
-  window.__c = compras || [];
-  window.__v = ventas || [];
-  agregarScript(window.document, 'docs = window.__c; ventasDocs = window.__v;');
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerDocs(compras || []);
+  estado.ponerVentasDocs(ventas || []);
 }
 
 function ponerBandeja(window, lista) {
-  window.__b = lista || [];
-  agregarScript(window.document, 'bandejaCorreo = window.__b;');
+  importar(window, 'shell/estado.js').ponerBandejaCorreo(lista || []);
 }
 
-// The current value of a page-wide binding, whether var or let.
+// The current value of a piece of the page's state (docs, _sucFiltroLibro, ...).
 function leer(window, nombre) {
-  agregarScript(window.document, 'window.__leido = ' + nombre + ';');
-  return window.__leido;
+  return importar(window, 'shell/estado.js')[nombre];
 }
 
 function periodo(document, pares, mes, anio) {
@@ -56,14 +48,13 @@ function periodo(document, pares, mes, anio) {
 
 // Runs an exporter with the capture list open and returns what it delivered.
 function capturar(window, exportador) {
-  window._zipCap = [];
-  agregarScript(window.document, '_zipCap = window._zipCap;');
-  const r = window[exportador]();
-  const lista = window._zipCap;
-  window._zipCap = null;
-  agregarScript(window.document, '_zipCap = null;');
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerZipCap([]);
+  const lista = estado._zipCap;
+  let r;
+  try { r = window[exportador](); } finally { estado.ponerZipCap(null); }
   // A writer that works in slices delivers into the list open at its call, later.
   return r && typeof r.then === 'function' ? r.then(() => lista) : lista;
 }
 
-module.exports = { cargarLiquidacion, ponerListas, ponerBandeja, leer, periodo, capturar, agregarScript };
+module.exports = { cargarLiquidacion, ponerListas, ponerBandeja, leer, periodo, capturar };

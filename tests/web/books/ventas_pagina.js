@@ -1,7 +1,7 @@
 // The assembled page for the sales tests, with its notices and questions recorded.
 'use strict';
 const { before, after } = require('node:test');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 // A loaded page; alerts and confirms are recorded in `avisos`, confirms answered by
 // `responder(mensaje)` (true when absent), prompts by `folio` (else their proposed value).
@@ -31,14 +31,14 @@ function ventasPorArchivo(tomar, opciones) {
 // Runs an exporter with the capture list open and answers what it delivered; for a workbook,
 // whose file comes later into the list open at the call, a promise of it.
 function capturar(window, exportador) {
-  window.eval('_zipCap = []');
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerZipCap([]);
+  const lista = estado._zipCap;
   let r;
-  let lista;
   try {
     r = window[exportador]();
-    lista = window.eval('_zipCap');
   } finally {
-    window.eval('_zipCap = null');
+    estado.ponerZipCap(null);
   }
   if (r && typeof r.then === 'function') return r.then(() => Array.from(lista));
   return Array.from(lista);
