@@ -122,17 +122,21 @@ function leerModulo(ruta, codigo) {
   const fatal = mensajes.find((x) => x.fatal);
   if (fatal) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
   // A registered function is defined where the registering module takes it from: its import, or
-  // itself. A registration that is not an object written in place cannot be followed.
+  // itself; `funcion` is its name there. A registration that is not an object written in place
+  // cannot be followed.
   for (const n of registros) {
     const [tabla] = n.arguments;
     if (!tabla || tabla.type !== 'ObjectExpression') {
-      m.registros.push({ nombre: '', definidoEn: '', linea: n.loc.start.line });
+      m.registros.push({ nombre: '', definidoEn: '', funcion: '', linea: n.loc.start.line });
       continue;
     }
     for (const p of tabla.properties) {
       const nombre = nombreDeClave(p);
-      const valor = p.type === 'Property' && p.value.type === 'Identifier' && m.importados.get(p.value.name);
-      m.registros.push({ nombre, definidoEn: valor ? valor.de : ruta, linea: p.loc.start.line });
+      const local = p.type === 'Property' && p.value.type === 'Identifier' ? p.value.name : '';
+      const importado = local && m.importados.get(local);
+      m.registros.push({
+        nombre, definidoEn: importado ? importado.de : ruta, funcion: importado ? importado.nombre : local, linea: p.loc.start.line,
+      });
     }
   }
   return m;
