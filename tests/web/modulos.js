@@ -1,6 +1,7 @@
 // Reads the page's modules as a reader would follow them: what each imports and from which file,
 // what it declares and exports at the top, the functions it registers to be reached by name, the
-// names it calls by name, its texts, and the names it reaches through window.
+// names it calls by name, its texts (and those written under a key of an object), and the names it
+// reaches through window.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -60,8 +61,8 @@ function nombreDeClave(p) {
 // One module: ruta (under web/) and its code.
 function leerModulo(ruta, codigo) {
   const m = {
-    ruta, area: areaDe(ruta), importaciones: [], declarados: new Map(), exportados: new Map(), importados: new Map(),
-    registros: [], porNombre: [], textos: [], ventana: [],
+    ruta, area: areaDe(ruta), importaciones: [], declarados: new Map(), funciones: new Set(), exportados: new Map(), importados: new Map(),
+    registros: [], porNombre: [], textos: [], claves: [], ventana: [],
   };
   const registros = [];
   const regla = {
@@ -101,6 +102,10 @@ function leerModulo(ruta, codigo) {
         Literal(n) {
           if (typeof n.value === 'string') m.textos.push({ valor: n.value, linea: n.loc.start.line });
         },
+        Property(n) {
+          const clave = nombreDeClave(n);
+          if (clave && n.value.type === 'Literal' && typeof n.value.value === 'string') m.claves.push({ clave, valor: n.value.value, linea: n.loc.start.line });
+        },
         TemplateElement(n) {
           m.textos.push({ valor: n.value.cooked, linea: n.loc.start.line });
         },
@@ -109,7 +114,11 @@ function leerModulo(ruta, codigo) {
           if (nombre) m.ventana.push({ nombre, linea: n.loc.start.line });
         },
         'Program:exit'(programa) {
-          for (const n of programa.body) for (const nombre of declaradosPor(n)) m.declarados.set(nombre, n.loc.start.line);
+          for (const n of programa.body) {
+            for (const nombre of declaradosPor(n)) m.declarados.set(nombre, n.loc.start.line);
+            const d = n.type === 'ExportNamedDeclaration' ? n.declaration : n;
+            if (d && d.type === 'FunctionDeclaration') m.funciones.add(d.id.name);
+          }
         },
       };
     },

@@ -66,36 +66,14 @@ function sinRegistrar(modulos) {
       else faltan.push(`registro ${r.nombre || '?'} (${m.ruta}:${r.linea})`);
     }
   }
-  const funciones = new Set();
-  for (const [ruta, codigo] of modulos) {
-    const linter = new Linter({ configType: 'flat' });
-    linter.verify(codigo, { languageOptions: { ecmaVersion: 2022, sourceType: 'module' } }, ruta);
-    for (const n of linter.getSourceCode().ast.body) {
-      const d = n.type === 'ExportNamedDeclaration' ? n.declaration : n;
-      if (d && d.type === 'FunctionDeclaration') funciones.add(d.id.name);
-    }
-  }
-  for (const [ruta, codigo] of modulos) {
-    const m = porRuta.get(ruta);
+  const funciones = new Set(todos.flatMap((m) => [...m.funciones]));
+  for (const m of todos) {
     const nombres = m.porNombre.map((p) => [p.nombre, p.linea]);
     if (m.registros.length) {
-      const linter = new Linter({ configType: 'flat' });
-      linter.verify(codigo, { languageOptions: { ecmaVersion: 2022, sourceType: 'module' } }, ruta);
-      const enTabla = (n) => n.type === 'Property' && !n.computed && CLAVES_DE_FUNCION.includes(n.key.name || n.key.value) &&
-        n.value.type === 'Literal' && typeof n.value.value === 'string' && n.value.value;
-      const andar = (n) => {
-        if (!n || typeof n.type !== 'string') return;
-        if (enTabla(n)) nombres.push([n.value.value, n.loc.start.line]);
-        for (const [k, v] of Object.entries(n)) {
-          if (k === 'parent') continue;
-          if (Array.isArray(v)) v.forEach(andar);
-          else if (v && typeof v === 'object') andar(v);
-        }
-      };
-      andar(linter.getSourceCode().ast);
+      for (const c of m.claves) if (CLAVES_DE_FUNCION.includes(c.clave) && c.valor) nombres.push([c.valor, c.linea]);
       for (const t of m.textos) if (funciones.has(t.valor)) nombres.push([t.valor, t.linea]);
     }
-    for (const [n, linea] of nombres) if (!registrados.has(n)) faltan.push(`${n} (${ruta}:${linea})`);
+    for (const [n, linea] of nombres) if (!registrados.has(n)) faltan.push(`${n} (${m.ruta}:${linea})`);
   }
   return [...new Set(faltan)];
 }
@@ -163,12 +141,10 @@ function exportadosSinUso(modulos) {
   }
   const publicador = todos.find((m) => m.ruta === PUBLICADOR);
   const publicados = new Set();
-  if (publicador) {
-    for (const [[ruta, codigo]] of [modulos.filter(([r]) => r === PUBLICADOR)]) {
-      void ruta;
-      for (const [, bloque] of codigo.matchAll(/^const (?:FUNCIONES|VISTAS) = \{\n([\s\S]*?)\n\};/gm)) {
-        for (const [n] of bloque.matchAll(/\b[A-Za-z_$][\w$]*(?=[,:])/g)) publicados.add(n);
-      }
+  for (const [ruta, codigo] of modulos) {
+    if (ruta !== PUBLICADOR) continue;
+    for (const [, bloque] of codigo.matchAll(/^const (?:FUNCIONES|VISTAS) = \{\n([\s\S]*?)\n\};/gm)) {
+      for (const [n] of bloque.matchAll(/\b[A-Za-z_$][\w$]*(?=[,:])/g)) publicados.add(n);
     }
   }
   const sinUso = [];
