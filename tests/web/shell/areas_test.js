@@ -59,7 +59,7 @@ function contraLaTabla(usos) {
 }
 
 function texto(u) {
-  return u.de + '->' + u.a + ': ' + u.que + ' (' + u.donde + ')';
+  return (u.de || 'top') + '->' + u.a + ': ' + u.que + ' (' + u.donde + ')';
 }
 
 // The cycles of the graph of areas the imports draw, each once, as its path with the import
@@ -158,8 +158,8 @@ test('the check: an import up is found, imports inside an area and down are not,
     'shell->books: books/libro.js (shell/plantado.js:3)',
     'shell->books: books/libro.js (shell/plantado.js:4)',
     'shell->books: books/libro.js (shell/plantado.js:5)',
-    '->shell: shell/plantado.js (pagina.js:1)',
-    '->books: books/libro.js (pagina.js:2)',
+    'top->shell: shell/plantado.js (pagina.js:1)',
+    'top->books: books/libro.js (pagina.js:2)',
   ]);
   assert.deepEqual(contraLaTabla(usos).map((u) => u.donde),
     ['shell/plantado.js:2', 'shell/plantado.js:3', 'shell/plantado.js:4', 'shell/plantado.js:5']);
