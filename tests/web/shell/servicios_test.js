@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const PERFILES = JSON.stringify({ perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } });
 
@@ -19,15 +19,16 @@ async function abrir(t) {
 
 test('a redraw runs on the announcements it answers, with their data, and a failing one leaves the others', async (t) => {
   const w = await abrir(t);
+  const { _alRedibujar, _redibujarAreas } = importar(w, 'shell/servicios.js');
   const vistos = [];
-  w._alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
-  w._alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
+  _alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
+  _alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
   const consola = w.console.error;
   w.console.error = () => {};
   try {
-    w._redibujarAreas('registros');
-    w._redibujarAreas('compras', 'x', 1);
-    w._redibujarAreas('perfil');
+    _redibujarAreas('registros');
+    _redibujarAreas('compras', 'x', 1);
+    _redibujarAreas('perfil');
   } finally {
     w.console.error = consola;
   }
