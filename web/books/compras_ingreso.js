@@ -295,7 +295,7 @@ export function _importarDocsACompras(aptos, sinJSON) {
   return { importados: importados, yaEstaban: yaEstaban, propios: propios, ajenas: ajenas };
 }
 
-function _nuevaCarga() {
+export function _nuevaCarga() {
   return {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],

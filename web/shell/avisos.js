@@ -13,7 +13,7 @@ const _PALABRAS_OK = ['✓', 'correctamente', 'guardad', 'conectad', 'actualizad
 const _PALABRAS_ERR = ['error', 'incorrect', 'no se', 'falta', 'inválid', 'invalid', '✗', 'venci', 'muy corta', 'no coinciden'];
 
 // The kind of a notice given without one: "ok" words win over "err" words.
-function _tipoAviso(msg) {
+export function _tipoAviso(msg) {
   const t = String(msg).toLowerCase();
   if (_PALABRAS_OK.some((p) => t.indexOf(p) >= 0)) return 'ok';
   if (_PALABRAS_ERR.some((p) => t.indexOf(p) >= 0)) return 'err';

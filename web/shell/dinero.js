@@ -35,7 +35,7 @@ function _dinCentBig(v, factor, divisor) {
 }
 
 // The cents of an amount, or of amount × factor ÷ divisor, as a whole number.
-function _dinCent(v, factor, divisor) {
+export function _dinCent(v, factor, divisor) {
   const c = Number(_dinCentBig(v, factor, divisor));
   return c === 0 ? 0 : c;
 }

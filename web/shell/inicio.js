@@ -31,7 +31,7 @@ function _llenarMeses() {
   });
 }
 
-function _inicioPagina(hoy) {
+export function _inicioPagina(hoy) {
   hoy = hoy || new Date();
   _paso(_llenarMeses);
   const mes = _dosDigitos(hoy.getMonth() + 1);

@@ -156,12 +156,13 @@ test('change of password: checks in order, new salt each time, refused write sho
 test('Salir puts the lock back and keeps the loaded work', async (t) => {
   const { window: w } = await abrir(t);
   await intentar(w, w.PASS_INICIAL);
-  w.eval("docs.push({ numDTE: 'A', fecha: '2025-01-01' }); sp('config', null);");
+  w.docs.push({ numDTE: 'A', fecha: '2025-01-01' });
+  w.sp('config', null);
   w.cerrarSesion();
   assert.equal(w.document.getElementById('mainApp').style.display, 'none');
   assert.equal(w.document.getElementById('loginScreen').style.display, 'flex');
   assert.equal(w.document.getElementById('loginPass').value, '');
   await intentar(w, w.PASS_INICIAL);
-  assert.equal(w.eval('docs.length'), 1);
+  assert.equal(w.docs.length, 1);
   assert.ok(w.document.getElementById('panel-config').classList.contains('active'));
 });

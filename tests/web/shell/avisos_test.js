@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 async function abrir(t) {
   const p = await cargarPagina({ librerias: false });
@@ -19,7 +19,7 @@ test('the kind of a notice is guessed from its text, "ok" words first', async (t
     ['Error al guardar, pero guardado correctamente', 'ok'], ['Falta el NIT', 'err'], ['Token VENCIDO', 'err'],
     ['Ingrese la contraseña.', 'info'], ['', 'info'],
   ];
-  for (const [texto, tipo] of casos) assert.equal(w._tipoAviso(texto), tipo, texto);
+  for (const [texto, tipo] of casos) assert.equal(importar(w, 'shell/avisos.js')._tipoAviso(texto), tipo, texto);
 });
 
 test('velarixNotify: kinds, text as written, stacking and closing', async (t) => {
@@ -61,7 +61,9 @@ test('a warning notice is amber and read out like an error; an unknown kind show
 
 test('alert becomes a notice and does not block', async (t) => {
   const w = await abrir(t);
-  w.eval("window.__despues = false; alert('Ingrese la contraseña.'); window.__despues = true;");
+  w.__despues = false;
+  w.alert('Ingrese la contraseña.');
+  w.__despues = true;
   assert.equal(w.__despues, true);
   const lista = avisos(w);
   assert.equal(lista.length, 1);
@@ -91,7 +93,7 @@ test('error banners: library banner once, stale-page banner shares its place, ot
 test('stale-page banner only for a page older than its engine, with the reload', async (t) => {
   const { textoPagina } = require('../pagina');
   const servir = (texto) => async () => ({ ok: true, status: 200, json: async () => ({}), text: async () => texto });
-  const otra = await cargarPagina({ librerias: false, fetch: servir(textoPagina().replace('/* shell/avisos.js */', '/* shell/avisos.js */\n// nueva')) });
+  const otra = await cargarPagina({ librerias: false, fetch: servir(textoPagina().replace('/* pagina.js */', '/* pagina.js */\n// nueva')) });
   t.after(() => otra.window.close());
   assert.equal(otra.window.onerror('ReferenceError: renderAlgo is not defined', '', 1, 1), false);
   await new Promise((r) => setTimeout(r, 50));
@@ -119,22 +121,30 @@ test('stale-page banner only for a page older than its engine, with the reload',
   assert.equal(sola.document.querySelectorAll('.velarix-error-js').length, 1);
 });
 
-// A panel button calls its area's function by name when clicked, whatever that name holds then.
+// A panel button calls its area's function when clicked: with no purchases loaded, the
+// purchases' validation says there is nothing to validate, once.
 test('a panel button calls its area function', async (t) => {
   const w = await abrir(t);
   const boton = [...w.document.querySelectorAll('#panel-compras button')].find((b) => /Validar MH/.test(b.textContent));
   assert.equal(typeof w.validarComprasMH, 'function');
-  let llamadas = 0;
-  w.validarComprasMH = () => { llamadas++; };
+  const avisados = [];
+  const notas = importar(w, 'shell/avisos.js');
+  notas._ponerMostradorAvisos((msg) => { avisados.push(String(msg)); });
+  t.after(() => notas._ponerMostradorAvisos(null));
   boton.click();
+  const llamadas = avisados.filter((m) => m.startsWith('No hay documentos que validar.')).length;
   assert.equal(llamadas, 1);
 });
 
 test('sp: shows one panel, marks the entry, tints Config, redraws the purchases 50 ms later', async (t) => {
   const w = await abrir(t);
   const d = w.document;
+  // Each redraw of the purchases writes their count once.
   let dibujos = 0;
-  w.renderCompras = () => { dibujos++; };
+  const cuenta = new w.MutationObserver((cambios) => { dibujos += cambios.length; });
+  cuenta.observe(d.getElementById('cResTotal'), { childList: true });
+  t.after(() => cuenta.disconnect());
+  const redibujos = () => { dibujos += cuenta.takeRecords().length; return dibujos; };
   const activos = () => [...d.querySelectorAll('.panel.active')].map((p) => p.id);
   assert.deepEqual(activos(), ['panel-correo']);
   assert.equal(d.querySelectorAll('.panel').length, 14);
@@ -147,9 +157,9 @@ test('sp: shows one panel, marks the entry, tints Config, redraws the purchases 
   assert.deepEqual(activos(), ['panel-compras']);
   assert.ok(entrada.classList.contains('active'));
   assert.equal(d.getElementById('headerCfgBtn').style.background, 'rgb(255, 255, 255)');
-  assert.equal(dibujos, 0);
+  assert.equal(redibujos(), 0);
   await new Promise((r) => setTimeout(r, 80));
-  assert.equal(dibujos, 1);
+  assert.equal(redibujos(), 1);
   w.sp('no-existe', null);
   assert.deepEqual(activos(), []);
 });
@@ -157,11 +167,11 @@ test('sp: shows one panel, marks the entry, tints Config, redraws the purchases 
 test('the settlement entry opens the dialog and leaves the panel and entry as they were', async (t) => {
   const w = await abrir(t);
   const d = w.document;
-  let abierto = 0;
-  w.abrirLiquidacionIVA = () => { abierto++; };
+  const modal = d.getElementById('modalLiqIVA');
+  const abierto = () => (modal.style.display === 'flex' ? 1 : 0);
   const entrada = [...d.querySelectorAll('.nb')].find((b) => b.textContent.trim() === 'Liquidación IVA');
   entrada.click();
-  assert.equal(abierto, 1);
+  assert.equal(abierto(), 1);
   assert.ok(d.getElementById('panel-correo').classList.contains('active'));
   assert.equal(d.querySelector('.nb.active').textContent.trim(), 'Correo');
 });

@@ -6,7 +6,11 @@ const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
 
 let pagina;
-test.before(async () => { pagina = await cargarPagina({ librerias: false }); });
+let din;
+test.before(async () => {
+  pagina = await cargarPagina({ librerias: false });
+  din = pagina.importar('shell/dinero.js');
+});
 test.after(() => pagina.window.close());
 
 // [taxed amount, its 13 %]: each product ends in a half cent; as doubles the first six
@@ -17,11 +21,10 @@ const MEDIO_CENTAVO = [
 ];
 
 test('13 % of an amount whose VAT ends in a half cent goes away from zero', () => {
-  const w = pagina.window;
   for (const [base, iva] of MEDIO_CENTAVO) {
-    assert.equal(w._dinIva(base), iva, String(base));
-    assert.equal(w._dinIva(String(base)), iva, 'texto ' + base);
-    assert.equal(w._dinCent(base, 0.13), Math.round(iva * 100), 'centavos ' + base);
+    assert.equal(din._dinIva(base), iva, String(base));
+    assert.equal(din._dinIva(String(base)), iva, 'texto ' + base);
+    assert.equal(din._dinCent(base, 0.13), Math.round(iva * 100), 'centavos ' + base);
   }
 });
 
@@ -29,21 +32,21 @@ test('rounding, rates, sums and texts in exact cents', () => {
   const w = pagina.window;
   const r2 = [[1.005, 1.01], [2.675, 2.68], [-2.675, -2.68], [0.125, 0.13], [-0.125, -0.13], [18.915, 18.92],
     [-0.004, 0], ['12.345abc', 12.35], [null, 0], [1e-7, 0]];
-  for (const [v, r] of r2) assert.equal(w._dinR2(v), r, String(v));
+  for (const [v, r] of r2) assert.equal(din._dinR2(v), r, String(v));
   // VAT inside a consumer price and its net, the 1.75 % advance payment, a base from its VAT.
-  assert.equal(w._dinPor(56.5, 0.13, 1.13), 6.5);
-  assert.equal(w._dinPor(-56.5, 0.13, 1.13), -6.5);
-  assert.equal(w._dinPor(450, 0.13, 1.13), 51.77);
-  assert.equal(w._dinPor(113, 1, 1.13), 100);
-  assert.equal(w._dinPor(10000, 1.75, 100), 175);
-  assert.equal(w._dinPor(13, 1, 0.13), 100);
-  assert.equal(w._dinSuma(0.1, 0.2), 0.3);
-  assert.equal(w._dinSuma([39229.17, 0.01]), 39229.18);
-  assert.equal(w._dinSuma([]), 0);
+  assert.equal(din._dinPor(56.5, 0.13, 1.13), 6.5);
+  assert.equal(din._dinPor(-56.5, 0.13, 1.13), -6.5);
+  assert.equal(din._dinPor(450, 0.13, 1.13), 51.77);
+  assert.equal(din._dinPor(113, 1, 1.13), 100);
+  assert.equal(din._dinPor(10000, 1.75, 100), 175);
+  assert.equal(din._dinPor(13, 1, 0.13), 100);
+  assert.equal(din._dinSuma(0.1, 0.2), 0.3);
+  assert.equal(din._dinSuma([39229.17, 0.01]), 39229.18);
+  assert.equal(din._dinSuma([]), 0);
   const textos = [[39229.17999999999, '39229.18'], [8179.950000000001, '8179.95'], [9288.339999999998, '9288.34'],
     [-0.001, '0.00'], [-1234.5, '-1234.50'], [1e21, '1000000000000000000000.00'], ['abc', '0.00']];
-  for (const [v, t] of textos) assert.equal(w._dinTexto(v), t, String(v));
+  for (const [v, t] of textos) assert.equal(din._dinTexto(v), t, String(v));
   // The double 145.5 × 0.13 writes itself 18.915: shown, it goes to 18.92 as well.
   assert.equal(w.fmt(145.5 * 0.13), '18.92');
-  assert.equal(w.fmt(w._dinIva(145.5)), '18.92');
+  assert.equal(w.fmt(din._dinIva(145.5)), '18.92');
 });

@@ -35,7 +35,7 @@ test('_montoDe: the number a value begins with, 0 for anything that is no amount
   const w = pagina.window;
   const casos = [[12.5, 12.5], ['12.5abc', 12.5], [' -3e2', -300], ['.5', 0.5], ['abc', 0], ['', 0], [null, 0],
     [undefined, 0], [true, 0], [Infinity, 0], ['1e999', 0], [[5], 0], [['1.5'], 0], [{}, 0], [new w.Number(5), 0]];
-  for (const [valor, monto] of casos) assert.equal(w._montoDe(valor), monto, JSON.stringify(valor));
+  for (const [valor, monto] of casos) assert.equal(pagina.importar('shell/helpers.js')._montoDe(valor), monto, JSON.stringify(valor));
   assert.equal(w.fmt([7]), '0.00');
 });
 
@@ -85,12 +85,12 @@ test('type sets, annulment and incompleteness', () => {
   assert.equal(w.esParaCompras('03'), true);
   assert.equal(w.esParaCompras('07'), false);
   assert.equal(w.esParaCompras('11'), false);
-  w._perfiles = { perfil_1: { nombre: 'Zona Franca SA', recibeExport: true } };
-  w._perfilActivoKey = 'perfil_1';
+  w.ponerPerfiles({ perfil_1: { nombre: 'Zona Franca SA', recibeExport: true } });
+  w.ponerPerfilActivoKey('perfil_1');
   assert.equal(w.esParaCompras('11'), true);
-  w._perfilActivoKey = '';
+  w.ponerPerfilActivoKey('');
   assert.equal(w.esParaCompras('11'), false);
-  w._perfiles = {};
+  w.ponerPerfiles({});
 
   assert.equal(w.estaAnulado(null), false);
   assert.equal(w.estaAnulado({ estadoMH: 'Invalidado' }), true);
@@ -134,10 +134,10 @@ test('dlB and dlBRaw collect into _zipCap while it is a list, and download other
   const original = w.HTMLAnchorElement.prototype.click;
   w.HTMLAnchorElement.prototype.click = function () { clics.push({ nombre: this.download, href: this.href }); };
   try {
-    w.eval('_zipCap = [];');
+    w.ponerZipCap([]);
     w.dlB('a;b', 'text/csv', 'uno.csv');
     w.dlBRaw(new Uint8Array([1, 2]), 'application/zip', 'dos.zip');
-    const cap = w.eval('_zipCap');
+    const cap = w._zipCap;
     assert.equal(cap.length, 2);
     assert.deepEqual({ nombre: cap[0].nombre, content: cap[0].content, mime: cap[0].mime },
       { nombre: 'uno.csv', content: 'a;b', mime: 'text/csv' });
@@ -145,7 +145,7 @@ test('dlB and dlBRaw collect into _zipCap while it is a list, and download other
     assert.equal(clics.length, 0);
     assert.equal(w.__blobs.length, 0);
 
-    w.eval('_zipCap = null;');
+    w.ponerZipCap(null);
     w.dlB('x', 'text/plain', 'tres.txt');
     w.dlBRaw('y', 'application/octet-stream', 'cuatro.bin');
     assert.deepEqual(clics.map((c) => c.nombre), ['tres.txt', 'cuatro.bin']);

@@ -5,7 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const PERFILES = JSON.stringify({ perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } });
 
@@ -34,20 +34,24 @@ async function abrir(t) {
   salida.innerHTML = '<table><tr><td>contenido generado antes</td></tr></table>';
   d.body.appendChild(salida);
   const visto = { periodos: [], selector: [], generados: 0, otros: 0 };
-  window.dlPruebaCSV = (p) => {
-    visto.periodos.push(p.anio + p.mes);
-    visto.selector.push(d.getElementById('xMes').value);
-    window.dlB('linea', 'text/csv', 'Prueba_' + p.anio + p.mes + '.csv');
-  };
-  window.dlOtroCSV = (p) => { visto.otros++; window.dlB('otra', 'text/csv', 'Otro_' + p.anio + p.mes + '.csv'); };
-  window.genPrueba = () => { visto.generados++; };
-  window._registrarPanel({
+  // The table names its functions; the page finds them in its registry of names.
+  importar(window, 'shell/servicios.js')._registrarFunciones({
+    dlPruebaCSV(p) {
+      visto.periodos.push(p.anio + p.mes);
+      visto.selector.push(d.getElementById('xMes').value);
+      window.dlB('linea', 'text/csv', 'Prueba_' + p.anio + p.mes + '.csv');
+    },
+    dlOtroCSV(p) { visto.otros++; window.dlB('otra', 'text/csv', 'Otro_' + p.anio + p.mes + '.csv'); },
+    genPrueba() { visto.generados++; },
+  });
+  const { _registrarPanel } = importar(window, 'shell/paneles.js');
+  _registrarPanel({
     panel: 'prueba', mes: 'xMes', anio: 'xAnio', hoyAlIniciar: true, alReabrir: true, archivo: true, zip: true,
     generador: 'genPrueba', salida: 'xSalida',
     exportadores: [{ funcion: 'dlPruebaCSV', carpeta: 'Anexos', caja: '', prefijo: 'Prueba_', extension: '.csv' }],
   });
   // A panel the archive and the ZIP do not take, whose period only the auto-period sets.
-  window._registrarPanel({
+  _registrarPanel({
     panel: 'otro', mes: 'yMes', anio: 'yAnio',
     exportadores: [{ funcion: 'dlOtroCSV', carpeta: 'Anexos', caja: '', prefijo: 'Otro_', extension: '.csv' }],
   });
@@ -59,11 +63,11 @@ const rutas = (lista) => Array.from(lista, (c) => c.carpeta + '/' + c.nombre);
 
 test('a panel only in the table: the auto-period, the start-up and the reopening set its period as the flags say', async (t) => {
   const { w, d } = await abrir(t);
-  w.eval("docs = [{ numDTE: 'a', fecha: '2025-03-04' }, { numDTE: 'b', fecha: '2025-03-20' }];");
+  w.ponerDocs([{ numDTE: 'a', fecha: '2025-03-04' }, { numDTE: 'b', fecha: '2025-03-20' }]);
   w._autoSetPeriodo();
   assert.deepEqual(valores(d, ['xMes', 'xAnio', 'yMes', 'yAnio']), ['03', '2025', '03', '2025']);
 
-  w._inicioPagina(new w.Date(2024, 6, 15));
+  importar(w, 'shell/inicio.js')._inicioPagina(new w.Date(2024, 6, 15));
   assert.deepEqual(valores(d, ['xMes', 'xAnio', 'yMes', 'yAnio']), ['07', '2024', '03', '2025']);
 
   await w._expAbrirPeriodo({ contribuyente: 'Primero', anio: '2025', mes: '05 Mayo' });
@@ -73,7 +77,7 @@ test('a panel only in the table: the auto-period, the start-up and the reopening
 test('a panel only in the table: the ZIP and the archive run its exporter for the period, after the others', async (t) => {
   const { w, d, visto } = await abrir(t);
   d.getElementById('xMes').value = '11';
-  const zip = await w._zipRecolectar('03', '2025');
+  const zip = await importar(w, 'books/zip_periodo.js')._zipRecolectar('03', '2025');
   assert.deepEqual(rutas(zip.capturados).slice(-1), ['Anexos/Prueba_202503.csv']);
   assert.equal(zip.fallos.length, 0);
 
@@ -105,11 +109,11 @@ test('a panel only in the table: a new taxpayer hides its card and empties its p
   libro.id = 'zLibro';
   libro.innerHTML = '<table><tr><td>libro del contribuyente anterior</td></tr></table>';
   d.body.append(vista, libro);
-  w._registrarPanel({
+  importar(w, 'shell/paneles.js')._registrarPanel({
     panel: 'vistas', mes: 'xMes', anio: 'xAnio', salida: 'zLibro', vista: 'zVista',
     libro: { titulo: 'Libro de Prueba', pdf: 'LIBRO_Prueba.pdf', html: 'htmlPrueba', caja: '' },
   });
-  w.eval("docs = [{ numDTE: 'a', fecha: '2025-03-04' }];");
+  w.ponerDocs([{ numDTE: 'a', fecha: '2025-03-04' }]);
   w.seleccionarContribuyente('perfil_2');
   assert.equal(vista.style.display, 'none');
   assert.equal(libro.childNodes.length, 0);
@@ -117,17 +121,18 @@ test('a panel only in the table: a new taxpayer hides its card and empties its p
 
 test("the page's own table: the exporters in the archive's and the ZIP's order, and the selectors each walk sets", async (t) => {
   const w = await cargar(t);
+  const paneles = importar(w, 'shell/paneles.js');
   const exportadores = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel', 'dlA3CSV', 'dlA5CSV', 'dlPercepCSV',
     'dlRetCSV', 'dlAntCSV', 'dlAnexoCsfCSV', 'dlAnexoCcfCSV'];
   for (const destino of ['zip', 'archivo']) {
-    assert.deepEqual(Array.from(w._exportadoresPeriodo(destino), (e) => e.funcion), exportadores, destino);
-    assert.deepEqual(Array.from(w._librosPeriodo(destino), (l) => l.pdf + ' ' + l.generador + ' ' + l.salida), [
+    assert.deepEqual(Array.from(paneles._exportadoresPeriodo(destino), (e) => e.funcion), exportadores, destino);
+    assert.deepEqual(Array.from(paneles._librosPeriodo(destino), (l) => l.pdf + ' ' + l.generador + ' ' + l.salida), [
       'LIBRO_Compras.pdf genLibro libroPrintable',
       'LIBRO_Ventas_Consumidor_Final.pdf genLibroVentasCsf libVcsfPrintable',
       'LIBRO_Ventas_Contribuyentes.pdf genLibroVentasCcf libVccfPrintable',
     ], destino);
   }
-  const pares = (clave) => Array.from(w._selectoresPeriodo(clave), (p) => p.join('/'));
+  const pares = (clave) => Array.from(paneles._selectoresPeriodo(clave), (p) => p.join('/'));
   assert.deepEqual(pares(), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio', 'retMes/retAnio', 'antMes/antAnio',
     'liqMes/liqAnio', 'vcsfMes/vcsfAnio', 'vccfMes/vccfAnio', 'vMes/vAnio']);
   assert.deepEqual(pares('hoyAlIniciar'), ['lMes/lAnio', 'a3Mes/a3Anio', 'a5Mes/a5Anio', 'pMes/pAnio']);

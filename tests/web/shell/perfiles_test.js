@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 async function abrir(t, almacen, antes) {
   const p = await cargarPagina({ librerias: false, localStorage: almacen || {}, antes });
@@ -93,14 +93,17 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   let respuesta = false;
   const w = await abrir(t, perfilesDe(mapa, 'perfil_1'), (win) => { win.confirm = (q) => { preguntas.push(q); return respuesta; }; });
   const d = w.document;
+  // The panel table's generators are called by their registered names; the sales books' body
+  // shows whether their views were emptied.
   const llamadas = [];
-  for (const f of ['genA5', 'genLibro', 'renderCompras', 'renderVentas', 'limpiarVistasVentas']) w[f] = () => llamadas.push(f);
+  importar(w, 'shell/servicios.js')._registrarFunciones({ genA5: () => llamadas.push('genA5'), genLibro: () => llamadas.push('genLibro') });
+  const libroVentas = d.getElementById('tbLibVentasCsfBody');
 
   // Only the inbox loaded: nothing is asked or cleared.
-  w.eval("bandejaCorreo = [{ numDTE: 'b1' }];");
+  w.ponerBandejaCorreo([{ numDTE: 'b1' }]);
   w.seleccionarContribuyente('perfil_2');
   assert.equal(preguntas.length, 0);
-  assert.equal(w.eval('bandejaCorreo.length'), 1);
+  assert.equal(w.bandejaCorreo.length, 1);
   assert.equal(w._perfilActivoKey, 'perfil_2');
   assert.equal(w.localStorage.getItem('dte_perfil_activo'), 'perfil_2');
   assert.equal(d.getElementById('headerContribLabel').textContent, 'Segundo');
@@ -110,7 +113,7 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   w.seleccionarContribuyente('perfil_2');
   assert.equal(preguntas.length, 0);
 
-  w.eval("docs = [{ numDTE: 'c1' }, { numDTE: 'c2' }];");
+  w.ponerDocs([{ numDTE: 'c1' }, { numDTE: 'c2' }]);
   let tabla = d.getElementById('tbA5Body');
   if (!tabla) { tabla = d.createElement('tbody'); tabla.id = 'tbA5Body'; d.body.appendChild(tabla); }
   tabla.innerHTML = '<tr><td>contenido generado antes del cambio</td></tr>';
@@ -123,17 +126,18 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
     w.abrirExplorador ? 'Lo que ya archivó no se toca: sigue guardado en Archivos.'
       : 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.', '', '¿Continuar?'].join('\n'));
   assert.equal(w._perfilActivoKey, 'perfil_2');
-  assert.equal(w.eval('docs.length'), 2);
+  assert.equal(w.docs.length, 2);
 
   respuesta = true;
   llamadas.length = 0;
+  libroVentas.innerHTML = '<tr><td>libro de ventas del contribuyente anterior</td></tr>';
   w.seleccionarContribuyente('');
   assert.equal(w._perfilActivoKey, '');
-  assert.equal(w.eval('docs.length'), 0);
-  assert.equal(w.eval('bandejaCorreo.length'), 0);
+  assert.equal(w.docs.length, 0);
+  assert.equal(w.bandejaCorreo.length, 0);
   assert.ok(llamadas.includes('genA5'));
   assert.ok(!llamadas.includes('genLibro'));
-  assert.ok(llamadas.includes('limpiarVistasVentas'));
+  assert.ok(libroVentas.childNodes.length === 0);
   const aviso = d.querySelector('#velarixToasts .velarix-toast');
   assert.equal(aviso.dataset.tipo, 'ok');
   assert.match(aviso.textContent, /Espacio limpio para el nuevo contribuyente\./);
@@ -219,7 +223,7 @@ test('editor: a NIT that is not 14 digits (or a 9-digit DUI) or an NRC that is n
       const almacen = perfilesDe({ perfil_1: { nombre: 'Uno', nit: '06141503801015', nrc: '12345' } }, 'perfil_1');
       const w = await abrir(t, almacen);
       const d = w.document;
-      w.eval('docs').push({ codigoGen: 'A' });
+      w.docs.push({ codigoGen: 'A' });
       const antes = w.localStorage.getItem('dte_perfiles');
       let preguntas = 0;
       w.confirm = () => { preguntas++; return true; };
@@ -235,7 +239,7 @@ test('editor: a NIT that is not 14 digits (or a 9-digit DUI) or an NRC that is n
       assert.match(d.querySelector('#velarixToasts .velarix-toast').textContent, /No se guardó el perfil/);
       assert.equal(w.localStorage.getItem('dte_perfiles'), antes);
       assert.equal(w._perfiles.perfil_1.nit, '06141503801015');
-      assert.equal(w.eval('docs.length'), 1);
+      assert.equal(w.docs.length, 1);
       assert.equal(preguntas, 0);
 
       // A new profile with the same numbers is not created either.

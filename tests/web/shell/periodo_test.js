@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const MESES_ID = ['lMes', 'a3Mes', 'a5Mes', 'pMes', 'retMes', 'antMes', 'liqMes', 'vcsfMes', 'vccfMes', 'vMes'];
 const ANIOS_ID = ['lAnio', 'a3Anio', 'a5Anio', 'pAnio', 'retAnio', 'antAnio', 'liqAnio', 'vcsfAnio', 'vccfAnio', 'vAnio'];
@@ -25,7 +25,7 @@ test('_periodoMasFrecuente: highest count, ties to the period seen first, undate
     [[[]], null],
     [[docsDe([['2023-12-31', 1]]), [], docsDe([['2024-01-01', 1], ['2023-12-01', 1]])], '2023-12'],
   ];
-  for (const [listas, esperado] of casos) assert.equal(w._periodoMasFrecuente(listas), esperado, JSON.stringify(listas));
+  for (const [listas, esperado] of casos) assert.equal(importar(w, 'shell/periodo_auto.js')._periodoMasFrecuente(listas), esperado, JSON.stringify(listas));
 });
 
 test('_autoSetPeriodo sets every selector and sends one change event each', async (t) => {
@@ -37,8 +37,8 @@ test('_autoSetPeriodo sets every selector and sends one change event each', asyn
     assert.ok(el, id);
     el.addEventListener('change', (e) => eventos.push([id, e.bubbles]));
   }
-  w.eval("docs = [{ fecha: '2024-05-03' }, { fecha: '2024-05-04' }, { fecha: '2024-06-01' }];");
-  w.eval("bandejaCorreo = [{ fecha: '2024-06-05' }, { fecha: '2024-06-06' }, { fecha: '2024-06-07' }];");
+  w.ponerDocs([{ fecha: '2024-05-03' }, { fecha: '2024-05-04' }, { fecha: '2024-06-01' }]);
+  w.ponerBandejaCorreo([{ fecha: '2024-06-05' }, { fecha: '2024-06-06' }, { fecha: '2024-06-07' }]);
   w._autoSetPeriodo();
   for (const id of MESES_ID) assert.equal(d.getElementById(id).value, '06', id);
   for (const id of ANIOS_ID) assert.equal(d.getElementById(id).value, '2024', id);
@@ -52,7 +52,7 @@ test('_autoSetPeriodo without dated documents changes nothing', async (t) => {
   const antes = MESES_ID.map((id) => d.getElementById(id).value);
   let eventos = 0;
   for (const id of MESES_ID.concat(ANIOS_ID)) d.getElementById(id).addEventListener('change', () => eventos++);
-  w.eval("docs = [{ numDTE: 'a' }, { fecha: '' }];");
+  w.ponerDocs([{ numDTE: 'a' }, { fecha: '' }]);
   w._autoSetPeriodo();
   assert.deepEqual(MESES_ID.map((id) => d.getElementById(id).value), antes);
   assert.equal(eventos, 0);
@@ -72,7 +72,7 @@ test('start-up: month lists, current period on four selectors, mail window in th
   suelto.textContent = 'MESES';
   d.body.appendChild(suelto);
   // 22:00 on the last day of a month: the window ends that day.
-  w._inicioPagina(new w.Date(2025, 0, 31, 22, 0, 0));
+  importar(w, 'shell/inicio.js')._inicioPagina(new w.Date(2025, 0, 31, 22, 0, 0));
   assert.equal(suelto.options.length, 12);
   assert.equal(suelto.value, '01');
   assert.equal(d.getElementById('correoDesde').value, '2025-01-01');

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const PERFILES = JSON.stringify({ perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } });
 
@@ -19,15 +19,16 @@ async function abrir(t) {
 
 test('a redraw runs on the announcements it answers, with their data, and a failing one leaves the others', async (t) => {
   const w = await abrir(t);
+  const { _alRedibujar, _redibujarAreas } = importar(w, 'shell/servicios.js');
   const vistos = [];
-  w._alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
-  w._alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
+  _alRedibujar(['registros'], () => { vistos.push('a'); throw new Error('falla propia'); });
+  _alRedibujar(['registros', 'compras'], (...datos) => { vistos.push('b' + datos.join('')); });
   const consola = w.console.error;
   w.console.error = () => {};
   try {
-    w._redibujarAreas('registros');
-    w._redibujarAreas('compras', 'x', 1);
-    w._redibujarAreas('perfil');
+    _redibujarAreas('registros');
+    _redibujarAreas('compras', 'x', 1);
+    _redibujarAreas('perfil');
   } finally {
     w.console.error = consola;
   }
@@ -42,7 +43,8 @@ test("a change of taxpayer with work loaded reaches every area's redraws as many
     'limpiarVistasVentas', 'remarcarVentasPropias']) {
     w[f] = () => { llamadas.push(f); };
   }
-  w.eval("_sucFiltroLibro = 'Centro'; docs = [{ numDTE: 'c1' }];");
+  w.ponerSucFiltroLibro('Centro');
+  w.ponerDocs([{ numDTE: 'c1' }]);
   w.seleccionarContribuyente('perfil_2');
   const veces = (f) => llamadas.filter((x) => x === f).length;
   assert.deepEqual(['renderCompras', 'renderVentas', 'actualizarSummVentas'].map(veces), [2, 2, 2]);
@@ -50,7 +52,7 @@ test("a change of taxpayer with work loaded reaches every area's redraws as many
     'limpiarVistasVentas', 'renderEdit', '_sucRefrescarSelectores'].map(veces), [1, 1, 1, 1, 1, 1, 1]);
   assert.equal(veces('_actualizarBotonSucursales'), 2);
   assert.equal(veces('remarcarVentasPropias'), 0);
-  assert.equal(w.eval('_sucFiltroLibro'), '');
+  assert.equal(w._sucFiltroLibro, '');
   assert.ok(llamadas.indexOf('limpiarVistasVentas') < llamadas.indexOf('renderEdit'));
 });
 
@@ -79,14 +81,18 @@ test('what an area below changes under the views above reaches them through an a
   ];
   for (const [anuncio, esperadas] of casos) {
     llamadas.length = 0;
-    w._redibujarAreas(...anuncio);
+    importar(w, 'shell/servicios.js')._redibujarAreas(...anuncio);
     assert.deepEqual(llamadas, esperadas, anuncio[0]);
   }
+});
+
+test("a load's report reaches the purchases' notice of irregular files through an announcement", async (t) => {
+  const w = await abrir(t);
   const msg = w.document.createElement('div');
   msg.appendChild(w.document.createTextNode('✓ 2 docs cargados'));
-  const carga = w.eval('_nuevaCarga()');
+  const carga = importar(w, 'books/compras_ingreso.js')._nuevaCarga();
   carga.rescatados = 1;
-  w._redibujarAreas('carga-informada', carga, msg);
+  importar(w, 'shell/servicios.js')._redibujarAreas('carga-informada', carga, msg);
   assert.equal(msg.textContent, '✓ 2 docs cargados 1 JSON con formato irregular, recuperado');
   assert.equal(msg.lastChild.className, 'avisoJSON');
 });

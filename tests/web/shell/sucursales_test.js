@@ -71,21 +71,21 @@ test('editor rows: drawn as text, read back trimmed and normalised, blank names 
 test('"Asignar" assigns the marked records even after the list changed under the marks', async (t) => {
   const w = await abrir(t);
   const d = w.document;
-  w.renderCompras = () => {};
-  w.eval(`docs = [
+  w.ponerDocs([
     { numDTE: 'A', proveedor: 'Uno', totalCompras: 10 },
     { numDTE: 'B', proveedor: 'Dos', totalCompras: 20 },
     { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 },
     { numDTE: 'D', proveedor: 'Cuatro', totalCompras: 40, sucursal: 'Larga' },
-  ];`);
+  ]);
   w._sucMarcar(1, true);
   w._sucMarcar(3, true);
   assert.equal(d.getElementById('sucMarcadasN').textContent, '2 marcadas');
   // The first purchase is deleted and the third is re-imported as a new record.
-  w.eval("docs.splice(0, 1); docs[1] = { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 };");
+  w.docs.splice(0, 1);
+  w.docs[1] = { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 };
   d.getElementById('sucAsignarSel').value = 'Centro';
   w._sucAsignarMarcadas();
-  assert.deepEqual(plano(w.eval('docs.map((x) => x.sucursal || "")')), ['Centro', '', 'Larga']);
+  assert.deepEqual(plano(w.docs.map((x) => x.sucursal || '')), ['Centro', '', 'Larga']);
   assert.equal(d.getElementById('sucMarcadasN').textContent, 'ninguna marcada');
 
   // Only already-assigned purchases marked: nothing changes and the marks stay.
@@ -105,14 +105,13 @@ test('"Asignar" assigns the marked records even after the list changed under the
 test('branch column cell, bar, filter and badge follow the active taxpayer', async (t) => {
   const w = await abrir(t);
   const d = w.document;
-  w.renderCompras = () => {};
-  w.eval("docs = [{ numDTE: 'A', sucursal: 'Un nombre de sucursal largo' }, { numDTE: 'B' }, { numDTE: 'C' }];");
+  w.ponerDocs([{ numDTE: 'A', sucursal: 'Un nombre de sucursal largo' }, { numDTE: 'B' }, { numDTE: 'C' }]);
   w._actualizarBotonSucursales();
-  const celda = w._celdaSucursal(w.eval('docs[0]'), 0);
+  const celda = w._celdaSucursal(w.docs[0], 0);
   assert.equal(celda.className, 'colSuc');
   assert.equal(celda.querySelector('.suc-etq').title, 'Un nombre de sucursal largo');
   assert.equal(celda.querySelector('.suc-etq').firstChild.textContent, 'Un nombre de suc');
-  const caja = w._celdaSucursal(w.eval('docs[1]'), 1).querySelector('input');
+  const caja = w._celdaSucursal(w.docs[1], 1).querySelector('input');
   caja.checked = true;
   caja.dispatchEvent(new w.Event('change'));
   assert.equal(d.getElementById('sucMarcadasN').textContent, '1 marcada');
@@ -123,12 +122,12 @@ test('branch column cell, bar, filter and badge follow the active taxpayer', asy
   const filtro = d.getElementById('cFiltSuc');
   if (filtro) assert.deepEqual([...filtro.options].map((o) => o.value), ['', '__SIN__', 'Centro', 'Larga', 'Repetida', 'Sin código']);
   celda.querySelector('.suc-quitar').click();
-  assert.equal(w.eval('docs[0].sucursal'), '');
+  assert.equal(w.docs[0].sucursal, '');
 
   w.confirm = () => true;
   w.seleccionarContribuyente('perfil_2');
-  w.eval("docs = [{ numDTE: 'A' }];");
-  assert.equal(w._celdaSucursal(w.eval('docs[0]'), 0), undefined);
+  w.ponerDocs([{ numDTE: 'A' }]);
+  assert.equal(w._celdaSucursal(w.docs[0], 0), undefined);
   assert.equal(d.getElementById('barraSucursal').style.display, 'none');
   assert.equal(d.getElementById('btnAsignarSucursal').style.display, 'none');
   for (const c of d.querySelectorAll('thead .colSuc')) assert.equal(c.style.display, 'none');
@@ -137,13 +136,12 @@ test('branch column cell, bar, filter and badge follow the active taxpayer', asy
 test('assignment dialog: view, ticks by identity, records without identity ticked alone', async (t) => {
   const w = await abrir(t);
   const d = w.document;
-  w.renderCompras = () => {};
-  w.eval(`docs = [
+  w.ponerDocs([
     { numDTE: 'A', fecha: '2025-01-02', proveedor: '<i>Uno</i>', totalCompras: 1234.5 },
     { numDTE: 'A', fecha: '2025-01-03', proveedor: 'Uno bis', totalCompras: 1 },
     { fecha: '2025-01-04', proveedor: '', totalCompras: 2 },
     { fecha: '2025-01-05', proveedor: 'Sin clave', totalCompras: 3 },
-  ];`);
+  ]);
   w.abrirAsignarSucursal();
   assert.equal(d.getElementById('valModal').style.display, 'flex');
   const filas = () => [...d.querySelectorAll('#sucDlgLista .suc-dlg-fila')];
@@ -155,7 +153,7 @@ test('assignment dialog: view, ticks by identity, records without identity ticke
   marcar(2);
   d.getElementById('sucDestino').value = 'Larga';
   [...d.querySelectorAll('#valContent button')].find((b) => b.textContent === 'Asignar a las marcadas').click();
-  assert.deepEqual(plano(w.eval('docs.map((x) => x.sucursal || "")')), ['Larga', 'Larga', 'Larga', '']);
+  assert.deepEqual(plano(w.docs.map((x) => x.sucursal || '')), ['Larga', 'Larga', 'Larga', '']);
 
   const vista = d.getElementById('sucVista');
   vista.value = '__SIN__';
