@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, importar, ponerLista, ponerPerfil } = require('../books/compras_entorno');
+const { cargarCompras, ponerLista, ponerPerfil } = require('../books/compras_entorno');
 const { dte } = require('../books/compras_dte');
 
 const C = (n) => `${String(n).repeat(8)}-1111-2222-3333-444444444444`;
