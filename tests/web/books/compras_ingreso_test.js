@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista } = require('./compras_entorno');
+const { cargarCompras, importar, ponerLista } = require('./compras_entorno');
 const { dte, evento } = require('./compras_dte');
 
 const C1 = 'AAAAAAA1-1111-2222-3333-444444444444';
@@ -268,15 +268,34 @@ test('una carga lee cada archivo por sí mismo, sin hacer un Blob de ellos', asy
   assert.deepEqual(Array.from(w.docs, (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
 
-// The page's turns and the whole-list repaints of a load, in the order they happen.
+// The page's turns and the steps of a load, in the order they happen: a turn as the page asks
+// the browser for it, a step as it reads one of the registers (handed in as views that watch
+// their reads and restored by `fin()`), named by the innermost of `nombres` on the stack.
 function anotarTurnos(w, nombres) {
   const orden = [];
-  const ceder = w._ceder;
-  w._ceder = () => { orden.push('turno'); return ceder(); };
-  for (const f of nombres) {
-    const original = w[f];
-    w[f] = function () { orden.push(f); return original.apply(this, arguments); };
-  }
+  const estado = importar(w, 'shell/estado.js');
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder(() => { orden.push('turno'); return porciones._turnoDelNavegador(); });
+  const patron = new RegExp('\\bat (?:[\\w$]+\\.)?(' + nombres.join('|') + ')\\d* ');
+  const leida = () => {
+    const limite = Error.stackTraceLimit;
+    Error.stackTraceLimit = 80;
+    const pila = new Error().stack;
+    Error.stackTraceLimit = limite;
+    const m = patron.exec(pila);
+    if (m && orden[orden.length - 1] !== m[1]) orden.push(m[1]);
+  };
+  const vigilada = (lista) => new w.Proxy(lista, { get: (o, k, r) => { leida(); return Reflect.get(o, k, r); } });
+  const listas = { docs: estado.docs, ventasDocs: estado.ventasDocs, bandejaCorreo: estado.bandejaCorreo };
+  estado.ponerDocs(vigilada(listas.docs));
+  estado.ponerVentasDocs(vigilada(listas.ventasDocs));
+  estado.ponerBandejaCorreo(vigilada(listas.bandejaCorreo));
+  orden.fin = () => {
+    porciones._ponerCeder(null);
+    estado.ponerDocs(listas.docs);
+    estado.ponerVentasDocs(listas.ventasDocs);
+    estado.ponerBandejaCorreo(listas.bandejaCorreo);
+  };
   return orden;
 }
 
@@ -285,7 +304,11 @@ test('al final de una carga cada repintado de una lista entera es una tarea apar
   ponerLista(w, 'docs', []);
   const pasos = ['_autoSetPeriodo', '_pintarRegistroCompras', '_depurarRegistroCompras', '_actualizarBotonIdentProv', '_actualizarBotonFallos', 'renderVentas'];
   const orden = anotarTurnos(w, ['_leerJSONCompra'].concat(pasos));
-  await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
+  try {
+    await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
+  } finally {
+    orden.fin();
+  }
   assert.equal(w.docs.length, 1);
   // A month of tens of thousands makes each of these a long task: the browser gets a turn
   // after the last file and before each step, the purchases register's and the sales one's.
@@ -316,18 +339,18 @@ test('carga en un mes largo: ninguna tarea pasa de una porción o de tres pasada
   let t = 0, desdeTurno = 0, mayor = 0;
   const mirar = () => { t += 1; mayor = Math.max(mayor, t - desdeTurno); };
   const lista = w.docs;
-  w.docs = new w.Proxy(lista, { get: (o, k, r) => { if (typeof k === 'string' && /^\d+$/.test(k)) mirar(); return Reflect.get(o, k, r); } });
+  w.ponerDocs(new w.Proxy(lista, { get: (o, k, r) => { if (typeof k === 'string' && /^\d+$/.test(k)) mirar(); return Reflect.get(o, k, r); } }));
   const reloj = Object.getOwnPropertyDescriptor(w.performance, 'now');
   Object.defineProperty(w.performance, 'now', { configurable: true, value: () => { mirar(); return t; } });
-  const ceder = w._ceder;
-  w._ceder = () => ceder().then(() => { desdeTurno = t; });
-  const porcion = w.eval('_PORCION_MS');
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { desdeTurno = t; }));
+  const porcion = porciones._PORCION_MS;
   try {
     await w.handleFilesCompras(entrada(w, archivos));
   } finally {
-    w._ceder = ceder;
+    porciones._ponerCeder(null);
     if (reloj) Object.defineProperty(w.performance, 'now', reloj); else delete w.performance.now;
-    w.docs = lista;
+    w.ponerDocs(lista);
   }
   assert.equal(lista.length, 500 + 60 + rotos.length);
   assert.deepEqual(Array.from(lista.slice(-rotos.length), (d) => d.codigoGen), rotos.map((r) => r.doc.codigoGen));
