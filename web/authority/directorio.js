@@ -390,7 +390,7 @@ export function _apartadoDeCompras(d) {
   return _esPosibleVenta(d) || _compraAjenaPendiente(d);
 }
 
-function _comprasAjenas() {
+export function _comprasAjenas() {
   return _docsCompras().filter(_compraAjenaPendiente);
 }
 

@@ -6,7 +6,7 @@
 import { _cargarImagenQR, _ladosImagenQR, _qrDisponibleNavegador } from './qr_imagen.js';
 
 // The zones in search order: {x, y, w, h, f}.
-function _zonasQRPagina(W, H) {
+export function _zonasQRPagina(W, H) {
   const zonas = [{ x: 0, y: 0, w: W, h: H, f: 1 }];
   const cw = Math.ceil(W / 4);
   const ch = Math.ceil(H / 5);

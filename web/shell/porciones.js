@@ -2,7 +2,7 @@
 // item, and gives the browser a turn (input, drawing, the progress message) whenever the slice
 // has run for a while. Without it a month's intake is one task of many seconds: a frozen page.
 
-const _PORCION_MS = 40;
+export const _PORCION_MS = 40;
 
 // A step of a longer job passes on the slice it was given (`previa`), so the steps that follow
 // one another in a task share its time instead of each taking a full slice.
@@ -12,7 +12,7 @@ export function _nuevaPorcion(previa) {
 
 // A turn of the browser's own work: a message to itself runs after the pending input and
 // drawing, without the minimum delay of nested timers.
-export function _ceder() {
+export function _turnoDelNavegador() {
   return new Promise((listo) => {
     if (typeof MessageChannel === 'function') {
       const canal = new MessageChannel();
@@ -22,6 +22,15 @@ export function _ceder() {
       setTimeout(listo, 0);
     }
   });
+}
+
+let _cederCon = _turnoDelNavegador;
+
+// Where a test hands in its stand-in for the browser's turns (null: the browser's own again).
+export function _ponerCeder(f) { _cederCon = f || _turnoDelNavegador; }
+
+export function _ceder() {
+  return _cederCon();
 }
 
 // Resolves at once while the slice is young; after _PORCION_MS it waits for a turn of the

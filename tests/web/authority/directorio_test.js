@@ -77,8 +77,8 @@ test('grupos de proveedores pendientes y el contribuyente de los documentos', as
   assert.equal(g.get('06141').nrc, '55');
   assert.equal(g.get('06141').docs.length, 2);
   assert.equal(g.get('06141').nit, '0614-1');
-  w._perfiles = { a: { nombre: 'PERFIL', nit: '0614-999' } };
-  w._perfilActivoKey = 'a';
+  w.ponerPerfiles({ a: { nombre: 'PERFIL', nit: '0614-999' } });
+  w.ponerPerfilActivoKey('a');
   assert.equal(w._docContribuyente(), '0614-999');
   w.docs.push({ docReceptorMH: '111' }, { docReceptorMH: '222' });
   assert.equal(w._docContribuyente(), '', 'two receivers loaded: nothing assumed');

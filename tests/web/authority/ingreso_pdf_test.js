@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista } = require('../books/compras_entorno');
+const { cargarCompras, ponerLista, ponerPerfil } = require('../books/compras_entorno');
 const { dte } = require('../books/compras_dte');
 
 const C = (n) => `${String(n).repeat(8)}-1111-2222-3333-444444444444`;
@@ -27,6 +27,21 @@ const TIPOS = { [C(5)]: '03', [C(6)]: '01', [C(7)]: '11', [C(9)]: '03' };
 function doc(codigo) {
   return { numDTE: codigo, codigoGen: codigo, numControl: 'DTE-' + TIPOS[codigo] + '-X-' + codigo.slice(0, 4), tipoDte: TIPOS[codigo],
     fecha: '2025-03-10', proveedor: 'PROVEEDOR ' + codigo.slice(0, 1), nitProv: '06140101011011', comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 };
+}
+
+// The browser's QR reading: a barcode detector that sees `texto` in every drawing, over images
+// that always load and a canvas that draws nothing; the images loaded are kept in `cargadas`.
+function lectorQR(w, texto, cargadas) {
+  w.HTMLCanvasElement.prototype.getContext = () => ({ fillRect() {}, drawImage() {} });
+  w.Image = class {
+    set src(v) {
+      cargadas.push(v);
+      this.naturalWidth = 1224;
+      this.naturalHeight = 1584;
+      setTimeout(() => this.onload(), 0);
+    }
+  };
+  w.BarcodeDetector = class { async detect() { return [{ rawValue: texto }]; } };
 }
 
 async function pagina() {
@@ -53,9 +68,8 @@ async function pagina() {
 
 test('PDF: ya cargados por código o por número de control, segunda copia, ventas 01 y 11, y el QR gana al texto', async () => {
   const { window: w, document: d, pedidos } = await pagina();
-  w._qrDisponibleNavegador = () => true;
   const paginasLeidas = [];
-  w._leerQRPagina = async (png) => { paginasLeidas.push(png); return 'https://admin.factura.gob.sv/consultaPublica?ambiente=00&codGen=' + C(9).toLowerCase() + '&fechaEmi=2025-03-20'; };
+  lectorQR(w, 'https://admin.factura.gob.sv/consultaPublica?ambiente=00&codGen=' + C(9).toLowerCase() + '&fechaEmi=2025-03-20', paginasLeidas);
   ponerLista(w, 'docs', [{ numDTE: C(1), codigoGen: C(1).toLowerCase(), tipoDte: '03', fecha: '2025-03-01', proveedor: 'YA ESTABA' }]);
   const nombres = ['otro_nombre.json', ...Object.keys(LLAVES)];
   const entrada = {
@@ -78,7 +92,7 @@ test('PDF: ya cargados por código o por número de control, segunda copia, vent
   assert.equal(consultados.find((a) => a.nombre === 'ilegible.pdf').llave, null);
 
   // The register: what was held, the JSON of the load, and the two purchases obtained; no sale.
-  assert.deepEqual(Array.from(w.eval('docs')).map((x) => x.codigoGen.toUpperCase()), [C(1), C(2), C(5), C(9)]);
+  assert.deepEqual(Array.from(w.docs).map((x) => x.codigoGen.toUpperCase()), [C(1), C(2), C(5), C(9)]);
 
   const estados = Object.fromEntries(w._mhDiag.detalle.map((e) => [e.archivo, e.estado]));
   assert.deepEqual(estados, {
@@ -93,10 +107,10 @@ test('PDF: ya cargados por código o por número de control, segunda copia, vent
 
 test('PDF: una exportación 11 entra en Compras cuando el contribuyente las recibe', async () => {
   const { window: w, pedidos } = await pagina();
-  w._qrDisponibleNavegador = () => false;
-  w._recibeExportaciones = () => true;
+  // No barcode detector in this browser; a taxpayer that receives exports.
+  ponerPerfil(w, 'zf', { nombre: 'ZF', recibeExport: true });
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'exportacion.pdf'), new w.File(['%PDF-1.4'], 'consumidor.pdf')] });
-  assert.deepEqual(Array.from(w.eval('docs')).map((x) => x.tipoDte), ['11']);
+  assert.deepEqual(Array.from(w.docs).map((x) => x.tipoDte), ['11']);
   assert.equal(pedidos.filter((p) => p.url === '/api/completar-mh' && !p.cuerpo.soloLlave).length, 1);
 });

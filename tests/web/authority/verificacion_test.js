@@ -24,14 +24,25 @@ test('verificación por ventana: tandas de 4, anulados, fallidos con motivo y ot
       return { ok: true, json: async () => ({ resultados: [{ ok: true, estado: 'PROCESADO', anulado: n === 2, doc: { selloRecep: 'S' + n } }] }) };
     },
   });
+  // Each drawing of the progress box, as its count ("4 de 9  (44%)") enters the page.
   const barras = [];
-  const barra = w._mhBarra;
-  w._mhBarra = (a, t, x) => { barras.push(a + '/' + t); barra(a, t, x); };
+  const anotar = (cambios) => {
+    for (const c of cambios) {
+      for (const n of c.addedNodes) {
+        const m = n.className === 'mhBarraCuenta' && /^(\d+) de (\d+)/.exec(n.textContent);
+        if (m) barras.push(m[1] + '/' + m[2]);
+      }
+    }
+  };
+  const vigia = new w.MutationObserver(anotar);
+  vigia.observe(doc.body, { childList: true, subtree: true });
   for (let i = 0; i < 9; i++) w.docs.push({ numDTE: 'D' + i, codigoGen: 'a'.repeat(32 - String(i).length) + i, fecha: '2024-03-05' });
   w.docs.push({ numDTE: 'M', esManual: true, codigoGen: 'X', fecha: '2024-03-05' });
   w.validarComprasMH();
   assert.ok(doc.getElementById('valContent').textContent.includes('Falta verificar9'));
   await w._ejecutarValidacionMH();
+  anotar(vigia.takeRecords());
+  vigia.disconnect();
   assert.equal(abiertos.length, 9, 'the manual record is left out');
   assert.equal(maximo, 4);
   assert.deepEqual(barras.filter((b) => b !== '0/9'), ['4/9', '8/9', '9/9']);

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { comprasDe, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { comprasDe, importar, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte } = require('./compras_dte');
 
 const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999', cfg: {} };
@@ -40,7 +40,7 @@ function cifras(w) {
     libro: libro.map((f) => f[4]),
     credito: cent(libro.reduce((s, f) => s + Number(f[16]), 0)),
     anexo: w.getA3Rows(PERIODO).rows.map((f) => f[3]),
-    liquidacion: cent(w._liqCompras(w.eval('docs'), ['2025-03'], false).C),
+    liquidacion: cent(w._liqCompras(w.docs, ['2025-03'], false).C),
   }));
 }
 
@@ -98,7 +98,7 @@ for (const [via, cargar] of INGRESOS) {
     ponerLista(w, 'docs', []);
     await cargar(w, d);
     await new Promise((r) => setTimeout(r, 30));
-    const lista = Array.from(w.eval('docs'));
+    const lista = Array.from(w.docs);
     assert.deepEqual(lista.map((x) => x.codigoGen).sort(), [NUESTRA, AJENA], 'both are listed in Compras');
     assert.deepEqual(cifras(w), SOLO_NUESTRA);
     assert.match(d.getElementById('comprasUploadMsg').textContent, /1 dirigidos? a otro contribuyente/);
@@ -113,7 +113,7 @@ for (const [via, cargar] of INGRESOS) {
     assert.equal(d.getElementById('btnComprasAjenas').style.display, '');
     assert.equal(d.getElementById('comprasAjenasN').textContent, '1');
     // Listed with its receiver; only "Dejarlos en Compras" brings it into the figures.
-    w.revisarComprasAjenas();
+    importar(w, 'authority/directorio.js').revisarComprasAjenas();
     const filas = Array.from(d.querySelectorAll('#ajenasLista .ajenaReceptor'), (e) => e.textContent);
     assert.equal(filas.length, 1);
     assert.match(filas[0], /06141111111111|1111/);
@@ -121,7 +121,7 @@ for (const [via, cargar] of INGRESOS) {
     w.cerrarVal();
     w.renderCompras();
     assert.deepEqual(cifras(w), SOLO_NUESTRA, 'a repaint or closing the list changes nothing');
-    w.revisarComprasAjenas();
+    importar(w, 'authority/directorio.js').revisarComprasAjenas();
     d.getElementById('btnDejarAjenas').click();
     assert.deepEqual(cifras(w), LAS_DOS);
     assert.equal(d.getElementById('btnComprasAjenas').style.display, 'none');
@@ -132,20 +132,20 @@ test('bajo otro perfil, las compras del primer contribuyente quedan todas aparte
   const { window: w, document: d } = await pagina();
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras({ value: 'x', files: [archivo(w, 'nuestra.json', nuestraJSON()), archivo(w, 'ajena.json', ajenaJSON())] });
-  w.revisarComprasAjenas();
+  importar(w, 'authority/directorio.js').revisarComprasAjenas();
   d.getElementById('btnDejarAjenas').click();
   assert.deepEqual(cifras(w), LAS_DOS);
   ponerPerfil(w, 'p2', SEGUNDO);
   assert.deepEqual(cifras(w), { libro: [], credito: 0, anexo: [], liquidacion: 0 });
-  assert.equal(w._comprasAjenas().length, 2);
+  assert.equal(importar(w, 'authority/directorio.js')._comprasAjenas().length, 2);
   // "Quitarlos de Compras" removes them from the list.
-  w.revisarComprasAjenas();
+  importar(w, 'authority/directorio.js').revisarComprasAjenas();
   d.getElementById('btnQuitarAjenas').click();
-  assert.equal(w.eval('docs').length, 0);
+  assert.equal(w.docs.length, 0);
   // Back under the first profile, a copy loaded again is a new record: set apart again.
   ponerPerfil(w, 'p1', PERFIL);
   await w.handleFilesCompras({ value: 'x', files: [archivo(w, 'ajena.json', ajenaJSON())] });
-  assert.equal(w._comprasAjenas().length, 1);
+  assert.equal(importar(w, 'authority/directorio.js')._comprasAjenas().length, 1);
 });
 
 test('un receptor sin número comparable con el perfil no aparta la compra', async () => {

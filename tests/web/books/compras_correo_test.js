@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { comprasDe, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { comprasDe, importar, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte } = require('./compras_dte');
 
 // The active taxpayer, written with hyphens as a profile holds it.
@@ -44,7 +44,7 @@ function cifras(w) {
   const cent = (v) => Math.round(v * 100) / 100;
   const libro = w.getLibroRows(PERIODO);
   const anexo = w.getA3Rows(PERIODO).rows;
-  const liq = w._liqCompras(w.eval('docs'), ['2025-03'], false);
+  const liq = w._liqCompras(w.docs, ['2025-03'], false);
   return JSON.parse(JSON.stringify({
     libro: libro.map((f) => f[4]),
     creditoLibro: cent(libro.reduce((s, f) => s + Number(f[16]), 0)),
@@ -69,7 +69,7 @@ test('las ventas propias que llegan en la bandeja no entran al libro como compra
   w.importarDesdeCorreo();
   // One purchase receiver: imported at once, the own documents marked, none silently a purchase.
   assert.notEqual(d.getElementById('valModal').style.display, 'flex');
-  const lista = Array.from(w.eval('docs'));
+  const lista = Array.from(w.docs);
   assert.equal(lista.length, 3);
   const [compra, propia1, propia2] = lista;
   assert.equal(compra.proveedor, 'FERRETERIA EL SOL S.A.');
@@ -91,10 +91,10 @@ test('las ventas propias que llegan en la bandeja no entran al libro como compra
 
   // An excluded-subject invoice is the taxpayer's by nature: it keeps its seller.
   const sujeto = { tipoDte: '14', esSujetoExcluido: true, fecha: '2025-03-12', proveedor: 'JOSE PEREZ', nitProv: PERFIL.nit, totalCompras: 50 };
-  w.eval('docs').push(sujeto);
+  w.docs.push(sujeto);
   w.renderCompras();
   assert.equal(sujeto.proveedor, 'JOSE PEREZ');
-  w.eval('docs').pop();
+  w.docs.pop();
 
   // A repaint does not mark them twice; "Dejarlos en Compras" gives them back to the book.
   w.renderCompras();
@@ -108,7 +108,7 @@ test('las ventas propias que llegan en la bandeja no entran al libro como compra
   assert.equal(propia1.proveedor, PERFIL.nombre, 'kept after a repaint');
   // The taxpayer's name is a remembered receiver name; the rule after a completion keeps the choice.
   w.aprenderReceptorDeDocs([]);
-  assert.equal(w.limpiarReceptoresConocidos(w.eval('docs')), 0);
+  assert.equal(w.limpiarReceptoresConocidos(w.docs), 0);
   assert.deepEqual(cifras(w), esperado([C1, C2, C3], 221, 1700));
 });
 
@@ -124,7 +124,7 @@ test('con varios receptores, la elección muestra solo compras y las ventas prop
   assert.match(d.getElementById('valContent').textContent, /2 documentos los emitió usted mismo: son ventas suyas, no compras/);
   d.querySelectorAll('#valContent .impRec')[1].checked = false;
   w._impConfirmar();
-  const lista = Array.from(w.eval('docs'));
+  const lista = Array.from(w.docs);
   assert.deepEqual(lista.map((x) => x.codigoGen), [C1, C2, C3]);
   assert.deepEqual(lista.map((x) => !!x.provEraReceptor), [false, true, true]);
 });
@@ -136,7 +136,7 @@ test('un JSON propio cargado desde la computadora y la verificación de receptor
   const ajena = dte({ codigo: C4, gravada: 10, iva: 1.3 });
   const archivos = [['propia.json', JSON.stringify(propia)], ['ajena.json', JSON.stringify(ajena)]];
   await w.handleFilesCompras({ files: archivos.map(([n, c]) => new w.File([c], n)), value: 'x' });
-  const lista = Array.from(w.eval('docs'));
+  const lista = Array.from(w.docs);
   assert.deepEqual(lista.map((x) => [x.codigoGen, x.proveedor, !!x.provEraReceptor]),
     [[C5, '', true], [C4, 'PROVEEDOR DE PRUEBA S.A. DE C.V.', false]]);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted/);
@@ -167,11 +167,11 @@ test('una anulación que llega por correo después de importar la compra la saca
   ]);
   assert.deepEqual(cifras(w), esperado([C1, C4], 143, 1100));
   await w._cargarBandejaServidor();
-  const lista = w.eval('docs');
+  const lista = w.docs;
   assert.deepEqual([lista[0].anuladoMH, lista[0].estadoMH, !!lista[1].anuladoMH], [true, 'Invalidado', false]);
-  assert.equal(w.eval('ventasDocs')[0].estadoMH, 'Invalidado');
+  assert.equal(w.ventasDocs[0].estadoMH, 'Invalidado');
   assert.deepEqual(cifras(w), esperado([C4], 13, 100));
-  assert.equal(w._liqVentas(w.eval('ventasDocs'), ['2025-03']).Dt, 0);
+  assert.equal(w._liqVentas(w.ventasDocs, ['2025-03']).Dt, 0);
   w.renderCompras();
   const fila = Array.from(d.querySelectorAll('#tbComprasBody tr')).find((tr) => tr.textContent.includes(C1));
   assert.match(fila.textContent, /ANULADO/);
@@ -181,7 +181,7 @@ test('una anulación que llega por correo después de importar la compra la saca
   motor['/api/docs'].invalidados = [{ codigo: C2, nit: '06140101011011' }];
   await w._cargarBandejaServidor();
   const venta = w._parseVentaJSON(tarde, 'tarde.json');
-  w._vMarcarSiPendiente(venta);
+  importar(w, 'books/ventas_invalidacion.js')._vMarcarSiPendiente(venta);
   assert.equal(venta.estadoMH, 'Invalidado');
 });
 
@@ -227,7 +227,7 @@ test('una venta propia que llega por una consulta a Hacienda o por el formulario
     const { window: w, document: d } = await conHacienda();
     ponerLista(w, 'docs', []);
     await ingresar(w, d);
-    const lista = Array.from(w.eval('docs'));
+    const lista = Array.from(w.docs);
     assert.equal(lista.length, 1, nombre);
     const r = lista[0];
     assert.deepEqual([r.proveedor, !!r.provEraReceptor, !!r.provPendiente, !!r.emisorPropio], ['', true, true, true], nombre);
@@ -269,7 +269,7 @@ test('los documentos dirigidos a otro contribuyente van aparte y sin marcar; "Ca
   w._impToggleTodos(true);
   assert.deepEqual(filas('impListaAjenos'), [['OTRO CONTRIBUYENTE S.A.', false]], '"Marcar todos" leaves them');
   w._impConfirmar();
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.codigoGen), [C1, C5]);
+  assert.deepEqual(Array.from(w.docs, (x) => x.codigoGen), [C1, C5]);
 
   // The second taxpayer, with nothing loaded: the first one's inbox is all apart, nothing ticked.
   ponerPerfil(w, 'p2', { nombre: 'SEGUNDA EMPRESA S.A.', nit: '0614-222222-222-2', nrc: '2222-2', cfg: {} });
@@ -279,7 +279,7 @@ test('los documentos dirigidos a otro contribuyente van aparte y sin marcar; "Ca
   assert.deepEqual(filas('impLista'), []);
   assert.deepEqual(filas('impListaAjenos'), [[PERFIL.nombre, false]]);
   w._impConfirmar();
-  assert.equal(w.eval('docs').length, 0);
+  assert.equal(w.docs.length, 0);
   assert.ok(avisos.includes('Marque al menos un receptor para importar.'), avisos.join('|'));
   w.cerrarVal();
 
@@ -310,7 +310,7 @@ test('los documentos dirigidos a otro contribuyente van aparte y sin marcar; "Ca
   };
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'ajena.pdf')] });
-  assert.equal(w.eval('docs').length, 1);
+  assert.equal(w.docs.length, 1);
   assert.match(msg.textContent, /1 dirigido a otro contribuyente/);
 });
 
@@ -321,12 +321,12 @@ test('una venta propia no vuelve a Compras por "Completar ahora" ni por "Identif
   ponerLista(w, 'docs', []);
   ponerLista(w, 'bandejaCorreo', bandeja().slice(0, 2));
   w.importarDesdeCorreo();
-  const [compra, propia] = Array.from(w.eval('docs'));
+  const [compra, propia] = Array.from(w.docs);
   assert.equal(propia.emisorPropio, true);
   // A purchase whose supplier name is really missing, beside it.
   const sinNombre = { numDTE: C4, codigoGen: C4, tipoDte: '03', fecha: '2025-03-11', proveedor: '', provPendiente: true, nitProv: '06140505050505',
     comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, selloRecep: sello };
-  w.eval('docs').push(sinNombre);
+  w.docs.push(sinNombre);
   d.getElementById('lMes').value = '03';
   d.getElementById('lAnio').value = '2025';
   await w.genLibro();
@@ -369,7 +369,7 @@ test('corregir el NIT o el NRC del perfil activo vuelve a marcar lo cargado; el 
   ponerLista(w, 'docs', []);
   ponerLista(w, 'bandejaCorreo', bandeja().slice(0, 2));
   w.importarDesdeCorreo();
-  const [compra, propia] = Array.from(w.eval('docs'));
+  const [compra, propia] = Array.from(w.docs);
   assert.deepEqual([compra.proveedor, !!compra.emisorPropio, !!propia.emisorPropio], ['', true, false]);
   w._renderPerfilSelect();
   d.getElementById('perfilSelect').value = 'p1';
@@ -386,7 +386,7 @@ test('corregir el NIT o el NRC del perfil activo vuelve a marcar lo cargado; el 
   ponerLista(w, 'docs', []);
   const p = JSON.stringify(dte({ codigo: C5, gravada: 100, iva: 13, nit: '0614-999999-999-9', nrc: '99999', emisor: PERFIL.nombre }));
   await w.handleFilesCompras({ files: [new w.File([p], 'propia.json'), new w.File([p], 'propia (1).json')], value: 'x' });
-  assert.equal(w.eval('docs').length, 1);
+  assert.equal(w.docs.length, 1);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted/);
   assert.doesNotMatch(d.getElementById('comprasUploadMsg').textContent, /2 emitidos por usted|reemplazado/);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 duplicado omitido/);

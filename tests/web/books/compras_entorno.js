@@ -56,4 +56,4 @@ function ponerPerfil(window, clave, perfil) {
   estado.ponerPerfilActivoKey(clave);
 }
 
-module.exports = { cargarCompras, comprasDe, capturar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };
+module.exports = { cargarCompras, comprasDe, capturar, importar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };

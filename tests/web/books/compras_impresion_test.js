@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { cargarCompras, ponerPerfil } = require('./compras_entorno');
+const { cargarCompras, importar, ponerPerfil } = require('./compras_entorno');
 
 test('folio: propuesta por contribuyente y libro, vacío, cero, inválido y cancelado', async () => {
   const { window: w } = await cargarCompras();
@@ -42,18 +42,18 @@ test('folio: propuesta por contribuyente y libro, vacío, cero, inválido y canc
 test('documento de impresión: encabezado repetido, folio por hoja y barra de impresión', async () => {
   const { window: w } = await cargarCompras();
   const contenido = '<style>.x{}</style><div class="libro-encabezado">CAB</div><table><tr><td>1</td></tr></table><div>F:</div>';
-  w.eval('_folioActual = 15');
+  w.ponerFolioActual(15);
   let doc = w._docImpresion(contenido, 'Libro <de> Compras', false);
   assert.match(doc, /<title>Libro &lt;de&gt; Compras<\/title>/);
   assert.match(doc, /<table class="marco-impresion"><thead><tr><td><style>\.x\{\}<\/style><div class="libro-encabezado">CAB<\/div><\/td><\/tr><\/thead><tbody><tr><td><table>/);
   assert.match(doc, /html\{counter-reset:page 14\}/);
   assert.match(doc, /@top-right\{content:counter\(page\)/);
   assert.match(doc, /Guardar como PDF \/ Imprimir/);
-  w.eval('_folioActual = 0');
+  w.ponerFolioActual(0);
   doc = w._docImpresion(contenido, 'T', true);
   assert.doesNotMatch(doc, /counter\(page\)/);
   assert.doesNotMatch(doc, /Guardar como PDF/);
-  w.eval("_folioActual = ''");
+  w.ponerFolioActual('');
   assert.equal(w._docImpresion('<div>sin tabla</div>', 'T', true).includes('<body><div>sin tabla</div></body>'), true);
   assert.equal(w._libroPrintHTML('libroPrintable', 'Libro de Compras'), '');
   assert.equal(w._libroPrintHTML('noExiste', 'X'), '');
@@ -74,7 +74,7 @@ test('documento de impresión: su botón imprime, también abierto como archivo 
 test('ventana de impresión: bloqueada avisa, abierta recibe el documento', async () => {
   const { window: w } = await cargarCompras();
   const avisos = [];
-  w.velarixNotify = (m, t) => avisos.push([m, t]);
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => avisos.push([m, t]));
   w.open = () => null;
   w._abrirImpresion('<table></table>', 'Libro');
   assert.equal(avisos.length, 1);

@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista } = require('./compras_entorno');
+const { cargarCompras, importar, ponerLista } = require('./compras_entorno');
 const { dte, evento } = require('./compras_dte');
 
 const C1 = 'AAAAAAA1-1111-2222-3333-444444444444';
@@ -53,11 +53,11 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
   ]);
   await w.handleFilesCompras(entradaArchivos);
   assert.equal(entradaArchivos.value, '');
-  const lista = Array.from(w.eval('docs'));
+  const lista = Array.from(w.docs);
   assert.deepEqual(lista.map((x) => x.numDTE), [C3, C1, 'EEEEEEE5-1111-2222-3333-444444444444', C4]);
   assert.equal(lista[0].anuladoMH, true);
   assert.equal(lista[0].estadoMH, 'Invalidado');
-  assert.equal(w.eval('ventasDocs')[0].estadoMH, 'Invalidado');
+  assert.equal(w.ventasDocs[0].estadoMH, 'Invalidado');
   assert.equal(lista[2].tipoDte, '05');
   const rescates = pedidos.filter((p) => p.url === '/api/rescatar-json');
   assert.equal(rescates.length, 1);
@@ -86,7 +86,7 @@ test('la misma compra dos veces se fusiona, y un JSON conserva el PDF de su regi
   const json = JSON.stringify(dte({ codigo: C1, gravada: 100, iva: 13 }));
   await w.handleFilesCompras(entrada(w, [['c1.json', json]]));
   await w.handleFilesCompras(entrada(w, [['c1-otra-vez.json', json]]));
-  const lista = w.eval('docs');
+  const lista = w.docs;
   assert.equal(lista.length, 1);
   assert.equal(lista[0].tienePDF, true);
   assert.equal(lista[0].pdfFile, 'c1.pdf');
@@ -100,7 +100,7 @@ test('una falla del rescate no detiene la carga: los JSON enviados quedan como n
   const w = pag.window;
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras(entrada(w, [['a.json', '{'], ['b.json', JSON.stringify(dte({ codigo: C2, gravada: 5, iva: 0.65 }))]]));
-  assert.equal(w.eval('docs').length, 1);
+  assert.equal(w.docs.length, 1);
   assert.match(pag.document.getElementById('comprasUploadMsg').textContent, /1 JSON no se pudo leer/);
 });
 
@@ -121,9 +121,9 @@ test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin 
   w.confirm = (m) => { preguntas.push(m); return false; };
   w.importarDesdeCorreo();
   assert.match(preguntas[0], /^ATENCIÓN: 1 documento\(s\) están SIN SELLO/);
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['YA-1', 'N1']);
-  assert.equal(w.eval('docs')[1].fromCorreo, true);
-  assert.equal(w.eval('bandejaCorreo')[0].fromCorreo, undefined);
+  assert.deepEqual(Array.from(w.docs, (x) => x.numDTE), ['YA-1', 'N1']);
+  assert.equal(w.docs[1].fromCorreo, true);
+  assert.equal(w.bandejaCorreo[0].fromCorreo, undefined);
   const msg = d.getElementById('comprasUploadMsg').textContent;
   for (const parte of ['✓ 1 importado', '1 ya estaba en Compras', '1 no-Libro (queda en bandeja)', '1 duplicado omitido',
     '1 sin sello (quedó en bandeja)', '1 anulado en Hacienda (no se importó)', '1 sin JSON (omitido)']) {
@@ -131,7 +131,7 @@ test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin 
   }
   // A second import adds nothing.
   w.importarDesdeCorreo();
-  assert.equal(w.eval('docs').length, 2);
+  assert.equal(w.docs.length, 2);
 });
 
 test('importar con dos receptores abre la elección y solo importa los marcados', async () => {
@@ -155,8 +155,8 @@ test('importar con dos receptores abre la elección y solo importa los marcados'
   assert.deepEqual(alertas, ['Marque al menos un receptor para importar.']);
   marcas[1].checked = true;
   w._impConfirmar();
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['M1']);
-  assert.equal(w.eval('bandejaCorreo').length, 3);
+  assert.deepEqual(Array.from(w.docs, (x) => x.numDTE), ['M1']);
+  assert.equal(w.bandejaCorreo.length, 3);
 });
 
 test('una copia con el mismo código: se dice si reemplazó o era la misma, y si venía de otro período', async () => {
@@ -176,7 +176,7 @@ test('una copia con el mismo código: se dice si reemplazó o era la misma, y si
   // reading), and the message says it replaced a record, from another period.
   const mayo = JSON.stringify(dte({ codigo: C1, fecha: '2022-05-03', gravada: 50, iva: 6.5 }));
   await w.handleFilesCompras(entrada(w, [['may.json', mayo]]));
-  const lista = w.eval('docs');
+  const lista = w.docs;
   assert.equal(lista.length, 1);
   assert.equal(lista[0].fecha, '2022-05-03');
   const msg = textoMensaje(d);
@@ -212,7 +212,7 @@ test('lo que la carga no deja en el registro dice adónde fue, y lo que no es un
   assert.equal(d.querySelectorAll('#tbComprasBody tr').length, 1);
   // A file that parses but is no DTE is not sent for rescue: there is nothing to rescue.
   assert.equal(pedidos.filter((p) => p.url === '/api/rescatar-json').length, 0);
-  const lista = Array.from(w.eval('docs'));
+  const lista = Array.from(w.docs);
   assert.equal(lista.length, 3);
   // The excluded subject is the seller, at the purchase amount, as its own panel reads it.
   const se = lista.find((x) => x.tipoDte === '14');
@@ -234,7 +234,7 @@ test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en
   w.performance.now = () => { extra += 5; return reloj() + extra; };
   const vistos = [];
   let sigue = true;
-  const mirar = () => { vistos.push(w.eval('docs').length); if (sigue) w.setTimeout(mirar, 0); };
+  const mirar = () => { vistos.push(w.docs.length); if (sigue) w.setTimeout(mirar, 0); };
   try {
     const carga = w.handleFilesCompras(entrada(w, lista));
     w.setTimeout(mirar, 0);
@@ -244,7 +244,7 @@ test('carga de muchos archivos: la página tiene turnos mientras se ingresan, en
     w.performance.now = reloj;
   }
   assert.ok(vistos.some((k) => k > 0 && k < n), vistos.join(','));
-  assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
+  assert.deepEqual(Array.from(w.docs, (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
 
 // Making a Blob is a synchronous call into the browser, which on a busy machine held the page
@@ -265,18 +265,37 @@ test('una carga lee cada archivo por sí mismo, sin hacer un Blob de ellos', asy
     w.Blob = B;
   }
   assert.equal(hechos, 0);
-  assert.deepEqual(Array.from(w.eval('docs'), (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
+  assert.deepEqual(Array.from(w.docs, (d) => d.codigoGen), lista.map((_, i) => codigo(i)));
 });
 
-// The page's turns and the whole-list repaints of a load, in the order they happen.
+// The page's turns and the steps of a load, in the order they happen: a turn as the page asks
+// the browser for it, a step as it reads one of the registers (handed in as views that watch
+// their reads and restored by `fin()`), named by the innermost of `nombres` on the stack.
 function anotarTurnos(w, nombres) {
   const orden = [];
-  const ceder = w._ceder;
-  w._ceder = () => { orden.push('turno'); return ceder(); };
-  for (const f of nombres) {
-    const original = w[f];
-    w[f] = function () { orden.push(f); return original.apply(this, arguments); };
-  }
+  const estado = importar(w, 'shell/estado.js');
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder(() => { orden.push('turno'); return porciones._turnoDelNavegador(); });
+  const patron = new RegExp('\\bat (?:[\\w$]+\\.)?(' + nombres.join('|') + ')\\d* ');
+  const leida = () => {
+    const limite = Error.stackTraceLimit;
+    Error.stackTraceLimit = 80;
+    const pila = new Error().stack;
+    Error.stackTraceLimit = limite;
+    const m = patron.exec(pila);
+    if (m && orden[orden.length - 1] !== m[1]) orden.push(m[1]);
+  };
+  const vigilada = (lista) => new w.Proxy(lista, { get: (o, k, r) => { leida(); return Reflect.get(o, k, r); } });
+  const listas = { docs: estado.docs, ventasDocs: estado.ventasDocs, bandejaCorreo: estado.bandejaCorreo };
+  estado.ponerDocs(vigilada(listas.docs));
+  estado.ponerVentasDocs(vigilada(listas.ventasDocs));
+  estado.ponerBandejaCorreo(vigilada(listas.bandejaCorreo));
+  orden.fin = () => {
+    porciones._ponerCeder(null);
+    estado.ponerDocs(listas.docs);
+    estado.ponerVentasDocs(listas.ventasDocs);
+    estado.ponerBandejaCorreo(listas.bandejaCorreo);
+  };
   return orden;
 }
 
@@ -285,8 +304,12 @@ test('al final de una carga cada repintado de una lista entera es una tarea apar
   ponerLista(w, 'docs', []);
   const pasos = ['_autoSetPeriodo', '_pintarRegistroCompras', '_depurarRegistroCompras', '_actualizarBotonIdentProv', '_actualizarBotonFallos', 'renderVentas'];
   const orden = anotarTurnos(w, ['_leerJSONCompra'].concat(pasos));
-  await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
-  assert.equal(w.eval('docs').length, 1);
+  try {
+    await w.handleFilesCompras(entrada(w, [['a.json', JSON.stringify(dte({ codigo: C1, n: 1, gravada: 10, iva: 1.3 }))]]));
+  } finally {
+    orden.fin();
+  }
+  assert.equal(w.docs.length, 1);
   // A month of tens of thousands makes each of these a long task: the browser gets a turn
   // after the last file and before each step, the purchases register's and the sales one's.
   let antes = orden.indexOf('_leerJSONCompra');
@@ -315,19 +338,19 @@ test('carga en un mes largo: ninguna tarea pasa de una porción o de tres pasada
   for (let i = 0; i < rotos.length; i++) archivos.push(['roto' + i + '.json', '{"identificacion": {']);
   let t = 0, desdeTurno = 0, mayor = 0;
   const mirar = () => { t += 1; mayor = Math.max(mayor, t - desdeTurno); };
-  const lista = w.eval('docs');
-  w.docs = new w.Proxy(lista, { get: (o, k, r) => { if (typeof k === 'string' && /^\d+$/.test(k)) mirar(); return Reflect.get(o, k, r); } });
+  const lista = w.docs;
+  w.ponerDocs(new w.Proxy(lista, { get: (o, k, r) => { if (typeof k === 'string' && /^\d+$/.test(k)) mirar(); return Reflect.get(o, k, r); } }));
   const reloj = Object.getOwnPropertyDescriptor(w.performance, 'now');
   Object.defineProperty(w.performance, 'now', { configurable: true, value: () => { mirar(); return t; } });
-  const ceder = w._ceder;
-  w._ceder = () => ceder().then(() => { desdeTurno = t; });
-  const porcion = w.eval('_PORCION_MS');
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { desdeTurno = t; }));
+  const porcion = porciones._PORCION_MS;
   try {
     await w.handleFilesCompras(entrada(w, archivos));
   } finally {
-    w._ceder = ceder;
+    porciones._ponerCeder(null);
     if (reloj) Object.defineProperty(w.performance, 'now', reloj); else delete w.performance.now;
-    w.docs = lista;
+    w.ponerDocs(lista);
   }
   assert.equal(lista.length, 500 + 60 + rotos.length);
   assert.deepEqual(Array.from(lista.slice(-rotos.length), (d) => d.codigoGen), rotos.map((r) => r.doc.codigoGen));
@@ -371,7 +394,7 @@ test('la bandeja vacía pregunta por la cuenta de correo que se va a leer, no po
   for (const [cuentas, esperada] of casos) {
     const { window: w } = await pagina();
     ponerLista(w, 'bandejaCorreo', []);
-    w.eval('cuentasGuardadas').splice(0, Infinity, ...cuentas);
+    w.cuentasGuardadas.splice(0, Infinity, ...cuentas);
     const preguntas = [];
     w.confirm = (m) => { preguntas.push(m); return false; };
     w.importarDesdeCorreo();

@@ -55,10 +55,13 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaci�
   w.document.getElementById('lIncluirAnt').checked = true;
   const negativo = /^No se generó Anexo3_F07_202401\.csv: el portal de Hacienda no acepta montos negativos\. Corrija esta entrada: 20\/01\/2024 · tipo 05 · C-3 · R\.$/;
   await assert.rejects(capturar(w, () => w.dlAnexo3ComprasCSV()), (e) => negativo.test(e.message));
+  // A download would go through the browser's link to a Blob: none is made.
   const descargas = [];
-  const dlB = w.dlB;
-  w.dlB = (...a) => descargas.push(a);
-  try { await w.dlAnexo3ComprasCSV(); } finally { w.dlB = dlB; }
+  const clic = w.HTMLAnchorElement.prototype.click;
+  const url = w.URL.createObjectURL;
+  w.URL.createObjectURL = () => 'blob:x';
+  w.HTMLAnchorElement.prototype.click = function () { if (this.download) descargas.push(this.download); };
+  try { await w.dlAnexo3ComprasCSV(); } finally { w.HTMLAnchorElement.prototype.click = clic; w.URL.createObjectURL = url; }
   assert.deepEqual([descargas.length, pag.alertas.length], [0, 1]);
   assert.match(pag.alertas[0], negativo);
   w.docs.pop();
@@ -220,7 +223,7 @@ test('libro en Excel con giro: la línea GIRO bajo la dirección, como en pantal
 test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', async () => {
   const { window: w, document: d } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'ACME', sucursales: [{ nombre: 'Centro' }, { nombre: 'Norte' }] });
-  const docs = w.eval('docs');
+  const docs = w.docs;
   docs[0].sucursal = 'Centro';
   docs[1].sucursal = 'Norte';
   await w._sucFiltroCambio('Centro', w.genLibro);

@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
+const { cargarCompras, importar, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
 
 const doc = (fecha, extra = {}) => ({ fecha, proveedor: 'PROVEEDOR S.A.', tipoDte: '03', numDTE: 'N' + fecha + (extra.k || ''), ...extra });
 
@@ -34,7 +34,7 @@ test('getPeriodo elige el mes, o el mes y los tres anteriores', async () => {
   assert.equal(w.getPeriodo('a3Mes', 'a3Anio').fdocs.length, 2);
   d.getElementById('a3IncluirAnt').checked = true;
   assert.equal(w.getPeriodo('a3Mes', 'a3Anio').fdocs.length, 5);
-  assert.deepEqual(Array.from(w._mesesPeriodo('2025', '02', true)), ['2025-02', '2025-01', '2024-12', '2024-11']);
+  assert.deepEqual(Array.from(importar(w, 'books/periodo.js')._mesesPeriodo('2025', '02', true)), ['2025-02', '2025-01', '2024-12', '2024-11']);
 });
 
 test('qrst y sus alternativas alrededor de febrero de 2024', async () => {
@@ -86,24 +86,26 @@ test('textos de códigos de los anexos', async () => {
 
 test('redondeo a dos decimales: un solo redondeo, el medio centavo lejos del cero sobre el valor decimal', async () => {
   const { window: w } = await cargarCompras();
+  const { _dinR2, _dinTexto } = importar(w, 'shell/dinero.js');
+  const { _credito13 } = importar(w, 'books/anexo3.js');
   const casos = [
     // [valor, redondeado]: 2.675, 1.005 and 1.255 are stored below the half, yet they are
     // written as those decimals and so round up; negative halves go down alike.
     [0.125, 0.13], [-0.125, -0.13], [2.675, 2.68], [-2.675, -2.68], [1.005, 1.01], [0.135, 0.14],
     [12.345, 12.35], [-12.5, -12.5], [0.004, 0], [-0.004, 0], [1.255, 1.26], ['13.005', 13.01],
   ];
-  for (const [v, r] of casos) assert.equal(w._dinR2(v), r, `_dinR2(${v})`);
-  assert.equal(w._dinTexto(-0.001), '0.00');
-  assert.equal(w._dinTexto(1234.5), '1234.50');
-  assert.equal(w._credito13(100), 13);
-  assert.equal(w._credito13(-100), -13);
-  assert.equal(w._credito13(19.5), 2.54);
+  for (const [v, r] of casos) assert.equal(_dinR2(v), r, `_dinR2(${v})`);
+  assert.equal(_dinTexto(-0.001), '0.00');
+  assert.equal(_dinTexto(1234.5), '1234.50');
+  assert.equal(_credito13(100), 13);
+  assert.equal(_credito13(-100), -13);
+  assert.equal(_credito13(19.5), 2.54);
 });
 
 test('limpieza de campos del anexo: CR, LF, ";" y comillas a blanco', async () => {
   const { window: w } = await cargarCompras();
   const casos = [['A\r\nB', 'A  B'], ['A\nB;C', 'A B C'], [null, ''], [undefined, ''], [12.5, '12.5'], ['"X"', ' X '], ['A,B', 'A,B']];
-  for (const [t, esp] of casos) assert.equal(w._limpiarCampoAnexo(t), esp, JSON.stringify(t));
+  for (const [t, esp] of casos) assert.equal(importar(w, 'books/anexos_comun.js')._limpiarCampoAnexo(t), esp, JSON.stringify(t));
 });
 
 test('clasificarExport y nombreDestinoExport', async () => {
@@ -125,13 +127,13 @@ test('encabezado del libro: líneas opcionales, subrayados, folio y textos como 
   assert.deepEqual(lineas, ['ACME <b>S.A.</b>', 'LIBRO DE COMPRAS', 'N.I.T. : ________    N.R.C. : 123-4', 'MES: MARZO 2025',
     '(VALORES EXPRESADOS EN DOLARES DE LOS ESTADOS UNIDOS DE AMÉRICA)']);
   assert.equal(div.querySelector('b'), null);
-  w.eval('_folioActual = 0');
+  w.ponerFolioActual(0);
   div.innerHTML = w.encabezadoLibro({ nombre: 'X', direccion: 'CALLE 1', giro: 'COMERCIO' }, 'T', 'ENERO', '2025', 'Centro');
   assert.equal(div.querySelector('.soloPantalla').textContent, '0');
   assert.equal(div.querySelector('.folioCorrido').textContent, '');
   const textos = Array.from(div.firstChild.children).slice(1).map((e) => e.textContent);
   assert.deepEqual(textos.slice(0, 5), ['X', 'DIRECCION: CALLE 1', 'GIRO: COMERCIO', 'T', 'SUCURSAL: Centro']);
-  w.eval("_folioActual = ''");
+  w.ponerFolioActual('');
   assert.equal(w._folioLibro(), '');
 });
 

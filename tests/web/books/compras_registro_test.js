@@ -60,21 +60,21 @@ test('registro: códigos en línea, borrado de una fila y limpiar compras', asyn
   assert.equal(selects[0].value, '1');
   selects[0].value = '1';
   selects[0].dispatchEvent(new w.Event('change', { bubbles: true }));
-  assert.equal(w.eval('docs')[0].tipoOp, '1');
+  assert.equal(w.docs[0].tipoOp, '1');
   const preguntas = [];
   w.confirm = (m) => { preguntas.push(m); return true; };
   w.alert = (m) => preguntas.push(m);
   w.limpiarCompras();
   assert.match(preguntas[0], /^¿Limpiar panel Compras\? \(2 compras regulares\)/);
   assert.match(preguntas[0], /Se CONSERVAN 2 registro\(s\)/);
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['N3', 'N4']);
+  assert.deepEqual(Array.from(w.docs, (x) => x.numDTE), ['N3', 'N4']);
   w.limpiarCompras();
   assert.match(preguntas[1], /^No hay compras regulares que limpiar\.\n\nSe conservan 2 registro/);
   ponerLista(w, 'docs', [compra(5), compra(6)]);
   w.renderCompras();
   d.getElementById('tbComprasBody').rows[1].querySelector('.btn-danger').click();
   assert.equal(preguntas[2], '¿Eliminar este documento de compras?');
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.numDTE), ['N5']);
+  assert.deepEqual(Array.from(w.docs, (x) => x.numDTE), ['N5']);
   assert.equal(d.getElementById('cResTotal').textContent, '1');
 });
 
@@ -111,8 +111,8 @@ test('formulario manual: IVA al 13 %, IVA corregido, validación y sobreescritur
   w.calcTotalesManual(false);
   w.confirm = () => true;
   w.agregarManual();
-  const r = w.eval('docs')[0];
-  assert.equal(w.eval('docs').length, 1);
+  const r = w.docs[0];
+  assert.equal(w.docs.length, 1);
   assert.equal(r.proveedor, 'FERRETERIA');
   assert.equal(r.nitProv, '06140101011011');
   assert.equal(r.comprasIntGravadas, 100);
@@ -139,14 +139,14 @@ test('eliminar seleccionados borra solo las filas marcadas que se ven', async ()
   w.confirm = (m) => { preguntas.push(m); return true; };
   w.eliminarSeleccionados();
   assert.deepEqual(preguntas, ['¿Eliminar 2 documento(s)?']);
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.proveedor), ['BETA', 'GAMMA']);
-  assert.equal(w.eval('editSeleccionados').size, 0);
+  assert.deepEqual(Array.from(w.docs, (x) => x.proveedor), ['BETA', 'GAMMA']);
+  assert.equal(w.editSeleccionados.size, 0);
   // A tick survives a deletion elsewhere: it follows its record, not a position.
   w.limpiarFiltrosEdit();
   w.toggleSelEdit(1, true);
-  w.eval('docs').splice(0, 1);
+  w.docs.splice(0, 1);
   w.eliminarSeleccionados();
-  assert.deepEqual(Array.from(w.eval('docs'), (x) => x.proveedor), []);
+  assert.deepEqual(Array.from(w.docs, (x) => x.proveedor), []);
   const alertas = [];
   w.alert = (m) => alertas.push(m);
   w.eliminarSeleccionados();
@@ -165,7 +165,7 @@ test('diálogo de edición: conserva valores que sus listas no tienen y guarda l
   d.getElementById('em_nombre').value = 'NUEVO <i>NOMBRE</i>';
   d.getElementById('em_total').value = '200.50';
   d.getElementById('em_guardar').click();
-  const r = w.eval('docs')[0];
+  const r = w.docs[0];
   assert.deepEqual([r.tipoDte, r.tipoOp, r.clasif, r.sector, r.tipoCG], ['08', '8', '9', '', '0']);
   assert.equal(r.proveedor, 'NUEVO <i>NOMBRE</i>');
   assert.equal(r.totalCompras, 200.5);
@@ -177,7 +177,7 @@ test('diálogo de edición: conserva valores que sus listas no tienen y guarda l
   w.editarDoc(0);
   d.getElementById('em_tipoOp').value = '2';
   w.guardarEdicionDoc(0);
-  assert.equal(w.eval('docs')[0].tipoOp, '2');
+  assert.equal(w.docs[0].tipoOp, '2');
   assert.ok(d.getElementById('tbComprasBody').textContent.includes('NUEVO <i>NOMBRE'));
 });
 
@@ -216,13 +216,13 @@ test('registro de un mes grande: solo las filas a la vista, el resto en el alto 
   sel.dispatchEvent(new w.Event('mousedown', { bubbles: true }));
   sel.value = '4';
   sel.dispatchEvent(new w.Event('change', { bubbles: true }));
-  assert.equal(w.eval('docs')[3004].tipoOp, '4');
+  assert.equal(w.docs[3004].tipoOp, '4');
   const preguntas = [];
   w.confirm = (m) => { preguntas.push(m); return true; };
   fila.querySelector('.btn-danger').click();
   assert.equal(preguntas[0], '¿Eliminar este documento de compras?');
-  assert.equal(w.eval('docs').length, n - 1);
-  assert.ok(!w.eval('docs').some((x) => x.numDTE === 'N3005'));
+  assert.equal(w.docs.length, n - 1);
+  assert.ok(!w.docs.some((x) => x.numDTE === 'N3005'));
   assert.equal(d.getElementById('cResTotal').textContent, String(n - 1));
   // The repaint after the delete keeps the place: row 3,005 now shows the next record.
   assert.equal(filas().find((tr) => tr.cells[0].textContent === '3005').cells[3].textContent, 'COD-3006');
