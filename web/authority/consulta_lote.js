@@ -419,7 +419,7 @@ export function _contarProblemas() {
   return n;
 }
 
-_alRedibujar(['registros', 'bandeja-dibujada'], () => { _actualizarBotonFallos(); });
+_alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
 
 export function _actualizarBotonFallos() {
   try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }

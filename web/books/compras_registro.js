@@ -391,7 +391,8 @@ function _gruposLista(mapa) {
 }
 
 // The inbox drawn: its identification button follows.
-_alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); });
+// The inbox's two buttons after it is drawn, the suppliers' first, as it always drew them.
+_alRedibujar(['bandeja-dibujada'], () => { _actualizarBotonIdentProv(); _actualizarBotonFallos(); });
 
 export function _actualizarBotonIdentProv() {
   try {

@@ -10,7 +10,6 @@ import { _vRenderSuspendido, ponerVentasDocs, ventasDocs } from '../shell/estado
 import { _alCambiarContribuyente, _alRedibujar, _contar } from '../shell/servicios.js';
 import { _mesesPeriodo, periodoDe } from './periodo.js';
 import { limpiarVistasVentas } from './compras_registro.js';
-import { _refrescarVentas } from './compras_ingreso.js';
 import { _vCfgEfectiva, _vNotificar, _vSinGuion, _vTxt, _vValor } from './ventas_comun.js';
 import { editarVenta } from './venta_manual.js';
 import { _actualizarBotonVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
@@ -21,7 +20,7 @@ _alRedibujar(['registros', 'contribuyente'], () => { renderVentas(); });
 _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
 // Sales the areas below added or removed change the summary and the table; sales they verified
 // at the tax authority or filtered for, the table.
-_alRedibujar(['ventas-cambiadas'], () => { _refrescarVentas(); });
+_alRedibujar(['ventas-cambiadas'], () => { actualizarSummVentas(); renderVentas(); });
 _alRedibujar(['ventas-verificadas', 'ventas-filtradas'], () => { renderVentas(); });
 
 export function _vEnPeriodos(d, periodos) {

@@ -43,9 +43,18 @@ export function _alCambiarContribuyente(reinicio) {
   _reiniciosContribuyente.push(reinicio);
 }
 
+// How each registered reset and redraw runs: called with its data. A test hands in here a
+// stand-in that records which ones an announcement reaches instead of running them.
+const _ejecutarPorDefecto = (f, datos) => f(...datos);
+let _ejecutar = _ejecutarPorDefecto;
+
+export function _ponerEjecutorAnuncios(f) {
+  _ejecutar = f || _ejecutarPorDefecto;
+}
+
 export function _reiniciarAreas() {
   for (const reinicio of _reiniciosContribuyente) {
-    try { reinicio(); } catch (e) { console.error(e); }
+    try { _ejecutar(reinicio, []); } catch (e) { console.error(e); }
   }
 }
 
@@ -67,7 +76,7 @@ export function _alRedibujar(motivos, redibujo) {
 export function _redibujarAreas(motivo, ...datos) {
   for (const { motivos, redibujo } of _redibujosAreas) {
     if (!motivos.includes(motivo)) continue;
-    try { redibujo(...datos); } catch (e) { console.error(e); }
+    try { _ejecutar(redibujo, datos); } catch (e) { console.error(e); }
   }
 }
 

@@ -132,8 +132,19 @@ test('every name a typeof guard tests is one its module imports or declares, or 
 // A test seam: a setter that hands a module its stand-in.
 const ES_COSTURA = /^_poner[A-Z]/;
 
-// The exports no module imports, web/publicos.js does not publish and are no seam.
-function exportadosSinUso(modulos) {
+// The page tests' texts (tests/web), each with the modules it names by their path under web/.
+function textosDePruebas() {
+  const raiz = path.join(WEB, '..', 'tests', 'web');
+  return fs.readdirSync(raiz, { recursive: true }).filter((f) => f.endsWith('.js')).map((f) => {
+    const texto = fs.readFileSync(path.join(raiz, f), 'utf8');
+    return { texto, rutas: new Set([...texto.matchAll(/'((?:[a-z]+\/)?[a-z_]+\.js)'/g)].map((m) => m[1])) };
+  });
+}
+
+// The exports no module imports, web/publicos.js does not publish, are no seam and no page test
+// reaches through its module (a test imports the module it tests: the name stands in a test that
+// names the module's path).
+function exportadosSinUso(modulos, pruebas = textosDePruebas()) {
   const todos = leidos(modulos);
   const importados = new Set();
   for (const m of todos) {
@@ -152,13 +163,14 @@ function exportadosSinUso(modulos) {
     for (const n of m.exportados.keys()) {
       if (importados.has(m.ruta + ' ' + n) || importados.has(m.ruta + ' *')) continue;
       const publicado = publicados.has(n) && publicador.importaciones.some((i) => i.de === m.ruta && i.nombres.some(([x]) => x === n));
-      if (!publicado && !ES_COSTURA.test(n)) sinUso.push(`${n} (${m.ruta})`);
+      const probado = pruebas.some((p) => p.rutas.has(m.ruta) && new RegExp('\\b' + n.replace(/\$/g, '\\$') + '\\b').test(p.texto));
+      if (!publicado && !probado && !ES_COSTURA.test(n)) sinUso.push(`${n} (${m.ruta})`);
     }
   }
   return sinUso;
 }
 
-test('every exported name is imported by a module, published on window, or a seam for the tests', () => {
+test('every exported name is imported by a module, published on window, a seam, or reached by a page test through its module', () => {
   assert.deepEqual(exportadosSinUso(modulosDeLaPagina()), []);
 });
 
@@ -171,7 +183,12 @@ test('the check: an export nobody imports is found; an imported, published or se
     ['shell/b.js', "import { usada } from './a.js';\nexport const x = usada();\n"],
     ['publicos.js', "import { publicada } from './shell/a.js';\nimport { x } from './shell/b.js';\nconst FUNCIONES = {\n  publicada, x,\n};\nvoid FUNCIONES;\n"],
   ];
-  assert.deepEqual(exportadosSinUso(modulos), ['sobra (shell/a.js)', 'DATOS (shell/a.js)', 'ponerSinGuion (shell/a.js)']);
+  const pruebas = [
+    { texto: "importar(w, 'shell/a.js').DATOS; sobra();", rutas: new Set(['shell/a.js']) },
+    { texto: "importar(w, 'shell/b.js').ponerSinGuion;", rutas: new Set(['shell/b.js']) },
+  ];
+  assert.deepEqual(exportadosSinUso(modulos, []), ['sobra (shell/a.js)', 'DATOS (shell/a.js)', 'ponerSinGuion (shell/a.js)']);
+  assert.deepEqual(exportadosSinUso(modulos, pruebas), ['ponerSinGuion (shell/a.js)']);
 });
 
 // The modules web/pagina.js does not reach through imports (dead code, or a file the bundle

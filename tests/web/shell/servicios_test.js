@@ -17,6 +17,21 @@ async function abrir(t) {
   return window;
 }
 
+// Records, through the shell's seam for how announcements run, the views of `vistas` each
+// reset and redraw reaches (by the calls its code makes, in order), with the announcement's data;
+// a reset or redraw that calls none of them runs as it would.
+function anotarVistas(w, vistas, llamadas) {
+  importar(w, 'shell/servicios.js')._ponerEjecutorAnuncios((f, datos) => {
+    const codigo = String(f);
+    const vistos = vistas
+      .map((v) => [v, codigo.search(new RegExp('(^|[^\\w$])' + v.replace(/\$/g, '\\$') + '\\d*\\('))])
+      .filter(([, en]) => en >= 0).sort((a, b) => a[1] - b[1]).map(([v]) => v);
+    if (!vistos.length) return f(...datos);
+    for (const v of vistos) llamadas.push([v].concat(datos).join(' '));
+    return undefined;
+  });
+}
+
 test('a redraw runs on the announcements it answers, with their data, and a failing one leaves the others', async (t) => {
   const w = await abrir(t);
   const { _alRedibujar, _redibujarAreas } = importar(w, 'shell/servicios.js');
@@ -38,11 +53,9 @@ test('a redraw runs on the announcements it answers, with their data, and a fail
 test("a change of taxpayer with work loaded reaches every area's redraws as many times as before, the books' filter consolidated", async (t) => {
   const w = await abrir(t);
   const llamadas = [];
-  for (const f of ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
+  anotarVistas(w, ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'actualizarMetricasLocal', 'renderDocs',
     '_actualizarBotonFallos', '_actualizarBotonVentas', '_actualizarBotonSucursales', 'renderEdit', '_sucRefrescarSelectores',
-    'limpiarVistasVentas', 'remarcarVentasPropias']) {
-    w[f] = () => { llamadas.push(f); };
-  }
+    'limpiarVistasVentas', 'remarcarVentasPropias'], llamadas);
   w.ponerSucFiltroLibro('Centro');
   w.ponerDocs([{ numDTE: 'c1' }]);
   w.seleccionarContribuyente('perfil_2');
@@ -59,10 +72,8 @@ test("a change of taxpayer with work loaded reaches every area's redraws as many
 test('what an area below changes under the views above reaches them through an announcement, each view as its direct call did', async (t) => {
   const w = await abrir(t);
   const llamadas = [];
-  for (const f of ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'genRet', 'genAnt', 'genA5', 'genLibro', 'renderEdit',
-    '_actualizarBotonIdentProv', '_actualizarBotonFallos', '_aplicarInvalidadosCorreo', '_archBotonEn']) {
-    w[f] = (...args) => { llamadas.push([f].concat(args).join(' ')); };
-  }
+  anotarVistas(w, ['renderCompras', 'renderVentas', 'actualizarSummVentas', 'genRet', 'genAnt', 'genA5', 'genLibro', 'renderEdit',
+    '_actualizarBotonIdentProv', '_actualizarBotonFallos', '_aplicarInvalidadosCorreo', '_archBotonEn'], llamadas);
   const casos = [
     [['compras-cambiadas'], ['renderCompras']],
     [['compras-filtradas'], ['renderCompras']],
