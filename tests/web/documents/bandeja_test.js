@@ -7,7 +7,7 @@ const { cargarPagina } = require('../pagina');
 const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
-let w, d, pedidos, alertas, motorDocs, respuestas, blobs;
+let w, d, pedidos, alertas, motorDocs, respuestas, blobs, revocadas;
 
 const responder = (status, cuerpo) => respuesta(status, cuerpo, w.Blob);
 
@@ -28,12 +28,12 @@ const reg = (extra) => ({
 });
 
 beforeEach(async () => {
-  pedidos = []; alertas = []; motorDocs = []; respuestas = {}; blobs = [];
+  pedidos = []; alertas = []; motorDocs = []; respuestas = {}; blobs = []; revocadas = [];
   ({ window: w, document: d } = await cargarPagina({ fetch: fetchFalso, antes(win) {
     // JSZip schedules its work with setImmediate where a page has no MessageChannel (jsdom).
     win.setImmediate = setImmediate;
     win.URL.createObjectURL = (b) => { blobs.push(b); return 'blob:prueba/' + blobs.length; };
-    win.URL.revokeObjectURL = (u) => { win._revocadas = (win._revocadas || []).concat(u); };
+    win.URL.revokeObjectURL = (u) => { revocadas.push(u); };
   } }));
   w.alert = (m) => alertas.push(String(m));
   w.confirm = () => true;
@@ -160,7 +160,7 @@ test('visor: cada PDF nuevo libera el anterior', async () => {
   poner([reg({ tienePDF: true, pdfData: pdf }), reg({ codigoGen: 'B', tienePDF: true, pdfData: pdf })]);
   await w.verPDFBandeja(0);
   await w.verPDFBandeja(1);
-  assert.deepEqual(w._revocadas, ['blob:prueba/1']);
+  assert.deepEqual(revocadas, ['blob:prueba/1']);
   assert.equal(d.getElementById('pdfFrame').getAttribute('src'), 'blob:prueba/2');
   assert.equal(d.getElementById('pdfModalTitle').textContent, 'PROVEEDOR DE PRUEBA S.A. DE C.V. | 2024-05-10 | ' + G.slice(0, 22));
 });
