@@ -25,7 +25,7 @@ const _ZIP_LEEME = [
   'idéntico al PDF que genera el programa.',
 ].map((l) => l + '\r\n').join('');
 
-function _zipLeeme() {
+export function _zipLeeme() {
   return _ZIP_LEEME;
 }
 
@@ -90,7 +90,7 @@ export function _textoFallosPeriodo(fallos) {
 // covers the whole taxpayer). Returns {capturados: [{carpeta, nombre, content, mime}],
 // cola: [{nombre, titulo, html, contenido}], fallos: as _archivosDelPeriodo}, once every
 // workbook has been written.
-async function _zipRecolectar(mes, anio) {
+export async function _zipRecolectar(mes, anio) {
   const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
   const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
   const cola = [];
