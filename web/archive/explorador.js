@@ -276,7 +276,7 @@ export function _archRenderPanel() {
 
 // The download name of a level: "Velarix" and the level's names, each run of other characters
 // than letters and digits made one "_", cut to 110 characters.
-function _archNombreZip(args) {
+export function _archNombreZip(args) {
   const partes = ['Velarix'];
   for (const k of _EXP_CLAVES) {
     if (args && args[k] !== undefined && args[k] !== null && String(args[k]) !== '') partes.push(String(args[k]).replace(/[^A-Za-z0-9]+/g, '_'));
@@ -301,7 +301,7 @@ export async function _archBajar(args) {
 }
 
 // The month number a month folder name begins with ("07 Julio" gives 7), else null.
-function _archNumeroMes(nombre) {
+export function _archNumeroMes(nombre) {
   const m = /^\d+/.exec(String(nombre || '').substring(0, 2));
   return m ? parseInt(m[0], 10) : null;
 }

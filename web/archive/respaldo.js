@@ -180,7 +180,7 @@ async function _respCuentasProtegidas(texto) {
 }
 
 // What a restore writes into local storage.
-async function _respConfigRestaurada(conf) {
+export async function _respConfigRestaurada(conf) {
   const r = _respFiltrar(conf);
   if (Object.prototype.hasOwnProperty.call(r, 'dte_cuentas')) {
     const cuentas = await _respCuentasProtegidas(r.dte_cuentas);
@@ -247,13 +247,13 @@ export async function _respRestaurar(input) {
 // tab and shown by the reloaded page.
 const _RESP_NOTA = 'velarix_restauracion';
 
-function _respAnotarRestauracion(resumen, completa) {
+export function _respAnotarRestauracion(resumen, completa) {
   try {
     sessionStorage.setItem(_RESP_NOTA, JSON.stringify({ resumen, completa }));
   } catch (e) { console.error(e); /* no note: the alert was shown */ }
 }
 
-function _respAvisoTrasRecarga() {
+export function _respAvisoTrasRecarga() {
   let nota = null;
   try {
     nota = JSON.parse(sessionStorage.getItem(_RESP_NOTA));
@@ -266,9 +266,13 @@ function _respAvisoTrasRecarga() {
 
 _alCargar(_respAvisoTrasRecarga);
 
-function _respRecargar() {
+function _respRecargarPagina() {
   location.reload();
 }
+
+let _respRecargar = _respRecargarPagina;
+// Where a test hands in its stand-in for the reload after a restore (null restores the reload).
+export function _ponerRecargar(f) { _respRecargar = f || _respRecargarPagina; }
 
 // The copies kept on this computer, shown in the explorer's list: name, size and date, with
 // a button that shows their folder.

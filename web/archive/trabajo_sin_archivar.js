@@ -65,7 +65,7 @@ function _trabClaveActual() {
 // The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
 // files exists nowhere else once the page is gone, so each record keeps its PDF while they fit;
 // past that only the records go, and the save stays within what the engine takes.
-const _TRAB_PDF_MAX = 40 * 1024 * 1024;
+export const _TRAB_PDF_MAX = 40 * 1024 * 1024;
 
 // A record as it is kept: the engine index of the current download stays out (a later engine
 // holds another download), and the PDF bytes when `conPdf` is false.

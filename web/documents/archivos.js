@@ -238,9 +238,13 @@ export function validarMHUrl() {
   if (_lastValUrl) window.open(_lastValUrl, '_blank');
 }
 
+let _validarMHDocCon = validarMHDoc;
+// Where a test hands in its stand-in for the check of the inbox record a row gives (null restores it).
+export function _ponerValidarMHDoc(f) { _validarMHDocCon = f || validarMHDoc; }
+
 export function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
-  if (d) validarMHDoc(d);
+  if (d) _validarMHDocCon(d);
 }
 
 export function _carpetaSegura(s) {

@@ -25,7 +25,7 @@ function _dteTiene(o, k) { return _dteObj(o) && Object.prototype.hasOwnProperty.
 // The text with two slips of issuing systems mended, outside strings: a member whose value is
 // missing ("clave": , or "clave": }) gets null, and a comma just before a closing brace or
 // bracket goes. Null when the text has neither.
-function _jsonReparado(t) {
+export function _jsonReparado(t) {
   let out = '';
   let cambio = false, enTexto = false, escape = false, desde = 0;
   for (let i = 0; i < t.length; i++) {

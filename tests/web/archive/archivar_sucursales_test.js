@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const entorno = require('./archivo_entorno');
+const { importar } = require('../pagina');
 
 // Archiving asks before it writes; these tests say yes unless they watch the question.
 async function pagina(rutas) {
@@ -25,8 +26,13 @@ function ponerMes(w, sucursales) {
   [compra(1, 'Centro', 'PROVEEDOR DEL CENTRO'), compra(2, 'Norte', 'PROVEEDOR DEL NORTE'), compra(3, '', 'PROVEEDOR SIN SUCURSAL')]
     .forEach((d) => w.docs.push(d));
   w.ventasDocs.length = 0;
-  w.eval('_perfiles').p1 = { nombre: 'Comercial Prueba, S.A.', nit: '06140101011011', nrc: '1', sucursales };
-  w.eval('_perfilActivoKey = "p1"');
+  w._perfiles.p1 = { nombre: 'Comercial Prueba, S.A.', nit: '06140101011011', nrc: '1', sucursales };
+  w.ponerPerfilActivoKey('p1');
+}
+
+// The excluded-subjects annex's exporter, as the panel table names it, fails outright.
+function fallaAnexo5(w) {
+  importar(w, 'shell/servicios.js')._registrarFunciones({ dlA5CSV: () => { throw new Error('disco lleno'); } });
 }
 
 const guardarOk = (guardados) => (c) => {
@@ -41,7 +47,7 @@ test('archivar con sucursales: una copia de los libros por sucursal, cada una co
   const pag = await pagina({
     '/api/archivo': guardarOk(guardados),
     '/api/libro-pdf': (c) => {
-      const filtro = pag.window.eval('_sucFiltroLibro');
+      const filtro = pag.window._sucFiltroLibro;
       impresos.push({ nombre: c.nombre, filtro, html: c.html });
       return { ok: true, pdf: Buffer.from('%PDF ' + c.nombre + ' ' + filtro).toString('base64') };
     },
@@ -49,7 +55,7 @@ test('archivar con sucursales: una copia de los libros por sucursal, cada una co
   });
   const w = pag.window;
   ponerMes(w, [{ nombre: 'Centro', codigo: 'M001' }, { nombre: 'Norte', codigo: 'M002' }]);
-  w.eval('_sucFiltroLibro = "Norte"');
+  w.ponerSucFiltroLibro('Norte');
   const preguntas = [];
   w.confirm = (t) => { preguntas.push(t); return true; };
   await w.archivarPeriodo('07', '2025');
@@ -77,7 +83,7 @@ test('archivar con sucursales: una copia de los libros por sucursal, cada una co
   assert.notEqual(xlsx('Libros/Centro'), xlsx('Libros'));
   assert.notEqual(xlsx('Libros/Centro'), xlsx('Libros/Norte'));
   // The filter the user had is back.
-  assert.equal(w.eval('_sucFiltroLibro'), 'Norte');
+  assert.equal(w._sucFiltroLibro, 'Norte');
   const ok = pag.avisos.find(([m]) => m.startsWith('✓ Archivado: '));
   const libroCount = items.filter((i) => i.carpeta.startsWith('Libros')).length;
   assert.ok(ok && ok[0].startsWith('✓ Archivado: ' + libroCount + ' libros, '), JSON.stringify(pag.avisos));
@@ -127,8 +133,8 @@ test('un libro o anexo que no se pudo hacer: el mes se archiva con lo demás y e
   ponerMes(w, [{ nombre: 'Centro', codigo: 'M001' }]);
   // The purchases book's workbook cannot be written (consolidated and for the branch alike), and
   // the excluded-subjects annex fails outright.
-  w._xEscribirLibro = async () => { throw new Error('sin memoria'); };
-  w.dlA5CSV = () => { throw new Error('disco lleno'); };
+  w.XLSX.write = () => { throw new Error('sin memoria'); };
+  fallaAnexo5(w);
   await w.archivarPeriodo('07', '2025');
 
   assert.equal(guardados.length, 1);
@@ -158,7 +164,7 @@ test('un anexo que falla y sin navegador para los PDF: un solo aviso dice qué q
   });
   const w = pag.window;
   ponerMes(w, []);
-  w.dlA5CSV = () => { throw new Error('disco lleno'); };
+  fallaAnexo5(w);
   await w.archivarPeriodo('07', '2025');
   assert.equal(guardados.length, 1);
   const textos = pag.avisos.map(([m]) => m);
@@ -185,15 +191,22 @@ test('el motor ya no responde: la explicación una vez cada 15 s; con el motor v
     '/api/ping': () => { if (!vivo) throw new TypeError('Failed to fetch'); return { ok: true }; },
   });
   const w = pag.window;
+  // The page's 15-second timers, kept to be run when the test lets that time pass.
+  const quinceSegundos = [];
+  const programar = w.setTimeout;
+  w.setTimeout = (f, ms, ...resto) => {
+    if (ms === 15000) { quinceSegundos.push(f); return 0; }
+    return programar(f, ms, ...resto);
+  };
   ponerMes(w, []);
-  w.eval('_sucFiltroLibro = "Norte"');
+  w.ponerSucFiltroLibro('Norte');
   await w.archivarPeriodo('07', '2025');
   await w.archivarPeriodo('07', '2025');
   const explicaciones = pag.avisos.filter(([m]) => m.startsWith('⚠ Velarix perdió la conexión con su propio programa.'));
   assert.equal(explicaciones.length, 1, JSON.stringify(pag.avisos));
   assert.match(explicaciones[0][0], /CÓMO SOLUCIONARLO:\n {2}1\. Cierre esta pestaña del navegador\.\n {2}2\. Abra Velarix desde el acceso directo del Escritorio\.\n {2}3\. Trabaje en la pestaña NUEVA que se abre sola\.\n\nSu información archivada está intacta\.$/);
   assert.ok(!pag.avisos.some(([m]) => m.startsWith('✓ Archivado')));
-  assert.equal(w.eval('_sucFiltroLibro'), 'Norte');
+  assert.equal(w._sucFiltroLibro, 'Norte');
   // An engine that answers its ping: the failure's own message, and no explanation.
   vivo = true;
   pag.avisos.length = 0;
@@ -203,7 +216,7 @@ test('el motor ya no responde: la explicación una vez cada 15 s; con el motor v
   // over: the explanation again, and nothing is sent.
   vivo = false;
   existeFalla = true;
-  w.eval('_srvAvisado = false');
+  quinceSegundos.splice(0).forEach((f) => f());
   pag.avisos.length = 0;
   pag.pedidos.length = 0;
   await w.archivarPeriodo('07', '2025');

@@ -33,7 +33,7 @@ async function pagina(rutas) {
   importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => { pag.avisos.push([String(m), t || '']); });
   w.alert = (m) => { pag.avisos.push([String(m), 'alert']); };
   // The page's start-up look at the mail download is not the archive's.
-  await w.eval('_retomada');
+  await w._retomada;
   pedidos.length = 0;
   pag.pedidos = pedidos;
   return pag;

@@ -5,6 +5,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { respuesta, pagina } = require('./archivo_entorno');
+const { importar } = require('../pagina');
+
+const explorador = (w) => importar(w, 'archive/explorador.js');
+const respaldo = (w) => importar(w, 'archive/respaldo.js');
 
 const plano = (x) => JSON.parse(JSON.stringify(x));
 const b64 = (t) => Buffer.from(t).toString('base64');
@@ -53,8 +57,8 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   });
   const w = pag.window;
   ponerListas(w, julio());
-  w.eval('_perfiles').p1 = { nombre: 'Comercial Ñandú, S.A.', sucursales: [] };
-  w.eval('_perfilActivoKey = "p1"');
+  w._perfiles.p1 = { nombre: 'Comercial Ñandú, S.A.', sucursales: [] };
+  w.ponerPerfilActivoKey('p1');
   w.document.getElementById('lMes').value = '06';
   const preguntas = [];
   w.confirm = (t) => { preguntas.push(t); return true; };
@@ -141,8 +145,8 @@ test('cada documento va con su JSON y su PDF bajo cada registro que lo cuenta', 
       { codigoGen: 'SINPDF', tipoDte: '01', fecha: '2025-07-11', tieneJSON: true, tienePDF: false, jsonData: { v: 2 } },
     ],
   });
-  w.eval('_perfiles').p1 = { nombre: 'X', sucursales: [] };
-  w.eval('_perfilActivoKey = "p1"');
+  w._perfiles.p1 = { nombre: 'X', sucursales: [] };
+  w.ponerPerfilActivoKey('p1');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
   const porNombre = Object.fromEntries(guardado.archivos.filter((i) => i.carpeta.startsWith('Documentos Soporte/'))
@@ -183,8 +187,8 @@ test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con 
   assert.deepEqual(plano(w.docs), [{ codigoGen: 'Y' }]);
   w.confirm = () => true;
   await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
-  w.eval('_perfiles').p = { nombre: 'X' };
-  w.eval('_perfilActivoKey = "p"');
+  w._perfiles.p = { nombre: 'X' };
+  w.ponerPerfilActivoKey('p');
   await w.archivarPeriodo('07', '2025');
   assert.deepEqual(plano(pedidosZip), [{ contribuyente: 'X', anio: '2025', mes: '07 Julio', sub: 'Documentos Soporte', sub2: 'Compras', nombre: 'K1.pdf' }]);
   const pdf = guardado.archivos.find((i) => i.nombre === 'K1.pdf');
@@ -204,8 +208,8 @@ test('un guardado a medias o rechazado se informa como error con los nombres, nu
     const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'existe' ? { ok: true, existe: false } : resp), '/api/respaldo': () => ({ ok: true }) });
     const w = pag.window;
     ponerListas(w, julio());
-    w.eval('_perfiles').p = { nombre: 'X' };
-    w.eval('_perfilActivoKey = "p"');
+    w._perfiles.p = { nombre: 'X' };
+    w.ponerPerfilActivoKey('p');
     w.confirm = () => true;
     await w.archivarPeriodo('07', '2025');
     assert.ok(pag.avisos.some(([m]) => esperado.test(m)), JSON.stringify(pag.avisos));
@@ -221,8 +225,8 @@ test('más archivos que el tope del archivo: se avisa con la cuenta, y el estado
   const docs = [];
   for (let i = 0; i < 1300; i++) docs.push({ codigoGen: 'G' + i, tipoDte: '03', fecha: '2025-07-01', tieneJSON: true, jsonData: { i } });
   ponerListas(w, { docs, ventas: [] });
-  w.eval('_perfiles').p = { nombre: 'X' };
-  w.eval('_perfilActivoKey = "p"');
+  w._perfiles.p = { nombre: 'X' };
+  w.ponerPerfilActivoKey('p');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
   const n = guardado.archivos.length;
@@ -243,13 +247,13 @@ test('tamaños, nombres de descarga y número de mes del explorador', async () =
   const { window: w } = await pagina({});
   for (const [b, t] of [[0, '0 B'], [1023, '1023 B'], [1024, '1 KB'], [1536, '2 KB'], [1048575, '1024 KB'],
     [1048576, '1.0 MB'], [1310720, '1.3 MB'], [2147483648, '2048.0 MB']]) assert.equal(w._archTam(b), t, String(b));
-  assert.equal(w._archNombreZip({}), 'Velarix.zip');
-  assert.equal(w._archNombreZip({ contribuyente: 'Comercial El Sol, S.A. de C.V.', anio: '2025', mes: '07 Julio' }),
+  assert.equal(explorador(w)._archNombreZip({}), 'Velarix.zip');
+  assert.equal(explorador(w)._archNombreZip({ contribuyente: 'Comercial El Sol, S.A. de C.V.', anio: '2025', mes: '07 Julio' }),
     'Velarix_Comercial_El_Sol_S_A_de_C_V__2025_07_Julio.zip');
-  assert.equal(w._archNombreZip({ contribuyente: 'Ñandú & Cía.' }), 'Velarix__and_C_a_.zip');
-  assert.equal(w._archNombreZip({ contribuyente: 'x'.repeat(200) }).length, 114);
-  assert.equal(w._archNumeroMes('07 Julio'), 7);
-  assert.equal(w._archNumeroMes('Julio'), null);
+  assert.equal(explorador(w)._archNombreZip({ contribuyente: 'Ñandú & Cía.' }), 'Velarix__and_C_a_.zip');
+  assert.equal(explorador(w)._archNombreZip({ contribuyente: 'x'.repeat(200) }).length, 114);
+  assert.equal(explorador(w)._archNumeroMes('07 Julio'), 7);
+  assert.equal(explorador(w)._archNumeroMes('Julio'), null);
 });
 
 test('el explorador pone los nombres del archivo como texto y sus acciones con el nombre ligado', async () => {
@@ -295,7 +299,7 @@ test('la restauración escribe solo las claves propias con texto y deja cada sec
       { email: 'c@x', passObs: 'no es base64!' },
     ]),
   };
-  const r = plano(await w._respConfigRestaurada(conf));
+  const r = plano(await respaldo(w)._respConfigRestaurada(conf));
   assert.deepEqual(Object.keys(r).sort(), ['dte_access_hash', 'dte_cuentas', 'dte_folio_a_compras', 'dte_logo', 'dte_perfil_activo', 'dte_perfiles']);
   assert.deepEqual(protegidos, ['clave uno', 'falla']);
   assert.deepEqual(JSON.parse(r.dte_cuentas), [
@@ -304,7 +308,7 @@ test('la restauración escribe solo las claves propias con texto y deja cada sec
     { email: 'c@x' },
   ]);
   assert.ok(!r.dte_cuentas.includes('clave uno'));
-  assert.equal((await w._respConfigRestaurada({ dte_cuentas: '{"no":"lista"}' })).dte_cuentas, undefined);
+  assert.equal((await respaldo(w)._respConfigRestaurada({ dte_cuentas: '{"no":"lista"}' })).dte_cuentas, undefined);
 
   // The backup's configuration carries every key, the accounts with their protected secrets
   // alone (they open only on this computer): never a plain one.
@@ -323,7 +327,7 @@ test('la restauración conserva el secreto que esta computadora ya tiene para la
     { email: 'm@x', provider: 'm365', refrObs: 'prot1:token-aqui' },
     { email: 'b@x', passObs: 'prot1:de-b' },
   ]));
-  const r = plano(await w._respConfigRestaurada({ dte_cuentas: JSON.stringify([
+  const r = plano(await respaldo(w)._respConfigRestaurada({ dte_cuentas: JSON.stringify([
     { email: 'a@x', provider: 'imap', alias: 'A' },
     { email: 'm@x', provider: 'm365', refrObs: 'prot1:viejo' },
     // The same address of another kind is another account.
@@ -341,9 +345,9 @@ test('la restauración conserva el secreto que esta computadora ya tiene para la
 test('tras la recarga de una restauración la página dice que se restauró, una sola vez', async () => {
   const pag = await pagina();
   const w = pag.window;
-  w._respAnotarRestauracion('Archivos repuestos: 3\nDatos de configuración: 5');
-  w._respAvisoTrasRecarga();
-  w._respAvisoTrasRecarga();
+  respaldo(w)._respAnotarRestauracion('Archivos repuestos: 3\nDatos de configuración: 5');
+  respaldo(w)._respAvisoTrasRecarga();
+  respaldo(w)._respAvisoTrasRecarga();
   const dichos = pag.avisos.filter(([m]) => m.includes('restaurada'));
   assert.equal(dichos.length, 1);
   assert.match(dichos[0][0], /^✓ Copia de seguridad restaurada\.\n\nArchivos repuestos: 3\nDatos de configuración: 5/);
@@ -356,7 +360,7 @@ test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes
   });
   const w = pag.window;
   let recargas = 0;
-  w._respRecargar = () => { recargas++; };
+  respaldo(w)._ponerRecargar(() => { recargas++; });
   w.localStorage.setItem('dte_logo', 'queda');
   w.confirm = () => true;
   const archivo = new w.File([Buffer.from('PK\x03')], 'copia.zip', { type: 'application/zip' });
@@ -386,7 +390,7 @@ test('restaurar a medias se dice: lo no repuesto con su motivo, y un disco lleno
   });
   const w = pag.window;
   let recargas = 0;
-  w._respRecargar = () => { recargas++; };
+  respaldo(w)._ponerRecargar(() => { recargas++; });
   w.confirm = () => true;
   await w._respRestaurar({ files: [new w.File([Buffer.from('PK\x03')], 'copia.zip')], value: 'x' });
   assert.equal(recargas, 1);
@@ -414,7 +418,8 @@ test('una copia que no quedó en disco se dice, y la restauración cortada se no
       { ok: true, carpeta: '/d', respaldos: [], restauracionInterrumpida: { inicio: '2026-12-16 10:00' } },
   });
   const w = pag.window;
-  w.dlBRaw = () => {};
+  // The downloaded copy is kept by the page instead of handed to the browser.
+  w.ponerZipCap([]);
   w._respAuto();
   await new Promise((r) => setTimeout(r, 20));
   assert.deepEqual(pag.avisos.pop(), [
@@ -424,7 +429,7 @@ test('una copia que no quedó en disco se dice, y la restauración cortada se no
     'Copia descargada con 3 archivos, pero no quedó guardada en su computadora. No se pudo guardar la copia de seguridad en /d.', 'err']);
   w.abrirExplorador();
   await new Promise((r) => setTimeout(r, 20));
-  await w._respListar();
+  await respaldo(w)._respListar();
   const aviso = w.document.querySelector('#expLista .exp-aviso');
   assert.ok(aviso && aviso.textContent.startsWith('⚠ La restauración de una copia empezada el 2026-12-16 10:00 no terminó'),
     aviso && aviso.textContent);
@@ -450,8 +455,8 @@ test('reabrir un mes rehace los libros en pantalla para ese mes y ninguna oferta
   const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'sesion' ? { ok: true, sesion: plano(MARZO) } : { ok: true, existe: false }) });
   const w = pag.window;
   const d = w.document;
-  w.eval('_perfiles').p = { nombre: 'X', nit: '0614-010190-101-1' };
-  w.eval('_perfilActivoKey = "p"');
+  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.ponerPerfilActivoKey('p');
   ponerListas(w, plano(ABRIL));
   for (const [m, a] of [['lMes', 'lAnio'], ['vcsfMes', 'vcsfAnio']]) {
     d.getElementById(m).value = '04';
@@ -486,8 +491,8 @@ test('archivar sobre un mes archivado con documentos que no están en pantalla d
       '/api/respaldo': () => ({ ok: true }),
     });
     const w = pag.window;
-    w.eval('_perfiles').p = { nombre: 'X', nit: '0614-010190-101-1' };
-    w.eval('_perfilActivoKey = "p"');
+    w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+    w.ponerPerfilActivoKey('p');
     // The page holds March's records and the April purchase only.
     ponerListas(w, { docs: plano(MARZO.docs.concat(ABRIL.docs)), ventas: plano(MARZO.ventas) });
     const preguntas = [];
@@ -520,13 +525,13 @@ test('el explorador nombra el NIT de cada carpeta y reabrir activa el perfil de 
   await hasta(() => d.querySelectorAll('#expLista .exp-fila').length === 3, 'el listado');
   assert.deepEqual([...d.querySelectorAll('#expLista .exp-fila')].map((f) => (f.querySelector('.exp-nit') || {}).textContent || ''),
     ['NIT 06140101901011', 'NIT 06140202902022', '']);
-  Object.assign(w.eval('_perfiles'), { a: { nombre: 'EMPRESA S.A', nit: '0614-010190-101-1' }, b: { nombre: 'EMPRESA S.A', nit: '0614-020290-202-2' } });
-  w.eval('_perfilActivoKey = "a"');
+  Object.assign(w._perfiles, { a: { nombre: 'EMPRESA S.A', nit: '0614-010190-101-1' }, b: { nombre: 'EMPRESA S.A', nit: '0614-020290-202-2' } });
+  w.ponerPerfilActivoKey('a');
   const preguntas = [];
   w.confirm = (t) => { preguntas.push(t); return true; };
   await w._expAbrirPeriodo({ contribuyente: 'EMPRESA S.A 06140202902022', anio: '2025', mes: '03 Marzo' });
   assert.match(preguntas[0], /Contribuyente: EMPRESA S\.A \(NIT 06140202902022\)\n/);
-  assert.equal(w.eval('_perfilActivoKey'), 'b');
+  assert.equal(w._perfilActivoKey, 'b');
   assert.equal(w.docs[0]._archRef.carpeta, 'EMPRESA S.A 06140202902022');
 });
 
@@ -544,8 +549,8 @@ test('la oferta bajo el libro archiva el mes con que se generó, aunque el selec
   const boton = cajas[0].querySelector('button');
   assert.equal(boton.textContent, 'Archivar Julio 2025');
   w.document.getElementById('lMes').value = '06';
-  w.eval('_perfiles').p = { nombre: 'X' };
-  w.eval('_perfilActivoKey = "p"');
+  w._perfiles.p = { nombre: 'X' };
+  w.ponerPerfilActivoKey('p');
   w.confirm = () => false;
   boton.click();
   await new Promise((r) => setTimeout(r, 20));
@@ -562,7 +567,7 @@ test('las copias guardadas en esta computadora se listan como texto', async () =
   w.abrirExplorador();
   await new Promise((r) => setTimeout(r, 20));
   assert.ok(w.document.getElementById('expLista').textContent.includes('Todavía no ha archivado ningún período.'));
-  await w._respListar();
+  await respaldo(w)._respListar();
   const filas = Array.from(w.document.querySelectorAll('#expLista .exp-fila'), (f) => f.textContent);
   assert.deepEqual(filas, ['Velarix_Respaldo_2026-12-15.zip2 KB2026-12-15 10:00', '<i>x</i>.zip5 B']);
 });

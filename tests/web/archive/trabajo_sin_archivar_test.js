@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pagina } = require('./archivo_entorno');
+const { importar } = require('../pagina');
 
 const espera = (ms) => new Promise((r) => setTimeout(r, ms));
 // The quiet time after a change, with room to spare.
@@ -15,8 +16,8 @@ const PDF = 'data:application/pdf;base64,JVBERi0xLjQK';
 const ACME = { acme: { nombre: 'ACME', nit: '0614-010190-101-3' } };
 
 function conPerfil(w) {
-  w._perfiles = ACME;
-  w._perfilActivoKey = 'acme';
+  w.ponerPerfiles(ACME);
+  w.ponerPerfilActivoKey('acme');
 }
 
 const cambio = (w) => w.document.dispatchEvent(new w.Event('change'));
@@ -31,7 +32,7 @@ test('cada cambio se guarda bajo el NIT y el período; otro período o los regis
   await espera(TRAS_CAMBIO);
   assert.deepEqual(trabajoPedidos(pag), [], 'se guardó detrás del candado');
 
-  w._redibujarAreas('dentro');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   cambio(w);
   await espera(TRAS_CAMBIO);
   w.ventasDocs.push({ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true });
@@ -88,7 +89,7 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
   });
   const w = pag.window;
   conPerfil(w);
-  w._redibujarAreas('dentro');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   await espera(100);
   const botones = () => Array.from(w.document.querySelectorAll('#trabajoOfertas button')).map((b) => b.textContent);
   assert.deepEqual(botones(), ['Recuperar el trabajo sin archivar de ACME — Julio 2025', 'Descartar',
@@ -143,8 +144,8 @@ test('los PDF van con sus registros mientras caben; pasado el tope solo van los 
   } });
   const w = pag.window;
   conPerfil(w);
-  w._redibujarAreas('dentro');
-  const tope = w.eval('_TRAB_PDF_MAX');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  const tope = importar(w, 'archive/trabajo_sin_archivar.js')._TRAB_PDF_MAX;
   w.docs.push({ codigoGen: 'GRANDE', fecha: '2025-07-03', pdfData: 'x'.repeat(tope - 10) });
   w.docs.push({ codigoGen: 'NO CABE', fecha: '2025-07-04', pdfData: 'y'.repeat(20) });
   w.docs.push({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });

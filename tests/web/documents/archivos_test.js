@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { abrirBandeja, reg, pdfData, G } = require('./bandeja_entorno');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 test('nombres de archivo de las descargas de una fila', async () => {
   const e = await abrirBandeja();
@@ -74,7 +74,7 @@ test('posición en el motor: la guardada primero, luego las claves en su orden',
   assert.equal(w._serverIdx(null), -1);
   assert.equal(w._serverIdx({ codigoGen: 'X' }), -1, 'sin mapa todavía');
   assert.equal(w._serverIdx({ codigoGen: 'X', _idxServidor: 0 }), 0);
-  w._serverDocsIndex = { G1: 1, N2: 2, C3: 3, 'p.pdf': 4, 'j.json': 5 };
+  w.ponerServerDocsIndex({ G1: 1, N2: 2, C3: 3, 'p.pdf': 4, 'j.json': 5 });
   for (const [d, p] of [
     [{ codigoGen: 'G1', numDTE: 'N2' }, 1],
     [{ codigoGen: 'otro', numDTE: 'N2', numControl: 'C3' }, 2],
@@ -92,7 +92,7 @@ test('un PDF suelto completado en Hacienda sigue hallando su archivo en el motor
   const suelto = { codigoGen: '', numDTE: 'escaneo', tieneJSON: false, tienePDF: true, pdfFile: 'escaneo.pdf', emailMsgId: '<m1@x>', jsonFile: null };
   e.motor = [reg({ codigoGen: 'OTRO' }), reg(suelto)];
   e.poner([reg({ ...suelto, _idxServidor: 1 })]);
-  const d = e.w.eval('bandejaCorreo')[0];
+  const d = e.w.bandejaCorreo[0];
   // What the completion writes into the page's record; the engine's record keeps no code.
   Object.assign(d, { codigoGen: 'BBBBBBBB-0000-4000-8000-000000000001', numDTE: 'BBBBBBBB-0000-4000-8000-000000000001', origenMH: true });
   await e.w.verPDFBandeja(0);
@@ -139,12 +139,12 @@ test('visor: el título entra como texto; sin PDF no se abre', async () => {
 test('Validar MH de una fila entrega su registro', async () => {
   const e = await abrirBandeja();
   const vistos = [];
-  e.w.validarMHDoc = (d) => vistos.push(d);
+  importar(e.w, 'documents/archivos.js')._ponerValidarMHDoc((d) => vistos.push(d));
   e.poner([reg({ codigoGen: 'V0' }), reg({ codigoGen: 'V1' })]);
   e.d.querySelectorAll('#tbDocs tr')[1].querySelector('button[title="Validar MH"]').click();
   e.w.validarMHBandeja(5);
   assert.deepEqual(vistos.map((d) => d.codigoGen), ['V1']);
-  assert.equal(vistos[0], e.w.eval('bandejaCorreo')[1]);
+  assert.equal(vistos[0], e.w.bandejaCorreo[1]);
 });
 
 // Compression method of each file entry, read from the ZIP's local headers.

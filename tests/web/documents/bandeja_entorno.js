@@ -58,11 +58,11 @@ async function abrirBandeja() {
   w.alert = (m) => e.avisos.push(String(m));
   w.confirm = () => true;
   // The page's start-up look at the engine's download is not what these tests watch.
-  await w.eval('_retomada');
+  await w._retomada;
   e.pedidos.length = 0;
   e.w = w;
   e.d = d;
-  e.poner = (lista) => { w.eval('bandejaCorreo').splice(0, Infinity, ...lista); w.renderDocs(); };
+  e.poner = (lista) => { w.bandejaCorreo.splice(0, Infinity, ...lista); w.renderDocs(); };
   e.bytes = (blob) => new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(Buffer.from(f.result)); f.readAsArrayBuffer(blob); });
   e.texto = (blob) => new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(f.result); f.readAsText(blob); });
   // The last ZIP saved: entry path -> text.

@@ -7,14 +7,16 @@ const { cargarPagina } = require('../pagina');
 const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
-let w, d, pedidos, alertas, motorDocs, respuestas, blobs;
+let w, d, pedidos, alertas, motorDocs, respuestas, blobs, revocadas;
 
 const responder = (status, cuerpo) => respuesta(status, cuerpo, w.Blob);
 
 async function fetchFalso(url, op) {
   pedidos.push((op && op.method ? op.method + ' ' : '') + url);
   if (url.startsWith('/api/docs')) return responder(200, { docs: motorDocs, total: motorDocs.length, json_count: 2, pdf_count: 1, ret_count: 0 });
-  if (respuestas[url]) return responder(...respuestas[url]);
+  // An answer is [status, body], or a function of the request's body that gives one.
+  const r = respuestas[url];
+  if (r) return responder(...(typeof r === 'function' ? r(JSON.parse(op.body)) : r));
   return responder(404, { error: 'no' });
 }
 
@@ -26,12 +28,12 @@ const reg = (extra) => ({
 });
 
 beforeEach(async () => {
-  pedidos = []; alertas = []; motorDocs = []; respuestas = {}; blobs = [];
+  pedidos = []; alertas = []; motorDocs = []; respuestas = {}; blobs = []; revocadas = [];
   ({ window: w, document: d } = await cargarPagina({ fetch: fetchFalso, antes(win) {
     // JSZip schedules its work with setImmediate where a page has no MessageChannel (jsdom).
     win.setImmediate = setImmediate;
     win.URL.createObjectURL = (b) => { blobs.push(b); return 'blob:prueba/' + blobs.length; };
-    win.URL.revokeObjectURL = (u) => { win._revocadas = (win._revocadas || []).concat(u); };
+    win.URL.revokeObjectURL = (u) => { revocadas.push(u); };
   } }));
   w.alert = (m) => alertas.push(String(m));
   w.confirm = () => true;
@@ -40,7 +42,7 @@ afterEach(() => w.close());
 
 const filas = () => [...d.querySelectorAll('#tbDocs tr')];
 const celdas = (tr) => [...tr.children].map((c) => c.textContent.trim());
-const poner = (lista) => { w.eval('bandejaCorreo').splice(0, Infinity, ...lista); w.renderDocs(); };
+const poner = (lista) => { w.bandejaCorreo.splice(0, Infinity, ...lista); w.renderDocs(); };
 const filtrar = (id, valor) => { d.getElementById(id).value = valor; w.buscarDocs(); return filas().filter((tr) => !tr.querySelector('td[colspan]')).length; };
 const espera = () => new Promise((r) => setTimeout(r, 20));
 
@@ -114,11 +116,11 @@ test('filtros', () => {
 
 test('se llena desde el motor con sus posiciones; eliminar y vaciar', async () => {
   motorDocs = [reg({ codigoGen: 'M0', numDTE: 'M0', jsonData: undefined }), reg({ codigoGen: 'M1', numDTE: 'M1', tienePDF: true })];
-  w.eval('docs').push({ numDTE: 'viejo', _idxServidor: 7 });
+  w.docs.push({ numDTE: 'viejo', _idxServidor: 7 });
   assert.equal(await w._cargarBandejaServidor(), 2);
-  const bandeja = w.eval('bandejaCorreo');
+  const bandeja = w.bandejaCorreo;
   assert.deepEqual(Array.from(bandeja, (x) => x._idxServidor), [0, 1]);
-  assert.equal(w.eval('docs')[0]._idxServidor, undefined, 'una lista nueva borra las posiciones viejas');
+  assert.equal(w.docs[0]._idxServidor, undefined, 'una lista nueva borra las posiciones viejas');
   assert.equal(d.getElementById('mTotal').textContent, '2');
   assert.equal(d.getElementById('mJson').textContent, '2');
   assert.equal(d.getElementById('mRet').textContent, '0');
@@ -128,11 +130,11 @@ test('se llena desde el motor con sus posiciones; eliminar y vaciar', async () =
   filas()[0].querySelector('button[title="JSON"]').click();
   await espera();
   assert.ok(pedidos.includes('/api/json/1'), 'la fila que queda pide su propio archivo');
-  w.eval('docs').push({ numDTE: 'M1', _idxServidor: 1 });
+  w.docs.push({ numDTE: 'M1', _idxServidor: 1 });
   w.limpiarDocs();
-  assert.equal(w.eval('bandejaCorreo').length, 0);
+  assert.equal(w.bandejaCorreo.length, 0);
   assert.ok(pedidos.includes('POST /api/limpiar'));
-  assert.equal(w.eval('docs')[1]._idxServidor, undefined);
+  assert.equal(w.docs[1]._idxServidor, undefined);
   w.limpiarDocs();
   assert.deepEqual(alertas.slice(-1), ['La bandeja ya está vacía.']);
 });
@@ -158,7 +160,7 @@ test('visor: cada PDF nuevo libera el anterior', async () => {
   poner([reg({ tienePDF: true, pdfData: pdf }), reg({ codigoGen: 'B', tienePDF: true, pdfData: pdf })]);
   await w.verPDFBandeja(0);
   await w.verPDFBandeja(1);
-  assert.deepEqual(w._revocadas, ['blob:prueba/1']);
+  assert.deepEqual(revocadas, ['blob:prueba/1']);
   assert.equal(d.getElementById('pdfFrame').getAttribute('src'), 'blob:prueba/2');
   assert.equal(d.getElementById('pdfModalTitle').textContent, 'PROVEEDOR DE PRUEBA S.A. DE C.V. | 2024-05-10 | ' + G.slice(0, 22));
 });
@@ -224,7 +226,7 @@ test('ZIP de PDF por tipo, guardado sin compresión', async () => {
 });
 
 test('compras: JSON y PDF de un documento desde el registro, el motor o el archivo', async () => {
-  const compras = w.eval('docs');
+  const compras = w.docs;
   compras.push(reg({ jsonData: { a: 1 }, jsonFile: 'c:\\x?.JSON' }), reg({ tieneJSON: false, jsonData: null }),
     reg({ codigoGen: 'SIN-SESION' }), reg({ codigoGen: 'ARCH', _archRef: { contribuyente: 'X', anio: 2024, mes: 5 }, tienePDF: true }),
     reg({ codigoGen: 'M0', tienePDF: true }));
@@ -235,13 +237,14 @@ test('compras: JSON y PDF de un documento desde el registro, el motor o el archi
   await w.dlJSON(2);
   assert.match(alertas[0], /^Este documento no tiene archivo JSON\.\n\nLlegó como PDF/);
   assert.equal(alertas[1], 'JSON no disponible: el documento ya no está en la sesión de descarga del correo.\nVuelva a descargar los correos si necesita el archivo.');
-  w._archTraerDoc = async (d, ext) => (ext === 'json' ? Buffer.from('{"arch": 1}').toString('base64') : null);
+  // The archive holds the reopened month's JSON, not its PDF.
+  respuestas['/api/archivo-zip'] = (c) => (c.nombre.endsWith('.json') ? [200, { ok: true, archivo: Buffer.from('{"arch": 1}').toString('base64') }] : [404, { ok: false }]);
   await w.dlJSON(3);
   assert.equal(blobs.length, 2);
   await w.verPDF(3);
   assert.equal(alertas[2], 'Ese PDF no está guardado en el archivo de este período.');
   motorDocs = [reg({ codigoGen: 'M0' })];
-  w._serverDocsIndex = { M0: 0 };
+  w.ponerServerDocsIndex({ M0: 0 });
   await w.verPDF(4);
   assert.equal(d.getElementById('pdfFrame').getAttribute('src'), '/api/pdfview/0');
   await w.verPDF(1);

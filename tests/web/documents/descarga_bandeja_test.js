@@ -42,8 +42,8 @@ test('diálogo: receptores agrupados, del más grande al más chico, todos marca
   const modos = [...caja(e).querySelectorAll('input[name="dlbModo"]')];
   assert.deepEqual(modos.map((r) => [r.value, r.checked]), [['carpetas', true], ['unica', false]]);
   assert.match(caja(e).textContent, /¿CÓMO ORGANIZAR EL ARCHIVO ZIP\?/);
-  assert.equal(e.w.eval('_dlbTipo'), 'pdf');
-  assert.equal(e.w.eval('_dlbGrupos')['RECEPTOR A'].length, 20);
+  assert.equal(e.w._dlbTipo, 'pdf');
+  assert.equal(e.w._dlbGrupos['RECEPTOR A'].length, 20);
 
   // Equal counts keep the order of first appearance; JSON counts only records with their JSON.
   e.poner([reg({ receptor: 'D' }), reg({ receptor: 'C' }), reg({ receptor: 'E' }), reg({ receptor: 'C' }), reg({ receptor: 'D' }),

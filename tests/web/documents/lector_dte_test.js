@@ -2,7 +2,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 let w;
 before(async () => { ({ window: w } = await cargarPagina({ librerias: false })); });
@@ -118,8 +118,8 @@ test('un miembro sin valor se lee como nulo y una coma final se ignora', () => {
   // Characters inside texts are left alone; what no mending reads still fails.
   assert.deepEqual(tolerante('{"t": "a: , b,}", "u": }'), { t: 'a: , b,}', u: null });
   assert.throws(() => w._jsonDTETolerante('{"a": 1 "b": 2}'), (e) => e.name === 'SyntaxError');
-  assert.equal(w._jsonReparado('{"a": ", }"}'), null);
-  assert.equal(w._motivoIlegible(new Error('El archivo esta vacio')), 'el archivo está vacío');
+  assert.equal(importar(w, 'documents/lector_dte.js')._jsonReparado('{"a": ", }"}'), null);
+  assert.equal(importar(w, 'documents/lector_dte.js')._motivoIlegible(new Error('El archivo esta vacio')), 'el archivo está vacío');
 });
 
 // The authority's reply under other names: a fuel CCF's "ResponseMH" and a bank's acknowledgement.

@@ -7,7 +7,7 @@ const { cargarPagina } = require('../pagina');
 
 const b64 = (s) => Buffer.from(s, 'utf8').toString('base64');
 // The list is a script-level binding (an element of the panel has the same id).
-const cuentas = (w) => w.eval('cuentasGuardadas');
+const cuentas = (w) => w.cuentasGuardadas;
 // A value of the page's realm as a plain value of this one.
 const plano = (v) => JSON.parse(JSON.stringify(v));
 const espera = () => new Promise((r) => setTimeout(r, 30));

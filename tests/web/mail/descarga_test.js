@@ -4,7 +4,7 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const CUENTA = { id: 1, email: 'contador@prueba.test', alias: 'Contador', passObs: 'prot1:U0VDUkVUTw==', provider: 'imap',
   host: '127.0.0.1', port: '993' };
@@ -58,7 +58,7 @@ async function abrir(inicio = {}) {
   w.confirm = (m) => { confirmaciones.push(String(m)); return respuestaConfirm; };
   d.getElementById('correoDesde').value = '2025-02-01';
   d.getElementById('correoHasta').value = '2025-02-28';
-  await w.eval('_retomada');
+  await w._retomada;
   const alCargar = pedidos.splice(0);
   rutas['/api/status'] = estado();
   return alCargar;
@@ -94,20 +94,20 @@ async function iniciar() {
 
 test('sin cuenta con secreto o sin fechas no se envía nada', async () => {
   const casos = [
-    { preparar: () => { w.eval('cuentasGuardadas')[0].activa = false; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
-    { preparar: () => { w.eval('cuentasGuardadas')[0].pass = ''; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
+    { preparar: () => { w.cuentasGuardadas[0].activa = false; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
+    { preparar: () => { w.cuentasGuardadas[0].pass = ''; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
     { preparar: () => { $('correoDesde').value = ''; }, texto: 'Seleccione el rango de fechas.' },
     { preparar: () => { $('correoHasta').value = ''; }, texto: 'Seleccione el rango de fechas.' },
   ];
   for (const c of casos) {
-    const guardada = { ...w.eval('cuentasGuardadas')[0] };
+    const guardada = { ...w.cuentasGuardadas[0] };
     c.preparar();
     pedidos.length = 0;
     await w.iniciarDescarga();
     assert.deepEqual(mensaje(), { clase: 'alert ae', texto: c.texto });
     assert.deepEqual(pedidos, [], c.texto);
     assert.deepEqual(botones(), { iniciar: true, detener: false });
-    Object.assign(w.eval('cuentasGuardadas')[0], guardada);
+    Object.assign(w.cuentasGuardadas[0], guardada);
     $('correoDesde').value = '2025-02-01';
     $('correoHasta').value = '2025-02-28';
   }
@@ -227,7 +227,7 @@ test('respuestas al arranque: error del motor como texto, motor inalcanzable o r
     assert.equal($('resCorreo').querySelector('b'), null, 'el texto del motor no es marcado');
     assert.deepEqual(botones(), { iniciar: true, detener: false });
     assert.equal(sondeos.size, 0);
-    assert.equal(w.eval('logTimer'), null);
+    assert.equal(w.logTimer, null);
   }
 });
 
@@ -267,11 +267,12 @@ test('el sondeo: registro como texto, barra por carpeta, contadores, fallos igno
     total: 3, json_count: 3, pdf_count: 1, ret_count: 0 };
   rutas['/api/status'] = estado({ activo: false, log: ['Proceso finalizado.'], docs_count: 3 });
   let redibujos = 0;
-  w.renderEdit = () => { redibujos++; };
+  // The announcements the purchases' edit view redraws on.
+  importar(w, 'shell/servicios.js')._alRedibujar(['contribuyente', 'compras-vaciadas', 'bandeja-cargada'], () => { redibujos++; });
   const f = sondeos.values().next().value;
   await Promise.all([f(), f()]);
   assert.equal(sondeos.size, 0);
-  assert.equal(w.eval('logTimer'), null);
+  assert.equal(w.logTimer, null);
   assert.equal(pedidos.filter((p) => p.url === '/api/docs').length, 1);
   assert.deepEqual(botones(), { iniciar: true, detener: false });
   const bandeja = w.bandejaCorreo;
@@ -400,7 +401,7 @@ test('limpiar todo: bandeja y registro, nunca las Compras', async () => {
   respuestaConfirm = true;
   w.docs.push(reg(5, { _idxServidor: 0 }), reg(6, { retencion: 2 }));
   w.bandejaCorreo.push(reg(1, { _idxServidor: 0 }), reg(2, { _idxServidor: 1 }));
-  w._serverDocsIndex = { 'COD-1': 0 };
+  w.ponerServerDocsIndex({ 'COD-1': 0 });
   await w.limpiarTodoSinBuscar();
   assert.equal(confirmaciones[1], '¿Limpiar Bandeja de Entrada (2 docs) y registro del correo?\n\nLas Compras ya importadas NO se eliminan.');
   assert.equal(w.bandejaCorreo.length, 0);
