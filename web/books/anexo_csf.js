@@ -40,7 +40,7 @@ function _vRegistroAnexoCsf(d, cfg, p) {
 // for the period `periodo` (else the book's): {lineas, negativos}, the sales to correct when a
 // line would hold a negative amount. Made in slices (`previa`: the slice of the job they
 // belong to).
-async function _vAnexoCsfPorPartes(docs, modo, previa, periodo) {
+export async function _vAnexoCsfPorPartes(docs, modo, previa, periodo) {
   const c = _vCfgEfectiva();
   const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
   const porcion = _nuevaPorcion(previa);
