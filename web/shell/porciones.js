@@ -12,7 +12,7 @@ export function _nuevaPorcion(previa) {
 
 // A turn of the browser's own work: a message to itself runs after the pending input and
 // drawing, without the minimum delay of nested timers.
-export function _ceder() {
+export function _turnoDelNavegador() {
   return new Promise((listo) => {
     if (typeof MessageChannel === 'function') {
       const canal = new MessageChannel();
@@ -22,6 +22,15 @@ export function _ceder() {
       setTimeout(listo, 0);
     }
   });
+}
+
+let _cederCon = _turnoDelNavegador;
+
+// Where a test hands in its stand-in for the browser's turns (null: the browser's own again).
+export function _ponerCeder(f) { _cederCon = f || _turnoDelNavegador; }
+
+export function _ceder() {
+  return _cederCon();
 }
 
 // Resolves at once while the slice is young; after _PORCION_MS it waits for a turn of the

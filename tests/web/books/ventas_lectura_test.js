@@ -3,6 +3,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { ventasPorArchivo } = require('./ventas_pagina');
+const { importar } = require('../pagina');
 
 let w;
 ventasPorArchivo((p) => { w = p.window; });
@@ -331,7 +332,7 @@ test('register of a large month: only the rows in view, totals, filters and acti
   assert.equal(pie()[6].textContent, '27,120.00');
   // Scrolled near the end, the rows there are drawn and numbered by their place in the list.
   simularVistaTabla(w, cuerpo, n, 2900 * 30);
-  w._tablaVentanaActualizar(cuerpo);
+  importar(w, 'shell/tabla_ventana.js')._tablaVentanaActualizar(cuerpo);
   const fila = filasTabla(cuerpo).find((tr) => tr.cells[0].textContent === '2910');
   assert.ok(fila, filasTabla(cuerpo).map((tr) => tr.cells[0].textContent).join(','));
   const idx = Number(fila.getAttribute('data-idx'));
@@ -388,16 +389,19 @@ test('intake of many files gives the page turns while it enters them, in their o
 test('the intake draws the register in a task of its own, after the files and the period selectors', async () => {
   w.ventasDocs.length = 0;
   const orden = [];
-  const ceder = w._ceder;
-  const pintar = w.renderVentas;
-  w._ceder = () => { orden.push('turno'); return ceder(); };
-  w.renderVentas = function () { orden.push('registro'); return pintar.apply(this, arguments); };
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder(() => { orden.push('turno'); return porciones._turnoDelNavegador(); });
+  // The register is drawn when its title is written.
+  const titulo = w.document.getElementById('ventasTit');
+  const texto = Object.getOwnPropertyDescriptor(w.Node.prototype, 'textContent');
+  Object.defineProperty(titulo, 'textContent', { configurable: true, get: texto.get,
+    set(v) { orden.push('registro'); texto.set.call(this, v); } });
   try {
     const cuenta = await w.cargarVentasJSON(archivos([['a.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'beef-0001' })]]));
     assert.equal(cuenta.ok, 1);
   } finally {
-    w._ceder = ceder;
-    w.renderVentas = pintar;
+    porciones._ponerCeder(null);
+    delete titulo.textContent;
   }
   const ultimo = orden.lastIndexOf('registro');
   assert.ok(ultimo > 0, orden.join(','));
@@ -415,14 +419,14 @@ test('a list emptied during a turn of the intake takes the files that follow as 
   let extra = 0;
   w.performance.now = () => { extra += 5; return reloj() + extra; };
   let vaciada = false;
-  const ceder = w._ceder;
+  const porciones = importar(w, 'shell/porciones.js');
   // Another action clears the list once the first half is in.
-  w._ceder = () => ceder().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } });
+  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } }));
   let cuenta;
   try {
     cuenta = await w.cargarVentasJSON(archivos(lista));
   } finally {
-    w._ceder = ceder;
+    porciones._ponerCeder(null);
     w.performance.now = reloj;
   }
   assert.ok(vaciada);
@@ -474,7 +478,7 @@ test('fuel contributions of a sale are non-subject amounts, in the register and 
   }, { codigo: 'e5e5e5e5-0000-4000-8000-000000000005' });
   const r = w._parseVentaJSON(doc, 'gasolinera.json');
   assert.deepEqual([cent(r.totalNoSuj), cent(r.totalGravadas), cent(r.debitoFiscal), cent(r.totalVenta)], ['1.30', '12.93', '1.68', '15.91']);
-  const campos = w._vCamposAnexoCcf(r, {}, { anio: '2025', mes: '03' });
+  const campos = importar(w, 'books/anexo_ccf.js')._vCamposAnexoCcf(r, {}, { anio: '2025', mes: '03' });
   assert.deepEqual(Array.from(campos.slice(9, 16)), ['0.00', '1.30', '12.93', '1.68', '0.00', '0.00', '15.91']);
 });
 
@@ -486,9 +490,9 @@ test('income-type codes: the whole list of the authority, once, in order, in the
   assert.deepEqual(Array.from(perfil.options, (o) => o.value), CODIGOS);
   assert.equal(perfil.value, '03');
   assert.match(perfil.options[8].textContent, /^09 — Exportaciones de servicios$/);
-  const s = w._vSelectQR('r', '09');
+  const s = importar(w, 'books/ventas_registro.js')._vSelectQR('r', '09');
   assert.equal(s.value, '09');
-  w._vCompletarSelectQR(s);
+  importar(w, 'books/ventas_registro.js')._vCompletarSelectQR(s);
   assert.deepEqual(Array.from(s.options, (o) => o.value), CODIGOS);
   assert.equal(s.value, '09');
 });
