@@ -291,7 +291,7 @@ function _pasaFiltro(t, f) {
 // The page text of a generated book for the print window, the archive and the ZIP: every row
 // that passes the filters, whatever part of the book is drawn on screen. A container without
 // a windowed book gives its own markup.
-function _htmlLibroImpreso(cont) {
+export function _htmlLibroImpreso(cont) {
   const libro = _libroDe(cont);
   if (!libro) return cont ? cont.innerHTML : '';
   const partes = [libro.antes];
