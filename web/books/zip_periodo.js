@@ -90,7 +90,7 @@ export function _textoFallosPeriodo(fallos) {
 // covers the whole taxpayer). Returns {capturados: [{carpeta, nombre, content, mime}],
 // cola: [{nombre, titulo, html, contenido}], fallos: as _archivosDelPeriodo}, once every
 // workbook has been written.
-async function _zipRecolectar(mes, anio) {
+export async function _zipRecolectar(mes, anio) {
   const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
   const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
   const cola = [];

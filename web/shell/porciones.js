@@ -2,7 +2,7 @@
 // item, and gives the browser a turn (input, drawing, the progress message) whenever the slice
 // has run for a while. Without it a month's intake is one task of many seconds: a frozen page.
 
-const _PORCION_MS = 40;
+export const _PORCION_MS = 40;
 
 // A step of a longer job passes on the slice it was given (`previa`), so the steps that follow
 // one another in a task share its time instead of each taking a full slice.
