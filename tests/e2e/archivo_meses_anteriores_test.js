@@ -31,10 +31,10 @@ function archivos(dir) {
 // makes it, and the settlement's figures.
 function declarado(pagina) {
   return pagina.evaluate(async () => {
-    window._zipCap = [];
-    const lista = window._zipCap;
+    ponerZipCap([]);
+    const lista = _zipCap;
     await dlA3CSV({ mes: '01', anio: '2025', incluirAnt: _anxMarcado('lIncluirAnt') });
-    window._zipCap = null;
+    ponerZipCap(null);
     const r = _liqCalcular({ docs, ventas: ventasDocs, mes: '01', anio: '2025', incluirAnt: _anxMarcado('lIncluirAnt'), recibeExport: false,
       adj: 0, rem: 0, exc: 0, ir: 0, tasa: 0 });
     return { anexo3: lista[0] ? lista[0].content : null, credito: r.C, debito: r.D, aPagar: r.aPagar, caja: _anxMarcado('lIncluirAnt') };

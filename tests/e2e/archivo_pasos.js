@@ -25,22 +25,28 @@ function anexo3(pagina) {
   return pagina.evaluate(async () => {
     document.getElementById('a3Mes').value = '03';
     document.getElementById('a3Anio').value = '2025';
-    window._zipCap = [];
-    const lista = window._zipCap;
+    ponerZipCap([]);
+    const lista = _zipCap;
     const hecho = dlA3CSV();
-    window._zipCap = null;
+    ponerZipCap(null);
     await hecho;
     return lista[0] ? lista[0].content : null;
   });
 }
 
-// Every notice of the page is kept in window.__avisos, so a test waits for one that may have
-// closed already and a failure shows what the page said.
+// Every notice the page shows is kept in window.__avisos as it appears, so a test waits for one
+// that may have closed already and a failure shows what the page said.
 async function anotarAvisos(pagina) {
   await pagina.evaluate(() => {
     window.__avisos = [];
-    const original = window.velarixNotify;
-    window.velarixNotify = (m, t) => { window.__avisos.push(String(m)); return original(m, t); };
+    new MutationObserver((cambios) => {
+      for (const c of cambios) {
+        for (const n of c.addedNodes) {
+          const textos = n.nodeType === 1 ? n.querySelectorAll('.velarix-toast-msg') : [];
+          for (const t of textos) window.__avisos.push(t.textContent);
+        }
+      }
+    }).observe(document.body, { childList: true, subtree: true });
   });
 }
 

@@ -17,6 +17,7 @@ import {
   _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
   revisarPosiblesVentas,
 } from '../authority/directorio.js';
+import { validarComprasMH, validarVentasMH } from '../authority/verificacion.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -29,7 +30,7 @@ const _FUERA_DESTINOS = [
 // The actions the summary's buttons name.
 _registrarFunciones({
   importarRetencionesDesdeCorreo, importarAnticiposDesdeCorreo, importarSujetosDesdeCorreo, importarDesdeCorreo,
-  revisarPosiblesVentas, revisarComprasAjenas, revisarVentasAjenas,
+  revisarPosiblesVentas, revisarComprasAjenas, revisarVentasAjenas, validarComprasMH, validarVentasMH,
 });
 
 function _fueraDelMes(d, prefijo) {

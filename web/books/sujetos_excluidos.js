@@ -60,7 +60,7 @@ function _a5FilaArchivo(d, anio, mes) {
 }
 
 // Each row holds the portal's line (`campos`), the screen row (`pantalla`) and its record.
-const ANEXO_SUJETOS = {
+export const ANEXO_SUJETOS = {
   mesId: 'a5Mes', anioId: 'a5Anio', vacio: 'Sin sujetos excluidos',
   filas(docs, periodo) {
     return _anxDocsDelMes(docs, periodo).filter((d) => d.esSujetoExcluido).map((d) => ({

@@ -25,7 +25,7 @@ const _ZIP_LEEME = [
   'idéntico al PDF que genera el programa.',
 ].map((l) => l + '\r\n').join('');
 
-function _zipLeeme() {
+export function _zipLeeme() {
   return _ZIP_LEEME;
 }
 

@@ -2,6 +2,5 @@
 
 // Local-storage key of the access password's verifier.
 export const PASS_KEY = 'dte_access_hash';
-// First-use password: opens the lock only while no password has been chosen. A window property,
-// so that the browser tests can read it.
+// First-use password: opens the lock only while no password has been chosen.
 export const PASS_INICIAL = 'iva2025';

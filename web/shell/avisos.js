@@ -1,6 +1,6 @@
 // Error banners for uncaught script errors, and the notices (toasts) that also stand in for
-// the browser's alert. Loaded first, so that every later script's errors and alerts land here;
-// being first, it builds its nodes by hand (_nodo is not loaded yet when an early script fails).
+// the browser's alert. Set up first, so that every later module's errors and alerts land here;
+// being first, it builds its nodes by hand (it imports nothing, so nothing it needs can fail).
 
 const _COLORES_AVISO = {
   ok: { fondo: '#e7f7ec', borde: '#1f8a4c', texto: '#14542f', signo: '✓', ms: 6000 },

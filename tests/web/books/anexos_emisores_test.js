@@ -5,6 +5,7 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
+const { importar } = require('../pagina');
 const { ventasPorArchivo, capturar, poner } = require('./ventas_pagina');
 
 let pg;
@@ -73,7 +74,10 @@ const DEVOLUCION = { fecha: '2025-05-06', tipoDte: '01', claseDoc: '4', codigoGe
   totalGravadas: -50, debitoFiscal: -6.5, totalExentas: 0, totalNoSuj: 0, totalExport: 0, totalVenta: -56.5, origen: 'manual', esManual: true };
 
 async function cargarMes() {
-  w.eval('ventasDocs.length = 0; docs.length = 0; _sucFiltroLibro = ""');
+  const estado = importar(w, 'shell/estado.js');
+  estado.ponerVentasDocs([]);
+  estado.ponerDocs([]);
+  estado.ponerSucFiltroLibro('');
   const lista = archivos().map(([n, c]) => new w.File([JSON.stringify(c)], n));
   await w.cargarVentasJSON({ files: lista, value: '' });
   w.ventasDocs.push(JSON.parse(JSON.stringify(DEVOLUCION)));
@@ -153,7 +157,7 @@ test('the consumer book, the CCF book and the settlement of the month carry the 
 test('a day line covers one point of sale and runs in the order of issue, per day and type', async () => {
   const venta = (codigo, control, hora) => ({ tipoDte: '01', fecha: '2025-05-07', codigoGen: codigo, numControl: control,
     totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, jsonData: hora ? { identificacion: { horEmi: hora } } : undefined });
-  const rangos = async (lista) => Array.from((await w._vAnexoCsfPorPartes(lista, 'dia')).lineas, (l) => {
+  const rangos = async (lista) => Array.from((await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes(lista, 'dia')).lineas, (l) => {
     const f = l.split(';');
     return [f[7], f[8], f[19]];
   });
@@ -165,7 +169,7 @@ test('a day line covers one point of sale and runs in the order of issue, per da
 
 test('the income-tax pair of the sales annexes is "0" before January 2025, and the CCF table shows the same codes', async () => {
   for (const [mes, anio, esperado] of [['09', '2023', ['0', '0']], ['06', '2024', ['0', '0']], ['01', '2025', ['04', '02']]]) {
-    w.eval('ventasDocs.length = 0');
+    importar(w, 'shell/estado.js').ponerVentasDocs([]);
     const base = { fecha: anio + '-' + mes + '-15', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113, tipoOp: '04', clasif: '02' };
     w.ventasDocs.push(Object.assign({ tipoDte: '01', codigoGen: 'F1', numControl: M(1) }, base),
       Object.assign({ tipoDte: '03', codigoGen: 'C1', numControl: 'DTE-03-M001P001-000000000000001', nitRec: '0614' }, base));
@@ -180,17 +184,18 @@ test('the income-tax pair of the sales annexes is "0" before January 2025, and t
 });
 
 test('no negative amount in any annex file: the excluded subjects and the box annexes refuse and name the entry', async () => {
-  w.eval('docs.length = 0');
+  importar(w, 'shell/estado.js').ponerDocs([]);
   w.docs.push({ fecha: '2025-05-05', tipoDte: '14', esSujetoExcluido: true, proveedor: 'Juan', duiProv: '01234567-8', codigoGen: 'SE1', numDTE: 'SE1', totalCompras: -20 },
     { fecha: '2025-05-06', tipoDte: '07', proveedor: 'Agente', nitProv: '06140101011011', codigoGen: 'R1', totalIVAretenido: 1, totalSujetoRetencion: -100 });
   for (const [id, v] of [['a5Mes', '05'], ['a5Anio', '2025'], ['retMes', '05'], ['retAnio', '2025']]) poner(w, id, v);
   for (const [exportador, nombre, entrada] of [['dlA5CSV', 'SujetosExcluidos_Cas66_202505.csv', '05/05/2025 · tipo 14 · SE1 · Juan'],
     ['dlRetCSV', 'Retencion_Cas162_F07_202505.csv', '06/05/2025 · tipo 07 · R1 · Agente']]) {
     pg.avisos.length = 0;
+    // What the page hands to the browser to save.
     const descargas = [];
-    const dlB = w.dlB;
-    w.dlB = (...a) => descargas.push(a);
-    try { await w[exportador](); } finally { w.dlB = dlB; }
+    const guardar = w.URL.createObjectURL;
+    w.URL.createObjectURL = (...a) => { descargas.push(a); return 'blob:prueba/' + descargas.length; };
+    try { await w[exportador](); } finally { w.URL.createObjectURL = guardar; }
     assert.equal(descargas.length, 0, exportador);
     assert.equal(pg.avisos.length, 1, exportador);
     assert.ok(pg.avisos[0].startsWith('No se generó ' + nombre), pg.avisos[0]);

@@ -5,6 +5,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { importar } = require('../pagina');
 const { cargarLiquidacion, ponerListas, periodo, capturar, leer } = require('./liquidacion_pagina');
 
 let pagina;
@@ -35,6 +36,12 @@ const ANEXOS = [
   ['ANEXO_SUJETOS', '2;012345678;AGENTE S.A.;05/03/2025;SELLO1;S20250305;300.00;0.00;1;2;2;2;5'],
 ];
 
+// The module that defines each annex.
+const MODULOS = {
+  ANEXO_PERCEPCIONES: 'books/percepciones.js', ANEXO_RETENCIONES: 'books/retenciones.js',
+  ANEXO_ANTICIPOS: 'books/anticipos.js', ANEXO_SUJETOS: 'books/sujetos_excluidos.js',
+};
+
 test('cada anexo: filas puras del mes declarado, fechas DD/MM/AAAA', () => {
   const { window } = pagina;
   // The selectors point elsewhere: the rows follow the period they are given.
@@ -42,9 +49,9 @@ test('cada anexo: filas puras del mes declarado, fechas DD/MM/AAAA', () => {
   const lista = documentos();
   const copia = JSON.stringify(lista);
   for (const [nombre, ...lineas] of ANEXOS) {
-    const anexo = window.eval(nombre);
+    const anexo = importar(window, MODULOS[nombre])[nombre];
     const filas = anexo.filas(lista, MARZO, null);
-    assert.deepEqual(filas.map((f) => window._lineaAnexo(f.campos)), lineas, nombre);
+    assert.deepEqual(filas.map((f) => importar(window, 'books/anexos_comun.js')._lineaAnexo(f.campos)), lineas, nombre);
     assert.equal(filas[0].doc, lista[0 + ANEXOS.findIndex((a) => a[0] === nombre)], nombre + ': la fila guarda su registro');
     for (const f of filas) {
       const fecha = f.campos.find((c) => /^\d+\/\d+\/\d+$/.test(String(c)));
@@ -162,7 +169,7 @@ test('el ZIP de la liquidación pasa el período: no toca los selectores, los av
   });
   let r;
   try {
-    r = await window._zipRecolectar('03', '2025');
+    r = await importar(window, 'books/zip_periodo.js')._zipRecolectar('03', '2025');
   } finally {
     if (espia) Object.defineProperty(window, 'alert', espia);
     else { delete window.alert; window.alert = alerta; }

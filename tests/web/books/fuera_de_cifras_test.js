@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const JSZip = require('jszip');
+const { importar } = require('../pagina');
 const { cargarLiquidacion, ponerListas, ponerBandeja } = require('./liquidacion_pagina');
 
 const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999', cfg: {} };
@@ -39,8 +40,9 @@ function mes() {
 async function pagina() {
   const pg = await cargarLiquidacion();
   const w = pg.window;
-  w.eval('_perfiles').p1 = PERFIL;
-  w.eval('_perfilActivoKey = "p1"');
+  const estado = importar(w, 'shell/estado.js');
+  estado._perfiles.p1 = PERFIL;
+  estado.ponerPerfilActivoKey('p1');
   const { compras, bandeja } = mes();
   ponerListas(w, compras, []);
   ponerBandeja(w, bandeja);
@@ -58,7 +60,8 @@ const LINEAS = [
 
 test('la liquidación nombra lo que el mes deja fuera, con un botón para cada cosa', async () => {
   const { window: w, document: d } = await pagina();
-  assert.deepEqual(Array.from(w.fueraDeCifrasLineas(w.fueraDeCifras('03', '2025'))), LINEAS);
+  const fuera = importar(w, 'books/fuera_de_cifras.js');
+  assert.deepEqual(Array.from(fuera.fueraDeCifrasLineas(fuera.fueraDeCifras('03', '2025'))), LINEAS);
   w.abrirLiquidacionIVA();
   const caja = d.querySelector('#liqResultado .fuera-cifras');
   assert.ok(caja, 'the settlement shows the box');
@@ -69,10 +72,14 @@ test('la liquidación nombra lo que el mes deja fuera, con un botón para cada c
     ['• 1 documento de Compras dirigido a otro contribuyente, apartado', 'Revisar'],
     ['• 1 documento de Compras y anexos nunca verificado en Hacienda', 'Validar MH'],
   ]);
-  // Each button closes the settlement and runs its panel's own action.
+  // Each button closes the settlement and runs its panel's own action, reached by its name: the
+  // name leads to that action, and a stand-in handed in under it records the call.
+  const servicios = importar(w, 'shell/servicios.js');
   const llamadas = [];
-  for (const f of ['importarRetencionesDesdeCorreo', 'importarSujetosDesdeCorreo', 'revisarComprasAjenas', 'validarComprasMH']) {
-    w[f] = () => { llamadas.push(f); };
+  for (const [f, modulo] of [['importarRetencionesDesdeCorreo', 'books/anexos_bandeja.js'], ['importarSujetosDesdeCorreo', 'books/anexos_bandeja.js'],
+    ['revisarComprasAjenas', 'authority/directorio.js'], ['validarComprasMH', 'authority/verificacion.js']]) {
+    assert.equal(servicios._funcionPorNombre(f), importar(w, modulo)[f], f);
+    servicios._registrarFunciones({ [f]: () => { llamadas.push(f); } });
   }
   caja.querySelectorAll('button').forEach((b) => { b.click(); });
   assert.deepEqual(llamadas, ['importarRetencionesDesdeCorreo', 'importarSujetosDesdeCorreo', 'revisarComprasAjenas', 'validarComprasMH']);
@@ -84,7 +91,7 @@ test('un mes sin nada fuera no muestra la caja ni el archivo', async () => {
   const { window: w, document: d } = await pagina();
   ponerListas(w, [compra('1', { estadoMH: 'PROCESADO' })], []);
   ponerBandeja(w, [compra('1', { estadoMH: 'PROCESADO' })]);
-  assert.equal(w.fueraDeCifras('03', '2025').total, 0);
+  assert.equal(importar(w, 'books/fuera_de_cifras.js').fueraDeCifras('03', '2025').total, 0);
   w.abrirLiquidacionIVA();
   assert.equal(d.querySelector('#liqResultado .fuera-cifras'), null);
 });
@@ -92,11 +99,18 @@ test('un mes sin nada fuera no muestra la caja ni el archivo', async () => {
 test('el ZIP del período lleva la lista de lo que queda fuera y lo dice al descargarse', async () => {
   const { window: w, avisos } = await pagina();
   w.fetch = async () => ({ ok: true, status: 200, json: async () => ({ ok: false, error: 'sin_navegador' }) });
+  // The ZIP as the page hands it to the browser to save.
   let bajado = null;
-  w._zipDescargar = (bytes) => { bajado = Buffer.from(bytes); };
+  w.URL.createObjectURL = (b) => { bajado = b; return 'blob:prueba/1'; };
+  w.URL.revokeObjectURL = () => {};
+  w.HTMLAnchorElement.prototype.click = () => {};
   await w.descargarLibrosYAnexos();
   assert.ok(bajado, 'the ZIP was made');
-  const zip = await JSZip.loadAsync(bajado);
+  const zip = await JSZip.loadAsync(await new Promise((listo) => {
+    const f = new w.FileReader();
+    f.onload = () => listo(Buffer.from(f.result));
+    f.readAsArrayBuffer(bajado);
+  }));
   const texto = await zip.file('FUERA_DE_LAS_CIFRAS.txt').async('string');
   assert.equal(texto, ['Los libros, los anexos y la liquidación de este ZIP no incluyen:', ''].concat(LINEAS.map((l) => '- ' + l)).map((l) => l + '\r\n').join(''));
   assert.ok(avisos.some((a) => a.startsWith('El ZIP se descargó. Sus libros y anexos no incluyen:\n• ' + LINEAS[0])), avisos.join('|'));

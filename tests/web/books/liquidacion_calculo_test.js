@@ -4,6 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { importar } = require('../pagina');
 const { cargarLiquidacion, ponerListas } = require('./liquidacion_pagina');
 
 let pagina;
@@ -85,13 +86,14 @@ test('incluir meses anteriores amplía solo los créditos, no los débitos de ve
 
 // The annex file a panel's exporter gives for a period, captured; empty text when it gives none.
 function archivoAnexo(window, exportador, periodo) {
-  window.eval('_zipCap = []');
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerZipCap([]);
   try {
     window[exportador](periodo);
-    const cap = Array.from(window.eval('_zipCap'));
+    const cap = Array.from(estado._zipCap);
     return cap.length ? cap[0].content : '';
   } finally {
-    window.eval('_zipCap = null');
+    estado.ponerZipCap(null);
   }
 }
 

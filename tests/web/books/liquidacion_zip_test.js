@@ -5,7 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const JSZip = require('jszip');
-const { cargarLiquidacion, ponerListas, periodo, capturar, agregarScript, leer } = require('./liquidacion_pagina');
+const { importar } = require('../pagina');
+const { cargarLiquidacion, ponerListas, periodo, capturar, leer } = require('./liquidacion_pagina');
 
 const LEEME = 'No se pudieron generar los libros en PDF automáticamente.\r\n' +
   '\r\n' +
@@ -22,9 +23,10 @@ const filtrosVistos = [];
 // The reason the taxpayer sales book's workbook fails with, when it is made to fail.
 let fallaCcf = null;
 
-// The three books stand in for their own panels here: each is given the period it is asked
-// for, writes its workbook only when that period has rows, and gives its printable page; when
-// called by the ZIP (with a period) an empty month says nothing.
+// The three books stand in for their own panels here, handed to the ZIP through the registry it
+// reaches its exporters by: each is given the period it is asked for, writes its workbook only
+// when that period has rows, and gives its printable page; when called by the ZIP (with a
+// period) an empty month says nothing.
 function librosDePrueba(window) {
   const { document } = window;
   for (const id of ['libroPrintable', 'libVcsfPrintable', 'libVccfPrintable']) {
@@ -36,21 +38,42 @@ function librosDePrueba(window) {
     document.getElementById(id).innerHTML = '<p>vista anterior</p>';
   }
   const hayCompras = (p) => leer(window, 'docs').some((d) => String(d.fecha).startsWith(p.anio + '-' + p.mes) && d.tipoDte === '03');
-  window.dlLibroExcel = (p) => {
-    filtrosVistos.push(leer(window, '_sucFiltroLibro'));
-    if (hayCompras(p)) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + p.anio + p.mes + '.xlsx');
-  };
-  window.dlLibroVentasCsfExcel = () => {};
-  window.dlLibroVentasCcfExcel = () => { if (fallaCcf) throw new Error(fallaCcf); };
-  window.dlA3CSV = (p) => { if (hayCompras(p)) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + p.anio + p.mes + '.csv'); };
-  window.htmlLibroCompras = (p) => (hayCompras(p) ? '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>' : '');
-  window.htmlLibroVentasCsf = () => '';
-  window.htmlLibroVentasCcf = () => { throw new Error('falla del libro'); };
+  importar(window, 'shell/servicios.js')._registrarFunciones({
+    dlLibroExcel: (p) => {
+      filtrosVistos.push(leer(window, '_sucFiltroLibro'));
+      if (hayCompras(p)) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + p.anio + p.mes + '.xlsx');
+    },
+    dlLibroVentasCsfExcel: () => {},
+    dlLibroVentasCcfExcel: () => { if (fallaCcf) throw new Error(fallaCcf); },
+    dlA3CSV: (p) => { if (hayCompras(p)) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + p.anio + p.mes + '.csv'); },
+    htmlLibroCompras: (p) => (hayCompras(p) ? '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>' : ''),
+    htmlLibroVentasCsf: () => '',
+    htmlLibroVentasCcf: () => { throw new Error('falla del libro'); },
+  });
+}
+
+// The files the page handed to the browser to save: {blob, nombre}, in order.
+const guardados = [];
+
+function guardarEnLista(window) {
+  const blobs = new Map();
+  window.URL.createObjectURL = (b) => { const url = 'blob:prueba/' + (blobs.size + 1); blobs.set(url, b); return url; };
+  window.URL.revokeObjectURL = () => {};
+  window.HTMLAnchorElement.prototype.click = function () { guardados.push({ blob: blobs.get(this.getAttribute('href')), nombre: this.download }); };
+}
+
+function bytesDe(window, blob) {
+  return new Promise((listo) => {
+    const f = new window.FileReader();
+    f.onload = () => listo(Buffer.from(f.result));
+    f.readAsArrayBuffer(blob);
+  });
 }
 
 test.before(async () => {
   pagina = await cargarLiquidacion();
   librosDePrueba(pagina.window);
+  guardarEnLista(pagina.window);
 });
 test.after(() => pagina.window.close());
 
@@ -71,17 +94,19 @@ const COMPRAS = [
 
 async function correr(window, fetch) {
   window.fetch = fetch;
-  let bajado = null;
-  window._zipDescargar = (bytes, nombre) => { bajado = { bytes: Buffer.from(bytes), nombre }; };
+  guardados.length = 0;
   await window.descargarLibrosYAnexos();
-  return bajado;
+  if (!guardados.length) return null;
+  const { blob, nombre } = guardados[guardados.length - 1];
+  return { bytes: await bytesDe(window, blob), nombre };
 }
 
 test('el ZIP lleva libros y anexos del período en sus carpetas, y los libros en PDF', async () => {
   const { window, document } = pagina;
   ponerListas(window, COMPRAS, []);
   mes(document);
-  agregarScript(document, "_sucFiltroLibro = 'Sucursal Centro';");
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerSucFiltroLibro('Sucursal Centro');
   filtrosVistos.length = 0;
   const pedidos = [];
   const bajado = await correr(window, async (url, op) => {
@@ -110,7 +135,7 @@ test('el ZIP lleva libros y anexos del período en sus carpetas, y los libros en
   assert.equal(window._zipCap, null);
   assert.equal(document.getElementById('btnDescLibAnx').disabled, false);
   assert.match(document.getElementById('btnDescLibAnx').textContent, /Descargar libros y anexos/);
-  agregarScript(document, "_sucFiltroLibro = '';");
+  estado.ponerSucFiltroLibro('');
 
   // Every annex in the ZIP equals the file its own panel downloads for the month.
   periodo(document, [['pMes', 'pAnio'], ['retMes', 'retAnio'], ['antMes', 'antAnio'], ['a5Mes', 'a5Anio']], '03', '2025');
@@ -134,7 +159,7 @@ test('sin navegador para imprimir: el libro va como .html con LEEME.txt y se avi
   assert.match(html, /Guardar como PDF \/ Imprimir/);
   assert.match(html, /<title>LIBRO_Compras<\/title>/);
   assert.equal(await zip.file('PDFs/LEEME.txt').async('string'), LEEME);
-  assert.equal(window._zipLeeme(), LEEME);
+  assert.equal(importar(window, 'books/zip_periodo.js')._zipLeeme(), LEEME);
   assert.equal(pagina.avisos.length, 1);
   assert.match(pagina.avisos[0], /^El ZIP se descargó, pero los libros en PDF no se pudieron generar/);
 
@@ -162,12 +187,13 @@ test('un período sin nada no descarga ZIP ni imprime libros vacíos', async () 
 
 test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada archivo que falta con su motivo', async () => {
   const { window, document } = pagina;
-  const a5 = window.dlA5CSV;
-  const avisoPrevio = window.velarixNotify;
+  const servicios = importar(window, 'shell/servicios.js');
+  const mostrador = importar(window, 'shell/avisos.js');
+  const a5 = servicios._funcionPorNombre('dlA5CSV');
   const avisos = [];
-  window.velarixNotify = (m, tipo) => { avisos.push([String(m), tipo]); };
+  mostrador._ponerMostradorAvisos((m, tipo) => { avisos.push([String(m), tipo]); });
   fallaCcf = 'El libro de Excel no se pudo escribir: sin memoria';
-  window.dlA5CSV = () => { throw new Error('disco lleno'); };
+  servicios._registrarFunciones({ dlA5CSV: () => { throw new Error('disco lleno'); } });
   try {
     ponerListas(window, COMPRAS, []);
     mes(document);
@@ -190,7 +216,7 @@ test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada arc
     assert.equal(avisos[0][1], 'err');
   } finally {
     fallaCcf = null;
-    window.dlA5CSV = a5;
-    window.velarixNotify = avisoPrevio;
+    servicios._registrarFunciones({ dlA5CSV: a5 });
+    mostrador._ponerMostradorAvisos((m) => { pagina.avisos.push(String(m)); });
   }
 });

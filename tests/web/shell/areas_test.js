@@ -1,19 +1,15 @@
-// The page's areas (the folders of web/) point one way: each may use the functions of the areas
-// below it in the table, never those above it, and the shell is the bottom: it announces
-// (_alCambiarContribuyente, _alRedibujar, the panel table) and the areas listen. The check parses
-// every script the page lists: each top-level name (function, class, constant, variable, window
-// property) belongs to the area whose folder defines it, and every name a script uses without
-// declaring it, reaches through window, or writes as a text (the page also reaches functions by
-// name: _llamar, _hayFuncion, window[name], tables of names), is a use of that name by the
-// script's area.
+// The page's areas (the folders of web/) point one way: each may use the areas below it in the
+// table, never those above it, and the shell is the bottom: it announces (_alCambiarContribuyente,
+// _alRedibujar, the panel table) and the areas listen. The check reads every module's import
+// lines: a module's area is its folder, and each import is a use of the imported file's area.
+// The page also reaches functions by name (_llamar, _hayFuncion, _funcionPorNombre, tables of
+// names): a registered name belongs to the area of the module that defines the function, and a
+// text naming it is a use of that area. web/pagina.js and web/publicos.js are the page's top and
+// may use every area; only web/publicos.js hands page names to window.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { Linter } = require('eslint');
-
-const WEB = path.resolve(__dirname, '..', '..', '..', 'web');
+const { areaDe, leerModulo, modulosDeLaPagina } = require('../modulos.js');
 
 // The areas each area may use, from the bottom up.
 const PUEDE_USAR = {
@@ -26,148 +22,216 @@ const PUEDE_USAR = {
   archive: ['shell', 'documents', 'authority', 'books'],
 };
 
-// window.nombre (or window['nombre']): a page-wide name reached through the window object.
-function nombreEnVentana(n) {
-  if (n.type !== 'MemberExpression' || n.object.type !== 'Identifier' || n.object.name !== 'window') return '';
-  if (!n.computed && n.property.type === 'Identifier') return n.property.name;
-  if (n.computed && n.property.type === 'Literal' && typeof n.property.value === 'string') return n.property.value;
-  return '';
-}
+// The one module that publishes the page's names on window.
+const PUBLICADOR = 'publicos.js';
 
-// The names a script gives the page (its top-level functions, classes, constants and variables,
-// and what it assigns at the top to window.nombre or to an undeclared name), the window names it
-// assigns inside its functions, the names it uses without a declaration or through window, and
-// its texts.
-function leerGuion(codigo, archivo) {
-  const leido = { declarados: [], escritosEnVentana: [], nombres: [], textos: [] };
-  const regla = {
-    create(ctx) {
-      return {
-        Literal(n) { if (typeof n.value === 'string') leido.textos.push([n.value, n.loc.start.line]); },
-        MemberExpression(n) {
-          const nombre = nombreEnVentana(n);
-          if (nombre) leido.nombres.push([nombre, n.loc.start.line]);
-        },
-        AssignmentExpression(n) {
-          const nombre = nombreEnVentana(n.left);
-          if (nombre) leido.escritosEnVentana.push(nombre);
-        },
-        'Program:exit'(programa) {
-          for (const v of ctx.sourceCode.getScope(programa).variables) if (v.defs.length) leido.declarados.push(v.name);
-          for (const n of programa.body) {
-            const e = n.type === 'ExpressionStatement' && n.expression;
-            if (!e || e.type !== 'AssignmentExpression') continue;
-            const nombre = e.left.type === 'Identifier' ? e.left.name : nombreEnVentana(e.left);
-            if (nombre) leido.declarados.push(nombre);
-          }
-          const global = ctx.sourceCode.getScope(programa);
-          for (const r of global.through) leido.nombres.push([r.identifier.name, r.identifier.loc.start.line]);
-        },
-      };
-    },
-  };
-  const mensajes = new Linter({ configType: 'flat' }).verify(codigo, [{
-    plugins: { areas: { rules: { usos: regla } } },
-    rules: { 'areas/usos': 'error' },
-    languageOptions: { ecmaVersion: 2022, sourceType: 'script' },
-  }], archivo);
-  const fatal = mensajes.find((m) => m.fatal);
-  if (fatal) throw new Error(archivo + ':' + fatal.line + ': ' + fatal.message);
-  return leido;
-}
-
-// guiones: [ruta bajo web/, código]. Answers every use of a name of another area:
-// {de, a, nombre, donde}. A window name no script gives at the top is the area's whose script
-// first assigns it.
-function usosEntreAreas(guiones) {
-  const leidos = guiones.map(([ruta, codigo]) => [ruta, ruta.split('/')[0], leerGuion(codigo, ruta)]);
-  const areaDe = new Map();
-  for (const [, area, l] of leidos) for (const f of l.declarados) areaDe.set(f, area);
-  for (const [, area, l] of leidos) for (const f of l.escritosEnVentana) if (!areaDe.has(f)) areaDe.set(f, area);
+// modulos: [ruta under web/, código]. Every use of another area: {de, a, que, donde}, where
+// `que` is an imported file or a name reached by name.
+function usosEntreAreas(modulos) {
+  const leidos = modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
   const usos = [];
-  for (const [ruta, area, l] of leidos) {
-    for (const [nombre, linea] of l.nombres.concat(l.textos)) {
-      const a = areaDe.get(nombre);
-      if (a && a !== area) usos.push({ de: area, a, nombre, donde: ruta + ':' + linea });
+  const registrados = new Map();
+  for (const m of leidos) for (const r of m.registros) if (r.nombre) registrados.set(r.nombre, r.definidoEn);
+  // A name called by name but registered nowhere still belongs to the module that declares it.
+  const declarado = new Map();
+  for (const m of leidos) for (const n of m.declarados.keys()) if (!declarado.has(n)) declarado.set(n, m.ruta);
+  for (const m of leidos) {
+    for (const i of m.importaciones) {
+      const a = areaDe(i.de);
+      if (a !== m.area) usos.push({ de: m.area, a, que: i.de, donde: m.ruta + ':' + i.linea });
+    }
+    const porNombre = m.porNombre.map((p) => [p.nombre, p.linea, registrados.get(p.nombre) || declarado.get(p.nombre)])
+      .concat(m.textos.filter((t) => registrados.has(t.valor)).map((t) => [t.valor, t.linea, registrados.get(t.valor)]));
+    const vistos = new Set();
+    for (const [nombre, linea, definidoEn] of porNombre) {
+      if (!definidoEn || vistos.has(nombre + ':' + linea)) continue;
+      vistos.add(nombre + ':' + linea);
+      const a = areaDe(definidoEn);
+      if (a !== m.area) usos.push({ de: m.area, a, que: nombre + ' (' + definidoEn + ')', donde: m.ruta + ':' + linea });
     }
   }
   return usos;
 }
 
+// The uses the table does not allow: the top ('') may use every area.
 function contraLaTabla(usos) {
-  return usos.filter((u) => !(PUEDE_USAR[u.de] || []).includes(u.a));
+  return usos.filter((u) => u.de !== '' && !(PUEDE_USAR[u.de] || []).includes(u.a));
 }
 
-function guionesDePagina() {
-  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
-  return [...html.matchAll(/<script src="([^"/][^"]*)"><\/script>/g)]
-    .map((m) => [m[1], fs.readFileSync(path.join(WEB, m[1]), 'utf8')]);
+function texto(u) {
+  return (u.de || 'top') + '->' + u.a + ': ' + u.que + ' (' + u.donde + ')';
 }
 
-test('every area of the page is in the table of directions', () => {
-  const areas = new Set(guionesDePagina().map(([ruta]) => ruta.split('/')[0]));
-  assert.deepEqual([...areas].filter((a) => !PUEDE_USAR[a]), []);
+// The cycles of the graph of areas the imports draw, each once, as its path with the import
+// that makes each step: ['shell -> books (shell/a.js:3 imports books/b.js)', ...].
+function ciclosEntreAreas(modulos) {
+  const pasos = new Map();
+  for (const [ruta, codigo] of modulos) {
+    const m = leerModulo(ruta, codigo);
+    if (m.area === '') continue;
+    for (const i of m.importaciones) {
+      const a = areaDe(i.de);
+      if (a === m.area || a === '') continue;
+      const clave = m.area + ' ' + a;
+      if (!pasos.has(clave)) pasos.set(clave, m.area + ' -> ' + a + ' (' + ruta + ':' + i.linea + ' imports ' + i.de + ')');
+    }
+  }
+  const siguientes = new Map();
+  for (const clave of pasos.keys()) {
+    const [de, a] = clave.split(' ');
+    if (!siguientes.has(de)) siguientes.set(de, []);
+    siguientes.get(de).push(a);
+  }
+  // Each elementary cycle is found from its smallest area, so it is named once.
+  const ciclos = [];
+  const areas = [...siguientes.keys()].sort();
+  for (const inicio of areas) {
+    const camino = [inicio];
+    const andar = (area) => {
+      for (const a of (siguientes.get(area) || []).slice().sort()) {
+        if (a === inicio) ciclos.push(camino.concat(inicio).slice(1).map((b, i) => pasos.get(camino[i] + ' ' + b)));
+        else if (a > inicio && !camino.includes(a)) {
+          camino.push(a);
+          andar(a);
+          camino.pop();
+        }
+      }
+    };
+    andar(inicio);
+  }
+  return ciclos;
+}
+
+// Page names (what a module declares at its top) a module other than the publisher reaches
+// through window; a name the browser gives window is not one of them.
+function nombresPorVentana(modulos) {
+  const leidos = modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
+  const dePagina = new Set();
+  for (const m of leidos) for (const n of m.declarados.keys()) dePagina.add(n);
+  for (const m of leidos) for (const n of m.exportados.keys()) dePagina.add(n);
+  const usos = [];
+  for (const m of leidos) {
+    if (m.ruta === PUBLICADOR) continue;
+    for (const v of m.ventana) if (dePagina.has(v.nombre)) usos.push(v.nombre + ' (' + m.ruta + ':' + v.linea + ')');
+  }
+  return usos;
+}
+
+test('every area of the page is in the table of directions; only the page\'s top stands outside the areas', () => {
+  const areas = new Set(modulosDeLaPagina().map(([ruta]) => areaDe(ruta)));
+  assert.deepEqual([...areas].filter((a) => a !== '' && !PUEDE_USAR[a]), []);
+  assert.deepEqual(modulosDeLaPagina().map(([ruta]) => ruta).filter((r) => areaDe(r) === ''), ['pagina.js', 'publicos.js']);
 });
 
-test('the page uses the names of other areas only down the table; the shell uses none', () => {
-  const contra = contraLaTabla(usosEntreAreas(guionesDePagina()));
-  assert.deepEqual(contra.map((u) => u.de + '->' + u.a + ': ' + u.nombre + ' (' + u.donde + ')'), []);
+test('the page\'s modules import other areas and call their functions by name only down the table; the shell uses none', () => {
+  assert.deepEqual(contraLaTabla(usosEntreAreas(modulosDeLaPagina())).map(texto), []);
 });
 
-test('the check: calls up from the shell, by name or by text, are found; local names, properties and calls down are not', () => {
-  const guiones = [
-    ['shell/base.js', 'function _baseComun() { return 1; }\n'],
-    ['books/libro.js', 'function genLibro() { return _baseComun(); }\n'],
+test('the page\'s imports draw no cycle between areas', () => {
+  assert.deepEqual(ciclosEntreAreas(modulosDeLaPagina()), []);
+});
+
+test('no module but the publisher reaches a page name through window', () => {
+  assert.deepEqual(nombresPorVentana(modulosDeLaPagina()), []);
+});
+
+// The mechanics of the four checks, on planted modules.
+
+test('the check: an import up is found, imports inside an area and down are not, the top imports every area', () => {
+  const modulos = [
+    ['shell/base.js', 'export function _baseComun() { return 1; }\n'],
+    ['shell/otra.js', "import { _baseComun } from './base.js';\nexport const x = _baseComun();\n"],
+    ['books/libro.js', "import { _baseComun } from '../shell/base.js';\nexport function genLibro() { return _baseComun(); }\n"],
     ['shell/plantado.js', [
-      'function a() { genLibro(); }',
-      "function b() { _llamar('genLibro'); }",
-      'const TABLA = [["libroPrintable", "genLibro"]];',
-      'function c(genLibro) { return genLibro(); }',
-      'function d(o) { return o.genLibro(); }',
-      'function e() { const genLibro = 1; return genLibro; }',
+      "import { x } from './otra.js';",
+      "import { genLibro } from '../books/libro.js';",
+      "export { genLibro as g } from '../books/libro.js';",
+      "export * from '../books/libro.js';",
+      "export function f() { return import('../books/libro.js').then(() => genLibro() + x); }",
     ].join('\n')],
+    ['pagina.js', "import './shell/plantado.js';\nimport './books/libro.js';\n"],
   ];
-  const usos = usosEntreAreas(guiones).map((u) => u.de + '->' + u.a + ': ' + u.nombre + ' ' + u.donde);
-  assert.deepEqual(usos, [
-    'books->shell: _baseComun books/libro.js:1',
-    'shell->books: genLibro shell/plantado.js:1',
-    'shell->books: genLibro shell/plantado.js:2',
-    'shell->books: genLibro shell/plantado.js:3',
+  const usos = usosEntreAreas(modulos);
+  assert.deepEqual(usos.map(texto), [
+    'books->shell: shell/base.js (books/libro.js:1)',
+    'shell->books: books/libro.js (shell/plantado.js:2)',
+    'shell->books: books/libro.js (shell/plantado.js:3)',
+    'shell->books: books/libro.js (shell/plantado.js:4)',
+    'shell->books: books/libro.js (shell/plantado.js:5)',
+    'top->shell: shell/plantado.js (pagina.js:1)',
+    'top->books: books/libro.js (pagina.js:2)',
   ]);
-  assert.deepEqual(contraLaTabla(usosEntreAreas(guiones)).map((u) => u.donde),
-    ['shell/plantado.js:1', 'shell/plantado.js:2', 'shell/plantado.js:3']);
+  assert.deepEqual(contraLaTabla(usos).map((u) => u.donde),
+    ['shell/plantado.js:2', 'shell/plantado.js:3', 'shell/plantado.js:4', 'shell/plantado.js:5']);
 });
 
-test('the check: a constant, a variable, a class or a window name of an area above, read from the shell, is found; a local one is not', () => {
-  const guiones = [
-    ['books/tipos.js', [
-      "const _TIPOS_LIBRO = ['03'];",
-      'let _filtroLibro = "";',
-      'var _folio = 1;',
-      'class _Hoja {}',
-      'window.ventas = [];',
-      '_sinDeclarar = 0;',
-      'function g() { window._indice = {}; }',
+test('the check: a call by name of a function an area above defines is found, by literal or by a table of names', () => {
+  const modulos = [
+    ['books/libro.js', 'export function genLibro() { return 1; }\nexport function sinRegistrar() { return 2; }\n'],
+    ['books/tabla.js', [
+      "import { _registrarFunciones } from '../shell/servicios.js';",
+      "import { genLibro } from './libro.js';",
+      'function propia() { return 3; }',
+      '_registrarFunciones({ genLibro, propia, "conTexto": propia });',
+      "export const TABLA = [{ generador: 'genLibro' }];",
     ].join('\n')],
+    ['shell/servicios.js', 'export function _registrarFunciones() {}\nexport function _llamar() {}\nexport function _hayFuncion() {}\nexport function _funcionPorNombre() {}\n'],
     ['shell/plantado.js', [
-      "function a(t) { return _TIPOS_LIBRO.indexOf(t) >= 0; }",
-      'function b() { return _filtroLibro + _folio; }',
-      'function c() { return new _Hoja(); }',
-      'function d() { return window.ventas.length + ventas.length; }',
-      'function e() { return _sinDeclarar; }',
-      'function f(ventas) { const _folio = 2; return ventas + _folio + window.otro; }',
-      "function h() { return window['_indice']; }",
+      "import { _llamar, _hayFuncion, _funcionPorNombre } from './servicios.js';",
+      "export function a() { _llamar('genLibro'); }",
+      "export function b() { return _hayFuncion('propia') && _funcionPorNombre('sinRegistrar'); }",
+      'export const TABLA = [["libroPrintable", "genLibro"]];',
+      'export function c(genLibro) { return genLibro() + `${_llamar(`conTexto`)}`; }',
+      "export function d(o) { return o.genLibro() + _llamar('_llamar') + _llamar(o.nombre) + 'libroPrintable'; }",
     ].join('\n')],
   ];
-  assert.deepEqual(contraLaTabla(usosEntreAreas(guiones)).map((u) => u.donde + ' ' + u.nombre).sort(), [
-    'shell/plantado.js:1 _TIPOS_LIBRO',
-    'shell/plantado.js:2 _filtroLibro',
-    'shell/plantado.js:2 _folio',
-    'shell/plantado.js:3 _Hoja',
-    'shell/plantado.js:4 ventas',
-    'shell/plantado.js:4 ventas',
-    'shell/plantado.js:5 _sinDeclarar',
-    'shell/plantado.js:7 _indice',
-    'shell/plantado.js:7 _indice',
+  const contra = contraLaTabla(usosEntreAreas(modulos)).map((u) => u.donde + ' ' + u.que);
+  assert.deepEqual(contra, [
+    'shell/plantado.js:2 genLibro (books/libro.js)',
+    'shell/plantado.js:3 propia (books/tabla.js)',
+    'shell/plantado.js:3 sinRegistrar (books/libro.js)',
+    'shell/plantado.js:4 genLibro (books/libro.js)',
+    'shell/plantado.js:5 conTexto (books/tabla.js)',
+  ]);
+});
+
+test('the check: a cycle between areas is named with its path and the imports that draw it', () => {
+  const modulos = [
+    ['shell/base.js', "import { genLibro } from '../books/libro.js';\nexport const x = genLibro;\n"],
+    ['books/libro.js', "import { y } from '../documents/doc.js';\nexport function genLibro() { return y; }\n"],
+    ['documents/doc.js', "import { x } from '../shell/base.js';\nexport const y = x;\n"],
+    ['documents/otro.js', "import { x } from '../shell/base.js';\nexport const z = x;\n"],
+    ['books/dentro.js', "import { genLibro } from './libro.js';\nexport const w = genLibro;\n"],
+    ['pagina.js', "import './shell/base.js';\nimport './books/libro.js';\n"],
+  ];
+  assert.deepEqual(ciclosEntreAreas(modulos), [[
+    'books -> documents (books/libro.js:1 imports documents/doc.js)',
+    'documents -> shell (documents/doc.js:1 imports shell/base.js)',
+    'shell -> books (shell/base.js:1 imports books/libro.js)',
+  ]]);
+  assert.deepEqual(ciclosEntreAreas(modulos.filter(([r]) => r !== 'shell/base.js')), []);
+  const dos = [
+    ['shell/a.js', "import '../books/b.js';\n"],
+    ['books/b.js', "import '../shell/a.js';\n"],
+  ];
+  assert.deepEqual(ciclosEntreAreas(dos), [[
+    'books -> shell (books/b.js:1 imports shell/a.js)',
+    'shell -> books (shell/a.js:1 imports books/b.js)',
+  ]]);
+});
+
+test('the check: a page name reached through window is found outside the publisher; browser names are not', () => {
+  const modulos = [
+    ['shell/estado.js', 'export let docs = [];\nconst _privado = 1;\nexport function renderDocs() { return _privado; }\n'],
+    ['shell/plantado.js', [
+      'export function a() { return window.docs.length; }',
+      "export function b() { return window['renderDocs'](); }",
+      "export function c() { window.open('x'); return window.innerHeight + window['alert'].length; }",
+      'export function d() { window._privado = 2; }',
+    ].join('\n')],
+    ['publicos.js', "import { docs } from './shell/estado.js';\nObject.defineProperty(window, 'docs', { get: () => docs });\nwindow.renderDocs = 1;\n"],
+  ];
+  assert.deepEqual(nombresPorVentana(modulos), [
+    'docs (shell/plantado.js:1)', 'renderDocs (shell/plantado.js:2)', '_privado (shell/plantado.js:4)',
   ]);
 });

@@ -1,166 +1,224 @@
-// The page is one global scope and one document assembled from many files: a top-level name
-// declared by two scripts silently replaces the first, an id given twice finds only the first
-// element. Every script of web/index.html declares its names alone, and every id stands once.
+// The page is modules assembled into one script and one document assembled from many files.
+// Each module's name is its own unless exported, and an export is for a module that imports it,
+// for the names published on window, or for the tests (a `_poner...` setter); a function reached
+// by name must be registered under that name; every module is reached from web/pagina.js; an id
+// given twice finds only the first element.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Linter } = require('eslint');
+const globals = require('globals');
 const { JSDOM } = require('jsdom');
+const { WEB, leerModulo, modulosDeLaPagina } = require('../modulos.js');
 
-const WEB = path.resolve(__dirname, '..', '..', '..', 'web');
+const ENTRADA = 'pagina.js';
+const PUBLICADOR = 'publicos.js';
 
-function guionesDePagina() {
-  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
-  return [...html.matchAll(/<script src="([^"/][^"]*)"><\/script>/g)].map((m) => m[1]);
+function leidos(modulos = modulosDeLaPagina()) {
+  return modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
 }
 
-function nombresDe(codigo) {
-  const nombres = [];
-  const declaracion = /^(?:async\s+)?function\s*\*?\s*([A-Za-z_$][\w$]*)|^(?:var|let|const)\s+([A-Za-z_$][\w$]*)|^window\.([A-Za-z_$][\w$]*)\s*=/gm;
-  for (const m of codigo.matchAll(declaracion)) {
-    nombres.push(m[1] || m[2] || m[3]);
-  }
-  return nombres;
+function marcadoDePagina() {
+  return fs.readdirSync(WEB, { recursive: true }).map((f) => f.split(path.sep).join('/')).filter((f) => f.endsWith('.html')).sort()
+    .map((f) => [f, fs.readFileSync(path.join(WEB, f), 'utf8')]);
 }
 
-test('no two page scripts declare the same top-level name', () => {
-  const guiones = guionesDePagina();
-  assert.ok(guiones.includes('shell/helpers.js'));
+// Names exported by two modules: an import of the wrong one reads well and does something else,
+// and the names published on window stand for one function each.
+function exportadosDosVeces(modulos) {
   const donde = new Map();
   const repetidos = [];
-  for (const g of guiones) {
-    const archivo = path.join(WEB, g);
-    assert.ok(fs.existsSync(archivo), g + ' falta');
-    for (const n of new Set(nombresDe(fs.readFileSync(archivo, 'utf8')))) {
-      if (donde.has(n)) repetidos.push(`${n}: ${donde.get(n)} y ${g}`);
-      else donde.set(n, g);
+  for (const m of leidos(modulos)) {
+    for (const n of m.exportados.keys()) {
+      if (donde.has(n)) repetidos.push(`${n}: ${donde.get(n)} y ${m.ruta}`);
+      else donde.set(n, m.ruta);
     }
   }
-  assert.deepEqual(repetidos, []);
+  return repetidos;
+}
+
+test('no two page modules export the same name', () => {
+  const modulos = modulosDeLaPagina();
+  assert.ok(modulos.some(([r]) => r === 'shell/helpers.js'));
+  assert.deepEqual(exportadosDosVeces(modulos), []);
 });
 
-// Every name given to _llamar, _hayFuncion or a typeof guard must be declared by a page script.
-// Names of the browser and of the two served libraries.
-const DEL_NAVEGADOR = ['window', 'event', 'alert', 'Blob', 'TextDecoder', 'requestAnimationFrame', 'MessageChannel', 'BarcodeDetector',
-  'XLSX', 'JSZip'];
+// The keys under which the page's tables (the panel table, the summary of what a month holds
+// outside the figures) name a function to be called by name.
+const CLAVES_DE_FUNCION = ['generador', 'html', 'accion'];
 
-// Names a file declares for itself (variables and parameters), which its typeof tests may check.
-function localesDe(codigo) {
-  const locales = new Set();
-  for (const m of codigo.matchAll(/\b(?:const|let|var)\s+([A-Za-z_$][\w$]*)/g)) locales.add(m[1]);
-  for (const m of codigo.matchAll(/function\s*[\w$]*\s*\(([^)]*)\)|\(([^()]*)\)\s*=>/g)) {
-    for (const p of (m[1] || m[2] || '').split(',')) {
-      const n = p.trim().replace(/^\.\.\./, '').split('=')[0].trim();
-      if (n) locales.add(n);
-    }
-  }
-  for (const m of codigo.matchAll(/([A-Za-z_$][\w$]*)\s*=>/g)) locales.add(m[1]);
-  return locales;
-}
-
-function textosDePagina() {
-  const textos = guionesDePagina().map((g) => [g, fs.readFileSync(path.join(WEB, g), 'utf8')]);
-  for (const f of fs.readdirSync(WEB, { recursive: true }).filter((f) => f.endsWith('.html')).sort()) {
-    textos.push([f, fs.readFileSync(path.join(WEB, f), 'utf8')]);
-  }
-  return textos;
-}
-
-// Ids the page's markup and scripts give to elements.
-function idsDePagina(textos) {
-  const ids = new Set();
-  for (const [, codigo] of textos) {
-    for (const m of codigo.matchAll(/\bid(?:="|:\s*')([\w-]+)['"]/g)) ids.add(m[1]);
-  }
-  return ids;
-}
-
-// A name handed to _llamar from a variable comes from a table walked next to the call: a list
-// written in place (`[...].forEach`) or a top-level `const TABLA = [...]` walked by `for ... of`
-// or `.forEach`. Every name-shaped text of such a table is a name it may call, unless it is an
-// element's id.
-function nombresEnTablas(codigo, ids) {
-  const tablas = [];
-  const recorrido = /(?:for\s*\(\s*const\s+[^;]*?\s+of\s+([A-Za-z_$][\w$]*)\s*\)|\b([A-Za-z_$][\w$]*)\.forEach\()[^}]{0,200}?\b_llamar\(\s*[A-Za-z_$]/g;
-  for (const m of codigo.matchAll(recorrido)) {
-    const def = new RegExp('^const\\s+' + (m[1] || m[2]).replace(/\$/g, '\\$') + '\\s*=\\s*\\[([\\s\\S]*?)\\];', 'm').exec(codigo);
-    if (def) tablas.push(def[1]);
-  }
-  for (const m of codigo.matchAll(/\[([^;\]]*)\]\.forEach\(\s*\(?\s*[\w$]+\s*\)?\s*=>\s*\{?\s*_llamar\(/g)) tablas.push(m[1]);
-  const nombres = [];
-  for (const tabla of tablas) {
-    for (const t of tabla.matchAll(/'([A-Za-z_$][\w$]*)'/g)) if (!ids.has(t[1])) nombres.push(t[1]);
-  }
-  return nombres;
-}
-
-test('every name reached through _llamar or a typeof guard exists', () => {
-  const textos = textosDePagina();
-  const ids = idsDePagina(textos);
-  const declarados = new Set(DEL_NAVEGADOR);
-  for (const [, codigo] of textos) {
-    for (const n of nombresDe(codigo)) declarados.add(n);
-    for (const m of codigo.matchAll(/\bwindow\.([A-Za-z_$][\w$]*)\s*=[^=]/g)) declarados.add(m[1]);
-  }
+// Every name a module hands to _llamar, _hayFuncion or _funcionPorNombre as a text, and every
+// function a table of a registering module names (under one of the keys above, or as any text
+// that is a function's name), that no _registrarFunciones call registers; and every
+// registration that names no function: `nombre (archivo:línea)`.
+function sinRegistrar(modulos) {
+  const todos = leidos(modulos);
+  const porRuta = new Map(todos.map((m) => [m.ruta, m]));
+  const registrados = new Set();
   const faltan = [];
-  for (const [archivo, codigo] of textos) {
-    const nombres = new Set();
-    for (const m of codigo.matchAll(/\b(?:_llamar|_hayFuncion)\(\s*'([\w$]+)'/g)) nombres.add(m[1]);
-    const locales = localesDe(codigo);
-    const guardas = /typeof\s+(?:window\.)?([A-Za-z_$][\w$]*)\s*[!=]==?\s*'(?:function|undefined)'|typeof\s+window\[\s*'([\w$]+)'\s*\]/g;
-    for (const m of codigo.matchAll(guardas)) {
-      const n = m[1] || m[2];
-      if (m[2] || !locales.has(n)) nombres.add(n);
-    }
-    for (const n of nombresEnTablas(codigo, ids)) nombres.add(n);
-    for (const n of nombres) if (!declarados.has(n)) faltan.push(`${n} (${archivo})`);
-  }
-  assert.deepEqual(faltan, []);
-});
-
-// Functions the page offers the tests and benchmarks to read its books and batches by, which
-// no page script calls itself.
-const PARA_LAS_PRUEBAS = ['getLibroRows', 'getA3Rows', 'getVentasPeriodo', 'getVentasCsfRows', 'getVentasCcfRows',
-  '_libroPrintHTML', '_mhConsultarLote'];
-
-// The uses of top-level page functions: each script's identifiers and the words of its strings
-// (names handed to _llamar, tables of exporters, markup built in code) outside the function's
-// own body, and every word of the page's markup (the page and its panel fragments).
-function funcionesSinUso(textos) {
-  const linter = new Linter({ configType: 'flat' });
-  const usos = new Map();
-  const usar = (n) => usos.set(n, (usos.get(n) || 0) + 1);
-  const funciones = [];
-  for (const [archivo, codigo] of textos) {
-    if (!archivo.endsWith('.js')) {
-      for (const m of codigo.matchAll(/[A-Za-z_$][\w$]*/g)) usar(m[0]);
-      continue;
-    }
-    const errores = linter.verify(codigo, { languageOptions: { ecmaVersion: 2022, sourceType: 'script' } });
-    assert.deepEqual(errores.filter((e) => e.fatal).map((e) => e.message), [], archivo);
-    const { ast } = linter.getSourceCode();
-    const cuerpos = ast.body.filter((n) => n.type === 'FunctionDeclaration');
-    for (const f of cuerpos) funciones.push([f.id.name, archivo]);
-    for (const t of ast.tokens) {
-      if (cuerpos.some((f) => f.range[0] <= t.range[0] && t.range[1] <= f.range[1] && t.value === f.id.name)) continue;
-      if (t.type === 'Identifier') usar(t.value);
-      else if (t.type === 'String' || t.type === 'Template') for (const m of t.value.matchAll(/[A-Za-z_$][\w$]*/g)) usar(m[0]);
+  for (const m of todos) {
+    for (const r of m.registros) {
+      const origen = porRuta.get(r.definidoEn);
+      const existe = origen && (r.definidoEn === m.ruta ? origen.declarados.has(r.funcion) : origen.exportados.has(r.funcion));
+      if (r.nombre && existe) registrados.add(r.nombre);
+      else faltan.push(`registro ${r.nombre || '?'} (${m.ruta}:${r.linea})`);
     }
   }
-  return funciones.filter(([n]) => !usos.has(n)).map(([n, archivo]) => `${n} (${archivo})`);
+  const funciones = new Set(todos.flatMap((m) => [...m.funciones]));
+  for (const m of todos) {
+    const nombres = m.porNombre.map((p) => [p.nombre, p.linea]);
+    if (m.registros.length) {
+      for (const c of m.claves) if (CLAVES_DE_FUNCION.includes(c.clave) && c.valor) nombres.push([c.valor, c.linea]);
+      for (const t of m.textos) if (funciones.has(t.valor)) nombres.push([t.valor, t.linea]);
+    }
+    for (const [n, linea] of nombres) if (!registrados.has(n)) faltan.push(`${n} (${m.ruta}:${linea})`);
+  }
+  return [...new Set(faltan)];
 }
 
-test('every top-level page function is called by the page; only the listed ones are there for the tests', () => {
-  const sinUso = funcionesSinUso(textosDePagina());
-  assert.deepEqual(sinUso.filter((f) => !PARA_LAS_PRUEBAS.includes(f.split(' ')[0])), []);
-  assert.deepEqual(sinUso.map((f) => f.split(' ')[0]).sort(), [...PARA_LAS_PRUEBAS].sort(), 'the list names only unused functions');
+test('every name called by name, or named by a table of names, is registered, and every registration names a function', () => {
+  assert.deepEqual(sinRegistrar(modulosDeLaPagina()), []);
 });
 
-test('each page script is listed once', () => {
-  const guiones = guionesDePagina();
-  assert.deepEqual(guiones.filter((g, i) => guiones.indexOf(g) !== i), []);
+test('the check: an unregistered name handed by text or named by a table is found, a registered one is not', () => {
+  const modulos = [
+    ['shell/servicios.js', 'export function _registrarFunciones() {}\nexport function _llamar() {}\nexport function _hayFuncion() {}\n'],
+    ['books/libro.js', 'export function genLibro() {}\nexport function validarCompras() {}\nexport function sinNombrar() {}\n'],
+    ['books/tabla.js', [
+      "import { _registrarFunciones, _llamar, _hayFuncion } from '../shell/servicios.js';",
+      "import { genLibro } from './libro.js';",
+      'function propia() {}',
+      '_registrarFunciones({ genLibro, propia, fantasma, otra: genLibro });',
+      "const T = [{ generador: 'genLibro', accion: 'validarCompras', html: 'htmlSinFuncion', salida: 'tbLibro' }];",
+      "export function a() { return _llamar('propia') + _hayFuncion('perdida') + _llamar(T[0].accion) + ['sinNombrar', 'texto']; }",
+    ].join('\n')],
+    ['shell/otro.js', "import { _llamar } from './servicios.js';\nexport function b() { return _llamar('otra') + _llamar('nadie') + 'sinNombrar'; }\n"],
+  ];
+  assert.deepEqual(sinRegistrar(modulos), [
+    'registro fantasma (books/tabla.js:4)',
+    'perdida (books/tabla.js:6)',
+    'validarCompras (books/tabla.js:5)',
+    'htmlSinFuncion (books/tabla.js:5)',
+    'sinNombrar (books/tabla.js:6)',
+    'nadie (shell/otro.js:2)',
+  ]);
+});
+
+// A name a typeof guard tests must still be one the module sees: ESLint's no-undef lets a
+// typeof through, so a guard of a name nobody imports is always false and hides its branch.
+function guardasSinNombre(modulos) {
+  const linter = new Linter({ configType: 'flat' });
+  const faltan = [];
+  for (const [ruta, codigo] of modulos) {
+    const errores = linter.verify(codigo, {
+      languageOptions: { ecmaVersion: 2022, sourceType: 'module', globals: { ...globals.browser, XLSX: 'readonly', JSZip: 'readonly' } },
+      rules: { 'no-undef': ['error', { typeof: true }] },
+    }, ruta);
+    for (const e of errores) if (e.ruleId === 'no-undef') faltan.push(`${e.message.split("'")[1]} (${ruta}:${e.line})`);
+  }
+  return faltan;
+}
+
+test('every name a typeof guard tests is one its module imports or declares, or the browser\'s', () => {
+  assert.deepEqual(guardasSinNombre(modulosDeLaPagina()), []);
+  assert.deepEqual(guardasSinNombre([['shell/plantado.js', [
+    "import { _porId } from './nodos.js';",
+    "export function f() { return typeof _porId === 'function' && typeof BarcodeDetector !== 'undefined' && typeof _sinImportar === 'function'; }",
+  ].join('\n')]]), ['_sinImportar (shell/plantado.js:2)']);
+});
+
+// A test seam: a setter that hands a module its stand-in.
+const ES_COSTURA = /^_poner[A-Z]/;
+
+// The exports no module imports, web/publicos.js does not publish and are no seam.
+function exportadosSinUso(modulos) {
+  const todos = leidos(modulos);
+  const importados = new Set();
+  for (const m of todos) {
+    for (const i of m.importaciones) for (const [n] of i.nombres) importados.add(i.de + ' ' + n);
+  }
+  const publicador = todos.find((m) => m.ruta === PUBLICADOR);
+  const publicados = new Set();
+  for (const [ruta, codigo] of modulos) {
+    if (ruta !== PUBLICADOR) continue;
+    for (const [, bloque] of codigo.matchAll(/^const (?:FUNCIONES|VISTAS) = \{\n([\s\S]*?)\n\};/gm)) {
+      for (const [n] of bloque.matchAll(/\b[A-Za-z_$][\w$]*(?=[,:])/g)) publicados.add(n);
+    }
+  }
+  const sinUso = [];
+  for (const m of todos) {
+    for (const n of m.exportados.keys()) {
+      if (importados.has(m.ruta + ' ' + n) || importados.has(m.ruta + ' *')) continue;
+      const publicado = publicados.has(n) && publicador.importaciones.some((i) => i.de === m.ruta && i.nombres.some(([x]) => x === n));
+      if (!publicado && !ES_COSTURA.test(n)) sinUso.push(`${n} (${m.ruta})`);
+    }
+  }
+  return sinUso;
+}
+
+test('every exported name is imported by a module, published on window, or a seam for the tests', () => {
+  assert.deepEqual(exportadosSinUso(modulosDeLaPagina()), []);
+});
+
+test('the check: an export nobody imports is found; an imported, published or seam export is not', () => {
+  const modulos = [
+    ['shell/a.js', [
+      'export function usada() {}', 'export function publicada() {}', 'export function _ponerMostrador() {}',
+      'export function sobra() {}', 'export const DATOS = 1;', 'export let ponerSinGuion = 1;',
+    ].join('\n')],
+    ['shell/b.js', "import { usada } from './a.js';\nexport const x = usada();\n"],
+    ['publicos.js', "import { publicada } from './shell/a.js';\nimport { x } from './shell/b.js';\nconst FUNCIONES = {\n  publicada, x,\n};\nvoid FUNCIONES;\n"],
+  ];
+  assert.deepEqual(exportadosSinUso(modulos), ['sobra (shell/a.js)', 'DATOS (shell/a.js)', 'ponerSinGuion (shell/a.js)']);
+});
+
+// The modules web/pagina.js does not reach through imports (dead code, or a file the bundle
+// leaves out), and the imports that name no module of the page.
+function sinAlcanzar(modulos) {
+  const porRuta = new Map(leidos(modulos).map((m) => [m.ruta, m]));
+  const faltan = [];
+  const alcanzados = new Set();
+  const pendientes = [ENTRADA];
+  while (pendientes.length) {
+    const ruta = pendientes.pop();
+    if (alcanzados.has(ruta)) continue;
+    alcanzados.add(ruta);
+    for (const i of porRuta.get(ruta).importaciones) {
+      if (porRuta.has(i.de)) pendientes.push(i.de);
+      else faltan.push(`${i.de} no existe (${ruta}:${i.linea})`);
+    }
+  }
+  for (const ruta of porRuta.keys()) if (!alcanzados.has(ruta)) faltan.push(`${ruta} sin importar`);
+  return faltan;
+}
+
+test('the page loads one script, and every module under web/ is reached from it through imports', () => {
+  const html = fs.readFileSync(path.join(WEB, 'index.html'), 'utf8');
+  const guiones = [...html.matchAll(/<script\b[^>]*\bsrc="([^"]+)"/g)].map((m) => m[1]).filter((s) => !s.startsWith('/lib/'));
+  assert.deepEqual(guiones, [ENTRADA]);
+  assert.deepEqual(sinAlcanzar(modulosDeLaPagina()), []);
+  assert.deepEqual(sinAlcanzar([
+    ['pagina.js', "import './shell/a.js';\n"],
+    ['shell/a.js', "import { b } from './b.js';\nimport './falta.js';\nexport const a = b;\n"],
+    ['shell/b.js', 'export const b = 1;\n'],
+    ['shell/muerto.js', "import { b } from './b.js';\nexport const m = b;\n"],
+  ]), ['shell/falta.js no existe (shell/a.js:2)', 'shell/muerto.js sin importar']);
+});
+
+// A module that imports one file on two lines: a reader of its import lines finds half.
+test('no module imports one file twice', () => {
+  const dobles = [];
+  for (const m of leidos()) {
+    const vistos = new Set();
+    for (const i of m.importaciones) {
+      if (i.nombres.some(([, local]) => !local)) continue;
+      if (vistos.has(i.de)) dobles.push(`${i.de} (${m.ruta}:${i.linea})`);
+      vistos.add(i.de);
+    }
+  }
+  assert.deepEqual(dobles, []);
 });
 
 test('the assembled page: ids unique, fourteen panels in order, nine month placeholders', () => {
@@ -181,7 +239,7 @@ test('the assembled page: ids unique, fourteen panels in order, nine month place
 // fault names its file, and the assembled page too, so nothing the build adds escapes.
 test('no element of the markup carries an inline handler', () => {
   const archivo = process.env.VELARIX_PAGINA || path.join(WEB, '..', 'build', 'generated', 'pagina.html');
-  const marcados = [['pagina.html', fs.readFileSync(archivo, 'utf8')]].concat(textosDePagina().filter(([f]) => f.endsWith('.html')));
+  const marcados = [['pagina.html', fs.readFileSync(archivo, 'utf8')]].concat(marcadoDePagina());
   const enLinea = [];
   for (const [nombre, html] of marcados) {
     // A fragment is read as a template's content, where rows and cells stand without their table.
