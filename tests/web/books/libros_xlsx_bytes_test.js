@@ -156,7 +156,7 @@ function trocearSiempre(w) {
   Object.defineProperty(w.performance, 'now', { configurable: true, value: () => (t += 1000) });
   const porciones = importar(w, 'shell/porciones.js');
   turnosDe.set(w, 0);
-  porciones._ponerCeder(() => { turnosDe.set(w, turnosDe.get(w) + 1); return porciones._turnoDelNavegador(); });
+  porciones._ponerCeder((turno) => { turnosDe.set(w, turnosDe.get(w) + 1); return turno(); });
 }
 
 const bytesDe = (archivo) => Buffer.from(archivo.content);
@@ -215,7 +215,7 @@ test('libros en Excel y Anexo 3: ninguna tarea pasa de una porción', async () =
   const medir = () => { mayor = Math.max(mayor, t - desdeTurno); };
   Object.defineProperty(pagina.performance, 'now', { configurable: true, value: () => { t += 1; medir(); return t; } });
   const porciones = importar(pagina, 'shell/porciones.js');
-  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { desdeTurno = t; }));
+  porciones._ponerCeder((turno) => turno().then(() => { desdeTurno = t; }));
   const X = pagina.XLSX, escribir = X.write;
   X.write = (...a) => { t += 30; medir(); return escribir(...a); };
   const porcion = importar(pagina, 'shell/porciones.js')._PORCION_MS;

@@ -390,7 +390,7 @@ test('the intake draws the register in a task of its own, after the files and th
   w.ventasDocs.length = 0;
   const orden = [];
   const porciones = importar(w, 'shell/porciones.js');
-  porciones._ponerCeder(() => { orden.push('turno'); return porciones._turnoDelNavegador(); });
+  porciones._ponerCeder((turno) => { orden.push('turno'); return turno(); });
   // The register is drawn when its title is written.
   const titulo = w.document.getElementById('ventasTit');
   const texto = Object.getOwnPropertyDescriptor(w.Node.prototype, 'textContent');
@@ -421,7 +421,7 @@ test('a list emptied during a turn of the intake takes the files that follow as 
   let vaciada = false;
   const porciones = importar(w, 'shell/porciones.js');
   // Another action clears the list once the first half is in.
-  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } }));
+  porciones._ponerCeder((turno) => turno().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } }));
   let cuenta;
   try {
     cuenta = await w.cargarVentasJSON(archivos(lista));
