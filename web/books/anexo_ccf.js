@@ -17,7 +17,7 @@ function _vDocsAnexoCcf(docs) {
 }
 
 // The line's fields; its total is the sum of its own amounts, as the portal checks it.
-function _vCamposAnexoCcf(d, c, p) {
+export function _vCamposAnexoCcf(d, c, p) {
   const montos = [d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport, 0].map(_dinR2);
   return [
     _vFechaDDMMYYYY(d.fecha), '4', _vTxt(d.tipoDte),

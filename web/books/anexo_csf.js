@@ -85,7 +85,7 @@ function _vLineaAnexoCsf(r) {
 
 // The annex file of a period: the declared month's sales only (the portal takes dates of that
 // month alone), whatever the book's "Incluir meses anteriores" says. Null when it has no line.
-async function _archivoAnexoCsf(periodo) {
+export async function _archivoAnexoCsf(periodo) {
   const p = periodo || periodoDe('vcsfMes', 'vcsfAnio');
   const { lineas, negativos } = await _vAnexoCsfPorPartes(ventasDelPeriodo(ventasDocs, p), _vValor('vcsfAgrup', 'doc'), null, p);
   if (!lineas.length) return null;

@@ -362,7 +362,7 @@ _alRedibujar(['invalidados-correo'], (codigos) => { _aplicarInvalidadosCorreo(co
 // the annulled documents from the inbox, but a purchase or sale imported before its event
 // arrived is still here: it is marked as a loaded event file marks it, and a sale still to come
 // is marked on arrival.
-function _aplicarInvalidadosCorreo(codigos) {
+export function _aplicarInvalidadosCorreo(codigos) {
   if (!Array.isArray(codigos)) return 0;
   let nuevos = 0;
   codigos.forEach((c) => {

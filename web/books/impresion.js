@@ -291,7 +291,7 @@ function _pasaFiltro(t, f) {
 // The page text of a generated book for the print window, the archive and the ZIP: every row
 // that passes the filters, whatever part of the book is drawn on screen. A container without
 // a windowed book gives its own markup.
-function _htmlLibroImpreso(cont) {
+export function _htmlLibroImpreso(cont) {
   const libro = _libroDe(cont);
   if (!libro) return cont ? cont.innerHTML : '';
   const partes = [libro.antes];
@@ -509,7 +509,7 @@ export function _xLibroExcel(periodo, avisar, armar) {
   const destino = _capturaAbierta();
   const hecho = armar().then((libro) => {
     if (!libro) return null;
-    return _xEnTurno(() => _xEscribirLibro(libro.wb)).then((bytes) => {
+    return _xEnTurno(() => _xEscribirLibroCon(libro.wb)).then((bytes) => {
       _xEntregar(destino, bytes, libro.nombre);
       return bytes;
     });
@@ -534,6 +534,11 @@ async function _xEscribirLibro(wb) {
   const bytes = XLSX.write(wb, { bookType: 'xlsx', type: 'buffer', cellStyles: true });
   return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
+
+let _xEscribirLibroCon = _xEscribirLibro;
+
+// Where a test hands in its stand-in for the writing of a book workbook (null: the page's own).
+export function _ponerEscritorLibro(f) { _xEscribirLibroCon = f || _xEscribirLibro; }
 
 // The writer's table starts with its two default entries (0 and 1) and the empty style (2),
 // which a written cell without a style also takes. The writer changes a style with a fill when it

@@ -143,7 +143,7 @@ export function _vExtremosDia(grupo) {
 }
 
 // The summary of operations of the consumer book, from its rows (per document).
-function _vResumenCsf(rows) {
+export function _vResumenCsf(rows) {
   const s = _vResumenCsfVacio();
   for (const r of rows) _vSumarResumenCsf(s, r);
   return _vCerrarResumenCsf(s);

@@ -109,7 +109,7 @@ const _V_OPC_R = [['01', 'Profesiones/Artes/Oficios'], ['02', 'Servicios'], ['03
 // once and cloned.
 let _vModelosQR = null;
 
-function _vSelectQR(campo, val) {
+export function _vSelectQR(campo, val) {
   if (!_vModelosQR || _vModelosQR.doc !== document) _vModelosQR = { doc: document, m: new Map() };
   const clave = campo + '|' + val;
   let modelo = _vModelosQR.m.get(clave);
@@ -128,7 +128,7 @@ function _vSelectQR(campo, val) {
   return s;
 }
 
-function _vCompletarSelectQR(s) {
+export function _vCompletarSelectQR(s) {
   if (!s || s.dataset.completo) return;
   s.dataset.completo = '1';
   const opciones = s.getAttribute('data-campo') === 'q' ? _V_OPC_Q : _V_OPC_R;

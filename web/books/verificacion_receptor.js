@@ -235,7 +235,7 @@ export function ventaDeOtroEmisor(d) {
   return _sonDeOtroContribuyente(_idsEmisorVenta(d));
 }
 
-function _ventasAjenas() {
+export function _ventasAjenas() {
   return (ventasDocs || []).filter(ventaDeOtroEmisor);
 }
 

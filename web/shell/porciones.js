@@ -12,7 +12,7 @@ export function _nuevaPorcion(previa) {
 
 // A turn of the browser's own work: a message to itself runs after the pending input and
 // drawing, without the minimum delay of nested timers.
-export function _turnoDelNavegador() {
+function _turnoDelNavegador() {
   return new Promise((listo) => {
     if (typeof MessageChannel === 'function') {
       const canal = new MessageChannel();
@@ -26,11 +26,12 @@ export function _turnoDelNavegador() {
 
 let _cederCon = _turnoDelNavegador;
 
-// Where a test hands in its stand-in for the browser's turns (null: the browser's own again).
+// Where a test hands in its stand-in for the browser's turns (null: the browser's own again);
+// the stand-in is given the browser's own turn.
 export function _ponerCeder(f) { _cederCon = f || _turnoDelNavegador; }
 
 export function _ceder() {
-  return _cederCon();
+  return _cederCon(_turnoDelNavegador);
 }
 
 // Resolves at once while the slice is young; after _PORCION_MS it waits for a turn of the

@@ -98,7 +98,7 @@ function _ventanaRango(cuerpo, v) {
 // Brings the drawn rows in line with the view: rows that left it and its margin are removed,
 // rows that came into it are built; nothing changes while the drawn rows still cover the view
 // with half a margin to spare.
-function _tablaVentanaActualizar(cuerpo) {
+export function _tablaVentanaActualizar(cuerpo) {
   const v = cuerpo && cuerpo._ventana;
   if (!v || !v.lista || !v.lista.length) return;
   for (let vuelta = 0; vuelta < 2; vuelta++) {

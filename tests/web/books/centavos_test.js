@@ -37,6 +37,6 @@ test('el 13 % que termina en medio centavo: libro, Excel, Anexo 3 y F-07 en cent
     if (c && typeof c.v === 'number') creditos.push(c.v);
   }
   assert.deepEqual(creditos, CASOS.map(([, iva]) => iva).concat([total]));
-  const liq = w._liqCalcular({ docs: w.eval('docs'), ventas: [], mes: '01', anio: '2025', incluirAnt: false, tasa: 1.75 });
+  const liq = w._liqCalcular({ docs: w.docs, ventas: [], mes: '01', anio: '2025', incluirAnt: false, tasa: 1.75 });
   assert.equal(liq.C, total);
 });

@@ -275,7 +275,7 @@ function anotarTurnos(w, nombres) {
   const orden = [];
   const estado = importar(w, 'shell/estado.js');
   const porciones = importar(w, 'shell/porciones.js');
-  porciones._ponerCeder(() => { orden.push('turno'); return porciones._turnoDelNavegador(); });
+  porciones._ponerCeder((turno) => { orden.push('turno'); return turno(); });
   const patron = new RegExp('\\bat (?:[\\w$]+\\.)?(' + nombres.join('|') + ')\\d* ');
   const leida = () => {
     const limite = Error.stackTraceLimit;
@@ -343,7 +343,7 @@ test('carga en un mes largo: ninguna tarea pasa de una porción o de tres pasada
   const reloj = Object.getOwnPropertyDescriptor(w.performance, 'now');
   Object.defineProperty(w.performance, 'now', { configurable: true, value: () => { mirar(); return t; } });
   const porciones = importar(w, 'shell/porciones.js');
-  porciones._ponerCeder(() => porciones._turnoDelNavegador().then(() => { desdeTurno = t; }));
+  porciones._ponerCeder((turno) => turno().then(() => { desdeTurno = t; }));
   const porcion = porciones._PORCION_MS;
   try {
     await w.handleFilesCompras(entrada(w, archivos));

@@ -4,7 +4,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 let w;
 let d;
@@ -46,10 +46,14 @@ function ventas(n) {
 }
 
 function cargar(nCompras, nVentas) {
-  w.eval('docs.length = 0; ventasDocs.length = 0; _sucFiltroLibro = ""; _folioActual = ""');
+  w.docs.length = 0;
+  w.ventasDocs.length = 0;
+  w.ponerSucFiltroLibro('');
+  w.ponerFolioActual('');
   for (const x of compras(nCompras)) w.docs.push(x);
   for (const x of ventas(nVentas)) w.ventasDocs.push(x);
-  w.eval('_perfiles.p = { nombre: ' + JSON.stringify(RARO) + ', nit: "0614-111111-111-1", nrc: "999-9", contador: "LIC. <ANA> & CÍA" }; _perfilActivoKey = "p"');
+  w._perfiles.p = { nombre: RARO, nit: '0614-111111-111-1', nrc: '999-9', contador: 'LIC. <ANA> & CÍA' };
+  w.ponerPerfilActivoKey('p');
   for (const [id, v] of [['lMes', '03'], ['lAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
     d.getElementById(id).value = v;
   }
@@ -58,6 +62,11 @@ function cargar(nCompras, nVentas) {
 }
 
 const MARZO = { mes: '03', anio: '2025', incluirAnt: false };
+
+// The ZIP's builders of the purchases and taxpayers books are not on window: they are reached
+// in their modules.
+const MODULOS = { htmlLibroCompras: 'books/libro_compras.js', htmlLibroVentasCcf: 'books/libro_ccf.js' };
+const llamar = (nombre, ...a) => (MODULOS[nombre] ? importar(w, MODULOS[nombre])[nombre] : w[nombre])(...a);
 
 // Each book: its generator, container, table, print title, the ZIP's builder, the print button,
 // its rows for n sales or purchases and the times a row shows its code (a consumer row shows
@@ -93,9 +102,9 @@ test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera',
     assert.equal(filasDatos(tabla).length, libro.filas(libro.nombre === 'compras' ? 9 : 12) + 1, libro.nombre);
     const dibujado = cont.innerHTML;
     assert.match(dibujado, /A &amp; B &lt;C&gt; "D" 'E'&nbsp;Ñandú/, libro.nombre);
-    assert.equal(w._htmlLibroImpreso(cont), dibujado, libro.nombre);
+    assert.equal(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), dibujado, libro.nombre);
     assert.equal(w._libroPrintHTML(libro.cont, libro.titulo), w._docImpresion(dibujado, libro.titulo, true), libro.nombre);
-    assert.equal(await w[libro.zip](MARZO), dibujado, libro.nombre);
+    assert.equal(await llamar(libro.zip, MARZO), dibujado, libro.nombre);
     assert.equal(await impreso(libro), w._docImpresion(dibujado, libro.titulo, false), libro.nombre);
   }
 });
@@ -110,7 +119,7 @@ test('un libro de 500 filas: una ventana en el documento, las 500 en la impresi�
     assert.ok(dibujadas.length < 150, libro.nombre + ': ' + dibujadas.length + ' filas en el documento');
     // The spacer rows keep the scroll height of the rows left out.
     assert.ok(tabla.querySelector('tr.fila-espacio'), libro.nombre);
-    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), await w[libro.zip](MARZO), await impreso(libro)];
+    const textos = [w._libroPrintHTML(libro.cont, libro.titulo), await llamar(libro.zip, MARZO), await impreso(libro)];
     for (const html of textos) {
       assert.equal(cuantas(html, '0A1B2C3D-2345-4789-8BCD-'), n * libro.codigos, libro.nombre);
       assert.equal(cuantas(html, 'fila-espacio'), 0, libro.nombre);
@@ -162,18 +171,18 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
     assert.deepEqual(vistas.sort(), esperado.sort(), `${col} ${v}`);
     assert.equal(tabla.querySelector('tr.libro-keep'), filaTot);
     assert.deepEqual(Array.from(filaTot.cells, (c) => c.textContent), totales);
-    const html = w._htmlLibroImpreso(d.getElementById('libroPrintable'));
+    const html = importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable'));
     assert.equal(cuantas(html, '0A1B2C3D-2345-4789-8BCD-'), esperado.length, `${col} ${v}`);
   }
   // "-" over the perception column keeps the rows without one (400 of 500) and the credit notes
   // with one, which print negative (14).
   const conGuion = filtro(12, '-');
   assert.ok(conGuion.length > 40 && conGuion.length < 150);
-  assert.equal(cuantas(w._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 414);
+  assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 414);
   assert.deepEqual(filasDatos(tabla).length, conGuion.length);
   filtro(null);
   assert.deepEqual(filasDatos(tabla).slice(0, 3).map((tr) => tr.cells[0].textContent), ['1', '2', '3']);
-  assert.equal(cuantas(w._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 500);
+  assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 500);
   // The sales books filter the same way, on the client's name and on the date.
   await w.genLibroVentasCcf();
   const ccf = d.getElementById('libVccfTabla');
@@ -249,8 +258,8 @@ test('«Generar» de un libro largo cede turnos al navegador y deja el libro ent
       assert.ok(turnos > 0, libro.nombre);
       assert.match(d.getElementById(MESES[libro.nombre][1]).textContent, new RegExp('^Marzo 2025 — ' + libro.filas(200) + ' reg\\.'), libro.nombre);
       const cont = d.getElementById(libro.cont);
-      assert.equal(cuantas(w._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
-      assert.equal(await w._htmlLibroImpresoPorPartes(cont), w._htmlLibroImpreso(cont), libro.nombre);
+      assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
+      assert.equal(await importar(w, 'books/impresion.js')._htmlLibroImpresoPorPartes(cont), importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), libro.nombre);
       assert.equal(await w._libroPrintHTMLPorPartes(libro.cont, libro.titulo), w._libroPrintHTML(libro.cont, libro.titulo), libro.nombre);
     }
   });
@@ -262,7 +271,7 @@ test('una generación más nueva, la limpieza o el cambio de contribuyente paran
   const casos = [
     ['otro mes', (libro) => { d.getElementById(MESES[libro.nombre][0]).value = '04'; return w[libro.gen](); }, 'Abril 2025 — 0 reg.'],
     ['limpiar', (libro) => { w[limpiar[libro.nombre]](); }, ''],
-    ['otro contribuyente', () => { w._reiniciarAreas(); }, null],
+    ['otro contribuyente', () => { importar(w, 'shell/servicios.js')._reiniciarAreas(); }, null],
   ];
   await conPorcionesAgotadas(async () => {
     for (const [caso, parar, titulo] of casos) {
@@ -277,7 +286,7 @@ test('una generación más nueva, la limpieza o el cambio de contribuyente paran
         // No row of March reaches the book on screen or in print.
         const cont = d.getElementById(libro.cont);
         assert.equal(cuantas(cont.textContent, PREFIJO), 0, caso + ' ' + libro.nombre);
-        assert.equal(cuantas(w._htmlLibroImpreso(cont), PREFIJO), 0, caso + ' ' + libro.nombre);
+        assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), PREFIJO), 0, caso + ' ' + libro.nombre);
         d.getElementById(MESES[libro.nombre][0]).value = '03';
       }
     }
@@ -287,8 +296,8 @@ test('una generación más nueva, la limpieza o el cambio de contribuyente paran
 test('el archivo, la impresión y el ZIP reciben el libro entero tras esperarlo', async () => {
   cargar(200, 200);
   const enviados = [];
-  w._postJson = async (ruta, cuerpo) => {
-    enviados.push([ruta, cuerpo]);
+  w.fetch = async (ruta, op) => {
+    enviados.push([ruta, JSON.parse(op.body)]);
     return { ok: true, json: async () => ({ ok: true, pdf: 'JVBERi0=' }) };
   };
   // Each caller and the print text it hands on for one book.
@@ -302,7 +311,7 @@ test('el archivo, la impresión y el ZIP reciben el libro entero tras esperarlo'
     }],
     // The print button needs a book on screen; it regenerates it before printing.
     ['impresión', async (libro) => { await w[libro.gen](); return impreso(libro); }],
-    ['ZIP', (libro) => w[libro.zip](MARZO)],
+    ['ZIP', (libro) => llamar(libro.zip, MARZO)],
   ];
   await conPorcionesAgotadas(async () => {
     for (const [nombre, llamar] of llamadores) {
@@ -326,15 +335,15 @@ test('el ZIP hace los libros impresos, el Anexo 3 y los anexos de ventas por par
     ['dlAnexoCsfCSV', '_vRegistroAnexoCsf'], ['dlAnexoCcfCSV', '_vLineaAnexoCcf'],
   ];
   const hacer = async (f) => {
-    w.eval('_zipCap = []');
+    w.ponerZipCap([]);
     const lista = w._zipCap;
-    const r = await w[f](MARZO);
-    w.eval('_zipCap = null');
+    const r = await llamar(f, MARZO);
+    w.ponerZipCap(null);
     return f.startsWith('dl') ? lista[0].content : r;
   };
   const deUnaVez = {};
   for (const [f] of pasos) deUnaVez[f] = deUnaVez[f] || await hacer(f);
-  const ceder = w._ceder;
+  const ceder = importar(w, 'shell/porciones.js')._ceder;
   for (const [f, fila] of pasos) {
     const real = w[fila];
     let enEsteTurno = 0, mayor = 0, turnos = 0;

@@ -8,9 +8,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
+const { importar } = require('../pagina');
 const { mes } = require('./compras_mes_fixture');
 const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
-const { capturar, poner } = require('./ventas_pagina');
+const { capturar, descargas, poner } = require('./ventas_pagina');
 
 const RARO = 'A & B <C> "D" \'E\' ÁÉÍÓÚ ñ Ü © ' + 'TEXTO LARGO '.repeat(30);
 // Names the writer escapes or marks to keep their spaces: tabs and spaces at either end, a
@@ -23,27 +24,35 @@ const VARIANTES = [
   { nombre: 'texto fuera del plano básico', perfil: 'ACME 😀 & HIJOS', proveedores: ['EMOJI 😀'], propias: false },
 ];
 
-// The library used plainly, in the page's window: the workbook functions as they read when
-// every cell got its own address and style object.
+// The library used plainly, in the page's window: the page's workbook written as it reads when
+// every cell got its own address and style object, the bytes asked as an array.
 function usarLibreriaSola(w) {
   const X = w.XLSX;
-  w._xHojaDeFilas = (aoa) => X.utils.aoa_to_sheet(aoa);
-  w._xput = (ws, r, c, v, st) => {
-    const ref = X.utils.encode_cell({ r, c });
-    if (!ws[ref]) ws[ref] = typeof v === 'number' ? { t: 'n', v } : { t: 's', v: v === undefined || v === null ? '' : String(v) };
-    if (st) ws[ref].s = st;
-    return ws[ref];
+  const aDirecciones = (ws) => {
+    if (!Array.isArray(ws)) return ws;
+    const plano = {};
+    for (const k of Object.keys(ws)) if (k[0] === '!') plano[k] = ws[k];
+    ws.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) plano[X.utils.encode_cell({ r, c })] = celda; }));
+    return plano;
   };
-  const estilos = w.eval('_XSTY');
-  w._xstyleData = (ws, r1, c1, r2, c2, txtCols) => {
-    for (let r = r1; r <= r2; r++) {
-      for (let c = c1; c <= c2; c++) {
-        const celda = w._xput(ws, r, c, '');
-        celda.s = celda.t === 'n' ? estilos.num : (txtCols || []).indexOf(c) >= 0 ? estilos.cellL : estilos.cellC;
-      }
-    }
+  importar(w, 'books/impresion.js')._ponerEscritorLibro((wb) => {
+    const Sheets = Object.fromEntries(wb.SheetNames.map((n) => [n, aDirecciones(wb.Sheets[n])]));
+    return X.write({ ...wb, Sheets }, { bookType: 'xlsx', type: 'array', cellStyles: true });
+  });
+}
+
+// Files whose rows the page wrote itself, by page: the library then wrote only the sheet's
+// skeleton, so the file differs from the last bytes the library gave.
+const filasPropias = new Map();
+const anotarFilasPropias = new Map();
+function contarFilasPropias(w) {
+  const X = w.XLSX, escribir = X.write;
+  let ultimo = null;
+  X.write = (...a) => (ultimo = escribir(...a));
+  filasPropias.set(w, 0);
+  return (archivo) => {
+    if (archivo && !Buffer.from(archivo.content).equals(Buffer.from(ultimo))) filasPropias.set(w, filasPropias.get(w) + 1);
   };
-  w._xEscribirLibro = (wb) => X.write(wb, { bookType: 'xlsx', type: 'array', cellStyles: true });
 }
 
 // A page with a month of purchases and one of sales whose names, address and line of business
@@ -52,12 +61,7 @@ async function paginaDelMes(plano, variante) {
   const { window: w } = await cargarCompras();
   w.alert = () => {};
   if (plano) usarLibreriaSola(w);
-  else {
-    // Counts the files whose rows the page wrote itself.
-    const escribir = w._xEscribirConFilas;
-    w.filasPropias = 0;
-    w._xEscribirConFilas = async (...a) => { const r = await escribir(...a); if (r) w.filasPropias++; return r; };
-  }
+  else anotarFilasPropias.set(w, contarFilasPropias(w));
   ponerPerfil(w, 'p', { nombre: variante.perfil, direccion: 'CALLE "1", Ñ' + RARO, nit: '0614-010101-101-1', nrc: '12',
     contador: 'LIC. ANA MARÍA', giro: 'VENTA DE ARTÍCULOS & <COSAS>' });
   // Many rows, so that every style is met again and again after its first cell.
@@ -91,12 +95,13 @@ test('libros en Excel: los mismos bytes que la librería sola, en la primera esc
     for (const vuelta of [1, 2]) {
       for (const libro of LIBROS) {
         const [a] = await capturar(pagina, libro);
+        anotarFilasPropias.get(pagina)(a);
         const [b] = await capturar(plana, libro);
         const caso = `${variante.nombre}, ${libro}, escritura ${vuelta}`;
         assert.ok(a && b, caso);
         assert.equal(a.nombre, b.nombre);
         if (variante.propias) escritos++;
-        assert.equal(pagina.filasPropias, escritos, `${caso}: filas escritas por la página`);
+        assert.equal(filasPropias.get(pagina), escritos, `${caso}: filas escritas por la página`);
         const bytes = Buffer.from(a.content);
         assert.ok(bytes.equals(Buffer.from(b.content)), `${caso}: los bytes difieren`);
         assert.ok(bytes.includes('<mergeCell '), `${caso}: las celdas combinadas`);
@@ -120,7 +125,7 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
   const { window: w } = await cargarCompras();
   const X = w.XLSX;
   const filas = [['t', 1.5, null, ''], [], [undefined, 'x & <y>', 0]];
-  const estilos = w.eval('_XSTY');
+  const estilos = w._XSTY;
   const pasos = [
     ['celda nueva con estilo', (ws) => w._xput(ws, 5, 2, 'nuevo', estilos.title)],
     ['celda nueva con número', (ws) => w._xput(ws, 6, 0, 3.25)],
@@ -129,7 +134,7 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
     ['rango', (ws) => w._xstyleRange(ws, 1, 0, 2, 3, estilos.totL)],
     ['datos', (ws) => w._xstyleData(ws, 0, 0, 3, 3, [1])],
   ];
-  const denso = await w._xHojaDeFilas(filas);
+  const denso = await importar(w, 'books/impresion.js')._xHojaDeFilas(filas);
   const porDireccion = X.utils.aoa_to_sheet(filas);
   assert.ok(Array.isArray(denso));
   for (const [nombre, paso] of pasos) {
@@ -144,13 +149,14 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
 });
 
 // Every check of the page's slices finds its slice spent: the writing gives the browser a turn
-// wherever it can, and the turns are counted.
+// wherever it can, and the turns are counted (by page).
+const turnosDe = new Map();
 function trocearSiempre(w) {
   let t = 0;
   Object.defineProperty(w.performance, 'now', { configurable: true, value: () => (t += 1000) });
-  const ceder = w._ceder;
-  w.turnos = 0;
-  w._ceder = () => { w.turnos++; return ceder(); };
+  const porciones = importar(w, 'shell/porciones.js');
+  turnosDe.set(w, 0);
+  porciones._ponerCeder((turno) => { turnosDe.set(w, turnosDe.get(w) + 1); return turno(); });
 }
 
 const bytesDe = (archivo) => Buffer.from(archivo.content);
@@ -167,12 +173,12 @@ test('libros en Excel: escritos por partes, con turnos del navegador entre ellas
   const pagina = await paginaDelMes(false, VARIANTES[0]);
   trocearSiempre(pagina);
   for (const libro of LIBROS) {
-    const antes = pagina.turnos;
+    const antes = turnosDe.get(pagina);
     const pendiente = capturar(pagina, libro);
     assert.equal(typeof pendiente.then, 'function', `${libro}: una promesa del archivo`);
     const [a] = await pendiente;
     const [b] = await capturar(plana, libro);
-    assert.ok(pagina.turnos - antes > 20, `${libro}: turnos del navegador mientras se escribe (${pagina.turnos - antes})`);
+    assert.ok(turnosDe.get(pagina) - antes > 20, `${libro}: turnos del navegador mientras se escribe (${turnosDe.get(pagina) - antes})`);
     assert.ok(bytesDe(a).equals(bytesDe(b)), `${libro}: los bytes difieren`);
   }
 });
@@ -208,11 +214,11 @@ test('libros en Excel y Anexo 3: ninguna tarea pasa de una porción', async () =
   let t = 0, desdeTurno = 0, mayor = 0;
   const medir = () => { mayor = Math.max(mayor, t - desdeTurno); };
   Object.defineProperty(pagina.performance, 'now', { configurable: true, value: () => { t += 1; medir(); return t; } });
-  const ceder = pagina._ceder;
-  pagina._ceder = () => ceder().then(() => { desdeTurno = t; });
+  const porciones = importar(pagina, 'shell/porciones.js');
+  porciones._ponerCeder((turno) => turno().then(() => { desdeTurno = t; }));
   const X = pagina.XLSX, escribir = X.write;
   X.write = (...a) => { t += 30; medir(); return escribir(...a); };
-  const porcion = pagina.eval('_PORCION_MS');
+  const porcion = importar(pagina, 'shell/porciones.js')._PORCION_MS;
   try {
     for (const archivo of LIBROS.concat(['dlAnexo3ComprasCSV'])) {
       desdeTurno = t;
@@ -223,7 +229,7 @@ test('libros en Excel y Anexo 3: ninguna tarea pasa de una porción', async () =
     }
   } finally {
     X.write = escribir;
-    pagina._ceder = ceder;
+    porciones._ponerCeder(null);
   }
 });
 
@@ -252,7 +258,7 @@ test('Anexo 3: el texto se escribe por partes y es el mismo sin turnos forzados'
 test('libros en Excel: varios pedidos a la vez dan cada uno su archivo entero, del momento del pedido', async () => {
   const pagina = await paginaDelMes(false, VARIANTES[0]);
   trocearSiempre(pagina);
-  const perfil = (nombre) => ponerPerfil(pagina, 'p', { ...pagina.eval('_perfiles').p, nombre });
+  const perfil = (nombre) => ponerPerfil(pagina, 'p', { ...pagina._perfiles.p, nombre });
   await escribirUnaVez(pagina);
   const solos = [];
   for (const [nombre, libro] of [['UNO', 'dlLibroExcel'], ['DOS', 'dlLibroExcel'], ['DOS', 'dlLibroVentasCsfExcel'], ['TRES', 'dlLibroVentasCcfExcel']]) {
@@ -282,15 +288,11 @@ test('libros en Excel: la descarga, el ZIP y el archivo reciben los archivos ent
     const [f] = await capturar(pagina, libro);
     esperados.set(f.nombre, bytesDe(f));
   }
-  const descargados = [];
-  pagina._descargarArchivo = (c, tipo, nombre) => { descargados.push({ nombre, content: c }); };
   const casos = [
-    ['descarga', async () => {
-      descargados.length = 0;
+    ['descarga', () => descargas(pagina, async () => {
       for (const libro of LIBROS) assert.ok(await pagina[libro](), `${libro}: los bytes entregados`);
-      return descargados;
-    }],
-    ['ZIP del período', async () => (await pagina._zipRecolectar('03', '2025')).capturados.filter((c) => c.carpeta === 'Libros')],
+    })],
+    ['ZIP del período', async () => (await importar(pagina, 'books/zip_periodo.js')._zipRecolectar('03', '2025')).capturados.filter((c) => c.carpeta === 'Libros')],
     ['archivo del período', async () => (await pagina._archRecolectar('03', '2025')).filter((c) => c.carpeta === 'Libros')
       .map((c) => ({ nombre: c.nombre, content: Buffer.from(c.datos, 'base64') }))],
   ];
@@ -309,12 +311,19 @@ test('libros en Excel: si no se puede escribir, ningún archivo y un error claro
   const avisos = [];
   w.alert = (m) => { avisos.push(String(m)); };
   const escribir = w.XLSX.write;
-  const escribirFilas = w._xEscribirFilas;
+  const Codificador = w.TextEncoder;
   const fallas = [
     ['archivo de otra forma', () => { w.XLSX.write = (wb, op) => escribir(wb, Object.assign({}, op, { compression: true })); },
       /^El libro de Excel no se pudo escribir: hoja inesperada\.$/],
+    // The page's writing of the rows runs out of memory after the sheet's head.
     ['falla a mitad de las filas', () => {
-      w._xEscribirFilas = async (...a) => { await w._ceder(); throw new Error('sin memoria'); };
+      w.TextEncoder = class extends Codificador {
+        encodeInto(...a) {
+          this.escritos = (this.escritos || 0) + 1;
+          if (this.escritos > 1) throw new Error('sin memoria');
+          return super.encodeInto(...a);
+        }
+      };
     }, /^El libro de Excel no se pudo escribir: sin memoria$/],
   ];
   const console_error = w.console.error;
@@ -328,14 +337,14 @@ test('libros en Excel: si no se puede escribir, ningún archivo y un error claro
         assert.equal(boton.length, 0, `${falla}, ${libro}: sin archivo desde el botón`);
         assert.equal(avisos.length, 1, `${falla}, ${libro}: un aviso`);
         assert.match(avisos[0], mensaje, `${falla}, ${libro}`);
-        w.eval('_zipCap = []');
-        const lista = w.eval('_zipCap');
+        w.ponerZipCap([]);
+        const lista = w._zipCap;
         const conPeriodo = w[libro](PERIODO);
-        w.eval('_zipCap = null');
+        w.ponerZipCap(null);
         await assert.rejects(conPeriodo, { message: mensaje }, `${falla}, ${libro}: con período`);
         assert.equal(lista.length, 0, `${falla}, ${libro}: sin archivo con período`);
         w.XLSX.write = escribir;
-        w._xEscribirFilas = escribirFilas;
+        w.TextEncoder = Codificador;
         const [bien] = await capturar(w, libro);
         assert.ok(bien && bien.content.length > 1000, `${falla}, ${libro}: el siguiente se escribe`);
       }

@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarVentas } = require('./ventas_pagina');
+const { importar } = require('../pagina');
 
 const PERFIL = { nombre: 'MI EMPRESA, S.A. DE C.V.', nit: '0614-010101-101-1', nrc: '100-1', cfg: {} };
 const cod = (c) => `${c.repeat(8)}-${c.repeat(4)}-${c.repeat(4)}-${c.repeat(4)}-${c.repeat(12)}`;
@@ -27,17 +28,17 @@ const DEL_PROVEEDOR = ccf('2', { nit: '06140505050505', nrc: '5555', nombre: 'FE
 async function pagina() {
   const pg = await cargarVentas();
   const w = pg.window;
-  w.eval('_perfiles').p1 = PERFIL;
-  w.eval('_perfilActivoKey = "p1"');
-  w.eval('ventasDocs').length = 0;
+  w._perfiles.p1 = PERFIL;
+  w.ponerPerfilActivoKey('p1');
+  w.ventasDocs.length = 0;
   return pg;
 }
 
 // The output VAT the settlement and the taxpayer sales book take for March 2025.
 function debitos(w) {
   const cent = (v) => Math.round(v * 100) / 100;
-  const v = w._liqVentas(w.eval('ventasDocs'), ['2025-03']);
-  const libro = w.ventasDelPeriodo(w.eval('ventasDocs'), { mes: '03', anio: '2025' });
+  const v = w._liqVentas(w.ventasDocs, ['2025-03']);
+  const libro = importar(w, 'books/ventas_registro.js').ventasDelPeriodo(w.ventasDocs, { mes: '03', anio: '2025' });
   return { liquidacion: cent(v.Dt), gravado: cent(v.Gt), libro: JSON.parse(JSON.stringify(libro.map((d) => d.codigoGen.slice(0, 1)))) };
 }
 
@@ -45,7 +46,7 @@ test('un CCF emitido por un proveedor cargado en Ventas se nombra y queda fuera 
   const { window: w, document: d } = await pagina();
   const archivos = [['propia.json', PROPIA], ['proveedor.json', DEL_PROVEEDOR]].map(([n, o]) => new w.File([JSON.stringify(o)], n));
   await w.cargarVentasJSON({ files: archivos, value: 'x' });
-  assert.equal(w.eval('ventasDocs').length, 2, 'both are listed');
+  assert.equal(w.ventasDocs.length, 2, 'both are listed');
   const msg = d.getElementById('ventasUploadMsg');
   assert.match(msg.textContent, /1 emitido por otro contribuyente/);
   assert.doesNotMatch(msg.querySelector('.alert').className, /alert-success/);
@@ -63,7 +64,7 @@ test('un CCF emitido por un proveedor cargado en Ventas se nombra y queda fuera 
   w.cerrarVal();
   assert.deepEqual(debitos(w).liquidacion, 130);
   // Only the explicit choice keeps it.
-  w.revisarVentasAjenas();
+  importar(w, 'books/verificacion_receptor.js').revisarVentasAjenas();
   d.getElementById('btnDejarVentasAjenas').click();
   assert.deepEqual(debitos(w), { liquidacion: 260, gravado: 2000, libro: ['1', '2'] });
   assert.equal(d.getElementById('btnVentasAjenas').style.display, 'none');
@@ -72,15 +73,15 @@ test('un CCF emitido por un proveedor cargado en Ventas se nombra y queda fuera 
 test('"Quitarlos de Ventas" los saca de la lista; sin perfil o con el emisor propio nada queda aparte', async () => {
   const { window: w, document: d } = await pagina();
   await w.cargarVentasJSON({ files: [new w.File([JSON.stringify(DEL_PROVEEDOR)], 'p.json')], value: 'x' });
-  w.revisarVentasAjenas();
+  importar(w, 'books/verificacion_receptor.js').revisarVentasAjenas();
   d.getElementById('btnQuitarVentasAjenas').click();
-  assert.equal(w.eval('ventasDocs').length, 0);
+  assert.equal(w.ventasDocs.length, 0);
   // The taxpayer's NRC alone, written with a hyphen, makes it its own.
   await w.cargarVentasJSON({ files: [new w.File([JSON.stringify(ccf('3', { nrc: '1001', nombre: 'MI EMPRESA' }, 100))], 'n.json')], value: 'x' });
-  assert.equal(w._ventasAjenas().length, 0);
+  assert.equal(importar(w, 'books/verificacion_receptor.js')._ventasAjenas().length, 0);
   assert.doesNotMatch(d.getElementById('ventasUploadMsg').textContent, /otro contribuyente/);
   // Without an active profile there is nothing to compare with.
-  w.eval('_perfilActivoKey = ""');
+  w.ponerPerfilActivoKey('');
   await w.cargarVentasJSON({ files: [new w.File([JSON.stringify(DEL_PROVEEDOR)], 'p.json')], value: 'x' });
-  assert.equal(w._ventasAjenas().length, 0);
+  assert.equal(importar(w, 'books/verificacion_receptor.js')._ventasAjenas().length, 0);
 });

@@ -4,6 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { importar } = require('../pagina');
 const { dte, evento } = require('./compras_dte');
 
 const COD = 'AAAAAAA1-1111-2222-3333-444444444444';
@@ -27,14 +28,14 @@ function archivos(w, lista) {
 
 test('the predicate: the event names an issuer whose NIT digits are the record\'s', async () => {
   const { window: w } = await cargarCompras();
-  assert.equal(w._nitEmisorEvento(evento(COD)), PROVEEDOR);
-  assert.equal(w._nitEmisorEvento({ documento: { emisor: { nit: '0614-010101-101-1' } } }), PROVEEDOR);
-  assert.equal(w._nitEmisorEvento({ codigoGeneracion: COD }), '');
-  assert.equal(w._eventoDelEmisor(PROVEEDOR, { nitProv: '0614-010101-101-1' }), true);
-  assert.equal(w._eventoDelEmisor(PROVEEDOR, { nitEmi: PROVEEDOR }), true);
-  assert.equal(w._eventoDelEmisor(OTRO, { nitProv: PROVEEDOR }), false);
-  assert.equal(w._eventoDelEmisor('', { nitProv: '' }), false);
-  assert.equal(w._eventoDelEmisor(PROVEEDOR, {}), false);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._nitEmisorEvento(evento(COD)), PROVEEDOR);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._nitEmisorEvento({ documento: { emisor: { nit: '0614-010101-101-1' } } }), PROVEEDOR);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._nitEmisorEvento({ codigoGeneracion: COD }), '');
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._eventoDelEmisor(PROVEEDOR, { nitProv: '0614-010101-101-1' }), true);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._eventoDelEmisor(PROVEEDOR, { nitEmi: PROVEEDOR }), true);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._eventoDelEmisor(OTRO, { nitProv: PROVEEDOR }), false);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._eventoDelEmisor('', { nitProv: '' }), false);
+  assert.equal(importar(w, 'books/ventas_invalidacion.js')._eventoDelEmisor(PROVEEDOR, {}), false);
 });
 
 test('purchases intake: a stranger\'s event leaves the purchase and the sale; the supplier\'s annuls its purchase only', async () => {
@@ -42,11 +43,11 @@ test('purchases intake: a stranger\'s event leaves the purchase and the sale; th
   ponerLista(w, 'docs', [{ numDTE: COD, codigoGen: COD, tipoDte: '03', fecha: '2025-03-01', proveedor: 'P', nitProv: PROVEEDOR }]);
   ponerLista(w, 'ventasDocs', [{ codigoGen: COD.replace(/-/g, ''), tipoDte: '03', fecha: '2025-03-02', nitEmi: PROPIO }]);
   await w.handleFilesCompras(archivos(w, ajenos(COD)));
-  assert.equal(!!w.eval('docs')[0].anuladoMH, false);
-  assert.equal(!!w.eval('ventasDocs')[0].anuladoMH, false);
+  assert.equal(!!w.docs[0].anuladoMH, false);
+  assert.equal(!!w.ventasDocs[0].anuladoMH, false);
   await w.handleFilesCompras(archivos(w, [['evento.json', JSON.stringify(evento(COD))]]));
-  assert.equal(w.eval('docs')[0].estadoMH, 'Invalidado');
-  assert.equal(!!w.eval('ventasDocs')[0].anuladoMH, false, 'the sale is the taxpayer\'s, not the supplier\'s');
+  assert.equal(w.docs[0].estadoMH, 'Invalidado');
+  assert.equal(!!w.ventasDocs[0].anuladoMH, false, 'the sale is the taxpayer\'s, not the supplier\'s');
 });
 
 test('sales intake: only the taxpayer\'s own event annuls its sale, now or when it arrives later', async () => {
@@ -65,13 +66,13 @@ test('codes from the mail download: each annuls only its issuer\'s documents; a 
   const { window: w } = await cargarCompras();
   ponerLista(w, 'docs', [{ numDTE: COD, codigoGen: COD, tipoDte: '03', fecha: '2025-03-01', proveedor: 'P', nitProv: PROVEEDOR }]);
   ponerLista(w, 'ventasDocs', []);
-  assert.equal(w._aplicarInvalidadosCorreo([COD, { codigo: COD, nit: OTRO }, { codigo: COD, nit: '' }]), 0);
-  assert.equal(!!w.eval('docs')[0].anuladoMH, false);
+  assert.equal(importar(w, 'books/compras_ingreso.js')._aplicarInvalidadosCorreo([COD, { codigo: COD, nit: OTRO }, { codigo: COD, nit: '' }]), 0);
+  assert.equal(!!w.docs[0].anuladoMH, false);
   const tarde = w._parseVentaJSON(dte({ codigo: COD, nit: PROPIO }), 'tarde.json');
-  w._vMarcarSiPendiente(tarde);
+  importar(w, 'books/ventas_invalidacion.js')._vMarcarSiPendiente(tarde);
   assert.equal(!!tarde.anuladoMH, false);
-  assert.equal(w._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
-  assert.equal(w.eval('docs')[0].estadoMH, 'Invalidado');
+  assert.equal(importar(w, 'books/compras_ingreso.js')._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
+  assert.equal(w.docs[0].estadoMH, 'Invalidado');
 });
 
 test('sales intake: a typed sale is the taxpayer\'s own; an event that annuls nothing says why', async () => {

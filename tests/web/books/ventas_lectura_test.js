@@ -3,6 +3,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { ventasPorArchivo } = require('./ventas_pagina');
+const { importar } = require('../pagina');
 
 let w;
 ventasPorArchivo((p) => { w = p.window; });
@@ -128,7 +129,7 @@ function archivos(lista) {
 }
 
 test('intake batch: events before and after their documents, duplicates, errors reported', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const a = dte('01', { totalPagar: 113 }, { codigo: 'aaaa-0001' });
   const b = dte('03', { totalGravada: 100, totalPagar: 113 }, { codigo: 'bbbb-0002' });
   const evA = { documento: { codigoGeneracion: 'AAAA-0001' }, motivo: { tipoAnulacion: 1 }, emisor: { nit: '06140101011011' } };
@@ -154,7 +155,7 @@ test('intake batch: events before and after their documents, duplicates, errors 
 });
 
 test('re-reading a sale keeps the codes and export class the user set, and its annulled mark', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const x = dte('11', { totalPagar: 500 }, { codigo: 'dddd-0004' });
   await w.cargarVentasJSON(archivos([['x.json', x]]));
   const d = w.ventasDocs[0];
@@ -172,7 +173,7 @@ test('re-reading a sale keeps the codes and export class the user set, and its a
 });
 
 test('period of the books leaves annulled sales out', () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   w.ventasDocs.push(
     { fecha: '2025-01-10', tipoDte: '01' }, { fecha: '2024-12-31', tipoDte: '01' }, { fecha: '2024-10-01', tipoDte: '03' },
     { fecha: '2024-09-30', tipoDte: '03' }, { fecha: '2025-01-11', tipoDte: '01', estadoMH: 'ANULADO' }, { tipoDte: '01' });
@@ -186,7 +187,7 @@ test('period of the books leaves annulled sales out', () => {
 });
 
 test('register table: period, filters, badges, totals and text kept as text', () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   w.ventasDocs.push(
     { fecha: '2025-03-09', tipoDte: '05', numControl: 'N1', codigoGen: 'C1', nitRec: '0614', nombreRec: '<b>x</b>', totalGravadas: 1234, debitoFiscal: 160.42, totalVenta: 1394.42, tieneJSON: true },
     { fecha: '2025-03-02', tipoDte: '01', numControl: 'N2', codigoGen: 'C2', nombreRec: 'Consumidor Final', totalGravadas: 12, debitoFiscal: 1.56, totalVenta: 13.56, anuladoMH: true, tipoOp: '02' },
@@ -278,7 +279,7 @@ test('sample documents of issuing systems yield sales records with their amounts
 });
 
 test('intake: a JSON that is no DTE is refused and named', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const a = dte('01', { totalPagar: 113 }, { codigo: 'eeee-0005' });
   const cuenta = await w.cargarVentasJSON(archivos([['a.json', a], ['hola.json', { hola: 'mundo' }], ['roto.json', '{']]));
   assert.equal(w.ventasDocs.length, 1);
@@ -290,7 +291,7 @@ test('intake: a JSON that is no DTE is refused and named', async () => {
 });
 
 test('an export with the authority\'s numeric country code is placed by the country\'s name', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const casos = [
     ['9483', 'Guatemala', '1'], ['9999', 'HONDURAS', '1'], ['9300', 'EL SALVADOR', '2'], ['9411', 'Costa Rica', '1'],
     ['9999', 'nicaragua', '1'], ['9999', 'COSTA RICA ', '1'], ['9999', 'Panamá', '2'], ['9999', 'GUATEMALA, C.A.', '1'],
@@ -312,7 +313,7 @@ test('an export with the authority\'s numeric country code is placed by the coun
 test('register of a large month: only the rows in view, totals, filters and actions over every row', async () => {
   const { simularVistaTabla, filasTabla, espaciosTabla } = require('../pagina');
   const n = 3000;
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   for (let i = 1; i <= n; i++) {
     w.ventasDocs.push({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: i % 10 === 0 ? '05' : '01', numControl: 'NC-' + i,
       codigoGen: 'CG-' + i, nombreRec: 'Cliente ' + i, totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, tieneJSON: true });
@@ -331,7 +332,7 @@ test('register of a large month: only the rows in view, totals, filters and acti
   assert.equal(pie()[6].textContent, '27,120.00');
   // Scrolled near the end, the rows there are drawn and numbered by their place in the list.
   simularVistaTabla(w, cuerpo, n, 2900 * 30);
-  w._tablaVentanaActualizar(cuerpo);
+  importar(w, 'shell/tabla_ventana.js')._tablaVentanaActualizar(cuerpo);
   const fila = filasTabla(cuerpo).find((tr) => tr.cells[0].textContent === '2910');
   assert.ok(fila, filasTabla(cuerpo).map((tr) => tr.cells[0].textContent).join(','));
   const idx = Number(fila.getAttribute('data-idx'));
@@ -359,7 +360,7 @@ test('register of a large month: only the rows in view, totals, filters and acti
 });
 
 test('intake of many files gives the page turns while it enters them, in their order', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const n = 400;
   const lista = [];
   for (let i = 0; i < n; i++) lista.push(['v' + i + '.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'cafe-' + String(i).padStart(4, '0') })]);
@@ -386,18 +387,21 @@ test('intake of many files gives the page turns while it enters them, in their o
 });
 
 test('the intake draws the register in a task of its own, after the files and the period selectors', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const orden = [];
-  const ceder = w._ceder;
-  const pintar = w.renderVentas;
-  w._ceder = () => { orden.push('turno'); return ceder(); };
-  w.renderVentas = function () { orden.push('registro'); return pintar.apply(this, arguments); };
+  const porciones = importar(w, 'shell/porciones.js');
+  porciones._ponerCeder((turno) => { orden.push('turno'); return turno(); });
+  // The register is drawn when its title is written.
+  const titulo = w.document.getElementById('ventasTit');
+  const texto = Object.getOwnPropertyDescriptor(w.Node.prototype, 'textContent');
+  Object.defineProperty(titulo, 'textContent', { configurable: true, get: texto.get,
+    set(v) { orden.push('registro'); texto.set.call(this, v); } });
   try {
     const cuenta = await w.cargarVentasJSON(archivos([['a.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'beef-0001' })]]));
     assert.equal(cuenta.ok, 1);
   } finally {
-    w._ceder = ceder;
-    w.renderVentas = pintar;
+    porciones._ponerCeder(null);
+    delete titulo.textContent;
   }
   const ultimo = orden.lastIndexOf('registro');
   assert.ok(ultimo > 0, orden.join(','));
@@ -406,7 +410,7 @@ test('the intake draws the register in a task of its own, after the files and th
 });
 
 test('a list emptied during a turn of the intake takes the files that follow as new sales', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const n = 200;
   const lista = [];
   // The second half repeats the codes of the first.
@@ -415,14 +419,14 @@ test('a list emptied during a turn of the intake takes the files that follow as 
   let extra = 0;
   w.performance.now = () => { extra += 5; return reloj() + extra; };
   let vaciada = false;
-  const ceder = w._ceder;
+  const porciones = importar(w, 'shell/porciones.js');
   // Another action clears the list once the first half is in.
-  w._ceder = () => ceder().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } });
+  porciones._ponerCeder((turno) => turno().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } }));
   let cuenta;
   try {
     cuenta = await w.cargarVentasJSON(archivos(lista));
   } finally {
-    w._ceder = ceder;
+    porciones._ponerCeder(null);
     w.performance.now = reloj;
   }
   assert.ok(vaciada);
@@ -435,7 +439,7 @@ test('a list emptied during a turn of the intake takes the files that follow as 
 
 // Sales as an issuing system's API hands them out: the document inside an answer envelope.
 test('intake: a sale inside an answer envelope is read, and a record without type, date or code is not loaded', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const fc = dte('01', { totalGravada: 190.27, totalIva: 24.73, montoTotalOperacion: 215, totalPagar: 215 }, { codigo: 'f1f1f1f1-0000-4000-8000-000000000001' });
   const ccf = dte('03', { totalGravada: 90, tributos: [{ codigo: '20', descripcion: 'Impuesto al Valor Agregado 13%', valor: 11.7 }], montoTotalOperacion: 101.7, totalPagar: 101.7 },
     { codigo: 'c3c3c3c3-0000-4000-8000-000000000003' });
@@ -474,7 +478,7 @@ test('fuel contributions of a sale are non-subject amounts, in the register and 
   }, { codigo: 'e5e5e5e5-0000-4000-8000-000000000005' });
   const r = w._parseVentaJSON(doc, 'gasolinera.json');
   assert.deepEqual([cent(r.totalNoSuj), cent(r.totalGravadas), cent(r.debitoFiscal), cent(r.totalVenta)], ['1.30', '12.93', '1.68', '15.91']);
-  const campos = w._vCamposAnexoCcf(r, {}, { anio: '2025', mes: '03' });
+  const campos = importar(w, 'books/anexo_ccf.js')._vCamposAnexoCcf(r, {}, { anio: '2025', mes: '03' });
   assert.deepEqual(Array.from(campos.slice(9, 16)), ['0.00', '1.30', '12.93', '1.68', '0.00', '0.00', '15.91']);
 });
 
@@ -486,9 +490,9 @@ test('income-type codes: the whole list of the authority, once, in order, in the
   assert.deepEqual(Array.from(perfil.options, (o) => o.value), CODIGOS);
   assert.equal(perfil.value, '03');
   assert.match(perfil.options[8].textContent, /^09 — Exportaciones de servicios$/);
-  const s = w._vSelectQR('r', '09');
+  const s = importar(w, 'books/ventas_registro.js')._vSelectQR('r', '09');
   assert.equal(s.value, '09');
-  w._vCompletarSelectQR(s);
+  importar(w, 'books/ventas_registro.js')._vCompletarSelectQR(s);
   assert.deepEqual(Array.from(s.options, (o) => o.value), CODIGOS);
   assert.equal(s.value, '09');
 });

@@ -3,7 +3,8 @@
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
-const { ventasPorArchivo, capturar, poner } = require('./ventas_pagina');
+const { importar } = require('../pagina');
+const { ventasPorArchivo, capturar, descargas: descargasDe, poner } = require('./ventas_pagina');
 const { mesDeVentas, retencionMarzo, ANEXO_CSF_MARZO, ANEXO_CSF_MARZO_DOC, ANEXO_CCF_MARZO } = require('./ventas_fixtures');
 
 let pg;
@@ -11,7 +12,9 @@ let w;
 ventasPorArchivo((p) => { pg = p; w = p.window; });
 
 async function cargarMes() {
-  w.eval('ventasDocs.length = 0; docs.length = 0; _sucFiltroLibro = ""');
+  w.ventasDocs.length = 0;
+  w.docs.length = 0;
+  w.ponerSucFiltroLibro('');
   const { archivos, manuales } = mesDeVentas();
   const entrada = { files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' };
   await w.cargarVentasJSON(entrada);
@@ -33,14 +36,11 @@ const NEGATIVO = /^No se generó AnexoCSF_F07_202503\.csv: el portal de Hacienda
 
 test('AnexoCSF per document: no file while a negative entry would be a line, the entry named; exact bytes without it', async () => {
   await assert.rejects(capturar(w, 'dlAnexoCsfCSV'), (e) => NEGATIVO.test(e.message), 'the archive and the ZIP get the error');
-  const dlB = w.dlB;
-  const descargas = [];
-  w.dlB = (...a) => descargas.push(a);
-  try { await w.dlAnexoCsfCSV(); } finally { w.dlB = dlB; }
+  const descargas = await descargasDe(w, () => w.dlAnexoCsfCSV());
   assert.equal(descargas.length, 0);
   assert.equal(pg.avisos.length, 1);
   assert.match(pg.avisos[0], NEGATIVO);
-  w.eval('ventasDocs.splice(ventasDocs.findIndex((d) => d.nombreRec === "Devolución"), 1)');
+  w.ventasDocs.splice(w.ventasDocs.findIndex((d) => d.nombreRec === 'Devolución'), 1);
   const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
@@ -75,7 +75,7 @@ function codigosRegistro(mes) {
 }
 
 test('both sales annexes write Q and R as the register shows them: the record, the profile, the default', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const base = { fecha: '2025-05-06', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 };
   w.ventasDocs.push(
     Object.assign({}, base, { tipoDte: '01', numControl: 'C1', codigoGen: 'A1', tipoOp: '02', clasif: '10' }),
@@ -91,8 +91,8 @@ test('both sales annexes write Q and R as the register shows them: the record, t
   ];
   try {
     for (const c of casos) {
-      w.eval('_perfiles').pq = c.perfil;
-      w.eval(c.perfil ? '_perfilActivoKey = "pq"' : '_perfilActivoKey = ""');
+      w._perfiles.pq = c.perfil;
+      w.ponerPerfilActivoKey(c.perfil ? 'pq' : '');
       poner(w, 'vcsfAgrup', 'doc');
       assert.deepEqual(qr((await capturar(w, 'dlAnexoCsfCSV'))[0].content, 20), c.csf, JSON.stringify(c.perfil));
       assert.deepEqual(qr((await capturar(w, 'dlAnexoCcfCSV'))[0].content, 17), c.ccf, JSON.stringify(c.perfil));
@@ -104,8 +104,8 @@ test('both sales annexes write Q and R as the register shows them: the record, t
         [['A1', 'A1', '113.00', '02', '10'], ['A2', 'A3', '226.00', c.csf[1][0], c.csf[1][1]]]);
     }
   } finally {
-    delete w.eval('_perfiles').pq;
-    w.eval('_perfilActivoKey = ""');
+    delete w._perfiles.pq;
+    w.ponerPerfilActivoKey('');
   }
 });
 
@@ -117,7 +117,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
   for (const [extra, campo] of casos) {
     const d = Object.assign({ tipoDte: '11', fecha: '2025-03-07', codigoGen: 'X', totalExport: 500, totalVenta: 500 }, extra);
     if (d.expPais) d.expPais = d.expPais.toUpperCase();
-    const campos = (await w._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
+    const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
     assert.equal(campos.length, 23);
     assert.equal(campos[13], '0.00', 'field 14 holds no export');
     for (let k = 15; k <= 18; k++) assert.equal(campos[k - 1], k === campo ? '500.00' : '0.00', JSON.stringify(extra) + ' field ' + k);
@@ -126,7 +126,7 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
 
 test('a consumer or export sale saved without a total falls back to the sum of its parts', async () => {
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
-  const campos = (await w._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
+  const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
   assert.equal(campos[19], '120.00');
   w.ventasDocs.push(sinTotal);
   const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
@@ -134,7 +134,7 @@ test('a consumer or export sale saved without a total falls back to the sum of i
 });
 
 test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in the summary', async () => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   const dia = { tipoDte: '01', fecha: '2025-04-20', totalExentas: 0, totalNoSuj: 0, totalExport: 0, debitoFiscal: 0 };
   for (const [ctrl, monto] of [['A1', 0.3], ['A2', -0.1], ['A3', -0.2]]) {
     w.ventasDocs.push(Object.assign({}, dia, { numControl: ctrl, codigoGen: ctrl, totalGravadas: monto, totalVenta: monto }));
@@ -150,14 +150,14 @@ test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in t
 });
 
 test('AnexoCSF covers every branch while the book shows the chosen one', async () => {
-  w.eval('_sucFiltroLibro = "Sucursal que no vende"');
+  w.ponerSucFiltroLibro('Sucursal que no vende');
   assert.equal(w.getVentasCsfRows().rows.length, 0);
   poner(w, 'vcsfAgrup', 'dia');
   const capt = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(capt.length, 1);
   assert.equal(capt[0].content.split('\n').length, 3);
   assert.equal((await capturar(w, 'dlAnexoCcfCSV'))[0].content.split('\n').length, 3);
-  w.eval('_sucFiltroLibro = ""');
+  w.ponerSucFiltroLibro('');
 });
 
 test('a month without sales gives the notices and no files', async () => {
@@ -234,7 +234,7 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
 });
 
 test('taxpayer book with no sale line prints the retention lines alone', async () => {
-  w.eval('ventasDocs.splice(0, ventasDocs.length, ...ventasDocs.filter((d) => d.tipoDte !== "03" && d.tipoDte !== "05" && d.tipoDte !== "06"))');
+  w.ventasDocs.splice(0, w.ventasDocs.length, ...w.ventasDocs.filter((d) => d.tipoDte !== '03' && d.tipoDte !== '05' && d.tipoDte !== '06'));
   await w.genLibroVentasCcf();
   assert.equal(w.document.querySelector('#tbLibVentasCcfBody').textContent, 'Sin ventas a contribuyentes en este período');
   const resumen = w.document.querySelectorAll('#libVccfPrintable table')[1];
@@ -298,7 +298,7 @@ test('all-sales workbook', () => {
 });
 
 test('printing a sales book asks the folio of that book, regenerates it and opens the print window', async () => {
-  w.eval('limpiarLibroVentasCsf()');
+  w.limpiarLibroVentasCsf();
   w.imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final');
   assert.deepEqual(Array.from(pg.avisos), ['Genere el libro primero.']);
   await w.genLibroVentasCsf();
@@ -316,7 +316,7 @@ test('printing a sales book asks the folio of that book, regenerates it and open
   assert.match(escrito[0], /LIBRO DE VENTAS A CONSUMIDORES/);
   assert.match(escrito[0], /class="soloPantalla">15</);
   assert.equal(w.localStorage.getItem('dte_folio_global_vcsf'), '15');
-  assert.equal(w.eval('_folioActual'), '');
+  assert.equal(w._folioActual, '');
 });
 
 // A printed sheet never splits a book's summary: both books put it, heading and all six or

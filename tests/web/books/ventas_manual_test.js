@@ -2,13 +2,14 @@
 'use strict';
 const { test, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
+const { importar } = require('../pagina');
 const { ventasPorArchivo } = require('./ventas_pagina');
 
 let pg;
 let w;
 ventasPorArchivo((p) => { pg = p; w = p.window; });
 beforeEach(() => {
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   pg.avisos.length = 0;
   w.document.getElementById('vMes').value = '03';
   w.document.getElementById('vAnio').value = '2025';
@@ -180,7 +181,7 @@ test('the export box names the class detected for the sale', () => {
 // left as it fills it or typed again.
 test('a consumer return typed by hand agrees in the book, the annex and the settlement', async () => {
   for (const debitoTecleado of [null, '-6.50']) {
-    w.eval('ventasDocs.length = 0');
+    w.ventasDocs.length = 0;
     for (const monto of ['22.60', '45.20', '113.00', '-56.50']) {
       w.agregarVentaManual();
       $('ev_fecha').value = '2025-03-10';
@@ -200,10 +201,10 @@ test('a consumer return typed by hand agrees in the book, the annex and the sett
     $('ev_cancelar').click();
 
     const periodo = { mes: '03', anio: '2025' };
-    const libro = w._vResumenCsf(w.getVentasCsfRows(periodo).rows);
+    const libro = importar(w, 'books/libro_csf.js')._vResumenCsf(w.getVentasCsfRows(periodo).rows);
     assert.deepEqual([libro.tN, libro.tD], [110, 14.3]);
     $('vcsfAgrup').value = 'dia';
-    const anexo = await w._archivoAnexoCsf(periodo);
+    const anexo = await importar(w, 'books/anexo_csf.js')._archivoAnexoCsf(periodo);
     const campos = anexo.texto.split(';');
     assert.deepEqual([campos[13], campos[19]], ['124.30', '124.30']);
     const liq = w._liqCalcular({ docs: [], ventas: w.ventasDocs, mes: '03', anio: '2025', incluirAnt: false, tasa: 1.75 });

@@ -44,6 +44,32 @@ function capturar(window, exportador) {
   return Array.from(lista);
 }
 
+// Runs `accion` (it may answer a promise) with the browser's downloads recorded instead of made:
+// each file's name, type and content (its first part) as the page hands it to a link.
+async function descargas(window, accion) {
+  const hechas = [];
+  const { URL: u, HTMLAnchorElement: A, Blob: B } = window;
+  const [crear, revocar, clic] = [u.createObjectURL, u.revokeObjectURL, A.prototype.click];
+  const porUrl = new Map();
+  window.Blob = class extends B {
+    constructor(partes, op) { super(partes, op); this.partes = partes; }
+  };
+  u.createObjectURL = (blob) => { const url = 'blob:descarga-' + porUrl.size; porUrl.set(url, blob); return url; };
+  u.revokeObjectURL = () => {};
+  A.prototype.click = function () {
+    const blob = porUrl.get(this.href);
+    if (blob) hechas.push({ nombre: this.download, mime: blob.type, content: blob.partes && blob.partes[0] });
+  };
+  try {
+    await accion();
+  } finally {
+    window.Blob = B;
+    Object.assign(u, { createObjectURL: crear, revokeObjectURL: revocar });
+    A.prototype.click = clic;
+  }
+  return hechas;
+}
+
 // Sets a select, input or checkbox of the page.
 function poner(window, id, valor) {
   const e = window.document.getElementById(id);
@@ -52,4 +78,4 @@ function poner(window, id, valor) {
   else e.value = valor;
 }
 
-module.exports = { cargarVentas, ventasPorArchivo, capturar, poner };
+module.exports = { cargarVentas, ventasPorArchivo, capturar, descargas, poner };

@@ -9,7 +9,9 @@ let w;
 ventasPorArchivo((p) => { pg = p; w = p.window; });
 beforeEach(() => {
   pg.avisos.length = 0;
-  w.eval('bandejaCorreo = []; docs = []; ventasDocs.length = 0');
+  w.ponerBandejaCorreo([]);
+  w.ponerDocs([]);
+  w.ventasDocs.length = 0;
 });
 
 const contenido = () => w.document.getElementById('valContent');
@@ -24,7 +26,7 @@ test('one receiver written in several ways is one receiver', () => {
   const lista = [];
   for (let i = 0; i < 8; i++) lista.push({ receptor: 'Mi Empresa, S.A.', tipoDte: '03' });
   lista.push({ receptor: 'mi empresa, s.a. ', tipoDte: '07' }, { receptor: 'MI EMPRESA, S.A.', tipoDte: '03' });
-  w.eval('bandejaCorreo = ' + JSON.stringify(lista));
+  w.ponerBandejaCorreo(lista);
   w.verificarReceptor();
   assert.equal(modal().style.display, 'flex');
   assert.match(contenido().textContent, /Receptores encontrados en 10 documentos de la Bandeja de Entrada:/);
@@ -37,7 +39,8 @@ test('shares and their colours; removing one type from the inbox leaves the rest
   const lista = [];
   for (let i = 0; i < 9; i++) lista.push({ receptor: 'A <b>', tipoDte: i < 2 ? '07' : '03' });
   lista.push({ receptor: 'B', tipoDte: '14' });
-  w.eval('bandejaCorreo = ' + JSON.stringify(lista) + '; docs = [{receptor: "A <b>", tipoDte: "07"}]');
+  w.ponerBandejaCorreo(lista);
+  w.ponerDocs([{ receptor: 'A <b>', tipoDte: '07' }]);
   w.verificarReceptor();
   const nombres = Array.from(contenido().querySelectorAll('.card > div > b'));
   assert.deepEqual(nombres.map((b) => [b.textContent, b.style.color]), [['A <B>', 'rgb(21, 87, 36)'], ['B', 'rgb(114, 28, 36)']]);
@@ -50,7 +53,7 @@ test('shares and their colours; removing one type from the inbox leaves the rest
 });
 
 test('removing the last receiver closes the dialog with its notice', () => {
-  w.eval('bandejaCorreo = [{receptor: "X", tipoDte: "03"}]');
+  w.ponerBandejaCorreo([{ receptor: 'X', tipoDte: '03' }]);
   w.verificarReceptor();
   w.eliminarPorReceptor(0);
   assert.equal(w.bandejaCorreo.length, 0);
@@ -59,7 +62,7 @@ test('removing the last receiver closes the dialog with its notice', () => {
 });
 
 test('an empty inbox makes the check work on the purchases; a refusal removes nothing', async () => {
-  w.eval('docs = [{receptor: "C", tipoDte: "03"}, {receptor: "D"}]');
+  w.ponerDocs([{ receptor: 'C', tipoDte: '03' }, { receptor: 'D' }]);
   w.verificarReceptor();
   assert.match(contenido().textContent, /documentos de Compras:/);
   assert.match(contenido().textContent, /-- --/);
@@ -69,20 +72,21 @@ test('an empty inbox makes the check work on the purchases; a refusal removes no
   w.confirm = () => true;
   w.eliminarPorReceptorTipo(1, '--');
   assert.equal(w.docs.length, 1);
-  w.eval('docs = []; bandejaCorreo = []');
+  w.ponerDocs([]);
+  w.ponerBandejaCorreo([]);
   w.verificarReceptor();
   assert.equal(pg.avisos[pg.avisos.length - 1], 'No hay documentos con datos de receptor.');
 });
 
 test('issuer check: shares over every sale, nothing removed', () => {
-  w.eval('ventasDocs.push({nombreEmi: "Mi Empresa"}, {nombreEmi: "mi empresa "}, {nombreEmi: "Otra"}, {tipoDte: "01"})');
+  w.ventasDocs.push({ nombreEmi: 'Mi Empresa' }, { nombreEmi: 'mi empresa ' }, { nombreEmi: 'Otra' }, { tipoDte: '01' });
   w.verificarEmisor();
   assert.match(contenido().textContent, /Emisores encontrados en 4 ventas:/);
   assert.match(contenido().textContent, /2 emisores diferentes/);
   assert.match(contenido().textContent, /MI EMPRESA2 docs \(50%\)/);
   assert.match(contenido().textContent, /OTRA1 doc \(25%\)/);
   assert.equal(w.ventasDocs.length, 4);
-  w.eval('ventasDocs.length = 0');
+  w.ventasDocs.length = 0;
   w.verificarEmisor();
   assert.equal(pg.avisos[pg.avisos.length - 1], 'No hay ventas con datos de emisor. Cargue JSONs de ventas primero.');
 });
