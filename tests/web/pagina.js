@@ -77,6 +77,19 @@ function importar(window, ruta) {
   return m;
 }
 
+// Counts, through the page's seam for loops in slices, the work `nombre` does in each item such a
+// loop makes: one for an item whose making calls it, or, for the annex fields' cleaning, one for
+// each field of the line made. `contar(n)` gets each count; null stops counting.
+function contarPartes(window, nombre, contar) {
+  const porciones = importar(window, 'shell/porciones.js');
+  if (!contar) { porciones._ponerObservadorPartes(null); return; }
+  const llama = new RegExp('(^|[^\\w$])' + nombre.replace(/\$/g, '\\$') + '\\d*\\b');
+  porciones._ponerObservadorPartes((fn, item) => {
+    if (!llama.test(String(fn))) return;
+    contar(nombre === '_limpiarCampoAnexo' && Array.isArray(item) ? item.length : 1);
+  });
+}
+
 // jsdom lays nothing out: gives a windowed table's body and the boxes around it the positions
 // a browser would report for a box 600 px high scrolled down by `bajada` px over `n` rows of
 // 30 px, so the table draws the rows a user would see there.
@@ -94,4 +107,4 @@ function espaciosTabla(cuerpo) {
   return Array.from(cuerpo.rows).filter((tr) => tr.className === 'fila-espacio').map((tr) => parseFloat(tr.cells[0].style.height));
 }
 
-module.exports = { cargarPagina, importar, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };
+module.exports = { cargarPagina, importar, contarPartes, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };

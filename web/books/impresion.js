@@ -7,7 +7,7 @@ import { velarixNotify } from '../shell/avisos.js';
 import { _capturaAbierta, _entregarEn, dlBRaw } from '../shell/helpers.js';
 import { _porId } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
-import { _ceder, _cederSiToca, _cederYa, _nuevaPorcion } from '../shell/porciones.js';
+import { _ceder, _cederSiToca, _cederYa, _nuevaPorcion, _parteHecha } from '../shell/porciones.js';
 import { _folioActual, _perfilActivoKey, ponerFolioActual } from '../shell/estado.js';
 import { _alCambiarContribuyente } from '../shell/servicios.js';
 import { _xEscribirConFilas } from './hoja_xlsx.js';
@@ -330,7 +330,10 @@ async function _libroFilasPorPartes(libro, sigue, previa) {
       await turno;
       if (sigue && !sigue()) return null;
     }
-    if (i >= 0) filas.push(_libroFilaHTML(libro, i));
+    if (i >= 0) {
+      filas.push(_libroFilaHTML(libro, i));
+      _parteHecha(_libroFilaHTML, i);
+    }
   }
   return texto + filas.join('');
 }

@@ -50,6 +50,18 @@ export function _cederYa(porcion) {
 // `fn` over a list, in slices; null when `sigue()` says, at a turn of the browser, that a newer
 // run has taken over. A short list is mapped in the caller's own task. `previa`: the caller's
 // slice, when the mapping is a step of a longer job.
+// Where a test hands in an observer of each item a loop in slices makes: called with the function
+// that made it and the item (null: none).
+let _observarParte = null;
+
+export function _ponerObservadorPartes(f) {
+  _observarParte = f || null;
+}
+
+export function _parteHecha(fn, item) {
+  if (_observarParte) _observarParte(fn, item);
+}
+
 export async function _mapaPorPartes(lista, fn, sigue, previa) {
   const salida = new Array(lista.length);
   const porcion = _nuevaPorcion(previa);
@@ -60,6 +72,7 @@ export async function _mapaPorPartes(lista, fn, sigue, previa) {
       if (sigue && !sigue()) return null;
     }
     salida[i] = fn(lista[i], i);
+    if (_observarParte) _observarParte(fn, lista[i]);
   }
   return salida;
 }

@@ -4,7 +4,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina, importar } = require('../pagina');
+const { cargarPagina, importar, contarPartes } = require('../pagina');
 
 let w;
 let d;
@@ -343,20 +343,19 @@ test('el ZIP hace los libros impresos, el Anexo 3 y los anexos de ventas por par
   };
   const deUnaVez = {};
   for (const [f] of pasos) deUnaVez[f] = deUnaVez[f] || await hacer(f);
-  const ceder = importar(w, 'shell/porciones.js')._ceder;
+  const porciones = importar(w, 'shell/porciones.js');
   for (const [f, fila] of pasos) {
-    const real = w[fila];
     let enEsteTurno = 0, mayor = 0, turnos = 0;
-    w._ceder = () => { enEsteTurno = 0; turnos++; return ceder(); };
-    w[fila] = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return real(...a); };
+    porciones._ponerCeder((turno) => { enEsteTurno = 0; turnos++; return turno(); });
+    contarPartes(w, fila, (n) => { enEsteTurno += n; mayor = Math.max(mayor, enEsteTurno); });
     try {
       const texto = await conPorcionesAgotadas(() => hacer(f));
       assert.equal(texto, deUnaVez[f], `${f}: el mismo texto`);
       assert.ok(turnos > 50, `${f}: ${turnos} turnos`);
       assert.ok(mayor <= 21, `${f}: ${mayor} llamadas a ${fila} sin dar un turno`);
     } finally {
-      w[fila] = real;
-      w._ceder = ceder;
+      contarPartes(w, fila, null);
+      porciones._ponerCeder(null);
     }
   }
 });

@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
-const { importar } = require('../pagina');
+const { importar, contarPartes } = require('../pagina');
 const { mes } = require('./compras_mes_fixture');
 const { mesDeVentas, retencionMarzo } = require('./ventas_fixtures');
 const { capturar, descargas, poner } = require('./ventas_pagina');
@@ -189,9 +189,8 @@ test('libros en Excel y Anexo 3: ninguna fila se hace en la tarea del clic', asy
   const pagina = await paginaDelMes(false, VARIANTES[0]);
   trocearSiempre(pagina);
   for (const [archivo, fila] of [['dlLibroExcel', '_libroFila'], ['dlLibroVentasCsfExcel', '_vFilaCsf'], ['dlAnexo3ComprasCSV', '_a3Fila']]) {
-    const hacer = pagina[fila];
     let hechas = 0;
-    pagina[fila] = (...a) => { hechas++; return hacer(...a); };
+    contarPartes(pagina, fila, (n) => { hechas += n; });
     try {
       const pendiente = capturar(pagina, archivo);
       assert.ok(hechas <= 1, `${archivo}: ${hechas} filas hechas en la tarea del clic`);
@@ -199,7 +198,7 @@ test('libros en Excel y Anexo 3: ninguna fila se hace en la tarea del clic', asy
       assert.equal(lista.length, 1, `${archivo}: un archivo`);
       assert.ok(hechas > 1, `${archivo}: ${hechas} filas`);
     } finally {
-      pagina[fila] = hacer;
+      contarPartes(pagina, fila, null);
     }
   }
 });
@@ -239,14 +238,17 @@ test('Anexo 3: el texto se escribe por partes y es el mismo sin turnos forzados'
   const pagina = await paginaDelMes(false, VARIANTES[0]);
   const [sinTurnos] = await capturar(pagina, 'dlAnexo3ComprasCSV');
   trocearSiempre(pagina);
-  const citar = pagina._limpiarCampoAnexo;
   let enEsteTurno = 0, mayor = 0;
-  const turnos = pagina._ceder;
-  pagina._ceder = () => { enEsteTurno = 0; return turnos(); };
-  pagina._limpiarCampoAnexo = (...a) => { mayor = Math.max(mayor, ++enEsteTurno); return citar(...a); };
-  const [archivo] = await capturar(pagina, 'dlAnexo3ComprasCSV');
-  pagina._limpiarCampoAnexo = citar;
-  pagina._ceder = turnos;
+  const porciones = importar(pagina, 'shell/porciones.js');
+  porciones._ponerCeder((turno) => { enEsteTurno = 0; return turno(); });
+  contarPartes(pagina, '_limpiarCampoAnexo', (n) => { enEsteTurno += n; mayor = Math.max(mayor, enEsteTurno); });
+  let archivo;
+  try {
+    [archivo] = await capturar(pagina, 'dlAnexo3ComprasCSV');
+  } finally {
+    contarPartes(pagina, '_limpiarCampoAnexo', null);
+    porciones._ponerCeder(null);
+  }
   const filas = pagina.getA3Rows().rows;
   assert.ok(filas.length > 100, `${filas.length} filas`);
   assert.equal(archivo.content, sinTurnos.content);
