@@ -352,6 +352,11 @@ export async function _libroPrintHTMLPorPartes(contId, titulo) {
   return doc.substring(0, corte) + filas + doc.substring(corte + marca.length);
 }
 
+// The column filters of a book table filter it as the user types.
+export function _enlazarFiltrosLibro(tablaId) {
+  document.querySelectorAll('#' + tablaId + ' tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla(tablaId)));
+}
+
 export function filtrarLibroTabla(id) {
   _filtrarTablaCols(document.getElementById(id));
 }

@@ -1,6 +1,7 @@
 // The handlers of the excluded-subjects annex panel's markup.
 
-import { filtrarLibroTabla } from './impresion.js';
+import { _enlazarManejadores } from '../shell/nodos.js';
+import { _enlazarFiltrosLibro } from './impresion.js';
 import { abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, genA5 } from './sujetos_excluidos.js';
 import { importarSujetosDesdeCorreo, limpiarSujetosExcl } from './anexos_bandeja.js';
 import { validarSujetosMH } from '../authority/verificacion.js';
@@ -15,6 +16,6 @@ const _MANEJO_PANEL_ANEXO5 = [
   ['btnValidarSujetosMH', 'click', () => validarSujetosMH()],
   ['btnLimpiarSujetos', 'click', () => limpiarSujetosExcl()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_ANEXO5) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_ANEXO5);
 
-document.querySelectorAll('#tbA5 tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla('tbA5')));
+_enlazarFiltrosLibro('tbA5');

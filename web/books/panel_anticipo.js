@@ -1,6 +1,7 @@
 // The handlers of the 2% advance panel's markup.
 
-import { filtrarLibroTabla } from './impresion.js';
+import { _enlazarManejadores } from '../shell/nodos.js';
+import { _enlazarFiltrosLibro } from './impresion.js';
 import { abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt } from './anticipos.js';
 import { importarAnticiposDesdeCorreo, limpiarAnticipos } from './anexos_bandeja.js';
 import { validarAnticipoMH } from '../authority/verificacion.js';
@@ -15,6 +16,6 @@ const _MANEJO_PANEL_ANTICIPO = [
   ['btnAntCSV', 'click', () => dlAntCSV()],
   ['btnAntExcel', 'click', () => dlAntExcel()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_ANTICIPO) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_ANTICIPO);
 
-document.querySelectorAll('#tbAnt tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla('tbAnt')));
+_enlazarFiltrosLibro('tbAnt');

@@ -1,5 +1,6 @@
 // The handlers of the purchases panel's markup: its toolbar, the branch bar and the column filters.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import { _sucAsignarMarcadas, abrirAsignarSucursal } from '../shell/sucursales_compras.js';
 import { dlTodoJSON, dlTodoPDF } from '../documents/archivos.js';
 import { limpiarCompras, limpiarFiltrosCompras, renderCompras } from './compras_registro.js';
@@ -32,6 +33,6 @@ const _PANEL_COMPRAS_FILTROS_TEXTO = ['cFiltFecha', 'cFiltDTE', 'cFiltNIT', 'cFi
   'cFiltIva', 'cFiltTot', 'cFiltRecep'];
 const _PANEL_COMPRAS_FILTROS_LISTA = ['cFiltTipo', 'cFiltSuc', 'cFiltOrigen'];
 
-for (const [id, tipo, manejador] of _PANEL_COMPRAS_MANEJADORES) document.getElementById(id).addEventListener(tipo, manejador);
+_enlazarManejadores(_PANEL_COMPRAS_MANEJADORES);
 for (const id of _PANEL_COMPRAS_FILTROS_TEXTO) document.getElementById(id).addEventListener('input', () => { renderCompras(); });
 for (const id of _PANEL_COMPRAS_FILTROS_LISTA) document.getElementById(id).addEventListener('change', () => { renderCompras(); });

@@ -1,6 +1,7 @@
 // The handlers of the manual-entry and edit panel's markup: the entry form, the list's toolbar,
 // its filters and its select-all box.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import {
   agregarManual, calcTotalesManual, deseleccionarTodosEdit, eliminarSeleccionados, limpiarFiltrosEdit,
   limpiarFormManual, renderEdit, seleccionarTodosEdit, toggleTodosEdit,
@@ -26,7 +27,7 @@ const _PANEL_EDITAR_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intG
 const _PANEL_EDITAR_FILTROS_TEXTO = ['eFProv', 'eFNIT', 'eFMin', 'eFMax'];
 const _PANEL_EDITAR_FILTROS_LISTA = ['eFDesde', 'eFHasta', 'eFTipo', 'eFOrigen'];
 
-for (const [id, tipo, manejador] of _PANEL_EDITAR_MANEJADORES) document.getElementById(id).addEventListener(tipo, manejador);
+_enlazarManejadores(_PANEL_EDITAR_MANEJADORES);
 for (const id of _PANEL_EDITAR_MONTOS) document.getElementById(id).addEventListener('input', () => { calcTotalesManual(false); });
 document.getElementById('m_iva').addEventListener('input', () => { calcTotalesManual(true); });
 for (const id of _PANEL_EDITAR_FILTROS_TEXTO) document.getElementById(id).addEventListener('input', () => { renderEdit(); });

@@ -1,5 +1,6 @@
 // The handlers of the taxpayer sales book panel's markup.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import { _sucFiltroCambio } from './periodo.js';
 import { imprimirLibroGen } from './ventas_libros_comun.js';
 import { dlLibroVentasCcfExcel, genLibroVentasCcf, limpiarLibroVentasCcf } from './libro_ccf.js';
@@ -13,4 +14,4 @@ const _MANEJO_PANEL_LIBRO_CCF = [
   ['btnImprimirLibroVentasCcf', 'click', () => imprimirLibroGen('libVccfPrintable', 'Libro Ventas Contribuyentes')],
   ['btnLimpiarLibroVentasCcf', 'click', () => limpiarLibroVentasCcf()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_LIBRO_CCF) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_LIBRO_CCF);

@@ -1,5 +1,6 @@
 // The handlers of the purchases book panel's markup: generate, export, print and clear the view.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import { dlAnexo3ComprasCSV } from './anexo3.js';
 import { dlLibroExcel, genLibro, imprimirLibro } from './libro_compras.js';
 import { limpiarVistaLibro } from './compras_registro.js';
@@ -12,4 +13,4 @@ const _PANEL_LIBRO_COMPRAS_MANEJADORES = [
   ['btnLibroLimpiar', 'click', () => { limpiarVistaLibro(); }],
 ];
 
-for (const [id, tipo, manejador] of _PANEL_LIBRO_COMPRAS_MANEJADORES) document.getElementById(id).addEventListener(tipo, manejador);
+_enlazarManejadores(_PANEL_LIBRO_COMPRAS_MANEJADORES);

@@ -1,5 +1,6 @@
 // The handlers of the final-consumer sales book panel's markup.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import { _sucFiltroCambio } from './periodo.js';
 import { imprimirLibroGen } from './ventas_libros_comun.js';
 import { _vcsfCambioAgrup, dlLibroVentasCsfExcel, genLibroVentasCsf, limpiarLibroVentasCsf } from './libro_csf.js';
@@ -14,4 +15,4 @@ const _MANEJO_PANEL_LIBRO_CSF = [
   ['btnImprimirLibroVentasCsf', 'click', () => imprimirLibroGen('libVcsfPrintable', 'Libro Ventas Consumidor Final')],
   ['btnLimpiarLibroVentasCsf', 'click', () => limpiarLibroVentasCsf()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_LIBRO_CSF) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_LIBRO_CSF);

@@ -1,6 +1,7 @@
 // The handlers of the perceptions annex panel's markup.
 
-import { filtrarLibroTabla } from './impresion.js';
+import { _enlazarManejadores } from '../shell/nodos.js';
+import { _enlazarFiltrosLibro } from './impresion.js';
 import { dlPercepCSV, dlPercepExcel, genPercep, limpiarPercepciones } from './percepciones.js';
 
 const _MANEJO_PANEL_PERCEPCIONES = [
@@ -9,6 +10,6 @@ const _MANEJO_PANEL_PERCEPCIONES = [
   ['btnPercepExcel', 'click', () => dlPercepExcel()],
   ['btnLimpiarPercep', 'click', () => limpiarPercepciones()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_PERCEPCIONES) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_PERCEPCIONES);
 
-document.querySelectorAll('#tbPercep tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla('tbPercep')));
+_enlazarFiltrosLibro('tbPercep');

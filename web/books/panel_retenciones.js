@@ -1,6 +1,7 @@
 // The handlers of the retentions annex panel's markup.
 
-import { filtrarLibroTabla } from './impresion.js';
+import { _enlazarManejadores } from '../shell/nodos.js';
+import { _enlazarFiltrosLibro } from './impresion.js';
 import { abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, genRet } from './retenciones.js';
 import { importarRetencionesDesdeCorreo, limpiarRetenciones } from './anexos_bandeja.js';
 import { validarRetencionesMH } from '../authority/verificacion.js';
@@ -15,6 +16,6 @@ const _MANEJO_PANEL_RETENCIONES = [
   ['btnRetCSV', 'click', () => dlRetCSV()],
   ['btnRetExcel', 'click', () => dlRetExcel()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_RETENCIONES) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_RETENCIONES);
 
-document.querySelectorAll('#tbRet tr.libro-colf input.colf').forEach((el) => el.addEventListener('input', () => filtrarLibroTabla('tbRet')));
+_enlazarFiltrosLibro('tbRet');

@@ -1,5 +1,6 @@
 // The handlers of the sales panel's markup.
 
+import { _enlazarManejadores } from '../shell/nodos.js';
 import { cargarVentasJSON } from './ventas_ingreso.js';
 import { dlVentasExcel, limpiarFiltrosVentas, limpiarVentas, renderVentas } from './ventas_registro.js';
 import { agregarVentaManual } from './venta_manual.js';
@@ -21,7 +22,7 @@ const _MANEJO_PANEL_VENTAS = [
   ['btnVentasExcel', 'click', () => dlVentasExcel()],
   ['vTipo', 'change', () => renderVentas()],
 ];
-for (const [id, evento, manejador] of _MANEJO_PANEL_VENTAS) document.getElementById(id).addEventListener(evento, manejador);
+_enlazarManejadores(_MANEJO_PANEL_VENTAS);
 
 // Every typed column filter redraws the list as it is typed.
 document.querySelectorAll('#tbVentas tr.colfilter input.colf').forEach((el) => el.addEventListener('input', () => renderVentas()));

@@ -1,13 +1,13 @@
 // The handlers of the mail accounts panel's markup: the saved accounts and the new-account form.
 
-import { _porId } from '../shell/nodos.js';
+import { _enlazarManejadores } from '../shell/nodos.js';
 import {
   cambiarProvCuenta, guardarCuenta, ocultarFormCuenta, showAddCuenta, toggleNewPass, toggleTodasCuentas,
 } from './cuentas.js';
 import { detectarServidorAuto } from './deteccion.js';
 import { conectarMicrosoft } from './microsoft.js';
 
-for (const [id, evento, manejador] of [
+_enlazarManejadores([
   ['btnAddCta', 'click', () => { showAddCuenta(); }],
   ['btnToggleCuentas', 'click', () => { toggleTodasCuentas(); }],
   ['newProv', 'change', () => { cambiarProvCuenta(); }],
@@ -17,4 +17,4 @@ for (const [id, evento, manejador] of [
   ['btnMsCancelar', 'click', () => { ocultarFormCuenta(); }],
   ['btnGuardarCuenta', 'click', () => { guardarCuenta(); }],
   ['btnCuentaCancelar', 'click', () => { ocultarFormCuenta(); }],
-]) _porId(id).addEventListener(evento, manejador);
+]);

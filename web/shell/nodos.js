@@ -53,3 +53,8 @@ export function _vaciar(el) {
 export function _porId(id) {
   return document.getElementById(id);
 }
+
+// Binds each [id, event, handler] row of a markup's table of handlers.
+export function _enlazarManejadores(filas) {
+  for (const [id, evento, manejador] of filas) _porId(id).addEventListener(evento, manejador);
+}

@@ -1,13 +1,13 @@
 // The handlers of the settings panel's markup: the password change and the profile editor.
 
-import { _porId } from './nodos.js';
+import { _enlazarManejadores } from './nodos.js';
 import { cambiarContrasenaForm } from './acceso.js';
 import {
   abrirNuevoPerfil, cargarPerfil, editarPerfilSeleccionado, eliminarPerfil, guardarPerfil,
 } from './perfiles_editor.js';
 import { _sucAgregarFila } from './sucursales.js';
 
-for (const [id, evento, manejador] of [
+_enlazarManejadores([
   ['btnCambiarPass', 'click', () => { cambiarContrasenaForm(); }],
   ['perfilSelect', 'change', () => { cargarPerfil(); }],
   ['btnPerfilEditar', 'click', () => { editarPerfilSeleccionado(); }],
@@ -15,4 +15,4 @@ for (const [id, evento, manejador] of [
   ['btnPerfilEliminar', 'click', () => { eliminarPerfil(); }],
   ['btnSucAgregar', 'click', () => { _sucAgregarFila(); }],
   ['btnPerfilGuardar', 'click', () => { guardarPerfil(); }],
-]) _porId(id).addEventListener(evento, manejador);
+]);
