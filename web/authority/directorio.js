@@ -509,13 +509,12 @@ export function revisarComprasAjenas() {
   const c = _abrirValContenido();
   if (!c) return;
   const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
-  const filas = _nodo('div', { id: 'ajenasLista', style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
-    lista.map((d) => _nodo('div', { className: 'ajenaFila', style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
-      _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
-      _nodo('span', { text: ffecha(d.fecha) }),
-      _nodo('span', { className: 'ajenaReceptor', text: _receptorVisible(d) }),
-      _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
-    ])));
+  const filas = _listaApartados(lista, { id: 'ajenasLista' }, 'ajenaFila', (d) => [
+    _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
+    _nodo('span', { text: ffecha(d.fecha) }),
+    _nodo('span', { className: 'ajenaReceptor', text: _receptorVisible(d) }),
+    _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
+  ]);
   const perfil = _perfilActivoDir();
   [
     _nodo('h3', { style: 'color:#a02020' }, [_icono('user-question'), ' Documentos dirigidos a otro contribuyente']),
@@ -525,10 +524,7 @@ export function revisarComprasAjenas() {
     _nodo('p', { style: 'color:#666' }, ['Si de verdad son compras suyas (por ejemplo, el emisor escribió mal su NIT), déjelos en Compras.']),
     filas,
     _nodo('p', null, ['Suma: ', _nodo('b', { text: '$' + fmt(suma) })]),
-    _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', id: 'btnDejarAjenas', text: 'Dejarlos en Compras', onclick: () => { _dejarComprasAjenas(); } }), ' ',
-      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarAjenas', onclick: () => { _quitarComprasAjenas(); } }, [_icono('trash'), ' Quitarlos de Compras']),
-    ]),
+    _eleccionApartados(['btnDejarAjenas', 'Dejarlos en Compras', _dejarComprasAjenas], ['btnQuitarAjenas', 'Quitarlos de Compras', _quitarComprasAjenas]),
   ].forEach((n) => c.appendChild(n));
 }
 
@@ -569,18 +565,33 @@ export function _altoLista(fraccion, maximo) {
   return Math.min(Math.round(alto * fraccion), maximo) + 'px';
 }
 
+// The scrolling list of a window of documents set apart for the user's choice: one row a
+// document, its cells from `celdas(d)`; `atributos` are the list's own (its id).
+export function _listaApartados(lista, atributos, claseFila, celdas) {
+  return _nodo('div', { ...atributos, style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
+    lista.map((d) => _nodo('div', { className: claseFila || null, style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, celdas(d))));
+}
+
+// The two choices under such a list: [id, text, action] to keep the documents where they are and
+// to take them out.
+export function _eleccionApartados([idDejar, textoDejar, dejar], [idQuitar, textoQuitar, quitar]) {
+  return _nodo('div', { style: 'text-align:right' }, [
+    _nodo('button', { className: 'btn', id: idDejar, text: textoDejar, onclick: () => { dejar(); } }), ' ',
+    _nodo('button', { className: 'btn btn-danger', id: idQuitar, onclick: () => { quitar(); } }, [_icono('trash'), ' ' + textoQuitar]),
+  ]);
+}
+
 export function revisarPosiblesVentas() {
   const lista = _posiblesVentas();
   if (!lista.length) { alert('No hay documentos de este tipo.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
   const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
-  const filas = _nodo('div', { style: 'max-height:' + _altoLista(0.34, 400) + ';overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
-    lista.map((d) => _nodo('div', { style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
-      _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
-      _nodo('span', { text: String(d.fecha || '') }),
-      _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
-    ])));
+  const filas = _listaApartados(lista, null, '', (d) => [
+    _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
+    _nodo('span', { text: String(d.fecha || '') }),
+    _nodo('b', { style: 'margin-left:auto;color:#155724', text: '$' + fmt(d.totalCompras) }),
+  ]);
   [
     _nodo('h3', { style: 'color:#a02020' }, [_icono('arrow-back-up'), ' ¿Estos documentos son ventas suyas?']),
     _nodo('p', null, ['En ', _nodo('b', { text: lista.length + ' documento(s)' }), ' el emisor que aparece en el PDF es ',
@@ -590,10 +601,7 @@ export function revisarPosiblesVentas() {
       _nodo('b', { text: 'Proveedores' }), '.']),
     filas,
     _nodo('p', null, ['Suma de los ', String(lista.length), ' documentos: ', _nodo('b', { text: '$' + fmt(suma) })]),
-    _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', id: 'btnDejarVentas', text: 'Dejarlos en Compras', onclick: () => { _dejarPosiblesVentas(); } }), ' ',
-      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarVentas', onclick: () => { _quitarPosiblesVentas(); } }, [_icono('trash'), ' Quitarlos de Compras']),
-    ]),
+    _eleccionApartados(['btnDejarVentas', 'Dejarlos en Compras', _dejarPosiblesVentas], ['btnQuitarVentas', 'Quitarlos de Compras', _quitarPosiblesVentas]),
   ].forEach((n) => c.appendChild(n));
 }
 

@@ -12,8 +12,8 @@ import { renderCompras } from './compras_registro.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
 import { _vTextoRico } from './venta_manual.js';
 import {
-  _botonConCuenta, _claveContribuyente, _idsEmisorVenta, _perfilActivoDir, _sonDeOtroContribuyente,
-  esEmitidoPorContribuyente,
+  _botonConCuenta, _claveContribuyente, _eleccionApartados, _idsEmisorVenta, _listaApartados, _perfilActivoDir,
+  _sonDeOtroContribuyente, esEmitidoPorContribuyente,
 } from '../authority/directorio.js';
 
 // State of the open receiver dialog: the delete buttons name a receiver by its index here.
@@ -263,13 +263,12 @@ export function revisarVentasAjenas() {
   const c = _abrirValContenido();
   if (!c) return;
   const perfil = _perfilActivoDir();
-  const filas = _nodo('div', { id: 'ventasAjenasLista', style: 'max-height:min(34vh,400px);overflow:auto;border:1px solid #e0e4ea;border-radius:6px;margin:8px 0' },
-    lista.map((d) => _nodo('div', { style: 'display:flex;gap:10px;padding:4px 8px;border-bottom:1px solid #f0f2f5' }, [
-      _nodo('span', { style: 'font-family:monospace', text: _vTxt(d.numControl || d.codigoGen).slice(0, 34) }),
-      _nodo('span', { text: ffecha(d.fecha || '') }),
-      _nodo('span', { className: 'ventaAjenaEmisor', text: _vrEmisorVisible(d) }),
-      _nodo('b', { style: 'margin-left:auto', text: '$' + fmt(d.totalVenta) }),
-    ])));
+  const filas = _listaApartados(lista, { id: 'ventasAjenasLista' }, '', (d) => [
+    _nodo('span', { style: 'font-family:monospace', text: _vTxt(d.numControl || d.codigoGen).slice(0, 34) }),
+    _nodo('span', { text: ffecha(d.fecha || '') }),
+    _nodo('span', { className: 'ventaAjenaEmisor', text: _vrEmisorVisible(d) }),
+    _nodo('b', { style: 'margin-left:auto', text: '$' + fmt(d.totalVenta) }),
+  ]);
   [
     _nodo('h3', { style: 'color:#a02020' }, [_icono('building'), ' Ventas emitidas por otro contribuyente']),
     _nodo('p', null, ['En ', _nodo('b', { text: _contar(lista.length, 'documento', 'documentos') }), ' el NIT o NRC del emisor no es el de ',
@@ -277,10 +276,7 @@ export function revisarVentasAjenas() {
       lista.length === 1 ? ': no es una venta suya (suele ser una compra cargada en Ventas). Está fuera de los libros de ventas, de sus anexos y de la liquidación.'
         : ': no son ventas suyas (suelen ser compras cargadas en Ventas). Están fuera de los libros de ventas, de sus anexos y de la liquidación.']),
     filas,
-    _nodo('div', { style: 'text-align:right' }, [
-      _nodo('button', { className: 'btn', id: 'btnDejarVentasAjenas', text: 'Dejarlos en Ventas', onclick: () => { _dejarVentasAjenas(); } }), ' ',
-      _nodo('button', { className: 'btn btn-danger', id: 'btnQuitarVentasAjenas', onclick: () => { _quitarVentasAjenas(); } }, [_icono('trash'), ' Quitarlos de Ventas']),
-    ]),
+    _eleccionApartados(['btnDejarVentasAjenas', 'Dejarlos en Ventas', _dejarVentasAjenas], ['btnQuitarVentasAjenas', 'Quitarlos de Ventas', _quitarVentasAjenas]),
   ].forEach((n) => c.appendChild(n));
 }
 
