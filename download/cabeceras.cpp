@@ -25,21 +25,7 @@ struct Pieza {
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string decodificar_q(std::string_view t) {
-    std::string r;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '_') {
-            r += ' ';
-        } else if (t[i] == '=' && i + 2 < t.size() && _valor_hex(t[i + 1]) >= 0 &&
-                   _valor_hex(t[i + 2]) >= 0) {
-            r += static_cast<char>(_valor_hex(t[i + 1]) * 16 + _valor_hex(t[i + 2]));
-            i += 2;
-        } else {
-            r += t[i];
-        }
-    }
-    return r;
-}
+std::string decodificar_q(std::string_view t) { return _decodificar_escapes_hex(t, '=', '_'); }
 
 // Base64 of an encoded word: missing "=" at the end tolerated, anything else malformed.
 std::optional<std::string> decodificar_b(std::string_view t) {

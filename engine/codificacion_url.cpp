@@ -25,20 +25,7 @@ std::string _codificar_pct(std::string_view texto, std::string_view libres, bool
 }
 
 std::string _decodificar_pct(std::string_view texto, bool mas_blanco) {
-    std::string o;
-    o.reserve(texto.size());
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (texto[i] == '+' && mas_blanco) {
-            o += ' ';
-        } else if (texto[i] == '%' && i + 2 < texto.size() && _valor_hex(texto[i + 1]) >= 0 &&
-                   _valor_hex(texto[i + 2]) >= 0) {
-            o += static_cast<char>(_valor_hex(texto[i + 1]) * 16 + _valor_hex(texto[i + 2]));
-            i += 2;
-        } else {
-            o += texto[i];
-        }
-    }
-    return o;
+    return _decodificar_escapes_hex(texto, '%', mas_blanco ? '+' : '\0');
 }
 
 }  // namespace velarix

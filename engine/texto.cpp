@@ -243,6 +243,23 @@ int _valor_hex(char c) {
     return -1;
 }
 
+std::string _decodificar_escapes_hex(std::string_view texto, char marca, char blanco) {
+    std::string o;
+    o.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (blanco != '\0' && texto[i] == blanco) {
+            o += ' ';
+        } else if (texto[i] == marca && i + 2 < texto.size() && _valor_hex(texto[i + 1]) >= 0 &&
+                   _valor_hex(texto[i + 2]) >= 0) {
+            o += static_cast<char>(_valor_hex(texto[i + 1]) * 16 + _valor_hex(texto[i + 2]));
+            i += 2;
+        } else {
+            o += texto[i];
+        }
+    }
+    return o;
+}
+
 std::string _mayusculas_ascii(std::string_view s) {
     std::string r(s);
     for (char& c : r)

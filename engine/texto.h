@@ -60,6 +60,10 @@ std::string _mayusculas_ascii(std::string_view s);
 // The value of a hexadecimal digit of either case; -1 for any other byte.
 int _valor_hex(char c);
 
+// Text with hexadecimal escapes decoded: each `marca` followed by two hexadecimal digits becomes
+// that byte, and `blanco` (unless '\0') a space; anything else, a bad escape included, stays.
+std::string _decodificar_escapes_hex(std::string_view texto, char marca, char blanco);
+
 // Latin-1 to UTF-8: every byte is the character of the same number.
 std::string _desde_latin1(std::string_view bytes);
 
