@@ -206,10 +206,14 @@ function _trabIdOferta(o) {
   return 'trabOferta_' + (o.nit || 'sin-nit') + '_' + o.anio + '-' + o.mes;
 }
 
-function _trabQuitarOferta(o) {
+function _trabSinOferta(o) {
   _trabOfertas = _trabOfertas.filter((x) => !_trabMisma(x, o));
   const el = _porId(_trabIdOferta(o));
   if (el) el.remove();
+}
+
+function _trabQuitarOferta(o) {
+  _trabSinOferta(o);
   _trabCambio();
 }
 
@@ -286,16 +290,28 @@ function _trabUnir(cargados, recuperados) {
   return cargados.concat(recuperados.filter((d) => { const k = _trabIdentidad(d); return !k || !vistos.has(k); }));
 }
 
-async function _trabRecuperar(o) {
+// A request about an offered copy: its answer, or null once the user has been told why it failed.
+async function _trabPedirOferta(accion, o, fallo) {
   let j;
   try {
-    j = await _trabPost({ accion: 'leer', nit: o.nit, anio: o.anio, mes: o.mes });
+    j = await _trabPost({ accion, nit: o.nit, anio: o.anio, mes: o.mes });
   } catch (e) {
-    await _srvCaido('No se pudo leer el trabajo sin archivar.');
-    return;
+    await _srvCaido(fallo);
+    return null;
   }
-  if (!j || j.ok !== true || !j.trabajo || typeof j.trabajo !== 'object') {
-    alert((j && j.mensaje) || 'No se pudo leer el trabajo sin archivar.');
+  if (!j || j.ok !== true) {
+    alert((j && j.mensaje) || fallo);
+    return null;
+  }
+  return j;
+}
+
+async function _trabRecuperar(o) {
+  const fallo = 'No se pudo leer el trabajo sin archivar.';
+  const j = await _trabPedirOferta('leer', o, fallo);
+  if (!j) return;
+  if (!j.trabajo || typeof j.trabajo !== 'object') {
+    alert(j.mensaje || fallo);
     return;
   }
   const lista = (l) => (Array.isArray(l) ? l.filter((d) => d && typeof d === 'object') : []);
@@ -311,9 +327,7 @@ async function _trabRecuperar(o) {
   const pares = _selectoresPeriodo();
   _ponerPeriodo(pares.map((p) => p[0]), o.mes);
   _ponerPeriodo(pares.map((p) => p[1]), o.anio);
-  _trabOfertas = _trabOfertas.filter((x) => !_trabMisma(x, o));
-  const el = _porId(_trabIdOferta(o));
-  if (el) el.remove();
+  _trabSinOferta(o);
   // The recovered copy is this page's own from now on: the next change writes over it.
   _trabClave = { nit: _trabDigitos(o.nit), anio: o.anio, mes: o.mes };
   _trabUltimo = '';
@@ -326,17 +340,7 @@ async function _trabRecuperar(o) {
 async function _trabDescartarOferta(o) {
   if (!confirm('¿Descartar el trabajo sin archivar de ' + _trabNombre(o) + ', ' + _trabPeriodoTexto(o) + '?\n\n' +
     'Se borran del disco ' + _trabTextoCuenta(o) + ' que no están en el archivo. No se puede deshacer.')) return;
-  let j;
-  try {
-    j = await _trabPost({ accion: 'descartar', nit: o.nit, anio: o.anio, mes: o.mes });
-  } catch (e) {
-    await _srvCaido('No se pudo descartar el trabajo sin archivar.');
-    return;
-  }
-  if (!j || j.ok !== true) {
-    alert((j && j.mensaje) || 'No se pudo descartar el trabajo sin archivar.');
-    return;
-  }
+  if (!await _trabPedirOferta('descartar', o, 'No se pudo descartar el trabajo sin archivar.')) return;
   _trabQuitarOferta(o);
   velarixNotify('Trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' descartado.', 'info');
 }
