@@ -510,8 +510,8 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
 export async function _archEjecutar(contrib, mes, anio, nit) {
   if (nit === undefined) nit = _archNitDigitos(getClienteActivo());
   velarixNotify('Preparando el archivo del período…', 'info');
-  const folio = typeof _folioActual === 'undefined' ? '' : _folioActual;
-  const filtro = typeof _sucFiltroLibro === 'undefined' ? '' : (_sucFiltroLibro || '');
+  const folio = _folioActual;
+  const filtro = _sucFiltroLibro || '';
   const devolver = () => {
     ponerSucFiltroLibro(filtro);
     ponerFolioActual(folio);
@@ -521,7 +521,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
   try {
     ponerSucFiltroLibro('');
     const fallos = [];
-    const items = await _archColeccion(mes, anio, typeof _sucFiltroLibro === 'undefined' ? [] : sucursales, fallos);
+    const items = await _archColeccion(mes, anio, sucursales, fallos);
     devolver();
     items.push(...await _archDocumentos(mes, anio));
     try {

@@ -400,7 +400,7 @@ function _expPonerCajas(cajas) {
 // The profile of the month's NIT when the work state names one, else the first of its name.
 function _expActivarPerfil(nombre, nit) {
   try {
-    if (typeof _perfiles === 'undefined' || !_perfiles) return;
+    if (!_perfiles) return;
     const claves = Object.keys(_perfiles);
     const porNit = nit ? claves.find((k) => _perfiles[k] && _archNitDigitos(_perfiles[k]) === nit) : undefined;
     for (const k of porNit ? [porNit] : claves) {

@@ -51,7 +51,7 @@ function _trabMisma(a, b) {
 
 // The taxpayer and period the registers belong to now.
 function _trabClaveActual() {
-  const p = typeof _perfilActivo === 'function' ? _perfilActivo() : null;
+  const p = _perfilActivo();
   const sel = (id, v) => { const el = _porId(id); return el && el.value ? String(el.value) : v; };
   const hoy = new Date();
   const porDefecto = {
@@ -266,7 +266,7 @@ async function _trabOfrecer() {
 // Makes the profile of that NIT the active one; false when the user keeps the taxpayer or no
 // profile can take the work without mixing it with another taxpayer's.
 function _trabActivarNit(nit) {
-  const activo = typeof _perfilActivo === 'function' ? _perfilActivo() : null;
+  const activo = _perfilActivo();
   if (_trabDigitos(activo && activo.nit) === nit) return true;
   const clave = Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _trabDigitos(_perfiles[k].nit) === nit);
   if (clave === undefined) {

@@ -24,7 +24,7 @@ export function _esExportRecibida(d) {
   const t = String(d.tipoDte || '');
   if (t === '11') return true;
   let recibe = false;
-  try { recibe = typeof _recibeExportaciones === 'function' && !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   return recibe && t === '03' && _montoDe(d.comprasIntGravadas) > 0 && _montoDe(d.creditoFiscal) === 0;
 }
 

@@ -77,7 +77,7 @@ export function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
 export function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
 
 function _impBandeja() {
-  return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
+  return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
 // Candidates grouped by receiver, largest group first, ties in order of first appearance.
@@ -142,10 +142,7 @@ export function _impAnexo(cfg) {
   const pie = _nodo('div', { className: 'row', style: 'justify-content:flex-end;margin-top:10px' });
   const cancelar = _nodo('button', { className: 'btn', text: 'Cancelar' });
   cancelar.type = 'button';
-  cancelar.addEventListener('click', () => {
-    if (typeof cerrarVal === 'function') cerrarVal();
-    else modal.style.display = 'none';
-  });
+  cancelar.addEventListener('click', () => { cerrarVal(); });
   const importar = _nodo('button', { className: 'btn btn-primary', text: 'Importar seleccionados' });
   importar.type = 'button';
   importar.addEventListener('click', _impAnexoConfirmar);
@@ -251,9 +248,9 @@ export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
     if (copia.numDTE) claves.add(String(copia.numDTE).toUpperCase());
     nuevos++;
   }
-  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  _autoSetPeriodo();
   try { cfg.refrescar(); } catch (e) { console.error(e); /* the view is rebuilt on the next "Generar" */ }
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
+  try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
   let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
   if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
   if (omitidos) texto += ' · ' + omitidos + ' sin monto válido (omitidas)';
@@ -265,8 +262,8 @@ export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
 }
 
 function _anxRepintarCompras() {
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
-  try { if (typeof renderCompras === 'function') renderCompras(); } catch (e) { console.error(e); /* repainted when shown */ }
+  try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
+  try { renderCompras(); } catch (e) { console.error(e); /* repainted when shown */ }
 }
 
 export function _elimDeAnexo(i, titulo, monto, regenerar) {

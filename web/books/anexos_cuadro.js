@@ -103,7 +103,7 @@ export function _anxBotonFila(icono, titulo, clase, accion) {
 
 export function _anxFiltrar(tablaId) {
   try {
-    if (typeof filtrarLibroTabla === 'function') filtrarLibroTabla(tablaId);
+    filtrarLibroTabla(tablaId);
   } catch (e) { console.error(e); /* the filter only hides rows; a failure leaves them all shown */ }
 }
 
@@ -227,9 +227,9 @@ export function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
 // What an annex change leaves behind: the panel's period on the record's month, the
 // preview rebuilt and the counters refreshed.
 export function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
-  if (typeof _setPeriodoDesdeFecha === 'function') _setPeriodoDesdeFecha(mesId, anioId, fecha);
+  _setPeriodoDesdeFecha(mesId, anioId, fecha);
   try { regenerar(); } catch (e) { console.error(e); /* the preview is rebuilt on the next "Generar" */ }
-  try { if (typeof actualizarMetricasLocal === 'function') actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
+  try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
 }
 
 // Position in `docs` of the record with the same non-empty numDTE, -1 when none.
@@ -345,6 +345,6 @@ export function _anxTrasCarga(msgId, n, extra, ms, regenerar) {
   const ilegibles = n.ilegibles && n.ilegibles.length
     ? (n.ilegibles.length === 1 ? ' No se pudo leer: ' : ' No se pudieron leer: ') + n.ilegibles.join(', ') + '.' : '';
   _anxMensaje(msgId, 'as', 'check', _contar(n.nuevos, 'cargado', 'cargados') + ', ' + _contar(n.dup, 'duplicado', 'duplicados') + ', ' + _contar(n.errores, 'error', 'errores') + '.' + extra + ilegibles, ms);
-  if (typeof _autoSetPeriodo === 'function') _autoSetPeriodo();
+  _autoSetPeriodo();
   regenerar();
 }

@@ -118,7 +118,7 @@ export function agregarManual() {
   if (marcarVentasPropias([ex || doc])) _actualizarBotonVentas();
   actualizarMetricasLocal();
   renderEdit();
-  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderDocs(bandejaCorreo);
   renderCompras();
   showMsgM('Documento agregado.', 'as');
   limpiarFormManual();
@@ -240,7 +240,7 @@ export function toggleTodosEdit(checked) {
 function _refrescarTrasEdicion() {
   renderEdit();
   renderCompras();
-  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderDocs(bandejaCorreo);
   actualizarMetricasLocal();
 }
 
@@ -388,6 +388,6 @@ export function guardarEdicionDoc(idx) {
   _cerrarEdicion();
   actualizarMetricasLocal();
   renderEdit();
-  renderDocs(typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []);
+  renderDocs(bandejaCorreo);
   renderCompras();
 }

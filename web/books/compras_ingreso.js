@@ -87,7 +87,7 @@ async function _refrescarPorPasos() {
 }
 
 function _bandeja() {
-  return typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
+  return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
 // The question of an empty inbox names the mail accounts the download would read: the ticked

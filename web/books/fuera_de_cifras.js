@@ -59,7 +59,7 @@ export function fueraDeCifras(mes, anio) {
   cargados.delete('');
   const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0 }));
   const vistos = new Set();
-  for (const d of (typeof bandejaCorreo !== 'undefined' && Array.isArray(bandejaCorreo) ? bandejaCorreo : [])) {
+  for (const d of (Array.isArray(bandejaCorreo) ? bandejaCorreo : [])) {
     if (!_fueraDelMes(d, prefijo) || estaAnulado(d) || esDeOtroContribuyente(d) || esEmitidoPorContribuyente(d)) continue;
     const k = _fueraClave(d);
     if (k && (cargados.has(k) || vistos.has(k))) continue;

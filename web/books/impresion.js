@@ -13,8 +13,7 @@ import { _alCambiarContribuyente } from '../shell/servicios.js';
 import { _xEscribirConFilas } from './hoja_xlsx.js';
 
 export function _folioKey(libro) {
-  let perfil = '';
-  try { perfil = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : ''; } catch (e) { perfil = ''; }
+  const perfil = _perfilActivoKey;
   return 'dte_folio_' + (perfil || 'global') + '_' + (libro || 'gen');
 }
 

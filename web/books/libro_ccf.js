@@ -64,7 +64,7 @@ function _vPeriodoCcf(periodo) {
 }
 
 function _vRetencionesCcf(p, desde) {
-  return _vFilasRetencion(typeof docs !== 'undefined' ? docs : [], _vPeriodosCcf(p), desde);
+  return _vFilasRetencion(docs, _vPeriodosCcf(p), desde);
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.

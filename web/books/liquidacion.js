@@ -210,8 +210,8 @@ export function _liqCore(mes, anio, resultadoId, inputPrefix) {
   let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const r = _liqCalcular({
-    docs: typeof docs !== 'undefined' ? docs : [],
-    ventas: typeof ventasDocs !== 'undefined' ? ventasDocs : [],
+    docs,
+    ventas: ventasDocs,
     mes, anio,
     incluirAnt: _anxMarcado('lIncluirAnt'),
     recibeExport: recibe,

@@ -56,7 +56,7 @@ export function _valorDe(id) {
 export function _cfgEfectiva(cfg) {
   if (cfg) return cfg;
   try {
-    if (typeof getCfgEfectiva === 'function') return getCfgEfectiva() || {};
+    return getCfgEfectiva() || {};
   } catch (e) { /* the fallback below */ }
   return { q: '1', r: '2', s: '2', t: '2' };
 }
@@ -239,9 +239,7 @@ export function _setPeriodoDesdeFecha(mesId, anioId, fecha) {
 export function getClienteActivo() {
   const vacio = { nombre: 'CLIENTE', nit: '', nrc: '', direccion: '', contador: '', giro: '', sucursales: [] };
   try {
-    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
-    const perfiles = typeof _perfiles !== 'undefined' ? _perfiles : null;
-    const p = clave && perfiles ? perfiles[clave] : null;
+    const p = _perfilActivoKey && _perfiles ? _perfiles[_perfilActivoKey] : null;
     if (!p) return vacio;
     return {
       nombre: p.nombre || 'CLIENTE',
@@ -258,7 +256,7 @@ export function getClienteActivo() {
 }
 
 export function _folioLibro() {
-  const f = typeof _folioActual === 'undefined' ? '' : _folioActual;
+  const f = _folioActual;
   if (f === '' || f === null || f === undefined) return '';
   return String(f);
 }
@@ -311,7 +309,7 @@ export function pasaFiltroSucursal(d, esVenta) {
 
 export function _sucursalesDelPerfil() {
   try {
-    return typeof sucursalesActivas === 'function' ? (sucursalesActivas() || []) : [];
+    return sucursalesActivas() || [];
   } catch (e) {
     return [];
   }

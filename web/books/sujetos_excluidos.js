@@ -22,7 +22,7 @@ let _a5Filas = [];
 // Expense codes I, J, K, L of a record for the period: its own, else the profile's.
 function _a5Codigos(d, anio, mes) {
   let c = null;
-  try { if (typeof qrst_se === 'function') c = qrst_se(d, null, anio, mes); } catch (e) { c = null; }
+  try { c = qrst_se(d, null, anio, mes); } catch (e) { c = null; }
   if (!c) c = { q: d.tipoOp || '', r: d.clasif || '', s: d.sector || '', t: d.tipoCG || '' };
   return [c.q, c.r, c.s, c.t].map((v) => (v == null ? '' : String(v)));
 }

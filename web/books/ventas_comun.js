@@ -41,7 +41,7 @@ export function _vNotificar(msg) {
 }
 
 export function _vCfgEfectiva() {
-  try { return typeof getCfgEfectiva === 'function' ? (getCfgEfectiva() || {}) : {}; } catch (e) { return {}; }
+  try { return getCfgEfectiva() || {}; } catch (e) { return {}; }
 }
 
 // The reception seal of a sale: the document's, else the one typed or verified by hand.

@@ -8,7 +8,7 @@ import { _sucFiltroLibro } from '../shell/estado.js';
 import { _redibujarAreas } from '../shell/servicios.js';
 import { _limpiarCampoAnexo } from './anexos_comun.js';
 import {
-  _encabezadoLibroNodo, clasificarExport, encabezadoLibro, getClienteActivo, pasaFiltroSucursal, qrst_ventas,
+  _encabezadoLibroNodo, clasificarExport, getClienteActivo, pasaFiltroSucursal, qrst_ventas,
 } from './periodo.js';
 import { _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _XSTY, _xstyleRange } from './impresion.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
@@ -46,7 +46,7 @@ export function _vClaseExport(d) {
 }
 
 function _vSucursalLibro() {
-  return typeof _sucFiltroLibro !== 'undefined' && _sucFiltroLibro ? String(_sucFiltroLibro) : '';
+  return _sucFiltroLibro ? String(_sucFiltroLibro) : '';
 }
 
 export function _vCliente() {
@@ -73,14 +73,7 @@ export function _vInicioPrintable(cont, alcance, titulo, p) {
     '#' + alcance + ' td.num{text-align:right;white-space:nowrap}';
   cont.appendChild(estilo);
   const args = [_vCliente(), titulo, _mesNombre(p.mes).toUpperCase(), p.anio, _vSucursalLibro()];
-  if (typeof _encabezadoLibroNodo === 'function') {
-    cont.appendChild(_encabezadoLibroNodo(...args));
-  } else {
-    // The header's markup holds the profile's texts already escaped by the header function.
-    const cab = _nodo('div');
-    cab.innerHTML = encabezadoLibro(...args);
-    while (cab.firstChild) cont.appendChild(cab.firstChild);
-  }
+  cont.appendChild(_encabezadoLibroNodo(...args));
 }
 
 export function _vTh(texto, filas, columnas, estilo) {

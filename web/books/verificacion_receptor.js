@@ -69,11 +69,11 @@ function _vrContar(lista, clave) {
 }
 
 function _vrFuente() {
-  return _verRecEnBandeja ? (typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : []) : (typeof docs !== 'undefined' ? docs : []);
+  return _verRecEnBandeja ? bandejaCorreo : docs;
 }
 
 export function verificarReceptor() {
-  const bandeja = typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : [];
+  const bandeja = bandejaCorreo;
   _renderVerReceptor(!!(bandeja && bandeja.length > 0));
 }
 

@@ -91,26 +91,25 @@ export function _textoFallosPeriodo(fallos) {
 // cola: [{nombre, titulo, html, contenido}], fallos: as _archivosDelPeriodo}, once every
 // workbook has been written.
 export async function _zipRecolectar(mes, anio) {
-  const hayFiltro = typeof _sucFiltroLibro !== 'undefined';
-  const filtroPrevio = hayFiltro ? _sucFiltroLibro : '';
+  const filtroPrevio = _sucFiltroLibro;
   const cola = [];
   let capturados = [];
   let fallos = [];
   try {
-    if (hayFiltro) ponerSucFiltroLibro('');
+    ponerSucFiltroLibro('');
     ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio, 'zip'));
     for (const { html, titulo, pdf, caja } of _librosPeriodo('zip')) {
       try {
         const f = _zipFuncion(html);
         const contenido = f ? await f(_zipPeriodo(mes, anio, caja)) : '';
-        if (contenido && typeof _docImpresion === 'function') {
+        if (contenido) {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }
       } catch (e) { console.error(e); /* printing goes on with what was queued */ }
     }
   } finally {
     ponerZipCap(null);
-    if (hayFiltro) ponerSucFiltroLibro(filtroPrevio);
+    ponerSucFiltroLibro(filtroPrevio);
   }
   return { capturados, cola, fallos };
 }
@@ -140,8 +139,7 @@ function _zipBytes(c) {
 // the user save it as PDF from the browser.
 function _zipHtmlLibro(libro) {
   const titulo = libro.nombre.replace(/\.pdf$/, '');
-  if (typeof _docImpresion === 'function') return _docImpresion(libro.contenido || libro.html, titulo, false);
-  return libro.html;
+  return _docImpresion(libro.contenido || libro.html, titulo, false);
 }
 
 // Sends the books to the engine one after the other; always settles.

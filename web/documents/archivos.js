@@ -70,7 +70,7 @@ export function cerrarPDF() {
 }
 
 export async function _traerDelArchivo(d, ext) {
-  if (!d._archRef || typeof _archTraerDoc !== 'function') return null;
+  if (!d._archRef) return null;
   try { return await _archTraerDoc(d, ext); } catch (e) { return null; }
 }
 

@@ -246,9 +246,7 @@ export function _abrirVal() {
 }
 
 function _cerrarValModal() {
-  if (typeof cerrarVal === 'function') { cerrarVal(); return; }
-  const m = _porId('valModal');
-  if (m) { m.style.display = 'none'; m.classList.remove('open'); }
+  cerrarVal();
 }
 
 export function verMotivoNoPasa(i) {
@@ -285,7 +283,7 @@ export function delDoc(i) {
 
 // Engine positions belong to one engine list: once that list is gone they name other documents.
 export function _olvidarPosiciones() {
-  [typeof docs !== 'undefined' ? docs : null, bandejaCorreo].forEach((l) => {
+  [docs, bandejaCorreo].forEach((l) => {
     if (l) l.forEach((d) => { if (d) delete d._idxServidor; });
   });
 }
@@ -310,7 +308,7 @@ export function actualizarMetricas(total, conJson, conPdf, conRet) {
 }
 
 export function actualizarMetricasLocal() {
-  const l = typeof docs !== 'undefined' && docs ? docs : [];
+  const l = docs || [];
   actualizarMetricas(l.length,
     l.filter((d) => d.tieneJSON).length,
     l.filter((d) => d.tienePDF).length,
@@ -355,7 +353,7 @@ export async function _cargarBandejaServidor() {
 export function _serverIdx(d) {
   if (!d) return -1;
   if (typeof d._idxServidor === 'number') return d._idxServidor;
-  if (typeof _serverDocsIndex === 'undefined' || !_serverDocsIndex) return -1;
+  if (!_serverDocsIndex) return -1;
   for (let k = 0; k < _CLAVES_SERVIDOR.length; k++) {
     const v = d[_CLAVES_SERVIDOR[k]];
     if (v && Object.prototype.hasOwnProperty.call(_serverDocsIndex, v)) return _serverDocsIndex[v];

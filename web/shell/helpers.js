@@ -112,8 +112,8 @@ export function docIncompleto(d) {
 
 export function _recibeExportaciones() {
   try {
-    const perfiles = typeof _perfiles !== 'undefined' && _perfiles ? _perfiles : {};
-    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
+    const perfiles = _perfiles || {};
+    const clave = _perfilActivoKey;
     let p = clave ? perfiles[clave] : null;
     if (!p) {
       const sel = document.getElementById('perfilSelect');
@@ -144,8 +144,8 @@ export function _kk(v) {
 export function _ayudaZonaFranca() {
   let activo = '(ninguno activo)';
   try {
-    const clave = typeof _perfilActivoKey !== 'undefined' ? _perfilActivoKey : '';
-    const p = clave && typeof _perfiles !== 'undefined' && _perfiles ? _perfiles[clave] : null;
+    const clave = _perfilActivoKey;
+    const p = clave && _perfiles ? _perfiles[clave] : null;
     if (p) activo = p.nombre || '';
   } catch (e) { console.error(e); /* keep "(ninguno activo)" */ }
   alert([

@@ -97,7 +97,7 @@ export function _renderHeaderContribLabel() {
 }
 
 export function _hayDatosCargados() {
-  const n = typeof docs !== 'undefined' && Array.isArray(docs) ? docs.length : 0;
+  const n = Array.isArray(docs) ? docs.length : 0;
   return n + _ventasLista().length;
 }
 

@@ -33,9 +33,9 @@ export function _ponerPeriodo(ids, valor) {
 
 export function _autoSetPeriodo() {
   const listas = [
-    typeof docs !== 'undefined' ? docs : [],
+    docs,
     _ventasLista(),
-    typeof bandejaCorreo !== 'undefined' ? bandejaCorreo : [],
+    bandejaCorreo,
   ];
   const periodo = _periodoMasFrecuente(listas);
   if (periodo === null) return;

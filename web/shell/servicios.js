@@ -83,9 +83,9 @@ export function _redibujarAreas(motivo, ...datos) {
 // The purchases and the sales lists of web/shell/estado.js; one replaced by something that is no
 // list reads as empty.
 export function _docsCompras() {
-  return typeof docs !== 'undefined' && Array.isArray(docs) ? docs : [];
+  return Array.isArray(docs) ? docs : [];
 }
 
 export function _ventasLista() {
-  return typeof ventasDocs !== 'undefined' && Array.isArray(ventasDocs) ? ventasDocs : [];
+  return Array.isArray(ventasDocs) ? ventasDocs : [];
 }
