@@ -23,8 +23,8 @@ const _PANEL_COMPRAS_MANEJADORES = [
   ['btnComprasAjenas', 'click', () => { revisarComprasAjenas(); }],
   ['btnSucAsignarMarcadas', 'click', () => { _sucAsignarMarcadas(); }],
   ['btnComprasLimpiarFiltros', 'click', () => { limpiarFiltrosCompras(); }],
-  ['btnComprasTodoJSON', 'click', () => { dlTodoJSON(); }],
-  ['btnComprasTodoPDF', 'click', () => { dlTodoPDF(); }],
+  ['btnComprasTodoJSON', 'click', (ev) => { dlTodoJSON(ev.currentTarget); }],
+  ['btnComprasTodoPDF', 'click', (ev) => { dlTodoPDF(ev.currentTarget); }],
   ['btnLimpiarCompras', 'click', () => { limpiarCompras(); }],
 ];
 

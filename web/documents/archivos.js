@@ -356,7 +356,7 @@ export function _zipDocsJSON(registros, nombreZip, modo) { return _zipDocs(regis
 export function _zipDocsPDF(registros, nombreZip, modo) { return _zipDocs(registros, nombreZip, modo, true); }
 
 async function _dlTodo(btn, pdf) {
-  const b = btn || (typeof event !== 'undefined' && event && event.currentTarget) || null;
+  const b = btn || null;
   let antes = [];
   if (b) {
     antes = Array.prototype.slice.call(b.childNodes);

@@ -4,7 +4,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { abrirBandeja, reg, pdfData, G } = require('./bandeja_entorno');
+const { abrirBandeja, reg, pdfData, G, hasta } = require('./bandeja_entorno');
 const { cargarPagina, importar } = require('../pagina');
 
 test('nombres de archivo de las descargas de una fila', async () => {
@@ -258,5 +258,19 @@ test('ZIP: un nombre de archivo o de receptor hostil no sale de su carpeta', asy
   for (const r of rutas) {
     assert.ok(!r.startsWith('/') && !r.split('/').some((p) => p === '..' || p === '.') && !r.includes('\\'), r);
     assert.equal(r.split('/').length, 3, r);
+  }
+});
+
+test('los botones de descarga de Compras se muestran ocupados mientras hacen el ZIP, y vuelven', async () => {
+  const e = await abrirBandeja();
+  e.w.ponerDocs([reg({ jsonData: { a: 1 } })]);
+  for (const [id, texto] of [['btnComprasTodoJSON', 'JSON'], ['btnComprasTodoPDF', 'PDF']]) {
+    const b = e.w.document.getElementById(id);
+    const antes = b.textContent;
+    b.click();
+    assert.equal(b.disabled, true, texto);
+    assert.equal(b.textContent, ' Generando ZIP...', texto);
+    await hasta(() => !b.disabled);
+    assert.equal(b.textContent, antes, texto);
   }
 });

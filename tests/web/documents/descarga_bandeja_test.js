@@ -3,17 +3,13 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { abrirBandeja, reg, pdfData } = require('./bandeja_entorno');
+const { abrirBandeja, reg, pdfData, hasta } = require('./bandeja_entorno');
 
 const caja = (e) => e.d.getElementById('valContent');
 const abierto = (e) => e.d.getElementById('valModal').style.display !== 'none';
 const boton = (e, texto) => [...caja(e).querySelectorAll('button')].find((b) => b.textContent.trim() === texto);
 const marcas = (e) => [...caja(e).querySelectorAll('input.dlbChk')];
 // Waits, a bounded number of turns, for the page's asynchronous work to reach a state.
-async function hasta(cond) {
-  for (let i = 0; i < 500 && !cond(); i++) await new Promise((r) => setTimeout(r, 5));
-  assert.ok(cond());
-}
 const filasReceptor = (e) => marcas(e).map((c) => {
   const fila = c.closest('label');
   return [fila.children[1].textContent, fila.children[2].textContent];
