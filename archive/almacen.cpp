@@ -149,6 +149,21 @@ bool poner_en_su_lugar(const std::string& preparada, const std::string& mes,
     return true;
 }
 
+// A save without a NIT into a folder another taxpayer's NIT owns writes nothing.
+ordered_json ajena(const std::string& carpeta, const TitularCarpeta& titular,
+                   const std::string& mes_dir, const ordered_json& archivos) {
+    std::vector<Destino> destinos;
+    if (archivos.is_array())
+        for (std::size_t i = 0; i < std::min(archivos.size(), MAX_ITEMS_ARCHIVO); ++i)
+            destinos.push_back(destino_de(archivos[i]));
+    const std::size_t omitidos = archivos.is_array() ? archivos.size() - destinos.size() : 0;
+    return rechazo("La carpeta «" + carpeta + "» del archivo es del contribuyente de NIT " +
+                       _arch_nits_texto(titular.nits()) +
+                       ": sin el NIT del perfil no se archiva en ella. Escriba el NIT en el "
+                       "perfil y archive de nuevo. El archivo quedó como estaba.",
+                   mes_dir, destinos, omitidos);
+}
+
 ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos,
                      const std::string& nit, const ordered_json& contrib) {
     std::size_t total = 0;
@@ -162,7 +177,6 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos,
     destinos.reserve(n);
     for (std::size_t i = 0; i < n; ++i) destinos.push_back(destino_de(archivos[i]));
 
-    std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
     const std::string raiz = _arch_base();
     if (!_arch_dentro(mes_dir) || !_arch_dentro(fs::path(mes_dir).parent_path().string()))
         return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
@@ -234,8 +248,15 @@ ordered_json guardar(const std::string& mes_dir, const ordered_json& archivos,
 ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio,
                            const ordered_json& mes, const ordered_json& archivos,
                            const std::string& nit) {
+    // The folder is chosen under the lock: a save or restore running meanwhile may have just
+    // given it an owner.
+    std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
     const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
     if (mes_dir.empty()) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
+    const fs::path dir_contrib = fs::path(mes_dir).parent_path().parent_path();
+    const TitularCarpeta titular = _arch_titular_carpeta(dir_contrib.string());
+    if (!titular.admite(nit))
+        return ajena(dir_contrib.filename().string(), titular, mes_dir, archivos);
     return guardar(mes_dir, archivos, nit, contrib);
 }
 

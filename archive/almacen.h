@@ -21,8 +21,10 @@ inline constexpr std::size_t MAX_ITEMS_ARCHIVO = 1200;
 // {"ok": false, "mensaje", "carpeta", "escritos": [], "fallos": every item's name, "omitidos"}
 // when an item cannot be decoded or written (when the disk gives out, mensaje names those same
 // files).
-// With the taxpayer's NIT digits the month goes to the folder that NIT owns, and a taxpayer
-// folder made or found without an owner record gets one.
+// With the taxpayer's NIT digits the month goes to the folder that NIT owns or may claim
+// (archive/titular.h), and a taxpayer folder made or found without an owner record gets one.
+// Without a NIT, a folder that an owner record or its saved months give to a NIT is refused
+// with a message that names that NIT, and nothing is written.
 ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio,
                            const ordered_json& mes, const ordered_json& archivos,
                            const std::string& nit = "");

@@ -211,7 +211,9 @@ std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
     try {
         const auto a = entero(anio);
         if (!a) return "";
-        const fs::path dir_anio = fs::path(_arch_base()) / _arch_carpeta_contrib(contrib, nit) / *a;
+        const std::string carpeta = _arch_carpeta_contrib(contrib, nit);
+        if (carpeta.empty()) return "";
+        const fs::path dir_anio = fs::path(_arch_base()) / carpeta / *a;
         const std::string nombre_mes = carpeta_mes(mes, dir_anio);
         if (nombre_mes.empty()) return "";
         const fs::path dir = dir_anio / nombre_mes;

@@ -1,6 +1,7 @@
 #include "archive/titular.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "archive/carpetas_archivo.h"
@@ -14,6 +15,101 @@ namespace velarix {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* SESION = "_sesion.json";
+// Names tried after the NIT alone: " (2)" to " (n)". Only names that clean alike and NITs
+// written into other taxpayers' names ever push a taxpayer past the first two.
+constexpr int CANDIDATAS = 50;
+
+// Reads a work state up to its top-level "nit" and stops there: a month's state can hold tens
+// of megabytes of records after it.
+class NitDeSesion : public nlohmann::json_sax<ordered_json> {
+  public:
+    std::string nit;
+
+    bool null() override { return valor(ordered_json()); }
+    bool boolean(bool) override { return valor(ordered_json()); }
+    bool number_integer(number_integer_t v) override { return valor(ordered_json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return valor(ordered_json(v)); }
+    bool number_float(number_float_t, const string_t&) override { return valor(ordered_json()); }
+    bool string(string_t& v) override { return valor(ordered_json(v)); }
+    bool binary(binary_t&) override { return valor(ordered_json()); }
+    bool start_object(std::size_t) override { return abrir(); }
+    bool end_object() override { return cerrar(); }
+    bool start_array(std::size_t) override { return abrir(); }
+    bool end_array() override { return cerrar(); }
+    bool key(string_t& k) override {
+        es_nit_ = nivel_ == 1 && k == "nit";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    std::size_t nivel_ = 0;
+    bool es_nit_ = false;
+
+    bool valor(const ordered_json& v) {
+        if (nivel_ == 1 && es_nit_) {
+            nit = _arch_nit(v);
+            return false;  // found: nothing after it is read
+        }
+        return nivel_ > 0;
+    }
+    bool abrir() {
+        if (nivel_ == 1 && es_nit_) return false;  // a nit that is no value names nobody
+        ++nivel_;
+        es_nit_ = false;
+        return nivel_ < PROFUNDIDAD_JSON_MAX;
+    }
+    bool cerrar() {
+        if (nivel_ > 0) --nivel_;
+        return nivel_ > 0;
+    }
+};
+
+std::string nit_de_sesion_en(std::ifstream& f) {
+    NitDeSesion sax;
+    try {
+        ordered_json::sax_parse(f, &sax, nlohmann::detail::input_format_t::json, false);
+    } catch (...) {
+        // An unreadable state names nobody.
+    }
+    return sax.nit;
+}
+
+std::set<std::string> nits_de_sesiones(const fs::path& dir) {
+    std::set<std::string> r;
+    std::error_code ec;
+    fs::directory_iterator anios(dir, ec);
+    for (; !ec && anios != fs::directory_iterator(); anios.increment(ec)) {
+        if (!anios->is_directory(ec)) continue;
+        std::error_code ec2;
+        fs::directory_iterator meses(anios->path(), ec2);
+        for (; !ec2 && meses != fs::directory_iterator(); meses.increment(ec2)) {
+            const fs::path s = meses->path() / SESION;
+            std::error_code ec3;
+            if (!fs::is_regular_file(s, ec3)) continue;
+            std::ifstream f(s, std::ios::binary);
+            if (!f) continue;
+            const std::string nit = nit_de_sesion_en(f);
+            if (!nit.empty()) r.insert(nit);
+        }
+    }
+    return r;
+}
+
+std::string candidata(const ordered_json& contrib, const std::string& nit, int n) {
+    if (n == 0) return _arch_limpio(contrib, 90);
+    const std::string cola = " " + nit + (n == 1 ? "" : " (" + std::to_string(n) + ")");
+    const std::size_t cabe = cola.size() < 89 ? 90 - cola.size() : 1;
+    return _arch_limpio(ordered_json(_arch_limpio(contrib, cabe) + cola), 90);
+}
+
+}  // namespace
+
 std::string _arch_nit(const ordered_json& nit) {
     if (!_fijado(nit)) return "";
     std::string r;
@@ -23,27 +119,78 @@ std::string _arch_nit(const ordered_json& nit) {
     return r.size() > 20 ? r.substr(0, 20) : r;
 }
 
+std::string _arch_nit_de_registro(std::string_view texto) {
+    ordered_json j;
+    if (!_parse_json(texto, j) || !j.is_object()) return "";
+    const auto it = j.find("nit");
+    return it == j.end() ? "" : _arch_nit(*it);
+}
+
 std::string _arch_titular_de(const std::string& dir) {
     try {
         const auto bytes = _leer_archivo((fs::path(dir) / ARCHIVO_TITULAR).string());
-        if (!bytes) return "";
-        ordered_json j;
-        if (!_parse_json(*bytes, j) || !j.is_object()) return "";
-        const auto it = j.find("nit");
-        return it == j.end() ? "" : _arch_nit(*it);
+        return bytes ? _arch_nit_de_registro(*bytes) : "";
     } catch (...) {
         return "";
     }
 }
 
-std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string& nit) {
-    const std::string nombre = _arch_limpio(contrib, 90);
-    if (nit.empty()) return nombre;
-    const std::string dir = (fs::path(_arch_base()) / nombre).string();
-    const std::string titular = _arch_titular_de(dir);
-    if (titular.empty() || titular == nit) return nombre;
-    const std::size_t cabe = 90 - 1 - nit.size();
-    return _arch_limpio(ordered_json(_arch_limpio(contrib, cabe) + " " + nit), 90);
+std::string _arch_nit_de_sesion(std::string_view texto) {
+    NitDeSesion sax;
+    try {
+        ordered_json::sax_parse(texto.begin(), texto.end(), &sax,
+                                nlohmann::detail::input_format_t::json, false);
+    } catch (...) {
+        // An unreadable state names nobody.
+    }
+    return sax.nit;
+}
+
+std::set<std::string> TitularCarpeta::nits() const {
+    if (!registro.empty()) return {registro};
+    return sesiones;
+}
+
+bool TitularCarpeta::admite(const std::string& nit) const {
+    if (!existe) return true;
+    if (!registro.empty()) return registro == nit;
+    return sesiones.empty() || sesiones.count(nit) > 0;
+}
+
+TitularCarpeta _arch_titular_carpeta(const std::string& dir) {
+    TitularCarpeta t;
+    try {
+        std::error_code ec;
+        t.existe = fs::symlink_status(dir, ec).type() != fs::file_type::not_found;
+        if (!t.existe) return t;
+        t.registro = _arch_titular_de(dir);
+        if (t.registro.empty()) t.sesiones = nits_de_sesiones(dir);
+    } catch (...) {
+        // What could not be read names nobody; the folder still exists.
+    }
+    return t;
+}
+
+std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string& nit,
+                                  const VistaTitular& vista) {
+    if (nit.empty()) return _arch_limpio(contrib, 90);
+    const fs::path raiz = _arch_base();
+    // The owner record's NIT first, then a folder whose months name it, then a folder of
+    // before that names nobody, then a new one: the first of the best kind found.
+    std::string elegida;
+    int mejor = -1;
+    for (int n = 0; n < CANDIDATAS && mejor < 3; ++n) {
+        const std::string nombre = candidata(contrib, nit, n);
+        const TitularCarpeta t =
+            vista ? vista(nombre) : _arch_titular_carpeta((raiz / nombre).string());
+        if (!t.admite(nit)) continue;
+        const int clase = !t.existe ? 0 : t.registro == nit ? 3 : t.sesiones.count(nit) ? 2 : 1;
+        if (clase > mejor) {
+            mejor = clase;
+            elegida = nombre;
+        }
+    }
+    return elegida;
 }
 
 void _arch_fijar_titular(const std::string& dir, const std::string& nit,
@@ -55,6 +202,12 @@ void _arch_fijar_titular(const std::string& dir, const std::string& nit,
     const ordered_json registro = {
         {"nit", nit}, {"contribuyente", _fijado(contrib) ? _texto_valor(contrib) : ""}};
     _escribir_archivo_atomico((fs::path(dir) / ARCHIVO_TITULAR).string(), registro.dump(2));
+}
+
+std::string _arch_nits_texto(const std::set<std::string>& nits) {
+    std::string r;
+    for (const auto& n : nits) r += (r.empty() ? "" : ", ") + n;
+    return r;
 }
 
 }  // namespace velarix

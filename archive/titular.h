@@ -1,7 +1,11 @@
 // Whose a taxpayer folder of the archive is: the record "_titular.json" in it names the
-// taxpayer's NIT, so that two taxpayers whose names clean to one folder never share it.
+// taxpayer's NIT, so that two taxpayers whose names clean to one folder never share it. A folder
+// written before folders recorded their owner is known by the NITs its saved months name.
 #pragma once
+#include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,13 +24,45 @@ std::string _arch_nit(const ordered_json& nit);
 // none (an archive written before folders recorded their owner) or it cannot be read.
 std::string _arch_titular_de(const std::string& dir);
 
-// The taxpayer folder name for a taxpayer and its NIT digits: the name cleaned to 90
-// characters, unless that folder belongs to another NIT; then the name followed by the NIT,
-// within the same 90 characters. Without a NIT, the cleaned name, as always.
-std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string& nit);
+// The NIT digits an owner record's text names, "" for none.
+std::string _arch_nit_de_registro(std::string_view texto);
+
+// The NIT digits the top-level "nit" of a saved month's work state names, "" for none or a
+// text that is no work state. Reads no further than that member.
+std::string _arch_nit_de_sesion(std::string_view texto);
+
+// Who a taxpayer folder is for. With an owner record, its NIT alone; without one, every NIT
+// the saved months ("_sesion.json" of each year and month folder) name, and none means anyone.
+struct TitularCarpeta {
+    bool existe = false;
+    std::string registro;            // the owner record's NIT, "" without a readable one
+    std::set<std::string> sesiones;  // read only when there is no owner record
+
+    // The NITs the folder is known by: the owner record's, else its saved months'.
+    std::set<std::string> nits() const;
+    // Whether a save of this NIT ("" for none) may write into it: a missing folder, the owner
+    // record's NIT, or without a record a NIT its months name, or any when they name none.
+    bool admite(const std::string& nit) const;
+};
+
+TitularCarpeta _arch_titular_carpeta(const std::string& dir);
+
+// How a caller sees the taxpayer folder of a given name (a restore counts what it has
+// decided so far); by default the disk under the archive root.
+using VistaTitular = std::function<TitularCarpeta(const std::string& nombre)>;
+
+// The taxpayer folder name for a taxpayer and its NIT digits, among the cleaned name (90
+// characters), the name followed by the NIT, then by the NIT and " (2)", " (3)"… all within 90
+// characters: the one whose owner record names the NIT, else the first that admits it; "" when
+// none does. Without a NIT, the cleaned name, as always.
+std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string& nit,
+                                  const VistaTitular& vista = {});
 
 // Writes the owner record of the taxpayer folder dir when it has none; an existing one is kept.
 void _arch_fijar_titular(const std::string& dir, const std::string& nit,
                          const ordered_json& contrib);
+
+// The NITs of a folder for a message: "06140101901011" or "06140101901011, 06140202902022".
+std::string _arch_nits_texto(const std::set<std::string>& nits);
 
 }  // namespace velarix

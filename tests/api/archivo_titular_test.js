@@ -113,3 +113,91 @@ test('archivo: una carpeta de antes, sin dueño, sigue donde está, se lee, se l
     await a.parar();
   }
 });
+
+// A taxpayer folder written by hand the way an older engine left it: months with their saved
+// state, no owner record.
+function carpetaDeAntes(raiz, carpeta, meses) {
+  for (const [anio, mes, sesion] of meses) {
+    const dir = path.join(raiz, carpeta, anio, mes);
+    fs.mkdirSync(path.join(dir, 'Anexos'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'Anexos', 'Anexo3_F07.csv'), 'antes');
+    fs.writeFileSync(path.join(dir, '_sesion.json'), JSON.stringify(sesion));
+  }
+}
+
+const NIT_C = '06140303903033';
+
+// A month saved, and read back, through the archive route of one engine.
+function meses(a) {
+  const guardar = async (contribuyente, nit, quien) => (await archivo(a.motor, {
+    accion: 'guardar', contribuyente, ...(nit ? { nit } : {}), anio: '2025', mes: '01', archivos: mesDe(quien) })).json;
+  const docs = async (contribuyente, nit) => (await archivo(a.motor, {
+    accion: 'sesion', contribuyente, ...(nit ? { nit } : {}), anio: 2025, mes: 1 })).json.sesion.docs;
+  const dueno = (carpeta) => JSON.parse(fs.readFileSync(path.join(a.raiz, carpeta, '_titular.json'), 'utf8')).nit;
+  return { guardar, docs, dueno };
+}
+
+test('archivo: la carpeta "nombre NIT" también se mira: si es de otro NIT, el contribuyente tiene una propia', async () => {
+  const a = await motorConDatos();
+  try {
+    const { guardar, docs, dueno } = meses(a);
+    // A's folder is named after its own name, which holds B's NIT; the folder of B's name is C's.
+    // B is then sent to "name NIT", A's folder: it gets one of its own instead.
+    assert.strictEqual((await guardar('ACME ' + NIT_B, NIT_A, 'A')).ok, true);
+    assert.strictEqual((await guardar('ACME', NIT_C, 'C')).ok, true);
+    const b = await guardar('ACME', NIT_B, 'B');
+    assert.strictEqual(b.ok, true, JSON.stringify(b));
+    assert.strictEqual(b.carpeta, path.join(a.raiz, 'ACME ' + NIT_B + ' (2)', '2025', '01 Enero'));
+    assert.deepStrictEqual([dueno('ACME ' + NIT_B), dueno('ACME'), dueno('ACME ' + NIT_B + ' (2)')], [NIT_A, NIT_C, NIT_B]);
+    for (const [nombre, nit, quien] of [['ACME ' + NIT_B, NIT_A, 'A'], ['ACME', NIT_C, 'C'], ['ACME', NIT_B, 'B']])
+      assert.deepStrictEqual(await docs(nombre, nit), [{ numDTE: quien }], quien);
+    // Its next save finds the same folder.
+    assert.strictEqual((await guardar('ACME', NIT_B, 'B2')).carpeta, b.carpeta);
+  } finally {
+    await a.parar();
+  }
+});
+
+test('archivo: una carpeta de antes sin registro la toma solo un NIT que sus meses nombran, o cualquiera si no nombran ninguno', async () => {
+  const a = await motorConDatos();
+  try {
+    const { guardar, docs, dueno } = meses(a);
+    carpetaDeAntes(a.raiz, 'VIEJA', [['2025', '01 Enero', { version: 1, nit: NIT_A, docs: [{ numDTE: 'vieja de A' }] }],
+      ['2024', '12 Diciembre', { version: 1, docs: [] }]]);
+    carpetaDeAntes(a.raiz, 'SIN NIT', [['2025', '01 Enero', { version: 1, contribuyente: 'SIN NIT', docs: [{ numDTE: 'sin nit' }] }]]);
+    const otra = await guardar('VIEJA', NIT_B, 'B en vieja');
+    assert.strictEqual(otra.carpeta, path.join(a.raiz, 'VIEJA ' + NIT_B, '2025', '01 Enero'));
+    assert.ok(!fs.existsSync(path.join(a.raiz, 'VIEJA', '_titular.json')));
+    assert.deepStrictEqual(await docs('VIEJA', NIT_A), [{ numDTE: 'vieja de A' }]);
+    assert.deepStrictEqual(await docs('VIEJA', NIT_B), [{ numDTE: 'B en vieja' }]);
+    assert.strictEqual((await guardar('VIEJA', NIT_A, 'A en vieja')).carpeta, path.join(a.raiz, 'VIEJA', '2025', '01 Enero'));
+    assert.strictEqual(dueno('VIEJA'), NIT_A);
+    assert.strictEqual((await guardar('SIN NIT', NIT_C, 'C en sin nit')).carpeta, path.join(a.raiz, 'SIN NIT', '2025', '01 Enero'));
+    assert.strictEqual(dueno('SIN NIT'), NIT_C);
+  } finally {
+    await a.parar();
+  }
+});
+
+test('archivo: un guardado sin NIT nunca escribe en la carpeta de un NIT, por su registro o por sus meses', async () => {
+  const a = await motorConDatos();
+  try {
+    const { guardar, docs } = meses(a);
+    assert.strictEqual((await guardar('EMPRESA S.A.', NIT_C, 'C')).ok, true);
+    carpetaDeAntes(a.raiz, 'DE B', [['2025', '01 Enero', { version: 1, nit: NIT_B, docs: [{ numDTE: 'de B' }] }]]);
+    for (const [nombre, carpeta, nit, quien] of [['EMPRESA S.A', 'EMPRESA S.A', NIT_C, 'C'], ['DE B', 'DE B', NIT_B, 'de B']]) {
+      const r = await guardar(nombre, '', 'sin NIT');
+      assert.strictEqual(r.ok, false, nombre);
+      assert.strictEqual(r.mensaje, `La carpeta «${carpeta}» del archivo es del contribuyente de NIT ${nit}: sin el NIT del perfil ` +
+        'no se archiva en ella. Escriba el NIT en el perfil y archive de nuevo. El archivo quedó como estaba.');
+      assert.deepStrictEqual(r.escritos, []);
+      assert.deepStrictEqual(await docs(nombre, nit), [{ numDTE: quien }], nombre);
+    }
+    // One that names nobody still takes it, and gives it no owner.
+    carpetaDeAntes(a.raiz, 'LIBRE', [['2025', '01 Enero', { version: 1, docs: [] }]]);
+    assert.strictEqual((await guardar('LIBRE', '', 'libre')).ok, true);
+    assert.ok(!fs.existsSync(path.join(a.raiz, 'LIBRE', '_titular.json')));
+  } finally {
+    await a.parar();
+  }
+});
