@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "archive/carpetas_archivo.h"
+#include "archive/carpetas_restauradas.h"
 #include "archive/cerrojo.h"
 #include "archive/exportacion.h"
 #include "archive/marca_restauracion.h"
 #include "archive/nombres.h"
+#include "archive/titular.h"
 #include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
 #include "engine/fijado.h"
@@ -63,7 +65,7 @@ std::string texto_config(const ordered_json& c) {
 ordered_json rechazo(const char* m) { return {{"ok", false}, {"mensaje", m}}; }
 
 // Why an archive file of a backup was not put back, as the reply tells the user.
-enum class Motivo { ilegible, fuera, tope, no_escrito, sin_espacio };
+enum class Motivo { ilegible, fuera, tope, no_escrito, sin_espacio, titular };
 
 const char* texto_motivo(Motivo m) {
     switch (m) {
@@ -77,6 +79,8 @@ const char* texto_motivo(Motivo m) {
             return "no se pudieron escribir en el disco";
         case Motivo::sin_espacio:
             return "sin espacio en el disco";
+        case Motivo::titular:
+            return "que darían la carpeta de un contribuyente a otro NIT";
     }
     return "";
 }
@@ -108,21 +112,39 @@ class Omitidos {
         std::size_t cuenta = 0;
         std::vector<std::string> ejemplos;
     };
-    std::array<Grupo, 5> grupos_{};
+    std::array<Grupo, 6> grupos_{};
     std::size_t total_ = 0;
 };
 
-// The destination of an archive entry below the archive root, each part cleaned.
-fs::path destino_de(const fs::path& raiz, const std::string& n) {
-    fs::path destino = raiz;
+// The parts of an archive entry's path below "Archivo/", each cleaned; empty parts dropped.
+std::vector<std::string> partes_de(const std::string& n) {
+    std::vector<std::string> partes;
     std::size_t ini = PREFIJO.size();
     while (ini <= n.size()) {
         std::size_t fin = n.find('/', ini);
         if (fin == std::string::npos) fin = n.size();
-        if (fin > ini) destino /= _arch_limpio(n.substr(ini, fin - ini), 120);
+        if (fin > ini) partes.push_back(_arch_limpio(n.substr(ini, fin - ini), 120));
         ini = fin + 1;
     }
+    return partes;
+}
+
+// The destination below the archive root, the taxpayer folder being the one chosen for it.
+fs::path destino_de(const fs::path& raiz, const std::vector<std::string>& partes,
+                    const CarpetasRestauradas& carpetas) {
+    fs::path destino = raiz;
+    for (std::size_t i = 0; i < partes.size(); ++i)
+        destino /= i == 0 && partes.size() > 1 ? carpetas.carpeta(partes[0]) : partes[i];
     return destino;
+}
+
+// An owner record of the backup that would put another NIT on a folder whose record here
+// names one.
+bool cambiaria_el_titular(const fs::path& destino, const std::vector<std::string>& partes,
+                          const std::string& bytes) {
+    if (partes.size() != 2 || partes[1] != ARCHIVO_TITULAR) return false;
+    const std::string aqui = _arch_titular_de(destino.parent_path().string());
+    return !aqui.empty() && _arch_nit_de_registro(bytes) != aqui;
 }
 
 // Whether writing `bytes` more into the folder would leave less than the reserve free; a file
@@ -148,6 +170,10 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
         return rechazo(
             "No se pudo empezar la restauración: la carpeta de datos no admite "
             "escritura. El archivo quedó como estaba.");
+    std::vector<std::vector<std::string>> partes;
+    partes.reserve(entradas.size());
+    for (const std::size_t i : entradas) partes.push_back(partes_de(nombres[i]));
+    const CarpetasRestauradas carpetas(partes, entradas, leer, topes.por_entrada);
     Omitidos omitidos;
     std::size_t escritos = 0, leidas = 0, total = 0;
     bool sin_espacio = false;
@@ -156,7 +182,8 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
     // files, so it never turns a folder it checked into a link; a link already at a file's own
     // place still gets the whole check.
     std::string carpeta_vista;
-    for (const std::size_t i : entradas) {
+    for (std::size_t k = 0; k < entradas.size(); ++k) {
+        const std::size_t i = entradas[k];
         const std::string& n = nombres[i];
         if (sin_espacio) {
             omitidos.anotar(n, Motivo::sin_espacio);
@@ -166,7 +193,11 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             omitidos.anotar(n, Motivo::tope);
             continue;
         }
-        const fs::path destino = destino_de(raiz, n);
+        if (partes[k].size() > 1 && carpetas.carpeta(partes[k][0]).empty()) {
+            omitidos.anotar(n, Motivo::titular);
+            continue;
+        }
+        const fs::path destino = destino_de(raiz, partes[k], carpetas);
         const std::string carpeta = destino.parent_path().string();
         std::error_code ec;
         const bool vista = !carpeta_vista.empty() && carpeta == carpeta_vista &&
@@ -182,6 +213,10 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
             continue;
         }
         total += bytes->size();
+        if (cambiaria_el_titular(destino, partes[k], *bytes)) {
+            omitidos.anotar(n, Motivo::titular);
+            continue;
+        }
         // Checked before anything of this member reaches the disk, its folders included.
         if (llenaria_el_disco(raiz, bytes->size(), topes)) {
             sin_espacio = true;
@@ -220,6 +255,7 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
     r["archivos"] = escritos;
     r["omitidos"] = omitidos.total();
     r["motivos"] = omitidos.motivos();
+    if (!carpetas.apartes().empty()) r["aparte"] = carpetas.apartes();
     return r;
 }
 

@@ -44,7 +44,10 @@ struct TopesRestauracion {
 // deleted). {"ok": true, "configuracion": the page's known storage keys with text values,
 // "archivos": files written, "omitidos": files passed over, "motivos": [{"motivo",
 // "archivos", "ejemplos"}]} or {"ok": false, "mensaje"}; a disk that would fill stops it with
-// ok false, its message, and the same counts.
+// ok false, its message, and the same counts. A taxpayer folder here that is another NIT's
+// keeps its owner record and months: the backup's folder of that name is put beside it
+// (archive/carpetas_restauradas.h), and the reply lists each in "aparte": [{"copia",
+// "carpeta", "nit", "nitEquipo"}] (present only when some folder was).
 ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauracion& topes = {});
 
 // The configuration as the page may write it back: only its own storage keys, text values.

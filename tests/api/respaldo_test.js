@@ -224,3 +224,67 @@ test('respaldo: un guardado enviado durante la restauración de una configuraci�
       await a.parar();
     }
   });
+
+test('respaldo: una copia no cambia el dueño de una carpeta de este equipo: la suya se repone aparte', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const X = '06140101901011';
+    const FALSO = '06149999991019';
+    const Z = '06140303903033';
+    const sesion = (nit, quien) => JSON.stringify({ version: 1, ...(nit ? { nit } : {}), docs: [{ numDTE: quien }] });
+    const mes = (quien) => [{ carpeta: 'Anexos', nombre: 'Anexo3.csv', datos: b64(quien) },
+      { carpeta: '_raiz', nombre: '_sesion.json', datos: b64(sesion(X, quien)) }];
+    for (const nombre of ['EMPRESA S.A.', 'SIN REGISTRO', 'ROTO', 'PROPIA', 'DOS']) {
+      const g = await post(m, '/api/archivo', { accion: 'guardar', contribuyente: nombre, nit: X, anio: 2025, mes: 1, archivos: mes('de X') });
+      assert.strictEqual(g.json.ok, true, nombre);
+    }
+    // A folder of before, without an owner record, whose months are X's.
+    fs.mkdirSync(path.join(a.raiz, 'VIEJA', '2025', '01 Enero'), { recursive: true });
+    fs.writeFileSync(path.join(a.raiz, 'VIEJA', '2025', '01 Enero', '_sesion.json'), sesion(X, 'de X'));
+
+    const carpeta = (c, titular, quien, nitSesion = titular) => [
+      ...(titular === undefined ? [] : [[`Archivo/${c}/_titular.json`, titular === null ? '{no es json' : JSON.stringify({ nit: titular })]]),
+      [`Archivo/${c}/2025/01 Enero/_sesion.json`, sesion(nitSesion, quien)],
+      [`Archivo/${c}/2025/01 Enero/Anexos/Anexo3.csv`, quien]];
+    const zip = await zipDe([MARCA,
+      ...carpeta('EMPRESA S.A', FALSO, 'falso'),
+      ...carpeta('VIEJA', FALSO, 'falso en vieja'),
+      ...carpeta('SIN REGISTRO', undefined, 'sesiones de otro', FALSO),
+      ...carpeta('ROTO', null, 'registro roto', ''),
+      ...carpeta('PROPIA', X, 'copia de X'),
+      // The first goes to "DOS FALSO"; the copy's own "DOS FALSO", of a third NIT, may not join it.
+      ...carpeta('DOS', FALSO, 'dos falso'),
+      ...carpeta('DOS ' + FALSO, Z, 'dos z')]);
+    const r = (await respaldo(m, { accion: 'restaurar', zip })).json;
+    assert.strictEqual(r.ok, true, JSON.stringify(r));
+    assert.deepStrictEqual(r.aparte, [
+      { copia: 'EMPRESA S.A', carpeta: 'EMPRESA S.A ' + FALSO, nit: FALSO, nitEquipo: X },
+      { copia: 'VIEJA', carpeta: 'VIEJA ' + FALSO, nit: FALSO, nitEquipo: X },
+      { copia: 'SIN REGISTRO', carpeta: 'SIN REGISTRO ' + FALSO, nit: FALSO, nitEquipo: X },
+      { copia: 'DOS', carpeta: 'DOS ' + FALSO, nit: FALSO, nitEquipo: X },
+      { copia: 'DOS ' + FALSO, carpeta: `DOS ${FALSO} ${Z}`, nit: Z, nitEquipo: FALSO },
+    ]);
+    assert.deepStrictEqual(r.motivos, [{ motivo: 'que darían la carpeta de un contribuyente a otro NIT', archivos: 1, ejemplos: ['ROTO/_titular.json'] }]);
+    assert.strictEqual(r.archivos, 19);
+
+    const dueno = (c) => JSON.parse(fs.readFileSync(path.join(a.raiz, c, '_titular.json'), 'utf8')).nit;
+    const docs = async (contribuyente, nit) => (await post(m, '/api/archivo', { accion: 'sesion', contribuyente, nit, anio: 2025, mes: 1 })).json.sesion.docs;
+    // The real owner still finds its months where they were; the copy's are beside them.
+    for (const [nombre, nit, quien, carpetaDueno] of [
+      ['EMPRESA S.A.', X, 'de X', 'EMPRESA S.A'], ['EMPRESA S.A', FALSO, 'falso', 'EMPRESA S.A ' + FALSO],
+      ['VIEJA', X, 'de X'], ['VIEJA', FALSO, 'falso en vieja', 'VIEJA ' + FALSO],
+      ['SIN REGISTRO', X, 'de X', 'SIN REGISTRO'], ['SIN REGISTRO', FALSO, 'sesiones de otro'],
+      ['ROTO', X, 'registro roto', 'ROTO'], ['PROPIA', X, 'copia de X', 'PROPIA'],
+      ['DOS', X, 'de X', 'DOS'], ['DOS', FALSO, 'dos falso', 'DOS ' + FALSO], ['DOS ' + FALSO, Z, 'dos z', `DOS ${FALSO} ${Z}`]]) {
+      assert.deepStrictEqual(await docs(nombre, nit), [{ numDTE: quien }], `${nombre} ${nit}`);
+      if (carpetaDueno) assert.strictEqual(dueno(carpetaDueno), nit, carpetaDueno);
+    }
+    const e = (await post(m, '/api/archivo', { accion: 'existe', contribuyente: 'EMPRESA S.A.', nit: X, anio: 2025, mes: 1 })).json;
+    assert.strictEqual(e.existe, true);
+    assert.strictEqual(fs.readFileSync(path.join(a.raiz, 'EMPRESA S.A', '2025', '01 Enero', 'Anexos', 'Anexo3.csv'), 'utf8'), 'de X');
+    assert.ok(!fs.existsSync(path.join(a.raiz, 'VIEJA', '_titular.json')));
+  } finally {
+    await a.parar();
+  }
+});

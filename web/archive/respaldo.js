@@ -98,6 +98,15 @@ function _respLineasOmitidos(j) {
   });
 }
 
+// The lines that tell which taxpayer folders of the backup were put beside a folder of the
+// same name that belongs to another NIT here.
+function _respLineasAparte(j) {
+  const apartes = j && Array.isArray(j.aparte) ? j.aparte : [];
+  return apartes.map((a) => '• «' + String(a.copia || '') + '» de la copia es del NIT ' + String(a.nit || '') +
+    ' y la carpeta de ese nombre en esta computadora es del NIT ' + String(a.nitEquipo || '') +
+    ': se repuso aparte, en «' + String(a.carpeta || '') + '».');
+}
+
 // Whether a restored key is one of this page's own.
 function _respClaveConocida(k) {
   return _RESP_CLAVES.indexOf(k) >= 0 || _RESP_PREFIJOS.some((p) => k.indexOf(p) === 0 && k.length > p.length);
@@ -237,7 +246,10 @@ export async function _respRestaurar(input) {
     ? '⚠ Restauración incompleta: ' + omitidos + (omitidos === 1 ? ' archivo no se repuso.' : ' archivos no se repusieron.')
     : '✓ Restauración completa.';
   const lineas = omitidos ? '\n' + _respLineasOmitidos(j).join('\n') : '';
-  const resumen = 'Archivos repuestos: ' + j.archivos + lineas + '\nDatos de configuración: ' + escritas;
+  const aparte = _respLineasAparte(j);
+  const resumen = 'Archivos repuestos: ' + j.archivos + lineas +
+    (aparte.length ? '\nCarpetas de otro contribuyente, repuestas aparte sin tocar las de esta computadora:\n' + aparte.join('\n') : '') +
+    '\nDatos de configuración: ' + escritas;
   alert(cabeza + '\n\n' + resumen + '\n\nLa página se va a recargar para aplicar todo.');
   _respAnotarRestauracion(omitidos ? cabeza + '\n' + resumen : resumen, !omitidos);
   _respRecargar();

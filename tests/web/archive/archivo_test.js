@@ -377,6 +377,21 @@ test('restaurar: la respuesta del motor se escribe filtrada, las claves ausentes
     { resumen: 'Archivos repuestos: 4\nDatos de configuración: 1', completa: true });
 });
 
+test('restaurar: una carpeta de la copia que es de otro NIT se dice repuesta aparte, y la nota lo guarda', async () => {
+  const aparte = [{ copia: 'EMPRESA S.A', carpeta: 'EMPRESA S.A 06149999991019', nit: '06149999991019', nitEquipo: '06140101901011' }];
+  const pag = await pagina({ '/api/respaldo': () => ({ ok: true, archivos: 3, omitidos: 0, motivos: [], aparte, configuracion: {} }) });
+  const w = pag.window;
+  respaldo(w)._ponerRecargar(() => {});
+  w.confirm = () => true;
+  await w._respRestaurar({ files: [new w.File([Buffer.from('PK\x03')], 'copia.zip')], value: 'x' });
+  const linea = '• «EMPRESA S.A» de la copia es del NIT 06149999991019 y la carpeta de ese nombre en esta computadora es del NIT ' +
+    '06140101901011: se repuso aparte, en «EMPRESA S.A 06149999991019».';
+  const resumen = 'Archivos repuestos: 3\nCarpetas de otro contribuyente, repuestas aparte sin tocar las de esta computadora:\n' +
+    linea + '\nDatos de configuración: 0';
+  assert.ok(pag.avisos.some(([m]) => m.startsWith('✓ Restauración completa.\n\n' + resumen + '\n')), JSON.stringify(pag.avisos));
+  assert.equal(JSON.parse(w.sessionStorage.getItem('velarix_restauracion')).resumen, resumen);
+});
+
 test('restaurar a medias se dice: lo no repuesto con su motivo, y un disco lleno no escribe la configuración', async () => {
   const motivos = [{ motivo: 'dañados o ilegibles en la copia', archivos: 1, ejemplos: ['A/roto.txt'] }];
   const lleno = [{ motivo: 'sin espacio en el disco', archivos: 7, ejemplos: ['A/1.txt', 'A/2.txt'] }];
