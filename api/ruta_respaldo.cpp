@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/base64.h"
 #include "engine/fijado.h"
 #include "engine/hora.h"
+#include "engine/miembro_json.h"
 #include "platform/archivos.h"
 
 namespace velarix {
@@ -72,14 +74,43 @@ const ordered_json& config_de(const ordered_json& o) {
     return _fijado(c) ? *c : vacio;
 }
 
+// The backup's bytes: decoded over the body where its text lies, or over the parsed text of a
+// body the walk could not follow (then parsed whole).
+std::string copia_de(std::string& cuerpo, const std::optional<TramoJson>& tramo,
+                     ordered_json& pedido) {
+    std::string datos;
+    if (tramo) {
+        if (!_texto_json_al_frente(cuerpo, tramo->ini, tramo->fin))
+            throw std::runtime_error("la copia no llegó como texto JSON válido");
+        datos = std::move(cuerpo);
+    } else {
+        const ordered_json* z = _clave(pedido, "zip");
+        if (!_fijado(z)) return datos;
+        if (!z->is_string()) throw std::runtime_error("zip no es un texto");
+        datos = std::move(pedido.find("zip")->get_ref<std::string&>());
+    }
+    if (!_b64_data_url_en_su_sitio(datos))
+        throw std::runtime_error("la copia no llegó en base64 válido");
+    return datos;
+}
+
 }  // namespace
 
 Respuesta ruta_respaldo(std::string cuerpo) {
     try {
-        ordered_json pedido = _cuerpo_json(cuerpo, true);
-        std::string().swap(cuerpo);
+        // A backup to restore is the body's bulk: its text is found where it lies and only the
+        // rest of the body is parsed, so that the text is never held twice.
+        std::optional<TramoJson> tramo_zip;
+        ordered_json pedido;
+        if (const auto z = _miembros_texto(cuerpo, "zip"); z && !z->tramos.empty()) {
+            pedido = _cuerpo_json(_sin_tramos(cuerpo, z->tramos), true);
+            if (z->ultimo_es_texto) tramo_zip = z->tramos.back();
+        } else {
+            pedido = _cuerpo_json(cuerpo, true);
+        }
         const ordered_json& o = _objeto(pedido);
         const std::string accion = _accion_de(o);
+        if (accion != "restaurar") std::string().swap(cuerpo);
         if (accion == "crear" || accion == "auto") {
             const ResultadoRespaldo r = _resp_crear(config_de(o));
             // A silent backup exists only as its copies on disk: without them it failed.
@@ -95,15 +126,7 @@ Respuesta ruta_respaldo(std::string cuerpo) {
             return _json(resp);
         }
         if (accion == "restaurar") {
-            const ordered_json* z = _clave(o, "zip");
-            std::string datos;
-            if (_fijado(z)) {
-                if (!z->is_string()) throw std::runtime_error("zip no es un texto");
-                // The backup is decoded where its text lies: it is never held twice.
-                datos = std::move(pedido.find("zip")->get_ref<std::string&>());
-                if (!_b64_data_url_en_su_sitio(datos))
-                    throw std::runtime_error("la copia no llegó en base64 válido");
-            }
+            const std::string datos = copia_de(cuerpo, tramo_zip, pedido);
             ordered_json r = _resp_restaurar(datos);
             _cuentas_que_abren_aqui(r);
             return _json(r);

@@ -3,7 +3,8 @@
 // that do not compress, about 43 MB), made by the engine's own "crear"; wall time of the
 // "restaurar" request with its base64 body against `unzip -o -q` of the ZIP into an empty
 // folder, and the peak memory of each (the engine's VmHWM, reset before each restore; unzip's
-// maximum resident size from /usr/bin/time -v). Then a backup whose configuration holds
+// maximum resident size from /usr/bin/time -v), and that peak over the body beside the idle
+// engine's resident memory just before (the floor a restore starts from). Then a backup whose configuration holds
 // 200,000 page keys and a few files: its restore beside unzip, and the longest wait of the
 // saves of a small month sent one after another while the restore runs.
 //
@@ -79,7 +80,7 @@ async function restaurar(e, cuerpo) {
   const tiempo = ms(t);
   const m = memoria(pid);
   if (!r.ok) throw new Error(e.nombre + ': ' + JSON.stringify(r).slice(0, 300));
-  return { ms: tiempo, pico: m.pico, subida: m.pico - antes.rss, archivos: r.archivos };
+  return { ms: tiempo, pico: m.pico, reposo: antes.rss, subida: m.pico - antes.rss, archivos: r.archivos };
 }
 
 // The restore with saves of a small month sent one after another while it runs.
@@ -125,7 +126,7 @@ async function main() {
     const mbCuerpo = cuerpo.length / 1e6;
     console.log(`copia: ${hecho.archivos} archivos, ZIP ${mbZip.toFixed(1)} MB, cuerpo de la restauración ${mbCuerpo.toFixed(1)} MB`);
 
-    const fila = () => ({ ms: [], pico: [], subida: [], razon: [] });
+    const fila = () => ({ ms: [], pico: [], reposo: [], subida: [], razon: [] });
     const medidas = Object.fromEntries(motores.map((e) => [e.nombre, fila()]));
     const piso = fila();
     for (let r = 0; r < RONDAS; r++) {
@@ -139,6 +140,7 @@ async function main() {
         f.ms.push(x.ms);
         f.pico.push(x.pico);
         f.subida.push(x.subida);
+        f.reposo.push(x.reposo);
         f.razon.push(x.ms / u.ms);
       }
     }
@@ -146,7 +148,9 @@ async function main() {
     for (const e of motores) {
       const f = medidas[e.nombre];
       console.log(`motor ${e.nombre}: ms ${rango(f.ms)}; × unzip de la misma ronda ${rango(f.razon, 2)}; ` +
-        `pico ${rango(f.pico)} MB, sobre el reposo ${rango(f.subida)} MB = ${rango(f.subida.map((s) => s / mbCuerpo), 2)} × el cuerpo`);
+        `pico ${rango(f.pico)} MB = ${rango(f.pico.map((p) => p / mbCuerpo), 2)} × el cuerpo con el motor en reposo contado ` +
+        `(reposo ${rango(f.reposo, 1)} MB = ${rango(f.reposo.map((p) => p / mbCuerpo), 2)} × el cuerpo); ` +
+        `sobre el reposo ${rango(f.subida)} MB = ${rango(f.subida.map((s) => s / mbCuerpo), 2)} × el cuerpo`);
     }
 
     // The configuration of 200,000 page keys: folios, as a page with many series stores them.

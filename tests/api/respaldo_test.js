@@ -288,3 +288,46 @@ test('respaldo: una copia no cambia el dueño de una carpeta de este equipo: la 
     await a.parar();
   }
 });
+
+test('respaldo: la copia se repone igual en un cuerpo grande y escrito de otras maneras', { timeout: 300000 }, async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const crypto = require('node:crypto');
+    // About 24 MB that do not compress: a body of some 32 MB.
+    const archivos = {};
+    for (let i = 0; i < 12; i++) archivos[`ACME/2025/03 Marzo/Documentos Soporte/Compras/f${i}.pdf`] = crypto.randomBytes(2 << 20);
+    archivos['ACME/2025/03 Marzo/Libros/vacío.xlsx'] = Buffer.alloc(0);
+    const zip = await zipDe([MARCA, ['configuracion.json', JSON.stringify({ dte_perfil_activo: 'a/b' })],
+      ...Object.entries(archivos).map(([n, d]) => ['Archivo/' + n, d])]);
+    const conEscapes = zip.replace(/\//g, '\\/').replace(/A/g, '\\u0041').replace(/\+/g, '\\u002b');
+    const cuerpos = {
+      'zip primero': `{"zip":"${zip}","accion":"restaurar"}`,
+      'blancos alrededor': ` \r\n{\n\t"accion" :\t"restaurar" ,\r\n  "zip"\n:\n "${zip}"\n}\n `,
+      'escapes en el texto': `{"accion":"restaurar","zip":"data:application\\/zip;base64,${conEscapes}"}`,
+      'la clave en escapes': `{"accion":"restaurar","\\u007aip":"${zip}"}`,
+      'zip repetido, vale el último': `{"zip":"no es base64 !","accion":"restaurar","zip":"${zip}"}`,
+      'zip dentro de otro miembro': `{"accion":"restaurar","otro":{"zip":"no"},"zip":"${zip}","fin":[1,"}"]}`,
+    };
+    for (const [caso, cuerpo] of Object.entries(cuerpos)) {
+      fs.rmSync(a.raiz, { recursive: true, force: true });
+      const r = (await respaldo(m, cuerpo)).json;
+      assert.strictEqual(r.ok, true, `${caso}: ${JSON.stringify(r).slice(0, 300)}`);
+      assert.strictEqual(r.archivos, Object.keys(archivos).length, caso);
+      assert.deepStrictEqual(r.configuracion, { dte_perfil_activo: 'a/b' }, caso);
+      for (const [n, d] of Object.entries(archivos))
+        assert.ok(fs.readFileSync(path.join(a.raiz, n)).equals(d), `${caso}: ${n}`);
+    }
+    // What is not a backup still says so.
+    for (const [cuerpo, mensaje] of [
+      ['{"accion":"restaurar","zip":"' + zip + '","zip":5}', 'zip no es un texto'],
+      ['{"accion":"restaurar","zip":"\\x41"}', 'la copia no llegó como texto JSON válido'],
+      ['{"accion":"restaurar","zip":""}', 'El archivo no es una copia de seguridad válida.'],
+    ])
+      assert.deepStrictEqual((await respaldo(m, cuerpo)).json, { ok: false, mensaje }, cuerpo.slice(0, 60));
+    const roto = (await respaldo(m, '{"accion":"restaurar","zip":"' + zip.slice(0, 100))).json;
+    assert.strictEqual(roto.ok, false);
+  } finally {
+    await a.parar();
+  }
+});
