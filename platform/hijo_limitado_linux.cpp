@@ -89,6 +89,14 @@ bool escribir_todo(int fd, std::string_view s) {
     // closed connection open for its peer.
     if (::dup2(salida, 3) < 0) ::_exit(SALIDA_FALLO);
     ::close_range(4, ~0U, 0);
+    // What the libraries print about a damaged file (or their own failed allocations) is no
+    // message of the engine's.
+    const int nulo = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nulo >= 0) {
+        ::dup2(nulo, 1);
+        ::dup2(nulo, 2);
+        if (nulo > 3) ::close(nulo);
+    }
     // A crash leaves no core file behind.
     const rlimit sin_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &sin_core);
