@@ -13,6 +13,7 @@
 #include "engine/base64.h"
 #include "pdfread/capacidades.h"
 #include "pdfread/jpeg.h"
+#include "pdfread/lectura_aislada.h"
 #include "pdfread/llave.h"
 #include "pdfread/presupuesto_pdf.h"
 #include "pdfread/qr.h"
@@ -54,6 +55,11 @@ ordered_json item_en_blanco(const std::string& nombre) {
                         {"via", ""}};
 }
 
+std::string mensaje_no_leido(const std::string& motivo) {
+    return "Este archivo no se leyó: " + motivo +
+           ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+}
+
 // Why a file the user sent is not read, as its reply says it; none when it is read. A PDF is
 // measured under the request's reading budget, a JPEG image counted for its scans.
 std::optional<std::string> fuera_de_presupuesto(const std::string& nombre, std::string_view datos,
@@ -65,8 +71,17 @@ std::optional<std::string> fuera_de_presupuesto(const std::string& nombre, std::
     else if ((ext == ".jpg" || ext == ".jpeg") && _jpeg_escaneos(datos) > JPEG_MAX_ESCANEOS)
         motivo = "la imagen trae más de " + std::to_string(JPEG_MAX_ESCANEOS) + " pasadas JPEG";
     if (!motivo) return std::nullopt;
-    return "Este archivo no se leyó: " + *motivo +
-           ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+    return mensaje_no_leido(*motivo);
+}
+
+// A PDF the user sent, read where its time and memory are bounded, within the request's
+// reading budget.
+LecturaPdfAislada leer_pdf(std::string_view datos, const std::string& nombre,
+                           const PedidoLecturaPdf& pedido, PresupuestoPdf& presupuesto) {
+    const auto inicio = std::chrono::steady_clock::now();
+    LecturaPdfAislada l = _leer_pdf_aislado(datos, nombre, pedido, _fin_lectura_pdf(presupuesto));
+    _gastar_lectura_pdf(presupuesto, inicio);
+    return l;
 }
 
 ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuesto) {
@@ -77,31 +92,28 @@ ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuest
                                                : std::optional<std::string>(std::string());
         if (!datos) return item_en_blanco(nombre);
         const bool es_pdf = _extension_archivo(nombre) == ".pdf";
-        LlaveDocumento llave;
-        std::string numctrl;
-        if (auto mensaje = fuera_de_presupuesto(nombre, *datos, presupuesto)) {
+        auto no_leido = [&](const std::string& mensaje) {
             ordered_json item = item_en_blanco(nombre);
-            item["error"] = *mensaje;
+            item["error"] = mensaje;
             return item;
-        }
+        };
+        if (auto mensaje = fuera_de_presupuesto(nombre, *datos, presupuesto))
+            return no_leido(*mensaje);
+        LecturaPdfAislada pdf;
         if (es_pdf) {
-            const auto inicio = std::chrono::steady_clock::now();
-            const FinLectura fin = _fin_lectura_pdf(presupuesto);
-            llave = _llave_desde_pdf(*datos, nombre, fin).llave;
-            if (std::chrono::steady_clock::now() < fin) numctrl = _numctrl_desde_pdf(*datos);
-            _gastar_lectura_pdf(presupuesto, inicio);
+            pdf = leer_pdf(*datos, nombre, {.numctrl = true, .png = true}, presupuesto);
+            if (pdf.motivo) return no_leido(mensaje_no_leido(*pdf.motivo));
         } else {
-            llave = _llave_desde_imagen(*datos);
+            pdf.llave.llave = _llave_desde_imagen(*datos);
         }
+        const LlaveDocumento& llave = pdf.llave.llave;
         ordered_json item{{"nombre", nombre},
                           {"codigoGen", llave.codigo.value_or("")},
-                          {"numControl", numctrl},
+                          {"numControl", pdf.numctrl},
                           {"fechas", llave.fechas},
                           {"via", llave.via}};
-        if (es_pdf) {
-            std::string png = _pdf_pagina_png(*datos, 2, 0);
-            if (!png.empty()) item["pngPagina"] = "data:image/png;base64," + _b64_codificar(png);
-        }
+        if (!pdf.png.empty())
+            item["pngPagina"] = "data:image/png;base64," + _b64_codificar(pdf.png);
         return item;
     } catch (...) {
         return item_en_blanco(nombre);
@@ -213,9 +225,17 @@ ordered_json lote(const ordered_json& archivos) {
                 r.push_back(_fallo_mh("limite", nombre, *mensaje));
                 continue;
             }
+        std::optional<LecturaPdfAislada> pdf;
+        if (!datos.empty() && _extension_archivo(nombre) == ".pdf") {
+            pdf = leer_pdf(datos, nombre, {.palabras = true}, presupuesto);
+            if (pdf->motivo) {
+                r.push_back(_fallo_mh("limite", nombre, mensaje_no_leido(*pdf->motivo)));
+                continue;
+            }
+        }
         try {
-            ordered_json res =
-                _mh_recuperar(datos, nombre, llave.is_object() ? llave : ordered_json());
+            ordered_json res = _mh_recuperar(
+                datos, nombre, llave.is_object() ? llave : ordered_json(), pdf ? &*pdf : nullptr);
             if (res.value("motivo", "") == "bloqueado")
                 ++bloq;
             else if (res.value("ok", false))

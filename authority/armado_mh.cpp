@@ -113,7 +113,8 @@ bool _mismo_nombre_mh(std::string_view a, std::string_view b) {
 ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
                           const std::string& fecha, const std::string& via,
                           const std::string& nombre, std::string_view texto_pdf,
-                          std::optional<std::string_view> pdf_actual) {
+                          std::optional<std::string_view> pdf_actual,
+                          const PalabrasPagina* palabras_pdf) {
     const std::string archivo_json = nombre.empty() ? cod + ".json" : nombre;
     ordered_json doc;
     try {
@@ -141,9 +142,10 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
     const std::string prov = doc.contains("proveedor") ? _texto_mh(doc["proveedor"]) : "";
     if (!texto_pdf.empty() && (prov.empty() || prov == "Sin nombre")) {
         EmisorLeido em = _emisor_desde_texto(texto_pdf, doc_receptor);
-        if (pdf_actual) {
+        if (pdf_actual || palabras_pdf) {
             try {
-                EmisorLeido pos = _emisor_por_posicion(*pdf_actual, doc_receptor);
+                EmisorLeido pos = palabras_pdf ? _emisor_de_palabras(*palabras_pdf, doc_receptor)
+                                               : _emisor_por_posicion(*pdf_actual, doc_receptor);
                 receptor_pdf = pos.receptor;
                 em = _emisor_desde_texto(texto_pdf, doc_receptor, pos.receptor);
                 // The position reader took the receptor's block for the issuer's.

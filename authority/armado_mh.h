@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pdfread/pdf.h"
+
 namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
@@ -20,10 +22,13 @@ ResultadoMH _fallo_mh(const std::string& motivo, const std::string& archivo,
                       const std::string& mensaje, const std::optional<std::string>& codigo = {},
                       const ordered_json* fechas = nullptr);
 
+// The issuer by position is read from `palabras_pdf`, the words of the PDF's first page, when
+// given, else from `pdf_actual`.
 ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
                           const std::string& fecha, const std::string& via,
                           const std::string& nombre, std::string_view texto_pdf = {},
-                          std::optional<std::string_view> pdf_actual = std::nullopt);
+                          std::optional<std::string_view> pdf_actual = std::nullopt,
+                          const PalabrasPagina* palabras_pdf = nullptr);
 
 // The pieces, for the tests.
 // The type code of the answer's tipoDte, the record's control number or the answer's nombDte;

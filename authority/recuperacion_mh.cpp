@@ -35,13 +35,13 @@ const char* const MSG_NO_ENCONTRADO =
 constexpr size_t MAX_FECHAS_LLAVE = 5;
 
 // A file that is not a whole PDF: no PDF header near its start, no end marker near its end (a
-// download cut short), or bytes the PDF library cannot open.
-bool pdf_danado(std::string_view datos) {
+// download cut short), or bytes the PDF library cannot open (as `leida` found, when given).
+bool pdf_danado(std::string_view datos, const LecturaPdfAislada* leida) {
     constexpr size_t MARGEN = 1024;
     if (datos.substr(0, MARGEN).find("%PDF-") == std::string_view::npos) return true;
     const size_t desde = datos.size() > MARGEN ? datos.size() - MARGEN : 0;
     if (datos.substr(desde).find("%%EOF") == std::string_view::npos) return true;
-    return !_pdf_abrir(datos);
+    return leida ? !leida->abre : !_pdf_abrir(datos);
 }
 
 std::string mensaje_pdf_danado(const std::string& nombre) {
@@ -73,14 +73,14 @@ std::vector<std::string> _fechas_de_llave(const ordered_json& llave,
 }
 
 ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
-                          const ordered_json& llave) {
+                          const ordered_json& llave, const LecturaPdfAislada* leida) {
     const std::string ext = _extension_archivo(nombre);
     const bool es_pdf = ext == ".pdf";
     const bool hay_llave = llave.is_object() && !llave.empty();
     LlaveDocumento k;
     std::string texto;
     if (es_pdf) {
-        LecturaLlave l = _llave_desde_pdf(datos, nombre);
+        LecturaLlave l = leida ? leida->llave : _llave_desde_pdf(datos, nombre);
         k = std::move(l.llave);
         texto = std::move(l.texto);
     } else if (es_imagen(ext)) {
@@ -100,7 +100,7 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
         fechas = _fechas_de_llave(llave, k.fechas);
     }
     if (!codigo || codigo->empty()) {
-        if (es_pdf && pdf_danado(datos))
+        if (es_pdf && pdf_danado(datos, leida))
             return _fallo_mh("sin_llave", nombre, mensaje_pdf_danado(nombre));
         return _fallo_mh("sin_llave", nombre, es_pdf ? MSG_SIN_LLAVE_PDF : MSG_SIN_LLAVE_IMAGEN);
     }
@@ -118,8 +118,10 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
         }
         if (!resp.is_object()) continue;
         if (_fijado(resp, "documento"))
-            return _mh_armar_doc(resp, *codigo, fecha, via, nombre, texto,
-                                 es_pdf ? std::optional<std::string_view>(datos) : std::nullopt);
+            return _mh_armar_doc(
+                resp, *codigo, fecha, via, nombre, texto,
+                es_pdf && !leida ? std::optional<std::string_view>(datos) : std::nullopt,
+                leida && leida->palabras ? &*leida->palabras : nullptr);
         if (_fijado(resp, "action")) {
             if (_fijado(resp, "descripcionEstado"))
                 ultimo = _texto_mh(resp["descripcionEstado"]);

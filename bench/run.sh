@@ -11,6 +11,8 @@ python3 bench/lector_dte_python.py || true
 echo "=== lectura de PDF (llave con QR, emisor por posicion, imagen de pagina)"
 cmake --build "$BUILD" --target bench_pdfread > /dev/null &&
     "$BUILD/bench_pdfread" || true
+cmake --build "$BUILD" --target bench_pdf_aislado > /dev/null &&
+    "$BUILD/bench_pdf_aislado" ../shared/corpus/hostile/pdf-mangled-2994.pdf || true
 echo "=== ventas en la pagina (5,000 ventas: ingreso, registro, libros, anexos)"
 cmake --build "$BUILD" --target velarix > /dev/null &&
     VELARIX_BIN="$BUILD/velarix" node bench/ventas_page.js 5000 5 || true

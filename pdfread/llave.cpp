@@ -93,12 +93,18 @@ std::optional<FinBusqueda> buscar_en_imagen(const std::optional<ImagenGris>& img
     }
 }
 
-// The rule's zooms of a scanned page, each its image scaled. The first zoom, where a scan's
-// code is usually found, is searched alone while the images of the others are made; they are
-// dropped when it finds the code, else searched all at once. The answer is the first in the
-// rule's order, as one zoom after another would give it.
+// A scanned page at its own resolution, then the rule's zooms, each its image scaled. The first
+// zoom, where a scan's code is usually found, is searched alone while the images of the others are
+// made; they are dropped when it finds the code, else searched all at once. The answer is the first
+// in the rule's order, as one zoom after another would give it.
 std::optional<FinBusqueda> buscar_en_escaneo(const PaginaEscaneada& escaneo,
                                              const std::string& trabajo) {
+    // A scan's code is mostly found in its own pixels, which cost no scaling and a fraction of
+    // the zooms' decoding: the zooms are made only when they hold nothing.
+    try {
+        if (auto k = llave_de_imagen(escaneo.imagen, trabajo)) return FinBusqueda{std::move(*k)};
+    } catch (...) {
+    }
     const auto resto = std::span(ZOOMS_QR).subspan(1);
     std::vector<std::optional<ImagenGris>> imagenes(resto.size());
     std::atomic<bool> basta{false};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdfread/imagen_gris.h"
@@ -63,6 +64,9 @@ std::optional<PalabrasPagina> _pdf_palabras(const PdfAbierto& pdf, int pagina);
 // Renders one page at `escala` pixels per point as 8-bit gray. None when the page does not
 // exist, the render fails, or it would exceed the pixel cap.
 std::optional<ImagenGris> _pdf_render_gris(const PdfAbierto& pdf, int pagina, double escala);
+
+// Width and height in points of the page's crop box; none when the page does not exist.
+std::optional<std::pair<double, double>> _pdf_tamano_pagina(const PdfAbierto& pdf, int pagina);
 
 // Whether the page exists and its render at `escala` stays within the pixel cap: the checks
 // `_pdf_render_gris` makes before it renders.

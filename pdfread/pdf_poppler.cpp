@@ -188,6 +188,17 @@ bool cabe(const poppler::page& p, double escala) {
 
 }  // namespace
 
+std::optional<std::pair<double, double>> _pdf_tamano_pagina(const PdfAbierto& pdf, int pagina) {
+    try {
+        auto p = abrir_pagina(pdf, pagina);
+        if (!p) return std::nullopt;
+        const poppler::rectf caja = p->page_rect(poppler::crop_box);
+        return std::pair{std::fabs(caja.width()), std::fabs(caja.height())};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 bool _pdf_render_cabe(const PdfAbierto& pdf, int pagina, double escala) {
     try {
         auto p = abrir_pagina(pdf, pagina);

@@ -80,11 +80,33 @@ std::optional<StreamCrudo> _siguiente_stream(std::string_view datos, size_t& pos
         const size_t fin = datos.find("endstream", ini);
         if (fin == std::string_view::npos) {
             pos = datos.size();
-            return StreamCrudo{datos.substr(ini), false};
+            return StreamCrudo{datos.substr(ini), false, s};
         }
         pos = fin + 9;
-        return StreamCrudo{datos.substr(ini, fin - ini), true};
+        return StreamCrudo{datos.substr(ini, fin - ini), true, s};
     }
+}
+
+bool _stream_de_imagen(std::string_view datos, size_t desde, size_t palabra) {
+    if (palabra > datos.size() || desde > palabra) return false;
+    // White space and delimiters of the PDF syntax: what may end a name or stand between tokens.
+    constexpr std::string_view BLANCOS("\0\t\n\f\r ", 6);
+    constexpr std::string_view DELIMITADORES("()<>[]{}/%", 10);
+    const std::string_view antes = datos.substr(desde, palabra - desde);
+    const size_t obj = antes.rfind("obj");
+    const std::string_view dic = obj == std::string_view::npos ? antes : antes.substr(obj);
+    for (size_t i = dic.find("/Subtype"); i != std::string_view::npos;
+         i = dic.find("/Subtype", i + 1)) {
+        size_t j = i + 8;
+        while (j < dic.size() && BLANCOS.find(dic[j]) != std::string_view::npos) ++j;
+        if (dic.substr(j, 6) != "/Image") continue;
+        // A longer name (/ImageMask is a key, /ImageX no subtype) is not the image subtype.
+        const size_t k = j + 6;
+        if (k >= dic.size() || BLANCOS.find(dic[k]) != std::string_view::npos ||
+            DELIMITADORES.find(dic[k]) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 std::string _pdf_texto_crudo(std::string_view datos) {
@@ -93,8 +115,13 @@ std::string _pdf_texto_crudo(std::string_view datos) {
         size_t presupuesto = PDF_MAX_INFLADO_ARCHIVO;
         size_t trabajo = 0;  // everything inflated, kept or refused
         size_t pos = 0;
-        while (const auto st = _siguiente_stream(datos, pos)) {
-            if (!st->cerrado) break;
+        while (true) {
+            const size_t desde = pos;
+            const auto st = _siguiente_stream(datos, pos);
+            if (!st || !st->cerrado) break;
+            // An image's samples are no text: inflating them only costs time, and their bytes
+            // could pass for a code by chance.
+            if (_stream_de_imagen(datos, desde, st->palabra)) continue;
             size_t limite = std::min(PDF_MAX_INFLADO_STREAM, presupuesto);
             if (limite == 0 || trabajo > PDF_MAX_TRABAJO_INFLADO) continue;
             if (auto r = _inflar_stream(st->cuerpo, limite, trabajo)) {

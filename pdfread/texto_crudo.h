@@ -22,10 +22,16 @@ std::string _pdf_texto_crudo(std::string_view datos);
 struct StreamCrudo {
     std::string_view cuerpo;
     bool cerrado = false;
+    size_t palabra = 0;  // where its "stream" keyword stands in the data
 };
 
 // The next stream at or after `pos`, with `pos` moved past it; none when no stream is left.
 std::optional<StreamCrudo> _siguiente_stream(std::string_view datos, size_t& pos);
+
+// Whether the stream whose keyword stands at `palabra` belongs to an image (its object's
+// dictionary, between the object's start and the keyword, names /Subtype /Image); `desde` is
+// where the search for the object's start may go back to (the end of the stream before).
+bool _stream_de_imagen(std::string_view datos, size_t desde, size_t palabra);
 
 // The zlib inflation of one stream body with the stray-byte and trailing-line-end
 // attempts; none when no attempt inflates within `limite` bytes.

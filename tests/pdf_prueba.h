@@ -54,6 +54,13 @@ inline std::string pdf_con_texto(const std::string& linea) {
                              flujo_pdf("BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET"), HELVETICA);
 }
 
+// A one-page PDF of text whose trailer declares `objetos` objects (it holds 5).
+inline std::string pdf_de_tamano_declarado(size_t objetos) {
+    std::string pdf = pdf_con_texto("EMISOR");
+    const size_t i = pdf.find("/Size 6 ");
+    return pdf.replace(i, 8, "/Size " + std::to_string(objetos) + " ");
+}
+
 // A one-page PDF whose content stream, zlib-compressed, inflates to `blancos` blanks before
 // a line of text: a page that inflates far beyond its file's size.
 inline std::string pdf_inflado(size_t blancos, const std::string& linea) {

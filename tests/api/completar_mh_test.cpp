@@ -178,5 +178,36 @@ TEST(CompletarMhSinConsulta, ArchivosFueraDelPresupuestoDeLectura) {
     }
 }
 
+// A PDF whose reading alone would cost seconds and hundreds of megabytes (its trailer declares
+// millions of objects) is stopped at its bound and named, in both file modes, before any
+// look-up; a valid PDF beside it in the same request is still read.
+TEST(CompletarMhSinConsulta, PdfQueCuestaDeMasAlLeerloSeNombra) {
+    const ordered_json archivos = {
+        {{"nombre", "caro.pdf"},
+         {"datos", _b64_codificar(prueba::pdf_de_tamano_declarado(8'102'043))}},
+        {{"nombre", "7037A33B-C3B4-4856-8A4F-60CE67073904.pdf"},
+         {"datos", _b64_codificar(prueba::pdf_de_tamano_declarado(6))}}};
+    const std::string inicio = "Este archivo no se leyó: su lectura pasó de ";
+    const std::string fin =
+        ". Un documento real no pesa tanto; si lo es, escriba su código en la consulta manual.";
+    ordered_json llaves =
+        cuerpo(ruta_completar_mh(ordered_json{{"soloLlave", true}, {"archivos", archivos}}.dump()));
+    ASSERT_EQ(llaves["llaves"].size(), 2u);
+    const std::string error = llaves["llaves"][0].value("error", "");
+    EXPECT_EQ(error.rfind(inicio, 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - fin.size()), fin);
+    EXPECT_EQ(llaves["llaves"][0]["codigoGen"], "");
+    EXPECT_FALSE(llaves["llaves"][1].contains("error"));
+    EXPECT_EQ(llaves["llaves"][1]["codigoGen"], "7037A33B-C3B4-4856-8A4F-60CE67073904");
+    EXPECT_EQ(llaves["llaves"][1]["via"], "nombre");
+    EXPECT_TRUE(llaves["llaves"][1].contains("pngPagina"));
+
+    ordered_json lote = cuerpo(ruta_completar_mh(ordered_json{{"archivos", {archivos[0]}}}.dump()));
+    ASSERT_EQ(lote["resultados"].size(), 1u);
+    EXPECT_EQ(lote["resultados"][0]["motivo"], "limite");
+    EXPECT_EQ(lote["resultados"][0]["archivo"], "caro.pdf");
+    EXPECT_EQ(lote["resultados"][0]["mensaje"], error);
+}
+
 }  // namespace
 }  // namespace velarix

@@ -12,6 +12,7 @@
 
 #include "comun.h"
 #include "engine/texto.h"
+#include "tests/pdf_prueba.h"
 
 namespace velarix {
 namespace {
@@ -196,6 +197,39 @@ TEST(PdfTextoCrudo, PartesUnidasPorSaltoDeLinea) {
     EXPECT_EQ(_pdf_texto_crudo(datos).substr(0, esperado.size()), esperado);
     std::string t = _pdf_texto_crudo(datos);
     EXPECT_EQ(t.substr(t.size() - 8), "\nuno\ndos");
+}
+
+// An image's samples are not read as text, however its dictionary is written; any other
+// stream, a form or a plain content stream, is. A scan whose deflated samples happen to spell a
+// code gives no key from them.
+TEST(PdfTextoCrudo, LasMuestrasDeUnaImagenNoSeLeenComoTexto) {
+    struct Caso {
+        const char* diccionario;
+        bool leido;
+    };
+    const std::string muestras = zlib_de("muestras " + COD_A);
+    for (Caso c :
+         {Caso{"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace "
+               "/DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
+               false},
+          Caso{"<</Subtype/Image/Width 8/Height 8/Filter/FlateDecode>>", false},
+          Caso{"<< /Subtype\n/Image /Filter /FlateDecode >>", false},
+          Caso{"<< /Type /XObject /Subtype /Form /BBox [0 0 8 8] /Filter /FlateDecode >>", true},
+          Caso{"<< /Filter /FlateDecode /ImageMask true >>", true},
+          Caso{"<< /Subtype /ImageX /Filter /FlateDecode >>", true},
+          Caso{"<< /Filter /FlateDecode >>", true}}) {
+        const std::string pdf = prueba::pdf_de_una_pagina(
+            "/XObject << /Im0 5 0 R >>",
+            prueba::flujo_pdf(zlib_de("q 612 0 0 792 0 0 cm /Im0 Do Q"), "/FlateDecode"),
+            std::string(c.diccionario) + "\nstream\n" + muestras + "\nendstream");
+        const std::string crudo = _pdf_texto_crudo(pdf);
+        EXPECT_EQ(crudo.find("muestras " + COD_A) != std::string::npos, c.leido) << c.diccionario;
+        const auto k = _llave_desde_pdf(pdf);
+        EXPECT_EQ(k.llave.codigo.has_value(), c.leido) << c.diccionario;
+        // The page's own content stream, before the image, is still inflated and read.
+        EXPECT_NE(crudo.find("\nq 612 0 0 792 0 0 cm /Im0 Do Q"), std::string::npos)
+            << c.diccionario;
+    }
 }
 
 TEST(PdfTextoCrudo, SinEndstreamNoHayStream) {
@@ -406,9 +440,10 @@ const ArchivoFijo ARCHIVOS_FIJOS[] = {
      0x10c98077c148c975ull,
      {std::nullopt, {}, "01", ""},
      {COD_B, {}, "01", "nombre"}},
+    // The QR code's image samples are not part of the text.
     {"pdfread/fixtures/qr_en_anotacion.pdf",
-     62476,
-     0x4f7df78cdd9a4488ull,
+     2411,
+     0xbeeb7fe0c757ccf2ull,
      {COD_QR, {"2024-03-05"}, "00", "QR"},
      {COD_QR, {"2024-03-05"}, "00", "QR"}},
     {"pdfread/fixtures/qr_en_forma.pdf",

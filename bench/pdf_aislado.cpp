@@ -1,0 +1,187 @@
+// A PDF read in its bounded copy beside valid PDFs of the same page size: a file whose opening
+// alone costs seconds and hundreds of megabytes (a trailer that declares millions of objects,
+// and the fuzzer's mangled file when given), through the key-only and the batch modes of the
+// look-up route, and the same reading in the engine's own process as the route did it before.
+// Then a scanned page's key beside a photo's with its QR code. Each call in a fresh process:
+// wall time and the peak resident memory of the process that read (the engine's or its copy's).
+// Figures only.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/ruta_completar_mh.h"
+#include "bench/medida_hijo.h"
+#include "engine/base64.h"
+#include "pdfread/lectura_aislada.h"
+#include "pdfread/llave.h"
+#include "pdfread/qr.h"
+#include "platform/procesos.h"
+#include "tests/pdf_prueba.h"
+
+using namespace velarix;
+
+namespace {
+
+std::string leer_ruta(const std::string& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string fixture(const std::string& nombre) {
+    const std::string aqui = __FILE__;
+    return leer_ruta(aqui.substr(0, aqui.rfind("/bench/")) + "/tests/pdfread/fixtures/" + nombre);
+}
+
+struct Medida {
+    double s = -1;
+    long mb = -1;  // peak resident memory of the engine's process or of its reading copy
+};
+
+// One call in a fresh process: its wall time, and the larger peak of that process and of any
+// copy it made and reaped.
+Medida medir(const std::function<void()>& f) {
+    int tubo[2];
+    if (pipe(tubo) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        Medida m;
+        m.s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        rusage hijos{};
+        getrusage(RUSAGE_CHILDREN, &hijos);
+        m.mb = std::max(bench::vm_hwm_kb(), hijos.ru_maxrss) / 1024;
+        if (write(tubo[1], &m, sizeof m) != sizeof m) _exit(1);
+        _exit(0);
+    }
+    Medida m;
+    if (read(tubo[0], &m, sizeof m) != sizeof m) m = {};
+    waitpid(pid, nullptr, 0);
+    close(tubo[0]);
+    close(tubo[1]);
+    return m;
+}
+
+std::string cuerpo(const std::string& nombre, const std::string& datos, bool solo_llave) {
+    return std::string("{") + (solo_llave ? "\"soloLlave\": true, " : "") +
+           "\"archivos\": [{\"nombre\": \"" + nombre + "\", \"datos\": \"" + _b64_codificar(datos) +
+           "\"}]}";
+}
+
+struct Caso {
+    const char* nombre;
+    std::function<void()> f;
+    int piso;  // index of the case it is compared with; -1 for a floor
+};
+
+std::string mmm(std::vector<double> v, const char* forma) {
+    std::sort(v.begin(), v.end());
+    char b[96];
+    std::snprintf(b, sizeof b, forma, v.front(), v[v.size() / 2], v.back());
+    return b;
+}
+
+void correr(const char* titulo, const std::vector<Caso>& casos, int rondas) {
+    std::vector<std::vector<double>> s(casos.size()), mb(casos.size()), rs(casos.size()),
+        rm(casos.size());
+    for (int r = 0; r < rondas; ++r)
+        for (size_t i = 0; i < casos.size(); ++i) {
+            const Medida m = medir(casos[i].f);
+            s[i].push_back(m.s);
+            mb[i].push_back(static_cast<double>(m.mb));
+        }
+    for (size_t i = 0; i < casos.size(); ++i)
+        if (casos[i].piso >= 0)
+            for (int r = 0; r < rondas; ++r) {
+                rs[i].push_back(s[i][r] / s[casos[i].piso][r]);
+                rm[i].push_back(mb[i][r] / mb[casos[i].piso][r]);
+            }
+    std::printf("\n%s (%d rondas, min / mediana / max)\n", titulo, rondas);
+    for (size_t i = 0; i < casos.size(); ++i) {
+        std::printf("  %-52s %s s, %s MB", casos[i].nombre, mmm(s[i], "%.3f / %.3f / %.3f").c_str(),
+                    mmm(mb[i], "%.0f / %.0f / %.0f").c_str());
+        if (!rs[i].empty())
+            std::printf("  (%s x tiempo, %s x memoria)", mmm(rs[i], "%.1f / %.1f / %.1f").c_str(),
+                        mmm(rm[i], "%.1f / %.1f / %.1f").c_str());
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+// Argument: the fuzzer's mangled PDF, read beside the others when given; "--escaneo" measures
+// the scanned page alone.
+int main(int argc, char** argv) {
+    _preparar_memoria();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rondas = 3;
+    const std::string valido = prueba::pdf_de_tamano_declarado(6);
+    const std::string caro = prueba::pdf_de_tamano_declarado(8'102'043);
+    const bool solo_escaneo = argc > 1 && std::string(argv[1]) == "--escaneo";
+    const std::string mangled = argc > 1 && !solo_escaneo ? leer_ruta(argv[1]) : "";
+    const PedidoLecturaPdf llave{.numctrl = true, .png = true};
+    std::vector<Caso> casos = {
+        {"ruta soloLlave, pagina de texto 612x792 (piso)",
+         [&] { ruta_completar_mh(cuerpo("a.pdf", valido, true)); }, -1},
+        {"ruta soloLlave, la misma con /Size 8102043",
+         [&] { ruta_completar_mh(cuerpo("a.pdf", caro, true)); }, 0},
+        {"ruta lote, pagina de texto (piso)",
+         [&] { ruta_completar_mh(cuerpo("a.pdf", valido, false)); }, -1},
+        {"ruta lote, la misma con /Size 8102043",
+         [&] { ruta_completar_mh(cuerpo("a.pdf", caro, false)); }, 2},
+        {"antes: lectura en el motor, pagina de texto",
+         [&] { _leer_pdf_aqui(valido, "a.pdf", llave); }, -1},
+        {"antes: lectura en el motor, /Size 8102043", [&] { _leer_pdf_aqui(caro, "a.pdf", llave); },
+         4},
+    };
+    if (!mangled.empty()) {
+        // Its page is 200 x 120 points: its floor is a valid page of that size.
+        const std::string pequeno = prueba::pdf_de_objetos(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 120] /Contents 4 0 R /Resources "
+             "<< /Font << /F1 5 0 R >> >> >>",
+             prueba::flujo_pdf("BT /F1 6 Tf 4 105 Td (EMISOR) Tj 98 -4 Td (RECEPTOR) Tj ET"),
+             prueba::HELVETICA});
+        const int n = static_cast<int>(casos.size());
+        casos.push_back({"ruta soloLlave, pagina valida 200x120 (piso)",
+                         [&, pequeno] { ruta_completar_mh(cuerpo("a.pdf", pequeno, true)); }, -1});
+        casos.push_back({"ruta soloLlave, pdf-mangled-2994.pdf",
+                         [&] { ruta_completar_mh(cuerpo("a.pdf", mangled, true)); }, n});
+        casos.push_back({"ruta lote, pagina valida 200x120 (piso)",
+                         [&, pequeno] { ruta_completar_mh(cuerpo("a.pdf", pequeno, false)); }, -1});
+        casos.push_back({"ruta lote, pdf-mangled-2994.pdf",
+                         [&] { ruta_completar_mh(cuerpo("a.pdf", mangled, false)); }, n + 2});
+        casos.push_back({"antes: lectura en el motor, pagina 200x120",
+                         [&, pequeno] { _leer_pdf_aqui(pequeno, "a.pdf", {.palabras = true}); },
+                         -1});
+        casos.push_back({"antes: lectura en el motor, pdf-mangled-2994.pdf",
+                         [&] { _leer_pdf_aqui(mangled, "a.pdf", {.palabras = true}); }, n + 4});
+    }
+    if (!solo_escaneo) correr("PDF que cuesta de mas junto a validos de su pagina", casos, rondas);
+
+    const std::string foto = fixture("qr_foto.jpg");
+    const std::string escaneo = fixture("escaneo_con_qr.pdf");
+    correr("Escaneo con QR junto a una foto con QR",
+           {
+               {"_llave_desde_imagen, foto con QR (piso)", [&] { _llave_desde_imagen(foto); }, -1},
+               {"_llave_desde_pdf, escaneo 1700x2200 con QR",
+                [&] { _llave_desde_pdf(escaneo, "e.pdf"); }, 0},
+               {"ruta soloLlave, foto con QR (piso)",
+                [&] { ruta_completar_mh(cuerpo("foto.jpg", foto, true)); }, -1},
+               {"ruta soloLlave, escaneo con QR",
+                [&] { ruta_completar_mh(cuerpo("e.pdf", escaneo, true)); }, 2},
+           },
+           rondas);
+    return 0;
+}

@@ -1,0 +1,238 @@
+#include "pdfread/lectura_aislada.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "pdfread/qr.h"
+#include "platform/hijo_limitado.h"
+
+namespace velarix {
+
+namespace {
+
+// The reading travels back from the copy as length-prefixed fields in a fixed order.
+class Escritor {
+  public:
+    void numero(uint64_t n) { salida_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+    void real(double d) {
+        uint64_t n;
+        std::memcpy(&n, &d, sizeof n);
+        numero(n);
+    }
+    void texto(std::string_view t) {
+        numero(t.size());
+        salida_.append(t);
+    }
+    std::string fin() { return std::move(salida_); }
+
+  private:
+    std::string salida_;
+};
+
+class Lector {
+  public:
+    explicit Lector(std::string_view d) : d_(d) {}
+    uint64_t numero() {
+        uint64_t n;
+        if (d_.size() < sizeof n) throw std::runtime_error("lectura cortada");
+        std::memcpy(&n, d_.data(), sizeof n);
+        d_.remove_prefix(sizeof n);
+        return n;
+    }
+    double real() {
+        const uint64_t n = numero();
+        double d;
+        std::memcpy(&d, &n, sizeof d);
+        return d;
+    }
+    std::string texto() {
+        const uint64_t n = numero();
+        if (n > d_.size()) throw std::runtime_error("lectura cortada");
+        std::string t(d_.substr(0, n));
+        d_.remove_prefix(n);
+        return t;
+    }
+
+    std::string_view resto() const { return d_; }
+
+  private:
+    std::string_view d_;
+};
+
+std::string escrita(const LecturaPdfAislada& l) {
+    Escritor e;
+    const LlaveDocumento& k = l.llave.llave;
+    e.numero(k.codigo ? 1 : 0);
+    e.texto(k.codigo.value_or(""));
+    e.numero(k.fechas.size());
+    for (const std::string& f : k.fechas) e.texto(f);
+    e.texto(k.ambiente);
+    e.texto(k.via);
+    e.texto(l.llave.texto);
+    e.numero(l.abre ? 1 : 0);
+    e.texto(l.numctrl);
+    e.texto(l.png);
+    e.numero(l.palabras ? 1 : 0);
+    if (l.palabras) {
+        e.real(l.palabras->ancho);
+        e.numero(l.palabras->palabras.size());
+        for (const PalabraPdf& w : l.palabras->palabras) {
+            e.texto(w.text);
+            e.real(w.x0);
+            e.real(w.top);
+        }
+    }
+    return e.fin();
+}
+
+LecturaPdfAislada leida(std::string_view datos) {
+    // Fields in the order `escrita` writes them.
+    Lector d(datos);
+    LecturaPdfAislada l;
+    LlaveDocumento& k = l.llave.llave;
+    const bool con_codigo = d.numero() != 0;
+    std::string codigo = d.texto();
+    if (con_codigo) k.codigo = std::move(codigo);
+    for (uint64_t n = d.numero(); n > 0; --n) k.fechas.push_back(d.texto());
+    k.ambiente = d.texto();
+    k.via = d.texto();
+    l.llave.texto = d.texto();
+    l.abre = d.numero() != 0;
+    l.numctrl = d.texto();
+    l.png = d.texto();
+    if (d.numero() != 0) {
+        PalabrasPagina p;
+        p.ancho = d.real();
+        for (uint64_t n = d.numero(); n > 0; --n) {
+            PalabraPdf w;
+            w.text = d.texto();
+            w.x0 = d.real();
+            w.top = d.real();
+            p.palabras.push_back(std::move(w));
+        }
+        l.palabras = std::move(p);
+    }
+    return l;
+}
+
+double escala_sanitizador() { return _con_sanitizador() ? PDF_AISLADO_SANITIZADOR : 1; }
+
+std::string segundos(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", s);
+    return b;
+}
+
+std::string motivo_de(FinHijo fin, const CotaLecturaPdf& cota) {
+    switch (fin) {
+        case FinHijo::tiempo:
+            return "su lectura pasó de " + segundos(cota.cpu) + " s";
+        case FinHijo::memoria:
+            return "su lectura pasó de " + std::to_string(cota.memoria >> 20) + " MiB de memoria";
+        default:
+            return "el lector de PDF no pudo terminar de leerlo";
+    }
+}
+
+}  // namespace
+
+CotaLecturaPdf _cota_lectura_pdf(std::string_view datos) {
+    constexpr double CARTA = 612.0 * 792.0;
+    double cartas = 0, mayor = 0;
+    try {
+        if (Pdf pdf = _pdf_abrir(datos)) {
+            const int n = std::min(3, _pdf_paginas(*pdf));
+            for (int i = 0; i < n; ++i)
+                if (auto t = _pdf_tamano_pagina(*pdf, i)) {
+                    const double c = std::min(2.0, t->first * t->second / CARTA);
+                    cartas += c;
+                    mayor = std::max(mayor, c);
+                }
+        }
+    } catch (...) {
+    }
+    const double mib = static_cast<double>(datos.size()) / (1u << 20);
+    CotaLecturaPdf c;
+    c.cpu = (PDF_AISLADO_CPU_BASE + PDF_AISLADO_CPU_MIB * mib + PDF_AISLADO_CPU_CARTA * cartas) *
+            escala_sanitizador();
+    // A page's renders are made one at a time: the largest page decides.
+    c.memoria = PDF_AISLADO_MEMORIA_BASE + 4 * datos.size() +
+                static_cast<size_t>(static_cast<double>(PDF_AISLADO_MEMORIA_CARTA) * mayor);
+    return c;
+}
+
+namespace {
+
+// The bound at which the copy starts: enough to open the file and measure its pages.
+CotaLecturaPdf cota_inicial() {
+    return {PDF_AISLADO_CPU_BASE * escala_sanitizador(), PDF_AISLADO_MEMORIA_BASE};
+}
+
+// The largest bound any file may reach, its wall time the backstop of the copy.
+CotaLecturaPdf cota_maxima(std::string_view datos) {
+    const double mib = static_cast<double>(datos.size()) / (1u << 20);
+    return {(PDF_AISLADO_CPU_BASE + PDF_AISLADO_CPU_MIB * mib + PDF_AISLADO_CPU_CARTA * 6) *
+                escala_sanitizador(),
+            PDF_AISLADO_MEMORIA_BASE + 4 * datos.size() + 2 * PDF_AISLADO_MEMORIA_CARTA};
+}
+
+}  // namespace
+
+LecturaPdfAislada _leer_pdf_aqui(std::string_view datos, std::string_view nombre,
+                                 const PedidoLecturaPdf& pedido, FinLectura fin) {
+    LecturaPdfAislada l;
+    l.llave = _llave_desde_pdf(datos, nombre, fin);
+    l.abre = static_cast<bool>(_pdf_abrir(datos));
+    if (pedido.numctrl && std::chrono::steady_clock::now() < fin)
+        l.numctrl = _numctrl_desde_pdf(datos);
+    if (pedido.png) l.png = _pdf_pagina_png(datos, 2, 0);
+    if (pedido.palabras && l.abre)
+        if (Pdf pdf = _pdf_abrir(datos)) l.palabras = _pdf_palabras(*pdf, 0);
+    return l;
+}
+
+LecturaPdfAislada _leer_pdf_aislado(std::string_view datos, std::string_view nombre,
+                                    const PedidoLecturaPdf& pedido, FinLectura fin) {
+    const CotaLecturaPdf inicial = cota_inicial(), maxima = cota_maxima(datos);
+    LimitesHijo limites;
+    limites.segundos_cpu = inicial.cpu;
+    limites.memoria = inicial.memoria;
+    limites.memoria_max = maxima.memoria;
+    limites.segundos_reloj = PDF_AISLADO_RELOJ * maxima.cpu;
+    if (fin != SIN_FIN)
+        limites.segundos_reloj = std::clamp(
+            std::chrono::duration<double>(fin - std::chrono::steady_clock::now()).count(), 0.0,
+            limites.segundos_reloj);
+    // The copy measures the file's pages under the opening's bound, then reads it under its
+    // own; what it found is only said here when it went over.
+    CotaLecturaPdf cota = inicial;
+    const ResultadoHijo r = _en_hijo_limitado(
+        [&] {
+            const CotaLecturaPdf propia = _cota_lectura_pdf(datos);
+            Escritor e;
+            e.real(propia.cpu);
+            e.numero(propia.memoria);
+            _escribir_desde_hijo(e.fin());
+            _limitar_hijo(propia.cpu, propia.memoria);
+            return escrita(_leer_pdf_aqui(datos, nombre, pedido, fin));
+        },
+        limites);
+    FinHijo fin_copia = r.fin;
+    try {
+        Lector d(r.salida);
+        cota.cpu = d.real();
+        cota.memoria = d.numero();
+        if (r.fin == FinHijo::terminado) return leida(d.resto());
+    } catch (...) {
+        if (r.fin == FinHijo::terminado) fin_copia = FinHijo::fallido;
+    }
+    LecturaPdfAislada l;
+    l.motivo = motivo_de(fin_copia, cota);
+    return l;
+}
+
+}  // namespace velarix
