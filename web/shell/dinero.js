@@ -58,36 +58,56 @@ function _dinCentUno(v) {
   return c === 0 ? 0 : c;
 }
 
-// A number's written decimal as [digits, decimals] when both fit ordinary integers, or null:
-// the fewest decimals whose integer reads back as the same double is its shortest text.
+// A number's written decimal as digits ÷ 10^decimals, left in _dinDig and _dinEsc; false where
+// they would not fit ordinary integers. The fewest decimals whose integer reads back as the
+// same double give its shortest text.
+let _dinDig = 0;
+let _dinEsc = 0;
 function _dinDecimalNum(x) {
   let p = 1;
   for (let e = 0; e <= 15; e++, p *= 10) {
     const t = x * p;
-    if (!(t < _DIN_ENTERO && t > -_DIN_ENTERO)) return null;
+    if (!(t < _DIN_ENTERO && t > -_DIN_ENTERO)) return false;
     const m = Math.round(t);
-    if (m / p === x) return [m, e];
+    if (m / p === x) {
+      _dinDig = m;
+      _dinEsc = e;
+      return true;
+    }
   }
-  return null;
+  return false;
 }
 
 const _DIEZ = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15];
 
+// The rate of the last call (factor and divisor are nearly always one of a few constants):
+// its decimals, read once for all the amounts it is applied to.
+const _dinTasa = { f: NaN, d: NaN, ok: false, fDig: 0, fEsc: 0, dDig: 0, dEsc: 0 };
+function _dinLeerTasa(f, d) {
+  if (Object.is(f, _dinTasa.f) && Object.is(d, _dinTasa.d)) return _dinTasa.ok;
+  _dinTasa.f = f;
+  _dinTasa.d = d;
+  _dinTasa.ok = _dinDecimalNum(f);
+  _dinTasa.fDig = _dinDig;
+  _dinTasa.fEsc = _dinEsc;
+  _dinTasa.ok = _dinTasa.ok && _dinDecimalNum(d);
+  _dinTasa.dDig = _dinDig;
+  _dinTasa.dEsc = _dinEsc;
+  return _dinTasa.ok;
+}
+
 // The cents of a × f ÷ d in ordinary integers, or null where they would not stay exact.
 function _dinCentRazon(a, f, d) {
-  const da = _dinDecimalNum(a);
-  const df = _dinDecimalNum(f);
-  const dd = _dinDecimalNum(d);
-  if (!da || !df || !dd || da[1] + df[1] > 15) return null;
-  if (dd[0] === 0) return 0;
-  const arriba = Math.abs(da[0] * df[0]) * 100 * _DIEZ[dd[1]];
-  const abajo = Math.abs(dd[0]) * _DIEZ[da[1] + df[1]];
+  if (!_dinLeerTasa(f, d) || !_dinDecimalNum(a) || _dinEsc + _dinTasa.fEsc > 15) return null;
+  if (_dinTasa.dDig === 0) return 0;
+  const arriba = Math.abs(_dinDig * _dinTasa.fDig) * 100 * _DIEZ[_dinTasa.dEsc];
+  const abajo = Math.abs(_dinTasa.dDig) * _DIEZ[_dinEsc + _dinTasa.fEsc];
   if (!(arriba < _DIN_ENTERO && abajo < _DIN_ENTERO)) return null;
   let q = Math.floor(arriba / abajo);
   let r = arriba - q * abajo;
   if (r < 0) { q -= 1; r += abajo; } else if (r >= abajo) { q += 1; r -= abajo; }
   if (2 * r >= abajo) q += 1;
-  return q !== 0 && (da[0] < 0) !== (df[0] < 0) !== (dd[0] < 0) ? -q : q;
+  return q !== 0 && (_dinDig < 0) !== (_dinTasa.fDig < 0) !== (_dinTasa.dDig < 0) ? -q : q;
 }
 
 // The cents of an amount, or of amount × factor ÷ divisor, as a whole number.
