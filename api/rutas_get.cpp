@@ -99,6 +99,19 @@ const std::string& _opciones_meses() {
     return t;
 }
 
+// The page runs only its own scripts: its inline ones (the bundle and the print window's) by
+// the hashes the build took of them and the libraries of the engine's own origin, so no
+// injected markup, inline handler or eval runs; and no other site may frame it.
+static const std::string& politica_pagina() {
+    static const std::string p = "default-src 'self'; script-src 'self' " +
+                                 std::string(GUIONES_PAGINA) +
+                                 "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+                                 "font-src 'self' data:; connect-src 'self'; "
+                                 "frame-src 'self' blob: data:; object-src 'none'; "
+                                 "base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+    return p;
+}
+
 Respuesta _ruta_pagina(const Peticion&) {
     Respuesta r;
     r.cuerpo = _reemplazar_todo(HTML_APP(), ">MESES<", ">" + _opciones_meses() + "<");
@@ -106,7 +119,8 @@ Respuesta _ruta_pagina(const Peticion&) {
                    {"Content-Length", std::to_string(r.cuerpo.size())},
                    {"Cache-Control", "no-store, no-cache, must-revalidate, max-age=0"},
                    {"Pragma", "no-cache"},
-                   {"Expires", "0"}};
+                   {"Expires", "0"},
+                   {"Content-Security-Policy", politica_pagina()}};
     return r;
 }
 

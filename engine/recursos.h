@@ -10,6 +10,8 @@ namespace velarix {
 extern const std::string_view PAGINA_HTML;  // the assembled page, image placeholders intact
 extern const std::string_view LIB_XLSX;     // xlsx-js-style 1.2.0
 extern const std::string_view LIB_JSZIP;    // jszip 3.10.1
+// The page policy's script sources: the SHA-256 of each script the page runs inline.
+extern const std::string_view GUIONES_PAGINA;
 
 // The two images as standard base64, the form their data URLs in the page take.
 extern const std::string_view IMG_LOGO_B64;  // PNG, 820 x 215

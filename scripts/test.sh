@@ -35,13 +35,14 @@ sanitizers() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null || return 1
     # The target list is read whole first: grep -q stops at its match, and under pipefail the
     # writer cut short by it would make a present target look absent.
-    local objetivos=() todos
+    local objetivos=(test_documents test_pdfread test_mail test_download test_archive) todos faltan=()
     todos=$(ninja -C build-asan -t targets all) || return 1
-    for t in test_documents test_pdfread test_mail test_download test_archive; do
-        grep -q "^$t:" <<< "$todos" && objetivos+=("$t")
+    for t in "${objetivos[@]}"; do
+        grep -q "^$t:" <<< "$todos" || faltan+=("$t")
     done
-    # A sanitizer stage with nothing to build has tested nothing: that is a failure, not a pass.
-    [ ${#objetivos[@]} -eq 0 ] && { echo "ningún programa de prueba para los sanitizers"; return 1; }
+    # A reader left out of the sanitizer build is a reader not tested under it: a failure, not
+    # a pass with one program fewer.
+    [ ${#faltan[@]} -gt 0 ] && { echo "programas de prueba ausentes para los sanitizers: ${faltan[*]}"; return 1; }
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
         { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -152,9 +152,35 @@ test('la página: "/" y "/index.html" iguales, con consulta también, y sus cabe
     ['Cache-Control', 'no-store, no-cache, must-revalidate, max-age=0'],
     ['Pragma', 'no-cache'],
     ['Expires', '0'],
+    ['Content-Security-Policy', valor(a, 'Content-Security-Policy')],
     ['X-Frame-Options', 'DENY'],
-    ['Content-Security-Policy', "frame-ancestors 'none'"],
   ]);
+});
+
+// The SHA-256 source a policy names an inline script by.
+const fuenteHash = (texto) => "'sha256-" + require('node:crypto').createHash('sha256').update(texto, 'utf8').digest('base64') + "'";
+
+test('la página se sirve con una política que solo deja correr sus propios guiones', async () => {
+  const r = await pedir(motor.puerto, 'GET', '/');
+  const html = r.cuerpo.toString('utf8');
+  const directivas = new Map(valor(r, 'Content-Security-Policy').split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v]));
+  // Every inline script the page carries, and the one its print window writes, by its hash;
+  // the libraries from the engine's own origin; nothing inline by permission, no eval.
+  const enLinea = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => fuenteHash(m[1]));
+  assert.strictEqual(enLinea.length, 1);
+  const impresion = fuenteHash(fs.readFileSync(path.join(RAIZ, 'web', 'books', 'boton_impresion.txt'), 'utf8'));
+  assert.deepStrictEqual(directivas.get('script-src'), ["'self'", ...enLinea, impresion]);
+  assert.ok(/<script src="\/lib\/xlsx-js-style\.js"><\/script>/.test(html) && /<script src="\/lib\/jszip\.js"><\/script>/.test(html));
+  assert.deepStrictEqual(directivas.get('default-src'), ["'self'"]);
+  assert.deepStrictEqual(directivas.get('object-src'), ["'none'"]);
+  assert.deepStrictEqual(directivas.get('base-uri'), ["'none'"]);
+  assert.deepStrictEqual(directivas.get('frame-ancestors'), ["'none'"]);
+  for (const [k, v] of directivas) {
+    assert.ok(!v.includes("'unsafe-eval'") && !v.includes('*'), k);
+    if (k.startsWith('script-src') || k === 'default-src') assert.ok(!v.includes("'unsafe-inline'") && !v.includes('data:') && !v.includes('blob:'), k);
+  }
+  // The page holds no inline handler for the policy to refuse.
+  assert.ok(!/<[^>]+\son[a-z]+\s*=/i.test(html.replace(/<script>[\s\S]*?<\/script>/g, '')));
 });
 
 test('ninguna respuesta de marcado se deja enmarcar por otro sitio', async () => {

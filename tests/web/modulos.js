@@ -25,12 +25,33 @@ function areaDe(ruta) {
   return ruta.includes('/') ? ruta.split('/')[0] : '';
 }
 
-// window.nombre (or window['nombre']).
-function nombreEnVentana(n) {
-  if (n.type !== 'MemberExpression' || n.object.type !== 'Identifier' || n.object.name !== 'window') return '';
+// The names the page's global object goes by: window, globalThis, self and document.defaultView.
+const NOMBRES_DE_VENTANA = ['window', 'globalThis', 'self'];
+
+// Whether an expression is the global object: one of its names, document.defaultView, or a
+// local name a module gave it (`copias`, as `const w = window`).
+function esVentana(n, copias) {
+  if (!n) return false;
+  if (n.type === 'Identifier') return NOMBRES_DE_VENTANA.includes(n.name) || copias.has(n.name);
+  return n.type === 'MemberExpression' && !n.computed && n.property.type === 'Identifier' && n.property.name === 'defaultView' &&
+    n.object.type === 'Identifier' && n.object.name === 'document';
+}
+
+// The name a member of the global object is reached by: window.nombre, window['nombre'] or
+// window[`nombre`]; CALCULADO where the name is computed, so no reader can follow it.
+const CALCULADO = '[nombre calculado]';
+function nombreDeMiembro(n) {
   if (!n.computed && n.property.type === 'Identifier') return n.property.name;
-  if (n.computed && n.property.type === 'Literal' && typeof n.property.value === 'string') return n.property.value;
-  return '';
+  if (n.property.type === 'Literal' && typeof n.property.value === 'string') return n.property.value;
+  if (n.property.type === 'TemplateLiteral' && n.property.expressions.length === 0) return n.property.quasis[0].value.cooked;
+  return CALCULADO;
+}
+
+// A text written whole (a literal or a template without parts), or null when it is computed.
+function textoFijo(n) {
+  if (n.type === 'Literal' && typeof n.value === 'string') return n.value;
+  if (n.type === 'TemplateLiteral' && n.expressions.length === 0) return n.quasis[0].value.cooked;
+  return null;
 }
 
 function nombresDePatron(p, nombres) {
@@ -65,6 +86,9 @@ function leerModulo(ruta, codigo) {
     registros: [], porNombre: [], textos: [], claves: [], ventana: [],
   };
   const registros = [];
+  const copias = new Set();
+  const candidatos = [];
+  const miembros = [];
   const regla = {
     create() {
       const importacion = (n) => {
@@ -83,8 +107,10 @@ function leerModulo(ruta, codigo) {
       return {
         ImportDeclaration: importacion,
         ExportAllDeclaration: importacion,
+        // An import() of a computed path is a use of an area no reader can follow.
         ImportExpression(n) {
-          if (n.source.type === 'Literal') m.importaciones.push({ de: resolver(ruta, n.source.value), linea: n.loc.start.line, nombres: [] });
+          const fuente = textoFijo(n.source);
+          m.importaciones.push({ de: fuente === null ? CALCULADO : resolver(ruta, fuente), linea: n.loc.start.line, nombres: [] });
         },
         ExportNamedDeclaration(n) {
           if (n.source) importacion(n);
@@ -94,10 +120,28 @@ function leerModulo(ruta, codigo) {
         CallExpression(n) {
           if (n.callee.type !== 'Identifier') return;
           const [primero] = n.arguments;
-          if (POR_NOMBRE.includes(n.callee.name) && primero && primero.type === 'Literal' && typeof primero.value === 'string') {
-            m.porNombre.push({ nombre: primero.value, linea: n.loc.start.line, funcion: n.callee.name });
+          if (POR_NOMBRE.includes(n.callee.name) && primero) {
+            // A name held in a variable is a table's (what the tables hold is read apart); a
+            // name built in place, by joining texts, cannot be followed.
+            const nombre = primero.type === 'Literal' && typeof primero.value === 'string' ? primero.value : null;
+            const armado = primero.type === 'BinaryExpression' || primero.type === 'CallExpression' ||
+              (primero.type === 'TemplateLiteral' && primero.expressions.length > 0);
+            if (nombre !== null || armado) m.porNombre.push({ nombre: nombre === null ? CALCULADO : nombre, linea: n.loc.start.line, funcion: n.callee.name });
           }
           if (n.callee.name === '_registrarFunciones') registros.push(n);
+        },
+        VariableDeclarator(n) {
+          if (esVentana(n.init, copias) && n.id.type === 'Identifier') copias.add(n.id.name);
+          // const { genRet } = window: each name taken is reached through window.
+          if (esVentana(n.init, copias) && n.id.type === 'ObjectPattern') {
+            for (const p of n.id.properties) {
+              const clave = p.type === 'Property' ? (p.computed ? textoFijo(p.key) : nombreDeClave(p)) : null;
+              miembros.push({ nombre: clave || CALCULADO, linea: p.loc.start.line });
+            }
+          }
+        },
+        AssignmentExpression(n) {
+          if (n.left.type === 'Identifier' && esVentana(n.right, copias)) copias.add(n.left.name);
         },
         Literal(n) {
           if (typeof n.value === 'string') m.textos.push({ valor: n.value, linea: n.loc.start.line });
@@ -110,10 +154,12 @@ function leerModulo(ruta, codigo) {
           m.textos.push({ valor: n.value.cooked, linea: n.loc.start.line });
         },
         MemberExpression(n) {
-          const nombre = nombreEnVentana(n);
-          if (nombre) m.ventana.push({ nombre, linea: n.loc.start.line });
+          candidatos.push(n);
         },
         'Program:exit'(programa) {
+          // Copies of window are known once the whole module is read.
+          for (const n of candidatos) if (esVentana(n.object, copias)) miembros.push({ nombre: nombreDeMiembro(n), linea: n.loc.start.line });
+          m.ventana.push(...miembros.sort((a, b) => a.linea - b.linea));
           for (const n of programa.body) {
             for (const nombre of declaradosPor(n)) m.declarados.set(nombre, n.loc.start.line);
             const d = n.type === 'ExportNamedDeclaration' ? n.declaration : n;
@@ -160,4 +206,4 @@ function modulosDeLaPagina() {
     .map((f) => [f, fs.readFileSync(path.join(WEB, f), 'utf8')]);
 }
 
-module.exports = { WEB, POR_NOMBRE, areaDe, leerModulo, modulosDeLaPagina };
+module.exports = { WEB, POR_NOMBRE, CALCULADO, areaDe, leerModulo, modulosDeLaPagina };

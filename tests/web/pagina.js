@@ -107,4 +107,29 @@ function espaciosTabla(cuerpo) {
   return Array.from(cuerpo.rows).filter((tr) => tr.className === 'fila-espacio').map((tr) => parseFloat(tr.cells[0].style.height));
 }
 
-module.exports = { cargarPagina, importar, contarPartes, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, RAIZ };
+// Puts stand-ins in the panel table's rows in place of the page's functions of those names
+// (generators, printed books and exporters: { dlA5CSV: () => ... }); answers the function that
+// puts the page's own back.
+function reemplazarEnPaneles(window, reemplazos) {
+  const propios = new Map();
+  for (const nombre of Object.keys(reemplazos)) {
+    const f = Object.values(window.__modulos).map((m) => m[nombre]).find((x) => typeof x === 'function');
+    if (!f) throw new Error('la página no tiene la función ' + nombre);
+    propios.set(f, reemplazos[nombre]);
+  }
+  const hechos = [];
+  const cambiar = (objeto, clave) => {
+    if (objeto && propios.has(objeto[clave])) {
+      hechos.push([objeto, clave, objeto[clave]]);
+      objeto[clave] = propios.get(objeto[clave]);
+    }
+  };
+  for (const fila of importar(window, 'shell/paneles.js')._paneles()) {
+    cambiar(fila, 'generador');
+    cambiar(fila.libro, 'html');
+    for (const e of fila.exportadores || []) cambiar(e, 'funcion');
+  }
+  return () => { for (const [objeto, clave, f] of hechos.splice(0)) objeto[clave] = f; };
+}
+
+module.exports = { cargarPagina, importar, contarPartes, textoPagina, simularVistaTabla, filasTabla, espaciosTabla, reemplazarEnPaneles, RAIZ };

@@ -11,6 +11,8 @@ import { _ceder, _cederSiToca, _cederYa, _nuevaPorcion, _parteHecha } from '../s
 import { _folioActual, _perfilActivoKey, ponerFolioActual } from '../shell/estado.js';
 import { _alCambiarContribuyente } from '../shell/servicios.js';
 import { _xEscribirConFilas } from './hoja_xlsx.js';
+// The print document's one script, kept as text: the build hashes this file for the page's policy.
+import _GUION_BOTON_IMPRESION from './boton_impresion.txt';
 
 export function _folioKey(libro) {
   const perfil = _perfilActivoKey;
@@ -147,9 +149,10 @@ export function _docImpresion(htmlContent, titulo, forPdf) {
     '<button id="btnImprimir" style="font-size:14px;padding:8px 18px">📄 Guardar como PDF / Imprimir</button>' +
     '<div style="font-size:11px;color:#555;margin-top:4px">En el diálogo de impresión elija "Guardar como PDF" como destino</div></div>' +
     // The document binds its own button: it is also saved apart, as the settlement ZIP's
-    // printable book, where no script of this page reaches it (the end tag is split because
-    // the page itself is served with its scripts inline).
-    '<script>document.getElementById("btnImprimir").addEventListener("click", function () { window.print(); });<' + '/script>';
+    // printable book, where no script of this page reaches it; the page's policy lets the
+    // script run in the print window by its hash (the end tag is split because the page
+    // itself is served with its scripts inline).
+    '<script>' + _GUION_BOTON_IMPRESION + '<' + '/script>';
   return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>' + _escaparHTML(titulo) + '</title>' +
     '<style>' + _estiloImpresion(folio) + '</style></head><body>' + barra + contenido + '</body></html>';
 }

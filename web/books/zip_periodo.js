@@ -7,7 +7,6 @@ import { velarixNotify } from '../shell/avisos.js';
 import { _bytesBase64, _dlBlob, _postJson } from '../shell/helpers.js';
 import { _icono } from '../shell/nodos.js';
 import { _sucFiltroLibro, _zipCap, ponerSucFiltroLibro, ponerZipCap } from '../shell/estado.js';
-import { _funcionPorNombre } from '../shell/servicios.js';
 import { _exportadoresPeriodo, _librosPeriodo } from '../shell/paneles.js';
 import { _valorDe } from './periodo.js';
 import { _docImpresion } from './impresion.js';
@@ -33,10 +32,6 @@ function _zipNombre(anio, mes) {
   return 'Liquidacion_' + anio + mes + '_libros_anexos.zip';
 }
 
-function _zipFuncion(nombre) {
-  return _funcionPorNombre(nombre);
-}
-
 // The period of one file: the settlement's month, reaching back to earlier months only where
 // the book's own box says so (the annexes of the month never do).
 function _zipPeriodo(mes, anio, cajaId) {
@@ -58,8 +53,7 @@ export async function _archivosDelPeriodo(mes, anio, destino) {
     for (const { funcion, carpeta, caja, prefijo, extension } of _exportadoresPeriodo(destino)) {
       ponerZipCap([]);
       try {
-        const f = _zipFuncion(funcion);
-        if (f) await f(_zipPeriodo(mes, anio, caja));
+        if (typeof funcion === 'function') await funcion(_zipPeriodo(mes, anio, caja));
       } catch (e) {
         console.error(e);
         fallos.push({ carpeta, nombre: prefijo + anio + mes + extension, motivo: _motivoFalla(e) });
@@ -100,8 +94,7 @@ export async function _zipRecolectar(mes, anio) {
     ({ archivos: capturados, fallos } = await _archivosDelPeriodo(mes, anio, 'zip'));
     for (const { html, titulo, pdf, caja } of _librosPeriodo('zip')) {
       try {
-        const f = _zipFuncion(html);
-        const contenido = f ? await f(_zipPeriodo(mes, anio, caja)) : '';
+        const contenido = typeof html === 'function' ? await html(_zipPeriodo(mes, anio, caja)) : '';
         if (contenido) {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }

@@ -1,7 +1,7 @@
 // The saved mail accounts: the store under "dte_cuentas" (secrets only in protected form),
 // the account cards, the account form and the accounts handed to a download.
 
-import { _postJson } from '../shell/helpers.js';
+import { _bytesBase64, _postJson } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
 import { cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
 import { pedirContrasena } from '../shell/dialogos.js';
@@ -33,9 +33,7 @@ function _texto(v) {
 export function _deobf(s) {
   if (!s) return '';
   try {
-    const bin = atob(String(s).replace(/[\t\n\f\r ]+/g, ''));
-    const bytes = Uint8Array.from(bin, (c) => c.charCodeAt(0));
-    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(s));
   } catch (e) {
     return '';
   }

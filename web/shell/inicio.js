@@ -17,9 +17,12 @@ function _fechaLocal(f) {
   return f.getFullYear() + '-' + _dosDigitos(f.getMonth() + 1) + '-' + _dosDigitos(f.getDate());
 }
 
+// The month selects still holding the engine's placeholder, and the period's month selects
+// the markup leaves empty, get the twelve months of the page's one list.
 function _llenarMeses() {
   document.querySelectorAll('select').forEach((sel) => {
-    if (sel.innerHTML !== 'MESES') return;
+    const vacio = sel.options.length === 0 && sel.closest('.periodo-mes');
+    if (sel.innerHTML !== 'MESES' && !vacio) return;
     sel.textContent = '';
     for (let i = 1; i <= 12; i++) {
       const op = _nodo('option');

@@ -10,8 +10,8 @@
 //     libro: { titulo, pdf, html, caja },
 //     exportadores: [{ funcion, carpeta, caja, prefijo, extension }] }
 //
-// Functions are named, not held, so that the one the page defines when the row is walked is the
-// one that runs.
+// The generator, the printed book's `html` and each exporter's `funcion` are the functions
+// themselves, taken from the modules that define them.
 const _PANELES = [];
 
 export function _registrarPanel(fila) {

@@ -1,8 +1,8 @@
 import { docs, ventasDocs } from './estado.js';
 
-// The page's functions reached by name from a table of names (the panel table's generators,
-// printed books and exporters, the actions of a summary's buttons): the file holding each table
-// registers the functions it names here, so every name resolves to a function a reader can find.
+// The page's functions reached by name from a table of names (the actions of a summary's
+// buttons): the file holding each table registers the functions it names here, so every name
+// resolves to a function a reader can find.
 const _funcionesPorNombre = new Map();
 
 export function _registrarFunciones(funciones) {

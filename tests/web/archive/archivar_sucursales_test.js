@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const entorno = require('./archivo_entorno');
-const { importar } = require('../pagina');
+const { reemplazarEnPaneles } = require('../pagina');
 
 // Archiving asks before it writes; these tests say yes unless they watch the question.
 async function pagina(rutas) {
@@ -30,9 +30,9 @@ function ponerMes(w, sucursales) {
   w.ponerPerfilActivoKey('p1');
 }
 
-// The excluded-subjects annex's exporter, as the panel table names it, fails outright.
+// The excluded-subjects annex's exporter, as the panel table holds it, fails outright.
 function fallaAnexo5(w) {
-  importar(w, 'shell/servicios.js')._registrarFunciones({ dlA5CSV: () => { throw new Error('disco lleno'); } });
+  reemplazarEnPaneles(w, { dlA5CSV: () => { throw new Error('disco lleno'); } });
 }
 
 const guardarOk = (guardados) => (c) => {

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const JSZip = require('jszip');
-const { importar } = require('../pagina');
+const { importar, reemplazarEnPaneles } = require('../pagina');
 const { cargarLiquidacion, ponerListas, periodo, capturar, leer } = require('./liquidacion_pagina');
 
 const LEEME = 'No se pudieron generar los libros en PDF automáticamente.\r\n' +
@@ -38,7 +38,7 @@ function librosDePrueba(window) {
     document.getElementById(id).innerHTML = '<p>vista anterior</p>';
   }
   const hayCompras = (p) => leer(window, 'docs').some((d) => String(d.fecha).startsWith(p.anio + '-' + p.mes) && d.tipoDte === '03');
-  importar(window, 'shell/servicios.js')._registrarFunciones({
+  reemplazarEnPaneles(window, {
     dlLibroExcel: (p) => {
       filtrosVistos.push(leer(window, '_sucFiltroLibro'));
       if (hayCompras(p)) window.dlBRaw(new Uint8Array([80, 75, 1, 2]), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'LibroCompras_' + p.anio + p.mes + '.xlsx');
@@ -187,13 +187,11 @@ test('un período sin nada no descarga ZIP ni imprime libros vacíos', async () 
 
 test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada archivo que falta con su motivo', async () => {
   const { window, document } = pagina;
-  const servicios = importar(window, 'shell/servicios.js');
   const mostrador = importar(window, 'shell/avisos.js');
-  const a5 = servicios._funcionPorNombre('dlA5CSV');
   const avisos = [];
   mostrador._ponerMostradorAvisos((m, tipo) => { avisos.push([String(m), tipo]); });
   fallaCcf = 'El libro de Excel no se pudo escribir: sin memoria';
-  servicios._registrarFunciones({ dlA5CSV: () => { throw new Error('disco lleno'); } });
+  const devolverA5 = reemplazarEnPaneles(window, { dlA5CSV: () => { throw new Error('disco lleno'); } });
   try {
     ponerListas(window, COMPRAS, []);
     mes(document);
@@ -216,7 +214,7 @@ test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada arc
     assert.equal(avisos[0][1], 'err');
   } finally {
     fallaCcf = null;
-    servicios._registrarFunciones({ dlA5CSV: a5 });
+    devolverA5();
     mostrador._ponerMostradorAvisos((m) => { pagina.avisos.push(String(m)); });
   }
 });

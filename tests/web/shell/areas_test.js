@@ -9,7 +9,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { areaDe, leerModulo, modulosDeLaPagina } = require('../modulos.js');
+const { CALCULADO, areaDe, leerModulo, modulosDeLaPagina } = require('../modulos.js');
 
 // The areas each area may use, from the bottom up.
 const PUEDE_USAR = {
@@ -37,13 +37,15 @@ function usosEntreAreas(modulos) {
   for (const m of leidos) for (const n of m.declarados.keys()) if (!declarado.has(n)) declarado.set(n, m.ruta);
   for (const m of leidos) {
     for (const i of m.importaciones) {
-      const a = areaDe(i.de);
+      // An import of a computed path may reach any area: no direction allows it.
+      const a = i.de === CALCULADO ? '?' : areaDe(i.de);
       if (a !== m.area) usos.push({ de: m.area, a, que: i.de, donde: m.ruta + ':' + i.linea });
     }
     const porNombre = m.porNombre.map((p) => [p.nombre, p.linea, registrados.get(p.nombre) || declarado.get(p.nombre)])
       .concat(m.textos.filter((t) => registrados.has(t.valor)).map((t) => [t.valor, t.linea, registrados.get(t.valor)]));
     const vistos = new Set();
     for (const [nombre, linea, definidoEn] of porNombre) {
+      if (nombre === CALCULADO) usos.push({ de: m.area, a: '?', que: nombre, donde: m.ruta + ':' + linea });
       if (!definidoEn || vistos.has(nombre + ':' + linea)) continue;
       vistos.add(nombre + ':' + linea);
       const a = areaDe(definidoEn);
@@ -103,7 +105,8 @@ function ciclosEntreAreas(modulos) {
 }
 
 // Page names (what a module declares at its top) a module other than the publisher reaches
-// through window; a name the browser gives window is not one of them.
+// through window (by any of its names, or a copy of it), and any name computed there, which
+// could be one; a name the browser gives window is not one of them.
 function nombresPorVentana(modulos) {
   const leidos = modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
   const dePagina = new Set();
@@ -112,7 +115,7 @@ function nombresPorVentana(modulos) {
   const usos = [];
   for (const m of leidos) {
     if (m.ruta === PUBLICADOR) continue;
-    for (const v of m.ventana) if (dePagina.has(v.nombre)) usos.push(v.nombre + ' (' + m.ruta + ':' + v.linea + ')');
+    for (const v of m.ventana) if (dePagina.has(v.nombre) || v.nombre === CALCULADO) usos.push(v.nombre + ' (' + m.ruta + ':' + v.linea + ')');
   }
   return usos;
 }
@@ -233,5 +236,38 @@ test('the check: a page name reached through window is found outside the publish
   ];
   assert.deepEqual(nombresPorVentana(modulos), [
     'docs (shell/plantado.js:1)', 'renderDocs (shell/plantado.js:2)', '_privado (shell/plantado.js:4)',
+  ]);
+});
+
+test('the check: the other ways to window, its copies, computed names and computed imports are found', () => {
+  const modulos = [
+    ['books/retenciones.js', 'export function genRet() { return 1; }\nexport function dlRetCSV() { return 2; }\n'],
+    ['books/tabla.js', "import { _registrarFunciones } from '../shell/servicios.js';\nimport { genRet } from './retenciones.js';\n_registrarFunciones({ genRet });\n"],
+    ['shell/servicios.js', 'export function _registrarFunciones() {}\nexport function _llamar() {}\n'],
+    ['shell/plantado.js', [
+      "import { _llamar } from './servicios.js';",
+      'export function a() { return globalThis.genRet() + self.dlRetCSV(); }',
+      'export function b() { return document.defaultView.genRet(); }',
+      'const w = window;',
+      'export function c() { const v = w; return w.genRet() + v.dlRetCSV(); }',
+      'export function d(n) { return window[n]() + globalThis["gen" + "Ret"]() + window[`genRet`](); }',
+      'export function e(n) { return import(`../books/${n}.js`).then(() => import(`../books/retenciones.js`)); }',
+      "export function f(n) { return _llamar('gen' + n) + _llamar(`gen${n}`) + _llamar(n); }",
+      'export function g() { const { genRet } = document.defaultView; return genRet(); }',
+      'export function h() { let x; x = globalThis; return x.dlRetCSV() + window.innerHeight + w.alert; }',
+    ].join('\n')],
+  ];
+  assert.deepEqual(nombresPorVentana(modulos), [
+    'genRet (shell/plantado.js:2)', 'dlRetCSV (shell/plantado.js:2)', 'genRet (shell/plantado.js:3)',
+    'genRet (shell/plantado.js:5)', 'dlRetCSV (shell/plantado.js:5)',
+    CALCULADO + ' (shell/plantado.js:6)', CALCULADO + ' (shell/plantado.js:6)', 'genRet (shell/plantado.js:6)',
+    'genRet (shell/plantado.js:9)', 'dlRetCSV (shell/plantado.js:10)',
+  ]);
+  assert.deepEqual(contraLaTabla(usosEntreAreas(modulos)).map((u) => u.donde + ' ' + u.que), [
+    'shell/plantado.js:7 ' + CALCULADO,
+    'shell/plantado.js:7 books/retenciones.js',
+    'shell/plantado.js:8 ' + CALCULADO,
+    'shell/plantado.js:8 ' + CALCULADO,
+    'shell/plantado.js:6 genRet (books/retenciones.js)',
   ]);
 });

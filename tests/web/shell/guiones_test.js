@@ -204,6 +204,8 @@ function sinAlcanzar(modulos) {
     alcanzados.add(ruta);
     for (const i of porRuta.get(ruta).importaciones) {
       if (porRuta.has(i.de)) pendientes.push(i.de);
+      // A text file the bundle takes in whole (a script the page writes into a window of its own).
+      else if (i.de.endsWith('.txt') && fs.existsSync(path.join(WEB, i.de))) continue;
       else faltan.push(`${i.de} no existe (${ruta}:${i.linea})`);
     }
   }

@@ -34,26 +34,24 @@ async function abrir(t) {
   salida.innerHTML = '<table><tr><td>contenido generado antes</td></tr></table>';
   d.body.appendChild(salida);
   const visto = { periodos: [], selector: [], generados: 0, otros: 0 };
-  // The table names its functions; the page finds them in its registry of names.
-  importar(window, 'shell/servicios.js')._registrarFunciones({
-    dlPruebaCSV(p) {
-      visto.periodos.push(p.anio + p.mes);
-      visto.selector.push(d.getElementById('xMes').value);
-      window.dlB('linea', 'text/csv', 'Prueba_' + p.anio + p.mes + '.csv');
-    },
-    dlOtroCSV(p) { visto.otros++; window.dlB('otra', 'text/csv', 'Otro_' + p.anio + p.mes + '.csv'); },
-    genPrueba() { visto.generados++; },
-  });
+  // The table holds its functions themselves.
+  function dlPruebaCSV(p) {
+    visto.periodos.push(p.anio + p.mes);
+    visto.selector.push(d.getElementById('xMes').value);
+    window.dlB('linea', 'text/csv', 'Prueba_' + p.anio + p.mes + '.csv');
+  }
+  function dlOtroCSV(p) { visto.otros++; window.dlB('otra', 'text/csv', 'Otro_' + p.anio + p.mes + '.csv'); }
+  function genPrueba() { visto.generados++; }
   const { _registrarPanel } = importar(window, 'shell/paneles.js');
   _registrarPanel({
     panel: 'prueba', mes: 'xMes', anio: 'xAnio', hoyAlIniciar: true, alReabrir: true, archivo: true, zip: true,
-    generador: 'genPrueba', salida: 'xSalida',
-    exportadores: [{ funcion: 'dlPruebaCSV', carpeta: 'Anexos', caja: '', prefijo: 'Prueba_', extension: '.csv' }],
+    generador: genPrueba, salida: 'xSalida',
+    exportadores: [{ funcion: dlPruebaCSV, carpeta: 'Anexos', caja: '', prefijo: 'Prueba_', extension: '.csv' }],
   });
   // A panel the archive and the ZIP do not take, whose period only the auto-period sets.
   _registrarPanel({
     panel: 'otro', mes: 'yMes', anio: 'yAnio',
-    exportadores: [{ funcion: 'dlOtroCSV', carpeta: 'Anexos', caja: '', prefijo: 'Otro_', extension: '.csv' }],
+    exportadores: [{ funcion: dlOtroCSV, carpeta: 'Anexos', caja: '', prefijo: 'Otro_', extension: '.csv' }],
   });
   return { w: window, d, visto };
 }
@@ -124,9 +122,11 @@ test("the page's own table: the exporters in the archive's and the ZIP's order, 
   const paneles = importar(w, 'shell/paneles.js');
   const exportadores = ['dlLibroExcel', 'dlLibroVentasCsfExcel', 'dlLibroVentasCcfExcel', 'dlA3CSV', 'dlA5CSV', 'dlPercepCSV',
     'dlRetCSV', 'dlAntCSV', 'dlAnexoCsfCSV', 'dlAnexoCcfCSV'];
+  // The table holds the page's functions themselves, which the page publishes under these names.
+  const nombre = (f) => ['genLibro', 'genLibroVentasCsf', 'genLibroVentasCcf'].find((n) => w[n] === f) || String(f);
   for (const destino of ['zip', 'archivo']) {
-    assert.deepEqual(Array.from(paneles._exportadoresPeriodo(destino), (e) => e.funcion), exportadores, destino);
-    assert.deepEqual(Array.from(paneles._librosPeriodo(destino), (l) => l.pdf + ' ' + l.generador + ' ' + l.salida), [
+    assert.deepEqual(Array.from(paneles._exportadoresPeriodo(destino), (e) => e.funcion), exportadores.map((n) => w[n]), destino);
+    assert.deepEqual(Array.from(paneles._librosPeriodo(destino), (l) => l.pdf + ' ' + nombre(l.generador) + ' ' + l.salida), [
       'LIBRO_Compras.pdf genLibro libroPrintable',
       'LIBRO_Ventas_Consumidor_Final.pdf genLibroVentasCsf libVcsfPrintable',
       'LIBRO_Ventas_Contribuyentes.pdf genLibroVentasCcf libVccfPrintable',

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina, importar } = require('../pagina');
+const { cargarPagina, reemplazarEnPaneles } = require('../pagina');
 
 async function abrir(t, almacen, antes) {
   const p = await cargarPagina({ librerias: false, localStorage: almacen || {}, antes });
@@ -93,10 +93,10 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   let respuesta = false;
   const w = await abrir(t, perfilesDe(mapa, 'perfil_1'), (win) => { win.confirm = (q) => { preguntas.push(q); return respuesta; }; });
   const d = w.document;
-  // The panel table's generators are called by their registered names; the sales books' body
-  // shows whether their views were emptied.
+  // The panel table's generators are called from its rows; the sales books' body shows whether
+  // their views were emptied.
   const llamadas = [];
-  importar(w, 'shell/servicios.js')._registrarFunciones({ genA5: () => llamadas.push('genA5'), genLibro: () => llamadas.push('genLibro') });
+  reemplazarEnPaneles(w, { genA5: () => llamadas.push('genA5'), genLibro: () => llamadas.push('genLibro') });
   const libroVentas = d.getElementById('tbLibVentasCsfBody');
 
   // Only the inbox loaded: nothing is asked or cleared.
