@@ -255,6 +255,16 @@ export function esDocumentoDTE(obj) {
   return _valorPuesto(_dteDe(w, 'codigoGeneracion')) || _valorPuesto(_dteDe(w, 'numeroControl'));
 }
 
+// The tax authority's contingency event: an issuer's notice of the documents it sent late
+// (its list detalleDTE and its reason motivo), with no body or summary of its own. It names
+// documents but is none, as the engine also decides.
+export function esEventoContingencia(obj) {
+  if (!_dteObj(obj) || Array.isArray(obj) || _dteTiene(obj, 'cuerpoDocumento') || _dteTiene(obj, 'resumen')) return false;
+  if (Array.isArray(obj.detalleDTE)) return true;
+  const m = obj.motivo;
+  return _dteObj(m) && (_valorPuesto(m.tipoContingencia) || _valorPuesto(m.motivoContingencia));
+}
+
 export function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
   const w = _dteSobre(obj);
