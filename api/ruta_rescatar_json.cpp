@@ -4,8 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "documents/eventos_dte.h"
 #include "documents/json_tolerante.h"
 #include "documents/lector_dte.h"
+#include "download/documentos_json.h"
+#include "download/invalidaciones.h"
+#include "download/texto_correo.h"
+#include "engine/log.h"
 #include "engine/texto_valor.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
@@ -165,6 +170,33 @@ ordered_json leer_pedido(std::string cuerpo, bool& marcado) {
     return _cuerpo_json(cuerpo, true);
 }
 
+// An event file is never a document: an invalidation answers the code it annuls and its
+// issuer's NIT, by the mail download's rules, for the page to annul what it holds; a
+// contingency is named in the log and taken into nothing. Nothing when the file is no event.
+std::optional<ordered_json> evento(std::string_view texto, const std::string& nombre) {
+    const ordered_json obj = _lectura_rapida(texto);
+    if (!_fijado(&obj)) return std::nullopt;
+    ordered_json r = ordered_json::object();
+    r["ok"] = true;
+    r["archivo"] = nombre;
+    if (_es_invalidacion(_minusculas_unicode(nombre), "", obj)) {
+        const std::optional<std::string> cod = _extraer_codigo_invalidado(obj);
+        const std::string nit = _nit_emisor_evento(obj);
+        _log("  🚫 Evento de invalidación (no es un documento): " + nombre +
+             (cod ? " → invalida " + std::string(_primeros_caracteres(*cod, 22)) + "..." : ""));
+        r["evento"] = "invalidacion";
+        r["codigoInvalidado"] = cod.value_or("");
+        r["nitEmisor"] = nit;
+        return r;
+    }
+    if (_es_evento_contingencia(obj)) {
+        _anotar_evento_contingencia(nombre);
+        r["evento"] = "contingencia";
+        return r;
+    }
+    return std::nullopt;
+}
+
 ordered_json resultado(const ordered_json& item) {
     if (!item.is_object())
         throw std::runtime_error(std::string("un archivo no es un objeto JSON sino ") +
@@ -178,7 +210,10 @@ ordered_json resultado(const ordered_json& item) {
     const std::string_view texto = t && t->is_string()
                                        ? std::string_view(t->get_ref<const std::string&>())
                                        : std::string_view();
-    if (!t || t->is_string()) doc = _parse_dte_json(texto, nombre);
+    if (!t || t->is_string()) {
+        if (std::optional<ordered_json> ev = evento(texto, nombre)) return std::move(*ev);
+        doc = _parse_dte_json(texto, nombre);
+    }
     ordered_json r = ordered_json::object();
     if (doc.is_object()) {
         r["ok"] = true;

@@ -85,10 +85,25 @@ struct Importes {
     double percepcion = 0, totalSujetoRetencion = 0;
 };
 
-// The discount taken off the taxed amount.
-double descuento(const ordered_json& tot) {
+// a + b in whole cents; a stays as found when there is nothing to add.
+double mas(double a, double b) { return b == 0 ? a : _dinero_suma({a, b}); }
+
+// Whether some item of the body takes a discount off its own amount.
+bool items_con_descuento(const ordered_json* cuerpo) {
+    if (!cuerpo || !cuerpo->is_array()) return false;
+    for (const auto& item : *cuerpo)
+        if (item.is_object() && _importe(_clave(item, "montoDescu")) > 0) return true;
+    return false;
+}
+
+// The discount taken off the taxed amount. A summary's totalDescu counts the items' discounts
+// as well, which the items' amounts, and so the summary's taxed total, already leave out: with
+// such items only the summary's own global discount is taken off, so that none counts twice.
+double descuento(const ordered_json& tot, const ordered_json* cuerpo) {
     const double descu = _importe(_clave(tot, "descuGravada"));
-    return descu != 0 ? descu : importe(tot, {"totalDescu", "descuento", "montoDescuento"});
+    if (descu != 0) return descu;
+    if (items_con_descuento(cuerpo)) return importe(tot, {"descuento", "montoDescuento"});
+    return importe(tot, {"totalDescu", "descuento", "montoDescuento"});
 }
 
 // The taxed amount before the discount: the summary's own, else what the subtotal leaves once
@@ -146,7 +161,7 @@ double fovial_cotrans(const Tributos& tributos) {
         if (codigo == "D1" || codigo == "C5" || codigo == "D5" || codigo == "C6" ||
             contiene(palabras, "FOVIAL") || contiene(palabras, "COTRANS") ||
             contiene(palabras, "CONTRANS"))
-            suma += importe(t, {"valor", "monto"});
+            suma = mas(suma, importe(t, {"valor", "monto"}));
     });
     return suma;
 }
@@ -166,9 +181,9 @@ NoGravados no_gravados(const ordered_json* cuerpo) {
         const std::string palabras = _mayusculas(texto_si_set(_clave(item, "descripcion")));
         const std::string codigo = _mayusculas(texto_si_set(_clave(item, "codigo")));
         if (contiene(palabras, "CAPITAL") || codigo == "3225")
-            r.capital_excluido += ng;
+            r.capital_excluido = mas(r.capital_excluido, ng);
         else
-            r.exento += ng;
+            r.exento = mas(r.exento, ng);
     }
     return r;
 }
@@ -238,17 +253,16 @@ Importes calcular(const ordered_json& obj, const ordered_json& wrap, const order
                   const std::string& tipo) {
     Importes r;
     const Tributos tributos(wrap, tot);
-    const double descu = descuento(tot);
+    const ordered_json* cuerpo = cuerpo_de(wrap, obj);
     r.compGrav = tipo == "07" ? importe(tot, {"totalSujetoRetencion", "totalGravada"})
-                              : gravado(tot, tributos, descu);
+                              : gravado(tot, tributos, descuento(tot, cuerpo));
     r.compExen = importe(tot, {"totalExenta", "comprasExentas"});
     r.compNoSuj = importe(tot, {"totalNoSuj", "totalNoSujeta", "totalNoSujetas", "noSujetas"});
     const double fovial = fovial_cotrans(tributos);
-    r.compNoSuj = r.compNoSuj + fovial;
+    r.compNoSuj = mas(r.compNoSuj, fovial);
 
-    const ordered_json* cuerpo = cuerpo_de(wrap, obj);
     const NoGravados ng = no_gravados(cuerpo);
-    r.compExen = r.compExen + ng.exento;
+    r.compExen = mas(r.compExen, ng.exento);
 
     if (tipo != "07") {
         double iva_raw = 0.0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "documents/decodificacion.h"
+#include "documents/eventos_dte.h"
 #include "documents/json_tolerante.h"
 #include "engine/estado.h"
 #include "engine/log.h"
@@ -111,7 +112,7 @@ std::string lista_claves(const std::vector<std::string>& claves) {
 
 }  // namespace
 
-json _lectura_rapida(const std::string& bytes) {
+json _lectura_rapida(std::string_view bytes) {
     if (_utf8_valido(bytes)) {
         json v = leer(_sin_bom_utf8(bytes));
         if (!v.is_null()) return v;
@@ -129,6 +130,10 @@ void _paso_json(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
             _es_invalidacion(_minusculas_unicode(fn), asunto_lower, obj_check)) {
             _aplicar_invalidacion(cuenta, fn, obj_check);
             ++correo.jsons_duplicados;
+            continue;
+        }
+        if (_es_evento_contingencia(obj_check)) {
+            _anotar_evento_contingencia(fn);
             continue;
         }
         json doc = _parse_dte_json(bytes, fn);

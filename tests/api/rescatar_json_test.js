@@ -16,6 +16,35 @@ const DTE = JSON.stringify({
   resumen: { totalGravada: 100, totalIva: 13, totalPagar: 113 },
 });
 
+// Event files of the authority, glued to their seal as issuers send them: no record comes back.
+const ANULACION = JSON.stringify({
+  identificacion: { version: 2, codigoGeneracion: 'C138571B-31C7-BF73-8F5A-F0BCFA910383', fecAnula: '2025-04-05' },
+  emisor: { nit: '06142903851130', nombre: 'EMISOR' },
+  documento: { tipoDte: '03', codigoGeneracion: 'DDF8237D-3C4E-44AB-1DDC-AD3604A07BE9', fecEmi: '2025-04-05', montoIva: 910 },
+  motivo: { tipoAnulacion: 2, motivoAnulacion: 'No se realizó la venta' },
+}) + ',{"selloRecibido":"2025SELLODELEVENTO01"}';
+const CONTINGENCIA = JSON.stringify({
+  identificacion: { version: 3, codigoGeneracion: '45FE8BE0-1A8F-5402-BD9C-898A59482AE7', fTransmision: '2025-03-24' },
+  emisor: { nit: '05012301211011', nombre: 'EMISOR' },
+  detalleDTE: [{ noItem: 1, codigoGeneracion: 'FFD62293-045B-A161-B6DD-334054C16862', tipoDoc: '03' }],
+  motivo: { tipoContingencia: 1, motivoContingencia: 'Sin conexión' },
+}) + ',{"selloRecibido":"2025SELLODELEVENTO02"}';
+
+test('rescate: un evento no es un documento', async () => {
+  const motor = await iniciarMotor();
+  try {
+    const r = await rescatar(motor, JSON.stringify({
+      archivos: [{ nombre: 'anulacion.json', texto: ANULACION }, { nombre: 'contingencia.json', texto: CONTINGENCIA }],
+    }));
+    assert.deepStrictEqual(JSON.parse(r.texto).resultados, [
+      { ok: true, archivo: 'anulacion.json', evento: 'invalidacion', codigoInvalidado: 'DDF8237D-3C4E-44AB-1DDC-AD3604A07BE9', nitEmisor: '06142903851130' },
+      { ok: true, archivo: 'contingencia.json', evento: 'contingencia' },
+    ]);
+  } finally {
+    await motor.parar();
+  }
+});
+
 test('rescate: pegado, ilegible, cuerpo vacio y cuerpo roto', async () => {
   const motor = await iniciarMotor();
   try {

@@ -116,6 +116,72 @@ TEST(RescatarJson, SurrogadoSueltoNoTumbaElPedido) {
     EXPECT_NE(error.find("surrogate"), std::string::npos) << error;
 }
 
+// An event file is never a document: an invalidation answers what it annuls and whose it is,
+// a contingency event is named in the log; neither carries a record.
+TEST(RescatarJson, UnEventoNoEsUnDocumento) {
+    const std::string anulado = "DDF8237D-3C4E-44AB-1DDC-AD3604A07BE9";
+    const std::string invalidacion =
+        R"({"identificacion": {"version": 2, "codigoGeneracion": "C138571B-31C7-BF73-8F5A-F0BCFA910383", "fecAnula": "2025-04-05"},
+            "emisor": {"nit": "0614-290385-113-0", "nombre": "EMISOR"},
+            "documento": {"tipoDte": "03", "codigoGeneracion": ")" +
+        anulado +
+        R"(", "numeroControl": "DTE-03-S001P001-000000000000194", "fecEmi": "2025-04-05", "montoIva": 910},
+            "motivo": {"tipoAnulacion": 2, "motivoAnulacion": "No se realizó la venta"}},{"selloRecibido": "SELLO-PEGADO-DEL-EVENTO"})";
+    const std::string contingencia =
+        R"({"identificacion": {"version": 3, "codigoGeneracion": "45FE8BE0-1A8F-5402-BD9C-898A59482AE7", "fTransmision": "2025-03-24"},
+            "emisor": {"nit": "05012301211011", "nombre": "EMISOR"},
+            "detalleDTE": [{"noItem": 1, "codigoGeneracion": "FFD62293-045B-A161-B6DD-334054C16862", "tipoDoc": "03"}],
+            "motivo": {"fInicio": "2025-03-24", "tipoContingencia": 1, "motivoContingencia": "Sin conexión"}} basura)";
+    const std::string antiguo = R"({"codigoGeneracionInvalidado": ")" + anulado + R"(",)";
+    struct Caso {
+        const char* nombre;
+        std::string texto;
+        ordered_json espera;
+    };
+    const std::vector<Caso> casos = {
+        {"invalidacion.json",
+         invalidacion,
+         {{"ok", true},
+          {"archivo", "invalidacion.json"},
+          {"evento", "invalidacion"},
+          {"codigoInvalidado", anulado},
+          {"nitEmisor", "06142903851130"}}},
+        {"evento.json",
+         antiguo + R"( "emisor": {"nit": "06141234567890"}})",
+         {{"ok", true},
+          {"archivo", "evento.json"},
+          {"evento", "invalidacion"},
+          {"codigoInvalidado", anulado},
+          {"nitEmisor", "06141234567890"}}},
+        {"contingencia.json",
+         contingencia,
+         {{"ok", true}, {"archivo", "contingencia.json"}, {"evento", "contingencia"}}},
+    };
+    ordered_json archivos = ordered_json::array();
+    for (const auto& c : casos) archivos.push_back({{"nombre", c.nombre}, {"texto", c.texto}});
+    archivos.push_back({{"nombre", "compra.json"}, {"texto", DTE}});
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.descarga_log.clear();
+    }
+    auto r = cuerpo_de(ruta_rescatar_json(ordered_json({{"archivos", archivos}}).dump()));
+    ASSERT_EQ(r["resultados"].size(), casos.size() + 1);
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        EXPECT_EQ(r["resultados"][i], casos[i].espera) << casos[i].nombre;
+    EXPECT_EQ(r["resultados"][casos.size()]["doc"]["tipoDte"], "03");
+    std::lock_guard<std::mutex> g(STATE_LOCK);
+    std::string log;
+    for (const auto& l : STATE.descarga_log) log += l + "\n";
+    EXPECT_NE(
+        log.find("  ⓘ Evento de contingencia (no es un documento, no se carga): contingencia.json"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Evento de invalidación (no es un documento): invalidacion.json → invalida "
+                       "DDF8237D-3C4E-44AB-1DD..."),
+              std::string::npos)
+        << log;
+}
+
 TEST(RescatarJson, ElLectorEscribeSuLog) {
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);

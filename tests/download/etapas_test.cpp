@@ -172,6 +172,29 @@ TEST_F(Etapas, EventoDeOtroEmisorOSinEmisorNoAnula) {
     EXPECT_EQ(documentos().size(), 1u);
 }
 
+// A contingency event names the documents its issuer sent late and is none of them.
+TEST_F(Etapas, EventoDeContingenciaNoEsDocumento) {
+    const std::string contingencia =
+        R"({"identificacion": {"version": 3, "ambiente": "01", "codigoGeneracion": ")" + C3 +
+        R"(", "fTransmision": "2025-03-24", "hTransmision": "11:03:28"},
+            "emisor": {"nit": "06141234567890", "nombre": "PROVEEDOR DE PRUEBA"},
+            "detalleDTE": [{"noItem": 1, "codigoGeneracion": ")" +
+        C1 + R"(", "tipoDoc": "03"}],
+            "motivo": {"fInicio": "2025-03-24", "fFin": "2025-03-24", "tipoContingencia": 1,
+                       "motivoContingencia": "Sin conexión con Hacienda"}})";
+    const std::string m =
+        mensaje(cabeceras("Contingencia", "v@p.com", "<k@p>"),
+                {texto("x"), adjunto("contingencia.json", "application/json", contingencia),
+                 adjunto("f.json", "application/json", dte_json(C1))});
+    EXPECT_EQ(procesar(m), (std::vector<std::string>{
+                               "  ⓘ Evento de contingencia (no es un documento, no se carga): "
+                               "contingencia.json",
+                               "  ✓ JSON nuevo: f.json"}));
+    auto d = documentos();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["codigoGen"], C1);
+}
+
 TEST_F(Etapas, FacturaLlamadaAnulacionNoEsEvento) {
     const std::string m =
         mensaje(cabeceras("Anulación de contrato", "v@p.com"),

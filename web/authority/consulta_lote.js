@@ -288,7 +288,8 @@ function _bloqueFallo(f, conCopia) {
   return _nodo('div', { className: 'mhFallo', style: 'border:1px solid #f0d0d0;border-radius:6px;padding:6px 8px;margin-bottom:5px' }, hijos);
 }
 
-export function _mhInforme(total, ok, dup, fallos, limpiados) {
+// `ventas`: the files that came back as sales, which no purchase list takes.
+export function _mhInforme(total, ok, dup, fallos, limpiados, ventas) {
   _mhFallosGuardados = Array.isArray(fallos) ? fallos.slice() : [];
   _actualizarBotonFallos();
   const lista = _mhFallosGuardados;
@@ -301,6 +302,7 @@ export function _mhInforme(total, ok, dup, fallos, limpiados) {
     _filaInforme('#1a3a6b', '📄', 'Archivos procesados', total),
     _filaInforme('#155724', '✓', 'Obtenidos de Hacienda y agregados', ok),
     dup ? _filaInforme('#856404', '⧉', 'Ya estaban cargados (no se duplican)', dup) : null,
+    ventas ? _filaInforme('#1a3a6b', 'ⓘ', 'Eran ventas (no van a Compras)', ventas) : null,
     lista.length ? _filaInforme('#a02020', '✗', 'No se pudieron obtener', lista.length) : null,
     noLibro ? _filaInforme('#856404', '⚠', 'De tipos que no entran al Libro de Compras', noLibro) : null,
   ]);

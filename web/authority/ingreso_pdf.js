@@ -134,7 +134,7 @@ export async function _continuarIngresoPDF(carga, msg) {
   if (!pend.length) {
     _mensajeIngreso(msg, ['✓ ' + _contar(carga.agregados, 'doc cargado', 'docs cargados') + ' desde JSON ',
       _insignia(omitidos + ' PDF omitidos: son los mismos documentos', 'b-info')], 9000);
-    _redibujarAreas('carga-informada', carga, msg);
+    _redibujarAreas('carga-informada', _cargaSinPdfContados(carga), msg);
     _autoSetPeriodo();
     _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
@@ -142,6 +142,12 @@ export async function _continuarIngresoPDF(carga, msg) {
     return;
   }
   await _continuarConMH(pend, msg, carga.agregados, omitidos, carga);
+}
+
+// The load's own badges after this message, which already counts the PDFs the load paired with
+// their JSON: each file is counted once.
+function _cargaSinPdfContados(carga) {
+  return Object.assign({}, carga, { pdfOmitidos: 0 });
 }
 
 export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
@@ -159,7 +165,7 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
     const kc = _kk(doc.codigoGen);
     const kn = _kk(doc.numControl);
     if (_docsCompras().some((d) => d && ((kc && _kk(d.codigoGen) === kc) || (kn && _kk(d.numControl) === kn)))) { dup++; return; }
-    if (_esVentaParaCompras(doc)) { ventas++; dup++; return; }
+    if (_esVentaParaCompras(doc)) { ventas++; return; }
     _docsCompras().push(doc);
     nuevos.push(doc);
   });
@@ -170,7 +176,6 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
   if (carga) carga.propios = (carga.propios || 0) + propios;
   // Those addressed to another taxpayer are named in the load's message, as its JSON files are.
   if (carga && carga.ajenos) nuevos.forEach((d) => { if (_compraAjenaPendiente(d)) carga.ajenos.add(d); });
-  dup += omitidosDup || 0;
   _autoSetPeriodo();
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();
@@ -183,6 +188,6 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
   poner(dup, 'ya estaba cargado', 'ya estaban cargados', 'b-info');
   poner(fallos.length, 'no se pudo', 'no se pudieron', 'b-err');
   _mensajeIngreso(msg, insignias, 9000);
-  if (carga) _redibujarAreas('carga-informada', carga, msg);
-  _mhInforme(pend.length, nuevos.length, dup, fallos, limpios);
+  if (carga) _redibujarAreas('carga-informada', _cargaSinPdfContados(carga), msg);
+  _mhInforme(pend.length, nuevos.length, dup, fallos, limpios, ventas);
 }

@@ -7,7 +7,7 @@ import { _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { ventasDocs } from '../shell/estado.js';
 import { _rechazarPorNegativos } from './anexos_comun.js';
 import { periodoDe } from './periodo.js';
-import { _vCfgEfectiva, _vNotificar, _vOrdenarEmision, _vTxt, _vValor } from './ventas_comun.js';
+import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vOrdenarEmision, _vTxt, _vValor } from './ventas_comun.js';
 import { _vCodigosRenta, ventasDelPeriodo } from './ventas_registro.js';
 import { _vCampoAnexo, _vClaseExport, _vFechaDDMMYYYY } from './ventas_libros_comun.js';
 import { _vExtremosDia, _vGruposDia, _vTotalCsf } from './libro_csf.js';
@@ -20,7 +20,7 @@ function _vCodigoAnexo(v) {
 // else the profile's, else the register's defaults; "0" before the period they exist from.
 function _vRegistroAnexoCsf(d, cfg, p) {
   const exp = [0, 0, 0, 0];
-  const x = _montoDe(d.totalExport);
+  const x = _vMontoExport(d);
   if (x > 0) {
     const clase = parseInt(_vClaseExport(d), 10);
     exp[clase >= 1 && clase <= 4 ? clase - 1 : 0] = _dinSuma(exp[clase >= 1 && clase <= 4 ? clase - 1 : 0], x);

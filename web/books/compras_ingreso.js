@@ -14,7 +14,7 @@ import { bandejaCorreo, cuentasGuardadas, ponerVRenderSuspendido } from '../shel
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { cerrarVal, sp } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
-import { _jsonDTETolerante, esDocumentoDTE, parseJSON } from '../documents/lector_dte.js';
+import { _jsonDTETolerante, esDocumentoDTE, esEventoContingencia, parseJSON } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _recNormCompras } from './compras_servicios.js';
 import { _sellado, renderCompras, renderComprasPorPasos } from './compras_registro.js';
@@ -298,7 +298,7 @@ export function _importarDocsACompras(aptos, sinJSON) {
 export function _nuevaCarga() {
   return {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
-    ilegibles: [], eventos: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
+    ilegibles: [], eventos: 0, contingencias: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
     noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(), propios: 0,
     propiosDocs: new Set(), ajenos: new Set(),
   };
@@ -353,6 +353,19 @@ function _marcarAnuladosPorCodigo(cod, nit) {
 
 function _aplicarInvalidacion(obj) {
   return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
+}
+
+// An event file the engine's rescue read: an invalidation annuls what it names as one read
+// here does, from the code and issuer the engine found in it; a contingency event is none of
+// the documents it names and is only counted.
+function _eventoRescatado(carga, nombre, res) {
+  if (res.evento === 'invalidacion') {
+    _marcarAnuladosPorCodigo(_hexCodigo(res.codigoInvalidado), String(res.nitEmisor || ''));
+    carga.eventos++;
+  } else {
+    carga.contingencias++;
+  }
+  _recordarClaves(carga, nombre, null);
 }
 
 // The inbox, loaded, announces the invalidation events its download met.
@@ -499,6 +512,12 @@ function _leerJSONCompra(carga, nombre, texto) {
     _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
     return;
   }
+  // A contingency event names the documents an issuer sent late, and is none of them.
+  if (esEventoContingencia(obj)) {
+    carga.contingencias++;
+    _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
+    return;
+  }
   // A JSON that parses but holds no DTE is refused; the engine's rescue could not read it either.
   if (!esDocumentoDTE(obj)) {
     carga.noDTE.push(nombre);
@@ -562,11 +581,12 @@ async function _rescatarJSON(carga) {
     if (turno) await turno;
     const f = enviados[i];
     const res = resultados ? resultados[i] : null;
-    if (!res || !res.ok || !res.doc) {
+    if (!res || !res.ok || !(res.doc || res.evento)) {
       // The engine says why a text is not JSON; the badge names each file with it.
       carga.ilegibles.push(f.nombre + (res && res.motivo ? ' (' + res.motivo + ')' : ''));
       continue;
     }
+    if (res.evento) { _eventoRescatado(carga, f.nombre, res); continue; }
     const doc = res.doc;
     carga.rescatados++;
     _recordarClaves(carga, f.nombre, doc);
@@ -617,6 +637,8 @@ export function _avisoJSON(carga) {
   poner(carga.pdfOmitidos, ['PDF omitidos: ya venian con su JSON ' + carga.pdfOmitidos], 'b-info');
   poner(carga.eventos, [_contar(carga.eventos, 'evento de invalidación aplicado', 'eventos de invalidación aplicados')], 'b-warn',
     'Archivos de invalidación: marcaron como anulados los documentos que invalidan; no se cargan como documentos.');
+  poner(carga.contingencias, [_contar(carga.contingencias, 'evento de contingencia (no es un documento)', 'eventos de contingencia (no son documentos)')], 'b-info',
+    'Avisos del emisor sobre documentos que envió tarde a Hacienda: no son documentos y no se cargan.');
   poner(carga.ilegibles.length, [carga.ilegibles.length + (carga.ilegibles.length === 1 ? ' JSON no se pudo leer' : ' JSON no se pudieron leer')], 'b-err',
     carga.ilegibles.slice(0, 20).join(', ').replace(/"/g, ''));
   poner(carga.omitidos.length, [_contar(carga.omitidos.length, 'archivo omitido', 'archivos omitidos')], 'b-warn',

@@ -13,7 +13,7 @@ import {
   _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando, _libroPararGeneracion,
   _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
 } from './impresion.js';
-import { _vCfgEfectiva, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
 import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
   _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
@@ -118,7 +118,7 @@ function _vResumenCcfDe(rows, ventasMes) {
         r.cfn = _dinSuma(r.cfn, gn); r.cfd = _dinSuma(r.cfd, dfv); r.eCF = _dinSuma(r.eCF, exv); r.nsCF = _dinSuma(r.nsCF, nsv);
       }
     } else if (d.tipoDte === '11') {
-      r.exp = _dinSuma(r.exp, _montoDe(_valorPuesto(d.totalExport) ? d.totalExport : d.totalVenta));
+      r.exp = _dinSuma(r.exp, _vMontoExport(d));
     }
   }
   r.gNetaT = _dinSuma(r.gCn, r.cfn);

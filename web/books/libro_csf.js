@@ -13,7 +13,7 @@ import {
   _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
 } from './impresion.js';
 import {
-  _vCfgEfectiva, _vNotificar, _vOrdenarEmision, _vPuntoVenta, _vSelloVenta, _vSinGuion, _vTxt, _vValor,
+  _vCfgEfectiva, _vMontoExport, _vNotificar, _vOrdenarEmision, _vPuntoVenta, _vSelloVenta, _vSinGuion, _vTxt, _vValor,
 } from './ventas_comun.js';
 import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
@@ -30,7 +30,7 @@ import {
 export function _vTotalCsf(d) {
   const t = _montoDe(d.totalVenta);
   if (t !== 0) return t;
-  return _dinSuma(d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, d.totalExport);
+  return _dinSuma(d.totalExentas, d.totalNoSuj, d.totalGravadas, d.debitoFiscal, _vMontoExport(d));
 }
 
 function _vFilasCsf(docs, p, cfg) {
@@ -46,7 +46,7 @@ function _vFilaCsf(d, i, cfg, p) {
   const [q, r] = _vCodigosRenta(d, cfg, p.anio, p.mes);
   return [i + 1, ffecha(d.fecha || ''), 4, d.tipoDte === '11' ? '11' : 1, _vTxt(d.codigoGen), _vTxt(d.numControl), _vSelloVenta(d),
     _vSinGuion(_vTieneTexto(d.nitRec) ? d.nitRec : d.nrcRec),
-    _dinTexto(d.totalExentas), _dinTexto(d.totalGravadas), _dinTexto(d.debitoFiscal), _dinTexto(d.totalExport), _dinTexto(_vTotalCsf(d)),
+    _dinTexto(d.totalExentas), _dinTexto(d.totalGravadas), _dinTexto(d.debitoFiscal), _dinTexto(_vMontoExport(d)), _dinTexto(_vTotalCsf(d)),
     q, r, c.s, c.t, d, _dinTexto(d.totalNoSuj)];
 }
 

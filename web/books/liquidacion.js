@@ -8,6 +8,7 @@ import { _icono, _nodo } from '../shell/nodos.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _paneles } from '../shell/paneles.js';
 import { _mesesPeriodo, _valorDe } from './periodo.js';
+import { _vMontoExport } from './ventas_comun.js';
 import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 import { _anxMarcado } from './anexos_cuadro.js';
 import { ANEXO_PERCEPCIONES } from './percepciones.js';
@@ -109,7 +110,7 @@ export function _liqVentas(lista, meses) {
       v.Et = _dinSuma(v.Et, s * n(d.totalExentas), s * n(d.totalNoSuj));
       v.X = _dinSuma(v.X, s * n(d.totalExport));
     } else if (tipo === '11') {
-      v.X = _dinSuma(v.X, n(d.totalExport) || n(d.totalVenta));
+      v.X = _dinSuma(v.X, _vMontoExport(d));
     }
   }
   return v;

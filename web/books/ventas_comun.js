@@ -1,7 +1,8 @@
 // Small helpers of the sales files: how amounts, codes and texts of a sale are read, and the
 // few DOM helpers of the sales panels (text always goes in as text).
 
-import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _montoDe, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _dinSuma } from '../shell/dinero.js';
 import { _porId } from '../shell/nodos.js';
 import { getCfgEfectiva } from '../shell/perfiles.js';
 import { _sucCodigoDe } from '../shell/sucursales.js';
@@ -11,6 +12,17 @@ export function _vPrimero(o, claves) {
   if (!o || typeof o !== 'object') return undefined;
   for (const k of claves) if (_valorPuesto(o[k])) return o[k];
   return undefined;
+}
+
+// The export amount of a sale. What an export invoice sells abroad is its whole operation,
+// freight and insurance included: its total less what its other columns hold, so that its
+// line adds up; a record without a total, and any other sale, keep their export amount.
+export function _vMontoExport(d) {
+  const x = _montoDe(d && d.totalExport);
+  if (!d || String(d.tipoDte) !== '11') return x;
+  const t = _montoDe(d.totalVenta);
+  if (t === 0) return x;
+  return _dinSuma(t, -_montoDe(d.totalExentas), -_montoDe(d.totalNoSuj), -_montoDe(d.totalGravadas), -_montoDe(d.debitoFiscal));
 }
 
 export function _vTxt(v) {

@@ -12,9 +12,9 @@ import {
 import { _contar } from '../shell/servicios.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import {
-  _dteFovialCotrans, _dteSello, _dteSobre, _jsonDTETolerante, _motivoIlegible, esDocumentoDTE,
+  _dteDescuento, _dteFovialCotrans, _dteSello, _dteSobre, _jsonDTETolerante, _motivoIlegible, esDocumentoDTE,
 } from '../documents/lector_dte.js';
-import { _vCodigo, _vObj, _vPrimero, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _vCodigo, _vMontoExport, _vObj, _vPrimero, _vSinGuion, _vTxt } from './ventas_comun.js';
 import { _vAplicarEvento, _vMarcarSiPendiente, esEventoInvalidacion } from './ventas_invalidacion.js';
 import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
 import { _vrTextoAjenas, revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
@@ -84,8 +84,7 @@ export function _parseVentaJSON(obj, fn) {
     const nombreEmi = _vTxt(_vPrimero(emisor, ['nombre', 'nombreComercial']));
 
     function num(claves) { return _montoDe(_vPrimero(res, claves)); }
-    const dg = _montoDe(res.descuGravada);
-    const D = dg !== 0 ? dg : num(['totalDescu', 'descuento', 'montoDescuento']);
+    const D = _dteDescuento(res, raiz.cuerpoDocumento, ['totalDescu', 'descuento', 'montoDescuento']);
 
     let G;
     if ('totalGravada' in res) G = _montoDe(res.totalGravada);
@@ -110,7 +109,9 @@ export function _parseVentaJSON(obj, fn) {
 
     const E = num(['totalExenta', 'exentas']);
     // Fuel contributions are non-subject amounts of the sale, as they are of a purchase.
-    const NS = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']) + _dteFovialCotrans(res);
+    const fovial = _dteFovialCotrans(res);
+    const nsResumen = num(['totalNoSuj', 'totalNoSujeta', 'totalNoSujetas', 'noSujetas']);
+    const NS = fovial !== 0 ? _dinSuma(nsResumen, fovial) : nsResumen;
     let X = num(['totalExportacion', 'montoTotalExportacion', 'exportaciones']);
     let F = iva20 !== 0 ? iva20 : num(['totalIva', 'debitoFiscal', 'tributosIVA']);
     const retencion = num(['reteRenta', 'retencionRenta']);
@@ -119,7 +120,9 @@ export function _parseVentaJSON(obj, fn) {
     let T = _vTotalOperacion(res, retencion + ivaRetenido, ivaPercibido);
 
     if (tipoDte === '11') {
-      X = [X, N, T].find((v) => v !== 0) || 0;
+      // Zero-rated: its taxed amount is exported, and so is the rest of its operation.
+      const vendido = [X, N].find((v) => v !== 0) || 0;
+      X = _vMontoExport({ tipoDte, totalExport: vendido, totalVenta: T, totalExentas: E, totalNoSuj: NS });
       N = 0;
       F = 0;
     }

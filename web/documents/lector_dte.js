@@ -208,10 +208,22 @@ export function _dteFovialCotrans(tot) {
     const cod = _valorPuesto(_dteDe(x, 'codigo')) ? String(x.codigo) : '';
     const desc = String(_dteElse(_dteDe(x, 'descripcion'), _dteDe(x, 'nombreTributo')) || '').toUpperCase();
     if (['D1', 'C5', 'D5', 'C6'].indexOf(cod) >= 0 || /FOVIAL|COTRANS|CONTRANS/.test(desc)) {
-      suma += _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto')));
+      suma = _dinSuma(suma, _montoDe(_dteElse(_dteDe(x, 'valor'), _dteDe(x, 'monto'))));
     }
   });
   return suma;
+}
+
+// The discount a summary takes off its taxed amount: its `descuGravada`, else the first set
+// of `claves`. A `totalDescu` counts the items' own discounts as well, which the items'
+// amounts, and so the summary's taxed total, already leave out: with such items it is passed
+// over for the summary's own global discount, so that no discount counts twice.
+export function _dteDescuento(tot, cuerpo, claves) {
+  const dg = _montoDe(_dteDe(tot, 'descuGravada'));
+  if (dg !== 0) return dg;
+  const conItems = Array.isArray(cuerpo) && cuerpo.some((x) => _montoDe(_dteDe(x, 'montoDescu')) > 0);
+  const k = claves.find((c) => !(conItems && c === 'totalDescu') && _valorPuesto(_dteDe(tot, c)));
+  return k === undefined ? 0 : _montoDe(tot[k]);
 }
 
 export function _dteSello(obj, w, id) {
@@ -243,6 +255,16 @@ export function esDocumentoDTE(obj) {
   return _valorPuesto(_dteDe(w, 'codigoGeneracion')) || _valorPuesto(_dteDe(w, 'numeroControl'));
 }
 
+// The tax authority's contingency event: an issuer's notice of the documents it sent late
+// (its list detalleDTE and its reason motivo), with no body or summary of its own. It names
+// documents but is none, as the engine also decides.
+export function esEventoContingencia(obj) {
+  if (!_dteObj(obj) || Array.isArray(obj) || _dteTiene(obj, 'cuerpoDocumento') || _dteTiene(obj, 'resumen')) return false;
+  if (Array.isArray(obj.detalleDTE)) return true;
+  const m = obj.motivo;
+  return _dteObj(m) && (_valorPuesto(m.tipoContingencia) || _valorPuesto(m.motivoContingencia));
+}
+
 export function parseJSON(obj, fname) {
   if (obj === null || obj === undefined) throw new Error('El archivo no tiene un JSON valido');
   const w = _dteSobre(obj);
@@ -257,8 +279,8 @@ export function parseJSON(obj, fname) {
   else if (_dteTiene(tot, 'comprasGravadas')) gBruto = _montoDe(tot.comprasGravadas);
   else gBruto = Math.max(0, _montoDe(T('subTotalVentas')) - _montoDe(T('totalExenta')) - _montoDe(T('totalNoSuj')));
 
-  let descu = _montoDe(T('descuGravada'));
-  if (descu === 0) descu = _montoDe(_dteElse(T('totalDescu'), T('descuento')));
+  const cuerpo = _dteDe(w, 'cuerpoDocumento');
+  const descu = _dteDescuento(tot, cuerpo, ['totalDescu', 'descuento']);
 
   const ivaDoc = _dteIvaDoc(tot);
   let g;
@@ -277,10 +299,11 @@ export function parseJSON(obj, fname) {
   let ex = _montoDe(_dteElse(T('totalExenta'), T('comprasExentas')));
   let ns = _montoDe(_dteElse(T('totalNoSuj'), T('totalNoSujeta'), T('totalNoSujetas'), T('noSujetas')));
 
-  ns += _dteFovialCotrans(tot);
+  const fovial = _dteFovialCotrans(tot);
+  if (fovial !== 0) ns = _dinSuma(ns, fovial);
 
   let capital = 0;
-  const cuerpo = _dteDe(w, 'cuerpoDocumento');
+  const noGravados = [];
   if (Array.isArray(cuerpo)) {
     cuerpo.forEach((x) => {
       if (!_valorPuesto(x)) return;
@@ -288,10 +311,11 @@ export function parseJSON(obj, fname) {
       if (ng <= 0) return;
       const desc = String(_dteElse(_dteDe(x, 'descripcion')) || '').toUpperCase();
       const cod = String(_dteElse(_dteDe(x, 'codigo')) || '').toUpperCase();
-      if (desc.indexOf('CAPITAL') >= 0 || cod === '3225') capital += ng;
-      else ex += ng;
+      if (desc.indexOf('CAPITAL') >= 0 || cod === '3225') capital = _dinSuma(capital, ng);
+      else noGravados.push(ng);
     });
   }
+  if (noGravados.length) ex = _dinSuma([ex].concat(noGravados));
 
   let iva = _dteIvaDoc(tot);
   if (iva === 0) iva = _dinIva(g);

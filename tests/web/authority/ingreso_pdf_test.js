@@ -101,8 +101,31 @@ test('PDF: ya cargados por código o por número de control, segunda copia, vent
     'con_qr.pdf': 'se consulta', 'ilegible.pdf': 'sin código legible',
   });
   const msg = d.getElementById('comprasUploadMsg').textContent;
-  for (const parte of ['2 obtenidos de Hacienda', '3 PDF omitidos: ya venían en su JSON', '2 eran ventas (no van a Compras)', '5 ya estaban cargados', '1 no se pudo'])
+  for (const parte of ['✓ 3 docs cargados', '2 obtenidos de Hacienda', '3 PDF omitidos: ya venían en su JSON', '2 eran ventas (no van a Compras)', '1 no se pudo'])
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
+  // Each file is counted once: the sales and the PDFs left out before the look-up are not repeats.
+  assert.ok(!/ya estaba(n)? cargado/.test(msg), msg);
+});
+
+// Each file of a load is counted once, under what happened to it.
+test('PDF: cada archivo se cuenta una vez en el mensaje', async () => {
+  const json = JSON.stringify(dte({ codigo: C(2), n: 2, gravada: 10, iva: 1.3 }));
+  const casos = [
+    { archivos: [['consumidor.pdf', '%PDF']], dice: ['✓ 0 docs cargados', '1 era venta (no va a Compras)'] },
+    { archivos: [['otro.json', json], ['otro.pdf', '%PDF'], ['consumidor.pdf', '%PDF']],
+      dice: ['✓ 1 doc cargado', '1 PDF omitido: ya venía en su JSON', '1 era venta (no va a Compras)'] },
+    { archivos: [['otro.json', json], ['otro.pdf', '%PDF'], ['ya_cargado.pdf', '%PDF']],
+      dice: ['✓ 1 doc cargado desde JSON', '2 PDF omitidos: son los mismos documentos'] },
+  ];
+  for (const c of casos) {
+    const { window: w, document: d } = await pagina();
+    ponerLista(w, 'docs', [{ numDTE: C(1), codigoGen: C(1), tipoDte: '03', fecha: '2025-03-01', proveedor: 'YA ESTABA' }]);
+    await w.handleFilesCompras({ value: 'x', files: c.archivos.map(([n, t]) => new w.File([t], n)) });
+    const msg = d.getElementById('comprasUploadMsg').textContent;
+    const nombres = c.archivos.map((a) => a[0]).join(', ');
+    for (const parte of c.dice) assert.ok(msg.includes(parte), nombres + ': ' + parte + ' en ' + msg);
+    assert.ok(!/ya estaba(n)? cargado|ya venian con su JSON/.test(msg), nombres + ': ' + msg);
+  }
 });
 
 test('PDF: una exportación 11 entra en Compras cuando el contribuyente las recibe', async () => {

@@ -66,10 +66,12 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
   const msg = textoMensaje(d);
   // Each count agrees with its number, and the files not taken are named in the message itself.
   for (const parte of ['✓ 3 docs cargados', '1 JSON con formato irregular, recuperado', '1 factura/exportación omitida',
-    'PDF omitidos: ya venian con su JSON 1', '1 evento de invalidación aplicado', '1 JSON no se pudo leer', '1 archivo omitido',
+    '1 evento de invalidación aplicado', '1 JSON no se pudo leer', '1 archivo omitido',
     '1 PDF omitido: ya venía en su JSON', 'No se pudo leer: roto2.json', 'Omitido (no es JSON, PDF ni imagen, o no se pudo leer): notas.txt']) {
     assert.ok(msg.includes(parte), parte + ' en ' + msg);
   }
+  // The PDF that came with its JSON is counted once, by the tax authority's intake that ran.
+  assert.ok(!msg.includes('ya venian con su JSON'), msg);
   // The PDF without its JSON went to the tax authority's intake: its key first.
   const llaves = pedidos.filter((p) => p.url === '/api/completar-mh' && p.cuerpo.soloLlave);
   assert.deepEqual(llaves.map((p) => p.cuerpo.archivos.map((a) => a.nombre)), [['solo.pdf']]);
@@ -78,6 +80,37 @@ test('carga de archivos: compras, ventas omitidas, eventos, rescate y archivos o
   assert.match(insignias.find((b) => b.textContent.includes('archivo omitido')).title, /notas\.txt/);
   // The register lists the loaded purchases (the annulled one too).
   assert.equal(d.getElementById('cResTotal').textContent, '4');
+});
+
+// An event file is never a document: an invalidation the engine's rescue read annuls as one
+// read here does, and a contingency event, read here or by the rescue, loads nothing.
+test('eventos: ni una invalidación rescatada ni una contingencia entran como documentos', async () => {
+  const nit = '06140101011011';
+  const { window: w, document: d } = await pagina({
+    resultados: [
+      { ok: true, archivo: 'anulacion_rota.json', evento: 'invalidacion', codigoInvalidado: C3, nitEmisor: nit },
+      { ok: true, archivo: 'contingencia_rota.json', evento: 'contingencia' },
+    ],
+  });
+  ponerLista(w, 'docs', [{ numDTE: C3, codigoGen: C3.toLowerCase(), tipoDte: '03', fecha: '2025-03-01', proveedor: 'X', nitProv: nit }]);
+  ponerLista(w, 'ventasDocs', []);
+  const contingencia = {
+    identificacion: { version: 3, ambiente: '01', codigoGeneracion: C4, fTransmision: '2025-03-24', hTransmision: '11:03:28' },
+    emisor: { nit, nombre: 'EMISOR' },
+    detalleDTE: [{ noItem: 1, codigoGeneracion: C1, tipoDoc: '03' }],
+    motivo: { fInicio: '2025-03-24', fFin: '2025-03-24', tipoContingencia: 1, motivoContingencia: 'Sin conexión' },
+  };
+  await w.handleFilesCompras(entrada(w, [
+    ['anulacion_rota.json', '{"identificacion": '],
+    ['contingencia_rota.json', '{"detalleDTE": ['],
+    ['contingencia.json', JSON.stringify(contingencia)],
+  ]));
+  assert.deepEqual(Array.from(w.docs).map((x) => [x.numDTE, x.estadoMH]), [[C3, 'Invalidado']]);
+  const msg = textoMensaje(d);
+  for (const parte of ['✓ 0 docs cargados', '1 evento de invalidación aplicado', '2 eventos de contingencia (no son documentos)']) {
+    assert.ok(msg.includes(parte), parte + ' en ' + msg);
+  }
+  assert.ok(!msg.includes('no se pudo leer') && !msg.includes('no se pudieron leer'), msg);
 });
 
 test('la misma compra dos veces se fusiona, y un JSON conserva el PDF de su registro', async () => {

@@ -34,6 +34,14 @@ test('amounts of a sales document by type', () => {
     ['type 14 follows the VAT-inside rule of its total', dte('14', { totalPagar: 113 }), { N: 100, F: 13, T: 113 }],
     ['export invoice is zero-rated', dte('11', { totalGravada: 500 }), { N: 0, F: 0, X: 500, T: 500 }],
     ['export invoice takes its total when it states nothing else', dte('11', { totalPagar: 300 }), { N: 0, F: 0, X: 300, T: 300 }],
+    // totalDescu counts the items' discounts too, which their amounts already leave out.
+    ['export item discounts are taken once', dte('11', { totalGravada: 495, descuento: 0, totalDescu: 55 }, { cuerpo: [{ montoDescu: 55, ventaGravada: 495 }] }), { N: 0, X: 495, T: 495 }],
+    ['CCF item discounts are taken once when no VAT tells', dte('03', { totalGravada: 495, totalDescu: 55 }, { cuerpo: [{ montoDescu: 55, ventaGravada: 495 }] }), { N: 495, F: 64.35, T: 559.35 }],
+    ['a global discount beside the items\' is taken off', dte('03', { totalGravada: 500, totalDescu: 65, montoDescuento: 10 }, { cuerpo: [{ montoDescu: '55.00' }] }), { N: 490, F: 63.7 }],
+    // An export's whole operation is exported, freight and insurance included.
+    ['export with freight and insurance', dte('11', { totalGravada: 555, descuento: 0, totalDescu: 105, seguro: 45, flete: 85, montoTotalOperacion: 685, totalPagar: 685 },
+      { cuerpo: [{ montoDescu: 55, ventaGravada: 55 }, { montoDescu: 50, ventaGravada: 500 }] }), { N: 0, F: 0, X: 685, T: 685 }],
+    ['fuel contributions added in cents', dte('03', { totalGravada: 100, totalIva: 13, tributos: [{ codigo: 'D1', valor: 0.015 }, { codigo: 'C5', valor: 0.15 }], totalPagar: 113.17 }), { NS: 0.17 }],
     ['CCF with neither VAT nor total: VAT first, then a total that includes it', dte('03', { totalGravada: 100, totalExenta: 5 }), { N: 100, F: 13, T: 118 }],
     ['CCF with VAT and no total', dte('03', { totalGravada: 100, tributos: [{ codigo: '20', valor: 13 }] }), { N: 100, F: 13, T: 113 }],
     ['credit note keeps positive amounts', dte('05', { totalGravada: 50, totalIva: 6.5, totalPagar: 56.5 }), { N: 50, F: 6.5, T: 56.5 }],

@@ -124,6 +124,38 @@ test('export classes of AnexoCSF fields 15 to 18', async () => {
   }
 });
 
+// What an export invoice sells abroad is its whole operation, freight and insurance included:
+// every line adds up to its total in the annex, the book and the settlement's exports.
+test('an export line adds up to its total: annex, book and settlement', async () => {
+  const fex = {
+    identificacion: { tipoDte: '11', codigoGeneracion: '6'.repeat(32), numeroControl: 'DTE-11-M001P001-000000000000009', fecEmi: '2025-03-09' },
+    emisor: { nit: '0614-010101-101-1', nombre: 'MI EMPRESA, S.A.' },
+    receptor: { nombre: 'BUYER INC', codPais: 'US' },
+    cuerpoDocumento: [{ montoDescu: 55, ventaGravada: 55 }, { montoDescu: 50, ventaGravada: 500 }],
+    resumen: { totalGravada: 555, descuento: 0, totalDescu: 105, seguro: 45, flete: 85, montoTotalOperacion: 685, totalPagar: 685 },
+  };
+  const base = { tipoDte: '11', fecha: '2025-03-09', expPais: 'US', totalGravadas: 0, debitoFiscal: 0, totalExentas: 0, totalNoSuj: 0 };
+  const casos = [
+    ['read from its document', () => w._parseVentaJSON(fex, 'fex.json'), 685],
+    ['kept from an earlier reading', () => Object.assign({}, base, { codigoGen: 'K', totalExport: 7945, totalVenta: 8530 }), 8530],
+    ['typed without a total', () => Object.assign({}, base, { codigoGen: 'M', totalExport: 500, totalVenta: 0 }), 500],
+  ];
+  const suma = (xs) => xs.reduce((s, x) => s + Math.round(Number(x) * 100), 0) / 100;
+  for (const [caso, hacer, total] of casos) {
+    const d = hacer();
+    w.ventasDocs.length = 0;
+    w.ventasDocs.push(d);
+    const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
+    assert.equal(campos[15], total.toFixed(2), caso + ': annex field 16');
+    assert.equal(suma(campos.slice(10, 19)), Number(campos[19]), caso + ': annex fields 11 to 19 against 20');
+    assert.equal(Number(campos[19]), total, caso + ': annex total');
+    const fila = w.getVentasCsfRows().rows[0];
+    assert.equal(suma([fila[8], fila[9], fila[10], fila[11], fila[18]]), Number(fila[12]), caso + ': book row');
+    assert.equal(Number(fila[11]), total, caso + ': book exports');
+    assert.equal(w._liqVentas([d], ['2025-03']).X, total, caso + ': settlement exports');
+  }
+});
+
 test('a consumer or export sale saved without a total falls back to the sum of its parts', async () => {
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
   const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
