@@ -75,6 +75,13 @@ test('una factura de sujeto excluido es de quien la emite: la de otro cliente qu
   d.getElementById('a5Anio').value = '2025';
   assert.deepEqual(Array.from(w.getA5Rows().rows, (r) => r.fila[6]), [1320]);
 
+  // Loaded in the panel, C's invoice is named as set apart.
+  ponerLista(w, 'docs', []);
+  const archivo = (n, o) => new w.File([JSON.stringify(o)], n);
+  await w.cargarSujetosJSON({ value: 'x', files: [archivo('b.json', propia.jsonData), archivo('c.json', ajena.jsonData)] });
+  assert.match(d.getElementById('a5UploadMsg').textContent, /^2 cargados, 0 duplicados, 0 errores\. 1 emitido por otro contribuyente: queda aparte/);
+  assert.deepEqual(Array.from(w.getA5Rows().rows, (r) => r.fila[6]), [1320]);
+
   // In the inbox, C's invoice is none of B's to take in.
   ponerLista(w, 'docs', []);
   const fuera = importar(w, 'books/fuera_de_cifras.js');
