@@ -222,15 +222,26 @@ ordered_json sello_de(const ordered_json& idf, const ordered_json& rh, const ord
     return "";
 }
 
-// An excluded subject's invoice is issued by the buyer: the seller is the subject.
+// An excluded subject's invoice is issued by the buyer: the seller is the subject, whom some
+// issuing systems name under "receptor"; then the document has no other receiver.
 void partes_sujeto_excluido(const ordered_json& wrap, IdentidadDte& id) {
-    const ordered_json* se = _clave(wrap, "sujetoExcluido");
+    const char* nodo = "sujetoExcluido";
+    const ordered_json* se = _clave(wrap, nodo);
+    const bool en_receptor = !se || !se->is_object();
+    if (en_receptor) {
+        nodo = "receptor";
+        se = _clave(wrap, nodo);
+    }
     if (!se || !se->is_object()) return;
-    const ordered_json* nombre = primer_set(*se, {"nombre", "razonSocial"}, "sujetoExcluido");
+    const ordered_json* nombre = primer_set(*se, {"nombre", "razonSocial"}, nodo);
     if (!nombre) return;
     id.prov = *nombre;
-    id.nitProv = valor_o(primer_set(*se, {"nit", "numDocumento"}, "sujetoExcluido"), "");
+    id.nitProv = valor_o(primer_set(*se, {"nit", "numDocumento"}, nodo), "");
     id.nrcProv = valor_o(_clave(*se, "nrc"), "");
+    if (en_receptor) {
+        id.receptor = "";
+        id.nit_rec = "";
+    }
 }
 
 std::string tipo_de(const ordered_json& idf, const ordered_json& numControl) {

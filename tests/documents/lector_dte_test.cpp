@@ -297,35 +297,58 @@ TEST(LectorDte, TipoYPartes) {
     EXPECT_EQ(r.doc["proveedor"], "Sin nombre");
     EXPECT_EQ(r.doc["receptor"], "");
     EXPECT_EQ(r.doc["nitReceptor"], "");
-    r = leer(
-        R"({"identificacion": {"numeroControl": "DTE-14-1", "fechaEmision": "2024-02-03"}, "emisor": {"razonSocial": "R", "documento": "DUI-1"}, "receptor": {"razonSocial": "RS", "nrc": "77"}})");
-    EXPECT_EQ(r.doc["numDTE"], "DTE-14-1");
-    EXPECT_EQ(r.doc["fecha"], "2024-02-03");
-    EXPECT_EQ(r.doc["proveedor"], "R");
-    EXPECT_EQ(r.doc["nitProv"], "DUI-1");
-    EXPECT_EQ(r.doc["receptor"], "RS");
-    EXPECT_EQ(r.doc["nitReceptor"], "77");
-    EXPECT_TRUE(r.doc["esSujetoExcluido"].get<bool>());
+    // The same parts in a CCF and in an excluded subject's invoice, whose receiver is the subject
+    // who sells: {control, proveedor, nitProv, nrcProv, receptor, nitReceptor}.
+    const std::vector<V> partes = {
+        {"DTE-03-1", "R", "DUI-1", "", "RS", "77"},
+        {"DTE-14-1", "RS", "", "77", "", ""},
+    };
+    for (const V& p : partes) {
+        r = leer(
+            R"({"identificacion": {"numeroControl": ")" + p[0] +
+            R"(", "fechaEmision": "2024-02-03"}, "emisor": {"razonSocial": "R", "documento": "DUI-1"}, "receptor": {"razonSocial": "RS", "nrc": "77"}})");
+        EXPECT_EQ(r.doc["numDTE"], p[0]);
+        EXPECT_EQ(r.doc["fecha"], "2024-02-03");
+        const V leido = {p[0],
+                         r.doc["proveedor"],
+                         r.doc["nitProv"],
+                         r.doc["nrcProv"],
+                         r.doc["receptor"],
+                         r.doc["nitReceptor"]};
+        EXPECT_EQ(leido, p);
+        EXPECT_EQ(r.doc["esSujetoExcluido"].get<bool>(), p[0] == "DTE-14-1");
+    }
     r = leer(R"({"identificacion": {"version": 1}})", "sin.json");
     EXPECT_EQ(r.doc["numDTE"], "sin.json");
     EXPECT_EQ(r.doc["tipoDte"], "03");
 }
 
+// An excluded subject's invoice whose subject is given under `nodo`.
+std::string factura_sujeto(const std::string& nodo) {
+    return R"({"identificacion": {"version": 1, "tipoDte": "14", "codigoGeneracion": "C14", "fecEmi": "2025-03-10"},
+            "emisor": {"nit": "06141809480014", "nrc": "81981", "nombre": "MI EMPRESA, S.A. DE C.V."}, ")" +
+           nodo +
+           R"(": {"tipoDocumento": "13", "numDocumento": "01234567-8", "nombre": "JUANA PÉREZ"},
+            "cuerpoDocumento": [{"numItem": 1, "cantidad": 1, "descripcion": "Servicio de limpieza", "precioUni": 350, "compra": 350}],
+            "resumen": {"totalCompra": 350, "descu": 0, "totalDescu": 0, "subTotal": 350, "ivaRete1": 0,
+                        "reteRenta": 35, "totalPagar": 315, "observaciones": null}})";
+}
+
 // An excluded subject's invoice is issued by the buyer itself: the seller is the subject, and
 // the purchase is its gross amount, before the income tax withheld from the subject.
 TEST(LectorDte, SujetoExcluidoEsElVendedorPorElMontoBruto) {
-    auto r = leer(
-        R"({"identificacion": {"version": 1, "tipoDte": "14", "codigoGeneracion": "C14", "fecEmi": "2025-03-10"},
-            "emisor": {"nit": "06141809480014", "nrc": "81981", "nombre": "MI EMPRESA, S.A. DE C.V."},
-            "sujetoExcluido": {"tipoDocumento": "13", "numDocumento": "01234567-8", "nombre": "JUANA PÉREZ"},
-            "cuerpoDocumento": [{"numItem": 1, "cantidad": 1, "descripcion": "Servicio de limpieza", "precioUni": 350, "compra": 350}],
-            "resumen": {"totalCompra": 350, "descu": 0, "totalDescu": 0, "subTotal": 350, "ivaRete1": 0,
-                        "reteRenta": 35, "totalPagar": 315, "observaciones": null}})");
+    auto r = leer(factura_sujeto("sujetoExcluido"));
     ASSERT_TRUE(r.doc.is_object());
     EXPECT_EQ(r.doc["proveedor"], "JUANA PÉREZ");
     EXPECT_EQ(r.doc["nitProv"], "01234567-8");
     EXPECT_EQ(r.doc["totalCompras"], 350.0);
     EXPECT_TRUE(r.doc["esSujetoExcluido"].get<bool>());
+    // Systems that name the subject under "receptor" give the same record.
+    const ordered_json propio = r.doc;
+    auto api = leer(factura_sujeto("receptor"));
+    for (const char* k : {"proveedor", "nitProv", "nrcProv", "receptor", "nitReceptor",
+                          "totalCompras", "esSujetoExcluido"})
+        EXPECT_EQ(api.doc[k], propio[k]) << k;
     // Without a subject the issuer stays the supplier, and a CCF keeps its total to pay.
     r = leer(
         R"({"identificacion": {"tipoDte": "14", "codigoGeneracion": "C"}, "emisor": {"nombre": "E"}, "resumen": {"totalPagar": 9}})");

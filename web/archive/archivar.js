@@ -19,6 +19,8 @@ import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
 import { _libroPrintHTMLPorPartes } from '../books/impresion.js';
 import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js';
 import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
+import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
+import { _compraAjenaPendiente } from '../authority/directorio.js';
 import { _archRenderPanel } from './explorador.js';
 import { _respAuto } from './respaldo.js';
 
@@ -96,7 +98,9 @@ function _archTextoConfirmar(nombre, mes, anio, sucursales, existe, nit, perdido
     l.push('Cancele para tomarlos o verificarlos antes con esos botones; si continúa, se archiva sin ellos.');
   }
   if (existe && existe.existe === true) {
-    l.push('', '⚠ ATENCIÓN: este período YA está archivado (' + existe.archivos + ' archivos).',
+    // The month on disk is named by its taxpayer, so that a replacement is never of someone else's.
+    const de = _archMesNombre(mes) + ' ' + anio + ' de ' + nombre + (nit ? ' (NIT ' + nit + ')' : '');
+    l.push('', '⚠ ATENCIÓN: ' + de + ' YA está archivado (' + existe.archivos + ' archivos).',
       'Si continúa, se REEMPLAZA por lo que tiene ahora en pantalla.');
     if (perdidos > 0) l.push('De lo archivado, ' + perdidos + ' documento(s) no están cargados ahora: se perderían.');
   }
@@ -120,7 +124,11 @@ export async function archivarPeriodo(mes, anio) {
     return;
   }
   const nit = _archNitDigitos(c);
-  const quien = nit ? { contribuyente: nombre, nit } : { contribuyente: nombre };
+  if (!nit) {
+    alert(_archTextoSinNit(nombre));
+    return;
+  }
+  const quien = { contribuyente: nombre, nit };
   let existe;
   try {
     existe = await _archApi({ accion: 'existe', ...quien, anio, mes });
@@ -131,14 +139,21 @@ export async function archivarPeriodo(mes, anio) {
   const perdidos = existe && existe.existe === true ? await _archPerdidos(quien, mes, anio) : 0;
   let fuera = null;
   try { fuera = fueraDeCifras(mes, anio); } catch (e) { console.error(e); /* the question stands without the list */ }
-  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, c.nit ? String(c.nit) : '', perdidos, fuera))) return;
+  const titular = nombre + ' (NIT ' + String(c.nit).trim() + ')';
+  if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, String(c.nit).trim(), perdidos, fuera))) return;
   // Records the archive holds and the page does not are kept unless the loss is confirmed
   // on its own.
-  if (perdidos > 0 && !confirm(_archTextoPerdida(perdidos, mes, anio))) {
+  if (perdidos > 0 && !confirm(_archTextoPerdida(perdidos, mes, anio, titular))) {
     velarixNotify('No se archivó: ' + _archMesNombre(mes) + ' ' + anio + ' sigue archivado como estaba.', 'info');
     return;
   }
   await _archEjecutar(nombre, mes, anio, nit);
+}
+
+// A taxpayer who files an F-07 has a NIT, and its archive is kept under it.
+function _archTextoSinNit(nombre) {
+  return 'El perfil de ' + nombre + ' no tiene NIT: no se archivó nada.\n\n' +
+    'Cada contribuyente se archiva con su NIT. Escríbalo en Config → Perfiles de Cliente y vuelva a archivar.';
 }
 
 // The key of a record across the archive and the page: its side and its base name.
@@ -164,8 +179,8 @@ async function _archPerdidos(quien, mes, anio) {
   return lista(s.docs, false).length + lista(s.ventas, true).length;
 }
 
-function _archTextoPerdida(n, mes, anio) {
-  return ['⚠ Se PERDERÁN ' + n + ' documento(s) archivados de ' + _archMesNombre(mes) + ' ' + anio + ' que no están cargados ahora.', '',
+function _archTextoPerdida(n, mes, anio, titular) {
+  return ['⚠ Se PERDERÁN ' + n + ' documento(s) archivados de ' + _archMesNombre(mes) + ' ' + anio + ' de ' + titular + ' que no están cargados ahora.', '',
     '¿Confirma que quiere perderlos y reemplazar el período por lo que tiene en pantalla?', '',
     'Si cancela, el período sigue archivado como estaba.'].join('\n');
 }
@@ -209,12 +224,14 @@ function _archEnMeses(d, meses) {
   return !!d && d.fecha !== undefined && d.fecha !== null && meses.indexOf(String(d.fecha).substring(0, 7)) >= 0;
 }
 
-// The records of each register the month declared, in list order: {compras, ventas}.
+// The records of each register the month declared, in list order: {compras, ventas}. A
+// document set apart as another taxpayer's (a purchase addressed to it, a sale it issued) is
+// none of this taxpayer's and is not archived with its month.
 function _archDeclarados(mes, anio, cajas) {
   const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
   return {
-    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras)),
-    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas)),
+    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras) && !_compraAjenaPendiente(d)),
+    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas) && !ventaDeOtroEmisor(d)),
   };
 }
 
@@ -237,7 +254,7 @@ function _archSesion(contrib, mes, anio, nit) {
     version: 1,
     guardado: new Date().toISOString(),
     contribuyente: contrib,
-    ...(nit ? { nit } : {}),
+    nit,
     anio: String(anio),
     mes: String(mes),
     docs: declarados.compras.map((d) => _archCopiaRegistro(d, prefijo)),
@@ -509,6 +526,10 @@ async function _archColeccion(mes, anio, sucursales, fallos) {
 // not given.
 export async function _archEjecutar(contrib, mes, anio, nit) {
   if (nit === undefined) nit = _archNitDigitos(getClienteActivo());
+  if (!nit) {
+    alert(_archTextoSinNit(contrib));
+    return;
+  }
   velarixNotify('Preparando el archivo del período…', 'info');
   const folio = _folioActual;
   const filtro = _sucFiltroLibro || '';
@@ -535,7 +556,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
       velarixNotify('Este período tiene ' + items.length + ' archivos y el archivo guarda hasta ' + _ARCH_MAX_ITEMS +
         ' por período: ' + (items.length - _ARCH_MAX_ITEMS) + ' quedarán fuera.', 'err');
     }
-    const j = await _archApi({ accion: 'guardar', contribuyente: contrib, ...(nit ? { nit } : {}), anio, mes, archivos: items });
+    const j = await _archApi({ accion: 'guardar', contribuyente: contrib, nit, anio, mes, archivos: items });
     const sinPDF = !!_pdfSinNavegador;
     _pdfSinNavegador = false;
     const informe = _archInforme(j, items.length, fallos, sinPDF);

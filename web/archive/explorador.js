@@ -17,9 +17,10 @@ import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _sucRefrescarSelectores } from '../books/periodo.js';
 import { renderCompras } from '../books/compras_registro.js';
 import { actualizarSummVentas, renderVentas } from '../books/ventas_registro.js';
+import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
 import { _archQuitarOfertas } from './archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
-import { _actualizarBotonVentas } from '../authority/directorio.js';
+import { _actualizarBotonVentas, _compraAjenaPendiente } from '../authority/directorio.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
 
 export let _expRuta = [];
@@ -356,15 +357,18 @@ export async function _expAbrirPeriodo(args) {
     return;
   }
   const s = j.sesion && typeof j.sesion === 'object' ? j.sesion : {};
-  const compras = Array.isArray(s.docs) ? s.docs.filter((d) => d && typeof d === 'object') : [];
-  const ventas = Array.isArray(s.ventas) ? s.ventas.filter((d) => d && typeof d === 'object') : [];
+  const nombre = s.contribuyente ? String(s.contribuyente) : args.contribuyente;
+  const nit = s.nit ? String(s.nit) : '';
+  // A month archived with documents set apart as another taxpayer's gives back its own only.
+  const { compras, ventas } = _expConPerfil(_expPerfilDe(nombre, nit), () => ({
+    compras: (Array.isArray(s.docs) ? s.docs : []).filter((d) => d && typeof d === 'object' && !_compraAjenaPendiente(d)),
+    ventas: (Array.isArray(s.ventas) ? s.ventas : []).filter((d) => d && typeof d === 'object' && !ventaDeOtroEmisor(d)),
+  }));
   if (!compras.length && !ventas.length) {
     alert('Ese período no tiene documentos guardados.');
     return;
   }
-  const nombre = s.contribuyente ? String(s.contribuyente) : args.contribuyente;
   const cargados = _docsCompras().concat(_ventasLista());
-  const nit = s.nit ? String(s.nit) : '';
   if (!confirm(_expTextoAbrir(nombre, args, compras.length, ventas.length, cargados, nit))) return;
   _expActivarPerfil(nombre, nit);
   const marca = { contribuyente: nombre, carpeta: String(args.contribuyente), anio: String(args.anio), mes: String(args.mes) };
@@ -397,20 +401,34 @@ function _expPonerCajas(cajas) {
   if (cajas.lIncluirAnt !== undefined && _porId('a3IncluirAnt')) _porId('a3IncluirAnt').checked = !!cajas.lIncluirAnt;
 }
 
-// The profile of the month's NIT when the work state names one, else the first of its name.
+// The key of the profile of the month's NIT when the work state names one, else of the first
+// of its name; null when there is none.
+function _expPerfilDe(nombre, nit) {
+  if (!_perfiles) return null;
+  const claves = Object.keys(_perfiles);
+  const porNit = nit ? claves.find((k) => _perfiles[k] && _archNitDigitos(_perfiles[k]) === nit) : undefined;
+  if (porNit) return porNit;
+  return claves.find((k) => _perfiles[k] && _perfiles[k].nombre === nombre) || null;
+}
+
+// `fn` answered as the profile `k` would see it (the active one when `k` is null); the active
+// profile is given back afterwards.
+function _expConPerfil(k, fn) {
+  const antes = _perfilActivoKey;
+  if (k) ponerPerfilActivoKey(k);
+  try {
+    return fn();
+  } finally {
+    ponerPerfilActivoKey(antes);
+  }
+}
+
 function _expActivarPerfil(nombre, nit) {
   try {
-    if (!_perfiles) return;
-    const claves = Object.keys(_perfiles);
-    const porNit = nit ? claves.find((k) => _perfiles[k] && _archNitDigitos(_perfiles[k]) === nit) : undefined;
-    for (const k of porNit ? [porNit] : claves) {
-      if (_perfiles[k] && (porNit || _perfiles[k].nombre === nombre)) {
-        if (_perfilActivoKey !== k) {
-          ponerPerfilActivoKey(k);
-          _savePerfiles();
-        }
-        return;
-      }
+    const k = _expPerfilDe(nombre, nit);
+    if (k && _perfilActivoKey !== k) {
+      ponerPerfilActivoKey(k);
+      _savePerfiles();
     }
   } catch (e) { console.error(e); /* the active profile stays */ }
 }

@@ -12,6 +12,7 @@ import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/s
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { _dteSobre } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
+import { _recNorm } from '../documents/archivos.js';
 
 const _DIR_PROV_KEY = 'dte_proveedores';
 const _RECEPTORES_KEY = 'dte_receptores';
@@ -93,8 +94,9 @@ export function limpiarReceptoresConocidos(lista) {
   try { ctr = _docContribuyente(); } catch (e) { ctr = ''; }
   let n = 0;
   (lista || []).forEach((d) => {
-    // The taxpayer's own document that the user chose to keep in Compras stays as kept.
-    if (!d || (d.emisorPropio && d.provConfirmado)) return;
+    // The taxpayer's own document that the user chose to keep in Compras stays as kept; an
+    // excluded subject's invoice names the subject as its supplier by nature.
+    if (!d || (d.emisorPropio && d.provConfirmado) || esSujetoExcluidoDoc(d)) return;
     const prov = String(d.proveedor || '').trim();
     if (!prov || !esNombreReceptor(prov, d.docReceptorMH || ctr)) return;
     d.receptor = prov;
@@ -111,8 +113,9 @@ export function aprenderReceptorDeDocs(lista) {
   let ctr = null;
   (lista || []).forEach((d) => {
     try {
-      // The receiver of the taxpayer's own sale is a customer, not the taxpayer.
-      if (esEmitidoPorContribuyente(d)) return;
+      // The receiver of the taxpayer's own sale is a customer, not the taxpayer; the one of an
+      // excluded subject's invoice is the subject who sells.
+      if (esEmitidoPorContribuyente(d) || esSujetoExcluidoDoc(d)) return;
       const nom = String((d && d.receptor) || '').trim();
       let doc = (d && (d.docReceptorMH || d.nitRec)) || '';
       if (!doc) {
@@ -131,7 +134,7 @@ export function aprenderReceptorDeDocs(lista) {
 export function _receptoresDistintos(lista) {
   const claves = new Set();
   (lista === undefined ? _docsCompras() : lista || []).forEach((d) => {
-    if (!d || esEmitidoPorContribuyente(d)) return;
+    if (!d || esEmitidoPorContribuyente(d) || esSujetoExcluidoDoc(d)) return;
     let k = String(d.docReceptorMH || '').replace(/\D/g, '') || String(d.nitRec || '').replace(/\D/g, '');
     if (!k) k = _receptorNorm(d.receptor);
     if (k) claves.add(k);
@@ -312,51 +315,84 @@ function _claseIdentificacion(digitos) {
   return digitos.length === 14 ? 'nit' : digitos.length === 9 ? 'dui' : digitos.length >= 2 && digitos.length <= 8 ? 'nrc' : '';
 }
 
-// The receiver's identification numbers of a document, as digits with their kind: those of its
-// own JSON and the receiver number that the download or the tax authority reported.
-function _idsReceptor(d) {
+// Whether a purchase-side record is an excluded-subject invoice: the buyer issues it, so it is
+// the issuer's document and its other party is the subject who sells.
+export function esSujetoExcluidoDoc(d) {
+  return !!d && (!!d.esSujetoExcluido || String(d.tipoDte || '') === '14');
+}
+
+// The node `parte` ("emisor", "receptor") of a record's own JSON; null without one.
+function _parteDelJSON(d, parte) {
+  try {
+    const j = d.jsonData && typeof d.jsonData === 'object' ? d.jsonData : null;
+    const w = j && (j.identificacion ? j : _dteSobre(j));
+    return w && w[parte] && typeof w[parte] === 'object' ? w[parte] : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// Identification numbers as digits with their kind, taken from a party of a DTE and from loose
+// numbers.
+function _idsDeParte(nodo, sueltos) {
   const ids = [];
   function poner(v, clase) {
     const k = _nitClave(v);
     const c = clase || _claseIdentificacion(k);
     if (k && c) ids.push({ k, c });
   }
-  let rec = null;
-  try {
-    const j = d.jsonData && typeof d.jsonData === 'object' ? d.jsonData : null;
-    const w = j && (j.identificacion ? j : _dteSobre(j));
-    rec = w && w.receptor && typeof w.receptor === 'object' ? w.receptor : null;
-  } catch (e) { rec = null; }
-  if (rec) {
-    poner(rec.nit);
-    poner(rec.numDocumento);
-    poner(rec.nrc, 'nrc');
+  if (nodo) {
+    poner(nodo.nit);
+    poner(nodo.numDocumento);
+    poner(nodo.nrc, 'nrc');
   }
-  [d.docReceptorMH, d.nitReceptor, d.nitRec].forEach((v) => { poner(v); });
+  (sueltos || []).forEach((v) => { poner(v); });
   return ids;
 }
 
-// Whether a purchase is addressed to another taxpayer: its receiver carries a NIT, DUI or NRC
-// that can be compared with the active profile's and none of its numbers is the profile's. A
-// receiver number of a kind the profile does not hold proves nothing either way.
+// The numbers of the taxpayer a purchase-side document belongs to: its receiver's, those of its
+// own JSON and the receiver number that the download or the tax authority reported; for an
+// excluded-subject invoice its issuer's, as the receiver there is the subject.
+function _idsTitular(d) {
+  if (esSujetoExcluidoDoc(d)) return _idsDeParte(_parteDelJSON(d, 'emisor'));
+  return _idsDeParte(_parteDelJSON(d, 'receptor'), [d.docReceptorMH, d.nitReceptor, d.nitRec]);
+}
+
+// The name of the taxpayer a purchase-side document belongs to, trimmed and in upper case: the
+// receiver's, or the issuer's of an excluded-subject invoice; empty when it names none.
+export function titularNorm(d) {
+  if (!d) return '';
+  if (!esSujetoExcluidoDoc(d)) return _recNorm(d);
+  const em = _parteDelJSON(d, 'emisor');
+  const v = em ? (em.nombre || em.nombreComercial || '') : '';
+  return typeof v === 'string' ? v.trim().toUpperCase() : '';
+}
+
+// Whether a purchase-side document belongs to another taxpayer: its owner (the receiver, or
+// the issuer of an excluded-subject invoice) carries a NIT, DUI or NRC that can be compared
+// with the active profile's and it is not the profile's.
 export function esDeOtroContribuyente(d) {
-  if (!d || d.esSujetoExcluido || String(d.tipoDte || '') === '14') return false;
-  return _sonDeOtroContribuyente(_idsReceptor(d));
+  if (!d) return false;
+  return _sonDeOtroContribuyente(_idsTitular(d));
 }
 
 // Whether identification numbers {k, c} name someone other than the active taxpayer: one of them
-// can be compared with the profile's (same kind) and none of them is the profile's.
+// can be compared with the profile's and none of them is the profile's. A profile under a DUI is
+// a natural person whose NIT is that DUI, so a 14-digit NIT is someone else's; a profile under a
+// 14-digit NIT may be a person's older NIT, and a DUI proves nothing against it.
 export function _sonDeOtroContribuyente(ids) {
   const p = _perfilActivoDir();
   if (!p) return false;
   const propios = [];
   const nit = _nitClave(p.nit);
-  if (_claseIdentificacion(nit) === 'nit' || _claseIdentificacion(nit) === 'dui') propios.push({ k: nit, c: _claseIdentificacion(nit) });
+  const claseNit = _claseIdentificacion(nit);
+  if (claseNit === 'nit' || claseNit === 'dui') propios.push({ k: nit, c: claseNit });
   const nrc = _nitClave(p.nrc);
   if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
   if (!propios.length) return false;
   if (ids.some((r) => propios.some((x) => x.k === r.k))) return false;
-  return ids.some((r) => propios.some((x) => x.c === r.c));
+  const comparables = (x, r) => x.c === r.c || (x.c === 'dui' && r.c === 'nit');
+  return ids.some((r) => propios.some((x) => comparables(x, r)));
 }
 
 // The issuer's identification numbers of a sale, as digits with their kind.
@@ -495,10 +531,10 @@ export function _actualizarBotonVentas() {
   } catch (e) { console.error(e); /* optional button */ }
 }
 
-// The receiver of a document as the list of set-apart purchases shows it: name and number.
+// The taxpayer of a document as the list of set-apart purchases shows it: name and number.
 function _receptorVisible(d) {
-  const nombre = String(d.receptor || d.nombreRec || '').trim() || '(sin nombre de receptor)';
-  const ids = _idsReceptor(d);
+  const nombre = (esSujetoExcluidoDoc(d) ? titularNorm(d) : String(d.receptor || d.nombreRec || '').trim()) || '(sin nombre de receptor)';
+  const ids = _idsTitular(d);
   return ids.length ? nombre + ' · ' + ids[0].k : nombre;
 }
 

@@ -10,7 +10,7 @@ import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _qrDisponibleNavegador } from '../pdfread/qr_imagen.js';
 import { _leerQRPagina } from '../pdfread/qr_pagina.js';
 import { _llaveDeQR } from '../pdfread/llave_qr.js';
-import { _compraAjenaPendiente, marcarVentasPropias } from './directorio.js';
+import { _compraAjenaPendiente, _esPosibleVenta, marcarVentasPropias } from './directorio.js';
 import { _mhBarra, _mhBarraCerrar, _mhInforme, _mhLimpiarTrasCompletar, _mhLote } from './consulta_lote.js';
 
 export let _mhDiag = null;
@@ -172,8 +172,16 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
   let limpios = 0;
   try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
   // The taxpayer's own documents among them are set aside as possible sales, as every intake does.
+  // So are those whose supplier the cleaning found to be the receiver: every document set apart
+  // is named once in the load's message, never counted as loaded alone.
   const propios = marcarVentasPropias(nuevos) || 0;
-  if (carga) carga.propios = (carga.propios || 0) + propios;
+  if (carga && carga.propiosDocs) {
+    nuevos.forEach((d) => {
+      if (!_esPosibleVenta(d) || carga.propiosDocs.has(d)) return;
+      carga.propiosDocs.add(d);
+      carga.propios = (carga.propios || 0) + 1;
+    });
+  } else if (carga) carga.propios = (carga.propios || 0) + propios;
   // Those addressed to another taxpayer are named in the load's message, as its JSON files are.
   if (carga && carga.ajenos) nuevos.forEach((d) => { if (_compraAjenaPendiente(d)) carga.ajenos.add(d); });
   _autoSetPeriodo();

@@ -12,7 +12,8 @@ import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { verPDF, verPDFBandeja } from '../documents/archivos.js';
 import {
   _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _perfilActivoDir, _provDeJSONOficial,
-  _provPendientes, _receptoresDistintos, _receptorNorm, dirProvRecordar, esEmitidoPorContribuyente, receptorMarcar,
+  _provPendientes, _receptoresDistintos, _receptorNorm, dirProvRecordar, esEmitidoPorContribuyente, esSujetoExcluidoDoc,
+  receptorMarcar,
 } from './directorio.js';
 
 // The identification dialog's state between its opening and its saving.
@@ -40,8 +41,9 @@ export function _nombresReceptorConocidos() {
     if (!d) return;
     const r = d.receptor;
     const clave = r === undefined || r === null ? '' : String(r);
-    // The receivers of the taxpayer's own sales are its customers, who may also sell to it.
-    if (!clave || tomados.has(clave) || esEmitidoPorContribuyente(d)) return;
+    // The receivers of the taxpayer's own sales are its customers, who may also sell to it; the
+    // receiver of an excluded subject's invoice is the subject who sells.
+    if (!clave || tomados.has(clave) || esEmitidoPorContribuyente(d) || esSujetoExcluidoDoc(d)) return;
     tomados.add(clave);
     poner(clave);
   }
@@ -76,7 +78,7 @@ export function depurarPorReceptoresConocidos(lista) {
   let n = 0;
   let ctr = null;
   (lista === undefined ? _docsCompras() : lista || []).forEach((d) => {
-    if (!d || !String(d.proveedor || '').trim()) return;
+    if (!d || !String(d.proveedor || '').trim() || esSujetoExcluidoDoc(d)) return;
     if (!(d.provDesdePDF || d.provPendiente || d.provIncompleto || d.origenMH) || d.provConfirmado) return;
     const p = _receptorNorm(d.proveedor);
     const r = conocidos.find((x) => _nombresParecidos(p, x));
@@ -98,7 +100,7 @@ export function depurarPorReceptoresConocidos(lista) {
 export function _mhDepurarReceptorGrupo(lista) {
   let n = 0;
   (lista || []).forEach((d) => {
-    if (!d || !String(d.proveedor || '').trim()) return;
+    if (!d || !String(d.proveedor || '').trim() || esSujetoExcluidoDoc(d)) return;
     if (!_mismoNombre(d.proveedor, d.receptor)) return;
     try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { console.error(e); /* ignored */ }
     _pasarAReceptor(d);
@@ -114,7 +116,9 @@ function _distintosSeguro(lista) {
 export function _mhDepurarReceptor(docsNuevos) {
   const nuevos = docsNuevos || [];
   if (!nuevos.length) return 0;
-  const L = _docsCompras().length > nuevos.length ? _docsCompras() : nuevos;
+  // An excluded subject's invoice is issued by the buyer to the subject who sells: its
+  // receiver, by name or number, is its supplier, and no rule below applies to it.
+  const L = (_docsCompras().length > nuevos.length ? _docsCompras() : nuevos).filter((d) => !esSujetoExcluidoDoc(d));
   let c = 0;
   // The document's own receiver named as its supplier.
   L.forEach((d) => {

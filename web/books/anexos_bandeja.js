@@ -11,12 +11,13 @@ import { cerrarVal } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _jsonDTETolerante } from '../documents/lector_dte.js';
 import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal } from '../documents/bandeja.js';
-import { _recNorm, _traerDelArchivo } from '../documents/archivos.js';
+import { _traerDelArchivo } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
 import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
 import { genRet } from './retenciones.js';
 import { genAnt } from './anticipos.js';
 import { _parseSujetoExcluidoJSON, genA5 } from './sujetos_excluidos.js';
+import { esDeOtroContribuyente, titularNorm } from '../authority/directorio.js';
 
 const _IMP_RETENCIONES = {
   etiqueta: 'retenciones (tipo 07)',
@@ -80,17 +81,23 @@ function _impBandeja() {
   return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
 }
 
-// Candidates grouped by receiver, largest group first, ties in order of first appearance.
+// Candidates grouped by the taxpayer each belongs to (the receiver, or the issuer of an
+// excluded-subject invoice), largest group first, ties in order of first appearance. The
+// documents of another taxpayer form groups of their own, marked `ajeno`, after the others.
 function _impAgrupar(candidatos) {
   const grupos = new Map();
+  const ajenos = new Set();
   for (const d of candidatos) {
-    const r = _recNorm(d) || '(SIN NOMBRE DE RECEPTOR)';
+    const ajeno = esDeOtroContribuyente(d);
+    const nombre = titularNorm(d) || '(SIN NOMBRE DE RECEPTOR)';
+    const r = ajeno ? nombre + ' — otro contribuyente' : nombre;
+    if (ajeno) ajenos.add(r);
     if (!grupos.has(r)) grupos.set(r, []);
     grupos.get(r).push(d);
   }
   const orden = Array.from(grupos.keys());
-  orden.sort((a, b) => grupos.get(b).length - grupos.get(a).length);
-  return { grupos, orden };
+  orden.sort((a, b) => (ajenos.has(a) ? 1 : 0) - (ajenos.has(b) ? 1 : 0) || grupos.get(b).length - grupos.get(a).length);
+  return { grupos, orden, ajenos };
 }
 
 export function _impAnexo(cfg) {
@@ -99,19 +106,22 @@ export function _impAnexo(cfg) {
     _anxNoticia('La bandeja está vacía. Descargue primero los correos en la pestaña Correo.');
     return;
   }
-  const candidatos = bandeja.filter((d) => d && cfg.esDelTipo(d) && d.tieneJSON);
+  // Usable as in the purchases' import: with its JSON, or completed from the tax authority.
+  const candidatos = bandeja.filter((d) => d && cfg.esDelTipo(d) && (d.tieneJSON || (d.origenMH && d.fecha)));
   if (!candidatos.length) {
     _anxNoticia('No hay ' + cfg.etiqueta + ' en la bandeja.\n\nSugerencia: en la Bandeja de Entrada use el filtro de la columna Tipo → "' +
       cfg.filtroTxt + '" para revisar qué se descargó.');
     return;
   }
-  const { grupos, orden } = _impAgrupar(candidatos);
+  const { grupos, orden, ajenos } = _impAgrupar(candidatos);
   _impAnexoEstado = { grupos, orden, cfg };
   const modal = document.getElementById('valModal');
   const cont = document.getElementById('valContent');
   if (!modal || !cont) {
-    if (cfg.originales) return _impConOriginales(candidatos, cfg);
-    _impAnexoAplicar(candidatos, cfg);
+    // Without the chooser only the active taxpayer's documents are taken.
+    const propios = candidatos.filter((d) => !esDeOtroContribuyente(d));
+    if (cfg.originales) return _impConOriginales(propios, cfg);
+    _impAnexoAplicar(propios, cfg);
     return;
   }
   cont.replaceChildren();
@@ -131,7 +141,9 @@ export function _impAnexo(cfg) {
   orden.forEach((r, i) => {
     const fila = _nodo('label', { style: 'display:flex;align-items:center;gap:8px;padding:4px 2px;font-size:12px' });
     const chk = _nodo('input', { type: 'checkbox', className: 'impAnxChk' });
-    chk.checked = true;
+    // Another taxpayer's documents are offered, never ticked for the active one.
+    chk.checked = !ajenos.has(r);
+    if (ajenos.has(r)) chk.dataset.ajeno = '1';
     chk.dataset.idx = String(i);
     fila.appendChild(chk);
     fila.appendChild(_nodo('span', { style: 'flex:1', text: r }));
@@ -152,8 +164,9 @@ export function _impAnexo(cfg) {
   modal.style.display = 'flex';
 }
 
+// "Marcar todos" leaves another taxpayer's documents as they are: those are ticked one by one.
 export function _impAnexoToggle(v) {
-  document.querySelectorAll('#valContent .impAnxChk').forEach((c) => { c.checked = !!v; });
+  document.querySelectorAll('#valContent .impAnxChk').forEach((c) => { if (!v || !c.dataset.ajeno) c.checked = !!v; });
 }
 
 export function _impAnexoConfirmar() {

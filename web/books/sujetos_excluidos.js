@@ -5,7 +5,7 @@
 import { _montoDe, ffecha, fmt } from '../shell/helpers.js';
 import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
-import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _alRedibujar, _contar, _docsCompras } from '../shell/servicios.js';
 import { _dteSobre, _jsonDTETolerante } from '../documents/lector_dte.js';
 import { _codigoAnexo } from './anexos_comun.js';
 import { qrst_se } from './periodo.js';
@@ -15,6 +15,7 @@ import {
   _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo, _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
 import { eliminarSujetoExcl } from './anexos_bandeja.js';
+import { esDeOtroContribuyente } from '../authority/directorio.js';
 
 // Rows of the last preview, for the coding dialog.
 let _a5Filas = [];
@@ -229,9 +230,15 @@ export function _parseSujetoExcluidoJSON(raiz, nombre) {
 }
 
 export async function cargarSujetosJSON(input) {
+  const antes = _docsCompras().length;
   const n = await _anxLeerArchivos(input, 'a5UploadMsg',
     async (f) => _anxTomarNuevo(_parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
-  if (n) _anxTrasCarga('a5UploadMsg', n, '', 4000, genA5);
+  if (!n) return;
+  // Another taxpayer's invoices are loaded set apart, and the message says so.
+  const ajenos = _docsCompras().slice(antes).filter((d) => esDeOtroContribuyente(d)).length;
+  const extra = ajenos ? ' ' + _contar(ajenos, 'emitido por otro contribuyente: queda aparte', 'emitidos por otro contribuyente: quedan aparte') +
+    ', fuera del anexo (botón «Otro contribuyente» de Compras).' : '';
+  _anxTrasCarga('a5UploadMsg', n, extra, 4000, genA5);
 }
 
 export function abrirAgregarSujeto() {

@@ -332,8 +332,11 @@ export function parseJSON(obj, fname) {
   else if (t !== 0) total = t;
   else total = g + ex + ns + iva;
 
-  // An excluded subject's invoice is issued by the buyer: the seller is the subject.
-  const se = tipo === '14' ? _dteDe(w, 'sujetoExcluido') : undefined;
+  // An excluded subject's invoice is issued by the buyer: the seller is the subject, whom some
+  // issuing systems name under "receptor"; then the document has no other receiver.
+  const seNodo = tipo === '14' ? _dteDe(w, 'sujetoExcluido') : undefined;
+  const seEnReceptor = tipo === '14' && !_dteObj(seNodo) && _dteObj(_dteDe(w, 'receptor'));
+  const se = seEnReceptor ? rec : seNodo;
   const nombreSe = _dteObj(se) ? _dteElse(_dteDe(se, 'nombre'), _dteDe(se, 'razonSocial')) : undefined;
   const vendedor = nombreSe !== undefined
     ? { nombre: nombreSe, nit: _dteTxt(_dteDe(se, 'nit'), _dteDe(se, 'numDocumento')), nrc: _dteTxt(_dteDe(se, 'nrc')) }
@@ -352,7 +355,7 @@ export function parseJSON(obj, fname) {
     claseDoc: '4',
     fecha: _dteTxt(_dteDe(id, 'fecEmi'), _dteDe(id, 'fechaEmision')),
     proveedor: vendedor.nombre,
-    receptor: _dteTxt(_dteDe(rec, 'nombre'), _dteDe(rec, 'razonSocial')),
+    receptor: seEnReceptor ? '' : _dteTxt(_dteDe(rec, 'nombre'), _dteDe(rec, 'razonSocial')),
     nitProv: vendedor.nit,
     nrcProv: vendedor.nrc,
     duiProv: '',

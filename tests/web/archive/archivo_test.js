@@ -57,15 +57,15 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   });
   const w = pag.window;
   ponerListas(w, julio());
-  w._perfiles.p1 = { nombre: 'Comercial Ñandú, S.A.', sucursales: [] };
+  w._perfiles.p1 = { nombre: 'Comercial Ñandú, S.A.', nit: '0614-010190-101-1', sucursales: [] };
   w.ponerPerfilActivoKey('p1');
   w.document.getElementById('lMes').value = '06';
   const preguntas = [];
   w.confirm = (t) => { preguntas.push(t); return true; };
   await w.archivarPeriodo('07', '2025');
 
-  assert.match(preguntas[0], /^¿Guardar el trabajo de este período en el archivo de Velarix\?\n\nContribuyente: Comercial Ñandú, S\.A\.\nPeríodo: Julio 2025\n/);
-  assert.ok(preguntas[0].endsWith('⚠ ATENCIÓN: este período YA está archivado (12 archivos).\nSi continúa, se REEMPLAZA por lo que tiene ahora en pantalla.\n'));
+  assert.match(preguntas[0], /^¿Guardar el trabajo de este período en el archivo de Velarix\?\n\nContribuyente: Comercial Ñandú, S\.A\. \(NIT 0614-010190-101-1\)\nPeríodo: Julio 2025\n/);
+  assert.ok(preguntas[0].endsWith('⚠ ATENCIÓN: Julio 2025 de Comercial Ñandú, S.A. (NIT 0614-010190-101-1) YA está archivado (12 archivos).\nSi continúa, se REEMPLAZA por lo que tiene ahora en pantalla.\n'));
   assert.equal(guardado.accion, 'guardar');
   assert.deepEqual([guardado.contribuyente, guardado.anio, guardado.mes], ['Comercial Ñandú, S.A.', '2025', '07']);
   const items = guardado.archivos;
@@ -82,7 +82,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   assert.deepEqual(Buffer.from(porNombre['Documentos Soporte/Percepciones/DTE-03-X.pdf'], 'base64'), Buffer.alloc(200, 7));
 
   const sesion = JSON.parse(Buffer.from(items[0].datos, 'base64').toString('utf8'));
-  assert.deepEqual(Object.keys(sesion), ['version', 'guardado', 'contribuyente', 'anio', 'mes', 'docs', 'ventas', 'incluirAnteriores']);
+  assert.deepEqual(Object.keys(sesion), ['version', 'guardado', 'contribuyente', 'nit', 'anio', 'mes', 'docs', 'ventas', 'incluirAnteriores']);
   assert.equal(sesion.version, 1);
   assert.match(sesion.guardado, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   assert.equal(sesion.docs.length, 5);
@@ -145,7 +145,7 @@ test('cada documento va con su JSON y su PDF bajo cada registro que lo cuenta', 
       { codigoGen: 'SINPDF', tipoDte: '01', fecha: '2025-07-11', tieneJSON: true, tienePDF: false, jsonData: { v: 2 } },
     ],
   });
-  w._perfiles.p1 = { nombre: 'X', sucursales: [] };
+  w._perfiles.p1 = { nombre: 'X', nit: '0614-010190-101-1', sucursales: [] };
   w.ponerPerfilActivoKey('p1');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
@@ -187,7 +187,7 @@ test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con 
   assert.deepEqual(plano(w.docs), [{ codigoGen: 'Y' }]);
   w.confirm = () => true;
   await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
-  w._perfiles.p = { nombre: 'X' };
+  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
   w.ponerPerfilActivoKey('p');
   await w.archivarPeriodo('07', '2025');
   assert.deepEqual(plano(pedidosZip), [{ contribuyente: 'X', anio: '2025', mes: '07 Julio', sub: 'Documentos Soporte', sub2: 'Compras', nombre: 'K1.pdf' }]);
@@ -208,7 +208,7 @@ test('un guardado a medias o rechazado se informa como error con los nombres, nu
     const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'existe' ? { ok: true, existe: false } : resp), '/api/respaldo': () => ({ ok: true }) });
     const w = pag.window;
     ponerListas(w, julio());
-    w._perfiles.p = { nombre: 'X' };
+    w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
     w.ponerPerfilActivoKey('p');
     w.confirm = () => true;
     await w.archivarPeriodo('07', '2025');
@@ -225,7 +225,7 @@ test('más archivos que el tope del archivo: se avisa con la cuenta, y el estado
   const docs = [];
   for (let i = 0; i < 1300; i++) docs.push({ codigoGen: 'G' + i, tipoDte: '03', fecha: '2025-07-01', tieneJSON: true, jsonData: { i } });
   ponerListas(w, { docs, ventas: [] });
-  w._perfiles.p = { nombre: 'X' };
+  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
   w.ponerPerfilActivoKey('p');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
@@ -517,7 +517,7 @@ test('archivar sobre un mes archivado con documentos que no están en pantalla d
     assert.equal(preguntas.length, respuestas.length);
     assert.match(preguntas[0], /Contribuyente: X \(NIT 0614-010190-101-1\)\n/);
     assert.match(preguntas[0], /De lo archivado, 1 documento\(s\) no están cargados ahora: se perderían\./);
-    if (preguntas[1]) assert.match(preguntas[1], /^⚠ Se PERDERÁN 1 documento\(s\) archivados de Abril 2025 que no están cargados ahora\./);
+    if (preguntas[1]) assert.match(preguntas[1], /^⚠ Se PERDERÁN 1 documento\(s\) archivados de Abril 2025 de X \(NIT 0614-010190-101-1\) que no están cargados ahora\./);
     assert.equal(!!guardado, guarda, JSON.stringify(respuestas));
     const consultas = pag.pedidos.filter((p) => p.ruta === '/api/archivo' && p.cuerpo.accion !== 'guardar').map((p) => p.cuerpo);
     assert.deepEqual(plano(consultas), ['existe', 'sesion'].map((accion) => ({ accion, contribuyente: 'X', nit: '06140101901011', anio: '2025', mes: '04' })));
@@ -564,12 +564,12 @@ test('la oferta bajo el libro archiva el mes con que se generó, aunque el selec
   const boton = cajas[0].querySelector('button');
   assert.equal(boton.textContent, 'Archivar Julio 2025');
   w.document.getElementById('lMes').value = '06';
-  w._perfiles.p = { nombre: 'X' };
+  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
   w.ponerPerfilActivoKey('p');
   w.confirm = () => false;
   boton.click();
   await new Promise((r) => setTimeout(r, 20));
-  assert.deepEqual(plano(pedidos), [{ accion: 'existe', contribuyente: 'X', anio: '2025', mes: '07' }]);
+  assert.deepEqual(plano(pedidos), [{ accion: 'existe', contribuyente: 'X', nit: '06140101901011', anio: '2025', mes: '07' }]);
 });
 
 test('las copias guardadas en esta computadora se listan como texto', async () => {

@@ -3,7 +3,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { comprasDe, importar, ponerLista, ponerPerfil } = require('./compras_entorno');
+const { comprasDe, importar, motorHacienda, ponerLista, ponerPerfil } = require('./compras_entorno');
 const { dte } = require('./compras_dte');
 
 const PERFIL = { nombre: 'CONTRIBUYENTE RECEPTOR S.A.', nit: '0614-999999-999-9', nrc: '9999', cfg: {} };
@@ -15,18 +15,7 @@ const RECEPTOR_AJENO = { nit: '06141111111111', nrc: '1111', nombre: 'DISTRIBUID
 const sello = '2025SELLOSELLOSELLO';
 
 // The stand-in of the engine: the tax authority answers every file with the document `doc`.
-function engine(doc) {
-  return async (url, op) => {
-    const cuerpo = op && op.body ? JSON.parse(op.body) : {};
-    let j = { resultados: [] };
-    if (url === '/api/completar-mh' && cuerpo.soloLlave) {
-      j = { llaves: cuerpo.archivos.map((a) => ({ nombre: a.nombre, codigoGen: doc.codigoGen, numControl: '', fechas: [doc.fecha], via: 'texto' })) };
-    } else if (url === '/api/completar-mh') {
-      j = { resultados: cuerpo.archivos.map((a) => ({ ok: true, archivo: a.nombre, doc: { ...doc } })) };
-    }
-    return { ok: true, status: 200, json: async () => j };
-  };
-}
+const engine = motorHacienda;
 
 function pagina() {
   return comprasDe(PERFIL, engine({}));

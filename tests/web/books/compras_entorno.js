@@ -56,4 +56,18 @@ function ponerPerfil(window, clave, perfil) {
   estado.ponerPerfilActivoKey(clave);
 }
 
-module.exports = { cargarCompras, comprasDe, capturar, importar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };
+// A stand-in of the engine whose tax authority answers every PDF or image with a copy of `doc`.
+function motorHacienda(doc) {
+  return async (url, op) => {
+    const cuerpo = op && op.body ? JSON.parse(op.body) : {};
+    let j = { resultados: [] };
+    if (url === '/api/completar-mh' && cuerpo.soloLlave) {
+      j = { llaves: cuerpo.archivos.map((a) => ({ nombre: a.nombre, codigoGen: doc.codigoGen, numControl: '', fechas: [doc.fecha], via: 'texto' })) };
+    } else if (url === '/api/completar-mh') {
+      j = { resultados: cuerpo.archivos.map((a) => ({ ok: true, archivo: a.nombre, doc: JSON.parse(JSON.stringify(doc)) })) };
+    }
+    return { ok: true, status: 200, json: async () => j };
+  };
+}
+
+module.exports = { cargarCompras, comprasDe, motorHacienda, capturar, importar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };
