@@ -22,19 +22,17 @@ async function abrirDesbloqueada() {
 
 test('a script error shows the banner with its message, line and column', async () => {
   const pagina = await abrirDesbloqueada();
+  // The errors are thrown in a turn of the page's own: its policy runs no script added to it.
   await pagina.evaluate(() => {
-    const s = document.createElement('script');
-    s.textContent = "throw new Error('fallo <de> prueba & algo');";
-    document.body.appendChild(s);
+    setTimeout(() => { throw new Error('fallo <de> prueba & algo'); }, 0);
   });
   await pagina.waitForSelector('.velarix-error-js');
   const texto = await pagina.textContent('.velarix-error-js');
   assert.match(texto, /^Error JS: .*fallo <de> prueba & algo/);
   assert.match(texto, /Línea: \d+, Col: \d+$/);
   await pagina.evaluate(() => {
-    const s = document.createElement('script');
-    s.textContent = 'noExisteEstaFuncion();';
-    document.body.appendChild(s);
+    // eslint-disable-next-line no-undef
+    setTimeout(() => { noExisteEstaFuncion(); }, 0);
   });
   // The engine serves this very page, so an undefined name is a script error, reported as
   // one: the stale-page banner (whose advice throws the month's work away) stays away.
