@@ -13,6 +13,7 @@ import {
   _archApi, _archB64, _archBaseNombre, _archCarpetasDe, _archNitDigitos, _archTraerDoc, _srvCaido,
 } from '../shell/archivo_comun.js';
 import { _hayArchivoDePeriodos } from '../shell/perfiles.js';
+import { _declaradoEnOtroMes, _declaradosAnotarMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 import { sucursalesActivas } from '../shell/sucursales.js';
 import { _idxVigenteEn, _listaServidor, _serverIdx } from '../documents/bandeja.js';
 import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
@@ -121,6 +122,7 @@ export async function archivarPeriodo(mes, anio) {
   }
   const nit = _archNitDigitos(c);
   const quien = nit ? { contribuyente: nombre, nit } : { contribuyente: nombre };
+  if (_declaradosPendiente()) await _declaradosPendiente();
   let existe;
   try {
     existe = await _archApi({ accion: 'existe', ...quien, anio, mes });
@@ -209,11 +211,13 @@ function _archEnMeses(d, meses) {
   return !!d && d.fecha !== undefined && d.fecha !== null && meses.indexOf(String(d.fecha).substring(0, 7)) >= 0;
 }
 
-// The records of each register the month declared, in list order: {compras, ventas}.
+// The records of each register the month declared, in list order: {compras, ventas}. A
+// purchase another archived month declared is that month's.
 function _archDeclarados(mes, anio, cajas) {
   const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
+  const propio = _archPrefijo(mes, anio);
   return {
-    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras)),
+    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras) && !_declaradoEnOtroMes(d, propio)),
     ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas)),
   };
 }
@@ -524,8 +528,10 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     const items = await _archColeccion(mes, anio, sucursales, fallos);
     devolver();
     items.push(...await _archDocumentos(mes, anio));
+    let sesion = null;
     try {
-      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio, nit))) });
+      sesion = _archSesion(contrib, mes, anio, nit);
+      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(sesion)) });
     } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
       alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
@@ -545,6 +551,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
       return;
     }
     velarixNotify(informe.texto, informe.tipo);
+    if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _archRenderPanel();
