@@ -50,7 +50,9 @@ async function pagina(declarados = DECLARADOS) {
   const pag = await comprasDe(PERFIL, async (url, op) => {
     const cuerpo = op && op.body ? JSON.parse(op.body) : null;
     pedidos.push({ url, cuerpo });
-    const r = cuerpo && cuerpo.accion === 'declarados' ? declarados : { resultados: [] };
+    // A PDF's key, read by the engine: February's A.
+    const llaves = { llaves: [{ codigoGen: A, fechas: ['2025-02-05'], ambiente: '01', via: 'texto' }] };
+    const r = cuerpo && cuerpo.accion === 'declarados' ? declarados : cuerpo && cuerpo.soloLlave ? llaves : { resultados: [] };
     return { ok: true, status: 200, json: async () => r, text: async () => JSON.stringify(r) };
   });
   await importar(pag.window, 'shell/archivo_declarados.js')._declaradosCargar();
@@ -164,7 +166,7 @@ test('«Incluir meses anteriores» desde «Fuera de estas cifras» toma el docum
 });
 
 test('importar desde el correo y cargar archivos no toman otra vez lo que declaró un mes archivado', async () => {
-  const { window: w, document: d, avisos } = await pagina();
+  const { window: w, document: d, avisos, pedidos } = await pagina();
   ponerLista(w, 'docs', []);
   const otroReceptor = compra(cod('7'), '2025-03-12', 20, { receptor: 'SUCURSAL NORTE' });
   ponerLista(w, 'bandejaCorreo', [compra(A, '2025-02-05', 1000), compra(B, '2025-02-07', 2000, { numControl: CONTROL_B }), compra(C, '2025-03-10', 100)]);
@@ -198,6 +200,11 @@ test('importar desde el correo y cargar archivos no toman otra vez lo que declar
   await w.handleFilesCompras({ files: archivos.map(([n, o]) => new w.File([JSON.stringify(o)], n)), value: 'x' });
   assert.deepEqual(Array.from(w.docs, (x) => x.codigoGen), [D]);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 ya declarado en Febrero 2025 \(archivado\)/);
+  // Its PDF alone: its key is known before the tax authority is asked, and it is not asked.
+  await w.handleFilesCompras({ files: [new w.File(['%PDF-1.4 a'], 'a.pdf')], value: 'x' });
+  assert.deepEqual(Array.from(w.docs, (x) => x.codigoGen), [D]);
+  assert.match(d.getElementById('comprasUploadMsg').textContent, /1 ya declarado en Febrero 2025 \(archivado\)/);
+  assert.equal(pedidos.filter((p) => p.cuerpo && Array.isArray(p.cuerpo.archivos) && !p.cuerpo.soloLlave && /completar-mh/.test(p.url)).length, 0);
 });
 
 test('la pregunta al motor es una por contribuyente y sin nombre no se hace', async () => {
