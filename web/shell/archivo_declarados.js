@@ -115,6 +115,7 @@ function _actual() {
 
 // The months ("aaaa-mm", oldest first) whose archive declared the record.
 export function _mesesQueDeclararon(d) {
+  if (!_declarados.porClave.size) return [];
   const a = _actual();
   if (!a || !a.porClave.size) return [];
   const r = [];
