@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "archive/almacen.h"
+#include "archive/declarados.h"
 #include "archive/listado.h"
 #include "archive/titular.h"
 #include "engine/texto_valor.h"
@@ -43,6 +44,7 @@ Respuesta ruta_archivo(const std::string& cuerpo) {
         if (accion == "abrir") return _json(_arch_abrir(_valor_de(o, "ruta")));
         if (accion == "sesion") return _json(_arch_sesion(c, y, m, nit));
         if (accion == "borrar") return _json(_arch_borrar(c, y, m, nit));
+        if (accion == "declarados") return _json(_arch_declarados(c, nit));
         return _accion_no_reconocida();
     } catch (...) {
         return _fallo_archivo_en_curso();

@@ -7,7 +7,7 @@
 namespace velarix {
 
 // Body a JSON object (empty counts as {}) with "accion": "guardar", "arbol", "existe",
-// "abrir", "sesion" or "borrar", compared exactly; anything else answers
+// "abrir", "sesion", "borrar" or "declarados", compared exactly; anything else answers
 // {"ok": false, "mensaje": "Acción no reconocida."}. Every reply has status 200; a failure of
 // the request as a whole answers {"ok": false, "mensaje": its text cut to 160 characters}.
 Respuesta ruta_archivo(const std::string& cuerpo);

@@ -63,17 +63,25 @@ async function aviso(pagina, re, espera = 30000) {
 // books are printed to PDF by the engine's headless browser, one after the other. Answers the
 // month's folder and the taxpayer's folder name.
 async function archivarMarzo(pagina, datos, contribuyente, espera) {
+  const { carpeta, contribDir } = await archivarMes(pagina, datos, contribuyente, { mes: '03', anio: '2025', nombre: 'Marzo' }, espera);
+  return { marzo: carpeta, contribDir };
+}
+
+// The same for any month {mes: "03", anio: "2025", nombre: "Marzo"}; answers the month's folder
+// as `carpeta`.
+async function archivarMes(pagina, datos, contribuyente, { mes, anio, nombre }, espera) {
   await pagina.evaluate(() => sp('libro', null));
-  await pagina.selectOption('#lMes', '03');
-  await pagina.fill('#lAnio', '2025');
+  await pagina.selectOption('#lMes', mes);
+  await pagina.fill('#lAnio', anio);
   await pagina.click('#btnGenLibro');
-  await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
+  await pagina.waitForSelector(`#archBtn_lMes button:has-text("Archivar ${nombre} ${anio}")`);
+  await pagina.evaluate(() => { window.__avisos.length = 0; });
   await pagina.click('#archBtn_lMes button');
   await aviso(pagina, /✓ Archivado: \d+ libros, \d+ anexos y \d+ documentos\./, espera);
   const archivo = path.join(datos, 'Velarix', 'Datos', 'Archivo');
   const contribDir = fs.readdirSync(archivo).find((n) => n.includes(contribuyente));
   assert.ok(contribDir, fs.readdirSync(archivo).join(','));
-  return { marzo: path.join(archivo, contribDir, '2025', '03 Marzo'), contribDir };
+  return { carpeta: path.join(archivo, contribDir, anio, mes + ' ' + nombre), contribDir };
 }
 
 // Enters the explorer's folder rows by their names.
@@ -159,4 +167,4 @@ async function cargarCompras(pagina, rutas) {
   await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
 }
 
-module.exports = { conMesEnPagina, cargarCompras, registros, archivarMarzo, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };
+module.exports = { conMesEnPagina, cargarCompras, registros, archivarMarzo, archivarMes, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };

@@ -13,6 +13,7 @@ import {
   _archApi, _archB64, _archBaseNombre, _archCarpetasDe, _archNitDigitos, _archTraerDoc, _srvCaido,
 } from '../shell/archivo_comun.js';
 import { _hayArchivoDePeriodos } from '../shell/perfiles.js';
+import { _declaradoEnOtroMes, _declaradosAnotarMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 import { sucursalesActivas } from '../shell/sucursales.js';
 import { _idxVigenteEn, _listaServidor, _serverIdx } from '../documents/bandeja.js';
 import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
@@ -129,6 +130,7 @@ export async function archivarPeriodo(mes, anio) {
     return;
   }
   const quien = { contribuyente: nombre, nit };
+  if (_declaradosPendiente()) await _declaradosPendiente();
   let existe;
   try {
     existe = await _archApi({ accion: 'existe', ...quien, anio, mes });
@@ -226,11 +228,15 @@ function _archEnMeses(d, meses) {
 
 // The records of each register the month declared, in list order: {compras, ventas}. A
 // document set apart as another taxpayer's (a purchase addressed to it, a sale it issued) is
-// none of this taxpayer's and is not archived with its month.
+// none of this taxpayer's and is not archived with its month; a purchase another archived month
+// declared is that month's.
 function _archDeclarados(mes, anio, cajas) {
   const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
+  const propio = _archPrefijo(mes, anio);
   return {
-    compras: _docsCompras().filter((d) => _archEnMeses(d, meses.compras) && !_compraAjenaPendiente(d)),
+    compras: _docsCompras().filter(
+      (d) => _archEnMeses(d, meses.compras) && !_compraAjenaPendiente(d) && !_declaradoEnOtroMes(d, propio),
+    ),
     ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas) && !ventaDeOtroEmisor(d)),
   };
 }
@@ -545,8 +551,10 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     const items = await _archColeccion(mes, anio, sucursales, fallos);
     devolver();
     items.push(...await _archDocumentos(mes, anio));
+    let sesion = null;
     try {
-      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(_archSesion(contrib, mes, anio, nit))) });
+      sesion = _archSesion(contrib, mes, anio, nit);
+      items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(sesion)) });
     } catch (e) { console.error(e); /* archived without its work state */ }
     if (!items.length) {
       alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
@@ -566,6 +574,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
       return;
     }
     velarixNotify(informe.texto, informe.tipo);
+    if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _archRenderPanel();

@@ -7,9 +7,10 @@ import { velarixNotify } from '../shell/avisos.js';
 import { _bytesBase64, dlBRaw } from '../shell/helpers.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _perfilActivoKey, _perfiles, ponerDocs, ponerPerfilActivoKey, ponerVentasDocs } from '../shell/estado.js';
-import { _contar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
+import { _alRedibujar, _contar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
 import { _archApi, _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
+import { _declaradosCargar, _declaradosQuitarMes } from '../shell/archivo_declarados.js';
 import { _marcarDialogo } from '../shell/dialogos.js';
 import { _regenerarSalidas, _renderHeaderContribLabel, _savePerfiles } from '../shell/perfiles.js';
 import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
@@ -314,6 +315,7 @@ export async function _archBorrar(args) {
     const j = await _archApi({ accion: 'borrar', contribuyente: args.contribuyente, anio: args.anio, mes: _archNumeroMes(args.mes) });
     if (j && j.ok === true) {
       velarixNotify('Período borrado del archivo.', 'ok');
+      _declaradosQuitarMes(args.anio + '-' + String(args.mes).substring(0, 2));
       _archRenderPanel();
     } else {
       alert((j && j.mensaje) || 'No se pudo borrar.');
@@ -343,6 +345,9 @@ function _expTextoAbrir(nombre, args, nC, nV, cargados, nit) {
   l.push('', 'Los PDF y JSON originales siguen guardados en Archivos.');
   return l.join('\n');
 }
+
+// "Fuera de estas cifras" reopens the archived month its late documents belong to.
+_alRedibujar(['reabrir-mes-archivado'], (args) => { _expAbrirPeriodo(args); });
 
 export async function _expAbrirPeriodo(args) {
   let j;
@@ -429,6 +434,8 @@ function _expActivarPerfil(nombre, nit) {
     if (k && _perfilActivoKey !== k) {
       ponerPerfilActivoKey(k);
       _savePerfiles();
+      // What that taxpayer's archived months declared is asked for it.
+      _declaradosCargar();
     }
   } catch (e) { console.error(e); /* the active profile stays */ }
 }

@@ -12,6 +12,7 @@ import { _leerQRPagina } from '../pdfread/qr_pagina.js';
 import { _llaveDeQR } from '../pdfread/llave_qr.js';
 import { _compraAjenaPendiente, _esPosibleVenta, marcarVentasPropias } from './directorio.js';
 import { _mhBarra, _mhBarraCerrar, _mhInforme, _mhLimpiarTrasCompletar, _mhLote } from './consulta_lote.js';
+import { _mesesQueDeclararon } from '../shell/archivo_declarados.js';
 
 export let _mhDiag = null;
 export let _sinLectorQR = undefined;
@@ -117,6 +118,8 @@ export async function _continuarIngresoPDF(carga, msg) {
     if ((kc && conocidas.has(kc)) || (kn && conocidas.has(kn))) {
       estado = 'omitido: ya cargado';
       duplicados++;
+    } else if (_yaDeclarado(carga, { codigoGen: codigo, numControl: control })) {
+      estado = 'omitido: ya declarado en un mes archivado';
     } else {
       if (kc) conocidas.add(kc);
       if (kn) conocidas.add(kn);
@@ -150,6 +153,14 @@ function _cargaSinPdfContados(carga) {
   return Object.assign({}, carga, { pdfOmitidos: 0 });
 }
 
+// A document an archived month declared is not taken again: the load counts it by that month
+// and names it in its message.
+function _yaDeclarado(carga, d) {
+  const mes = _mesesQueDeclararon(d)[0];
+  if (mes && carga && Array.isArray(carga.declarados)) carga.declarados.push(mes);
+  return !!mes;
+}
+
 export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carga) {
   _mensajeIngreso(msg, ['Consultando ' + pend.length + ' documento(s) al Ministerio de Hacienda...']);
   _mhBarra(0, pend.length, 'Obteniendo documentos oficiales...');
@@ -166,6 +177,7 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
     const kn = _kk(doc.numControl);
     if (_docsCompras().some((d) => d && ((kc && _kk(d.codigoGen) === kc) || (kn && _kk(d.numControl) === kn)))) { dup++; return; }
     if (_esVentaParaCompras(doc)) { ventas++; return; }
+    if (_yaDeclarado(carga, doc)) return;
     _docsCompras().push(doc);
     nuevos.push(doc);
   });

@@ -33,6 +33,9 @@ import {
   marcarVentasPropias,
 } from '../authority/directorio.js';
 import { _continuarIngresoPDF } from '../authority/ingreso_pdf.js';
+import {
+  _clavesIdentidad, _contarPorMes, _declaradosPendiente, _mesesQueDeclararon, _textosYaDeclarados,
+} from '../shell/archivo_declarados.js';
 
 // Receiver-choice dialog state, from its opening until it is confirmed: the groups in display
 // order (those addressed to another taxpayer last, offered unticked); the documents the
@@ -103,7 +106,28 @@ function _preguntaBandejaVacia() {
   return 'La Bandeja de Entrada está vacía.\n\n' + pregunta;
 }
 
+// The keys of the records the register holds: one of them is the register's, whatever month
+// declared it.
+function _clavesCargadas() {
+  const r = new Set();
+  for (const d of _docsCompras()) for (const k of _clavesIdentidad(d)) r.add(k);
+  return r;
+}
+
+// The archived month that declared a record the register does not hold; '' otherwise.
+function _declaradoSinCargar(d, cargadas) {
+  const meses = _mesesQueDeclararon(d);
+  return meses.length && !_clavesIdentidad(d).some((k) => cargadas.has(k)) ? meses[0] : '';
+}
+
+// What the archived months declared is known before the inbox is imported.
 export function importarDesdeCorreo() {
+  const pendiente = _declaradosPendiente();
+  if (pendiente) return pendiente.then(_importarDesdeCorreo);
+  return _importarDesdeCorreo();
+}
+
+function _importarDesdeCorreo() {
   const bandeja = _bandeja();
   if (!bandeja.length) {
     if (confirm(_preguntaBandejaVacia())) {
@@ -111,7 +135,9 @@ export function importarDesdeCorreo() {
     }
     return;
   }
-  const cuenta = { sinJSON: 0, anulados: 0, noLibro: 0, duplicados: 0, sinSelloImp: 0, sinSelloBandeja: 0 };
+  const cuenta = { sinJSON: 0, anulados: 0, noLibro: 0, duplicados: 0, sinSelloImp: 0, sinSelloBandeja: 0, declarados: [] };
+  const cargadas = _clavesCargadas();
+  const declarados = [];
   const usables = bandeja.filter((d) => {
     const ok = d && (d.tieneJSON || (d.origenMH && d.fecha));
     if (!ok) cuenta.sinJSON++;
@@ -127,8 +153,12 @@ export function importarDesdeCorreo() {
       if (vistos.has(cg)) { cuenta.duplicados++; return false; }
       vistos.add(cg);
     }
+    // A record an archived month declared is that month's: it is not taken again.
+    const declarado = _declaradoSinCargar(d, cargadas);
+    if (declarado) { declarados.push(declarado); return false; }
     return true;
   });
+  cuenta.declarados = _contarPorMes(declarados);
   const sinSello = aptos.filter((d) => !_sellado(d));
   if (sinSello.length) {
     const si = confirm('ATENCIÓN: ' + sinSello.length + ' documento(s) están SIN SELLO DE RECEPCIÓN de Hacienda.\n\n' +
@@ -145,6 +175,7 @@ export function importarDesdeCorreo() {
     if (cuenta.sinSelloBandeja) lineas.push('• ' + cuenta.sinSelloBandeja + ' sin sello de recepción (quedaron en bandeja — use "Validar MH")');
     if (cuenta.noLibro) lineas.push('• ' + cuenta.noLibro + (cuenta.noLibro === 1 ? ' es de un tipo que no va al Libro o no tiene fecha' : ' son de tipos que no van al Libro o no tienen fecha'));
     if (cuenta.duplicados) lineas.push('• ' + cuenta.duplicados + (cuenta.duplicados === 1 ? ' es duplicado' : ' son duplicados'));
+    if (cuenta.declarados.length) lineas.push('• ' + _textosYaDeclarados(cuenta.declarados) + ': un crédito se toma una sola vez.');
     alert(lineas.join('\n'));
     return;
   }
@@ -159,7 +190,7 @@ export function importarDesdeCorreo() {
   _impGrupos = grupos;
   _impSinJSON = cuenta;
   _impPropios = propios;
-  _dialogoReceptores(grupos, propios.length, ajenos.length);
+  _dialogoReceptores(grupos, propios.length, ajenos.length, cuenta.declarados);
 }
 
 // Groups by receiver name, largest first (ties in order of first appearance); `ajeno` marks
@@ -199,7 +230,13 @@ function _filaReceptor(g, i) {
   ]);
 }
 
-function _dialogoReceptores(grupos, nPropios, nAjenos) {
+function _avisoDeclarados(declarados) {
+  return _nodo('div', { className: 'alert aw', id: 'impAvisoDeclarados', style: 'margin:6px 0' }, [
+    _nodo('b', { text: _textosYaDeclarados(declarados) }),
+    ': se quedan en la bandeja y no se importan, porque un crédito se toma una sola vez. Para revisarlos, reabra ese mes en Archivos.']);
+}
+
+function _dialogoReceptores(grupos, nPropios, nAjenos, declarados) {
   const cont = _vaciar(_porId('valContent'));
   if (!cont) return;
   const estilo = 'max-height:260px;overflow:auto;border:1px solid #ddd;border-radius:6px;padding:6px;margin:8px 0';
@@ -212,6 +249,7 @@ function _dialogoReceptores(grupos, nPropios, nAjenos) {
       _nodo('b', { text: 'Solo se muestran documentos de compra.' }),
       ' Las retenciones (07), el anticipo 2% (09) y los sujetos excluidos (14) se importan desde su propia pestaña.']),
     nPropios ? _avisoPropios(nPropios) : null,
+    declarados && declarados.length ? _avisoDeclarados(declarados) : null,
     _nodo('div', null, [
       _nodo('button', { className: 'btn btn-sm', text: 'Marcar todos', onclick: () => { _impToggleTodos(true); } }),
       ' ',
@@ -291,6 +329,9 @@ export function _importarDocsACompras(aptos, sinJSON) {
   mas(cuenta.anulados, ['anulado en Hacienda (no se importó)', 'anulados en Hacienda (no se importaron)'],
     'Hacienda los reporta como ANULADOS: no respaldan crédito fiscal y no deben declararse.', 'b-err');
   mas(cuenta.sinJSON, ['sin JSON (omitido)', 'sin JSON (omitidos)']);
+  (cuenta.declarados || []).forEach((x) => {
+    badges.push(' ', _insignia(_textosYaDeclarados([x]), 'b-warn', 'Se quedan en la bandeja: un crédito se toma una sola vez. Reabra ese mes en Archivos para revisarlos.'));
+  });
   _msgCompras(badges, 8000);
   return { importados: importados, yaEstaban: yaEstaban, propios: propios, ajenas: ajenas };
 }
@@ -300,7 +341,7 @@ export function _nuevaCarga() {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, contingencias: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
     noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(), propios: 0,
-    propiosDocs: new Set(), ajenos: new Set(),
+    propiosDocs: new Set(), ajenos: new Set(), declarados: [],
   };
 }
 
@@ -533,10 +574,26 @@ function _leerJSONCompra(carga, nombre, texto) {
   doc = _registroCompra(obj, nombre, doc, carga);
   const n = _numeroDe(doc);
   const ex = n ? _compraPorClave(carga, 'indice', _numeroDe, n) : null;
+  if (!ex && _noSeTomaDeNuevo(carga, nombre, doc)) return;
   if (ex) _fusionarCompra(carga, ex, doc);
   else _anotarCompra(carga, 'indice', _numeroDe, doc);
   _apartarSiPropia(carga, ex || doc);
   _recordarClaves(carga, nombre, doc);
+}
+
+// A record an archived month declared and the register does not hold is not loaded again:
+// counted by that month, its keys kept so that its PDF is not looked up.
+function _noSeTomaDeNuevo(carga, nombre, doc) {
+  const meses = _mesesQueDeclararon(doc);
+  if (!meses.length) return false;
+  const lista = _docsCompras();
+  if (!carga.cargadas || carga.cargadas.lista !== lista || carga.cargadas.largo !== lista.length) {
+    carga.cargadas = { lista, largo: lista.length, claves: _clavesCargadas() };
+  }
+  if (_clavesIdentidad(doc).some((k) => carga.cargadas.claves.has(k))) return false;
+  carga.declarados.push(meses[0]);
+  _recordarClaves(carga, nombre, doc);
+  return true;
 }
 
 function _leerDataURL(file) {
@@ -591,6 +648,8 @@ async function _rescatarJSON(carga) {
     carga.rescatados++;
     _recordarClaves(carga, f.nombre, doc);
     if (_esVentaParaCompras(doc)) { carga.ventasOmitidas++; continue; }
+    const cod = _codigoHexDe(doc);
+    if (!(cod && _compraPorClave(carga, 'indiceHex', _codigoHexDe, cod)) && _noSeTomaDeNuevo(carga, f.nombre, doc)) continue;
     _apartarSiPropia(carga, _guardarCompraRescatada(carga, doc));
   }
 }
@@ -615,6 +674,9 @@ export function _avisoJSON(carga) {
   // Documents loaded here that the register does not list: the panel that shows them.
   carga.destinos.forEach((n, panel) => {
     poner(n, [n + ' → ' + panel], 'b-info', 'Cargados en Compras; se ven y se declaran en la pestaña ' + panel + '.');
+  });
+  _contarPorMes(carga.declarados).forEach((x) => {
+    poner(x.n, [_textosYaDeclarados([x])], 'b-warn', 'No se cargaron otra vez: un crédito se toma una sola vez. Reabra ese mes en Archivos para revisarlos.');
   });
   poner(carga.completados, [_contar(carga.completados, 'completado con su JSON', 'completados con su JSON')], 'b-ok');
   poner(carga.duplicados, [_contar(carga.duplicados, 'duplicado omitido', 'duplicados omitidos')], 'b-info',
@@ -684,6 +746,7 @@ export async function handleFilesCompras(input) {
   const carga = _nuevaCarga();
   _ultimaCarga = carga;
   _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
+  if (_declaradosPendiente()) await _declaradosPendiente();
   function extension(f) {
     const p = f.name.lastIndexOf('.');
     return p >= 0 ? f.name.substring(p + 1).toLowerCase() : '';

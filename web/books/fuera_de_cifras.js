@@ -6,7 +6,7 @@
 import { _vTieneTexto, esParaCompras, estaAnulado } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
-import { _contar, _docsCompras, _hayFuncion, _llamar, _registrarFunciones } from '../shell/servicios.js';
+import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
 import { sp } from '../shell/navegacion.js';
 import { importarDesdeCorreo } from './compras_ingreso.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
@@ -18,6 +18,10 @@ import {
   revisarPosiblesVentas,
 } from '../authority/directorio.js';
 import { validarComprasMH, validarVentasMH } from '../authority/verificacion.js';
+import {
+  _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
+} from '../shell/archivo_declarados.js';
+import { _mesesPeriodo } from './periodo.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -35,6 +39,40 @@ _registrarFunciones({
 
 function _fueraDelMes(d, prefijo) {
   return !!d && String(d.fecha || '').slice(0, 7) === prefijo;
+}
+
+function _fueraMesDe(d) {
+  return d ? String(d.fecha || '').slice(0, 7) : '';
+}
+
+function _incluyeAnteriores() {
+  const caja = document.getElementById('lIncluirAnt');
+  return !!(caja && caja.checked);
+}
+
+// The documents of the page dated in an archived month before `prefijo` that no archived month
+// declared, by month: [{mes, n, alcance (the month is within "Incluir meses anteriores" of
+// `prefijo`), enBandeja (some is only in the inbox), archivo (the month's archive)}]. A record
+// of the register that the period takes in already is not counted.
+function _llegadosDespues(compras, bandeja, prefijo, meses) {
+  const alcance = _mesesPeriodo(prefijo.slice(0, 4), prefijo.slice(5, 7), true);
+  const vistos = new Set();
+  const porMes = new Map();
+  const tomar = (d, enBandeja) => {
+    const mes = _fueraMesDe(d);
+    if (!d || !mes || mes >= prefijo || estaAnulado(d) || !_mesArchivado(mes)) return;
+    const claves = _clavesIdentidad(d);
+    if (!claves.length || claves.some((k) => vistos.has(k))) return;
+    claves.forEach((k) => vistos.add(k));
+    if (_mesesQueDeclararon(d).length || (!enBandeja && meses.indexOf(mes) >= 0)) return;
+    const x = porMes.get(mes) || { mes, n: 0, alcance: alcance.indexOf(mes) >= 0, enBandeja: false, archivo: _mesArchivado(mes) };
+    x.n++;
+    x.enBandeja = x.enBandeja || enBandeja;
+    porMes.set(mes, x);
+  };
+  compras.forEach((d) => tomar(d, false));
+  bandeja.forEach((d) => tomar(d, true));
+  return Array.from(porMes.keys()).sort().map((m) => porMes.get(m));
 }
 
 function _fueraClave(d) {
@@ -59,11 +97,21 @@ export function fueraDeCifras(mes, anio) {
   cargados.delete('');
   const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0 }));
   const vistos = new Set();
+  const meses = _mesesPeriodo(String(anio), String(mes).padStart(2, '0'), _incluyeAnteriores());
+  // Records another archived month declared: of the register within the period, and of the
+  // inbox within the month, which no import takes in again.
+  const otros = [];
+  for (const d of compras) if (d && meses.indexOf(_fueraMesDe(d)) >= 0 && !estaAnulado(d)) otros.push(_declaradoEnOtroMes(d, prefijo));
+  const deLaBandeja = [];
   for (const d of (Array.isArray(bandejaCorreo) ? bandejaCorreo : [])) {
-    if (!_fueraDelMes(d, prefijo) || estaAnulado(d) || esDeOtroContribuyente(d) || esEmitidoPorContribuyente(d)) continue;
+    if (!d || estaAnulado(d) || esDeOtroContribuyente(d) || esEmitidoPorContribuyente(d) || _FUERA_DESTINOS.every((x) => !x.es(d))) continue;
+    deLaBandeja.push(d);
+    if (!_fueraDelMes(d, prefijo)) continue;
     const k = _fueraClave(d);
     if (k && (cargados.has(k) || vistos.has(k))) continue;
     if (k) vistos.add(k);
+    const declarado = _declaradoEnOtroMes(d, prefijo);
+    if (declarado) { otros.push(declarado); continue; }
     const i = _FUERA_DESTINOS.findIndex((x) => x.es(d));
     if (i >= 0) bandeja[i].n++;
   }
@@ -87,9 +135,38 @@ export function fueraDeCifras(mes, anio) {
     bandeja: bandeja.filter((x) => x.n > 0),
     apartados: apartados.filter((x) => x.n > 0),
     sinVerificar: sinVerificar.filter((x) => x.n > 0),
+    declarados: _contarPorMes(otros),
+    tarde: _llegadosDespues(compras, deLaBandeja, prefijo, meses),
   };
-  r.total = r.bandeja.concat(r.apartados, r.sinVerificar).reduce((s, x) => s + x.n, 0);
+  r.total = r.bandeja.concat(r.apartados, r.sinVerificar, r.declarados, r.tarde).reduce((s, x) => s + x.n, 0);
   return r;
+}
+
+// "2 documentos de Octubre 2025 llegaron después de archivarlo".
+function _textoTarde(x) {
+  return x.n === 1 ? '1 documento de ' + _nombreMesId(x.mes) + ' llegó después de archivarlo'
+    : x.n + ' documentos de ' + _nombreMesId(x.mes) + ' llegaron después de archivarlo';
+}
+
+function _tardeComo(x) {
+  const reabrir = 'reabra ' + _nombreMesId(x.mes) + ' en Archivos';
+  return x.alcance ? '(' + (x.n === 1 ? 'tómelo' : 'tómelos') + ' con «Incluir meses anteriores» de este mes o ' + reabrir + ')' : '(' + reabrir + ')';
+}
+
+// "Incluir meses anteriores" of the purchases book ticked, the late documents the inbox holds
+// imported, and the book made again.
+export function _fueraIncluirAnteriores(desdeBandeja) {
+  for (const id of ['lIncluirAnt', 'a3IncluirAnt']) {
+    const c = document.getElementById(id);
+    if (c) c.checked = true;
+  }
+  if (desdeBandeja) _llamar('importarDesdeCorreo');
+  return _llamar('genLibro');
+}
+
+// The archived month reopened: the archive, which reopens it, hears it announced.
+function _fueraReabrir(archivo) {
+  _redibujarAreas('reabrir-mes-archivado', { contribuyente: archivo.contribuyente, anio: archivo.anio, mes: archivo.carpeta });
 }
 
 function _fueraDocs(n) {
@@ -107,6 +184,8 @@ export function fueraDeCifrasLineas(f) {
     lineas.push(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre + ' (botón «Importar desde correo» de ' + x.nombre + ')');
   });
   f.apartados.concat(f.sinVerificar).forEach((x) => { lineas.push(_fueraTexto(x) + ' (botón ' + x.boton + ')'); });
+  (f.declarados || []).forEach((x) => { lineas.push(_textoYaDeclarados(x)); });
+  (f.tarde || []).forEach((x) => { lineas.push(_textoTarde(x) + ' ' + _tardeComo(x)); });
   return lineas;
 }
 
@@ -114,7 +193,8 @@ export function fueraDeCifrasLineas(f) {
 function _fueraEjecutar(panel, accion, antes) {
   try { if (antes) antes(); } catch (e) { console.error(e); /* the dialog may be gone */ }
   try { sp(panel); } catch (e) { console.error(e); /* shell not ready */ }
-  if (_hayFuncion(accion)) _llamar(accion);
+  if (typeof accion === 'function') _llamar(accion);
+  else if (_hayFuncion(accion)) _llamar(accion);
 }
 
 // The summary as a box with one button per line; null when the month holds nothing outside.
@@ -124,14 +204,25 @@ export function fueraDeCifrasCaja(f, antes) {
   const caja = _nodo('div', { className: 'alert aw fuera-cifras', style: 'margin-top:10px;font-size:12px' }, [
     _nodo('b', { text: 'Fuera de estas cifras quedan:' }),
   ]);
-  function fila(texto, etiqueta, panel, accion) {
+  // Each button: [label, panel, action (a registered name or a function), its name for tests].
+  function fila(texto, botones) {
     caja.appendChild(_nodo('div', { className: 'fuera-fila', style: 'display:flex;gap:8px;align-items:center;margin-top:4px' }, [
       _nodo('span', { style: 'flex:1', text: '• ' + texto }),
-      _nodo('button', { type: 'button', className: 'btn btn-sm', 'data-accion': accion, text: etiqueta, onclick: () => { _fueraEjecutar(panel, accion, antes); } }),
+      ...botones.map(([etiqueta, panel, accion, nombre]) => _nodo('button', {
+        type: 'button', className: 'btn btn-sm', 'data-accion': nombre || accion, text: etiqueta,
+        onclick: () => { _fueraEjecutar(panel, accion, antes); },
+      })),
     ]));
   }
-  f.bandeja.forEach((x) => { fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, 'Importar a ' + x.nombre, x.panel, x.accion); });
-  f.apartados.forEach((x) => { fila(_fueraTexto(x), 'Revisar', x.panel, x.accion); });
-  f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), 'Validar MH', x.panel, x.accion); });
+  f.bandeja.forEach((x) => { fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, [['Importar a ' + x.nombre, x.panel, x.accion]]); });
+  f.apartados.forEach((x) => { fila(_fueraTexto(x), [['Revisar', x.panel, x.accion]]); });
+  f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), [['Validar MH', x.panel, x.accion]]); });
+  (f.declarados || []).forEach((x) => { fila(_textoYaDeclarados(x) + ' — un crédito se toma una sola vez', []); });
+  (f.tarde || []).forEach((x) => {
+    const botones = [];
+    if (x.alcance) botones.push(['Incluir meses anteriores', 'libro', () => _fueraIncluirAnteriores(x.enBandeja), 'incluirMesesAnteriores']);
+    botones.push(['Reabrir ' + _nombreMesId(x.mes), 'libro', () => _fueraReabrir(x.archivo), 'reabrirMesArchivado']);
+    fila(_textoTarde(x) + ' ' + _tardeComo(x), botones);
+  });
   return caja;
 }

@@ -26,6 +26,7 @@ import {
 import { renderCompras } from './compras_registro.js';
 import { _compraAjenaPendiente, _ventaPropiaPendiente, revisarComprasAjenas } from '../authority/directorio.js';
 import { identificarProveedores } from '../authority/reglas_receptor.js';
+import { _declaradosPendiente, _textoYaDeclarados } from '../shell/archivo_declarados.js';
 
 const _LIBRO_TIPOS = ['03', '05', '06', '08', '11', '12', '13', '14'];
 const _LIBRO_TITULOS = ['N° CORR.', 'FECHA', 'CÓDIGO GENERACIÓN / N° CORRELATIVO', 'NRC', 'NIT / DUI',
@@ -351,6 +352,9 @@ _alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
 export async function genLibro() {
   const sigue = _libroGeneracion('compras');
   setTimeout(() => { _redibujarAreas('libro-generado', 'lMes', 'lAnio'); }, 60);
+  // What the archived months declared is known before the period's records are chosen.
+  if (_declaradosPendiente()) await _declaradosPendiente();
+  if (!sigue()) return false;
   const p = getPeriodo('lMes', 'lAnio');
   _a3DesdeLibro();
   const pA3 = periodoDe('lMes', 'lAnio', 'lIncluirAnt');
@@ -361,7 +365,7 @@ export async function genLibro() {
   if (!montos || !sigue()) return false;
   const prev = _porId('libroPreview');
   if (prev) prev.style.display = '';
-  _avisoExcluidos('libroPreview');
+  _avisoExcluidos('libroPreview', p);
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _tablaTecnica(a3, p);
@@ -370,7 +374,9 @@ export async function genLibro() {
   return true;
 }
 
-export function _avisoExcluidos(idContenedor) {
+// `p`, the book's period record: the records another archived month declared are named by
+// that month.
+export function _avisoExcluidos(idContenedor, p) {
   const cont = _porId(idContenedor);
   const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
@@ -382,10 +388,16 @@ export function _avisoExcluidos(idContenedor) {
     else if (_compraAjenaPendiente(d)) ajenas++;
     else if (docIncompleto(d) && !_ventaPropiaPendiente(d)) sinNombre++;
   });
-  if (!anulados && !sinNombre && !ajenas) return;
+  const declarados = p && Array.isArray(p.yaDeclarados) ? p.yaDeclarados : [];
+  const yaDeclarados = declarados.reduce((s, x) => s + x.n, 0);
+  if (!anulados && !sinNombre && !ajenas && !yaDeclarados) return;
   const caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [
-    _nodo('b', { text: (anulados + sinNombre + ajenas) + ' documento(s) NO se incluyeron en este libro:' }),
+    _nodo('b', { text: (anulados + sinNombre + ajenas + yaDeclarados) + ' documento(s) NO se incluyeron en este libro:' }),
   ]);
+  declarados.forEach((x) => {
+    caja.appendChild(_nodo('div', { className: 'aviso-declarados' }, ['• ', _nodo('b', { text: _textoYaDeclarados(x) }),
+      ' — un crédito se toma una sola vez; reabra ese mes en Archivos para revisarlo.']));
+  });
   if (ajenas) {
     caja.appendChild(_nodo('div', null, ['• ', _nodo('b', { text: String(ajenas) }),
       ' ' + (ajenas === 1 ? 'dirigido' : 'dirigidos') + ' a otro contribuyente — quedan fuera hasta que usted elija «Dejarlos en Compras». ',
@@ -456,6 +468,7 @@ export function dlLibroExcel(periodo) {
   return _xLibroExcel(periodo, (m) => alert(m), async () => {
     // The period, the profile and the documents are those of the click; the rows and the sheet
     // are made in slices of one job.
+    if (_declaradosPendiente()) await _declaradosPendiente();
     const p = _periodoLibro(periodo);
     const cli = getClienteActivo();
     const porcion = _nuevaPorcion();
@@ -471,6 +484,7 @@ export function dlLibroExcel(periodo) {
 // prints it without touching what the panel shows). Empty when the period has no rows. Made in
 // slices: a promise.
 export async function htmlLibroCompras(periodo) {
+  if (_declaradosPendiente()) await _declaradosPendiente();
   const p = _periodoLibro(periodo);
   const porcion = _nuevaPorcion();
   const rows = await _filasLibroPorPartes(p, null, porcion);

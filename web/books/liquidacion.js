@@ -16,6 +16,7 @@ import { ANEXO_RETENCIONES } from './retenciones.js';
 import { ANEXO_ANTICIPOS } from './anticipos.js';
 import { fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
 import { _apartadoDeCompras } from '../authority/directorio.js';
+import { _declaradoEnOtroMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 
 const _LIQ_TIPOS_COMPRA = ['03', '05', '06', '07', '08', '11', '12', '13', '14'];
 
@@ -24,13 +25,14 @@ function _liqEnMeses(d, meses) {
   return !!f && meses.some((p) => f.startsWith(p));
 }
 
-// Purchase side over the months given: taxed base G, credit C and the informative
-// excluded-subject total SE. Retention receipts and advances carry no base.
+// Purchase side over the months given (the declared month first): taxed base G, credit C and
+// the informative excluded-subject total SE. Retention receipts and advances carry no base; a
+// record another archived month declared is not taken again.
 export function _liqCompras(lista, meses, recibeExport) {
   const n = _montoDe;
   const t = { G: 0, C: 0, SE: 0 };
   for (const d of lista || []) {
-    if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
+    if (!d || !_liqEnMeses(d, meses) || estaAnulado(d) || _declaradoEnOtroMes(d, meses[0])) continue;
     // A possible own sale, or another taxpayer's purchase, waits for the user's choice outside
     // the book, and so outside here.
     if (_apartadoDeCompras(d)) continue;
@@ -188,8 +190,17 @@ export function cerrarLiquidacionIVA() {
   if (modal) modal.style.display = 'none';
 }
 
+// Shown at once, and again when what the archived months declared comes in.
 export function calcularLiquidacion() {
   _liqCore(_valorDe('liqMes'), _valorDe('liqAnio'), 'liqResultado', 'liq');
+  const pendiente = _declaradosPendiente();
+  if (pendiente) {
+    return pendiente.then(() => {
+      const modal = document.getElementById('modalLiqIVA');
+      if (modal && modal.style.display !== 'none') _liqRecalc('liqResultado', 'liq', _valorDe('liqMes'), _valorDe('liqAnio'));
+    });
+  }
+  return undefined;
 }
 
 // The number in a box; 0 when the box is missing, empty or not a number.

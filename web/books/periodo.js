@@ -12,6 +12,7 @@ import { getCfgEfectiva } from '../shell/perfiles.js';
 import { sucursalDe, sucursalesActivas } from '../shell/sucursales.js';
 import { _alCargar } from '../shell/inicio.js';
 import { _apartadoDeCompras } from '../authority/directorio.js';
+import { _contarPorMes, _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
 
 // The branch the three VAT books are filtered on (empty means consolidated) and the folio of the
 // book being printed (empty outside printing) are the page's state (web/shell/estado.js).
@@ -82,18 +83,25 @@ export function periodoDe(mesId, anioId, cajaId) {
 }
 
 // The period record of `lista` for a period: its month (and the three before with incluirAnt),
-// without annulled documents, documents without a supplier name, and the taxpayer's own sales
-// and the purchases addressed to another taxpayer that wait for the user's choice.
+// without annulled documents, documents without a supplier name, the taxpayer's own sales
+// and the purchases addressed to another taxpayer that wait for the user's choice, and the
+// records another archived month declared already (counted by that month in `yaDeclarados`:
+// [{mes: "aaaa-mm", n}]).
 export function periodoDeDocs(lista, periodo) {
   const m = String(periodo.mes || ''), a = String(periodo.anio || '');
   const meses = _mesesPeriodo(a, m, !!periodo.incluirAnt);
+  const propio = a + '-' + m.padStart(2, '0');
+  const otros = [];
   const fdocs = (lista || []).filter((d) => {
     if (!d || !d.fecha) return false;
     const f = String(d.fecha);
     const entra = meses.some((pre) => f.indexOf(pre) === 0);
-    return entra && !estaAnulado(d) && !docIncompleto(d) && !_apartadoDeCompras(d);
+    if (!entra || estaAnulado(d) || docIncompleto(d) || _apartadoDeCompras(d)) return false;
+    const otro = _declaradoEnOtroMes(d, propio);
+    if (otro) otros.push(otro);
+    return !otro;
   });
-  return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs };
+  return { mes: m, anio: a, periodo: a + '-' + m, fdocs: fdocs, yaDeclarados: _contarPorMes(otros) };
 }
 
 export function getPeriodo(mesId, anioId) {

@@ -1,0 +1,106 @@
+#include "archive/declarados.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "archive/carpetas_archivo.h"
+#include "archive/titular.h"
+#include "engine/fijado.h"
+#include "engine/json_acotado.h"
+#include "engine/texto.h"
+#include "platform/archivos.h"
+
+namespace velarix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool es_anio(const std::string& n) {
+    return n.size() == 4 &&
+           std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The two-digit month of a month folder named as the archive names it; "" for any other name.
+std::string mes_de(const std::string& n) {
+    for (std::size_t m = 1; m < MESES_NOM.size(); ++m)
+        if (n == MESES_NOM[m]) return n.substr(0, 2);
+    return "";
+}
+
+// The folders directly inside dir, links left out, by name descending.
+std::vector<std::string> carpetas(const fs::path& dir) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code ec2;
+        if (it->symlink_status(ec2).type() == fs::file_type::directory)
+            r.push_back(it->path().filename().string());
+    }
+    std::sort(r.begin(), r.end(), [](const std::string& a, const std::string& b) { return b < a; });
+    return r;
+}
+
+void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas, const ordered_json& d,
+             const char* clave) {
+    const auto it = d.find(clave);
+    if (it == d.end() || !it->is_string()) return;
+    const std::string& t = it->get_ref<const std::string&>();
+    if (t.empty() || claves.size() >= MAX_CLAVES_MES || !vistas.insert(t).second) return;
+    claves.push_back(t);
+}
+
+// The keys of a month's work state; false when it cannot be read.
+bool claves_de(const fs::path& mes_dir, ordered_json& claves) {
+    const fs::path archivo = mes_dir / "_sesion.json";
+    std::error_code ec;
+    if (fs::symlink_status(archivo, ec).type() != fs::file_type::regular) return false;
+    const auto tam = fs::file_size(archivo, ec);
+    if (ec || tam > MAX_BYTES_SESION) return false;
+    const auto bytes = _leer_archivo(archivo.string());
+    ordered_json sesion;
+    if (!bytes || !_parse_json(_utf8_seguro(*bytes), sesion) || !sesion.is_object()) return false;
+    claves = ordered_json::array();
+    const auto docs = sesion.find("docs");
+    if (docs == sesion.end() || !docs->is_array()) return true;
+    std::unordered_set<std::string> vistas;
+    for (const auto& d : *docs) {
+        if (!d.is_object()) continue;
+        agregar(claves, vistas, d, "codigoGen");
+        agregar(claves, vistas, d, "numControl");
+    }
+    return true;
+}
+
+}  // namespace
+
+ordered_json _arch_declarados(const ordered_json& contrib, const std::string& nit) {
+    if (!_fijado(contrib) || !contrib.is_string())
+        return {{"ok", false}, {"mensaje", "Falta el contribuyente."}};
+    const std::string nombre = _arch_carpeta_contrib(contrib, nit);
+    const fs::path dir = fs::path(_arch_base()) / nombre;
+    ordered_json meses = ordered_json::array();
+    std::error_code ec;
+    if (!nombre.empty() && fs::is_directory(dir, ec) && _arch_dentro(dir.string())) {
+        for (const auto& anio : carpetas(dir)) {
+            if (!es_anio(anio)) continue;
+            for (const auto& mes : carpetas(dir / anio)) {
+                const std::string mm = mes_de(mes);
+                ordered_json claves;
+                if (mm.empty() || !claves_de(dir / anio / mes, claves)) continue;
+                meses.push_back(
+                    {{"anio", anio}, {"mes", mm}, {"carpeta", mes}, {"claves", std::move(claves)}});
+                if (meses.size() >= MAX_MESES_DECLARADOS) break;
+            }
+            if (meses.size() >= MAX_MESES_DECLARADOS) break;
+        }
+    }
+    return {{"ok", true}, {"carpeta", nombre}, {"meses", std::move(meses)}};
+}
+
+}  // namespace velarix
