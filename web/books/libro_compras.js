@@ -12,8 +12,8 @@ import { _alRedibujar, _docsCompras, _redibujarAreas } from '../shell/servicios.
 import { sp } from '../shell/navegacion.js';
 import { _quitarGuiones } from './anexos_comun.js';
 import {
-  _cfgEfectiva, _encabezadoLibroNodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe, periodoDeDocs,
-  qrst,
+  _cfgEfectiva, _encabezadoLibroNodo, _mesesPeriodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe,
+  periodoDeDocs, qrst,
 } from './periodo.js';
 import {
   _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando,
@@ -361,7 +361,7 @@ export async function genLibro() {
   if (!montos || !sigue()) return false;
   const prev = _porId('libroPreview');
   if (prev) prev.style.display = '';
-  _avisoExcluidos('libroPreview');
+  _avisoExcluidos('libroPreview', pA3);
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _tablaTecnica(a3, p);
@@ -370,13 +370,17 @@ export async function genLibro() {
   return true;
 }
 
-export function _avisoExcluidos(idContenedor) {
+// The note counts what this book's period left out, not what other months hold: with a period
+// {mes, anio, incluirAnt}, only the records dated in the months the book covers.
+export function _avisoExcluidos(idContenedor, periodo) {
   const cont = _porId(idContenedor);
   const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
   if (!cont) return;
   let anulados = 0, sinNombre = 0, ajenas = 0;
-  _docsCompras().forEach((d) => {
+  const meses = periodo ? _mesesPeriodo(String(periodo.anio || ''), String(periodo.mes || ''), !!periodo.incluirAnt) : null;
+  const delPeriodo = (d) => !meses || (!!d && !!d.fecha && meses.some((pre) => String(d.fecha).indexOf(pre) === 0));
+  _docsCompras().filter(delPeriodo).forEach((d) => {
     // An own sale is not a purchase without a name: «¿Son ventas?» decides about it.
     if (estaAnulado(d)) anulados++;
     else if (_compraAjenaPendiente(d)) ajenas++;
