@@ -14,7 +14,9 @@ namespace velarix {
 // The words that exclude a listed folder, with the sent-mail words unless incluir_enviados.
 std::vector<std::string> _palabras_excluidas(bool incluir_enviados);
 
-// "INBOX" first, then the listed folders not excluded (only with todas_carpetas).
+// "INBOX" first, then the listed folders not excluded (only with todas_carpetas; without it
+// the log names the folders such a walk would have read). Linear in the folder list; a stop
+// asked for before or while it is read ends the choice, so the walk reads nothing more.
 std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas_carpetas,
                                           bool incluir_enviados);
 
