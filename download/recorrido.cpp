@@ -470,9 +470,9 @@ std::vector<std::string> carpetas_de_lista(const RespuestaCorreo& lst,
     return carpetas;
 }
 
-// Without "Todas las carpetas" only INBOX is read; documents filed in a subfolder would be
-// missed without a word, so the log names the folders a walk of every folder would have read.
-void avisar_carpetas_sin_leer(ConexionCorreo& conn, bool incluir_enviados) {
+}  // namespace
+
+void _avisar_carpetas_sin_leer(ConexionCorreo& conn, bool incluir_enviados) {
     constexpr size_t NOMBRADAS = 20;
     if (!conn.lista_carpetas() || detener()) return;
     std::vector<std::string> otras;
@@ -499,15 +499,10 @@ void avisar_carpetas_sin_leer(ConexionCorreo& conn, bool incluir_enviados) {
         "de nuevo.");
 }
 
-}  // namespace
-
 std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool incluir_enviados) {
-    if (!todas) {
-        avisar_carpetas_sin_leer(conn, incluir_enviados);
-        return {"INBOX"};
-    }
-    // A stop asked for before the list is read asks the server for nothing more.
-    if (detener()) return {"INBOX"};
+    // Without every folder no list is asked for here; a stop asked for before the list is read
+    // asks the server for nothing more.
+    if (!todas || detener()) return {"INBOX"};
     const RespuestaCorreo lst = conn.list();
     size_t listadas = 0;
     bool con_inbox = false;
@@ -549,6 +544,8 @@ long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fech
             if (detener()) break;
             una_carpeta(conn, cuenta, carpeta, criterio, solo_dte, incluir_enviados);
         }
+        // Asked once INBOX is read, so that a server that fails the list fails nothing else.
+        if (!todas) _avisar_carpetas_sin_leer(conn, incluir_enviados);
     } catch (const ErrorConexion&) {
         if (!detener()) fallo = std::current_exception();  // a stop ends the account as usual
     } catch (...) {

@@ -107,6 +107,8 @@ TEST(EleccionCarpetas, SinTodasLasCarpetasElRegistroNombraLasQueNoLeyo) {
         ListaGuionada c(caso.lista, caso.con_carpetas);
         c.falla = caso.falla;
         EXPECT_EQ(_elegir_carpetas(c, false, false), std::vector<std::string>{"INBOX"});
+        EXPECT_EQ(c.listas, 0);
+        _avisar_carpetas_sin_leer(c, false);
         EXPECT_EQ(avisos_sin_leer(), caso.lineas) << caso.lista.size();
         EXPECT_EQ(c.listas, caso.con_carpetas ? 1 : 0);
     }
