@@ -23,6 +23,9 @@ VELARIX_BIN="$BUILD/velarix" node bench/completar_mh.js 50 2 || true
 echo "=== IMAP: login y carpetas, 200 mensajes de 50 KB (ConexionCorreo frente a imaplib)"
 cmake --build "$BUILD" --target bench_imap > /dev/null &&
     "$BUILD/bench_imap" 200 3 || true
+echo "=== IMAP hostil: respuestas sueltas y lista de carpetas larga frente a un servidor llano"
+cmake --build "$BUILD" --target bench_imap_hostil > /dev/null &&
+    "$BUILD/bench_imap_hostil" 16 40000 || true
 echo "=== archivo: guardar 2.000 documentos, libros en PDF"
 VELARIX_BIN="$BUILD/velarix" node bench/archivo.js 2000 70 || true
 echo "=== respaldo: restaurar 1.200 archivos frente a unzip; configuracion de 200.000 claves"

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/estado.h"
 #include "engine/log.h"
@@ -438,28 +439,78 @@ std::vector<std::string> _palabras_excluidas(bool incluir_enviados) {
     return p;
 }
 
-std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool incluir_enviados) {
+namespace {
+
+// The folders a walk of every folder reads: INBOX first, then each listed folder once, in list
+// order, unless a word of `excluir` names it. Linear in the list, and a stop asked for while
+// a long list is being read ends the choice with what was chosen so far (the walk then reads
+// nothing more). `listadas` counts the folders named, `con_inbox` whether INBOX was one.
+std::vector<std::string> carpetas_de_lista(const RespuestaCorreo& lst,
+                                           const std::vector<std::string>& excluir,
+                                           size_t* listadas, bool* con_inbox) {
+    constexpr size_t CADA = 256;  // items between two looks at the stop request
     std::vector<std::string> carpetas = {"INBOX"};
-    if (!todas) return carpetas;
-    const RespuestaCorreo lst = conn.list();
-    const auto excluir = _palabras_excluidas(incluir_enviados);
-    bool con_inbox = false;
-    size_t listadas = 0;
-    for (const auto& item : lst.items) {
-        auto c = _carpeta_de_lista(item);
+    std::unordered_set<std::string> elegidas = {"INBOX"};
+    elegidas.reserve(lst.items.size() + 1);
+    for (size_t k = 0; k < lst.items.size(); ++k) {
+        if (k % CADA == CADA - 1 && detener()) break;
+        auto c = _carpeta_de_lista(lst.items[k]);
         if (!c || c->nombre.empty()) continue;
-        ++listadas;
-        const std::string& n = c->nombre;
-        con_inbox = con_inbox || _igual_sin_caso(n, "INBOX");
-        if (std::find(carpetas.begin(), carpetas.end(), n) != carpetas.end()) continue;
+        ++*listadas;
+        std::string& n = c->nombre;
+        *con_inbox = *con_inbox || _igual_sin_caso(n, "INBOX");
+        if (elegidas.count(n)) continue;
         const std::string bajo = _minusculas_unicode(_carpeta_legible(n));
         bool fuera = false;
         for (const auto& w : excluir) fuera = fuera || _contiene(bajo, w);
-        if (!fuera) carpetas.push_back(n);
+        if (fuera) continue;
+        elegidas.insert(n);
+        carpetas.push_back(std::move(n));
     }
+    return carpetas;
+}
+
+}  // namespace
+
+void _avisar_carpetas_sin_leer(ConexionCorreo& conn, bool incluir_enviados) {
+    constexpr size_t NOMBRADAS = 20;
+    if (!conn.lista_carpetas() || detener()) return;
+    std::vector<std::string> otras;
+    try {
+        const RespuestaCorreo lst = conn.list();
+        if (lst.estado != "OK") return;
+        size_t listadas = 0;
+        bool con_inbox = false;
+        otras =
+            carpetas_de_lista(lst, _palabras_excluidas(incluir_enviados), &listadas, &con_inbox);
+    } catch (const std::exception&) {
+        return;  // the folder list was not asked for: its failure is not the walk's
+    }
+    if (otras.size() <= 1) return;
+    std::string nombres;
+    for (size_t i = 1; i < otras.size() && i <= NOMBRADAS; ++i)
+        nombres += (nombres.empty() ? "" : ", ") + _carpeta_legible(otras[i]);
+    if (otras.size() - 1 > NOMBRADAS)
+        nombres += " y " + std::to_string(otras.size() - 1 - NOMBRADAS) + " más";
+    _log("ⓘ Sin «Todas las carpetas» no se revisaron " + std::to_string(otras.size() - 1) +
+         " carpeta(s) del buzón: " + nombres);
+    _log(
+        "  Si sus documentos llegan a otra carpeta, marque «Todas las carpetas» y descargue "
+        "de nuevo.");
+}
+
+std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas, bool incluir_enviados) {
+    // Without every folder no list is asked for here; a stop asked for before the list is read
+    // asks the server for nothing more.
+    if (!todas || detener()) return {"INBOX"};
+    const RespuestaCorreo lst = conn.list();
+    size_t listadas = 0;
+    bool con_inbox = false;
+    auto carpetas =
+        carpetas_de_lista(lst, _palabras_excluidas(incluir_enviados), &listadas, &con_inbox);
     // A server that does not even name INBOX has not shown its folders (Cyrus does this for
     // some logins): the walk can only read what it knows of, and says so.
-    if (!con_inbox && conn.lista_carpetas()) {
+    if (!con_inbox && conn.lista_carpetas() && !detener()) {
         std::string leidas;
         for (const auto& c : carpetas) leidas += (leidas.empty() ? "" : ", ") + _carpeta_legible(c);
         _log("⚠ La lista de carpetas del servidor no nombra INBOX (" + std::to_string(listadas) +
@@ -493,6 +544,8 @@ long long _recorrer_buzon(ConexionCorreo& conn, const std::string& usuario, Fech
             if (detener()) break;
             una_carpeta(conn, cuenta, carpeta, criterio, solo_dte, incluir_enviados);
         }
+        // Asked once INBOX is read, so that a server that fails the list fails nothing else.
+        if (!todas) _avisar_carpetas_sin_leer(conn, incluir_enviados);
     } catch (const ErrorConexion&) {
         if (!detener()) fallo = std::current_exception();  // a stop ends the account as usual
     } catch (...) {

@@ -14,9 +14,17 @@ namespace velarix {
 // The words that exclude a listed folder, with the sent-mail words unless incluir_enviados.
 std::vector<std::string> _palabras_excluidas(bool incluir_enviados);
 
-// "INBOX" first, then the listed folders not excluded (only with todas_carpetas).
+// "INBOX" first, then the listed folders not excluded (only with todas_carpetas). Linear in
+// the folder list; a stop asked for before or while it is read ends the choice, so the walk
+// reads nothing more.
 std::vector<std::string> _elegir_carpetas(ConexionCorreo& conn, bool todas_carpetas,
                                           bool incluir_enviados);
+
+// Without "Todas las carpetas" only INBOX is read, and documents filed in a subfolder would be
+// missed without a word: the log names the folders a walk of every folder would read. Nothing
+// when the connection's one search covers the mailbox, after a stop, or when the list fails
+// (the user did not ask for it).
+void _avisar_carpetas_sin_leer(ConexionCorreo& conn, bool incluir_enviados);
 
 // Whether a From header names the account's own address: the parsed addresses are compared
 // whole (case and surrounding blanks ignored), never as substrings.

@@ -36,6 +36,7 @@ std::string LectorImap::linea() {
         if (lf != std::string::npos) {
             std::size_t fin = lf > pos_ && buf_[lf - 1] == '\r' ? lf - 1 : lf;
             std::string l = buf_.substr(pos_, fin - pos_);
+            leidos_ += lf + 1 - pos_;
             pos_ = lf + 1;
             return l;
         }
@@ -53,11 +54,13 @@ std::string LectorImap::bytes(std::size_t n) {
         if (!llenar()) throw ErrorCorreo("connection lost");
     std::string b = buf_.substr(pos_, n);
     pos_ += n;
+    leidos_ += n;
     return b;
 }
 
 RespuestaImap LectorImap::leer(std::size_t* tamano) {
     RespuestaImap r;
+    leidos_ = 0;
     std::string l = linea();
     std::size_t total = l.size();
     auto sumar = [&](std::size_t n) {
@@ -77,8 +80,27 @@ RespuestaImap LectorImap::leer(std::size_t* tamano) {
         sumar(l.size());
     }
     r.final = std::move(l);
-    if (tamano) *tamano = total;
+    if (tamano) *tamano = leidos_;
     return r;
+}
+
+namespace {
+
+// What the heap holds for a string beyond its characters: nothing while it fits in place, else
+// its spare capacity, the terminator and the allocator's header.
+std::size_t de_mas(const std::string& s) {
+    constexpr std::size_t EN_SITIO = 15, CABECERA_MALLOC = 16;
+    return s.capacity() > EN_SITIO ? s.capacity() - s.size() + 1 + CABECERA_MALLOC : 0;
+}
+
+}  // namespace
+
+std::size_t _sobrecoste_guardada(const RespuestaImap& r) {
+    // The response's own record counts twice: a list of them doubles as it grows.
+    std::size_t c = 2 * sizeof(RespuestaImap) + de_mas(r.final);
+    if (r.tramos.capacity() > 0) c += r.tramos.capacity() * sizeof(r.tramos[0]) + 16;
+    for (const auto& [texto, literal] : r.tramos) c += de_mas(texto) + de_mas(literal);
+    return c;
 }
 
 std::string _tamano_texto(std::size_t bytes) {

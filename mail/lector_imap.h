@@ -22,6 +22,10 @@ struct RespuestaImap {
 // The byte count of a literal marker that ends the text ("{123}", "{123+}"), or -1.
 long long _literal_al_final(const std::string& texto);
 
+// The memory a response costs while it is kept beyond the bytes it came in: its own record,
+// its place in a growing list, and each heap block of its texts past their characters.
+std::size_t _sobrecoste_guardada(const RespuestaImap& r);
+
 // Size limits of what a server sends, in bytes: one line, one literal, one whole response
 // (its lines and literals), and all the responses to one command. A message is one literal
 // and mail rarely passes tens of megabytes, so these leave room while a hostile server that
@@ -45,9 +49,9 @@ class LectorImap {
     explicit LectorImap(Fuente fuente, LimitesImap limites = {})
         : fuente_(std::move(fuente)), limites_(limites) {}
 
-    // The next response and its size in bytes. Throws ErrorCorreo("connection lost") when the
-    // stream ends inside it or before it, and an error naming the limit when a line, a literal
-    // or the response is beyond its limit.
+    // The next response and the bytes it took on the wire, line ends included. Throws
+    // ErrorCorreo("connection lost") when the stream ends inside it or before it, and an error
+    // naming the limit when a line, a literal or the response is beyond its limit.
     RespuestaImap leer(std::size_t* tamano = nullptr);
 
     const LimitesImap& limites() const { return limites_; }
@@ -61,6 +65,7 @@ class LectorImap {
     LimitesImap limites_;
     std::string buf_;
     std::size_t pos_ = 0;
+    std::size_t leidos_ = 0;  // of the response being read
 };
 
 }  // namespace velarix

@@ -163,18 +163,19 @@ void SesionImap::saludo() {
 
 void SesionImap::login(const std::string& usuario, const std::string& password) {
     secretos_ = {password, usuario};
-    Completa c = comando("LOGIN", {{usuario, true}, {password, true}});
+    Completa c = comando("LOGIN", {{usuario, true}, {password, true}}, {});
     if (c.estado != "OK") throw ErrorCorreo(sin_argumentos(c.texto));
 }
 
 SesionImap::Completa SesionImap::comando(const std::string& nombre,
-                                         const std::vector<Argumento>& args, bool conservar) {
+                                         const std::vector<Argumento>& args, Guardar guardar,
+                                         bool conservar) {
     if (terminada_) cerrada(nombre);
     try {
         if (nuevo_plazo_) nuevo_plazo_();
         leer_adelantados(std::string::npos);
         if (!conservar) adelantados_.clear();
-        return comando_sin_guardia(nombre, args);
+        return comando_sin_guardia(nombre, args, guardar);
     } catch (const ErrorCorreo& e) {
         std::string t = e.what();
         if (t.compare(0, nombre.size() + 1, nombre + " ") == 0) throw;  // BAD, already named
@@ -188,21 +189,35 @@ std::string SesionImap::nueva_etiqueta() {
     return etiqueta;
 }
 
-bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa& c) {
+void SesionImap::guardar_o_soltar(RespuestaImap&& r, std::size_t tamano, const std::string& tipo,
+                                  Completa& c, Guardar guardar) const {
+    c.bytes += tamano;
+    if (guardar.tipo.empty() || tipo != guardar.tipo) return;
+    if (guardar.solo_ultima && !c.datos.empty()) {
+        c.bytes -= _sobrecoste_guardada(c.datos.back());
+        c.datos.pop_back();
+    }
+    c.bytes += _sobrecoste_guardada(r);
+    c.datos.push_back(std::move(r));
+}
+
+bool SesionImap::leer_hasta(const std::string& tag, bool continuacion, Completa& c,
+                            Guardar guardar) {
     // Reads until the tagged completion (true) or, when asked, a continuation (false).
     for (;;) {
         std::size_t tamano = 0;
         RespuestaImap r = lector_.leer(&tamano);
-        c.bytes += tamano;
-        vigilar_retenidos(c.bytes);
         const std::string& cab = r.cabeza();
         if (sin_etiqueta(cab)) {
             std::string t, d;
             tipo_y_datos(cab, &t, &d);
             if (t == "BYE") bye_ = d;
-            c.datos.push_back(std::move(r));
+            guardar_o_soltar(std::move(r), tamano, t, c, guardar);
+            vigilar_retenidos(c.bytes);
             continue;
         }
+        c.bytes += tamano;
+        vigilar_retenidos(c.bytes);
         if (cab.compare(0, 1, "+") == 0) {
             if (continuacion) return false;
             continue;
@@ -253,17 +268,21 @@ void SesionImap::leer_adelantados(std::size_t k) {
             }
         }
         if (!destino) destino = primero;
-        vigilar_retenidos(tamano);
-        destino->completa.bytes += tamano;
+        // A fetch needs its FETCH responses only; the others count and are dropped.
+        const std::size_t coste = tamano + (t == "FETCH" ? _sobrecoste_guardada(r) : 0);
+        vigilar_retenidos(coste);
         if (suelta) {
             if (!num.empty() && con_literal && destino->num == num) destino->con_mensaje = true;
-            destino->completa.datos.push_back(std::move(r));
-        } else if (de_etiqueta(cab, destino->tag)) {
-            completar(cab.substr(destino->tag.size() + 1), &destino->completa.estado,
-                      &destino->completa.texto);
-            destino->leida = true;
+            guardar_o_soltar(std::move(r), tamano, t, destino->completa, {"FETCH"});
+        } else {
+            // A continuation or another tag is nobody's here: it is counted and passed over.
+            destino->completa.bytes += tamano;
+            if (de_etiqueta(cab, destino->tag)) {
+                completar(cab.substr(destino->tag.size() + 1), &destino->completa.estado,
+                          &destino->completa.texto);
+                destino->leida = true;
+            }
         }
-        // A continuation or another tag is nobody's here: it is counted and passed over.
     }
 }
 
@@ -284,11 +303,12 @@ void SesionImap::adelantar_fetch(const std::string& num, const std::string& q) {
 }
 
 SesionImap::Completa SesionImap::comando_sin_guardia(const std::string& nombre,
-                                                     const std::vector<Argumento>& args) {
+                                                     const std::vector<Argumento>& args,
+                                                     Guardar guardar) {
     const std::string tag = nueva_etiqueta();
     Completa c;
     auto leer_hasta = [&](bool continuacion) -> bool {
-        return SesionImap::leer_hasta(tag, continuacion, c);
+        return SesionImap::leer_hasta(tag, continuacion, c, guardar);
     };
     std::string linea = tag + " " + nombre;
     for (const auto& a : args) {
@@ -319,7 +339,7 @@ void SesionImap::exigir_seleccion(const std::string& nombre) const {
 }
 
 RespuestaCorreo SesionImap::list() {
-    Completa c = comando("LIST", {{"", true}, {"*", false}});
+    Completa c = comando("LIST", {{"", true}, {"*", false}}, {"LIST"});
     if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
     return {"OK", _items_de(c.datos, "LIST")};
 }
@@ -329,7 +349,7 @@ RespuestaCorreo SesionImap::select(const std::string& carpeta, bool readonly) {
     if (carpeta.find('\0') != std::string::npos || tiene_control(carpeta))
         throw ErrorCorreo(nombre + ": the mailbox name holds a line break or NUL");
     seleccionado_ = false;
-    Completa c = comando(nombre, {{carpeta, true}});
+    Completa c = comando(nombre, {{carpeta, true}}, {"EXISTS", true});
     if (c.estado != "OK") return {c.estado, {{sin_argumentos(c.texto), std::nullopt}}};
     seleccionado_ = true;
     std::string existe = "0";
@@ -345,7 +365,7 @@ RespuestaCorreo SesionImap::search(const std::optional<std::string>& charset,
     std::vector<Argumento> args;
     if (charset) args = {{"CHARSET", false}, {*charset, true}};
     args.push_back({criterio, false});
-    Completa c = comando("SEARCH", args);
+    Completa c = comando("SEARCH", args, {"SEARCH"});
     if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
     std::string numeros;
     for (const auto& it : _items_de(c.datos, "SEARCH")) {
@@ -376,7 +396,7 @@ RespuestaCorreo SesionImap::fetch(const std::string& num, const std::string& q) 
             throw ErrorCorreo("FETCH command error: " + c.estado + " " + sin_argumentos(c.texto));
     } else {
         // The fetches still in flight are read and kept: the walk asks for them next.
-        c = comando("FETCH", {{num, false}, {q, false}}, true);
+        c = comando("FETCH", {{num, false}, {q, false}}, {"FETCH"}, true);
     }
     if (c.estado != "OK") return {c.estado, {{c.texto, std::nullopt}}};
     return {"OK", _items_de(c.datos, "FETCH")};
@@ -394,7 +414,7 @@ std::map<std::string, ItemCorreo> SesionImap::fetch_varios(const std::vector<std
         conjunto += n;
     }
     if (tiene_control(q)) throw ErrorCorreo("FETCH: the query holds a line break or NUL");
-    Completa c = comando("FETCH", {{conjunto, false}, {q, false}}, true);
+    Completa c = comando("FETCH", {{conjunto, false}, {q, false}}, {"FETCH"}, true);
     // A NO may still come after some messages were answered (one expunged meanwhile): those
     // answers stand, the rest are missing from the result.
     std::map<std::string, ItemCorreo> por_numero;
@@ -416,7 +436,7 @@ std::map<std::string, ItemCorreo> SesionImap::fetch_varios(const std::vector<std
 
 RespuestaCorreo SesionImap::close() {
     exigir_seleccion("CLOSE");
-    Completa c = comando("CLOSE", {});
+    Completa c = comando("CLOSE", {}, {});
     if (c.estado == "OK") seleccionado_ = false;
     return {c.estado, {{c.texto, std::nullopt}}};
 }
@@ -424,7 +444,7 @@ RespuestaCorreo SesionImap::close() {
 RespuestaCorreo SesionImap::logout() {
     RespuestaCorreo r;
     try {
-        Completa c = comando("LOGOUT", {});
+        Completa c = comando("LOGOUT", {}, {});
         r = {c.estado, {{c.texto, std::nullopt}}};
     } catch (const ErrorCorreo& e) {
         r = {"NO", {{e.what(), std::nullopt}}};

@@ -49,8 +49,17 @@ class SesionImap : public ConexionCorreo {
     struct Completa {
         std::string estado;                // OK or NO (BAD throws)
         std::string texto;                 // after the status word
-        std::vector<RespuestaImap> datos;  // untagged responses, in order
-        std::size_t bytes = 0;             // of all the responses read for the command
+        std::vector<RespuestaImap> datos;  // the untagged responses kept, in order
+        // What the responses read for the command cost: every one's bytes on the wire, and the
+        // memory of those kept.
+        std::size_t bytes = 0;
+    };
+    // What a command keeps of its untagged responses: those of one kind ("LIST", "FETCH"...;
+    // none when empty), every one or only the last. A server may send any number of others
+    // (bare "*" lines, status updates): they are counted against the command limit and dropped.
+    struct Guardar {
+        std::string_view tipo;
+        bool solo_ultima = false;
     };
 
     // A FETCH sent ahead (adelantar_fetch) whose reply is read by the fetch of the same
@@ -63,7 +72,10 @@ class SesionImap : public ConexionCorreo {
     };
 
     std::string nueva_etiqueta();
-    bool leer_hasta(const std::string& tag, bool continuacion, Completa& c);
+    bool leer_hasta(const std::string& tag, bool continuacion, Completa& c, Guardar guardar);
+    // Keeps r in c when guardar asks for its kind; c.bytes grows by its cost either way.
+    void guardar_o_soltar(RespuestaImap&& r, std::size_t tamano, const std::string& tipo,
+                          Completa& c, Guardar guardar) const;
     // Reads the replies of the fetches sent ahead until adelantados_[k] (all of them, with
     // npos) has its completion; each one read is kept with the fetch it answers.
     void leer_adelantados(std::size_t k);
@@ -72,9 +84,10 @@ class SesionImap : public ConexionCorreo {
     void vigilar_retenidos(std::size_t mas) const;
     // conservar keeps the replies read ahead for the fetches they belong to; any other command
     // drops them once read.
-    Completa comando(const std::string& nombre, const std::vector<Argumento>& args,
+    Completa comando(const std::string& nombre, const std::vector<Argumento>& args, Guardar guardar,
                      bool conservar = false);
-    Completa comando_sin_guardia(const std::string& nombre, const std::vector<Argumento>& args);
+    Completa comando_sin_guardia(const std::string& nombre, const std::vector<Argumento>& args,
+                                 Guardar guardar);
     void exigir_seleccion(const std::string& nombre) const;
     std::string sin_argumentos(std::string texto) const;
     void terminar();

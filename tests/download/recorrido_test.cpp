@@ -229,6 +229,11 @@ TEST_F(Recorrido, SoloBandejaYVentanaVacia) {
     recorrer(false, true, Fecha{sys_days(hoy()) + days(5)}, Fecha{sys_days(hoy()) + days(6)});
     const auto l = lineas_log();
     EXPECT_TRUE(tiene(l, "Revisando 1 carpeta(s)..."));
+    // The folder a walk of every folder would read is named; the trash is not.
+    EXPECT_TRUE(tiene(l,
+                      "ⓘ Sin «Todas las carpetas» no se revisaron 1 carpeta(s) del buzón: "
+                      "Clientes"));
+    EXPECT_FALSE(tiene(l, "📁 Clientes"));
     EXPECT_TRUE(tiene(l, "  Sin correos en el período."));
     EXPECT_EQ(l.back(), "✅ Cuenta   " + _mayus(USUARIO) + "  — 0 documentos nuevos");
 }

@@ -56,6 +56,16 @@ class ServidorGuionado {
 
 const std::string SALUDO = "* OK IMAP4rev1 listo\r\n";
 
+// A server's bytes handed out from `salida` as the session reads them, then the end of stream.
+LectorImap::Fuente leer_de(std::string& salida) {
+    return [&salida](char* b, std::size_t n) {
+        std::size_t k = std::min(n, salida.size());
+        std::copy_n(salida.data(), k, b);
+        salida.erase(0, k);
+        return k;
+    };
+}
+
 TEST(SesionImap, ListaConNombresAtomoCadenaYLiteralYDelimitadorNil) {
     ServidorGuionado s(SALUDO, {{"A0001 LOGIN \"u\" \"p\"", "A0001 OK hecho\r\n"},
                                 {"A0002 LIST \"\" *",
@@ -410,13 +420,7 @@ TEST(SesionImap, TopesConFetchsEnVuelo) {
                              respuesta_fetch(3, k25) + "A0005 OK\r\n";
         bool cerrada = false;
         SesionImap sesion(
-            [&](char* b, std::size_t n) {
-                std::size_t k = std::min(n, salida.size());
-                std::copy_n(salida.data(), k, b);
-                salida.erase(0, k);
-                return k;
-            },
-            [](std::string_view) {}, [&] { cerrada = true; }, {}, limites);
+            leer_de(salida), [](std::string_view) {}, [&] { cerrada = true; }, {}, limites);
         sesion.saludo();
         sesion.login("u", "p");
         ASSERT_EQ(sesion.select("INBOX").estado, "OK");
@@ -577,6 +581,71 @@ TEST(SesionImap, RespuestaSinFinSeCortaEnSuLimite) {
         EXPECT_TRUE(cerrada) << c.error;
         EXPECT_LT(leidos, 200u * 1024) << c.error;  // nothing read far past the limit
         EXPECT_EQ(sesion.logout().estado, "NO");
+    }
+}
+
+// A command keeps of its untagged responses only what it needs, and every response counts what
+// it really costs against the command limit: its bytes on the wire, line end included, and the
+// memory of keeping it. Bare "*" lines answering LOGIN are three bytes each, not one; folder
+// names kept by LIST cost their records as well; a flood of EXISTS counts keeps only the last.
+TEST(SesionImap, LasRespuestasSueltasCuentanLoQueCuestanYSeGuardaLoQueSeUsa) {
+    LimitesImap limites;
+    limites.comando = 64 * 1024;
+    auto repetir = [](const std::string& l, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += l;
+        return r;
+    };
+    auto lista = [](int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += "* LIST () \"/\" \"F" + std::to_string(i) + "\"\r\n";
+        return r;
+    };
+    const struct {
+        std::string nombre;    // of the case
+        std::string servidor;  // after the greeting
+        std::function<std::string(SesionImap&)> cliente;
+        std::string esperado;  // what the client got, or the error that ended it
+    } casos[] = {
+        {"30,000 bare lines answering LOGIN", repetir("*\r\n", 30000) + "A0001 OK\r\n",
+         [](SesionImap& c) {
+             c.login("u", "p");
+             return std::string("entró");
+         },
+         "LOGIN: replies larger than 64 KiB"},
+        {"1,500 folder names in 30 KB", "A0001 OK\r\n" + lista(1500) + "A0002 OK\r\n",
+         [](SesionImap& c) {
+             c.login("u", "p");
+             return std::to_string(c.list().items.size()) + " carpetas";
+         },
+         "LIST: replies larger than 64 KiB"},
+        {"5,000 EXISTS counts in 60 KB",
+         "A0001 OK\r\n" + repetir("* 1 EXISTS\r\n", 4999) + "* 7 EXISTS\r\nA0002 OK\r\n",
+         [](SesionImap& c) {
+             c.login("u", "p");
+             return c.select("INBOX").items.at(0).texto + " mensajes";
+         },
+         "7 mensajes"},
+        {"an ordinary login and folder list",
+         "* CAPABILITY IMAP4rev1\r\nA0001 OK\r\n* OK aviso\r\n" + lista(20) + "A0002 OK\r\n",
+         [](SesionImap& c) {
+             c.login("u", "p");
+             return std::to_string(c.list().items.size()) + " carpetas";
+         },
+         "20 carpetas"},
+    };
+    for (const auto& caso : casos) {
+        std::string salida = SALUDO + caso.servidor;
+        SesionImap sesion(
+            leer_de(salida), [](std::string_view) {}, [] {}, {}, limites);
+        sesion.saludo();
+        std::string obtenido;
+        try {
+            obtenido = caso.cliente(sesion);
+        } catch (const ErrorConexion& e) {
+            obtenido = e.what();
+        }
+        EXPECT_EQ(obtenido, caso.esperado) << caso.nombre;
     }
 }
 

@@ -52,6 +52,15 @@ function _archMesNombre(mes) {
 // a book is generated.
 _alRedibujar(['libro-generado'], (idMes, idAnio) => { _archBotonEn(idMes, idAnio); });
 
+// Whether the period holds anything to archive: a purchase, annex or sales record dated in it,
+// or in the earlier months the purchases book takes in when asked to.
+function _archPeriodoConDocumentos(mes, anio) {
+  const caja = _porId('lIncluirAnt');
+  const meses = _mesesPeriodo(String(anio), String(mes), !!(caja && caja.checked));
+  const dentro = (d) => !!d && !!d.fecha && meses.some((pre) => String(d.fecha).indexOf(pre) === 0);
+  return _docsCompras().some(dentro) || _ventasLista().some(dentro);
+}
+
 export function _archBotonEn(idMes, idAnio) {
   const selMes = _porId(idMes);
   const selAnio = _porId(idAnio);
@@ -62,6 +71,9 @@ export function _archBotonEn(idMes, idAnio) {
   if (!host) return;
   const previo = _porId('archBtn_' + idMes);
   if (previo) previo.remove();
+  // A period with nothing in it has nothing to archive, and archiving it would only replace an
+  // archived month of the same name with empty books.
+  if (!_archPeriodoConDocumentos(mes, anio)) return;
   const boton = _nodo('button', {
     type: 'button', className: 'btn',
     style: 'background:#157347;color:#fff;border-color:#157347',

@@ -3,9 +3,9 @@
 // documents are marked so that books and annexes leave them out.
 
 import { velarixNotify } from '../shell/avisos.js';
-import { _postJson, estaAnulado } from '../shell/helpers.js';
+import { _mesNombre, _postJson, estaAnulado } from '../shell/helpers.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { _docsCompras, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
+import { _contar, _docsCompras, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal, sp } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _MH_PORTAL_PERSONAS } from '../documents/archivos.js';
@@ -58,6 +58,26 @@ function _porVerificar(lista) {
   return lista.filter((d) => d && d.codigoGen && d.fecha && !d.estadoMH);
 }
 
+// A record the per-window verification asks about: it has the code and date the look-up needs,
+// no state from the tax authority, was not built from the authority's own answer and was not
+// typed by hand. The settlement counts with it what the window it opens will verify.
+export function _pendienteVerificarMH(d) {
+  return !!d && !!d.codigoGen && !!d.fecha && !d.estadoMH && !d.origenMH && !d.esManual;
+}
+
+// The records of the month {mes, anio}; all of them without a month (a button's click event
+// is no month).
+export function _delPeriodoMH(lista, periodo) {
+  if (!periodo || typeof periodo !== 'object' || !periodo.mes || !periodo.anio) return lista;
+  const prefijo = String(periodo.anio) + '-' + String(periodo.mes).padStart(2, '0');
+  return lista.filter((d) => d && String(d.fecha || '').slice(0, 7) === prefijo);
+}
+
+function _tituloPeriodo(titulo, periodo) {
+  if (!periodo || typeof periodo !== 'object' || !periodo.mes || !periodo.anio) return titulo;
+  return titulo + ' de ' + (_mesNombre(periodo.mes) || periodo.mes) + ' ' + periodo.anio;
+}
+
 function _fuenteVerificacion() {
   const b = _bandejaLista();
   return b.length ? b : _docsCompras();
@@ -90,16 +110,33 @@ export function validarTodosMH() {
   c.appendChild(_nodo('button', { className: 'btn', style: 'width:100%;margin-top:6px', text: 'Abrir el portal de Hacienda', onclick: () => { window.open(_MH_PORTAL_PERSONAS + '/consultaPublica', '_blank'); } }));
 }
 
-// Runs the look-ups in batches of 4 in parallel, 10 ms after each batch has settled.
+// Runs the look-ups in batches of 4 in parallel, 10 ms after each batch has settled; answers
+// how many were asked, fewer than the list when "Detener" ended the run.
 async function _verificarEnTandas(lista, soloEstado, alResultado) {
   const n = lista.length;
+  let preguntados = 0;
   for (let i = 0; i < n && !_mhDetencionPedida(); i += 4) {
     const tanda = lista.slice(i, i + 4);
     const res = await Promise.all(tanda.map((d) => _consultaEstadoMH(d, null, soloEstado)));
     tanda.forEach((d, k) => { alResultado(d, res[k]); });
+    preguntados += tanda.length;
     _mhBarra(Math.min(i + 4, n), n, 'Verificando en el Ministerio de Hacienda...');
     if (i + 4 < n) await _esperar(10);
   }
+  return preguntados;
+}
+
+// The heading of a run's outcome and, for a stopped one, the row of what was never asked.
+function _titularResultado(c, sinPreguntar) {
+  c.appendChild(_nodo('h3', { text: sinPreguntar ? 'Verificación detenida' : 'Verificación terminada' }));
+  if (sinPreguntar) {
+    c.appendChild(_cajaAviso('#fff3cd', ['Se detuvo por su pedido: ', _nodo('b', { text: _contar(sinPreguntar, 'documento', 'documentos') }),
+      ' no se consultaron en Hacienda y siguen sin verificar.']));
+  }
+}
+
+function _filaSinPreguntar(sinPreguntar) {
+  return sinPreguntar ? { texto: ['Sin consultar (detenida)'], n: sinPreguntar, color: '#856404' } : null;
 }
 
 export async function verificarTodosEnMH() {
@@ -109,7 +146,7 @@ export async function verificarTodosEnMH() {
   _mhBarra(0, lista.length, 'Verificando en el Ministerio de Hacienda...');
   let ok = 0;
   let anulados = 0;
-  await _verificarEnTandas(lista, true, (d, res) => {
+  const preguntados = await _verificarEnTandas(lista, true, (d, res) => {
     if (_aplicarEstadoMH(d, res)) {
       ok++;
       if (res.anulado) anulados++;
@@ -119,11 +156,12 @@ export async function verificarTodosEnMH() {
   try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
   const c = _abrirValContenido();
   if (!c) return;
-  c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
+  _titularResultado(c, lista.length - preguntados);
   c.appendChild(_tablaConteos([
     { texto: ['Verificados correctamente'], n: ok, color: '#155724' },
     anulados ? { texto: [_nodo('b', { text: 'ANULADOS en Hacienda' })], n: anulados, rojo: true, color: '#a02020' } : null,
-    lista.length - ok ? { texto: ['No se pudieron verificar'], n: lista.length - ok, color: '#856404' } : null,
+    preguntados - ok ? { texto: ['No se pudieron verificar'], n: preguntados - ok, color: '#856404' } : null,
+    _filaSinPreguntar(lista.length - preguntados),
   ]));
   if (anulados) {
     const uno = anulados === 1;
@@ -136,7 +174,7 @@ export async function verificarTodosEnMH() {
 
 export function validarVentanaMH(cfg) {
   const L = ((cfg && cfg.docs) || []).filter((d) => d && d.codigoGen && d.fecha);
-  const P = L.filter((d) => !d.estadoMH);
+  const P = L.filter(_pendienteVerificarMH);
   const A = L.filter((d) => estaAnulado(d));
   const c = _abrirValContenido();
   if (!c) return;
@@ -171,7 +209,7 @@ export async function _ejecutarValidacionMH() {
   _valMHFallidos = [];
   let ok = 0;
   let anulados = 0;
-  await _verificarEnTandas(lista, false, (d, res) => {
+  const preguntados = await _verificarEnTandas(lista, false, (d, res) => {
     if (_aplicarEstadoMH(d, res)) {
       ok++;
       if (res.anulado) anulados++;
@@ -186,11 +224,12 @@ export async function _ejecutarValidacionMH() {
   const c = _abrirValContenido();
   if (!c) return;
   const fallidos = _valMHFallidos;
-  c.appendChild(_nodo('h3', { text: 'Verificación terminada' }));
+  _titularResultado(c, lista.length - preguntados);
   c.appendChild(_tablaConteos([
     { texto: ['Verificados'], n: ok, color: '#155724' },
     anulados ? { texto: [_nodo('b', { text: 'ANULADOS' })], n: anulados, rojo: true, color: '#a02020' } : null,
     fallidos.length ? { texto: ['No verificados'], n: fallidos.length, color: '#856404' } : null,
+    _filaSinPreguntar(lista.length - preguntados),
   ]));
   if (fallidos.length && _valMHMotivo) c.appendChild(_cajaAviso('#fff3cd', [_nodo('b', { text: 'Motivo:' }), ' ' + _valMHMotivo]));
   if (fallidos.length) c.appendChild(_listaFallidosMH());
@@ -279,8 +318,9 @@ export function _reintentarValidacionMH() {
   _ejecutarValidacionMH();
 }
 
-export function validarVentasMH() {
-  validarVentanaMH({ titulo: 'Ventas', docs: _ventasLista(), refrescar: () => { _redibujarAreas('ventas-verificadas'); } });
+export function validarVentasMH(periodo) {
+  validarVentanaMH({ titulo: _tituloPeriodo('Ventas', periodo), docs: _delPeriodoMH(_ventasLista(), periodo),
+    refrescar: () => { _redibujarAreas('ventas-verificadas'); } });
 }
 
 export function validarRetencionesMH() {
@@ -291,13 +331,13 @@ export function validarAnticipoMH() {
   validarVentanaMH({ titulo: 'Anticipo 2%', docs: _docsCompras().filter((d) => String(d.tipoDte) === '09' || d.esAnticipo), refrescar: () => { _redibujarAreas('anticipos-verificados'); } });
 }
 
-export function validarComprasMH() {
-  const lista = _docsCompras().filter((d) => d && !d.esManual && (d.codigoGen || d.numControl));
+export function validarComprasMH(periodo) {
+  const lista = _delPeriodoMH(_docsCompras(), periodo).filter((d) => d && !d.esManual && (d.codigoGen || d.numControl));
   if (!lista.length) {
     alert('No hay documentos que validar.\n\nLos registros manuales no se pueden consultar: no existen en Hacienda.');
     return;
   }
-  validarVentanaMH({ titulo: 'Libro de Compras', docs: lista, refrescar: () => {
+  validarVentanaMH({ titulo: _tituloPeriodo('Libro de Compras', periodo), docs: lista, refrescar: () => {
     _redibujarAreas('compras-verificadas');
     actualizarMetricasLocal();
   } });

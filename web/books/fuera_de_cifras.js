@@ -3,7 +3,7 @@
 // documents never checked with the tax authority. The settlement, its ZIP and the archive name
 // them, each with the action that takes them in or checks them.
 
-import { _vTieneTexto, esParaCompras, estaAnulado } from '../shell/helpers.js';
+import { esParaCompras, estaAnulado } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
@@ -17,7 +17,9 @@ import {
   _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
   revisarPosiblesVentas,
 } from '../authority/directorio.js';
-import { validarComprasMH, validarVentasMH } from '../authority/verificacion.js';
+import {
+  _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
+} from '../authority/verificacion.js';
 import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
 } from '../shell/archivo_declarados.js';
@@ -79,11 +81,6 @@ function _fueraClave(d) {
   return String(d.codigoGen || d.numDTE || '').toUpperCase().replace(/[^0-9A-Z]/g, '');
 }
 
-// A document that can be looked up and was never: no state from the tax authority, not built
-// from its answer, not typed by hand.
-function _sinVerificarMH(d) {
-  return !!d && !d.esManual && !d.origenMH && !_vTieneTexto(d.estadoMH) && !!(d.codigoGen || d.numControl);
-}
 
 // The month `mes` of year `anio`: {bandeja: [{nombre, panel, accion, n}], apartados and
 // sinVerificar: [{uno, varios, panel, accion, boton, n}], total}. Only counts above 0.
@@ -125,11 +122,15 @@ export function fueraDeCifras(mes, anio) {
     { uno: 'documento de Ventas emitido por otro contribuyente, apartado', varios: 'documentos de Ventas emitidos por otro contribuyente, apartados',
       panel: 'ventas', accion: 'revisarVentasAjenas', boton: '«Otro emisor»', n: ventasMes.filter(ventaDeOtroEmisor).length },
   ];
+  // Counted as the window its button opens, for this month, will count them.
+  const periodo = { mes: String(mes).padStart(2, '0'), anio: String(anio) };
   const sinVerificar = [
     { uno: 'documento de Compras y anexos nunca verificado en Hacienda', varios: 'documentos de Compras y anexos nunca verificados en Hacienda',
-      panel: 'compras', accion: 'validarComprasMH', boton: '«Validar MH» de Compras', n: delMes.filter(_sinVerificarMH).length },
+      panel: 'compras', accion: 'validarComprasMH', periodo, boton: '«Validar MH» de Compras',
+      n: _delPeriodoMH(compras, periodo).filter(_pendienteVerificarMH).length },
     { uno: 'documento de Ventas nunca verificado en Hacienda', varios: 'documentos de Ventas nunca verificados en Hacienda',
-      panel: 'ventas', accion: 'validarVentasMH', boton: '«Validar MH» de Ventas', n: ventasMes.filter(_sinVerificarMH).length },
+      panel: 'ventas', accion: 'validarVentasMH', periodo, boton: '«Validar MH» de Ventas',
+      n: _delPeriodoMH(ventas, periodo).filter(_pendienteVerificarMH).length },
   ];
   const r = {
     bandeja: bandeja.filter((x) => x.n > 0),
@@ -190,11 +191,10 @@ export function fueraDeCifrasLineas(f) {
 }
 
 // Runs an action from a dialog: the dialog closes, its panel shows, the action opens its own.
-function _fueraEjecutar(panel, accion, antes) {
+function _fueraEjecutar(panel, accion, antes, args) {
   try { if (antes) antes(); } catch (e) { console.error(e); /* the dialog may be gone */ }
   try { sp(panel); } catch (e) { console.error(e); /* shell not ready */ }
-  if (typeof accion === 'function') _llamar(accion);
-  else if (_hayFuncion(accion)) _llamar(accion);
+  if (typeof accion === 'function' || _hayFuncion(accion)) _llamar(accion, ...(args || []));
 }
 
 // The summary as a box with one button per line; null when the month holds nothing outside.
@@ -204,19 +204,20 @@ export function fueraDeCifrasCaja(f, antes) {
   const caja = _nodo('div', { className: 'alert aw fuera-cifras', style: 'margin-top:10px;font-size:12px' }, [
     _nodo('b', { text: 'Fuera de estas cifras quedan:' }),
   ]);
-  // Each button: [label, panel, action (a registered name or a function), its name for tests].
+  // Each button: [label, panel, action (a registered name or a function), its name for tests,
+  // the action's arguments].
   function fila(texto, botones) {
     caja.appendChild(_nodo('div', { className: 'fuera-fila', style: 'display:flex;gap:8px;align-items:center;margin-top:4px' }, [
       _nodo('span', { style: 'flex:1', text: '• ' + texto }),
-      ...botones.map(([etiqueta, panel, accion, nombre]) => _nodo('button', {
+      ...botones.map(([etiqueta, panel, accion, nombre, args]) => _nodo('button', {
         type: 'button', className: 'btn btn-sm', 'data-accion': nombre || accion, text: etiqueta,
-        onclick: () => { _fueraEjecutar(panel, accion, antes); },
+        onclick: () => { _fueraEjecutar(panel, accion, antes, args); },
       })),
     ]));
   }
   f.bandeja.forEach((x) => { fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, [['Importar a ' + x.nombre, x.panel, x.accion]]); });
   f.apartados.forEach((x) => { fila(_fueraTexto(x), [['Revisar', x.panel, x.accion]]); });
-  f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), [['Validar MH', x.panel, x.accion]]); });
+  f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), [['Validar MH', x.panel, x.accion, x.accion, [x.periodo]]]); });
   (f.declarados || []).forEach((x) => { fila(_textoYaDeclarados(x) + ' — un crédito se toma una sola vez', []); });
   (f.tarde || []).forEach((x) => {
     const botones = [];

@@ -12,8 +12,8 @@ import { _alRedibujar, _docsCompras, _redibujarAreas } from '../shell/servicios.
 import { sp } from '../shell/navegacion.js';
 import { _quitarGuiones } from './anexos_comun.js';
 import {
-  _cfgEfectiva, _encabezadoLibroNodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe, periodoDeDocs,
-  qrst,
+  _cfgEfectiva, _encabezadoLibroNodo, _mesesPeriodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe,
+  periodoDeDocs, qrst,
 } from './periodo.js';
 import {
   _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando,
@@ -365,7 +365,7 @@ export async function genLibro() {
   if (!montos || !sigue()) return false;
   const prev = _porId('libroPreview');
   if (prev) prev.style.display = '';
-  _avisoExcluidos('libroPreview', p);
+  _avisoExcluidos('libroPreview', Object.assign({}, pA3, { yaDeclarados: p.yaDeclarados }));
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _tablaTecnica(a3, p);
@@ -374,21 +374,24 @@ export async function genLibro() {
   return true;
 }
 
-// `p`, the book's period record: the records another archived month declared are named by
-// that month.
-export function _avisoExcluidos(idContenedor, p) {
+// The note counts what this book's period left out, not what other months hold: with a period
+// {mes, anio, incluirAnt}, only the records dated in the months the book covers; the records
+// another archived month declared (`yaDeclarados`) are named by that month.
+export function _avisoExcluidos(idContenedor, periodo) {
   const cont = _porId(idContenedor);
   const previo = _porId('avisoExcl_' + idContenedor);
   if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
   if (!cont) return;
   let anulados = 0, sinNombre = 0, ajenas = 0;
-  _docsCompras().forEach((d) => {
+  const meses = periodo ? _mesesPeriodo(String(periodo.anio || ''), String(periodo.mes || ''), !!periodo.incluirAnt) : null;
+  const delPeriodo = (d) => !meses || (!!d && !!d.fecha && meses.some((pre) => String(d.fecha).indexOf(pre) === 0));
+  _docsCompras().filter(delPeriodo).forEach((d) => {
     // An own sale is not a purchase without a name: «¿Son ventas?» decides about it.
     if (estaAnulado(d)) anulados++;
     else if (_compraAjenaPendiente(d)) ajenas++;
     else if (docIncompleto(d) && !_ventaPropiaPendiente(d)) sinNombre++;
   });
-  const declarados = p && Array.isArray(p.yaDeclarados) ? p.yaDeclarados : [];
+  const declarados = periodo && Array.isArray(periodo.yaDeclarados) ? periodo.yaDeclarados : [];
   const yaDeclarados = declarados.reduce((s, x) => s + x.n, 0);
   if (!anulados && !sinNombre && !ajenas && !yaDeclarados) return;
   const caja = _nodo('div', { id: 'avisoExcl_' + idContenedor, className: 'alert aw' }, [

@@ -319,6 +319,11 @@ const _CLAVES_SERVIDOR = ['codigoGen', 'numDTE', 'numControl', 'pdfFile', 'jsonF
 // Position in the engine's list by each of those keys, as last loaded; a property of window,
 // reset by a change of taxpayer and set by the tests.
 _alCambiarContribuyente(() => { ponerServerDocsIndex({}); });
+// The mailbox is the office's, not the taxpayer's: after a switch the inbox shows again what the
+// engine holds, as when the page opens.
+_alCambiarContribuyente(() => {
+  _cargarBandejaServidor().catch((e) => { console.error(e); /* the inbox stays empty; a download fills it */ });
+});
 _alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
 _alRedibujar(['registros'], () => { renderDocs(); });
 

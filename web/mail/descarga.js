@@ -129,10 +129,14 @@ function _elegirModo(valor) {
 
 export function confirmarModo(cb) {
   const capa = _modalModo();
+  // The question counts the purchases register, and says so: the inbox beside it is the
+  // engine's mail, which the clearing choice empties as well.
   const n = _docsCompras().length;
-  _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(n, 'documento cargado', 'documentos cargados');
+  const b = bandejaCorreo.length;
+  _porId('modalModoTitulo').textContent = 'Ya hay ' + _contar(n, 'documento', 'documentos') + ' en Compras';
   _porId('btnLimpiarYDescargar').textContent = '🗑 Limpiar todo y descargar nuevo (' +
-    (n === 1 ? 'se quita 1 documento' : 'se quitan ' + n + ' documentos') + ')';
+    (n === 1 ? 'se quita 1 documento de Compras' : 'se quitan ' + n + ' documentos de Compras') +
+    (b ? ' y ' + _contar(b, 'documento', 'documentos') + ' de la Bandeja de Entrada' : '') + ')';
   _cbModo = cb;
   capa.style.display = 'flex';
   const agregar = _porId('btnAgregarDescargar');

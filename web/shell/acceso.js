@@ -44,7 +44,21 @@ function _verificadorPass(texto, iteraciones) {
 
 // Stores the current form of the password; rejects when local storage refuses the write.
 export function guardarPass(texto) {
-  return _verificadorPass(texto).then((v) => { localStorage.setItem(PASS_KEY, v); });
+  return _verificadorPass(texto).then((v) => {
+    localStorage.setItem(PASS_KEY, v);
+    _pistaPassInicial();
+  });
+}
+
+// The lock's hint names the first-use password only while it is the password: while no
+// verifier is stored.
+function _pistaPassInicial() {
+  let guardado = null;
+  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
+  const linea = document.getElementById('loginPistaInicial');
+  const pista = document.getElementById('loginPassInicial');
+  if (linea) linea.style.display = guardado ? 'none' : '';
+  if (pista) pista.textContent = guardado ? '' : PASS_INICIAL;
 }
 
 // Whether a text matches a stored verifier of the current form.
@@ -174,7 +188,4 @@ export function cambiarContrasenaForm() {
   });
 }
 
-(function () {
-  const pista = document.getElementById('loginPassInicial');
-  if (pista) pista.textContent = PASS_INICIAL;
-})();
+_pistaPassInicial();

@@ -101,6 +101,18 @@ export function _hayDatosCargados() {
   return n + _ventasLista().length;
 }
 
+// What a change of taxpayer clears, by list, and what it keeps: the inbox is the office's one
+// mailbox, read again from the engine for the next taxpayer.
+export function _lineasQueSeBorra() {
+  const compras = Array.isArray(docs) ? docs.length : 0;
+  const ventas = _ventasLista().length;
+  return [
+    'Se BORRARÁN de la pantalla ' + compras + ' documento(s) de Compras y ' + ventas + ' de Ventas,',
+    'junto con los libros y anexos que estén en pantalla, para que no se mezclen entre clientes.',
+    'La Bandeja de Entrada no se borra: vuelve a mostrar el correo ya descargado.',
+  ];
+}
+
 function _nombrePerfil(clave) {
   const p = clave && Object.prototype.hasOwnProperty.call(_perfiles, clave) ? _perfiles[clave] : null;
   return p ? String(p.nombre || '') : '';
@@ -128,8 +140,7 @@ export function seleccionarContribuyente(key) {
       'De:  ' + de,
       'A:   ' + a,
       '',
-      'Hay ' + n + ' documento(s) cargados. Se BORRARÁN, junto con los libros y',
-      'anexos que estén en pantalla, para que no se mezclen entre clientes.',
+      ..._lineasQueSeBorra(),
       '',
       _avisoArchivoAlCambiar,
       '',

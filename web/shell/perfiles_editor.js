@@ -4,7 +4,7 @@ import { _nodo } from './nodos.js';
 import { _perfilActivoKey, _perfiles, ponerPerfilActivoKey } from './estado.js';
 import { _redibujarAreas } from './servicios.js';
 import {
-  _hayDatosCargados, _limpiarTodoPorCambioContribuyente, _perfilActivo, _refrescarPorContribuyente,
+  _hayDatosCargados, _limpiarTodoPorCambioContribuyente, _lineasQueSeBorra, _perfilActivo, _refrescarPorContribuyente,
   _renderHeaderContribLabel, _savePerfiles,
 } from './perfiles.js';
 import { _sucLeer, _sucRender } from './sucursales.js';
@@ -193,8 +193,8 @@ export function guardarPerfil() {
   if (activar && !esActiva) {
     const n = _hayDatosCargados();
     if (n > 0) {
-      const ok = confirm('Al activar este contribuyente se borrarán los ' + n + ' documento(s)\n' +
-        'cargados del anterior, junto con sus libros y anexos en pantalla.\n\nLo archivado no se toca. ¿Continuar?');
+      const ok = confirm(['Al activar este contribuyente:', ..._lineasQueSeBorra(), '',
+        'Lo archivado no se toca. ¿Continuar?'].join('\n'));
       if (!ok) { if (caja) caja.checked = false; return; }
       _limpiarTodoPorCambioContribuyente();
     }

@@ -556,6 +556,10 @@ test('la oferta bajo el libro archiva el mes con que se generó, aunque el selec
   const w = pag.window;
   w.document.getElementById('lMes').value = '07';
   w.document.getElementById('lAnio').value = '2025';
+  // Nothing of July loaded yet: no offer; one July sale is enough for it.
+  w._archBotonEn('lMes', 'lAnio');
+  assert.equal(w.document.getElementById('archBtn_lMes'), null);
+  w.ventasDocs.push({ codigoGen: 'V-JUL', tipoDte: '01', fecha: '2025-07-04' });
   w._archBotonEn('lMes', 'lAnio');
   w._archBotonEn('lMes', 'lAnio');
   const cajas = w.document.querySelectorAll('#archBtn_lMes');

@@ -112,3 +112,37 @@ test('resumen de la bandeja: conteos, verificación de los pendientes y su infor
   w.validarTodosMH();
   assert.ok(texto().includes('Documentos en la bandeja1'), 'sin bandeja cuenta el registro de compras');
 });
+
+// "Detener" during a run: the outcome reads as a stop and counts the documents never asked apart
+// from those the authority did not confirm, in the per-window run and in the inbox's.
+test('una verificación detenida lo dice y cuenta lo que no se consultó', async () => {
+  for (const ventana of [true, false]) {
+    const pedidos = [];
+    const { window: w, document: doc } = await cargarPagina({
+      librerias: false,
+      fetch: async (url, op) => {
+        const c = JSON.parse(op.body);
+        pedidos.push(c.nombre);
+        // The stop is pressed while the first batch is being asked.
+        if (pedidos.length === 1) doc.getElementById('mhDetener').click();
+        const ok = c.nombre !== 'D1';
+        return { ok: true, json: async () => ({ resultados: [ok ? { ok: true, estado: 'PROCESADO', anulado: false, doc: {} } : { ok: false, mensaje: 'no' }] }) };
+      },
+    });
+    const lista = ventana ? w.docs : w.bandejaCorreo;
+    for (let i = 0; i < 10; i++) lista.push({ numDTE: 'D' + i, codigoGen: 'a'.repeat(31) + i, fecha: '2024-03-05' });
+    if (ventana) {
+      w.validarComprasMH();
+      await w._ejecutarValidacionMH();
+    } else {
+      await w.verificarTodosEnMH();
+    }
+    const texto = doc.getElementById('valContent').textContent;
+    assert.equal(pedidos.length, 4, 'only the batch under way is asked');
+    assert.ok(texto.includes('Verificación detenida'), texto);
+    assert.ok(!texto.includes('Verificación terminada'), texto);
+    assert.ok(texto.includes('6 documentos no se consultaron en Hacienda'), texto);
+    assert.ok(texto.includes('Sin consultar (detenida)6'), texto);
+    assert.ok(texto.includes(ventana ? 'No verificados1' : 'No se pudieron verificar1'), texto);
+  }
+});

@@ -261,3 +261,24 @@ test('Anexo 3 lleva solo los tipos que Hacienda admite y el libro dice cuántos 
   await w.genLibro();
   assert.equal(d.getElementById('avisoA3_libroPreview'), null);
 });
+
+// An empty month says nothing of other months: March's annulled and nameless purchases make no
+// note above April's book, and April, with nothing in it, is not offered for archiving; March,
+// generated again, keeps both.
+test('un mes vacío no muestra lo apartado de otro mes ni se ofrece para archivar', async () => {
+  const { window: w, document: d } = await paginaMarzo();
+  ponerPerfil(w, 'p', { nombre: 'CONTRIBUYENTE S.A.', nit: '0614-111111-111-1', nrc: '999-9' });
+  const oferta = async () => {
+    for (let i = 0; i < 40 && !d.getElementById('archBtn_lMes'); i++) await new Promise((r) => setTimeout(r, 5));
+    return d.getElementById('archBtn_lMes');
+  };
+  ponerPeriodo(w, 'lMes', 'lAnio', '04', '2025');
+  await w.genLibro();
+  assert.equal(d.getElementById('libroTit').textContent, 'Abril 2025 — 0 reg.');
+  assert.equal(d.getElementById('avisoExcl_libroPreview'), null);
+  if (w.archivarPeriodo) assert.equal(await oferta(), null);
+  ponerPeriodo(w, 'lMes', 'lAnio', '03', '2025');
+  await w.genLibro();
+  assert.match(d.getElementById('avisoExcl_libroPreview').textContent, /2 documento\(s\) NO se incluyeron/);
+  if (w.archivarPeriodo) assert.match((await oferta()).textContent, /Archivar Marzo 2025/);
+});

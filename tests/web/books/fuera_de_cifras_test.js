@@ -126,3 +126,29 @@ test('la confirmación de archivar nombra lo que queda fuera antes de guardar', 
   assert.match(pregunta, /⚠ Los libros y anexos de este período NO incluyen:\n/);
   for (const l of LINEAS) assert.ok(pregunta.includes('  · ' + l + '\n'), l);
 });
+
+// The settlement's count of purchases never checked is the count of the window its button opens:
+// the same month, the same records. Left out of both: another month's purchase, one without a
+// generation code (the look-up cannot ask for it), one built from the authority's own answer.
+test('lo no verificado que cuenta la liquidación es lo que cuenta la ventana que abre', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerListas(w, [
+    compra('1', { estadoMH: 'PROCESADO' }),
+    compra('2'),
+    compra('4'),
+    compra('5', { codigoGen: '', numDTE: 'DTE-03-X', numControl: 'DTE-03-M001P001-000000000000005' }),
+    compra('6', { origenMH: true, estadoMH: '' }),
+    compra('9', { fecha: '2025-02-20' }),
+  ], []);
+  ponerBandeja(w, []);
+  const fuera = importar(w, 'books/fuera_de_cifras.js').fueraDeCifras('03', '2025');
+  assert.deepEqual(Array.from(fuera.sinVerificar, (x) => x.n), [2]);
+  w.abrirLiquidacionIVA();
+  const boton = d.querySelector('#liqResultado .fuera-cifras button[data-accion="validarComprasMH"]');
+  assert.ok(boton);
+  boton.click();
+  const ventana = d.getElementById('valContent').textContent;
+  assert.ok(ventana.includes('Validar Libro de Compras de Marzo 2025 en Hacienda'), ventana);
+  assert.ok(ventana.includes('Falta verificar2'), ventana);
+  assert.ok(ventana.includes('Verificar los 2 documentos'), ventana);
+});

@@ -139,20 +139,27 @@ test('con Compras vacías arranca sin preguntar y envía cuentas protegidas, fec
 test('la pregunta con un solo documento cargado lo dice en singular', () => {
   w.docs.push(reg(1));
   w.iniciarDescarga();
-  assert.equal($('modalModoTitulo').textContent, 'Ya hay 1 documento cargado');
+  assert.equal($('modalModoTitulo').textContent, 'Ya hay 1 documento en Compras');
   $('btnCancelarDescarga').click();
 });
 
+// The question counts the purchases register and names it: the inbox is the engine's mail, shown
+// in the panel's own counter of loaded documents, and the clearing choice names what it takes
+// of each.
 test('la pregunta pone primero y por defecto lo que conserva el registro; vaciarlo dice cuántos quita', () => {
-  for (const [n, quita] of [[1, 'se quita 1 documento'], [14, 'se quitan 14 documentos']]) {
+  for (const [n, b, quita] of [[1, 0, 'se quita 1 documento de Compras'], [14, 0, 'se quitan 14 documentos de Compras'],
+    [3, 5, 'se quitan 3 documentos de Compras y 5 documentos de la Bandeja de Entrada']]) {
     w.docs.length = 0;
     for (let i = 0; i < n; i++) w.docs.push(reg(i));
+    w.ponerBandejaCorreo(Array.from({ length: b }, (x, i) => reg(20 + i)));
     w.iniciarDescarga();
+    assert.equal($('modalModoTitulo').textContent, 'Ya hay ' + n + (n === 1 ? ' documento' : ' documentos') + ' en Compras');
     const orden = [...d.querySelectorAll('#modalModo .modo-boton')].map((b) => b.id);
     assert.deepEqual(orden, ['btnAgregarDescargar', 'btnLimpiarYDescargar', 'btnCancelarDescarga']);
     assert.equal(d.activeElement, $('btnAgregarDescargar'));
     assert.equal($('btnLimpiarYDescargar').textContent, '🗑 Limpiar todo y descargar nuevo (' + quita + ')');
     $('btnCancelarDescarga').click();
+    w.bandejaCorreo.length = 0;
   }
   assert.deepEqual(pedidos, []);
 });
@@ -163,7 +170,7 @@ test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de des
   for (const cerrar of [() => $('btnCancelarDescarga').click(), () => d.querySelector('#modalModo .capa-x').click()]) {
     w.iniciarDescarga();
     assert.equal($('modalModo').style.display, 'flex');
-    assert.equal($('modalModoTitulo').textContent, 'Ya hay 12 documentos cargados');
+    assert.equal($('modalModoTitulo').textContent, 'Ya hay 12 documentos en Compras');
     assert.match($('modalModo').textContent, /¿Qué desea hacer\?/);
     cerrar();
     assert.equal($('modalModo').style.display, 'none');
@@ -188,7 +195,7 @@ test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de des
   rutas['/api/limpiar'] = () => new Promise((r) => { soltar = () => r(respuesta({ ok: true })); });
   pedidos.length = 0;
   w.iniciarDescarga();
-  assert.equal($('modalModoTitulo').textContent, 'Ya hay 12 documentos cargados');
+  assert.equal($('modalModoTitulo').textContent, 'Ya hay 12 documentos en Compras');
   $('btnLimpiarYDescargar').click();
   await hasta(() => soltar, 'el pedido de limpiar');
   assert.equal(w.docs.length, 0);

@@ -153,6 +153,25 @@ test('change of password: checks in order, new salt each time, refused write sho
   assert.match(avisos[0].textContent, /No se pudo guardar la nueva contraseña/);
 });
 
+// The hint names the first-use password only while it opens the lock: gone once a password is
+// chosen, on the page that changed it and on every page opened after.
+test('the lock shows the first-use password only while it is the password', async (t) => {
+  const visible = (w) => w.document.getElementById('loginPistaInicial').style.display !== 'none' &&
+    w.document.getElementById('loginScreen').textContent.includes(w.PASS_INICIAL);
+  const { window: w } = await abrir(t);
+  assert.equal(visible(w), true);
+  const val = (id, v) => { w.document.getElementById(id).value = v; };
+  val('pass_actual', w.PASS_INICIAL);
+  val('pass_nueva', 'nueva-clave-1');
+  val('pass_confirma', 'nueva-clave-1');
+  assert.equal(await w.cambiarContrasenaForm(), true);
+  assert.equal(visible(w), false);
+  for (const almacen of [{ [PASS_KEY]: w.localStorage.getItem(PASS_KEY) }, { [PASS_KEY]: hash32('vieja-clave') }]) {
+    const { window: otra } = await abrir(t, almacen);
+    assert.equal(visible(otra), false, JSON.stringify(almacen));
+  }
+});
+
 test('Salir puts the lock back and keeps the loaded work', async (t) => {
   const { window: w } = await abrir(t);
   await intentar(w, w.PASS_INICIAL);

@@ -121,8 +121,9 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   w.seleccionarContribuyente('perfil_1');
   assert.equal(preguntas.length, 1);
   assert.equal(preguntas[0], ['Va a cambiar de contribuyente.', '', 'De:  Segundo', 'A:   Primero', '',
-    'Hay 2 documento(s) cargados. Se BORRARÁN, junto con los libros y',
-    'anexos que estén en pantalla, para que no se mezclen entre clientes.', '',
+    'Se BORRARÁN de la pantalla 2 documento(s) de Compras y 0 de Ventas,',
+    'junto con los libros y anexos que estén en pantalla, para que no se mezclen entre clientes.',
+    'La Bandeja de Entrada no se borra: vuelve a mostrar el correo ya descargado.', '',
     w.abrirExplorador ? 'Lo que ya archivó no se toca: sigue guardado en Archivos.'
       : 'Esta versión todavía no archiva períodos: descargue antes lo que necesite conservar.', '', '¿Continuar?'].join('\n'));
   assert.equal(w._perfilActivoKey, 'perfil_2');
@@ -141,6 +142,45 @@ test('changing the taxpayer asks when work is loaded, clears it, regenerates and
   const aviso = d.querySelector('#velarixToasts .velarix-toast');
   assert.equal(aviso.dataset.tipo, 'ok');
   assert.match(aviso.textContent, /Espacio limpio para el nuevo contribuyente\./);
+});
+
+// The office's one mailbox serves every taxpayer: a switch that clears the registers shows the
+// inbox again from what the engine holds, whichever of the two ways the switch is made.
+test('a change of taxpayer reads the inbox again from the engine and says so', async (t) => {
+  const motor = [{ numDTE: 'm1', codigoGen: 'M1', fecha: '2025-03-02', proveedor: 'Uno' },
+    { numDTE: 'm2', codigoGen: 'M2', fecha: '2025-03-05', proveedor: 'Dos' }];
+  const mapa = { perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } };
+  const cambios = [
+    (w) => w.seleccionarContribuyente('perfil_2'),
+    (w) => {
+      w.document.getElementById('perfilSelect').value = 'perfil_2';
+      w.cargarPerfil();
+      w.document.getElementById('perfilActivo').checked = true;
+      w.guardarPerfil();
+    },
+  ];
+  for (const cambiar of cambios) {
+    const preguntas = [];
+    const w = await abrir(t, perfilesDe(mapa, 'perfil_1'), (win) => {
+      win.confirm = (q) => { preguntas.push(q); return true; };
+      win.fetch = async (url) => ({
+        ok: true, status: 200,
+        json: async () => (url === '/api/docs' ? { docs: motor.map((d) => ({ ...d })), total: 2 } : { ok: true }),
+      });
+    });
+    w.ponerBandejaCorreo([{ numDTE: 'viejo' }]);
+    w.ponerDocs([{ numDTE: 'c1' }, { numDTE: 'c2' }, { numDTE: 'c3' }]);
+    cambiar(w);
+    assert.equal(preguntas.length, 1);
+    assert.match(preguntas[0], /3 documento\(s\) de Compras y 0 de Ventas/);
+    assert.match(preguntas[0], /La Bandeja de Entrada no se borra/);
+    assert.equal(w._perfilActivoKey, 'perfil_2');
+    assert.equal(w.docs.length, 0);
+    for (let i = 0; i < 200 && w.bandejaCorreo.length !== 2; i++) await new Promise((r) => setTimeout(r, 5));
+    assert.deepEqual(Array.from(w.bandejaCorreo, (d) => d.numDTE), ['m1', 'm2']);
+    assert.deepEqual(Array.from(w.bandejaCorreo, (d) => d._idxServidor), [0, 1]);
+    assert.match(w.document.getElementById('tbDocs').textContent, /Uno/);
+  }
 });
 
 test('editor: new profile, re-save keeps key and place and drops vt, empty name refused', async (t) => {
