@@ -21,15 +21,11 @@ Respuesta ruta_trabajo(std::string cuerpo) {
         std::string().swap(cuerpo);
         const ordered_json& o = _objeto(pedido);
         const std::string accion = _accion_de(o);
-        const ordered_json& nit = _valor_de(o, "nit");
-        const ordered_json& anio = _valor_de(o, "anio");
-        const ordered_json& mes = _valor_de(o, "mes");
-        if (accion == "guardar")
-            return _json(_trab_guardar(nit, anio, mes, _valor_de(o, "contribuyente"),
-                                       _valor_de(o, "trabajo")));
-        if (accion == "leer") return _json(_trab_leer(nit, anio, mes));
-        if (accion == "lista") return _json(_trab_lista());
-        if (accion == "descartar") return _json(_trab_descartar(nit, anio, mes));
+        if (accion == "guardar") return _json(_trab_guardar(o));
+        if (accion == "leer") return _json(_trab_leer(o));
+        if (accion == "lista") return _json(_trab_lista(o));
+        if (accion == "descartar") return _json(_trab_descartar(o));
+        if (accion == "latido") return _json(_trab_latido(o));
         return _accion_no_reconocida();
     } catch (...) {
         return _fallo_archivo_en_curso();

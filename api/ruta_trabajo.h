@@ -6,8 +6,9 @@
 
 namespace velarix {
 
-// Body a JSON object with "accion": "guardar" (nit, anio, mes, contribuyente, trabajo),
-// "leer" and "descartar" (nit, anio, mes) or "lista"; anything else answers
+// Body a JSON object with "accion": "guardar" (nit or perfil, anio, mes, contribuyente,
+// trabajo, ventana), "leer", "descartar" and "latido" (nit or perfil, anio, mes, ventana) or
+// "lista" (ventana); see archive/trabajo_pendiente.h. Anything else answers
 // {"ok": false, "mensaje": "Acción no reconocida."}. A body larger than MAX_TRABAJO_BYTES is
 // refused unread. Every reply has status 200; a failure of the request as a whole answers
 // {"ok": false, "mensaje": its text cut to 160 characters}.
