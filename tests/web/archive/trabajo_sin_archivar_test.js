@@ -204,3 +204,33 @@ test('sin NIT, la copia es del perfil que la guardó: se guarda bajo su id y se 
   assert.equal(w.eval('_perfilActivoKey'), 'perfil_a');
   assert.deepEqual(JSON.parse(JSON.stringify(w.docs)), guardada.docs);
 });
+
+test('el remanente y el excedente tecleados del período van con su copia y vuelven con ella', async () => {
+  const ofertas = [{ nit: '06140101901013', anio: '2025', mes: '06', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false }];
+  const guardados = [];
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardados.push(c);
+    if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
+    if (c.accion === 'leer') {
+      return { ok: true, ...ofertas[0], trabajo: { docs: [{ codigoGen: 'J', fecha: '2025-06-03' }], ventas: [], saldos: { remanente: '40.10', excedente: '' } } };
+    }
+    return { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  periodo(w, '07', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  const saldos = importar(w, 'books/saldos_liquidacion.js');
+  saldos.ponerSaldos('2025', '07', { remanente: '4484.86' });
+  saldos.ponerSaldos('2025', '08', { remanente: '1.00' });
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(JSON.parse(JSON.stringify(guardados.map((g) => g.trabajo.saldos))), [{ remanente: '4484.86', excedente: '' }]);
+
+  w.confirm = () => true;
+  w.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(100);
+  assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '06'))), { remanente: '40.10', excedente: '' });
+  assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '07'))), { remanente: '4484.86', excedente: '' });
+});
