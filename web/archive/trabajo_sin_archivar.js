@@ -8,13 +8,14 @@
 import { velarixNotify } from '../shell/avisos.js';
 import { MESES } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
-import { _perfilActivoKey, _perfiles, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
+import { _perfilActivoKey, _perfiles, bandejaCorreo, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
 import { _srvCaido } from '../shell/archivo_comun.js';
 import { _ponerPeriodo } from '../shell/periodo_auto.js';
 import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
 import { _expRedibujar } from './explorador.js';
+import { renderDocs } from '../documents/bandeja.js';
 import { ponerSaldos, saldosDe } from '../books/saldos_liquidacion.js';
 
 // Quiet time after a change before the registers are written.
@@ -110,13 +111,43 @@ function _trabPedido(clave, compras, ventas) {
     if (conPdf) resto -= pdf;
     return _trabCopia(d, conPdf);
   };
-  // The settlement's typed carry-overs of the period go with its registers.
+  // The settlement's typed carry-overs of the period go with its registers, and so does what the
+  // authority said of the inbox's documents, which the engine's download does not hold.
   const saldos = saldosDe(clave.anio, clave.mes);
+  const mh = _trabBandejaMH().map((d) => _trabCopia(d, false));
   return JSON.stringify({
     accion: 'guardar', ..._trabLlave(clave), contribuyente: clave.contribuyente,
-    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia), ...(saldos ? { saldos } : {}) },
+    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia), ...(saldos ? { saldos } : {}), ...(mh.length ? { bandejaMH: mh } : {}) },
   });
 }
+
+// The inbox's records the authority's look-up or verification has answered for.
+function _trabBandejaMH() {
+  return (Array.isArray(bandejaCorreo) ? bandejaCorreo : []).filter((d) => d && (d.origenMH || d.estadoMH || d.anuladoMH));
+}
+
+// What the authority said of inbox records, recovered and not yet found in the inbox (it loads
+// from the engine on its own time), by identity.
+const _trabMHPendiente = new Map();
+
+// The recovered answers written into the inbox's records of the same identity; the record's
+// place in the engine's download stays its own.
+function _trabAplicarMH() {
+  if (!_trabMHPendiente.size) return;
+  let alguno = false;
+  for (const d of Array.isArray(bandejaCorreo) ? bandejaCorreo : []) {
+    const k = _trabIdentidad(d);
+    const r = k && _trabMHPendiente.get(k);
+    if (!r) continue;
+    const idx = d._idxServidor;
+    Object.assign(d, r);
+    if (idx !== undefined) d._idxServidor = idx;
+    _trabMHPendiente.delete(k);
+    alguno = true;
+  }
+  if (alguno) renderDocs();
+}
+_alRedibujar(['bandeja-cargada', 'invalidados-correo'], () => { setTimeout(_trabAplicarMH, 0); });
 
 function _trabNombre(o) {
   const nombre = o && o.contribuyente ? String(o.contribuyente) : '';
@@ -387,6 +418,8 @@ async function _trabRecuperar(o) {
   ponerDocs(_trabUnir(_docsCompras(), compras));
   ponerVentasDocs(_trabUnir(_ventasLista(), ventas));
   if (j.trabajo.saldos && typeof j.trabajo.saldos === 'object') ponerSaldos(o.anio, o.mes, j.trabajo.saldos);
+  for (const d of lista(j.trabajo.bandejaMH)) if (_trabIdentidad(d)) _trabMHPendiente.set(_trabIdentidad(d), d);
+  _trabAplicarMH();
   // Every period selector, the sales register's included, shows the recovered month.
   const pares = _selectoresPeriodo();
   _ponerPeriodo(pares.map((p) => p[0]), o.mes);

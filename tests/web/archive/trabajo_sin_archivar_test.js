@@ -234,3 +234,45 @@ test('el remanente y el excedente tecleados del período van con su copia y vuel
   assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '06'))), { remanente: '40.10', excedente: '' });
   assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '07'))), { remanente: '4484.86', excedente: '' });
 });
+
+test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja recién leída del motor', async () => {
+  const completada = { codigoGen: 'SOLO-PDF', fecha: '2025-07-02', tipoDte: '03', proveedor: 'DISTRIBUIDORA ÑANDÚ', origenMH: true, estadoMH: 'PROCESADO', tienePDF: true };
+  const anulada = { codigoGen: 'ANULADA', fecha: '2025-07-04', tipoDte: '03', proveedor: 'P', estadoMH: 'INVALIDADO', anuladoMH: true };
+  let guardado = null;
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardado = c;
+    return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  periodo(w, '07', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  const estado = importar(w, 'shell/estado.js');
+  estado.ponerBandejaCorreo([{ ...completada, _idxServidor: 0 }, { ...anulada, _idxServidor: 1 }, { codigoGen: 'OTRO', fecha: '2025-07-05', _idxServidor: 2 }]);
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', estadoMH: 'PROCESADO' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(JSON.parse(JSON.stringify(guardado.trabajo.bandejaMH)), [completada, anulada]);
+
+  // The next start: the inbox comes back from the engine's download without the answers.
+  const oferta = { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false };
+  const otra = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'lista') return { ok: true, trabajos: [oferta] };
+    if (c.accion === 'leer') return { ok: true, ...oferta, trabajo: guardado.trabajo };
+    return { ok: true };
+  } });
+  const w2 = otra.window;
+  conPerfil(w2);
+  importar(w2, 'shell/servicios.js')._redibujarAreas('dentro');
+  await espera(100);
+  importar(w2, 'shell/estado.js').ponerBandejaCorreo([{ codigoGen: 'SOLO-PDF', fecha: '2025-07-02', tipoDte: '03', tienePDF: true, _idxServidor: 5 },
+    { codigoGen: 'ANULADA', fecha: '2025-07-04', tipoDte: '03', proveedor: 'P', _idxServidor: 6 }]);
+  w2.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(100);
+  const bandeja = JSON.parse(JSON.stringify(importar(w2, 'shell/estado.js').bandejaCorreo));
+  assert.deepEqual(bandeja, [{ ...completada, _idxServidor: 5 }, { ...anulada, _idxServidor: 6 }]);
+  assert.equal(w2.docs[0].estadoMH, 'PROCESADO');
+  // The annulled document is not offered to the book.
+  const fuera = importar(w2, 'books/fuera_de_cifras.js').fueraDeCifras('07', '2025');
+  assert.ok(!JSON.stringify(fuera).includes('ANULADA'), JSON.stringify(fuera).slice(0, 300));
+});
