@@ -130,6 +130,16 @@ test('trabajo: claves inválidas y cuerpos de más se rechazan sin tocar lo guar
     assert.deepStrictEqual(r.json, { ok: false,
       mensaje: 'El trabajo de este período ocupa más de 64 MB y no se guardó en el disco: archive el período para conservarlo.' });
     assert.deepStrictEqual(fs.readFileSync(archivo), antes);
+    // A body of any shape is parsed within a bound of its size: 4 MB of empty lists is refused
+    // (each would cost the parsed value tens of bytes), the same size of records is kept.
+    const relleno = 4 * 1024 * 1024;
+    const vacias = JSON.stringify({ ...base, trabajo: { docs: [], ventas: [] } }).replace('"docs":[]', '"docs":[' + '[],'.repeat(relleno / 3) + '[]]');
+    assert.deepStrictEqual((await trabajo(m, vacias)).json, { ok: false,
+      mensaje: 'El trabajo de este período no se guardó en el disco: su contenido no es el que la página envía.' });
+    assert.deepStrictEqual(fs.readFileSync(archivo), antes);
+    const muchas = Array.from({ length: Math.ceil(relleno / JSON.stringify(compra(1)).length) }, (_, i) => compra(1, { codigoGen: 'C-' + i }));
+    const registros = (await trabajo(m, { ...base, trabajo: { docs: muchas, ventas: [] } })).json;
+    assert.deepStrictEqual(registros, { ok: true, compras: muchas.length, ventas: 0 });
     assert.deepStrictEqual((await trabajo(m, { accion: 'otra' })).json, { ok: false, mensaje: 'Acción no reconocida.' });
     assert.strictEqual((await trabajo(m, '{no es json')).json.ok, false);
   } finally {
