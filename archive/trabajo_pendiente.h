@@ -18,25 +18,34 @@ inline constexpr std::size_t MAX_TRABAJO_BYTES = 64u * 1024u * 1024u;
 // The data folder's "Trabajo sin archivar", readable by the user only, created when missing.
 std::string _trab_dir();
 
-// Replaces the saved work of that taxpayer (the NIT's digits; none gives the key "sin-nit")
-// and period with `trabajo` (an object: the page's lists), written whole or not at all.
+// Every request names its copy by "nit" (the NIT's digits), or, for a taxpayer without one, by
+// "perfil" (the page's id of its profile: printable ASCII, at most 64 characters; none gives
+// the key "sin-nit"), "anio" and "mes"; and the page's window by "ventana" (at most 64
+// characters). A copy that another open window holds is refused with {"ok": false, "ocupado":
+// true, "mensaje"}.
+
+// Replaces the saved work of that taxpayer and period with "trabajo" (an object: the page's
+// lists), written whole or not at all, and the window holds it from then on.
 // {"ok": true, "compras", "ventas"}; {"ok": false, "mensaje"} for unusable data or a failed
 // write (what was saved before then stays).
-ordered_json _trab_guardar(const ordered_json& nit, const ordered_json& anio,
-                           const ordered_json& mes, const ordered_json& contribuyente,
-                           const ordered_json& trabajo);
+ordered_json _trab_guardar(const ordered_json& pedido);
 
-// {"ok": true, "nit", "anio", "mes", "contribuyente", "guardado", "compras", "ventas",
-// "trabajo"}, or {"ok": false, "mensaje"} when there is none or it cannot be read.
-ordered_json _trab_leer(const ordered_json& nit, const ordered_json& anio, const ordered_json& mes);
+// {"ok": true, "nit", "perfil", "anio", "mes", "contribuyente", "guardado", "compras",
+// "ventas", "trabajo"}, or {"ok": false, "mensaje"} when there is none or it cannot be read.
+ordered_json _trab_leer(const ordered_json& pedido);
 
-// {"ok": true, "trabajos": [{"nit", "anio", "mes", "contribuyente", "guardado", "compras",
-// "ventas"}, ...]} sorted by taxpayer and period; files that are not whole are left out, and
-// the temporary file of a save that never ended is removed.
-ordered_json _trab_lista();
+// {"ok": true, "trabajos": [{"nit", "perfil", "anio", "mes", "contribuyente", "guardado",
+// "compras", "ventas", "ocupado"}, ...]} sorted by file name; "ocupado" is true where a window
+// other than the request's holds the copy. Files that are not whole are left out, and the
+// temporary file of a save that never ended is removed.
+ordered_json _trab_lista(const ordered_json& pedido);
 
-// Removes that saved work; {"ok": true, "descartado": whether there was one}.
-ordered_json _trab_descartar(const ordered_json& nit, const ordered_json& anio,
-                             const ordered_json& mes);
+// Removes that saved work and the window's hold on it; {"ok": true, "descartado": whether
+// there was one}.
+ordered_json _trab_descartar(const ordered_json& pedido);
+
+// The window renews its hold on that copy; without "anio" it lets go of every copy it holds
+// (the window is closing). {"ok": true}, or refused as above.
+ordered_json _trab_latido(const ordered_json& pedido);
 
 }  // namespace velarix

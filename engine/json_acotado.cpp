@@ -12,6 +12,8 @@ namespace velarix {
 
 namespace {
 
+constexpr const char* CONTENEDORES_DE_MAS = "mas listas y objetos de los que su tamano admite";
+
 // nlohmann's reader keeps every byte of the token it is reading twice over (the decoded text and
 // the raw bytes, for its error messages), so a text of 1 GiB in one string costs 2 GiB beside
 // the input. Strings this long are skipped by the reader, which sees "" in their place, and
@@ -222,8 +224,10 @@ bool decodificar_texto(std::string_view c, std::string& out) {
 // linear time instead of a search of the whole map per key.
 class Constructor {
   public:
-    Constructor(ordered_json& raiz, std::string* error, Saltos* saltos = nullptr)
-        : raiz_(raiz), error_(error), saltos_(saltos) {}
+    Constructor(ordered_json& raiz, std::string* error, Saltos* saltos = nullptr,
+                std::size_t contenedores_max = SIN_TOPE)
+        : raiz_(raiz), error_(error), saltos_(saltos), quedan_(contenedores_max) {}
+    static constexpr std::size_t SIN_TOPE = static_cast<std::size_t>(-1);
 
     bool null() { return poner(nullptr); }
     bool boolean(bool b) { return poner(b); }
@@ -329,6 +333,11 @@ class Constructor {
         return true;
     }
     bool abrir(ordered_json v) {
+        if (quedan_ == 0) {
+            if (error_) *error_ = CONTENEDORES_DE_MAS;
+            return false;
+        }
+        if (quedan_ != SIN_TOPE) --quedan_;
         if (pila_.size() >= PROFUNDIDAD_JSON_MAX) {
             if (error_)
                 *error_ =
@@ -348,6 +357,7 @@ class Constructor {
     ordered_json& raiz_;
     std::string* error_;
     Saltos* saltos_;
+    std::size_t quedan_;
     bool raiz_puesta_ = false;
     std::size_t tras_coma_ = std::string_view::npos;
     std::size_t nivel_maximo_ = 0;
@@ -361,10 +371,11 @@ namespace {
 
 // One strict parse by nlohmann's reader over the text as it stands.
 bool parse_exacto(std::string_view txt, ordered_json& out, std::string* error,
-                  std::size_t* tras_coma, std::size_t* nivel_maximo) {
+                  std::size_t* tras_coma, std::size_t* nivel_maximo,
+                  std::size_t contenedores_max = Constructor::SIN_TOPE) {
     out = nullptr;
     try {
-        Constructor sax(out, error);
+        Constructor sax(out, error, nullptr, contenedores_max);
         const char* ini = txt.data();
         const bool ok = ordered_json::sax_parse(ini, ini + txt.size(), &sax,
                                                 nlohmann::detail::input_format_t::json, true);
@@ -385,9 +396,10 @@ bool parse_exacto(std::string_view txt, ordered_json& out, std::string* error,
 
 // The same parse with the long strings decoded apart (framed in "[" and "]" when en_lista).
 // False when it fails; the caller then knows nothing more of the failure than that.
-bool parse_saltando(std::string_view txt, Saltos& saltos, ordered_json& out, bool en_lista) {
+bool parse_saltando(std::string_view txt, Saltos& saltos, ordered_json& out, bool en_lista,
+                    std::size_t contenedores_max = Constructor::SIN_TOPE) {
     try {
-        Constructor sax(out, nullptr, &saltos);
+        Constructor sax(out, nullptr, &saltos, contenedores_max);
         saltos.base = txt.data();
         const char* fin = txt.data() + txt.size();
         Entrada ini(txt.data(), saltos.proximo(), &saltos, en_lista ? 1 : 0);
@@ -407,7 +419,7 @@ bool parse_saltando(std::string_view txt, Saltos& saltos, ordered_json& out, boo
 // One strict parse; on failure `out` keeps a complete first value when the text went on with a
 // comma (tras_coma then tells where), else it is null.
 bool parse(std::string_view txt, ordered_json& out, std::string* error, std::size_t* tras_coma,
-           std::size_t* nivel_maximo) {
+           std::size_t* nivel_maximo, std::size_t contenedores_max = Constructor::SIN_TOPE) {
     out = nullptr;
     // A leading byte-order mark is not JSON text: the tolerant reader strips it itself, and a
     // text root that starts with one is refused like any other stray character.
@@ -417,12 +429,13 @@ bool parse(std::string_view txt, ordered_json& out, std::string* error, std::siz
     }
     Saltos saltos;
     saltos.lista = textos_largos(txt);
-    if (saltos.lista.empty()) return parse_exacto(txt, out, error, tras_coma, nivel_maximo);
-    if (parse_saltando(txt, saltos, out, false)) return true;
+    if (saltos.lista.empty())
+        return parse_exacto(txt, out, error, tras_coma, nivel_maximo, contenedores_max);
+    if (parse_saltando(txt, saltos, out, false, contenedores_max)) return true;
     // A failure whose position or message the caller needs, once a long string has been
     // skipped, is found again by the reader over the whole text, as it stands.
     if (saltos.hechos > 0 && (error || tras_coma))
-        return parse_exacto(txt, out, error, tras_coma, nivel_maximo);
+        return parse_exacto(txt, out, error, tras_coma, nivel_maximo, contenedores_max);
     return false;
 }
 
@@ -445,6 +458,11 @@ bool como_lista(std::string_view txt, ordered_json& out) {
 
 bool _parse_json(std::string_view txt, ordered_json& out, std::string* error) {
     return parse(txt, out, error, nullptr, nullptr);
+}
+
+bool _parse_json_acotado(std::string_view txt, ordered_json& out, std::size_t contenedores_max,
+                         std::string* error) {
+    return parse(txt, out, error, nullptr, nullptr, contenedores_max);
 }
 
 FormaJson _parse_entero_o_pegado(std::string_view txt, ordered_json& out) {

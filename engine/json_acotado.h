@@ -21,6 +21,12 @@ constexpr std::size_t PROFUNDIDAD_JSON_MAX = 512;
 // when given. Never throws for any text (only std::bad_alloc can escape).
 bool _parse_json(std::string_view txt, ordered_json& out, std::string* error = nullptr);
 
+// The same, with at most `contenedores_max` lists and maps in all: each costs the parsed value
+// far more memory than its two bytes of text, so a caller that parses a large body of any shape
+// bounds its memory by its size through this count. Past it, false as above.
+bool _parse_json_acotado(std::string_view txt, ordered_json& out, std::size_t contenedores_max,
+                         std::string* error = nullptr);
+
 enum class FormaJson { ninguna, entera, pegada };
 
 // The text as one JSON value (entera, out the value), else as the items of a list, as

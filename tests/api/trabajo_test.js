@@ -64,8 +64,8 @@ test('trabajo: se guarda, lo lee el siguiente motor, no cuenta como mes archivad
       assert.match(guardado, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
       return t;
     }), [
-      { nit: DIGITOS, anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 3, ventas: 2 },
-      { nit: '12345678901234', anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 1, ventas: 0 },
+      { nit: DIGITOS, perfil: '', anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 3, ventas: 2, ocupado: false },
+      { nit: '12345678901234', perfil: '', anio: '2025', mes: '04', contribuyente: 'ACME, S.A.', compras: 1, ventas: 0, ocupado: false },
     ]);
     // The listing took the leftover away and never followed the link.
     assert.deepStrictEqual(recorrer(dir), ['06140101901013_2025-04.json', '12345678901234_2025-04.json', '99999999999999_2025-05.json']);
@@ -110,6 +110,9 @@ test('trabajo: claves inválidas y cuerpos de más se rechazan sin tocar lo guar
       ['NIT de más de 20 cifras', { nit: '1'.repeat(21) }, INCORRECTOS],
       ['NIT que es una lista', { nit: ['0614'] }, INCORRECTOS],
       ['ruta en el NIT', { nit: '../../Archivo/x' }, null],
+      ['perfil de más de 64 caracteres', { nit: '', perfil: 'p'.repeat(65) }, INCORRECTOS],
+      ['perfil con un salto de línea', { nit: '', perfil: 'a\nb' }, INCORRECTOS],
+      ['perfil que es un número', { nit: '', perfil: 7 }, INCORRECTOS],
       ['trabajo que no es objeto', { trabajo: [1, 2] }, { ok: false, mensaje: 'El trabajo del período no trae sus registros.' }],
     ]) {
       const r = await trabajo(m, { ...base, ...cambio, trabajo: cambio.trabajo || { docs: [], ventas: [] } });
@@ -127,8 +130,59 @@ test('trabajo: claves inválidas y cuerpos de más se rechazan sin tocar lo guar
     assert.deepStrictEqual(r.json, { ok: false,
       mensaje: 'El trabajo de este período ocupa más de 64 MB y no se guardó en el disco: archive el período para conservarlo.' });
     assert.deepStrictEqual(fs.readFileSync(archivo), antes);
+    // A body of any shape is parsed within a bound of its size: 4 MB of empty lists is refused
+    // (each would cost the parsed value tens of bytes), the same size of records is kept.
+    const relleno = 4 * 1024 * 1024;
+    const vacias = JSON.stringify({ ...base, trabajo: { docs: [], ventas: [] } }).replace('"docs":[]', '"docs":[' + '[],'.repeat(relleno / 3) + '[]]');
+    assert.deepStrictEqual((await trabajo(m, vacias)).json, { ok: false,
+      mensaje: 'El trabajo de este período no se guardó en el disco: su contenido no es el que la página envía.' });
+    assert.deepStrictEqual(fs.readFileSync(archivo), antes);
+    const muchas = Array.from({ length: Math.ceil(relleno / JSON.stringify(compra(1)).length) }, (_, i) => compra(1, { codigoGen: 'C-' + i }));
+    const registros = (await trabajo(m, { ...base, trabajo: { docs: muchas, ventas: [] } })).json;
+    assert.deepStrictEqual(registros, { ok: true, compras: muchas.length, ventas: 0 });
     assert.deepStrictEqual((await trabajo(m, { accion: 'otra' })).json, { ok: false, mensaje: 'Acción no reconocida.' });
     assert.strictEqual((await trabajo(m, '{no es json')).json.ok, false);
+  } finally {
+    await a.parar();
+  }
+});
+
+test('trabajo: cada perfil sin NIT tiene su copia; la copia que otra ventana tiene no se descarta ni se guarda encima', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const sinNit = (perfil, extra) => ({ nit: '', perfil, anio: '2025', mes: '04', ...extra });
+    for (const [perfil, n] of [['perfil_1700000000001', 1], ['perfil_1700000000002', 2], ['otro/../x', 3]]) {
+      assert.strictEqual((await trabajo(m, { accion: 'guardar', ...sinNit(perfil), contribuyente: 'SIN NIT',
+        trabajo: { docs: [compra(n)], ventas: [] } })).json.ok, true, perfil);
+    }
+    const lista = (await trabajo(m, { accion: 'lista' })).json.trabajos;
+    assert.deepStrictEqual(lista.map((t) => [t.nit, t.perfil, t.compras]),
+      [['', 'otro/../x', 1], ['', 'perfil_1700000000001', 1], ['', 'perfil_1700000000002', 1]]);
+    for (const [perfil, n] of [['perfil_1700000000001', 1], ['perfil_1700000000002', 2]]) {
+      const leido = (await trabajo(m, { accion: 'leer', ...sinNit(perfil) })).json;
+      assert.deepStrictEqual([leido.perfil, leido.trabajo.docs.map((d) => d.codigoGen)], [perfil, ['C-' + n]]);
+    }
+    assert.ok(recorrer(path.join(a.datos, 'Trabajo sin archivar')).every((f) => /^(\d+|sin-nit(-[0-9a-f]+)?)_\d{4}-\d\d\.json$/.test(f)));
+
+    // Window 1 keeps ACME's April; window 2 sees it held, cannot discard it or save over it.
+    const base = { nit: NIT, anio: '2025', mes: '04' };
+    assert.strictEqual((await trabajo(m, { accion: 'guardar', ...base, ventana: 'v1', contribuyente: 'ACME',
+      trabajo: { docs: [compra(1)], ventas: [] } })).json.ok, true);
+    const ocupada = (v) => trabajo(m, { accion: 'lista', ventana: v }).then((r) => r.json.trabajos.find((t) => t.nit === DIGITOS).ocupado);
+    assert.deepStrictEqual([await ocupada('v1'), await ocupada('v2')], [false, true]);
+    for (const pedido of [{ accion: 'descartar', ...base, ventana: 'v2' },
+      { accion: 'guardar', ...base, ventana: 'v2', trabajo: { docs: [], ventas: [] } },
+      { accion: 'latido', ...base, ventana: 'v2' }]) {
+      const r = (await trabajo(m, pedido)).json;
+      assert.deepStrictEqual([r.ok, r.ocupado], [false, true], pedido.accion);
+      assert.match(r.mensaje, /^Otra ventana de Velarix abierta está guardando ese trabajo sin archivar/);
+    }
+    assert.deepStrictEqual((await trabajo(m, { accion: 'leer', ...base })).json.compras, 1);
+    // Window 1 closes: its hold goes at once, and window 2 may take the copy.
+    assert.deepStrictEqual((await trabajo(m, { accion: 'latido', ventana: 'v1' })).json, { ok: true });
+    assert.strictEqual(await ocupada('v2'), false);
+    assert.deepStrictEqual((await trabajo(m, { accion: 'descartar', ...base, ventana: 'v2' })).json, { ok: true, descartado: true });
   } finally {
     await a.parar();
   }

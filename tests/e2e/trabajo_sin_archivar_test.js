@@ -2,7 +2,10 @@
 // registers (purchases and sales from JSON files, a code set in the register, a sale typed by
 // hand) are kept on disk as they change; a real reload and a browser killed outright both get
 // the offer "Recuperar el trabajo sin archivar de …" on the next start and recover them whole,
-// the offer can discard them instead, and none of it is an archived month.
+// the offer can discard them instead, and none of it is an archived month. The copy goes under
+// the period chosen in the books' panels, whatever month most records are dated in; a second
+// window neither offers nor discards the first one's live work; archiving the month settles its
+// copy; a reopen and a switch of taxpayer keep the copy of the work they replace.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -15,7 +18,9 @@ const { dte } = require('../web/books/compras_dte');
 const { mesDeVentas } = require('../web/books/ventas_fixtures');
 
 const NIT = '0614-150585-101-7';
-const PERFILES = { acme: { nombre: 'ACME, S.A. DE C.V.', nit: NIT, nrc: '12345-6', sucursales: [] } };
+const PERFILES = { acme: { nombre: 'ACME, S.A. DE C.V.', nit: NIT, nrc: '12345-6', sucursales: [] },
+  beta: { nombre: 'BETA, S.A. DE C.V.', nit: '0614-010101-102-5', nrc: '765-4', sucursales: [] } };
+const DIGITOS = '06141505851017';
 const COD = (n) => `7A7A7A7A-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
 
 async function trabajo(motor, cuerpo) {
@@ -24,10 +29,10 @@ async function trabajo(motor, cuerpo) {
 }
 
 // Waits until the engine's saved copy satisfies `cond` (at most 30 s).
-async function esperarGuardado(motor, cond, que) {
+async function esperarGuardado(motor, cond, que, mes = '03') {
   let ultimo;
   for (let i = 0; i < 300; i++) {
-    ultimo = await trabajo(motor, { accion: 'leer', nit: NIT, anio: '2025', mes: '03' });
+    ultimo = await trabajo(motor, { accion: 'leer', nit: NIT, anio: '2025', mes });
     if (ultimo.ok && cond(ultimo)) return ultimo;
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -68,6 +73,13 @@ async function entrar(pagina) {
 }
 
 const OFERTA = 'button[data-trab="recuperar"]';
+
+// The browser dies without a word, as in a crash.
+async function matar({ proceso }) {
+  const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
+  process.kill(proceso.pid, 'SIGKILL');
+  await termino;
+}
 
 // The purchases register shown (its repaint comes 50 ms after the switch), and the code Q of
 // one row chosen as the user does: the select gets its options when it is reached.
@@ -138,10 +150,7 @@ test('el trabajo sin archivar vuelve tras una recarga y tras un navegador matado
     await esperarGuardado(motor, (j) => j.trabajo.docs.some((d) => d.codigoGen === COD(1) && d.tipoOp === '2'), 'el segundo código');
     const alMorir = await registros(pagina);
     assert.deepEqual(a.errores, []);
-    const { proceso } = primero;
-    const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
-    process.kill(proceso.pid, 'SIGKILL');
-    await termino;
+    await matar(primero);
 
     // A new browser against the same engine: the offer is there, and it gives the work back.
     segundo = await abrirNavegador();
@@ -173,6 +182,147 @@ test('el trabajo sin archivar vuelve tras una recarga y tras un navegador matado
   } finally {
     if (primero) await primero.cerrar().catch(() => {});
     if (segundo) await segundo.close();
+    if (motor) await motor.parar();
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+});
+
+// The periods of the copies on disk, as "nit mm" texts.
+const copias = async (motor) => (await trabajo(motor, { accion: 'lista' })).trabajos.map((o) => o.nit + ' ' + o.mes);
+
+async function esperarCopias(motor, esperadas, que) {
+  let ultimas;
+  for (let i = 0; i < 300; i++) {
+    ultimas = await copias(motor);
+    if (JSON.stringify(ultimas) === JSON.stringify(esperadas)) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('copias (' + que + '): ' + JSON.stringify(ultimas));
+}
+
+async function cargarCompras(pagina, rutas, total) {
+  await pagina.evaluate(() => sp('compras', null));
+  await pagina.setInputFiles('#fileCompras', rutas);
+  await pagina.waitForFunction((n) => docs.length === n, total);
+}
+
+// The month chosen in the purchases book's panel, as the user picks it.
+async function elegirPeriodo(pagina, mes) {
+  await pagina.evaluate(() => sp('libro', null));
+  await pagina.selectOption('#lMes', mes);
+  await pagina.fill('#lAnio', '2025');
+  await pagina.dispatchEvent('#lAnio', 'change');
+}
+
+function carpetaConCompras(datos, compras) {
+  const carpeta = path.join(datos, 'archivos');
+  fs.mkdirSync(carpeta, { recursive: true });
+  return compras.map(([n, fecha]) => {
+    const r = path.join(carpeta, `compra-${n}.json`);
+    fs.writeFileSync(r, JSON.stringify(dte({ codigo: COD(n), n, fecha, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.',
+      nrc: String(300 + n), gravada: 100 * n, iva: 13 * n })));
+    return r;
+  });
+}
+
+test('el trabajo se guarda bajo el período elegido y, con el navegador matado, vuelve bajo ese período', { timeout: 180000 }, async () => {
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-trabajo-'));
+  // March is worked, but most of the records loaded are dated in February.
+  const rutas = carpetaConCompras(datos, [[1, '2025-02-03'], [2, '2025-02-11'], [3, '2025-02-20'], [4, '2025-03-05']]);
+  let motor;
+  let primero;
+  let segundo;
+  try {
+    motor = await iniciarMotor({ env: { LOCALAPPDATA: path.join(datos, 'local'), APPDATA: '' } });
+    primero = await abrirNavegadorConProceso();
+    const { pagina } = await paginaConPerfil(primero.navegador, motor);
+    await cargarCompras(pagina, rutas, 4);
+    await elegirPeriodo(pagina, '03');
+    await elegirCodigo(pagina, COD(4), '3');
+    await esperarGuardado(motor, (j) => j.trabajo.docs.some((d) => d.codigoGen === COD(4) && d.tipoOp === '3'), 'marzo');
+    assert.deepEqual(await copias(motor), [DIGITOS + ' 03']);
+    await matar(primero);
+
+    segundo = await abrirNavegador();
+    const b = await paginaConPerfil(segundo, motor);
+    await b.pagina.waitForSelector(OFERTA);
+    assert.equal((await b.pagina.textContent(OFERTA)).trim(), 'Recuperar el trabajo sin archivar de ACME, S.A. DE C.V. — Marzo 2025');
+    await b.pagina.click(OFERTA);
+    await b.pagina.waitForFunction(() => docs.length === 4);
+    const meses = await b.pagina.evaluate(() => ['lMes', 'a3Mes', 'vcsfMes', 'vccfMes', 'vMes'].map((id) => document.getElementById(id).value));
+    assert.deepEqual(meses, ['03', '03', '03', '03', '03']);
+    assert.deepEqual(b.errores, []);
+  } finally {
+    if (primero) await primero.cerrar().catch(() => {});
+    if (segundo) await segundo.close();
+    if (motor) await motor.parar();
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+});
+
+test('otra ventana no ofrece ni descarta el trabajo vivo; un cambio de contribuyente, un archivado y una reapertura no pierden ni confunden copias', { timeout: 400000 }, async () => {
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-trabajo-'));
+  const marzo = carpetaConCompras(datos, [[1, '2025-03-03'], [2, '2025-03-11']]);
+  const abril = carpetaConCompras(datos, [[3, '2025-04-02']]);
+  let motor;
+  let navegador;
+  try {
+    motor = await iniciarMotor({ env: { LOCALAPPDATA: path.join(datos, 'local'), APPDATA: '' } });
+    navegador = await abrirNavegador();
+    const a = await paginaConPerfil(navegador, motor);
+    const { pagina } = a;
+    await cargarCompras(pagina, marzo, 2);
+    await elegirPeriodo(pagina, '03');
+    await esperarGuardado(motor, (j) => j.trabajo.docs.length === 2, 'marzo');
+
+    // A second window on the same engine: the first one's live copy is neither offered nor
+    // discarded there.
+    const b = await paginaConPerfil(navegador, motor);
+    await b.pagina.waitForTimeout(6000);
+    assert.equal(await b.pagina.locator(OFERTA).count(), 0);
+    const ajena = await trabajo(motor, { accion: 'descartar', nit: NIT, anio: '2025', mes: '03', ventana: 'otra-ventana' });
+    assert.equal(ajena.ok, false);
+    assert.equal(ajena.ocupado, true);
+    assert.deepEqual(await copias(motor), [DIGITOS + ' 03']);
+    await b.contexto.close();
+
+    // A → B → A: the first taxpayer's copy stays for later, and is offered back.
+    await pagina.evaluate(() => seleccionarContribuyente('beta'));
+    await pagina.waitForFunction(() => docs.length === 0);
+    await pagina.waitForTimeout(2500);
+    assert.deepEqual(await copias(motor), [DIGITOS + ' 03']);
+    await pagina.evaluate(() => seleccionarContribuyente('acme'));
+    await pagina.waitForSelector(OFERTA, { timeout: 30000 });
+    assert.equal((await pagina.textContent(OFERTA)).trim(), 'Recuperar el trabajo sin archivar de ACME, S.A. DE C.V. — Marzo 2025');
+    await pagina.click(OFERTA);
+    await pagina.waitForFunction(() => docs.length === 2);
+
+    // Archiving March settles its copy: nothing is left to offer as unarchived.
+    await pagina.evaluate(() => sp('libro', null));
+    await pagina.click('#btnGenLibro');
+    await pagina.waitForSelector('#archBtn_lMes button:has-text("Archivar Marzo 2025")');
+    await pagina.click('#archBtn_lMes button');
+    await esperarCopias(motor, [], 'tras archivar marzo');
+    await pagina.waitForTimeout(3000);
+    assert.deepEqual(await copias(motor), []);
+
+    // April is worked; reopening the archived March keeps April's copy and offers it.
+    await cargarCompras(pagina, abril, 3);
+    await elegirPeriodo(pagina, '04');
+    await esperarGuardado(motor, (j) => j.trabajo.docs.length === 3, 'abril', '04');
+    a.dialogos.length = 0;
+    const contribuyente = (await (await fetch(motor.url + '/api/archivo', { method: 'POST', body: JSON.stringify({ accion: 'arbol' }) })).json())
+      .arbol[0].contribuyente;
+    await pagina.evaluate((c) => _expAbrirPeriodo({ contribuyente: c, anio: '2025', mes: '03' }), contribuyente);
+    await pagina.waitForFunction(() => docs.length === 2);
+    assert.match(a.dialogos[0], /Lo que tiene cargado ahora \(3 compra\(s\) y 0 venta\(s\)\) se quita de la pantalla/);
+    await pagina.waitForSelector(OFERTA, { timeout: 30000 });
+    assert.equal((await pagina.textContent(OFERTA)).trim(), 'Recuperar el trabajo sin archivar de ACME, S.A. DE C.V. — Abril 2025');
+    await pagina.waitForTimeout(3000);
+    assert.deepEqual(await copias(motor), [DIGITOS + ' 04']);
+    assert.deepEqual(a.errores, []);
+  } finally {
+    if (navegador) await navegador.close();
     if (motor) await motor.parar();
     fs.rmSync(datos, { recursive: true, force: true });
   }

@@ -7,7 +7,7 @@ import { _callarAvisos, velarixNotify } from '../shell/avisos.js';
 import { _mesNombre, _postJson } from '../shell/helpers.js';
 import { _icono, _nodo, _porId } from '../shell/nodos.js';
 import { _folioActual, _sucFiltroLibro, ponerFolioActual, ponerSucFiltroLibro } from '../shell/estado.js';
-import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _llamar, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
 import { _librosPeriodo, _paneles, _selectoresPeriodo } from '../shell/paneles.js';
 import {
   _archApi, _archB64, _archBaseNombre, _archCarpetasDe, _archNitDigitos, _archTraerDoc, _srvCaido,
@@ -19,6 +19,7 @@ import { _idxVigenteEn, _listaServidor, _serverIdx } from '../documents/bandeja.
 import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
 import { _libroPrintHTMLPorPartes } from '../books/impresion.js';
 import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js';
+import { saldosDe } from '../books/saldos_liquidacion.js';
 import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
 import { _compraAjenaPendiente } from '../authority/directorio.js';
@@ -278,6 +279,7 @@ function _archSesion(contrib, mes, anio, nit) {
     docs: declarados.compras.map((d) => _archCopiaRegistro(d, prefijo)),
     ventas: declarados.ventas.map((d) => _archCopiaRegistro(d, prefijo)),
     incluirAnteriores: cajas,
+    ...(saldosDe(anio, mes) ? { saldos: saldosDe(anio, mes) } : {}),
   };
 }
 
@@ -590,6 +592,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _archRenderPanel();
+    _redibujarAreas('periodo-archivado', mes, anio);
     _respAuto();
   } catch (e) {
     devolver();

@@ -7,7 +7,7 @@ import { velarixNotify } from '../shell/avisos.js';
 import { _bytesBase64, dlBRaw } from '../shell/helpers.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _perfilActivoKey, _perfiles, ponerDocs, ponerPerfilActivoKey, ponerVentasDocs } from '../shell/estado.js';
-import { _alRedibujar, _contar, _docsCompras, _llamar, _ventasLista } from '../shell/servicios.js';
+import { _alRedibujar, _contar, _docsCompras, _llamar, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
 import { _archApi, _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
 import { _declaradosCargar, _declaradosQuitarMes } from '../shell/archivo_declarados.js';
@@ -23,6 +23,7 @@ import { _archQuitarOfertas } from './archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
 import { _actualizarBotonVentas, _compraAjenaPendiente } from '../authority/directorio.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
+import { ponerSaldos } from '../books/saldos_liquidacion.js';
 
 export let _expRuta = [];
 export let _expArbol = { arbol: [] };
@@ -338,9 +339,12 @@ function _expTextoAbrir(nombre, args, nC, nV, cargados, nit) {
     'Período: ' + args.mes + ' ' + args.anio, '',
     'Se cargarán ' + nC + ' compra(s) y ' + nV + ' venta(s).'];
   if (cargados.length) {
-    l.push('', '⚠ Lo que tiene cargado ahora (' + cargados.length + ' documento(s)) se REEMPLAZA.');
+    const nCompras = _docsCompras().length;
+    l.push('', '⚠ Lo que tiene cargado ahora (' + nCompras + ' compra(s) y ' + (cargados.length - nCompras) + ' venta(s)) se quita de la pantalla.');
     const sinArchivar = cargados.filter((d) => !d || !d._archRef).length;
-    if (sinArchivar) l.push('De ellos, ' + sinArchivar + ' no vienen del archivo: si no los archivó, se perderán.');
+    if (sinArchivar) {
+      l.push('De ellos, ' + sinArchivar + ' no vienen de un mes reabierto del archivo: lo que no haya archivado queda en el disco como trabajo sin archivar de su período, y se le ofrece para recuperarlo.');
+    }
   }
   l.push('', 'Los PDF y JSON originales siguen guardados en Archivos.');
   return l.join('\n');
@@ -385,12 +389,14 @@ export async function _expAbrirPeriodo(args) {
     if (_porId(a)) _porId(a).value = String(args.anio);
   }
   _expPonerCajas(s.incluirAnteriores);
+  ponerSaldos(String(args.anio), mesSel, s.saldos);
   cerrarExplorador();
   _expRedibujar();
   // The books and annexes on screen are those of the reopened month, as after a change of
   // taxpayer: no panel keeps the figures, or the archive offer, of the month shown before.
   _archQuitarOfertas();
   _regenerarSalidas();
+  _redibujarAreas('periodo-reabierto');
   velarixNotify('✓ Período abierto: ' + compras.length + ' compras y ' + ventas.length + ' ventas de ' + args.mes + ' ' + args.anio + '.', 'ok');
 }
 

@@ -1,18 +1,22 @@
 // The registers of the period kept on disk as they change, so that a reload, a closed window or
-// a browser that died loses none of the work: the engine keeps one copy per taxpayer (NIT) and
-// period in its data folder, apart from the archive, and the next start offers each copy back
-// or lets the user discard it. Archiving stays the user's own act.
+// a browser that died loses none of the work: the engine keeps one copy per taxpayer (its NIT,
+// or its profile when it has none) and period being worked (the one chosen in the books'
+// panels), apart from the archive, and offers each copy back, or lets the user discard it,
+// once no open window holds it. Archiving the period settles its copy; archiving stays the
+// user's own act.
 
 import { velarixNotify } from '../shell/avisos.js';
 import { MESES } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
-import { _perfiles, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
+import { _perfilActivoKey, _perfiles, bandejaCorreo, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
 import { _srvCaido } from '../shell/archivo_comun.js';
-import { _periodoMasFrecuente, _ponerPeriodo } from '../shell/periodo_auto.js';
+import { _ponerPeriodo } from '../shell/periodo_auto.js';
 import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
 import { _expRedibujar } from './explorador.js';
+import { renderDocs } from '../documents/bandeja.js';
+import { ponerSaldos, saldosDe } from '../books/saldos_liquidacion.js';
 
 // Quiet time after a change before the registers are written.
 const _TRAB_ESPERA_MS = 1000;
@@ -21,8 +25,25 @@ const _TRAB_ESPERA_MS = 1000;
 const _TRAB_VIGILANCIA_MS = 4000;
 // For this long after the user's last action the lists are compared whole at each look.
 const _TRAB_ACTIVIDAD_MS = 20000;
+// How often this window renews its hold on its copy and looks for copies no window holds; the
+// engine lets a hold go some seconds after the last renewal.
+const _TRAB_LATIDO_MS = 2500;
 
-let _trabClave = null;         // the key {nit, anio, mes} this page last saved under
+// This window's id, kept across its reloads (the same tab), new for every other window.
+const _trabVentana = (() => {
+  const clave = 'velarix_ventana_trabajo';
+  try {
+    const v = sessionStorage.getItem(clave);
+    if (v) return v;
+  } catch (e) { /* no storage: a new id */ }
+  const nueva = 'v' + Date.now().toString(36) + Math.random().toString(36).slice(2, 10);
+  try { sessionStorage.setItem(clave, nueva); } catch (e) { /* the id lasts as long as the page */ }
+  return nueva;
+})();
+
+let _trabClave = null;         // the key {nit, perfil, anio, mes} this page last saved under
+let _trabIds = [];             // the identities of the records of that save
+let _trabAsentado = '';        // the request whose registers were archived: it is not sent again
 let _trabUltimo = '';          // the request last saved: the same text is not sent again
 let _trabReloj = null;
 let _trabEnCurso = false;
@@ -33,33 +54,36 @@ let _trabOfertas = [];         // copies offered at start, not yet recovered or 
 let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
 let _trabDentro = false;       // the page is unlocked: nothing is read or written behind the lock
 
-// The period of a set of records: the year and month most of them are dated in; `porDefecto`
-// when none has a usable date.
-function _trabPeriodoDe(registros, porDefecto) {
-  const p = _periodoMasFrecuente([registros]);
-  if (!p || !/^\d{4}-\d{2}$/.test(p)) return porDefecto;
-  return { anio: p.substring(0, 4), mes: p.substring(5, 7) };
-}
-
 function _trabDigitos(nit) {
   return nit === undefined || nit === null ? '' : String(nit).replace(/\D/g, '');
 }
 
-function _trabMisma(a, b) {
-  return !!a && !!b && a.nit === b.nit && a.anio === b.anio && a.mes === b.mes;
+function _trabMismoTitular(a, b) {
+  return !!a && !!b && a.nit === b.nit && (a.nit !== '' || (a.perfil || '') === (b.perfil || ''));
 }
 
-// The taxpayer and period the registers belong to now.
+function _trabMisma(a, b) {
+  return _trabMismoTitular(a, b) && a.anio === b.anio && a.mes === b.mes;
+}
+
+// What names a copy to the engine: the NIT, or the profile of a taxpayer without one.
+function _trabLlave(c) {
+  return { nit: c.nit, ...(c.nit ? {} : { perfil: c.perfil || '' }), anio: c.anio, mes: c.mes, ventana: _trabVentana };
+}
+
+// The taxpayer and the period the user works: the one chosen in the purchases book's panel,
+// which every book panel follows (the records may be dated in other months).
 function _trabClaveActual() {
   const p = _perfilActivo();
   const sel = (id, v) => { const el = _porId(id); return el && el.value ? String(el.value) : v; };
   const hoy = new Date();
-  const porDefecto = {
+  const nit = _trabDigitos(p && p.nit);
+  return {
+    nit, perfil: nit || !p ? '' : String(_perfilActivoKey),
     anio: sel('lAnio', String(hoy.getFullYear())),
-    mes: sel('lMes', String(hoy.getMonth() + 1).padStart(2, '0')).padStart(2, '0'),
+    mes: sel('lMes', String(hoy.getMonth() + 1)).padStart(2, '0'),
+    contribuyente: p && p.nombre ? String(p.nombre) : '',
   };
-  const per = _trabPeriodoDe(_docsCompras().concat(_ventasLista()), porDefecto);
-  return { nit: _trabDigitos(p && p.nit), anio: per.anio, mes: per.mes, contribuyente: p && p.nombre ? String(p.nombre) : '' };
 }
 
 // The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
@@ -87,11 +111,43 @@ function _trabPedido(clave, compras, ventas) {
     if (conPdf) resto -= pdf;
     return _trabCopia(d, conPdf);
   };
+  // The settlement's typed carry-overs of the period go with its registers, and so does what the
+  // authority said of the inbox's documents, which the engine's download does not hold.
+  const saldos = saldosDe(clave.anio, clave.mes);
+  const mh = _trabBandejaMH().map((d) => _trabCopia(d, false));
   return JSON.stringify({
-    accion: 'guardar', nit: clave.nit, anio: clave.anio, mes: clave.mes, contribuyente: clave.contribuyente,
-    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia) },
+    accion: 'guardar', ..._trabLlave(clave), contribuyente: clave.contribuyente,
+    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia), ...(saldos ? { saldos } : {}), ...(mh.length ? { bandejaMH: mh } : {}) },
   });
 }
+
+// The inbox's records the authority's look-up or verification has answered for.
+function _trabBandejaMH() {
+  return (Array.isArray(bandejaCorreo) ? bandejaCorreo : []).filter((d) => d && (d.origenMH || d.estadoMH || d.anuladoMH));
+}
+
+// What the authority said of inbox records, recovered and not yet found in the inbox (it loads
+// from the engine on its own time), by identity.
+const _trabMHPendiente = new Map();
+
+// The recovered answers written into the inbox's records of the same identity; the record's
+// place in the engine's download stays its own.
+function _trabAplicarMH() {
+  if (!_trabMHPendiente.size) return;
+  let alguno = false;
+  for (const d of Array.isArray(bandejaCorreo) ? bandejaCorreo : []) {
+    const k = _trabIdentidad(d);
+    const r = k && _trabMHPendiente.get(k);
+    if (!r) continue;
+    const idx = d._idxServidor;
+    Object.assign(d, r);
+    if (idx !== undefined) d._idxServidor = idx;
+    _trabMHPendiente.delete(k);
+    alguno = true;
+  }
+  if (alguno) renderDocs();
+}
+_alRedibujar(['bandeja-cargada', 'invalidados-correo'], () => { setTimeout(_trabAplicarMH, 0); });
 
 function _trabNombre(o) {
   const nombre = o && o.contribuyente ? String(o.contribuyente) : '';
@@ -117,16 +173,33 @@ async function _trabPost(datos) {
   return JSON.parse(await r.text());
 }
 
+// The registers were emptied: by the user in the period being worked, whose copy goes too; for
+// another taxpayer or period, whose copy stays on disk for later.
+async function _trabVaciados(clave) {
+  if (!_trabClave) return;
+  if (_trabMisma(_trabClave, clave)) {
+    const j = await _trabPost({ accion: 'descartar', ..._trabLlave(_trabClave) });
+    if (!j || j.ok !== true) return;
+  } else {
+    await _trabPost({ accion: 'latido', ventana: _trabVentana });
+  }
+  _trabClave = null;
+  _trabUltimo = '';
+  _trabIds = [];
+}
+
+// Whether the lists hold every record of the last save: the same work moved to another period.
+function _trabContieneAnterior(compras, ventas) {
+  const ahora = new Set(compras.concat(ventas).map(_trabIdentidad).filter(Boolean));
+  return _trabIds.every((k) => ahora.has(k));
+}
+
 async function _trabGuardarUnaVez() {
   const compras = _docsCompras();
   const ventas = _ventasLista();
   const clave = _trabClaveActual();
   if (!compras.length && !ventas.length) {
-    // The registers were emptied (by the user, or for another taxpayer): so is their copy.
-    if (_trabClave) {
-      const j = await _trabPost({ accion: 'descartar', nit: _trabClave.nit, anio: _trabClave.anio, mes: _trabClave.mes });
-      if (j && j.ok === true) { _trabClave = null; _trabUltimo = ''; }
-    }
+    await _trabVaciados(clave);
     return;
   }
   // A copy offered at start and not yet recovered is not written over.
@@ -137,19 +210,22 @@ async function _trabGuardarUnaVez() {
   }
   const texto = _trabPedido(clave, compras, ventas);
   if (texto === _trabUltimo && _trabMisma(clave, _trabClave)) return;
+  if (texto === _trabAsentado) return;
   const j = await _trabPost(texto);
   if (!j || j.ok !== true) {
-    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + ((j && j.mensaje) || 'el programa no respondió.'));
+    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + ((j && j.mensaje) || 'el programa no respondió.'), j && j.ocupado ? 'info' : 'err');
     return;
   }
   _trabAvisado = '';
   const anterior = _trabClave;
-  _trabClave = { nit: clave.nit, anio: clave.anio, mes: clave.mes };
+  const movida = anterior && !_trabMisma(anterior, clave) && _trabMismoTitular(anterior, clave) && _trabContieneAnterior(compras, ventas);
+  _trabClave = { nit: clave.nit, perfil: clave.perfil, anio: clave.anio, mes: clave.mes };
   _trabUltimo = texto;
-  // The registers now belong to another period or taxpayer: the copy under the old key goes.
-  if (anterior && !_trabMisma(anterior, clave)) {
-    await _trabPost({ accion: 'descartar', nit: anterior.nit, anio: anterior.anio, mes: anterior.mes });
-  }
+  _trabIds = compras.concat(ventas).map(_trabIdentidad).filter(Boolean);
+  // The same work moved to another period of its taxpayer: the copy under the old key goes.
+  // Work of another period or taxpayer that these lists replaced stays, and is offered.
+  if (movida) await _trabPost({ accion: 'descartar', ..._trabLlave(anterior) });
+  else if (anterior && !_trabMisma(anterior, clave)) _trabOfrecer();
 }
 
 // One save at a time; a change during a save is saved once that one ends.
@@ -203,7 +279,7 @@ function _trabCajaOfertas() {
 }
 
 function _trabIdOferta(o) {
-  return 'trabOferta_' + (o.nit || 'sin-nit') + '_' + o.anio + '-' + o.mes;
+  return 'trabOferta_' + (o.nit || 'sin-nit-' + String(o.perfil || '').replace(/[^A-Za-z0-9_-]/g, '_')) + '_' + o.anio + '-' + o.mes;
 }
 
 function _trabSinOferta(o) {
@@ -246,37 +322,55 @@ function _trabPintarOferta(o) {
   ]));
 }
 
+// Offers every copy on disk that no open window holds, this one's own copy aside; an offer
+// whose copy another window took or discarded meanwhile goes.
 async function _trabOfrecer() {
   let j;
   try {
-    j = await _trabPost({ accion: 'lista' });
+    j = await _trabPost({ accion: 'lista', ventana: _trabVentana });
   } catch (e) {
     return;
   }
   if (!j || j.ok !== true || !Array.isArray(j.trabajos)) return;
-  for (const o of j.trabajos) {
-    if (!o || typeof o !== 'object' || _trabOfertas.some((x) => _trabMisma(x, o))) continue;
-    // The copy this page itself keeps is no offer.
-    if (_trabMisma(o, _trabClave)) continue;
+  const libres = j.trabajos.filter((o) => o && typeof o === 'object' && !o.ocupado && !_trabMisma(o, _trabClave));
+  for (const o of _trabOfertas.slice()) if (!libres.some((x) => _trabMisma(x, o))) _trabSinOferta(o);
+  for (const o of libres) {
+    if (_trabOfertas.some((x) => _trabMisma(x, o))) continue;
     _trabOfertas.push(o);
     _trabPintarOferta(o);
   }
 }
 
-// Makes the profile of that NIT the active one; false when the user keeps the taxpayer or no
-// profile can take the work without mixing it with another taxpayer's.
-function _trabActivarNit(nit) {
+// This window's hold on its copy, renewed; then the copies left free are offered.
+async function _trabLatido() {
+  try {
+    if (_trabClave) {
+      const j = await _trabPost({ accion: 'latido', ..._trabLlave(_trabClave) });
+      if (j && j.ocupado) _trabFalla('⚠ ' + j.mensaje, 'info');
+    }
+    await _trabOfrecer();
+  } catch (e) { /* the engine is gone: the next save says so */ }
+}
+
+// Makes the profile the copy belongs to the active one (by its NIT, or, without one, the very
+// profile that kept it); false when the user keeps the taxpayer or no profile can take the work
+// without mixing it with another taxpayer's.
+function _trabActivarTitular(o) {
+  const nit = _trabDigitos(o.nit);
   const activo = _perfilActivo();
-  if (_trabDigitos(activo && activo.nit) === nit) return true;
-  const clave = Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _trabDigitos(_perfiles[k].nit) === nit);
+  const perfil = nit ? '' : String(o.perfil || '');
+  if (_trabDigitos(activo && activo.nit) === nit && (nit || !perfil || _perfilActivoKey === perfil)) return true;
+  const clave = nit
+    ? Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _trabDigitos(_perfiles[k].nit) === nit)
+    : Object.keys(_perfiles || {}).find((k) => k === perfil && _perfiles[k] && !_trabDigitos(_perfiles[k].nit));
   if (clave === undefined) {
-    if (!nit || !activo) return true;
-    alert('Ese trabajo es del NIT ' + nit + ' y ningún perfil de contribuyente tiene ese NIT: créelo (o corrija su NIT) para recuperarlo.');
+    if (!nit && !perfil) return true;
+    alert(nit ? 'Ese trabajo es del NIT ' + nit + ' y ningún perfil de contribuyente tiene ese NIT: créelo (o corrija su NIT) para recuperarlo.'
+      : 'Ese trabajo es de un perfil sin NIT que ya no existe: no se puede recuperar en otro contribuyente.');
     return false;
   }
   seleccionarContribuyente(clave);
-  const ahora = _perfilActivo();
-  return _trabDigitos(ahora && ahora.nit) === nit;
+  return _perfilActivoKey === clave;
 }
 
 // Identity of a record for the merge with what is loaded.
@@ -294,7 +388,7 @@ function _trabUnir(cargados, recuperados) {
 async function _trabPedirOferta(accion, o, fallo) {
   let j;
   try {
-    j = await _trabPost({ accion, nit: o.nit, anio: o.anio, mes: o.mes });
+    j = await _trabPost({ accion, ..._trabLlave(o) });
   } catch (e) {
     await _srvCaido(fallo);
     return null;
@@ -317,20 +411,24 @@ async function _trabRecuperar(o) {
   const lista = (l) => (Array.isArray(l) ? l.filter((d) => d && typeof d === 'object') : []);
   const compras = lista(j.trabajo.docs);
   const ventas = lista(j.trabajo.ventas);
-  if (!_trabActivarNit(_trabDigitos(o.nit))) return;
+  if (!_trabActivarTitular(o)) return;
   const cargados = _docsCompras().length + _ventasLista().length;
   if (cargados && !confirm('Tiene ' + cargados + ' documento(s) cargados ahora. Se les agregan ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) +
     ' del trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;
   ponerDocs(_trabUnir(_docsCompras(), compras));
   ponerVentasDocs(_trabUnir(_ventasLista(), ventas));
+  if (j.trabajo.saldos && typeof j.trabajo.saldos === 'object') ponerSaldos(o.anio, o.mes, j.trabajo.saldos);
+  for (const d of lista(j.trabajo.bandejaMH)) if (_trabIdentidad(d)) _trabMHPendiente.set(_trabIdentidad(d), d);
+  _trabAplicarMH();
   // Every period selector, the sales register's included, shows the recovered month.
   const pares = _selectoresPeriodo();
   _ponerPeriodo(pares.map((p) => p[0]), o.mes);
   _ponerPeriodo(pares.map((p) => p[1]), o.anio);
   _trabSinOferta(o);
   // The recovered copy is this page's own from now on: the next change writes over it.
-  _trabClave = { nit: _trabDigitos(o.nit), anio: o.anio, mes: o.mes };
+  _trabClave = { nit: _trabDigitos(o.nit), perfil: o.nit ? '' : String(o.perfil || ''), anio: o.anio, mes: o.mes };
   _trabUltimo = '';
+  _trabIds = [];
   _expRedibujar();
   velarixNotify('✓ Trabajo recuperado: ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) + ' de ' +
     _trabPeriodoTexto(o) + '. Archívelo cuando termine el período.', 'ok');
@@ -345,10 +443,39 @@ async function _trabDescartarOferta(o) {
   velarixNotify('Trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' descartado.', 'info');
 }
 
+// The period was archived: its copy is settled, and the same registers are not kept again
+// until they change.
+async function _trabArchivado(mes, anio) {
+  const clave = _trabClaveActual();
+  // Another period archived from these lists: the copy of the period worked is still unarchived.
+  if (String(clave.mes) !== String(mes).padStart(2, '0') || String(clave.anio) !== String(anio)) return;
+  _trabAsentado = _trabPedido(clave, _docsCompras(), _ventasLista());
+  const j = await _trabPost({ accion: 'descartar', ..._trabLlave(clave) }).catch(() => null);
+  if (j && j.ok === true && _trabMisma(_trabClave, clave)) { _trabClave = null; _trabUltimo = ''; _trabIds = []; }
+}
+_alRedibujar(['periodo-archivado'], _trabArchivado);
+
+// A reopened month holds what its archive holds: nothing unarchived until it changes. The copy
+// of the work it replaced stays on disk, under its own period, and is offered.
+_alRedibujar(['periodo-reabierto'], () => {
+  _trabAsentado = _trabPedido(_trabClaveActual(), _docsCompras(), _ventasLista());
+  if (_trabClave) _trabPost({ accion: 'latido', ventana: _trabVentana }).then(_trabOfrecer, () => {});
+  _trabClave = null;
+  _trabUltimo = '';
+  _trabIds = [];
+});
+
 // Once the user is in: the copies left by an earlier start are offered, and from then on the
-// registers are kept.
+// registers are kept and this window holds its copy.
 _alRedibujar(['dentro'], () => {
-  if (!_trabDentro) setInterval(_trabVigilar, _TRAB_VIGILANCIA_MS);
+  if (!_trabDentro) {
+    setInterval(_trabVigilar, _TRAB_VIGILANCIA_MS);
+    setInterval(_trabLatido, _TRAB_LATIDO_MS);
+    // A window that closes lets go of its copy at once, so that the next start offers it.
+    window.addEventListener('pagehide', () => {
+      try { navigator.sendBeacon('/api/trabajo', JSON.stringify({ accion: 'latido', ventana: _trabVentana })); } catch (e) { /* the hold runs out */ }
+    });
+  }
   _trabDentro = true;
   _trabOfrecer();
 });

@@ -15,6 +15,7 @@ import { ANEXO_PERCEPCIONES } from './percepciones.js';
 import { ANEXO_RETENCIONES } from './retenciones.js';
 import { ANEXO_ANTICIPOS } from './anticipos.js';
 import { fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
+import { _titularSaldos as _titularSaldosLiq, ponerSaldos, saldosDe } from './saldos_liquidacion.js';
 import { _apartadoDeCompras } from '../authority/directorio.js';
 import { _declaradoEnOtroMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 
@@ -217,8 +218,16 @@ export function _liqCore(mes, anio, resultadoId, inputPrefix) {
   if (!res) return;
   function caja(sufijo) { return _liqNumCaja(px + sufijo) || 0; }
   const adj = caja('Proporc');
-  const rem = caja('Remanente');
-  const exc = caja('Excedente');
+  // The carry-over boxes on screen are those of the period drawn last: typed there, they are that
+  // period's; for another period (or taxpayer) its own are taken, or none.
+  const numero = (v) => { const n = parseFloat(v); return isFinite(n) ? n : 0; };
+  const texto = (sufijo) => { const el = document.getElementById(px + sufijo); return el ? el.value : ''; };
+  const periodo = JSON.stringify([_titularSaldosLiq(), anio, mes]);
+  if (res.dataset.saldosDe === periodo) ponerSaldos(anio, mes, { remanente: texto('Remanente'), excedente: texto('Excedente') });
+  const saldos = saldosDe(anio, mes) || {};
+  res.dataset.saldosDe = periodo;
+  const rem = numero(saldos.remanente);
+  const exc = numero(saldos.excedente);
   let recibe = false;
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const r = _liqCalcular({

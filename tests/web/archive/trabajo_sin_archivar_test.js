@@ -1,8 +1,9 @@
 // The registers kept on disk as they change, against a stand-in engine: nothing is read or
 // written behind the lock; a change is saved under the taxpayer's NIT and the period, with the
-// PDF bytes while they fit and without the download index; a new period or emptied registers
-// take the old copy away; a copy offered at start is never written over, is recovered whole, or is discarded only
-// once the user confirms.
+// PDF bytes while they fit and without the download index, under the period chosen in the
+// books' panels whatever the records' dates; the same work moved to another period or emptied
+// registers take the old copy away, a switch of taxpayer leaves it; a copy offered at start is
+// never written over, is recovered whole, or is discarded only once the user confirms.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -21,12 +22,19 @@ function conPerfil(w) {
 }
 
 const cambio = (w) => w.document.dispatchEvent(new w.Event('change'));
-const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo').map((p) => p.cuerpo);
+// What the page asked of its copies, without the window's id and its periodic renewals.
+const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo' && !['latido', 'lista'].includes(p.cuerpo.accion))
+  .map((p) => { const { ventana, ...c } = p.cuerpo; assert.match(ventana, /^v\w+$/); return c; });
+const periodo = (w, mes, anio) => {
+  w.document.getElementById('lMes').value = mes;
+  w.document.getElementById('lAnio').value = anio;
+};
 
-test('cada cambio se guarda bajo el NIT y el período; otro período o los registros vacíos quitan la copia anterior', async () => {
+test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo en otro período o los registros vacíos quitan la copia anterior', async () => {
   const pag = await pagina({ '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }) });
   const w = pag.window;
   conPerfil(w);
+  periodo(w, '07', '2025');
   w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF, _idxServidor: 4 });
   cambio(w);
   await espera(TRAS_CAMBIO);
@@ -39,9 +47,9 @@ test('cada cambio se guarda bajo el NIT y el período; otro período o los regis
   w.ventasDocs.push({ codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' });
   cambio(w);
   await espera(TRAS_CAMBIO);
+  assert.deepEqual(pag.pedidos.find((x) => x.ruta === '/api/trabajo').cuerpo.accion, 'lista');
   let p = trabajoPedidos(pag);
-  assert.deepEqual(p[0], { accion: 'lista' });
-  assert.deepEqual(p.slice(1), [
+  assert.deepEqual(p, [
     { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
       trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }], ventas: [] } },
     { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
@@ -51,11 +59,18 @@ test('cada cambio se guarda bajo el NIT y el período; otro período o los regis
   // Unchanged registers are not sent again.
   cambio(w);
   await espera(TRAS_CAMBIO);
-  assert.equal(trabajoPedidos(pag).length, 3);
+  assert.equal(trabajoPedidos(pag).length, 2);
 
-  // Most records now belong to August: saved there, and July's copy goes.
+  // Records dated in another month stay under the period chosen.
   pag.pedidos.length = 0;
-  w.ventasDocs.forEach((d) => { d.fecha = '2025-08-01'; });
+  w.ventasDocs.forEach((d) => { d.fecha = '2025-06-01'; });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(trabajoPedidos(pag).map((c) => [c.accion, c.mes]), [['guardar', '07']]);
+
+  // The user moves to August with the same work: saved there, and July's copy goes.
+  pag.pedidos.length = 0;
+  periodo(w, '08', '2025');
   cambio(w);
   await espera(TRAS_CAMBIO);
   p = trabajoPedidos(pag);
@@ -84,11 +99,13 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
     '/api/trabajo': (c) => {
       if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
       if (c.accion === 'leer') return { ok: true, ...ofertas[0], trabajo: JSON.parse(JSON.stringify(guardada)) };
+      if (c.accion === 'descartar') ofertas.splice(ofertas.findIndex((o) => o.mes === c.mes), 1);
       return { ok: true };
     },
   });
   const w = pag.window;
   conPerfil(w);
+  periodo(w, '07', '2025');
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   await espera(100);
   const botones = () => Array.from(w.document.querySelectorAll('#trabajoOfertas button')).map((b) => b.textContent);
@@ -114,7 +131,7 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
   w.confirm = (m) => { preguntas.push(m); return true; };
   w.document.querySelectorAll('#trabajoOfertas button')[3].click();
   await espera(50);
-  assert.deepEqual(trabajoPedidos(pag), [{ accion: 'descartar', nit: '', anio: '2025', mes: '06' }]);
+  assert.deepEqual(trabajoPedidos(pag), [{ accion: 'descartar', nit: '', perfil: '', anio: '2025', mes: '06' }]);
   assert.equal(botones().length, 2);
 
   // Recovered: joined to what is loaded (asked first), every period selector on its month.
@@ -156,4 +173,106 @@ test('los PDF van con sus registros mientras caben; pasado el tope solo van los 
     [['GRANDE', tope - 10], ['NO CABE', 0], ['CABE', 10]]);
   // The page's own records keep their PDF.
   assert.equal(w.docs[1].pdfData.length, 20);
+});
+
+test('sin NIT, la copia es del perfil que la guardó: se guarda bajo su id y se recupera solo en ese perfil', async () => {
+  const guardada = { docs: [{ codigoGen: 'DE-A', fecha: '2025-07-03', tipoDte: '03' }], ventas: [] };
+  const ofertas = [{ nit: '', perfil: 'perfil_a', anio: '2025', mes: '07', contribuyente: 'SIN NIT A', compras: 1, ventas: 0, ocupado: false }];
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
+    if (c.accion === 'leer') return { ok: true, ...ofertas[0], trabajo: JSON.parse(JSON.stringify(guardada)) };
+    return { ok: true };
+  } });
+  const w = pag.window;
+  w.ponerPerfiles({ perfil_a: { nombre: 'SIN NIT A', nit: '' }, perfil_b: { nombre: 'SIN NIT B', nit: '' } });
+  w.ponerPerfilActivoKey('perfil_b');
+  periodo(w, '08', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  w.docs.push({ codigoGen: 'DE-B', fecha: '2025-08-03', tipoDte: '03' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  const g = trabajoPedidos(pag).filter((c) => c.accion === 'guardar');
+  assert.deepEqual(g.map((c) => [c.nit, c.perfil, c.mes]), [['', 'perfil_b', '08']]);
+
+  // A's copy, recovered while B is active, goes to A (the switch is asked), never into B.
+  const preguntas = [];
+  w.confirm = (m) => { preguntas.push(m); return true; };
+  pag.pedidos.length = 0;
+  w.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(100);
+  assert.deepEqual(trabajoPedidos(pag)[0], { accion: 'leer', nit: '', perfil: 'perfil_a', anio: '2025', mes: '07' });
+  assert.equal(w.eval('_perfilActivoKey'), 'perfil_a');
+  assert.deepEqual(JSON.parse(JSON.stringify(w.docs)), guardada.docs);
+});
+
+test('el remanente y el excedente tecleados del período van con su copia y vuelven con ella', async () => {
+  const ofertas = [{ nit: '06140101901013', anio: '2025', mes: '06', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false }];
+  const guardados = [];
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardados.push(c);
+    if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
+    if (c.accion === 'leer') {
+      return { ok: true, ...ofertas[0], trabajo: { docs: [{ codigoGen: 'J', fecha: '2025-06-03' }], ventas: [], saldos: { remanente: '40.10', excedente: '' } } };
+    }
+    return { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  periodo(w, '07', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  const saldos = importar(w, 'books/saldos_liquidacion.js');
+  saldos.ponerSaldos('2025', '07', { remanente: '4484.86' });
+  saldos.ponerSaldos('2025', '08', { remanente: '1.00' });
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(JSON.parse(JSON.stringify(guardados.map((g) => g.trabajo.saldos))), [{ remanente: '4484.86', excedente: '' }]);
+
+  w.confirm = () => true;
+  w.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(100);
+  assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '06'))), { remanente: '40.10', excedente: '' });
+  assert.deepEqual(JSON.parse(JSON.stringify(saldos.saldosDe('2025', '07'))), { remanente: '4484.86', excedente: '' });
+});
+
+test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja recién leída del motor', async () => {
+  const completada = { codigoGen: 'SOLO-PDF', fecha: '2025-07-02', tipoDte: '03', proveedor: 'DISTRIBUIDORA ÑANDÚ', origenMH: true, estadoMH: 'PROCESADO', tienePDF: true };
+  const anulada = { codigoGen: 'ANULADA', fecha: '2025-07-04', tipoDte: '03', proveedor: 'P', estadoMH: 'INVALIDADO', anuladoMH: true };
+  let guardado = null;
+  const pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') guardado = c;
+    return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
+  } });
+  const w = pag.window;
+  conPerfil(w);
+  periodo(w, '07', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  const estado = importar(w, 'shell/estado.js');
+  estado.ponerBandejaCorreo([{ ...completada, _idxServidor: 0 }, { ...anulada, _idxServidor: 1 }, { codigoGen: 'OTRO', fecha: '2025-07-05', _idxServidor: 2 }]);
+  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', estadoMH: 'PROCESADO' });
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(JSON.parse(JSON.stringify(guardado.trabajo.bandejaMH)), [completada, anulada]);
+
+  // The next start: the inbox comes back from the engine's download without the answers.
+  const oferta = { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false };
+  const otra = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'lista') return { ok: true, trabajos: [oferta] };
+    if (c.accion === 'leer') return { ok: true, ...oferta, trabajo: guardado.trabajo };
+    return { ok: true };
+  } });
+  const w2 = otra.window;
+  conPerfil(w2);
+  importar(w2, 'shell/servicios.js')._redibujarAreas('dentro');
+  await espera(100);
+  importar(w2, 'shell/estado.js').ponerBandejaCorreo([{ codigoGen: 'SOLO-PDF', fecha: '2025-07-02', tipoDte: '03', tienePDF: true, _idxServidor: 5 },
+    { codigoGen: 'ANULADA', fecha: '2025-07-04', tipoDte: '03', proveedor: 'P', _idxServidor: 6 }]);
+  w2.document.querySelector('#trabajoOfertas button[data-trab="recuperar"]').click();
+  await espera(100);
+  const bandeja = JSON.parse(JSON.stringify(importar(w2, 'shell/estado.js').bandejaCorreo));
+  assert.deepEqual(bandeja, [{ ...completada, _idxServidor: 5 }, { ...anulada, _idxServidor: 6 }]);
+  assert.equal(w2.docs[0].estadoMH, 'PROCESADO');
+  // The annulled document is not offered to the book.
+  const fuera = importar(w2, 'books/fuera_de_cifras.js').fueraDeCifras('07', '2025');
+  assert.ok(!JSON.stringify(fuera).includes('ANULADA'), JSON.stringify(fuera).slice(0, 300));
 });

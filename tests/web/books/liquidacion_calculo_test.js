@@ -211,3 +211,42 @@ test('con meses anteriores, la percepción de un CCF de otro mes se nombra junto
     ponerListas(window, [], []);
   }
 });
+
+test('el remanente y el excedente tecleados son de su contribuyente y su período, y vuelven a ellos', () => {
+  const { window, document } = pagina;
+  const estado = importar(window, 'shell/estado.js');
+  estado.ponerPerfiles({ a: { nombre: 'A', nit: '0614-010101-101-1' }, b: { nombre: 'B', nit: '0614-020202-102-2' } });
+  estado.ponerPerfilActivoKey('a');
+  ponerListas(window, [], []);
+  const res = document.getElementById('liqResultado');
+  const caja = (id) => document.getElementById(id).value;
+  const bandas = () => Array.from(res.querySelectorAll('.liq-final .liq-banda')).map((b) => b.textContent);
+  const en = (mes, anio) => {
+    document.getElementById('liqMes').value = mes;
+    document.getElementById('liqAnio').value = anio;
+    window.calcularLiquidacion();
+  };
+  try {
+    en('11', '2025');
+    document.getElementById('liqRemanente').value = '2255.30';
+    document.getElementById('liqExcedente').value = '12.5';
+    document.getElementById('liqRemanente').dispatchEvent(new window.Event('change'));
+    assert.deepEqual(bandas(), ['REMANENTE — Siguiente período$2,255.30', 'EXCEDENTE — A favor$12.50']);
+    for (const [mes, anio, perfil] of [['10', '2025', 'a'], ['03', '2026', 'a'], ['11', '2025', 'b']]) {
+      estado.ponerPerfilActivoKey(perfil);
+      en(mes, anio);
+      assert.deepEqual([caja('liqRemanente'), caja('liqExcedente'), bandas()], ['', '', ['EQUILIBRADO — Sin saldo$0.00']], mes + anio + perfil);
+    }
+    estado.ponerPerfilActivoKey('a');
+    en('11', '2025');
+    assert.deepEqual([caja('liqRemanente'), caja('liqExcedente')], ['2255.3', '12.5']);
+    assert.deepEqual(JSON.parse(JSON.stringify(importar(window, 'books/saldos_liquidacion.js').saldosDe('2025', '11'))), { remanente: '2255.30', excedente: '12.5' });
+  } finally {
+    estado.ponerPerfilActivoKey('a');
+    en('11', '2025');
+    document.getElementById('liqRemanente').value = '';
+    document.getElementById('liqExcedente').value = '';
+    window.calcularLiquidacion();
+    estado.ponerPerfilActivoKey('');
+  }
+});
