@@ -9,6 +9,7 @@ import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
 import { sp } from '../shell/navegacion.js';
 import { importarDesdeCorreo } from './compras_ingreso.js';
+import { genLibro } from './libro_compras.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 import {
   importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo, importarSujetosDesdeCorreo,
@@ -161,8 +162,8 @@ export function _fueraIncluirAnteriores(desdeBandeja) {
     const c = document.getElementById(id);
     if (c) c.checked = true;
   }
-  if (desdeBandeja) _llamar('importarDesdeCorreo');
-  return _llamar('genLibro');
+  if (desdeBandeja) _llamar(importarDesdeCorreo);
+  return _llamar(genLibro);
 }
 
 // The archived month reopened: the archive, which reopens it, hears it announced.
