@@ -14,6 +14,7 @@
 #include "download/texto_correo.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
+#include "pdfread/lectura_aislada.h"
 #include "pdfread/llave.h"
 #include "pdfread/presupuesto_pdf.h"
 #include "download/problemas_descarga.h"
@@ -323,11 +324,20 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
                 _anotar_archivo_ilegible();
             } else {
                 const auto inicio = std::chrono::steady_clock::now();
-                const FinLectura fin = _fin_lectura_pdf(presupuesto);
-                // Neither reader throws: each ends in its not-found value.
-                cg_pdf = _llave_desde_pdf(*crudo, fn, fin).llave.codigo.value_or("");
-                if (std::chrono::steady_clock::now() < fin) nc_pdf = _numctrl_desde_pdf(*crudo);
+                // A mailed PDF is read where its time and memory are bounded: a damaged one can
+                // keep the extractor busy for seconds and hundreds of megabytes.
+                PedidoLecturaPdf pedido;
+                pedido.numctrl = true;
+                const LecturaPdfAislada l =
+                    _leer_pdf_aislado(*crudo, fn, pedido, _fin_lectura_pdf(presupuesto));
                 _gastar_lectura_pdf(presupuesto, inicio);
+                if (l.motivo) {
+                    _log("  \xE2\x9A\xA0 " + fn + ": " + *l.motivo + ", no se leyó");
+                    _anotar_archivo_ilegible();
+                } else {
+                    cg_pdf = l.llave.llave.codigo.value_or("");
+                    nc_pdf = l.numctrl;
+                }
             }
         } catch (...) {
         }

@@ -600,6 +600,10 @@ TEST(RecorridoHostil, CadaCorreoDentroDeSusTopes) {
                                pdf_inflado(40u << 20, "DTE-03-M001P001-000000000000009"))});
     poner("DTE pdf escaneado", {texto("x"), adjunto("escaneo.pdf", "application/pdf",
                                                     pdf_con_jpeg(jpeg_de_escaneos(40)))});
+    // A few hundred bytes whose trailer declares millions of objects: the extractor's opening
+    // alone costs seconds and hundreds of megabytes.
+    poner("DTE pdf costoso", {texto("x"), adjunto("costoso.pdf", "application/pdf",
+                                                  prueba::pdf_de_tamano_declarado(8'102'043))});
     std::vector<Parte> muchas;
     for (int k = 0; k < 1500; ++k) muchas.push_back(texto("p"));
     poner("DTE muchas partes", muchas);
@@ -632,6 +636,11 @@ TEST(RecorridoHostil, CadaCorreoDentroDeSusTopes) {
               (std::vector<std::string>{
                   "  ⚠ escaneo.pdf: trae una imagen JPEG de más de 32 pasadas, no se leyó",
                   "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): escaneo.pdf"}));
+    const auto costoso = bloque(l, "DTE pdf costoso");
+    ASSERT_EQ(costoso.size(), 2u);
+    EXPECT_EQ(costoso[0].rfind("  ⚠ costoso.pdf: su lectura pasó de ", 0), 0u) << costoso[0];
+    EXPECT_TRUE(costoso[0].ends_with(", no se leyó")) << costoso[0];
+    EXPECT_EQ(costoso[1], "  ⏭ PDF ignorado (no parece DTE y correo sin JSONs): costoso.pdf");
     for (const char* asunto : {"DTE muchas partes", "DTE anidado"})
         EXPECT_EQ(
             bloque(l, asunto),
@@ -642,7 +651,7 @@ TEST(RecorridoHostil, CadaCorreoDentroDeSusTopes) {
     {
         std::lock_guard<std::mutex> g(STATE_LOCK);
         EXPECT_EQ(STATE.descarga_correos_error, 2);
-        EXPECT_EQ(STATE.descarga_ilegibles, 6);  // the archive, three members, two PDFs
+        EXPECT_EQ(STATE.descarga_ilegibles, 7);  // the archive, three members, three PDFs
     }
     unsetenv("VELARIX_CA_FILE");
 }
