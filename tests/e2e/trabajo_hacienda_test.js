@@ -15,6 +15,7 @@ const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, abrirNavegadorConProceso, captura } = require('./navegador');
 const { iniciarPortal, respuestaDocumento } = require('../authority/portal_consulta');
 const { pdfDeTexto } = require('./pdf_texto');
+const { paginaConPerfiles, matar } = require('./sesion');
 
 const NIT = '0614-150585-101-7';
 const DIGITOS = '06141505851017';
@@ -68,29 +69,11 @@ async function esperarGuardado(motor, cond, que) {
   throw new Error('el trabajo no se guardó (' + que + '): ' + JSON.stringify(ultimo).slice(0, 300));
 }
 
-// A page of a new browser context on the engine, the taxpayer's profile in its local storage,
-// unlocked with the first-use password; every question is answered yes.
+// A page on the engine with the taxpayer's profile, once its inbox is read from the engine.
 async function paginaConPerfil(navegador, motor) {
-  const contexto = await navegador.newContext({ viewport: { width: 1366, height: 900 } });
-  await contexto.addInitScript((perfiles) => {
-    localStorage.setItem('dte_perfiles', perfiles);
-    localStorage.setItem('dte_perfil_activo', 'acme');
-  }, JSON.stringify(PERFILES));
-  const pagina = await contexto.newPage();
-  const errores = [];
-  pagina.on('pageerror', (e) => errores.push(String(e)));
-  pagina.on('dialog', (d) => { d.accept(); });
-  await pagina.goto(motor.url + '/');
-  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
-  await pagina.evaluate(() => verificarAcceso());
-  await pagina.waitForFunction(() => bandejaCorreo.length === 3, null, { timeout: 30000 });
-  return { contexto, pagina, errores };
-}
-
-async function matar({ proceso }) {
-  const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
-  process.kill(proceso.pid, 'SIGKILL');
-  await termino;
+  const p = await paginaConPerfiles(navegador, motor, PERFILES, 'acme', { width: 1366, height: 900 });
+  await p.pagina.waitForFunction(() => bandejaCorreo.length === 3, null, { timeout: 30000 });
+  return p;
 }
 
 // "Importar desde correo" of Compras, as the user clicks it: the dialog when there is
