@@ -193,8 +193,10 @@ function carpetaConCompras(datos, compras) {
   fs.mkdirSync(carpeta, { recursive: true });
   return compras.map(([n, fecha]) => {
     const r = path.join(carpeta, `compra-${n}.json`);
-    fs.writeFileSync(r, JSON.stringify(dte({ codigo: COD(n), n, fecha, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.',
-      nrc: String(300 + n), gravada: 100 * n, iva: 13 * n })));
+    const doc = dte({ codigo: COD(n), n, fecha, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.', nrc: String(300 + n), gravada: 100 * n, iva: 13 * n });
+    // Addressed to the taxpayer, so that its archived month holds them as its own.
+    doc.receptor = { nit: DIGITOS, nrc: '123456', nombre: PERFILES.acme.nombre };
+    fs.writeFileSync(r, JSON.stringify(doc));
     return r;
   });
 }
