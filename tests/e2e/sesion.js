@@ -36,4 +36,35 @@ async function paginaDentro(navegador, motor, viewport, panel, opciones = {}) {
   return { contexto, pagina, errores };
 }
 
-module.exports = { motorYNavegadorPorArchivo, paginaDentro };
+// A page of a new browser context on the engine with `perfiles` (the active one `activo`) in its
+// local storage, as the application window's own profile keeps them, unlocked with the
+// first-use password; every question is accepted and kept in `dialogos`.
+async function paginaConPerfiles(navegador, motor, perfiles, activo, viewport) {
+  const contexto = await navegador.newContext({ viewport });
+  await contexto.addInitScript(([p, a]) => {
+    localStorage.setItem('dte_perfiles', p);
+    localStorage.setItem('dte_perfil_activo', a);
+  }, [JSON.stringify(perfiles), activo]);
+  const pagina = await contexto.newPage();
+  const errores = [];
+  pagina.on('pageerror', (e) => errores.push(String(e)));
+  const dialogos = [];
+  pagina.on('dialog', (d) => { dialogos.push(d.type() + ': ' + d.message()); d.accept(); });
+  await pagina.goto(motor.url + '/');
+  await entrar(pagina);
+  return { contexto, pagina, errores, dialogos };
+}
+
+async function entrar(pagina) {
+  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
+  await pagina.evaluate(() => verificarAcceso());
+}
+
+// The browser dies without a word, as in a crash.
+async function matar({ proceso }) {
+  const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
+  process.kill(proceso.pid, 'SIGKILL');
+  await termino;
+}
+
+module.exports = { motorYNavegadorPorArchivo, paginaDentro, paginaConPerfiles, entrar, matar };

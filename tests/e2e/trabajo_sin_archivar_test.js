@@ -14,6 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, abrirNavegadorConProceso, captura } = require('./navegador');
+const { paginaConPerfiles, entrar, matar } = require('./sesion');
 const { dte } = require('../web/books/compras_dte');
 const { mesDeVentas } = require('../web/books/ventas_fixtures');
 
@@ -49,37 +50,10 @@ const registros = (pagina) => pagina.evaluate(() => {
   return JSON.parse(JSON.stringify({ docs: plano(docs), ventas: plano(ventasDocs) }));
 });
 
-// A page of a new browser context on the engine, the taxpayer's profile in its local storage
-// as the application window's own profile keeps it, unlocked with the first-use password.
-async function paginaConPerfil(navegador, motor) {
-  const contexto = await navegador.newContext({ viewport: { width: 1280, height: 800 } });
-  await contexto.addInitScript((perfiles) => {
-    localStorage.setItem('dte_perfiles', perfiles);
-    localStorage.setItem('dte_perfil_activo', 'acme');
-  }, JSON.stringify(PERFILES));
-  const pagina = await contexto.newPage();
-  const errores = [];
-  pagina.on('pageerror', (e) => errores.push(String(e)));
-  const dialogos = [];
-  pagina.on('dialog', (d) => { dialogos.push(d.type() + ': ' + d.message()); d.accept(); });
-  await pagina.goto(motor.url + '/');
-  await entrar(pagina);
-  return { contexto, pagina, errores, dialogos };
-}
-
-async function entrar(pagina) {
-  await pagina.fill('#loginPass', await pagina.evaluate(() => PASS_INICIAL));
-  await pagina.evaluate(() => verificarAcceso());
-}
+// A page of a new browser context on the engine, the taxpayer's profile in its local storage.
+const paginaConPerfil = (navegador, motor) => paginaConPerfiles(navegador, motor, PERFILES, 'acme', { width: 1280, height: 800 });
 
 const OFERTA = 'button[data-trab="recuperar"]';
-
-// The browser dies without a word, as in a crash.
-async function matar({ proceso }) {
-  const termino = new Promise((r) => (proceso.exitCode !== null || proceso.signalCode !== null ? r() : proceso.once('exit', r)));
-  process.kill(proceso.pid, 'SIGKILL');
-  await termino;
-}
 
 // The purchases register shown (its repaint comes 50 ms after the switch), and the code Q of
 // one row chosen as the user does: the select gets its options when it is reached.
@@ -219,8 +193,10 @@ function carpetaConCompras(datos, compras) {
   fs.mkdirSync(carpeta, { recursive: true });
   return compras.map(([n, fecha]) => {
     const r = path.join(carpeta, `compra-${n}.json`);
-    fs.writeFileSync(r, JSON.stringify(dte({ codigo: COD(n), n, fecha, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.',
-      nrc: String(300 + n), gravada: 100 * n, iva: 13 * n })));
+    const doc = dte({ codigo: COD(n), n, fecha, emisor: 'PROVEEDOR ' + n + ', S.A. DE C.V.', nrc: String(300 + n), gravada: 100 * n, iva: 13 * n });
+    // Addressed to the taxpayer, so that its archived month holds them as its own.
+    doc.receptor = { nit: DIGITOS, nrc: '123456', nombre: PERFILES.acme.nombre };
+    fs.writeFileSync(r, JSON.stringify(doc));
     return r;
   });
 }
