@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/carpetas_archivo.h"
+#include "archive/listado.h"
 #include "archive/titular.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
@@ -35,14 +36,8 @@ std::string mes_de(const std::string& n) {
 // The folders directly inside dir, links left out, by name descending.
 std::vector<std::string> carpetas(const fs::path& dir) {
     std::vector<std::string> r;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code ec2;
-        if (it->symlink_status(ec2).type() == fs::file_type::directory)
-            r.push_back(it->path().filename().string());
-    }
-    std::sort(r.begin(), r.end(), [](const std::string& a, const std::string& b) { return b < a; });
+    for (const EntradaArchivo& e : _arch_entradas(dir, true))
+        if (e.tipo == fs::file_type::directory) r.push_back(e.nombre);
     return r;
 }
 

@@ -15,17 +15,8 @@ namespace velarix {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Entrada {
-    std::string nombre;
-    fs::file_type tipo;
-};
-
-// The entries of a folder sorted by name, links and the archive's own temporary files left
-// out; nothing when the folder cannot be read.
-std::vector<Entrada> entradas(const fs::path& dir, bool descendente) {
-    std::vector<Entrada> r;
+std::vector<EntradaArchivo> _arch_entradas(const fs::path& dir, bool descendente) {
+    std::vector<EntradaArchivo> r;
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -35,11 +26,13 @@ std::vector<Entrada> entradas(const fs::path& dir, bool descendente) {
         r.push_back({std::move(n), it->symlink_status(ec2).type()});
     }
     if (ec) return {};
-    std::sort(r.begin(), r.end(), [&](const Entrada& a, const Entrada& b) {
+    std::sort(r.begin(), r.end(), [&](const EntradaArchivo& a, const EntradaArchivo& b) {
         return descendente ? b.nombre < a.nombre : a.nombre < b.nombre;
     });
     return r;
 }
+
+namespace {
 
 std::uintmax_t tam(const fs::path& p) {
     std::error_code ec;
@@ -58,13 +51,13 @@ ordered_json archivo(const fs::path& p, const std::string& nombre, std::uintmax_
 ordered_json subcarpeta(const fs::path& dir, const char* nombre, std::uintmax_t& total,
                         std::uintmax_t& peso) {
     ordered_json archivos = ordered_json::array(), hijos = ordered_json::array();
-    for (const Entrada& e : entradas(dir, false)) {
+    for (const EntradaArchivo& e : _arch_entradas(dir, false)) {
         const fs::path p = dir / e.nombre;
         if (e.tipo == fs::file_type::regular) {
             archivos.push_back(archivo(p, e.nombre, total, peso));
         } else if (e.tipo == fs::file_type::directory) {
             ordered_json propios = ordered_json::array();
-            for (const Entrada& h : entradas(p, false))
+            for (const EntradaArchivo& h : _arch_entradas(p, false))
                 if (h.tipo == fs::file_type::regular)
                     propios.push_back(archivo(p / h.nombre, h.nombre, total, peso));
             if (!propios.empty()) hijos.push_back({{"nombre", e.nombre}, {"archivos", propios}});
@@ -85,13 +78,13 @@ ordered_json mes(const fs::path& dir, const std::string& nombre) {
 ordered_json _arch_arbol() {
     const fs::path raiz = _arch_base();
     ordered_json arbol = ordered_json::array();
-    for (const Entrada& c : entradas(raiz, false)) {
+    for (const EntradaArchivo& c : _arch_entradas(raiz, false)) {
         if (c.tipo != fs::file_type::directory) continue;
         ordered_json anios = ordered_json::array();
-        for (const Entrada& a : entradas(raiz / c.nombre, true)) {
+        for (const EntradaArchivo& a : _arch_entradas(raiz / c.nombre, true)) {
             if (a.tipo != fs::file_type::directory) continue;
             ordered_json meses = ordered_json::array();
-            for (const Entrada& m : entradas(raiz / c.nombre / a.nombre, true))
+            for (const EntradaArchivo& m : _arch_entradas(raiz / c.nombre / a.nombre, true))
                 if (m.tipo == fs::file_type::directory)
                     meses.push_back(mes(raiz / c.nombre / a.nombre / m.nombre, m.nombre));
             if (!meses.empty()) anios.push_back({{"anio", a.nombre}, {"meses", meses}});

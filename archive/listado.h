@@ -1,11 +1,24 @@
 // The listing of the whole archive that the page's explorer draws: taxpayers, years, months,
 // and in each month the files of its three subfolders with one level of child folders.
 #pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
+
+struct EntradaArchivo {
+    std::string nombre;
+    std::filesystem::file_type tipo;
+};
+
+// The entries of a folder sorted by name (descending when asked), links and the archive's own
+// temporary files left out; nothing when the folder cannot be read.
+std::vector<EntradaArchivo> _arch_entradas(const std::filesystem::path& dir, bool descendente);
 
 // {"ok": true, "base": the archive root, "arbol": [{"contribuyente", "anios": [{"anio",
 // "meses": [{"mes", "subs": [{"nombre", "archivos": [{"nombre", "tam"}], "hijos": [{"nombre",

@@ -11,7 +11,7 @@ import { _nodo, _porId } from '../shell/nodos.js';
 import { _perfilActivoKey, _perfiles, bandejaCorreo, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
-import { _srvCaido } from '../shell/archivo_comun.js';
+import { _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
 import { _ponerPeriodo } from '../shell/periodo_auto.js';
 import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
 import { _expRedibujar } from './explorador.js';
@@ -54,10 +54,6 @@ let _trabOfertas = [];         // copies offered at start, not yet recovered or 
 let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
 let _trabDentro = false;       // the page is unlocked: nothing is read or written behind the lock
 
-function _trabDigitos(nit) {
-  return nit === undefined || nit === null ? '' : String(nit).replace(/\D/g, '');
-}
-
 function _trabMismoTitular(a, b) {
   return !!a && !!b && a.nit === b.nit && (a.nit !== '' || (a.perfil || '') === (b.perfil || ''));
 }
@@ -77,7 +73,7 @@ function _trabClaveActual() {
   const p = _perfilActivo();
   const sel = (id, v) => { const el = _porId(id); return el && el.value ? String(el.value) : v; };
   const hoy = new Date();
-  const nit = _trabDigitos(p && p.nit);
+  const nit = _archNitDigitos(p);
   return {
     nit, perfil: nit || !p ? '' : String(_perfilActivoKey),
     anio: sel('lAnio', String(hoy.getFullYear())),
@@ -356,13 +352,13 @@ async function _trabLatido() {
 // profile that kept it); false when the user keeps the taxpayer or no profile can take the work
 // without mixing it with another taxpayer's.
 function _trabActivarTitular(o) {
-  const nit = _trabDigitos(o.nit);
+  const nit = _archNitDigitos(o);
   const activo = _perfilActivo();
   const perfil = nit ? '' : String(o.perfil || '');
-  if (_trabDigitos(activo && activo.nit) === nit && (nit || !perfil || _perfilActivoKey === perfil)) return true;
+  if (_archNitDigitos(activo) === nit && (nit || !perfil || _perfilActivoKey === perfil)) return true;
   const clave = nit
-    ? Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _trabDigitos(_perfiles[k].nit) === nit)
-    : Object.keys(_perfiles || {}).find((k) => k === perfil && _perfiles[k] && !_trabDigitos(_perfiles[k].nit));
+    ? Object.keys(_perfiles || {}).find((k) => _perfiles[k] && _archNitDigitos(_perfiles[k]) === nit)
+    : Object.keys(_perfiles || {}).find((k) => k === perfil && _perfiles[k] && !_archNitDigitos(_perfiles[k]));
   if (clave === undefined) {
     if (!nit && !perfil) return true;
     alert(nit ? 'Ese trabajo es del NIT ' + nit + ' y ningún perfil de contribuyente tiene ese NIT: créelo (o corrija su NIT) para recuperarlo.'
@@ -426,7 +422,7 @@ async function _trabRecuperar(o) {
   _ponerPeriodo(pares.map((p) => p[1]), o.anio);
   _trabSinOferta(o);
   // The recovered copy is this page's own from now on: the next change writes over it.
-  _trabClave = { nit: _trabDigitos(o.nit), perfil: o.nit ? '' : String(o.perfil || ''), anio: o.anio, mes: o.mes };
+  _trabClave = { nit: _archNitDigitos(o), perfil: o.nit ? '' : String(o.perfil || ''), anio: o.anio, mes: o.mes };
   _trabUltimo = '';
   _trabIds = [];
   _expRedibujar();

@@ -4,13 +4,14 @@
 
 import { _perfilActivoKey } from '../shell/estado.js';
 import { _perfilActivo } from '../shell/perfiles.js';
+import { _archNitDigitos } from '../shell/archivo_comun.js';
 
 const _saldos = new Map();
 
 // The active taxpayer: its NIT's digits, or its profile for one without a NIT.
 export function _titularSaldos() {
   const p = _perfilActivo();
-  const nit = p && p.nit ? String(p.nit).replace(/\D/g, '') : '';
+  const nit = _archNitDigitos(p);
   return nit || (p ? 'perfil:' + _perfilActivoKey : '');
 }
 

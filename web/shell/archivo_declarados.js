@@ -33,6 +33,14 @@ export function _clavesIdentidad(d) {
   return r;
 }
 
+// The month `id` declared the key `k` (none when empty).
+function _anotarClave(porClave, k, id) {
+  if (!k) return;
+  const lista = porClave.get(k) || [];
+  if (lista.indexOf(id) < 0) lista.push(id);
+  porClave.set(k, lista);
+}
+
 function _leerRespuesta(quien, j) {
   const r = _vacio(quien.clave);
   if (!j || j.ok !== true || !Array.isArray(j.meses)) return r;
@@ -41,13 +49,7 @@ function _leerRespuesta(quien, j) {
     if (!m || !/^\d{4}$/.test(String(m.anio)) || !/^\d\d$/.test(String(m.mes))) continue;
     const id = m.anio + '-' + m.mes;
     r.meses.set(id, { anio: String(m.anio), mes: String(m.mes), carpeta: String(m.carpeta || '') });
-    for (const c of Array.isArray(m.claves) ? m.claves : []) {
-      const k = _kk(c);
-      if (!k) continue;
-      const lista = r.porClave.get(k) || [];
-      if (lista.indexOf(id) < 0) lista.push(id);
-      r.porClave.set(k, lista);
-    }
+    for (const c of Array.isArray(m.claves) ? m.claves : []) _anotarClave(r.porClave, _kk(c), id);
   }
   return r;
 }
@@ -85,13 +87,7 @@ export function _declaradosAnotarMes(id, registros) {
   _declaradosQuitarMes(id);
   const mes = id.slice(5, 7);
   a.meses.set(id, { anio: id.slice(0, 4), mes, carpeta: mes + ' ' + _mesNombre(mes) });
-  for (const d of registros || []) {
-    for (const k of _clavesIdentidad(d)) {
-      const lista = a.porClave.get(k) || [];
-      if (lista.indexOf(id) < 0) lista.push(id);
-      a.porClave.set(k, lista);
-    }
-  }
+  for (const d of registros || []) for (const k of _clavesIdentidad(d)) _anotarClave(a.porClave, k, id);
 }
 
 // A month deleted from the archive declares nothing.
@@ -115,9 +111,9 @@ function _actual() {
 
 // The months ("aaaa-mm", oldest first) whose archive declared the record.
 export function _mesesQueDeclararon(d) {
-  if (!_declarados.porClave.size) return [];
-  const a = _actual();
-  if (!a || !a.porClave.size) return [];
+  // Called for every record of a period: an empty answer costs no look at the active profile.
+  const a = _declarados.porClave.size ? _actual() : null;
+  if (!a) return [];
   const r = [];
   for (const k of _clavesIdentidad(d)) for (const id of a.porClave.get(k) || []) if (r.indexOf(id) < 0) r.push(id);
   return r.sort();
