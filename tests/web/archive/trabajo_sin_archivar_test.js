@@ -153,12 +153,19 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
   assert.deepEqual([g[0].mes, g[0].trabajo.docs.length, g[0].trabajo.ventas.length], ['07', 3, 1]);
 });
 
-test('los PDF van con sus registros mientras caben; pasado el tope solo van los registros', async () => {
-  let guardado = null;
-  const pag = await pagina({ '/api/trabajo': (c) => {
-    if (c.accion === 'guardar') guardado = c;
+// A page whose engine lists no copy and keeps in `guardado` the last save it was sent.
+async function paginaQueGuarda() {
+  const r = { guardado: null };
+  r.pag = await pagina({ '/api/trabajo': (c) => {
+    if (c.accion === 'guardar') r.guardado = c;
     return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
   } });
+  return r;
+}
+
+test('los PDF van con sus registros mientras caben; pasado el tope solo van los registros', async () => {
+  const g = await paginaQueGuarda();
+  const pag = g.pag;
   const w = pag.window;
   conPerfil(w);
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
@@ -168,8 +175,8 @@ test('los PDF van con sus registros mientras caben; pasado el tope solo van los 
   w.docs.push({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });
   cambio(w);
   await espera(TRAS_CAMBIO + 1000);
-  assert.ok(guardado, 'no se guardó');
-  assert.deepEqual(guardado.trabajo.docs.map((d) => [d.codigoGen, d.pdfData ? d.pdfData.length : 0]),
+  assert.ok(g.guardado, 'no se guardó');
+  assert.deepEqual(g.guardado.trabajo.docs.map((d) => [d.codigoGen, d.pdfData ? d.pdfData.length : 0]),
     [['GRANDE', tope - 10], ['NO CABE', 0], ['CABE', 10]]);
   // The page's own records keep their PDF.
   assert.equal(w.docs[1].pdfData.length, 20);
@@ -238,11 +245,8 @@ test('el remanente y el excedente tecleados del período van con su copia y vuel
 test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja recién leída del motor', async () => {
   const completada = { codigoGen: 'SOLO-PDF', fecha: '2025-07-02', tipoDte: '03', proveedor: 'DISTRIBUIDORA ÑANDÚ', origenMH: true, estadoMH: 'PROCESADO', tienePDF: true };
   const anulada = { codigoGen: 'ANULADA', fecha: '2025-07-04', tipoDte: '03', proveedor: 'P', estadoMH: 'INVALIDADO', anuladoMH: true };
-  let guardado = null;
-  const pag = await pagina({ '/api/trabajo': (c) => {
-    if (c.accion === 'guardar') guardado = c;
-    return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
-  } });
+  const g = await paginaQueGuarda();
+  const pag = g.pag;
   const w = pag.window;
   conPerfil(w);
   periodo(w, '07', '2025');
@@ -252,13 +256,13 @@ test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja r
   w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', estadoMH: 'PROCESADO' });
   cambio(w);
   await espera(TRAS_CAMBIO);
-  assert.deepEqual(JSON.parse(JSON.stringify(guardado.trabajo.bandejaMH)), [completada, anulada]);
+  assert.deepEqual(JSON.parse(JSON.stringify(g.guardado.trabajo.bandejaMH)), [completada, anulada]);
 
   // The next start: the inbox comes back from the engine's download without the answers.
   const oferta = { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false };
   const otra = await pagina({ '/api/trabajo': (c) => {
     if (c.accion === 'lista') return { ok: true, trabajos: [oferta] };
-    if (c.accion === 'leer') return { ok: true, ...oferta, trabajo: guardado.trabajo };
+    if (c.accion === 'leer') return { ok: true, ...oferta, trabajo: g.guardado.trabajo };
     return { ok: true };
   } });
   const w2 = otra.window;
