@@ -132,11 +132,12 @@ import {
   cerrarLiquidacionIVA,
 } from './books/liquidacion.js';
 import { _addLibrosPDF, _finalizarZip, descargarLibrosYAnexos } from './books/zip_periodo.js';
+import { _archEjecutar, _archLibrosPDF, _archRecolectar, _pdfSinNavegador, archivarPeriodo } from './archive/archivar.js';
+import { _archBotonEn } from './archive/oferta_archivar.js';
+import { _archDocumentos } from './archive/documentos_soporte.js';
+import { _archTam } from './archive/tamano_archivo.js';
 import {
-  _archBotonEn, _archDocumentos, _archEjecutar, _archLibrosPDF, _archRecolectar, _pdfSinNavegador, archivarPeriodo,
-} from './archive/archivar.js';
-import {
-  _archBajar, _archBorrar, _archRenderPanel, _archTam, _expAbrirPeriodo, _expArbol, _expBorrar, _expCargar,
+  _archBajar, _archBorrar, _archRenderPanel, _expAbrirPeriodo, _expArbol, _expBorrar, _expCargar,
   _expContenido, _expEntrar, _expIconoArchivo, _expIr, _expPintar, _expRuta, abrirExplorador, cerrarExplorador,
 } from './archive/explorador.js';
 import { _respApi, _respAuto, _respConfig, _respDescargar, _respRestaurar } from './archive/respaldo.js';

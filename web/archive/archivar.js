@@ -1,33 +1,26 @@
-// Archiving a month of the active taxpayer: the offer under each generated book, the question,
-// the collection (workbooks and annex files from the panels' own exporters, the PDF books
-// printed by the engine, a copy of the books per branch, the source documents and the work
-// state) and the one "guardar" request, then the report and a silent backup.
+// Archiving a month of the active taxpayer: the question, the collection (workbooks and annex
+// files from the panels' own exporters, the PDF books printed by the engine, a copy of the books
+// per branch, the source documents and the work state) and the one "guardar" request, then the
+// report and a silent backup.
 
 import { _callarAvisos, velarixNotify } from '../shell/avisos.js';
 import { _mesNombre, _postJson } from '../shell/helpers.js';
-import { _icono, _nodo, _porId } from '../shell/nodos.js';
+import { _porId } from '../shell/nodos.js';
 import { _folioActual, _sucFiltroLibro, ponerFolioActual, ponerSucFiltroLibro } from '../shell/estado.js';
-import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _llamar, _redibujarAreas, _ventasLista } from '../shell/servicios.js';
-import { _librosPeriodo, _paneles, _selectoresPeriodo } from '../shell/paneles.js';
-import {
-  _archApi, _archB64, _archBaseNombre, _archCarpetasDe, _archNitDigitos, _archTraerDoc, _srvCaido,
-} from '../shell/archivo_comun.js';
+import { _llamar, _redibujarAreas } from '../shell/servicios.js';
+import { _librosPeriodo, _selectoresPeriodo } from '../shell/paneles.js';
+import { _archApi, _archB64, _archBaseNombre, _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
 import { _hayArchivoDePeriodos } from '../shell/perfiles.js';
-import { _declaradoEnOtroMes, _declaradosAnotarMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
+import { _declaradosAnotarMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 import { sucursalesActivas } from '../shell/sucursales.js';
-import { _idxVigenteEn, _listaServidor, _serverIdx } from '../documents/bandeja.js';
-import { _mesesPeriodo, getClienteActivo } from '../books/periodo.js';
+import { getClienteActivo } from '../books/periodo.js';
 import { _libroPrintHTMLPorPartes } from '../books/impresion.js';
 import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js';
-import { saldosDe } from '../books/saldos_liquidacion.js';
 import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
-import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
-import { _compraAjenaPendiente } from '../authority/directorio.js';
-import { _archRenderPanel } from './explorador.js';
 import { _respAuto } from './respaldo.js';
-
-// Items the store writes from one request; the rest are left out.
-const _ARCH_MAX_ITEMS = 1200;
+import { _archDeclarados, _archPrefijo, _archSesion } from './sesion_periodo.js';
+import { _archDocumentos } from './documentos_soporte.js';
+import { _ARCH_MAX_ITEMS, _ARCH_SIN_PDF, _archInforme } from './informe_archivo.js';
 
 // The engine answered that it has no browser to print the PDF books with.
 export let _pdfSinNavegador = false;
@@ -35,61 +28,9 @@ export let _pdfSinNavegador = false;
 // With the archive in the page, a change of taxpayer can promise that archived work stays.
 _hayArchivoDePeriodos('Lo que ya archivó no se toca: sigue guardado en Archivos.');
 
-// The archive offers under the books belong to the taxpayer and the month they were made for.
-export function _archQuitarOfertas() {
-  for (const { mes } of _paneles('libro')) {
-    const el = _porId('archBtn_' + mes);
-    if (el) el.remove();
-  }
-}
-
-_alCambiarContribuyente(_archQuitarOfertas);
-
-function _archMesNombre(mes) {
+// The month name of a month number, or the text itself when it names none.
+export function _archMesNombre(mes) {
   return _mesNombre(mes) || String(mes);
-}
-
-// The offer under the book whose month selector is idMes: "Archivar <mes> <año>", made each time
-// a book is generated.
-_alRedibujar(['libro-generado'], (idMes, idAnio) => { _archBotonEn(idMes, idAnio); });
-
-// Whether the period holds anything to archive: a purchase, annex or sales record dated in it,
-// or in the earlier months the purchases book takes in when asked to.
-function _archPeriodoConDocumentos(mes, anio) {
-  const caja = _porId('lIncluirAnt');
-  const meses = _mesesPeriodo(String(anio), String(mes), !!(caja && caja.checked));
-  const dentro = (d) => !!d && !!d.fecha && meses.some((pre) => String(d.fecha).indexOf(pre) === 0);
-  return _docsCompras().some(dentro) || _ventasLista().some(dentro);
-}
-
-export function _archBotonEn(idMes, idAnio) {
-  const selMes = _porId(idMes);
-  const selAnio = _porId(idAnio);
-  if (!selMes || !selAnio || !selMes.value || !selAnio.value) return;
-  const mes = selMes.value;
-  const anio = selAnio.value;
-  const host = selMes.closest('.card') || (selMes.parentNode && selMes.parentNode.parentNode);
-  if (!host) return;
-  const previo = _porId('archBtn_' + idMes);
-  if (previo) previo.remove();
-  // A period with nothing in it has nothing to archive, and archiving it would only replace an
-  // archived month of the same name with empty books.
-  if (!_archPeriodoConDocumentos(mes, anio)) return;
-  const boton = _nodo('button', {
-    type: 'button', className: 'btn',
-    style: 'background:#157347;color:#fff;border-color:#157347',
-    onclick: () => { archivarPeriodo(mes, anio); },
-  }, [_icono('device-floppy'), 'Archivar ' + _archMesNombre(mes) + ' ' + anio]);
-  host.appendChild(_nodo('div', {
-    id: 'archBtn_' + idMes,
-    style: 'margin-top:12px;background:#eef7f0;border:1px solid #bfe3cd;border-radius:9px;padding:10px 14px;' +
-      'display:flex;flex-wrap:wrap;align-items:center;gap:10px',
-  }, [
-    _nodo('span', { style: 'font-weight:700;color:#157347' }, [_icono('archive'), ' ¿Guardar este período en el archivo?']),
-    _nodo('span', { style: 'font-size:12px;color:#4a5a4f', text: 'Se archivan los tres libros, los anexos y los documentos que los formaron.' }),
-    _nodo('span', { style: 'flex:1' }),
-    boton,
-  ]));
 }
 
 // The confirmation text; `existe` is the reply of the "existe" question.
@@ -126,6 +67,8 @@ function _archSucursales() {
     const s = sucursalesActivas();
     return Array.isArray(s) ? s : [];
   } catch (e) {
+    // Branches that cannot be read give the consolidated books alone, and the question names no
+    // branch copies.
     return [];
   }
 }
@@ -153,7 +96,12 @@ export async function archivarPeriodo(mes, anio) {
   }
   const perdidos = existe && existe.existe === true ? await _archPerdidos(quien, mes, anio) : 0;
   let fuera = null;
-  try { fuera = fueraDeCifras(mes, anio); } catch (e) { console.error(e); /* the question stands without the list */ }
+  try {
+    fuera = fueraDeCifras(mes, anio);
+  } catch (e) {
+    // The question stands, but without the list it cannot warn of what the books leave out.
+    velarixNotify('No se pudo revisar qué deja fuera de sus libros este período: ' + _archMotivo(e), 'err');
+  }
   const titular = nombre + ' (NIT ' + String(c.nit).trim() + ')';
   if (!confirm(_archTextoConfirmar(nombre, mes, anio, _archSucursales().length, existe, String(c.nit).trim(), perdidos, fuera))) return;
   // Records the archive holds and the page does not are kept unless the loss is confirmed
@@ -163,6 +111,11 @@ export async function archivarPeriodo(mes, anio) {
     return;
   }
   await _archEjecutar(nombre, mes, anio, nit);
+}
+
+// The reason of a failure in the page's words: its message, or the failure itself.
+function _archMotivo(e) {
+  return String((e && e.message) || e);
 }
 
 // A taxpayer who files an F-07 has a NIT, and its archive is kept under it.
@@ -183,6 +136,8 @@ async function _archPerdidos(quien, mes, anio) {
   try {
     j = await _archApi({ accion: 'sesion', ...quien, anio, mes });
   } catch (e) {
+    // The engine that has just answered "existe" fails here only when it is gone, and then the
+    // "guardar" that follows fails and says so.
     return 0;
   }
   const s = j && j.ok === true && j.sesion && typeof j.sesion === 'object' ? j.sesion : null;
@@ -198,89 +153,6 @@ function _archTextoPerdida(n, mes, anio, titular) {
   return ['⚠ Se PERDERÁN ' + n + ' documento(s) archivados de ' + _archMesNombre(mes) + ' ' + anio + ' de ' + titular + ' que no están cargados ahora.', '',
     '¿Confirma que quiere perderlos y reemplazar el período por lo que tiene en pantalla?', '',
     'Si cancela, el período sigue archivado como estaba.'].join('\n');
-}
-
-// The period prefix of record dates: "aaaa-mm".
-function _archPrefijo(mes, anio) {
-  return String(anio) + '-' + String(mes).padStart(2, '0');
-}
-
-function _archEnPeriodo(d, prefijo) {
-  return !!d && d.fecha !== undefined && d.fecha !== null && String(d.fecha).substring(0, 7) === prefijo;
-}
-
-// The boxes "Incluir meses anteriores" that widen what the month declares: the purchases
-// book's widens the purchases book, Anexo 3 and the settlement's purchases; each
-// sales book's widens that book.
-const _ARCH_CAJAS_COMPRAS = ['lIncluirAnt'];
-const _ARCH_CAJAS_VENTAS = ['vcsfIncluirAnt', 'vccfIncluirAnt'];
-
-function _archCajas() {
-  const r = {};
-  for (const id of new Set(_ARCH_CAJAS_COMPRAS.concat(_ARCH_CAJAS_VENTAS))) {
-    const c = _porId(id);
-    if (c) r[id] = !!c.checked;
-  }
-  return r;
-}
-
-// The months whose records the books and annexes of the period declared: the month, and the
-// three before it on a side whose box was ticked.
-function _archMesesDeclarados(mes, anio, cajas) {
-  const mm = String(mes).padStart(2, '0');
-  const ancho = (ids) => ids.some((id) => !!cajas[id]);
-  return {
-    compras: _mesesPeriodo(String(anio), mm, ancho(_ARCH_CAJAS_COMPRAS)),
-    ventas: _mesesPeriodo(String(anio), mm, ancho(_ARCH_CAJAS_VENTAS)),
-  };
-}
-
-function _archEnMeses(d, meses) {
-  return !!d && d.fecha !== undefined && d.fecha !== null && meses.indexOf(String(d.fecha).substring(0, 7)) >= 0;
-}
-
-// The records of each register the month declared, in list order: {compras, ventas}. A
-// document set apart as another taxpayer's (a purchase addressed to it, a sale it issued) is
-// none of this taxpayer's and is not archived with its month; a purchase another archived month
-// declared is that month's.
-function _archDeclarados(mes, anio, cajas) {
-  const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
-  const propio = _archPrefijo(mes, anio);
-  return {
-    compras: _docsCompras().filter(
-      (d) => _archEnMeses(d, meses.compras) && !_compraAjenaPendiente(d) && !_declaradoEnOtroMes(d, propio),
-    ),
-    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas) && !ventaDeOtroEmisor(d)),
-  };
-}
-
-// A record as the work state keeps it: every key but the PDF data and the engine index; a
-// record of an earlier month that the month declared says so in `_mesAnterior`.
-function _archCopiaRegistro(d, prefijo) {
-  const r = {};
-  for (const k of Object.keys(d)) if (k !== 'pdfData' && k !== '_idxServidor' && k !== '_mesAnterior') r[k] = d[k];
-  if (prefijo && !_archEnPeriodo(d, prefijo)) r._mesAnterior = true;
-  return r;
-}
-
-// The work state of the month (SesionPeriodo), with the boxes that widened it, so that a
-// reopening declares the same records again.
-function _archSesion(contrib, mes, anio, nit) {
-  const prefijo = _archPrefijo(mes, anio);
-  const cajas = _archCajas();
-  const declarados = _archDeclarados(mes, anio, cajas);
-  return {
-    version: 1,
-    guardado: new Date().toISOString(),
-    contribuyente: contrib,
-    nit,
-    anio: String(anio),
-    mes: String(mes),
-    docs: declarados.compras.map((d) => _archCopiaRegistro(d, prefijo)),
-    ventas: declarados.ventas.map((d) => _archCopiaRegistro(d, prefijo)),
-    incluirAnteriores: cajas,
-    ...(saldosDe(anio, mes) ? { saldos: saldosDe(anio, mes) } : {}),
-  };
 }
 
 // Sets the selectors of the panels the archive takes to the period; answers a function that
@@ -329,15 +201,24 @@ export async function _archLibrosPDF(mes, anio) {
     // whose generation a newer one took over (the accountant pressed "Generar" meanwhile)
     // holds another period and is not printed.
     const hechos = [];
-    for (const { generador } of libros) {
-      try { hechos.push(await _llamar(generador) !== false); } catch (e) { console.error(e); hechos.push(true); /* print what is there */ }
+    for (const { generador, titulo } of libros) {
+      try {
+        hechos.push(await _llamar(generador) !== false);
+      } catch (e) {
+        // What the book shows is printed, and the accountant is told it may not be this month's.
+        velarixNotify('El ' + titulo + ' no se pudo generar para el archivo; su PDF es el que estaba en pantalla: ' + _archMotivo(e), 'err');
+        hechos.push(true);
+      }
     }
     for (const [k, { salida, titulo }] of libros.entries()) {
       if (!hechos[k]) continue;
       const html = await _libroPrintHTMLPorPartes(salida, titulo);
       if (html) trabajos.push({ nombre: titulo + '.pdf', html });
     }
-  } catch (e) { console.error(e); /* printing goes on with the books made so far */ }
+  } catch (e) {
+    // A book that cannot be printed goes without its PDF; the report counts the books archived.
+    console.error(e);
+  }
   conts.forEach((c, i) => {
     if (c && antes[i]) {
       c.textContent = '';
@@ -353,171 +234,14 @@ export async function _archLibrosPDF(mes, anio) {
       const j = await r.json();
       if (j && j.ok === true && j.pdf) items.push({ carpeta: 'Libros', nombre: t.nombre, datos: j.pdf });
       else if (j && j.error === 'no-browser') _pdfSinNavegador = true;
-    } catch (e) { console.error(e); /* that book goes without its PDF */ }
-  }
-  return items;
-}
-
-function _archPdfEnMemoria(d) {
-  return d.pdfData !== undefined && d.pdfData !== null && String(d.pdfData).length > 50;
-}
-
-// The engine position of a record in its current download, -1 when it holds none.
-function _archPosicion(d, lista) {
-  try {
-    if (lista) return _idxVigenteEn(d, lista);
-    return _serverIdx(d);
-  } catch (e) {
-    return -1;
-  }
-}
-
-async function _archDelMotor(p, faltaJSON, faltaPDF) {
-  const pedir = async (ruta, leer) => {
-    try {
-      const r = await fetch(ruta);
-      return r.ok ? await leer(r) : null;
     } catch (e) {
-      return null;
-    }
-  };
-  const [json, pdf] = await Promise.all([
-    faltaJSON ? pedir('/api/json/' + p, async (r) => { const t = await r.text(); return t.charAt(0) === '{' ? _archB64(t) : null; }) : null,
-    faltaPDF ? pedir('/api/pdfview/' + p, async (r) => { const b = new Uint8Array(await r.arrayBuffer()); return b.length > 100 ? _archB64(b) : null; }) : null,
-  ]);
-  return { json, pdf };
-}
-
-// The document's JSON held in memory: the file it was read from, or the answer of the tax
-// authority that completed a PDF-only document.
-function _archJsonEnMemoria(d) {
-  return !!d.jsonData && typeof d.jsonData === 'object';
-}
-
-function _archCodigoPlano(v) {
-  return v === undefined || v === null ? '' : String(v).replace(/[-\s]/g, '').toUpperCase();
-}
-
-// The engine position of a sale whose PDF the engine's download holds: sales keep their
-// generation code without hyphens, so it is matched that way; -1 when there is none.
-function _archVentaEnMotor(d, lista) {
-  const cod = _archCodigoPlano(d.codigoGen);
-  if (!cod || !Array.isArray(lista)) return -1;
-  return lista.findIndex((m) => !!m && (m.tienePDF === true || !!m.pdfFile) && _archCodigoPlano(m.codigoGen) === cod);
-}
-
-// The period's source documents, each under every kind that counts it: the files held in
-// memory first, then those fetched from the engine's download or from the archive, one record
-// at a time.
-export async function _archDocumentos(mes, anio) {
-  const items = [];
-  const vistos = new Set();
-  const cola = [];
-  const declarados = _archDeclarados(mes, anio);
-  const registros = declarados.compras.map((d) => [d, false]).concat(declarados.ventas.map((d) => [d, true]));
-  let lista = null;
-  // Each file once per kind folder and base name, whichever record brings it first.
-  const poner = (carpetas, base, ext, datos) => {
-    for (const k of carpetas) {
-      const carpeta = 'Documentos Soporte/' + k;
-      if (vistos.has(carpeta + '|' + base + ext)) continue;
-      vistos.add(carpeta + '|' + base + ext);
-      items.push({ carpeta, nombre: base + ext, datos });
-    }
-  };
-  for (const [d, esVenta] of registros) {
-    try {
-      const carpetas = _archCarpetasDe(d, esVenta);
-      const base = _archBaseNombre(d);
-      if (_archJsonEnMemoria(d)) poner(carpetas, base, '.json', _archB64(JSON.stringify(d.jsonData, null, 2)));
-      if (_archPdfEnMemoria(d)) {
-        const t = String(d.pdfData);
-        poner(carpetas, base, '.pdf', t.substring(t.lastIndexOf(',') + 1));
-      }
-      const faltaJSON = (d.tieneJSON === true || d.origenMH === true) && !_archJsonEnMemoria(d);
-      const faltaPDF = (d.tienePDF === true || !!d.pdfFile) && !_archPdfEnMemoria(d);
-      // A sale read from its JSON file may have its PDF in the engine's download.
-      const buscarPDF = esVenta && !faltaPDF && !_archPdfEnMemoria(d);
-      if (faltaJSON || faltaPDF || buscarPDF) cola.push({ d, esVenta, carpetas, faltaJSON, faltaPDF, buscarPDF });
-    } catch (e) { console.error(e); /* that record is skipped */ }
-  }
-  if (cola.some((c) => c.buscarPDF || _archPosicion(c.d, null) >= 0)) {
-    try { lista = await _listaServidor(); } catch (e) { lista = null; }
-  }
-  for (const c of cola) {
-    const base = _archBaseNombre(c.d);
-    let p = _archPosicion(c.d, lista);
-    if (p < 0 && c.esVenta) p = _archVentaEnMotor(c.d, lista);
-    const enMotor = p >= 0 && Array.isArray(lista) ? lista[p] : null;
-    const faltaPDF = c.faltaPDF || (c.buscarPDF && !!enMotor && (enMotor.tienePDF === true || !!enMotor.pdfFile));
-    if (p >= 0 && !c.faltaJSON && !faltaPDF) continue;
-    let r = { json: null, pdf: null };
-    if (p >= 0) {
-      r = await _archDelMotor(p, c.faltaJSON, faltaPDF);
-    } else if (c.d._archRef) {
-      const [json, pdf] = await Promise.all([c.faltaJSON ? _archTraerDoc(c.d, 'json') : null, faltaPDF ? _archTraerDoc(c.d, 'pdf') : null]);
-      r = { json, pdf };
-    }
-    if (r.json) poner(c.carpetas, base, '.json', r.json);
-    if (r.pdf) {
-      poner(c.carpetas, base, '.pdf', r.pdf);
-      // The work state says so, and an archived copy is fetched back when the month is
-      // reopened and archived again.
-      if (c.buscarPDF) c.d.tienePDF = true;
+      // A print that fails goes without its PDF, as one the engine refuses; the report counts the
+      // books archived.
+      console.error(e);
     }
   }
   return items;
 }
-
-// The report of a "guardar" reply: {ok, texto, tipo}. A partial save is a failure with the
-// names of what was not written, never a success; a month archived without some of its files
-// (`sinHacer`: the exporters that failed) is told in the warning colour, naming each with its
-// reason, and with `sinPDF` (no browser printed the PDF books) saying that too, in the same
-// notice.
-function _archInforme(j, enviados, sinHacer, sinPDF) {
-  let faltan = Array.isArray(sinHacer) && sinHacer.length ? '\n' + _textoFallosPeriodo(sinHacer) : '';
-  if (faltan && sinPDF) faltan += '\n' + _ARCH_SIN_PDF_PARTE;
-  if (!j || j.ok !== true) {
-    const fallos = j && Array.isArray(j.fallos) && j.fallos.length && !(j && j.mensaje) ? ' (' + _archListaCorta(j.fallos) + ')' : '';
-    return { ok: false, texto: 'No se pudo guardar: ' + ((j && j.mensaje) || 'error desconocido') + fallos + faltan };
-  }
-  const fallos = Array.isArray(j.fallos) ? j.fallos : [];
-  const omitidos = Number(j.omitidos) || 0;
-  if (fallos.length || omitidos > 0) {
-    const partes = ['Error: el período quedó archivado solo en parte.'];
-    if (fallos.length) partes.push('No se guardaron ' + fallos.length + ' archivo(s): ' + _archListaCorta(fallos) + '.');
-    if (omitidos > 0) partes.push('Quedaron fuera ' + omitidos + ' de ' + enviados + ' archivos: el archivo guarda hasta ' + _ARCH_MAX_ITEMS + ' por período.');
-    return { ok: false, texto: partes.join('\n') + faltan };
-  }
-  let libros = 0;
-  let anexos = 0;
-  let documentos = 0;
-  for (const e of Array.isArray(j.escritos) ? j.escritos : []) {
-    const t = String(e);
-    if (t.indexOf('Libros/') === 0) libros++;
-    else if (t.indexOf('Anexos/') === 0) anexos++;
-    else documentos++;
-  }
-  const cuenta = libros + ' libros, ' + anexos + ' anexos y ' + documentos + ' documentos.';
-  if (faltan) return { ok: true, tipo: 'aviso', texto: 'Archivado en parte: ' + cuenta + faltan };
-  return { ok: true, tipo: 'ok', texto: '✓ Archivado: ' + cuenta };
-}
-
-function _archListaCorta(nombres) {
-  const primeros = nombres.slice(0, 10).map(String).join(', ');
-  return nombres.length > 10 ? primeros + '… (' + nombres.length + ' en total)' : primeros;
-}
-
-// The same, as a line of a notice that already names other files not archived.
-const _ARCH_SIN_PDF_PARTE = 'Los libros tampoco se guardaron en PDF: Velarix necesita Microsoft Edge o Google Chrome ' +
-  'instalado en esta computadora, y no se encontró ninguno.';
-
-const _ARCH_SIN_PDF = [
-  'Aviso: los libros se guardaron en Excel, pero NO en PDF.', '',
-  'Para generar los PDF, Velarix necesita Microsoft Edge o Google Chrome',
-  'instalado en esta computadora, y no se encontró ninguno.', '',
-  'Todo lo demás quedó archivado correctamente.',
-].join('\n');
 
 // The books of one branch's run under that branch's folder: the annexes are archived once,
 // consolidated.
@@ -569,7 +293,10 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     try {
       sesion = _archSesion(contrib, mes, anio, nit);
       items.unshift({ carpeta: '_raiz', nombre: '_sesion.json', datos: _archB64(JSON.stringify(sesion)) });
-    } catch (e) { console.error(e); /* archived without its work state */ }
+    } catch (e) {
+      // Without its work state the month cannot be reopened from the archive: said before it is sent.
+      velarixNotify('Este período se archiva sin su estado de trabajo: no se podrá abrir desde Archivos. ' + _archMotivo(e), 'err');
+    }
     if (!items.length) {
       alert(fallos.length ? 'No se pudo archivar nada de este período.\n' + _textoFallosPeriodo(fallos) : 'No hay nada que archivar en este período.');
       return;
@@ -591,11 +318,10 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
-    _archRenderPanel();
     _redibujarAreas('periodo-archivado', mes, anio);
     _respAuto();
   } catch (e) {
     devolver();
-    await _srvCaido('No se pudo archivar: ' + ((e && e.message) || e));
+    await _srvCaido('No se pudo archivar: ' + _archMotivo(e));
   }
 }

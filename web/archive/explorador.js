@@ -19,8 +19,9 @@ import { _sucRefrescarSelectores } from '../books/periodo.js';
 import { renderCompras } from '../books/compras_registro.js';
 import { actualizarSummVentas, renderVentas } from '../books/ventas_registro.js';
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
-import { _archQuitarOfertas } from './archivar.js';
+import { _archQuitarOfertas } from './oferta_archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
+import { _archTam } from './tamano_archivo.js';
 import { _actualizarBotonVentas, _compraAjenaPendiente } from '../authority/directorio.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
 import { ponerSaldos } from '../books/saldos_liquidacion.js';
@@ -148,12 +149,6 @@ export function _expIconoArchivo(nom) {
   return { icono: 'ti-file', color: '#666' };
 }
 
-export function _archTam(b) {
-  if (b < 1024) return b + ' B';
-  if (b < 1048576) return (b / 1024).toFixed(0) + ' KB';
-  return (b / 1048576).toFixed(1) + ' MB';
-}
-
 function _expI(clase, estilo) {
   return _nodo('i', { className: 'ti ' + clase, style: estilo || null });
 }
@@ -274,8 +269,14 @@ export function _archRenderPanel() {
   try {
     const m = _porId('expModal');
     if (m && m.style.display !== 'none') _expCargar();
-  } catch (e) { console.error(e); /* nothing to refresh */ }
+  } catch (e) {
+    // The explorer keeps the listing it shows until it is opened again or refreshed.
+    console.error(e);
+  }
 }
+
+// A month just archived shows in the explorer when it is open.
+_alRedibujar(['periodo-archivado'], () => { _archRenderPanel(); });
 
 // The download name of a level: "Velarix" and the level's names, each run of other characters
 // than letters and digits made one "_", cut to 110 characters.
@@ -443,5 +444,9 @@ function _expActivarPerfil(nombre, nit) {
       // What that taxpayer's archived months declared is asked for it.
       _declaradosCargar();
     }
-  } catch (e) { console.error(e); /* the active profile stays */ }
+  } catch (e) {
+    // The month is loaded under the active taxpayer, who is not the month's: the accountant is told.
+    console.error(e);
+    velarixNotify('No se pudo activar el perfil de ' + nombre + ': el período se abre con el perfil activo.', 'err');
+  }
 }

@@ -8,7 +8,7 @@ import { velarixNotify } from '../shell/avisos.js';
 import { _bytesBase64, _postJson, dlBRaw } from '../shell/helpers.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _alCargar } from '../shell/inicio.js';
-import { _archTam } from './explorador.js';
+import { _archTam } from './tamano_archivo.js';
 
 // The local-storage keys of this page that a restore may write back; "dte_folio_" is a prefix
 // (one folio per taxpayer and book).
@@ -32,7 +32,10 @@ export function _respConfig() {
       const k = localStorage.key(i);
       conf[k] = localStorage.getItem(k);
     }
-  } catch (e) { console.error(e); /* what was gathered */ }
+  } catch (e) {
+    // Storage the browser stops reading midway gives the keys read so far.
+    console.error(e);
+  }
   if (Object.prototype.hasOwnProperty.call(conf, 'dte_cuentas')) {
     try {
       const lista = JSON.parse(conf.dte_cuentas);
@@ -40,6 +43,7 @@ export function _respConfig() {
       for (const c of lista) if (c && typeof c === 'object') _RESP_SECRETOS.forEach((s) => { if (!_respProtegido(c[s])) delete c[s]; });
       conf.dte_cuentas = JSON.stringify(lista);
     } catch (e) {
+      // An account list that cannot be read travels not at all, so no plain secret goes with it.
       delete conf.dte_cuentas;
     }
   }
@@ -76,16 +80,22 @@ export async function _respDescargar() {
   }
 }
 
-// Silent while it works; a backup that could not be saved is said, since none was made.
+const _RESP_SIN_RESPUESTA = 'Velarix no respondió.';
+
+// Silent while it works; a backup that could not be saved is said, since none was made, whether
+// the engine refused it or did not answer.
 export function _respAuto() {
+  const noGuardada = (motivo) => { velarixNotify('⚠ La copia de seguridad automática no se guardó. ' + motivo, 'err'); };
   try {
     _respApi({ accion: 'auto', configuracion: _respConfig() })
       .then((j) => {
-        if (j && j.ok === false && j.mensaje) velarixNotify('⚠ La copia de seguridad automática no se guardó. ' + j.mensaje, 'err');
-      })
-      .catch((e) => { console.error(e); });
-  } catch (e) { console.error(e); /* silent */ }
+        if (j && j.ok === false && j.mensaje) noGuardada(j.mensaje);
+      }, () => { noGuardada(_RESP_SIN_RESPUESTA); });
+  } catch (e) {
+    noGuardada(_RESP_SIN_RESPUESTA);
+  }
 }
+
 
 // The lines that tell which archive files a restore did not put back, and why.
 function _respLineasOmitidos(j) {
@@ -127,6 +137,7 @@ function _respSecretoPlano(v) {
     const t = new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(v));
     return t ? t : null;
   } catch (e) {
+    // A value that is not base64 of UTF-8 text is no plain secret.
     return null;
   }
 }
@@ -138,6 +149,7 @@ async function _respProteger(plano) {
     const j = JSON.parse(await r.text());
     return j && j.ok === true && typeof j.protegido === 'string' && j.protegido.indexOf(_RESP_PROTEGIDO) === 0 ? j.protegido : null;
   } catch (e) {
+    // The secret is dropped, and its account asks for it again.
     return null;
   }
 }
@@ -147,7 +159,12 @@ async function _respProteger(plano) {
 function _respSecretosActuales() {
   const r = {};
   let lista;
-  try { lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]'); } catch (e) { return r; }
+  try {
+    lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]');
+  } catch (e) {
+    // Accounts stored unreadable hold no secret to keep.
+    return r;
+  }
   if (!Array.isArray(lista)) return r;
   for (const c of lista) {
     if (!c || typeof c !== 'object') continue;
@@ -168,7 +185,12 @@ function _respCuentaClave(c) {
 // cannot be. Null when the value is not a list of accounts.
 async function _respCuentasProtegidas(texto) {
   let lista;
-  try { lista = JSON.parse(texto); } catch (e) { return null; }
+  try {
+    lista = JSON.parse(texto);
+  } catch (e) {
+    // Not a list of accounts: the backup's accounts are not restored.
+    return null;
+  }
   if (!Array.isArray(lista)) return null;
   const actuales = _respSecretosActuales();
   for (const c of lista) {
@@ -235,23 +257,29 @@ export async function _respRestaurar(input) {
   }
   const conf = await _respConfigRestaurada(j.configuracion || {});
   let escritas = 0;
+  let sinEscribir = 0;
   for (const k of Object.keys(conf)) {
     try {
       localStorage.setItem(k, conf[k]);
       escritas++;
-    } catch (e) { console.error(e); /* storage full: that key is skipped */ }
+    } catch (e) {
+      // A full browser storage skips that key, and the restore is told as incomplete.
+      sinEscribir++;
+    }
   }
   const omitidos = Number(j.omitidos) || 0;
-  const cabeza = omitidos
-    ? '⚠ Restauración incompleta: ' + omitidos + (omitidos === 1 ? ' archivo no se repuso.' : ' archivos no se repusieron.')
-    : '✓ Restauración completa.';
+  const incompleta = omitidos > 0 || sinEscribir > 0;
+  let cabeza = '✓ Restauración completa.';
+  if (omitidos) cabeza = '⚠ Restauración incompleta: ' + omitidos + (omitidos === 1 ? ' archivo no se repuso.' : ' archivos no se repusieron.');
+  else if (sinEscribir) cabeza = '⚠ Restauración incompleta: ' + sinEscribir + ' dato(s) de configuración no se repusieron.';
   const lineas = omitidos ? '\n' + _respLineasOmitidos(j).join('\n') : '';
   const aparte = _respLineasAparte(j);
   const resumen = 'Archivos repuestos: ' + j.archivos + lineas +
     (aparte.length ? '\nCarpetas de otro contribuyente, repuestas aparte sin tocar las de esta computadora:\n' + aparte.join('\n') : '') +
-    '\nDatos de configuración: ' + escritas;
+    '\nDatos de configuración: ' + escritas +
+    (sinEscribir ? ' (' + sinEscribir + ' no cupieron en el almacenamiento del navegador)' : '');
   alert(cabeza + '\n\n' + resumen + '\n\nLa página se va a recargar para aplicar todo.');
-  _respAnotarRestauracion(omitidos ? cabeza + '\n' + resumen : resumen, !omitidos);
+  _respAnotarRestauracion(incompleta ? cabeza + '\n' + resumen : resumen, !incompleta);
   _respRecargar();
 }
 
@@ -262,7 +290,10 @@ const _RESP_NOTA = 'velarix_restauracion';
 export function _respAnotarRestauracion(resumen, completa) {
   try {
     sessionStorage.setItem(_RESP_NOTA, JSON.stringify({ resumen, completa }));
-  } catch (e) { console.error(e); /* no note: the alert was shown */ }
+  } catch (e) {
+    // Without the note the reloaded page says nothing more; the alert has told the outcome.
+    console.error(e);
+  }
 }
 
 export function _respAvisoTrasRecarga() {
@@ -270,7 +301,11 @@ export function _respAvisoTrasRecarga() {
   try {
     nota = JSON.parse(sessionStorage.getItem(_RESP_NOTA));
     sessionStorage.removeItem(_RESP_NOTA);
-  } catch (e) { console.error(e); return; }
+  } catch (e) {
+    // A note that cannot be read is none a restore of this tab left.
+    console.error(e);
+    return;
+  }
   if (!nota || typeof nota.resumen !== 'string') return;
   velarixNotify((nota.completa === false ? '⚠ Copia de seguridad restaurada en parte.' : '✓ Copia de seguridad restaurada.') +
     '\n\n' + nota.resumen + '\n\nIngrese su contraseña de acceso para seguir trabajando.', nota.completa === false ? 'err' : 'ok');

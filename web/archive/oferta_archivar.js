@@ -1,0 +1,61 @@
+// The offer under each generated book to archive its month: made each time a book is generated,
+// only for a period that holds something to archive, and removed when the taxpayer changes.
+
+import { _icono, _nodo, _porId } from '../shell/nodos.js';
+import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _ventasLista } from '../shell/servicios.js';
+import { _paneles } from '../shell/paneles.js';
+import { _mesesPeriodo } from '../books/periodo.js';
+import { _archMesNombre, archivarPeriodo } from './archivar.js';
+
+// The archive offers under the books belong to the taxpayer and the month they were made for.
+export function _archQuitarOfertas() {
+  for (const { mes } of _paneles('libro')) {
+    const el = _porId('archBtn_' + mes);
+    if (el) el.remove();
+  }
+}
+
+_alCambiarContribuyente(_archQuitarOfertas);
+
+// The offer under the book whose month selector is idMes: "Archivar <mes> <año>", made each time
+// a book is generated.
+_alRedibujar(['libro-generado'], (idMes, idAnio) => { _archBotonEn(idMes, idAnio); });
+
+// Whether the period holds anything to archive: a purchase, annex or sales record dated in it,
+// or in the earlier months the purchases book takes in when asked to.
+function _archPeriodoConDocumentos(mes, anio) {
+  const caja = _porId('lIncluirAnt');
+  const meses = _mesesPeriodo(String(anio), String(mes), !!(caja && caja.checked));
+  const dentro = (d) => !!d && !!d.fecha && meses.some((pre) => String(d.fecha).indexOf(pre) === 0);
+  return _docsCompras().some(dentro) || _ventasLista().some(dentro);
+}
+
+export function _archBotonEn(idMes, idAnio) {
+  const selMes = _porId(idMes);
+  const selAnio = _porId(idAnio);
+  if (!selMes || !selAnio || !selMes.value || !selAnio.value) return;
+  const mes = selMes.value;
+  const anio = selAnio.value;
+  const host = selMes.closest('.card') || (selMes.parentNode && selMes.parentNode.parentNode);
+  if (!host) return;
+  const previo = _porId('archBtn_' + idMes);
+  if (previo) previo.remove();
+  // A period with nothing in it has nothing to archive, and archiving it would only replace an
+  // archived month of the same name with empty books.
+  if (!_archPeriodoConDocumentos(mes, anio)) return;
+  const boton = _nodo('button', {
+    type: 'button', className: 'btn',
+    style: 'background:#157347;color:#fff;border-color:#157347',
+    onclick: () => { archivarPeriodo(mes, anio); },
+  }, [_icono('device-floppy'), 'Archivar ' + _archMesNombre(mes) + ' ' + anio]);
+  host.appendChild(_nodo('div', {
+    id: 'archBtn_' + idMes,
+    style: 'margin-top:12px;background:#eef7f0;border:1px solid #bfe3cd;border-radius:9px;padding:10px 14px;' +
+      'display:flex;flex-wrap:wrap;align-items:center;gap:10px',
+  }, [
+    _nodo('span', { style: 'font-weight:700;color:#157347' }, [_icono('archive'), ' ¿Guardar este período en el archivo?']),
+    _nodo('span', { style: 'font-size:12px;color:#4a5a4f', text: 'Se archivan los tres libros, los anexos y los documentos que los formaron.' }),
+    _nodo('span', { style: 'flex:1' }),
+    boton,
+  ]));
+}
