@@ -223,3 +223,37 @@ test('el motor ya no responde: la explicación una vez cada 15 s; con el motor v
   assert.equal(pag.avisos.filter(([m]) => m.startsWith('⚠ Velarix perdió la conexión')).length, 1, JSON.stringify(pag.avisos));
   assert.ok(!pag.pedidos.some((p) => p.cuerpo && p.cuerpo.accion === 'guardar'));
 });
+
+test('lo que falla mientras se archiva sin detener el archivo se le dice al contador, con su motivo', async () => {
+  const casos = [
+    {
+      caso: 'the list of what the books leave out cannot be made',
+      preparar: (w) => { w.ponerBandejaCorreo([{ get tipoDte() { throw new Error('registro dañado'); } }]); },
+      aviso: 'No se pudo revisar qué deja fuera de sus libros este período: registro dañado',
+      conSesion: true,
+    },
+    {
+      caso: 'a book cannot be generated for its PDF',
+      preparar: (w) => { reemplazarEnPaneles(w, { genLibro: async () => { throw new Error('sin memoria'); } }); },
+      aviso: 'El Libro de Compras no se pudo generar para el archivo; su PDF es el que estaba en pantalla: sin memoria',
+      conSesion: true,
+    },
+    {
+      caso: 'the work state cannot be written',
+      preparar: (w) => { w.docs[0].extra = 10n; },
+      aviso: 'Este período se archiva sin su estado de trabajo: no se podrá abrir desde Archivos. Do not know how to serialize a BigInt',
+      conSesion: false,
+    },
+  ];
+  for (const { caso, preparar, aviso, conSesion } of casos) {
+    const guardados = [];
+    const pag = await pagina({ '/api/archivo': guardarOk(guardados), '/api/libro-pdf': () => ({ ok: true, pdf: 'JVBERg==' }), '/api/respaldo': () => ({ ok: true }) });
+    const w = pag.window;
+    ponerMes(w, []);
+    preparar(w);
+    await w.archivarPeriodo('07', '2025');
+    assert.equal(guardados.length, 1, caso);
+    assert.equal(guardados[0].archivos.some((i) => i.nombre === '_sesion.json'), conSesion, caso);
+    assert.ok(pag.avisos.some(([m, t]) => m === aviso && t === 'err'), caso + ': ' + JSON.stringify(pag.avisos));
+  }
+});

@@ -422,6 +422,36 @@ test('restaurar a medias se dice: lo no repuesto con su motivo, y un disco lleno
   ]);
 });
 
+test('una copia automática sin respuesta del motor se dice, y una configuración que no cabe en el navegador deja la restauración incompleta', async () => {
+  const pag = await pagina({
+    '/api/respaldo': (c) => {
+      if (c.accion === 'auto') throw new TypeError('Failed to fetch');
+      return { ok: true, archivos: 2, omitidos: 0, motivos: [], configuracion: { dte_perfil_activo: 'b', dte_logo: 'L' } };
+    },
+  });
+  const w = pag.window;
+  w._respAuto();
+  await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(pag.avisos.pop(), ['⚠ La copia de seguridad automática no se guardó. Velarix no respondió.', 'err']);
+
+  respaldo(w)._ponerRecargar(() => {});
+  w.confirm = () => true;
+  const escribir = w.Storage.prototype.setItem;
+  w.Storage.prototype.setItem = function (k, v) {
+    if (k === 'dte_logo') throw new w.DOMException('lleno', 'QuotaExceededError');
+    return escribir.call(this, k, v);
+  };
+  try {
+    await w._respRestaurar({ files: [new w.File([Buffer.from('PK\x03')], 'copia.zip')], value: 'x' });
+  } finally {
+    w.Storage.prototype.setItem = escribir;
+  }
+  const cabeza = '⚠ Restauración incompleta: 1 dato(s) de configuración no se repusieron.';
+  const resumen = 'Archivos repuestos: 2\nDatos de configuración: 1 (1 no cupieron en el almacenamiento del navegador)';
+  assert.ok(pag.avisos.some(([m]) => m === cabeza + '\n\n' + resumen + '\n\nLa página se va a recargar para aplicar todo.'), JSON.stringify(pag.avisos));
+  assert.deepEqual(JSON.parse(w.sessionStorage.getItem('velarix_restauracion')), { resumen: cabeza + '\n' + resumen, completa: false });
+});
+
 test('una copia que no quedó en disco se dice, y la restauración cortada se nombra en la lista de copias', async () => {
   const respuestas = {
     auto: { ok: false, mensaje: 'No hay espacio suficiente en el disco para guardar la copia de seguridad.' },
