@@ -22,11 +22,9 @@ function compra(n, sucursal, proveedor) {
 }
 
 function ponerMes(w, sucursales) {
-  w.docs.length = 0;
-  [compra(1, 'Centro', 'PROVEEDOR DEL CENTRO'), compra(2, 'Norte', 'PROVEEDOR DEL NORTE'), compra(3, '', 'PROVEEDOR SIN SUCURSAL')]
-    .forEach((d) => w.docs.push(d));
-  w.ventasDocs.length = 0;
-  w._perfiles.p1 = { nombre: 'Comercial Prueba, S.A.', nit: '06140101011011', nrc: '1', sucursales };
+  w.ponerDocs([compra(1, 'Centro', 'PROVEEDOR DEL CENTRO'), compra(2, 'Norte', 'PROVEEDOR DEL NORTE'), compra(3, '', 'PROVEEDOR SIN SUCURSAL')]);
+  w.ponerVentasDocs([]);
+  w.ponerPerfiles({ ...w._perfiles, p1: { nombre: 'Comercial Prueba, S.A.', nit: '06140101011011', nrc: '1', sucursales } });
   w.ponerPerfilActivoKey('p1');
 }
 
@@ -240,7 +238,7 @@ test('lo que falla mientras se archiva sin detener el archivo se le dice al cont
     },
     {
       caso: 'the work state cannot be written',
-      preparar: (w) => { w.docs[0].extra = 10n; },
+      preparar: (w) => { w.ponerDocs(w.docs.map((d, i) => (i ? d : { ...d, extra: 10n }))); },
       aviso: 'Este período se archiva sin su estado de trabajo: no se podrá abrir desde Archivos. Do not know how to serialize a BigInt',
       conSesion: false,
     },

@@ -36,10 +36,8 @@ function julio() {
 }
 
 function ponerListas(w, { docs, ventas }) {
-  w.docs.length = 0;
-  docs.forEach((d) => w.docs.push(d));
-  w.ventasDocs.length = 0;
-  ventas.forEach((d) => w.ventasDocs.push(d));
+  w.ponerDocs(docs.slice());
+  w.ponerVentasDocs(ventas.slice());
 }
 
 test('lo que se junta de un mes: clase y nombre de cada documento, lo traído del motor y el estado de trabajo primero', async () => {
@@ -57,7 +55,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   });
   const w = pag.window;
   ponerListas(w, julio());
-  w._perfiles.p1 = { nombre: 'Comercial Ñandú, S.A.', nit: '0614-010190-101-1', sucursales: [] };
+  w.ponerPerfiles({ ...w._perfiles, p1: { nombre: 'Comercial Ñandú, S.A.', nit: '0614-010190-101-1', sucursales: [] } });
   w.ponerPerfilActivoKey('p1');
   w.document.getElementById('lMes').value = '06';
   const preguntas = [];
@@ -97,11 +95,11 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
 
   // Reopened: the same records come back, marked with the archived month.
   const mesAntes = plano(sesion.docs);
-  w.docs.length = 0;
-  w.ventasDocs.length = 0;
+  w.ponerDocs([]);
+  w.ponerVentasDocs([]);
   const pag2 = await pagina({ '/api/archivo': () => ({ ok: true, sesion }) });
   const w2 = pag2.window;
-  w2.docs.push({ codigoGen: 'SIN ARCHIVAR', fecha: '2025-08-01' });
+  w2.ponerDocs(w2.docs.concat([{ codigoGen: 'SIN ARCHIVAR', fecha: '2025-08-01' }]));
   const preguntas2 = [];
   w2.confirm = (t) => { preguntas2.push(t); return true; };
   await w2._expAbrirPeriodo({ contribuyente: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
@@ -145,7 +143,7 @@ test('cada documento va con su JSON y su PDF bajo cada registro que lo cuenta', 
       { codigoGen: 'SINPDF', tipoDte: '01', fecha: '2025-07-11', tieneJSON: true, tienePDF: false, jsonData: { v: 2 } },
     ],
   });
-  w._perfiles.p1 = { nombre: 'X', nit: '0614-010190-101-1', sucursales: [] };
+  w.ponerPerfiles({ ...w._perfiles, p1: { nombre: 'X', nit: '0614-010190-101-1', sucursales: [] } });
   w.ponerPerfilActivoKey('p1');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
@@ -181,13 +179,13 @@ test('reabrir y cancelar no toca las listas; reabierto se vuelve a archivar con 
     '/api/archivo-zip': (c) => { pedidosZip.push(c); return c.nombre === 'K1.pdf' ? { ok: true, archivo: b64('%PDF-archivado'), nombre: 'K1.pdf' } : { ok: false }; },
   });
   const w = pag.window;
-  w.docs.push({ codigoGen: 'Y' });
+  w.ponerDocs(w.docs.concat([{ codigoGen: 'Y' }]));
   w.confirm = () => false;
   await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
   assert.deepEqual(plano(w.docs), [{ codigoGen: 'Y' }]);
   w.confirm = () => true;
   await w._expAbrirPeriodo({ contribuyente: 'X', anio: '2025', mes: '07 Julio' });
-  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
   w.ponerPerfilActivoKey('p');
   await w.archivarPeriodo('07', '2025');
   assert.deepEqual(plano(pedidosZip), [{ contribuyente: 'X', anio: '2025', mes: '07 Julio', sub: 'Documentos Soporte', sub2: 'Compras', nombre: 'K1.pdf' }]);
@@ -208,7 +206,7 @@ test('un guardado a medias o rechazado se informa como error con los nombres, nu
     const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'existe' ? { ok: true, existe: false } : resp), '/api/respaldo': () => ({ ok: true }) });
     const w = pag.window;
     ponerListas(w, julio());
-    w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+    w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
     w.ponerPerfilActivoKey('p');
     w.confirm = () => true;
     await w.archivarPeriodo('07', '2025');
@@ -225,7 +223,7 @@ test('más archivos que el tope del archivo: se avisa con la cuenta, y el estado
   const docs = [];
   for (let i = 0; i < 1300; i++) docs.push({ codigoGen: 'G' + i, tipoDte: '03', fecha: '2025-07-01', tieneJSON: true, jsonData: { i } });
   ponerListas(w, { docs, ventas: [] });
-  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
   w.ponerPerfilActivoKey('p');
   w.confirm = () => true;
   await w.archivarPeriodo('07', '2025');
@@ -500,7 +498,7 @@ test('reabrir un mes rehace los libros en pantalla para ese mes y ninguna oferta
   const pag = await pagina({ '/api/archivo': (c) => (c.accion === 'sesion' ? { ok: true, sesion: plano(MARZO) } : { ok: true, existe: false }) });
   const w = pag.window;
   const d = w.document;
-  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
   w.ponerPerfilActivoKey('p');
   ponerListas(w, plano(ABRIL));
   for (const [m, a] of [['lMes', 'lAnio'], ['vcsfMes', 'vcsfAnio']]) {
@@ -536,7 +534,7 @@ test('archivar sobre un mes archivado con documentos que no están en pantalla d
       '/api/respaldo': () => ({ ok: true }),
     });
     const w = pag.window;
-    w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+    w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
     w.ponerPerfilActivoKey('p');
     // The page holds March's records and the April purchase only.
     ponerListas(w, { docs: plano(MARZO.docs.concat(ABRIL.docs)), ventas: plano(MARZO.ventas) });
@@ -589,7 +587,7 @@ test('la oferta bajo el libro archiva el mes con que se generó, aunque el selec
   // Nothing of July loaded yet: no offer; one July sale is enough for it.
   w._archBotonEn('lMes', 'lAnio');
   assert.equal(w.document.getElementById('archBtn_lMes'), null);
-  w.ventasDocs.push({ codigoGen: 'V-JUL', tipoDte: '01', fecha: '2025-07-04' });
+  w.ponerVentasDocs(w.ventasDocs.concat([{ codigoGen: 'V-JUL', tipoDte: '01', fecha: '2025-07-04' }]));
   w._archBotonEn('lMes', 'lAnio');
   w._archBotonEn('lMes', 'lAnio');
   const cajas = w.document.querySelectorAll('#archBtn_lMes');
@@ -598,7 +596,7 @@ test('la oferta bajo el libro archiva el mes con que se generó, aunque el selec
   const boton = cajas[0].querySelector('button');
   assert.equal(boton.textContent, 'Archivar Julio 2025');
   w.document.getElementById('lMes').value = '06';
-  w._perfiles.p = { nombre: 'X', nit: '0614-010190-101-1' };
+  w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
   w.ponerPerfilActivoKey('p');
   w.confirm = () => false;
   boton.click();
