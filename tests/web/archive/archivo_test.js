@@ -233,6 +233,26 @@ test('más archivos que el tope del archivo: se avisa con la cuenta, y el estado
   assert.ok(pag.avisos.some(([m]) => m.includes('tiene ' + n + ' archivos') && m.includes((n - 1200) + ' quedarán fuera')), JSON.stringify(pag.avisos));
 });
 
+test('un mes archivado aparece en el explorador abierto, que vuelve a pedir la lista; cerrado no la pide', async () => {
+  const pag = await pagina({ '/api/archivo': () => ({ ok: true, existe: false, arbol: [], escritos: [], fallos: [], omitidos: 0 }) });
+  const w = pag.window;
+  ponerListas(w, { docs: [{ codigoGen: 'G1', tipoDte: '03', fecha: '2025-07-01' }], ventas: [] });
+  w.ponerPerfiles({ ...w._perfiles, p: { nombre: 'X', nit: '0614-010190-101-1' } });
+  w.ponerPerfilActivoKey('p');
+  w.confirm = () => true;
+  const despuesDeGuardar = async () => {
+    pag.pedidos.length = 0;
+    await w.archivarPeriodo('07', '2025');
+    await new Promise((r) => setTimeout(r, 20));
+    const acciones = pag.pedidos.filter((p) => p.ruta === '/api/archivo').map((p) => p.cuerpo.accion);
+    return acciones.slice(acciones.indexOf('guardar') + 1).filter((a) => a === 'arbol').length;
+  };
+  w.abrirExplorador();
+  assert.equal(await despuesDeGuardar(), 1);
+  w.cerrarExplorador();
+  assert.equal(await despuesDeGuardar(), 0);
+});
+
 test('sin contribuyente activo no se pregunta ni se envía nada', async () => {
   const pag = await pagina({});
   pag.window.confirm = () => { throw new Error('no debe preguntar'); };
