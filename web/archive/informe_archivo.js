@@ -45,13 +45,14 @@ function _archListaCorta(nombres) {
   return nombres.length > 10 ? primeros + '… (' + nombres.length + ' en total)' : primeros;
 }
 
-// The same, as a line of a notice that already names other files not archived.
-const _ARCH_SIN_PDF_PARTE = 'Los libros tampoco se guardaron en PDF: Velarix necesita Microsoft Edge o Google Chrome ' +
-  'instalado en esta computadora, y no se encontró ninguno.';
-
+// What a month archived without its PDF books, and nothing else missing, is told after the report.
 export const _ARCH_SIN_PDF = [
   'Aviso: los libros se guardaron en Excel, pero NO en PDF.', '',
   'Para generar los PDF, Velarix necesita Microsoft Edge o Google Chrome',
   'instalado en esta computadora, y no se encontró ninguno.', '',
   'Todo lo demás quedó archivado correctamente.',
 ].join('\n');
+
+// The same, as a line of a notice that already names other files not archived.
+const _ARCH_SIN_PDF_PARTE = 'Los libros tampoco se guardaron en PDF: Velarix necesita Microsoft Edge o Google Chrome ' +
+  'instalado en esta computadora, y no se encontró ninguno.';
