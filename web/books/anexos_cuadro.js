@@ -4,6 +4,7 @@
 
 import { _capturaAbierta, _fusionarDoc, _mesNombre, dlB, dlBRaw } from '../shell/helpers.js';
 import { _icono, _nodo } from '../shell/nodos.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _contar, _docsCompras } from '../shell/servicios.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _motivoIlegible } from '../documents/lector_dte.js';
@@ -264,7 +265,7 @@ export function _anxGuardar(pos, rec) {
   if (pos >= 0 && lista[pos]) {
     _fusionarDoc(lista[pos], rec);
   } else {
-    lista.push(rec);
+    agregarCompra(rec);
   }
 }
 
@@ -334,7 +335,7 @@ export async function _anxLeerArchivos(input, msgId, tomar) {
 export function _anxTomarNuevo(d) {
   if (!d) return 'error';
   if (_anxPosNumDTE(d.numDTE) >= 0) return 'duplicado';
-  _docsCompras().push(d);
+  agregarCompra(d);
   return 'nuevo';
 }
 

@@ -11,9 +11,9 @@ import { sp } from '../shell/navegacion.js';
 import { importarDesdeCorreo } from './compras_ingreso.js';
 import { genLibro } from './libro_compras.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
-import {
-  importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo, importarSujetosDesdeCorreo,
-} from './anexos_bandeja.js';
+import { importarRetencionesDesdeCorreo } from './retenciones.js';
+import { importarAnticiposDesdeCorreo } from './anticipos.js';
+import { importarSujetosDesdeCorreo } from './sujetos_excluidos.js';
 import {
   _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
   revisarPosiblesVentas,

@@ -16,7 +16,7 @@ import {
 import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
 import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vBloqueResumen, _vRegistrarGeneradorLibro, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vIncluirAnt,
   _vInicioPrintable, _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas,
   _vQrst, _vTd, _vTh, _vTotalesExcel,
@@ -184,6 +184,8 @@ function _vFilasResumenCcfExcel(r) {
 
 // "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
 // false when a newer generation took over.
+_vRegistrarGeneradorLibro('libVccfPrintable', genLibroVentasCcf);
+
 export async function genLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');

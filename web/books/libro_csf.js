@@ -17,7 +17,7 @@ import {
 } from './ventas_comun.js';
 import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vBloqueResumen, _vRegistrarGeneradorLibro, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vInicioPrintable,
   _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst, _vTd, _vTh,
   _vTotalesExcel,
@@ -192,6 +192,8 @@ function _vLineasResumenCsf(s) {
 
 // "Generar": the rows and their display entries are made in slices, so the page answers
 // meanwhile; resolves to false when a newer generation took over.
+_vRegistrarGeneradorLibro('libVcsfPrintable', genLibroVentasCsf);
+
 export async function genLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');

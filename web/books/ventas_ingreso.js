@@ -7,7 +7,7 @@ import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _ceder, _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
 import { _leerTextosJuntos } from '../shell/lectura_archivos.js';
 import {
-  _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ponerVRenderSuspendido, ventasDocs,
+  _eventosInval, _invalAplicados, _invalSinEfecto, agregarVenta, ponerInvalidaciones, ponerVRenderSuspendido, ventasDocs,
 } from '../shell/estado.js';
 import { _contar } from '../shell/servicios.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
@@ -189,7 +189,7 @@ function _vIngresarTexto(texto, nombre, indice, cuenta) {
     }
   }
   _vMarcarSiPendiente(rec);
-  ventasDocs.push(rec);
+  agregarVenta(rec);
   if (cuenta && ventaDeOtroEmisor(rec)) cuenta.ajenas++;
   if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
   return 'ok';

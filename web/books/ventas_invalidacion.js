@@ -2,7 +2,9 @@
 // code it annuls, and marking the sales it names, now or when they arrive later.
 
 import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
-import { _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ventasDocs } from '../shell/estado.js';
+import {
+  _eventosInval, _invalAplicados, _invalSinEfecto, anotarInvalidacionSinEfecto, ponerInvalidaciones, ventasDocs,
+} from '../shell/estado.js';
 import { getClienteActivo } from './periodo.js';
 import { _vCodigo, _vObj, _vPrimero, _vTxt } from './ventas_comun.js';
 import { _nitClave } from '../authority/directorio.js';
@@ -124,7 +126,7 @@ export function _vAplicarEvento(obj, nombre) {
         : 'su documento no está en esta lista';
     }
   }
-  if (motivo) _invalSinEfecto.push({ nombre: _vTxt(nombre), motivo });
+  if (motivo) anotarInvalidacionSinEfecto({ nombre: _vTxt(nombre), motivo });
 }
 
 // A code annulled by an event of the issuer `nit` met elsewhere (the mail download): sales of
