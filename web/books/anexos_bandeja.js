@@ -14,6 +14,7 @@ import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal } from '../docum
 import { _traerDelArchivo } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
 import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
+import { _vistaNoRedibujada } from './periodo.js';
 import { esDeOtroContribuyente, titularNorm } from '../authority/directorio.js';
 
 // The open chooser: groups by receiver, their order and the annex configuration.
@@ -142,7 +143,7 @@ async function _anxJsonOriginal(d, listaMotor) {
     const p = _idxVigenteEn(d, listaMotor);
     const r = p >= 0 ? await fetch('/api/json/' + p) : null;
     if (r && r.status === 200) texto = await r.text();
-  } catch (e) { texto = null; }
+  } catch (e) { texto = null; /* an engine that cannot answer leaves the archived copy to try */ }
   if (texto === null && d._archRef) {
     const b64 = await _traerDelArchivo(d, 'json');
     if (b64) texto = new TextDecoder().decode(_bytesBase64(b64));
@@ -161,7 +162,7 @@ async function _impConOriginales(candidatos, cfg) {
   let sinJSON = 0;
   for (const d of nuevos) {
     let obj = null;
-    try { obj = await _anxJsonOriginal(d, listaMotor); } catch (e) { obj = null; }
+    try { obj = await _anxJsonOriginal(d, listaMotor); } catch (e) { obj = null; /* counted below and named in the report */ }
     if (obj && typeof obj === 'object') legibles.push(Object.assign({}, d, { jsonData: obj }));
     else sinJSON++;
   }
@@ -203,7 +204,7 @@ export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
     nuevos++;
   }
   _autoSetPeriodo();
-  try { cfg.refrescar(); } catch (e) { console.error(e); /* the view is rebuilt on the next "Generar" */ }
+  try { cfg.refrescar(); } catch (e) { _vistaNoRedibujada(e); }
   try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
   let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
   if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
@@ -228,7 +229,7 @@ export function _elimDeAnexo(i, titulo, monto, regenerar) {
     '\n\nSe quita de este anexo. Si vino del correo, sigue disponible en la Bandeja de Entrada.';
   if (!confirm(pregunta)) return;
   quitarCompra(i);
-  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   _anxRepintarCompras();
 }
 
@@ -246,6 +247,6 @@ export function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
     'Los que vinieron del correo siguen disponibles en la Bandeja de Entrada para volver a importarlos.')) return;
   ponerDocs(lista.filter((d) => !(d && prueba(d))));
   if (prev) prev.style.display = 'none';
-  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   _anxRepintarCompras();
 }

@@ -10,7 +10,7 @@ import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _motivoIlegible } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _camposConNegativo, _lineaAnexo, _rechazarPorNegativos } from './anexos_comun.js';
-import { _setPeriodoDesdeFecha, periodoDe, periodoDeDocs } from './periodo.js';
+import { _setPeriodoDesdeFecha, _vistaNoRedibujada, periodoDe, periodoDeDocs } from './periodo.js';
 import { filtrarLibroTabla } from './impresion.js';
 
 export function _anxMarcado(id) {
@@ -229,7 +229,7 @@ export function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
 // preview rebuilt and the counters refreshed.
 export function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
   _setPeriodoDesdeFecha(mesId, anioId, fecha);
-  try { regenerar(); } catch (e) { console.error(e); /* the preview is rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
 }
 

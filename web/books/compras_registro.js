@@ -366,6 +366,7 @@ function _pintarRegistroCompras() {
 // A supplier name found to be a known receiver's is cleared, and the register drawn again.
 function _depurarRegistroCompras() {
   let cambio = false;
+  // The clean-up only tidies names: one that fails leaves them as read, and the register as drawn.
   try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
 }

@@ -24,7 +24,7 @@ let _a5Filas = [];
 // Expense codes I, J, K, L of a record for the period: its own, else the profile's.
 function _a5Codigos(d, anio, mes) {
   let c = null;
-  try { c = qrst_se(d, null, anio, mes); } catch (e) { c = null; }
+  try { c = qrst_se(d, null, anio, mes); } catch (e) { c = null; /* the record's own codes below */ }
   if (!c) c = { q: d.tipoOp || '', r: d.clasif || '', s: d.sector || '', t: d.tipoCG || '' };
   return [c.q, c.r, c.s, c.t].map((v) => (v == null ? '' : String(v)));
 }
@@ -226,6 +226,7 @@ export function _parseSujetoExcluidoJSON(raiz, nombre) {
     });
     return rec;
   } catch (err) {
+    // A file of another shape is no record; its loader counts and names it.
     return null;
   }
 }

@@ -58,7 +58,7 @@ export function _vNotificar(msg) {
 }
 
 export function _vCfgEfectiva() {
-  try { return getCfgEfectiva() || {}; } catch (e) { return {}; }
+  try { return getCfgEfectiva() || {}; } catch (e) { return {}; /* no profile to read: the sale's own codes stand */ }
 }
 
 // The reception seal of a sale: the document's, else the one typed or verified by hand.

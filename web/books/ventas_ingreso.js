@@ -26,7 +26,7 @@ function _vExpServicio(emisor, raiz) {
     if (Array.isArray(cuerpo) && cuerpo.length > 0) {
       return cuerpo.every((it) => it && parseInt(it.tipoItem, 10) === 2);
     }
-  } catch (e) { /* not a services export */ }
+  } catch (e) { /* a document of another shape reads as no services export */ }
   return false;
 }
 
@@ -154,6 +154,7 @@ export function _parseVentaJSON(obj, fn) {
       tipoOp: '', clasif: '', sector: '', tipoCG: '',
     };
   } catch (e) {
+    // A file of another shape is no sale; the intake counts it among the files it names.
     return null;
   }
 }

@@ -25,6 +25,7 @@ export function _nitEmisorEvento(obj) {
     const emDoc = doc ? _vObj(doc.emisor) : null;
     return _nitClave(em && em.nit) || _nitClave(emDoc && emDoc.nit);
   } catch (e) {
+    // An event of another shape names no issuer; it is then listed as having annulled nothing.
     return '';
   }
 }
@@ -78,6 +79,7 @@ export function esEventoInvalidacion(obj, nombre) {
     if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_vDocumentoRegular(obj)) return true;
     return _vContenidoEvento(obj);
   } catch (e) {
+    // A file of another shape is no event: it is read as a document, and reported if it is none.
     return false;
   }
 }
@@ -91,6 +93,7 @@ export function _codigoInvalidadoDe(obj) {
     if (doc && _valorPuesto(doc.codigoGeneracion)) return String(doc.codigoGeneracion);
     return '';
   } catch (e) {
+    // An event of another shape names no document; it is listed as having annulled nothing.
     return '';
   }
 }
