@@ -16,10 +16,10 @@ import {
 import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
 import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vRegistrarGeneradorLibro, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vIncluirAnt,
   _vInicioPrintable, _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas,
-  _vQrst, _vTd, _vTh, _vTotalesExcel,
+  _vQrst, _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
 import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 
@@ -182,10 +182,11 @@ function _vFilasResumenCcfExcel(r) {
   ];
 }
 
-// "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
-// false when a newer generation took over.
+// Printing the book draws it again.
 _vRegistrarGeneradorLibro('libVccfPrintable', genLibroVentasCcf);
 
+// "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
+// false when a newer generation took over.
 export async function genLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');

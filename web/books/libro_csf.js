@@ -17,10 +17,10 @@ import {
 } from './ventas_comun.js';
 import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vRegistrarGeneradorLibro, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vInicioPrintable,
-  _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst, _vTd, _vTh,
-  _vTotalesExcel,
+  _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst,
+  _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
 
 // ---- consumer book rows ----
@@ -190,10 +190,11 @@ function _vLineasResumenCsf(s) {
 
 // ---- generation ----
 
-// "Generar": the rows and their display entries are made in slices, so the page answers
-// meanwhile; resolves to false when a newer generation took over.
+// Printing the book draws it again.
 _vRegistrarGeneradorLibro('libVcsfPrintable', genLibroVentasCsf);
 
+// "Generar": the rows and their display entries are made in slices, so the page answers
+// meanwhile; resolves to false when a newer generation took over.
 export async function genLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');

@@ -282,6 +282,7 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   modo.onchange = () => _vAplicarModo();
 }
 
+// The sales register opens its rows in this editor.
 _registrarEditorVentas(editarVenta);
 
 export function editarVenta(idx, esNueva) {
