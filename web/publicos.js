@@ -113,19 +113,19 @@ import {
 import { _anxMarcado } from './books/anexos_cuadro.js';
 import { dlPercepCSV, dlPercepExcel, genPercep, getPercepRows, limpiarPercepciones } from './books/percepciones.js';
 import {
-  abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, editarRetencion, genRet, getRetRows,
+  abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, editarRetencion, eliminarRetencion, genRet, getRetRows,
+  importarRetencionesDesdeCorreo, limpiarRetenciones,
 } from './books/retenciones.js';
 import {
-  abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt, getAntRows,
+  abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, eliminarAnticipo, genAnt, getAntRows,
+  importarAnticiposDesdeCorreo, limpiarAnticipos,
 } from './books/anticipos.js';
 import {
   _guardarSEQrst, _parseSujetoExcluidoJSON, abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, editarSEQrst,
-  genA5, getA5Rows,
+  eliminarSujetoExcl, genA5, getA5Rows, importarSujetosDesdeCorreo, limpiarSujetosExcl,
 } from './books/sujetos_excluidos.js';
 import {
-  _elimDeAnexo, _impAnexo, _impAnexoAplicar, _impAnexoConfirmar, _impAnexoToggle, _limpiarAnexo, eliminarAnticipo,
-  eliminarRetencion, eliminarSujetoExcl, importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo,
-  importarSujetosDesdeCorreo, limpiarAnticipos, limpiarRetenciones, limpiarSujetosExcl,
+  _elimDeAnexo, _impAnexo, _impAnexoAplicar, _impAnexoConfirmar, _impAnexoToggle, _limpiarAnexo,
 } from './books/anexos_bandeja.js';
 import {
   _liqCalcular, _liqCompras, _liqCore, _liqRecalc, _liqVentas, abrirLiquidacionIVA, calcularLiquidacion,

@@ -23,9 +23,7 @@ export function _esImportacion(d) {
 export function _esExportRecibida(d) {
   const t = String(d.tipoDte || '');
   if (t === '11') return true;
-  let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
-  return recibe && t === '03' && _montoDe(d.comprasIntGravadas) > 0 && _montoDe(d.creditoFiscal) === 0;
+  return _recibeExportaciones() && t === '03' && _montoDe(d.comprasIntGravadas) > 0 && _montoDe(d.creditoFiscal) === 0;
 }
 
 // Key of the duplicate rule: generation code, else the DTE number, upper-cased.

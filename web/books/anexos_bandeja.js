@@ -1,11 +1,11 @@
-// Annex intake from the mail inbox and per-annex removal, shared by the retentions, 2%
-// advance and excluded-subject annexes. The inbox is only read: imported copies are
+// Annex intake from the mail inbox and removal from an annex, shared by the retentions, 2%
+// advance and excluded-subject annexes, whose files hand in what is their own (document type,
+// amounts, generator). The inbox is only read: imported copies are
 // independent records, so removing them makes the same documents importable again.
 
-import { _bytesBase64, _fusionarDoc, _montoDe, fmt } from '../shell/helpers.js';
-import { _dinPor } from '../shell/dinero.js';
+import { _bytesBase64, fmt } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
-import { bandejaCorreo, ponerDocs } from '../shell/estado.js';
+import { agregarCompra, bandejaCorreo, ponerDocs, quitarCompra } from '../shell/estado.js';
 import { _contar, _docsCompras } from '../shell/servicios.js';
 import { cerrarVal } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
@@ -14,68 +14,11 @@ import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal } from '../docum
 import { _traerDelArchivo } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
 import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
-import { genRet } from './retenciones.js';
-import { genAnt } from './anticipos.js';
-import { _parseSujetoExcluidoJSON, genA5 } from './sujetos_excluidos.js';
+import { _vistaNoRedibujada } from './periodo.js';
 import { esDeOtroContribuyente, titularNorm } from '../authority/directorio.js';
-
-const _IMP_RETENCIONES = {
-  etiqueta: 'retenciones (tipo 07)',
-  filtroTxt: '07 Retención',
-  msgId: 'retUploadMsg',
-  esDelTipo: (d) => String(d.tipoDte) === '07',
-  refrescar: () => genRet(),
-  preparar: (c) => {
-    const ret = _montoDe(c.totalIVAretenido) || _montoDe(c.retencion);
-    if (!(ret > 0)) return false;
-    c.totalIVAretenido = ret;
-    if (!_montoDe(c.totalSujetoRetencion)) c.totalSujetoRetencion = _montoDe(c.comprasIntGravadas) || _dinPor(ret, 1, 0.01);
-    return c;
-  },
-};
-
-const _IMP_ANTICIPOS = {
-  etiqueta: 'liquidaciones de tarjeta (tipo 09)',
-  filtroTxt: '09 Liq.Tarjeta (2%)',
-  msgId: 'antUploadMsg',
-  esDelTipo: (d) => String(d.tipoDte) === '09',
-  refrescar: () => genAnt(),
-  preparar: (c) => {
-    const ant = _montoDe(c.anticipoAcc) || _montoDe(c.creditoFiscal) || _montoDe(c.percepcion);
-    if (!(ant > 0)) return false;
-    c.anticipoAcc = ant;
-    c.esAnticipo = true;
-    if (!_montoDe(c.montoSujetoAnticipo)) c.montoSujetoAnticipo = _montoDe(c.comprasIntGravadas) || _dinPor(ant, 1, 0.02);
-    return c;
-  },
-};
-
-const _IMP_SUJETOS = {
-  etiqueta: 'sujetos excluidos (tipo 14)',
-  filtroTxt: 'S.Excl',
-  msgId: 'a5UploadMsg',
-  esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
-  refrescar: () => genA5(),
-  // Each excluded-subject invoice is read again from its own JSON, as the panel's loader
-  // reads it, so that both intakes give the same record.
-  originales: true,
-  preparar: (c) => {
-    // Its own JSON read as the panel's loader reads it: the subject's name and the purchase
-    // amount, not the buying company and the amount after the withholding.
-    const propio = c.jsonData ? _parseSujetoExcluidoJSON(c.jsonData, c.jsonFile || c.numDTE) : null;
-    if (propio) _fusionarDoc(c, propio);
-    c.esSujetoExcluido = true;
-    if (!_montoDe(c.totalCompras)) c.totalCompras = _montoDe(c.comprasIntGravadas) || _montoDe(c.comprasIntExentas) || 0;
-    return _montoDe(c.totalCompras) > 0 ? c : false;
-  },
-};
 
 // The open chooser: groups by receiver, their order and the annex configuration.
 let _impAnexoEstado = null;
-
-export function importarRetencionesDesdeCorreo() { _impAnexo(_IMP_RETENCIONES); }
-export function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
-export function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
 
 function _impBandeja() {
   return Array.isArray(bandejaCorreo) ? bandejaCorreo : [];
@@ -200,7 +143,7 @@ async function _anxJsonOriginal(d, listaMotor) {
     const p = _idxVigenteEn(d, listaMotor);
     const r = p >= 0 ? await fetch('/api/json/' + p) : null;
     if (r && r.status === 200) texto = await r.text();
-  } catch (e) { texto = null; }
+  } catch (e) { texto = null; /* an engine that cannot answer leaves the archived copy to try */ }
   if (texto === null && d._archRef) {
     const b64 = await _traerDelArchivo(d, 'json');
     if (b64) texto = new TextDecoder().decode(_bytesBase64(b64));
@@ -219,7 +162,7 @@ async function _impConOriginales(candidatos, cfg) {
   let sinJSON = 0;
   for (const d of nuevos) {
     let obj = null;
-    try { obj = await _anxJsonOriginal(d, listaMotor); } catch (e) { obj = null; }
+    try { obj = await _anxJsonOriginal(d, listaMotor); } catch (e) { obj = null; /* counted below and named in the report */ }
     if (obj && typeof obj === 'object') legibles.push(Object.assign({}, d, { jsonData: obj }));
     else sinJSON++;
   }
@@ -246,7 +189,6 @@ function _impClave(d) {
 // those without a valid amount left out) and reports: {nuevos, duplicados, omitidos}.
 // `sinJSON` counts the candidates left out before, for want of their own JSON.
 export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
-  const lista = _docsCompras();
   const claves = _impClavesCargadas();
   let nuevos = 0;
   let duplicados = 0;
@@ -256,13 +198,13 @@ export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
     if (clave && claves.has(clave)) { duplicados++; continue; }
     const copia = cfg.preparar(Object.assign({}, d, { fromCorreo: true }));
     if (!copia) { omitidos++; continue; }
-    lista.push(copia);
+    agregarCompra(copia);
     if (copia.codigoGen) claves.add(String(copia.codigoGen).toUpperCase());
     if (copia.numDTE) claves.add(String(copia.numDTE).toUpperCase());
     nuevos++;
   }
   _autoSetPeriodo();
-  try { cfg.refrescar(); } catch (e) { console.error(e); /* the view is rebuilt on the next "Generar" */ }
+  try { cfg.refrescar(); } catch (e) { _vistaNoRedibujada(e); }
   try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
   let texto = nuevos + ' ' + cfg.etiqueta + ' importada(s) desde el correo';
   if (duplicados) texto += ' · ' + duplicados + ' ya estaban cargadas';
@@ -286,21 +228,9 @@ export function _elimDeAnexo(i, titulo, monto, regenerar) {
   const pregunta = '¿Eliminar ' + titulo + '?\n\n' + (d.proveedor || '') + ' · ' + (d.fecha || '') + ' · $' + fmt(monto(d)) +
     '\n\nSe quita de este anexo. Si vino del correo, sigue disponible en la Bandeja de Entrada.';
   if (!confirm(pregunta)) return;
-  lista.splice(i, 1);
-  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
+  quitarCompra(i);
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   _anxRepintarCompras();
-}
-
-export function eliminarRetencion(i) {
-  _elimDeAnexo(i, 'esta retención', (d) => _montoDe(d.totalIVAretenido) || _montoDe(d.retencion), genRet);
-}
-
-export function eliminarAnticipo(i) {
-  _elimDeAnexo(i, 'este anticipo 2%', (d) => _montoDe(d.anticipoAcc), genAnt);
-}
-
-export function eliminarSujetoExcl(i) {
-  _elimDeAnexo(i, 'este sujeto excluido', (d) => _montoDe(d.totalCompras), genA5);
 }
 
 // Removes every record of the annex, of all periods; `docs` becomes the list without them.
@@ -317,18 +247,6 @@ export function _limpiarAnexo(prueba, etiqueta, regenerar, previa) {
     'Los que vinieron del correo siguen disponibles en la Bandeja de Entrada para volver a importarlos.')) return;
   ponerDocs(lista.filter((d) => !(d && prueba(d))));
   if (prev) prev.style.display = 'none';
-  try { regenerar(); } catch (e) { console.error(e); /* rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   _anxRepintarCompras();
-}
-
-export function limpiarRetenciones() {
-  _limpiarAnexo((d) => String(d.tipoDte) === '07', 'retenciones', genRet, 'prevRet');
-}
-
-export function limpiarAnticipos() {
-  _limpiarAnexo((d) => String(d.tipoDte) === '09' || !!d.esAnticipo, 'anticipos 2%', genAnt, 'prevAnt');
-}
-
-export function limpiarSujetosExcl() {
-  _limpiarAnexo((d) => !!d.esSujetoExcluido || String(d.tipoDte) === '14', 'sujetos excluidos', genA5, 'prevA5');
 }

@@ -4,12 +4,13 @@
 
 import { _capturaAbierta, _fusionarDoc, _mesNombre, dlB, dlBRaw } from '../shell/helpers.js';
 import { _icono, _nodo } from '../shell/nodos.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _contar, _docsCompras } from '../shell/servicios.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _motivoIlegible } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _camposConNegativo, _lineaAnexo, _rechazarPorNegativos } from './anexos_comun.js';
-import { _setPeriodoDesdeFecha, periodoDe, periodoDeDocs } from './periodo.js';
+import { _setPeriodoDesdeFecha, _vistaNoRedibujada, periodoDe, periodoDeDocs } from './periodo.js';
 import { filtrarLibroTabla } from './impresion.js';
 
 export function _anxMarcado(id) {
@@ -228,7 +229,7 @@ export function _anxBotonesDialogo(dlg, textoGuardar, guardar) {
 // preview rebuilt and the counters refreshed.
 export function _anxTrasCambio(mesId, anioId, fecha, regenerar) {
   _setPeriodoDesdeFecha(mesId, anioId, fecha);
-  try { regenerar(); } catch (e) { console.error(e); /* the preview is rebuilt on the next "Generar" */ }
+  try { regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
 }
 
@@ -264,7 +265,7 @@ export function _anxGuardar(pos, rec) {
   if (pos >= 0 && lista[pos]) {
     _fusionarDoc(lista[pos], rec);
   } else {
-    lista.push(rec);
+    agregarCompra(rec);
   }
 }
 
@@ -334,7 +335,7 @@ export async function _anxLeerArchivos(input, msgId, tomar) {
 export function _anxTomarNuevo(d) {
   if (!d) return 'error';
   if (_anxPosNumDTE(d.numDTE) >= 0) return 'duplicado';
-  _docsCompras().push(d);
+  agregarCompra(d);
   return 'nuevo';
 }
 

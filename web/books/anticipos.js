@@ -4,6 +4,7 @@
 import { _mesNombre, _montoDe, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
 import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import { _jsonDTETolerante, parseJSON } from '../documents/lector_dte.js';
 import {
@@ -12,7 +13,7 @@ import {
   _anxIniciarVista, _anxLeerArchivos, _anxLeerTexto, _anxPosNumDTE, _anxRegistroBase, _anxSeccion, _anxTrasCambio,
   _anxTrasCarga,
 } from './anexos_cuadro.js';
-import { eliminarAnticipo } from './anexos_bandeja.js';
+import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
 import { _apartadoDeCompras } from '../authority/directorio.js';
 
 function _antEsAnticipo(d) {
@@ -157,7 +158,7 @@ export async function cargarAnticiposJSON(input) {
       Object.assign(_docsCompras()[pos], { anticipoAcc: d.anticipoAcc, montoSujetoAnticipo: d.montoSujetoAnticipo, esAnticipo: true });
       return 'duplicado';
     }
-    _docsCompras().push(d);
+    agregarCompra(d);
     return 'nuevo';
   });
   if (!n) return;
@@ -219,4 +220,31 @@ export function abrirAgregarAnticipo(idxEditar) {
     _anxTrasCambio('antMes', 'antAnio', rec.fecha, genAnt);
   });
   dlg.abrir();
+}
+
+// The card settlements of the mail inbox, taken into this annex.
+const _IMP_ANTICIPOS = {
+  etiqueta: 'liquidaciones de tarjeta (tipo 09)',
+  filtroTxt: '09 Liq.Tarjeta (2%)',
+  msgId: 'antUploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '09',
+  refrescar: () => genAnt(),
+  preparar: (c) => {
+    const ant = _montoDe(c.anticipoAcc) || _montoDe(c.creditoFiscal) || _montoDe(c.percepcion);
+    if (!(ant > 0)) return false;
+    c.anticipoAcc = ant;
+    c.esAnticipo = true;
+    if (!_montoDe(c.montoSujetoAnticipo)) c.montoSujetoAnticipo = _montoDe(c.comprasIntGravadas) || _dinPor(ant, 1, 0.02);
+    return c;
+  },
+};
+
+export function importarAnticiposDesdeCorreo() { _impAnexo(_IMP_ANTICIPOS); }
+
+export function eliminarAnticipo(i) {
+  _elimDeAnexo(i, 'este anticipo 2%', (d) => _montoDe(d.anticipoAcc), genAnt);
+}
+
+export function limpiarAnticipos() {
+  _limpiarAnexo((d) => String(d.tipoDte) === '09' || !!d.esAnticipo, 'anticipos 2%', genAnt, 'prevAnt');
 }

@@ -4,12 +4,12 @@
 import { _fusionarDoc, _gravT, _montoDe, fmt, mapT } from '../shell/helpers.js';
 import { _dinIva, _dinSuma, _dinTexto } from '../shell/dinero.js';
 import { _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { bandejaCorreo } from '../shell/estado.js';
+import { agregarCompra, bandejaCorreo, quitarCompra, quitarCompras } from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import { _alCargar } from '../shell/inicio.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _valorDe } from './periodo.js';
-import { _botonIcono, _dibujarPorPartes, renderCompras } from './compras_registro.js';
+import { _botonIcono, _dibujarPorPartes, _registrarEditorCompras, renderCompras } from './compras_registro.js';
 import { _actualizarBotonVentas, marcarVentasPropias } from '../authority/directorio.js';
 
 // The records ticked in the editable list. It holds the records themselves, so a deletion
@@ -21,6 +21,7 @@ _alRedibujar(['contribuyente'], () => { renderEdit(); });
 // editable list follows both.
 _alRedibujar(['compras-vaciadas', 'bandeja-cargada'], () => { renderEdit(); });
 _alCargar(() => { renderEdit(); });
+_registrarEditorCompras({ editar: editarDoc, redibujar: renderEdit });
 
 const _M_MONTOS = ['m_exentas', 'm_gravadas', 'm_intExentas', 'm_intGravadas', 'm_impExentas', 'm_impGravadas',
   'm_impServ', 'm_iva', 'm_total', 'm_retencion', 'm_percepcion'];
@@ -112,7 +113,7 @@ export function agregarManual() {
     if (!confirm('Ya existe. ¿Sobreescribir?')) return;
     _fusionarDoc(ex, doc);
   } else {
-    lista.push(doc);
+    agregarCompra(doc);
   }
   // A document the taxpayer issued is a possible own sale, as at every other intake.
   if (marcarVentasPropias([ex || doc])) _actualizarBotonVentas();
@@ -248,19 +249,18 @@ export function eliminarUno(idx) {
   const lista = _docsCompras();
   const d = lista[idx];
   if (!d || !confirm('¿Eliminar?')) return;
-  lista.splice(idx, 1);
+  quitarCompra(idx);
   editSeleccionados.delete(d);
   _refrescarTrasEdicion();
 }
 
 // Removes exactly the rows shown ticked: ticked records now hidden by the filters stay.
 export function eliminarSeleccionados() {
-  const lista = _docsCompras();
   const borrar = _visiblesEdit().filter((d) => editSeleccionados.has(d));
   if (!borrar.length) { alert('Seleccione al menos uno.'); return; }
   if (!confirm('¿Eliminar ' + borrar.length + ' documento(s)?')) return;
   const fuera = new Set(borrar);
-  for (let i = lista.length - 1; i >= 0; i--) if (fuera.has(lista[i])) lista.splice(i, 1);
+  quitarCompras((d) => fuera.has(d));
   editSeleccionados.clear();
   _refrescarTrasEdicion();
 }

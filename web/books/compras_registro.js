@@ -5,6 +5,7 @@ import { _gravT, estaAnulado, ffecha, fmt, mapT } from '../shell/helpers.js';
 import { _celda, _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _ceder } from '../shell/porciones.js';
+import { quitarCompra, quitarCompras } from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import { _celdaSucursal } from '../shell/sucursales_compras.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
@@ -12,7 +13,6 @@ import { dlJSON, verPDF } from '../documents/archivos.js';
 import { _quitarGuiones } from './anexos_comun.js';
 import { _cfgEfectiva, _sucursalesDelPerfil, _valorDe } from './periodo.js';
 import { _libroPararGeneracion } from './impresion.js';
-import { editarDoc, renderEdit } from './compra_manual.js';
 import { _compraAjenaPendiente, _provPendientes } from '../authority/directorio.js';
 import { depurarPorReceptoresConocidos } from '../authority/reglas_receptor.js';
 import { _actualizarBotonFallos, _contarProblemas } from '../authority/consulta_lote.js';
@@ -137,8 +137,16 @@ export function setQRSTCompra(idx, campo, val) {
   d[_QRST_OPCIONES[campo].campo] = String(val);
 }
 
+// The manual editor's edit of a row and redraw of its table, handed in by compra_manual.js at its
+// load: the editor draws with this register's helpers, so this file cannot import it.
+let _editorCompras = { editar: () => {}, redibujar: () => {} };
+
+export function _registrarEditorCompras(editor) {
+  _editorCompras = editor;
+}
+
 const _ACCIONES_COMPRA = {
-  editar: (i) => { editarDoc(i); },
+  editar: (i) => { _editorCompras.editar(i); },
   json: (i) => { dlJSON(i); },
   pdf: (i) => { verPDF(i); },
   eliminar: (i) => { eliminarDoc(i); },
@@ -358,6 +366,7 @@ function _pintarRegistroCompras() {
 // A supplier name found to be a known receiver's is cleared, and the register drawn again.
 function _depurarRegistroCompras() {
   let cambio = false;
+  // The clean-up only tidies names: one that fails leaves them as read, and the register as drawn.
   try { cambio = !!depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { cambio = false; }
   if (cambio) setTimeout(renderCompras, 30);
 }
@@ -372,7 +381,7 @@ export function eliminarDoc(idx) {
   const lista = _docsCompras();
   if (!(idx >= 0 && idx < lista.length)) return;
   if (!confirm('¿Eliminar este documento de compras?')) return;
-  lista.splice(idx, 1);
+  quitarCompra(idx);
   renderCompras();
   actualizarMetricasLocal();
 }
@@ -442,11 +451,10 @@ export function limpiarCompras() {
     'El Libro de Compras y los anexos generados se pondrán a cero (se regeneran al dar Generar).\n' +
     'Esto NO afecta la Bandeja de Entrada.';
   if (!confirm(msg)) return;
-  lista.length = 0;
-  Array.prototype.push.apply(lista, quedan);
+  quitarCompras((d) => !_quedaAlLimpiar(d));
   renderCompras();
   actualizarMetricasLocal();
-  renderEdit();
+  _editorCompras.redibujar();
   limpiarVistasCompras();
 }
 

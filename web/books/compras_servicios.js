@@ -20,6 +20,6 @@ import { _recNorm } from '../documents/archivos.js';
 
 // The receiver name of a record, trimmed and upper-cased.
 export function _recNormCompras(d) {
-  try { return String(_recNorm(d) || ''); } catch (e) { /* fallback below */ }
+  try { return String(_recNorm(d) || ''); } catch (e) { /* a record of another shape: its own name fields below */ }
   return String((d && (d.receptor || d.nombreRec)) || '').trim().toUpperCase();
 }

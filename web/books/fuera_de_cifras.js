@@ -7,13 +7,14 @@ import { esParaCompras, estaAnulado } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
+import { velarixNotify } from '../shell/avisos.js';
 import { sp } from '../shell/navegacion.js';
 import { importarDesdeCorreo } from './compras_ingreso.js';
 import { genLibro } from './libro_compras.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
-import {
-  importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo, importarSujetosDesdeCorreo,
-} from './anexos_bandeja.js';
+import { importarRetencionesDesdeCorreo } from './retenciones.js';
+import { importarAnticiposDesdeCorreo } from './anticipos.js';
+import { importarSujetosDesdeCorreo } from './sujetos_excluidos.js';
 import {
   _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
   revisarPosiblesVentas,
@@ -24,7 +25,7 @@ import {
 import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
 } from '../shell/archivo_declarados.js';
-import { _mesesPeriodo } from './periodo.js';
+import { _mesesPeriodo, _motivoFalla } from './periodo.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -189,6 +190,13 @@ export function fueraDeCifrasLineas(f) {
   (f.declarados || []).forEach((x) => { lineas.push(_textoYaDeclarados(x)); });
   (f.tarde || []).forEach((x) => { lineas.push(_textoTarde(x) + ' ' + _tardeComo(x)); });
   return lineas;
+}
+
+// What the month holds outside its figures could not be worked out: the figures are shown, and the
+// user is told they may leave something out unseen.
+export function _fueraNoRevisado(e) {
+  console.error(e);
+  velarixNotify('No se pudo revisar qué queda fuera de las cifras de este mes (' + _motivoFalla(e) + ').', 'err');
 }
 
 // Runs an action from a dialog: the dialog closes, its panel shows, the action opens its own.

@@ -19,7 +19,7 @@ import {
   _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vIncluirAnt,
   _vInicioPrintable, _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas,
-  _vQrst, _vTd, _vTh, _vTotalesExcel,
+  _vQrst, _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
 import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 
@@ -181,6 +181,9 @@ function _vFilasResumenCcfExcel(r) {
     ['TOTAL OPERACIONES', 0, r.nsT, _dinSuma(r.gNetaT, r.exeT, r.exp, -r.rebN), _dinSuma(r.gDebT, -r.rebD), r.ret, r.perc],
   ];
 }
+
+// Printing the book draws it again.
+_vRegistrarGeneradorLibro('libVccfPrintable', genLibroVentasCcf);
 
 // "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
 // false when a newer generation took over.

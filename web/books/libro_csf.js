@@ -19,8 +19,8 @@ import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_re
 import {
   _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vInicioPrintable,
-  _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst, _vTd, _vTh,
-  _vTotalesExcel,
+  _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst,
+  _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
 
 // ---- consumer book rows ----
@@ -189,6 +189,9 @@ function _vLineasResumenCsf(s) {
 }
 
 // ---- generation ----
+
+// Printing the book draws it again.
+_vRegistrarGeneradorLibro('libVcsfPrintable', genLibroVentasCsf);
 
 // "Generar": the rows and their display entries are made in slices, so the page answers
 // meanwhile; resolves to false when a newer generation took over.

@@ -14,7 +14,7 @@ import { _anxMarcado } from './anexos_cuadro.js';
 import { ANEXO_PERCEPCIONES } from './percepciones.js';
 import { ANEXO_RETENCIONES } from './retenciones.js';
 import { ANEXO_ANTICIPOS } from './anticipos.js';
-import { fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
+import { _fueraNoRevisado, fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
 import { _titularSaldos as _titularSaldosLiq, ponerSaldos, saldosDe } from './saldos_liquidacion.js';
 import { _apartadoDeCompras } from '../authority/directorio.js';
 import { _declaradoEnOtroMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
@@ -228,14 +228,12 @@ export function _liqCore(mes, anio, resultadoId, inputPrefix) {
   res.dataset.saldosDe = periodo;
   const rem = numero(saldos.remanente);
   const exc = numero(saldos.excedente);
-  let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const r = _liqCalcular({
     docs,
     ventas: ventasDocs,
     mes, anio,
     incluirAnt: _anxMarcado('lIncluirAnt'),
-    recibeExport: recibe,
+    recibeExport: _recibeExportaciones(),
     adj, rem, exc,
     ir: caja('IVARet'),
     tasa: caja('TasaPC'),
@@ -244,7 +242,7 @@ export function _liqCore(mes, anio, resultadoId, inputPrefix) {
   res.replaceChildren(_liqVista(r, { px, mes, anio, adj, rem, exc, alCambiar }));
   // What the month holds that these figures leave out, with the buttons that take it in.
   let fuera = null;
-  try { fuera = fueraDeCifrasCaja(fueraDeCifras(mes, anio), cerrarLiquidacionIVA); } catch (e) { console.error(e); /* the figures stand alone */ }
+  try { fuera = fueraDeCifrasCaja(fueraDeCifras(mes, anio), cerrarLiquidacionIVA); } catch (e) { _fueraNoRevisado(e); }
   if (fuera) res.insertBefore(fuera, res.firstChild.nextSibling);
 }
 

@@ -2,8 +2,9 @@
 
 import { _enlazarManejadores } from '../shell/nodos.js';
 import { _enlazarFiltrosLibro } from './impresion.js';
-import { abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, genA5 } from './sujetos_excluidos.js';
-import { importarSujetosDesdeCorreo, limpiarSujetosExcl } from './anexos_bandeja.js';
+import {
+  abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, genA5, importarSujetosDesdeCorreo, limpiarSujetosExcl,
+} from './sujetos_excluidos.js';
 import { validarSujetosMH } from '../authority/verificacion.js';
 
 const _MANEJO_PANEL_ANEXO5 = [

@@ -2,8 +2,9 @@
 
 import { _enlazarManejadores } from '../shell/nodos.js';
 import { _enlazarFiltrosLibro } from './impresion.js';
-import { abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt } from './anticipos.js';
-import { importarAnticiposDesdeCorreo, limpiarAnticipos } from './anexos_bandeja.js';
+import {
+  abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt, importarAnticiposDesdeCorreo, limpiarAnticipos,
+} from './anticipos.js';
 import { validarAnticipoMH } from '../authority/verificacion.js';
 
 const _MANEJO_PANEL_ANTICIPO = [

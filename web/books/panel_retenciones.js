@@ -2,8 +2,9 @@
 
 import { _enlazarManejadores } from '../shell/nodos.js';
 import { _enlazarFiltrosLibro } from './impresion.js';
-import { abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, genRet } from './retenciones.js';
-import { importarRetencionesDesdeCorreo, limpiarRetenciones } from './anexos_bandeja.js';
+import {
+  abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, genRet, importarRetencionesDesdeCorreo, limpiarRetenciones,
+} from './retenciones.js';
 import { validarRetencionesMH } from '../authority/verificacion.js';
 
 const _MANEJO_PANEL_RETENCIONES = [

@@ -2,6 +2,7 @@
 // the book header and the branch filter shared by the three VAT books.
 
 import { docIncompleto, estaAnulado } from '../shell/helpers.js';
+import { velarixNotify } from '../shell/avisos.js';
 import { _nodo, _porId } from '../shell/nodos.js';
 import {
   _folioActual, _perfilActivoKey, _perfiles, _sucFiltroLibro, ponerFolioActual, ponerSucFiltroLibro,
@@ -58,7 +59,7 @@ export function _cfgEfectiva(cfg) {
   if (cfg) return cfg;
   try {
     return getCfgEfectiva() || {};
-  } catch (e) { /* the fallback below */ }
+  } catch (e) { /* no profile to read yet: the codes most purchases carry */ }
   return { q: '1', r: '2', s: '2', t: '2' };
 }
 
@@ -259,6 +260,7 @@ export function getClienteActivo() {
       sucursales: Array.isArray(p.sucursales) ? p.sucursales : [],
     };
   } catch (e) {
+    // A stored profile of another shape heads the books as no taxpayer, for the user to see.
     return vacio;
   }
 }
@@ -311,6 +313,7 @@ export function pasaFiltroSucursal(d, esVenta) {
   try {
     return sucursalDe(d, esVenta) === _sucFiltroLibro;
   } catch (e) {
+    // A record whose branch cannot be told is in no single branch's book.
     return false;
   }
 }
@@ -319,6 +322,7 @@ export function _sucursalesDelPerfil() {
   try {
     return sucursalesActivas() || [];
   } catch (e) {
+    // Branches that cannot be read leave the books whole, without a branch selector.
     return [];
   }
 }
@@ -348,10 +352,23 @@ export function _sucRefrescarSelectores() {
   });
 }
 
+// Why a step failed, in the words of its error, for the message that names the step.
+export function _motivoFalla(e) {
+  const m = e && e.message ? e.message : String(e);
+  return m || 'error desconocido';
+}
+
+// A view of figures that failed to draw again after a change that did take place: the change
+// stands, and the user is told the figures on screen are behind it.
+export function _vistaNoRedibujada(e) {
+  console.error(e);
+  velarixNotify('No se pudo actualizar la vista (' + _motivoFalla(e) + '). Los datos quedan como se cambiaron: pulse Generar para verlos.', 'err');
+}
+
 export function _sucFiltroCambio(valor, regenerar) {
   ponerSucFiltroLibro(valor ? String(valor) : '');
   _sucRefrescarSelectores();
   if (typeof regenerar === 'function') {
-    try { return regenerar(); } catch (e) { console.error(e); /* a failed regeneration leaves the old view */ }
+    try { return regenerar(); } catch (e) { _vistaNoRedibujada(e); }
   }
 }

@@ -15,7 +15,7 @@ import {
   _anxGuardar, _anxIniciarVista, _anxLeerArchivos, _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo,
   _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
-import { eliminarRetencion } from './anexos_bandeja.js';
+import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
 
 // The retained VAT of a receipt: totalIVAretenido, or retencion when that is 0.
 function _retRetenido(d) {
@@ -189,4 +189,30 @@ export function abrirAgregarRetencion(idxEditar) {
     _anxTrasCambio('retMes', 'retAnio', rec.fecha, genRet);
   });
   dlg.abrir();
+}
+
+// The retention receipts of the mail inbox, taken into this annex.
+const _IMP_RETENCIONES = {
+  etiqueta: 'retenciones (tipo 07)',
+  filtroTxt: '07 Retención',
+  msgId: 'retUploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '07',
+  refrescar: () => genRet(),
+  preparar: (c) => {
+    const ret = _montoDe(c.totalIVAretenido) || _montoDe(c.retencion);
+    if (!(ret > 0)) return false;
+    c.totalIVAretenido = ret;
+    if (!_montoDe(c.totalSujetoRetencion)) c.totalSujetoRetencion = _montoDe(c.comprasIntGravadas) || _dinPor(ret, 1, 0.01);
+    return c;
+  },
+};
+
+export function importarRetencionesDesdeCorreo() { _impAnexo(_IMP_RETENCIONES); }
+
+export function eliminarRetencion(i) {
+  _elimDeAnexo(i, 'esta retención', _retRetenido, genRet);
+}
+
+export function limpiarRetenciones() {
+  _limpiarAnexo((d) => String(d.tipoDte) === '07', 'retenciones', genRet, 'prevRet');
 }

@@ -2,9 +2,10 @@
 // VAT system, each documented by the excluded-subject invoice (type 14) the taxpayer
 // issues; the records live in `docs`, marked esSujetoExcluido.
 
-import { _montoDe, ffecha, fmt } from '../shell/helpers.js';
+import { _fusionarDoc, _montoDe, ffecha, fmt } from '../shell/helpers.js';
 import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras } from '../shell/servicios.js';
 import { _dteSobre, _jsonDTETolerante } from '../documents/lector_dte.js';
 import { _codigoAnexo } from './anexos_comun.js';
@@ -14,7 +15,7 @@ import {
   _anxDescargarExcel, _anxDialogo, _anxDocsDelMes, _anxFilas, _anxFiltrar, _anxIniciarVista, _anxLeerArchivos,
   _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo, _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
-import { eliminarSujetoExcl } from './anexos_bandeja.js';
+import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
 import { esDeOtroContribuyente } from '../authority/directorio.js';
 
 // Rows of the last preview, for the coding dialog.
@@ -23,7 +24,7 @@ let _a5Filas = [];
 // Expense codes I, J, K, L of a record for the period: its own, else the profile's.
 function _a5Codigos(d, anio, mes) {
   let c = null;
-  try { c = qrst_se(d, null, anio, mes); } catch (e) { c = null; }
+  try { c = qrst_se(d, null, anio, mes); } catch (e) { c = null; /* the record's own codes below */ }
   if (!c) c = { q: d.tipoOp || '', r: d.clasif || '', s: d.sector || '', t: d.tipoCG || '' };
   return [c.q, c.r, c.s, c.t].map((v) => (v == null ? '' : String(v)));
 }
@@ -225,6 +226,7 @@ export function _parseSujetoExcluidoJSON(raiz, nombre) {
     });
     return rec;
   } catch (err) {
+    // A file of another shape is no record; its loader counts and names it.
     return null;
   }
 }
@@ -274,9 +276,40 @@ export function abrirAgregarSujeto() {
       totalCompras: total, retencion: _montoDe(v('as_retencion')) || _dinPor(total, 0.1),
       esSujetoExcluido: true,
     });
-    _docsCompras().push(rec);
+    agregarCompra(rec);
     dlg.cerrar();
     _anxTrasCambio('a5Mes', 'a5Anio', rec.fecha, genA5);
   });
   dlg.abrir();
+}
+
+// The excluded-subject invoices of the mail inbox, taken into this annex.
+const _IMP_SUJETOS = {
+  etiqueta: 'sujetos excluidos (tipo 14)',
+  filtroTxt: 'S.Excl',
+  msgId: 'a5UploadMsg',
+  esDelTipo: (d) => String(d.tipoDte) === '14' || !!d.esSujetoExcluido,
+  refrescar: () => genA5(),
+  // Each excluded-subject invoice is read again from its own JSON, as the panel's loader
+  // reads it, so that both intakes give the same record.
+  originales: true,
+  preparar: (c) => {
+    // Its own JSON read as the panel's loader reads it: the subject's name and the purchase
+    // amount, not the buying company and the amount after the withholding.
+    const propio = c.jsonData ? _parseSujetoExcluidoJSON(c.jsonData, c.jsonFile || c.numDTE) : null;
+    if (propio) _fusionarDoc(c, propio);
+    c.esSujetoExcluido = true;
+    if (!_montoDe(c.totalCompras)) c.totalCompras = _montoDe(c.comprasIntGravadas) || _montoDe(c.comprasIntExentas) || 0;
+    return _montoDe(c.totalCompras) > 0 ? c : false;
+  },
+};
+
+export function importarSujetosDesdeCorreo() { _impAnexo(_IMP_SUJETOS); }
+
+export function eliminarSujetoExcl(i) {
+  _elimDeAnexo(i, 'este sujeto excluido', (d) => _montoDe(d.totalCompras), genA5);
+}
+
+export function limpiarSujetosExcl() {
+  _limpiarAnexo((d) => !!d.esSujetoExcluido || String(d.tipoDte) === '14', 'sujetos excluidos', genA5, 'prevA5');
 }

@@ -4,10 +4,10 @@
 import { _montoDe, _vTieneTexto } from '../shell/helpers.js';
 import { _dinIva, _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { ventasDocs } from '../shell/estado.js';
+import { agregarVenta, quitarVenta, ventasDocs } from '../shell/estado.js';
 import { clasificarExport, nombreDestinoExport } from './periodo.js';
-import { _vNotificar, _vTxt, _vValor } from './ventas_comun.js';
-import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
+import { _vNotificar, _vTextoRico, _vTxt, _vValor } from './ventas_comun.js';
+import { _registrarEditorVentas, actualizarSummVentas, renderVentas } from './ventas_registro.js';
 
 // The VAT of a typed amount; a negative amount (a return) gives the negative of a sale's VAT.
 export function _vDebitoDe(tipo, gravadas) {
@@ -52,15 +52,11 @@ export function _vRecalc(respetarDebito) {
   }
 }
 
-export function _vTextoRico(padre, partes) {
-  for (const [tag, t] of partes) padre.appendChild(tag ? _nodo(tag, { text: t }) : document.createTextNode(t));
-}
-
 export function agregarVentaManual() {
   const hoy = new Date();
   const mes = _vValor('vMes', String(hoy.getMonth() + 1).padStart(2, '0'));
   const anio = _vValor('vAnio', String(hoy.getFullYear()));
-  ventasDocs.push({
+  agregarVenta({
     fecha: anio + '-' + mes + '-01', tipoDte: '01', claseDoc: '4', codigoGen: '', numControl: '', selloRecep: '',
     nitRec: '', nrcRec: '', nombreRec: '', totalGravadas: 0, totalExentas: 0, totalNoSuj: 0, totalExport: 0,
     debitoFiscal: 0, totalVenta: 0, noSujProporc: false, expDestino: '', expPais: '', expServicio: false,
@@ -286,6 +282,9 @@ function _vConstruirDialogo(caja, d, idx, esNueva) {
   modo.onchange = () => _vAplicarModo();
 }
 
+// The sales register opens its rows in this editor.
+_registrarEditorVentas(editarVenta);
+
 export function editarVenta(idx, esNueva) {
   const d = ventasDocs[idx];
   if (!d) return;
@@ -306,7 +305,7 @@ function _vCerrarDialogoVenta() {
 
 function _vCancelarVenta(idx, esNueva) {
   if (esNueva && ventasDocs[idx]) {
-    ventasDocs.splice(idx, 1);
+    quitarVenta(idx);
     renderVentas();
     actualizarSummVentas();
   }

@@ -3,7 +3,7 @@
 
 import { _montoDe, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
 import { _dinSuma } from '../shell/dinero.js';
-import { _porId } from '../shell/nodos.js';
+import { _nodo, _porId } from '../shell/nodos.js';
 import { getCfgEfectiva } from '../shell/perfiles.js';
 import { _sucCodigoDe } from '../shell/sucursales.js';
 
@@ -48,12 +48,17 @@ export function _vValor(id, porDefecto) {
   return v === undefined || v === null || v === '' ? (porDefecto === undefined ? '' : porDefecto) : v;
 }
 
+// Fills `padre` with text parts, [tag, text] each, a part without a tag as plain text.
+export function _vTextoRico(padre, partes) {
+  for (const [tag, t] of partes) padre.appendChild(tag ? _nodo(tag, { text: t }) : document.createTextNode(t));
+}
+
 export function _vNotificar(msg) {
   if (typeof alert === 'function') alert(msg);
 }
 
 export function _vCfgEfectiva() {
-  try { return getCfgEfectiva() || {}; } catch (e) { return {}; }
+  try { return getCfgEfectiva() || {}; } catch (e) { return {}; /* no profile to read: the sale's own codes stand */ }
 }
 
 // The reception seal of a sale: the document's, else the one typed or verified by hand.

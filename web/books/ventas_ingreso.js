@@ -7,7 +7,7 @@ import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _ceder, _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
 import { _leerTextosJuntos } from '../shell/lectura_archivos.js';
 import {
-  _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ponerVRenderSuspendido, ventasDocs,
+  _eventosInval, _invalAplicados, _invalSinEfecto, agregarVenta, ponerInvalidaciones, ponerVRenderSuspendido, ventasDocs,
 } from '../shell/estado.js';
 import { _contar } from '../shell/servicios.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
@@ -26,7 +26,7 @@ function _vExpServicio(emisor, raiz) {
     if (Array.isArray(cuerpo) && cuerpo.length > 0) {
       return cuerpo.every((it) => it && parseInt(it.tipoItem, 10) === 2);
     }
-  } catch (e) { /* not a services export */ }
+  } catch (e) { /* a document of another shape reads as no services export */ }
   return false;
 }
 
@@ -154,6 +154,7 @@ export function _parseVentaJSON(obj, fn) {
       tipoOp: '', clasif: '', sector: '', tipoCG: '',
     };
   } catch (e) {
+    // A file of another shape is no sale; the intake counts it among the files it names.
     return null;
   }
 }
@@ -189,7 +190,7 @@ function _vIngresarTexto(texto, nombre, indice, cuenta) {
     }
   }
   _vMarcarSiPendiente(rec);
-  ventasDocs.push(rec);
+  agregarVenta(rec);
   if (cuenta && ventaDeOtroEmisor(rec)) cuenta.ajenas++;
   if (indice && rec.codigoGen) indice.set(rec.codigoGen, rec);
   return 'ok';

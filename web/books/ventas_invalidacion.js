@@ -2,7 +2,9 @@
 // code it annuls, and marking the sales it names, now or when they arrive later.
 
 import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
-import { _eventosInval, _invalAplicados, _invalSinEfecto, ponerInvalidaciones, ventasDocs } from '../shell/estado.js';
+import {
+  _eventosInval, _invalAplicados, _invalSinEfecto, anotarInvalidacionSinEfecto, ponerInvalidaciones, ventasDocs,
+} from '../shell/estado.js';
 import { getClienteActivo } from './periodo.js';
 import { _vCodigo, _vObj, _vPrimero, _vTxt } from './ventas_comun.js';
 import { _nitClave } from '../authority/directorio.js';
@@ -23,6 +25,7 @@ export function _nitEmisorEvento(obj) {
     const emDoc = doc ? _vObj(doc.emisor) : null;
     return _nitClave(em && em.nit) || _nitClave(emDoc && emDoc.nit);
   } catch (e) {
+    // An event of another shape names no issuer; it is then listed as having annulled nothing.
     return '';
   }
 }
@@ -76,6 +79,7 @@ export function esEventoInvalidacion(obj, nombre) {
     if (/invalidaci[oó]n|anulaci[oó]n/.test(n) && !_vDocumentoRegular(obj)) return true;
     return _vContenidoEvento(obj);
   } catch (e) {
+    // A file of another shape is no event: it is read as a document, and reported if it is none.
     return false;
   }
 }
@@ -89,6 +93,7 @@ export function _codigoInvalidadoDe(obj) {
     if (doc && _valorPuesto(doc.codigoGeneracion)) return String(doc.codigoGeneracion);
     return '';
   } catch (e) {
+    // An event of another shape names no document; it is listed as having annulled nothing.
     return '';
   }
 }
@@ -124,7 +129,7 @@ export function _vAplicarEvento(obj, nombre) {
         : 'su documento no está en esta lista';
     }
   }
-  if (motivo) _invalSinEfecto.push({ nombre: _vTxt(nombre), motivo });
+  if (motivo) anotarInvalidacionSinEfecto({ nombre: _vTxt(nombre), motivo });
 }
 
 // A code annulled by an event of the issuer `nit` met elsewhere (the mail download): sales of

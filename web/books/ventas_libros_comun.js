@@ -12,8 +12,6 @@ import {
 } from './periodo.js';
 import { _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _XSTY, _xstyleRange } from './impresion.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
-import { genLibroVentasCsf } from './libro_csf.js';
-import { genLibroVentasCcf } from './libro_ccf.js';
 
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
@@ -192,10 +190,18 @@ export function _vLibroDeHoja(ws, hoja, nombre) {
   return { wb, nombre };
 }
 
+// The generator of each sales book by its printable container, handed in by the book's file at
+// its load: printing draws the book again, and the books are built on this file.
+const _vGeneradoresLibro = new Map();
+
+export function _vRegistrarGeneradorLibro(contId, generar) {
+  _vGeneradoresLibro.set(contId, generar);
+}
+
 export function imprimirLibroGen(contId, titulo) {
   const cont = _porId(contId);
   if (!cont || !cont.innerHTML.trim()) { _vNotificar('Genere el libro primero.'); return; }
-  const regenerar = contId === 'libVcsfPrintable' ? genLibroVentasCsf : contId === 'libVccfPrintable' ? genLibroVentasCcf : undefined;
+  const regenerar = _vGeneradoresLibro.get(contId);
   const libro = contId === 'libVcsfPrintable' ? 'vcsf' : contId === 'libVccfPrintable' ? 'vccf' : 'gen';
   return _conFolio(regenerar, async () => _abrirImpresion(await _htmlLibroImpresoPorPartes(_porId(contId)), titulo), libro);
 }

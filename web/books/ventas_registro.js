@@ -6,12 +6,11 @@ import { _mesNombre, _montoDe, _vTieneTexto, dlBRaw, estaAnulado, ffecha, fmt } 
 import { _dinR2, _dinSuma } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
-import { _vRenderSuspendido, ponerVentasDocs, ventasDocs } from '../shell/estado.js';
+import { _vRenderSuspendido, ponerVentasDocs, quitarVenta, vaciarVentas, ventasDocs } from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _contar } from '../shell/servicios.js';
 import { _mesesPeriodo, periodoDe } from './periodo.js';
 import { limpiarVistasVentas } from './compras_registro.js';
 import { _vCfgEfectiva, _vNotificar, _vSinGuion, _vTxt, _vValor } from './ventas_comun.js';
-import { editarVenta } from './venta_manual.js';
 import { _actualizarBotonVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 
 // A change of taxpayer replaces the sales list of web/shell/estado.js whole.
@@ -22,6 +21,14 @@ _alRedibujar(['registros', 'contribuyente'], () => { actualizarSummVentas(); });
 // at the tax authority or filtered for, the table.
 _alRedibujar(['ventas-cambiadas'], () => { actualizarSummVentas(); renderVentas(); });
 _alRedibujar(['ventas-verificadas', 'ventas-filtradas'], () => { renderVentas(); });
+
+// The manual editor's edit of a row, handed in by venta_manual.js at its load: the editor redraws
+// this register, so this file cannot import it.
+let _editarVenta = () => {};
+
+export function _registrarEditorVentas(editar) {
+  _editarVenta = editar;
+}
 
 export function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
@@ -175,7 +182,7 @@ function _vEventosRegistro(cuerpo) {
     const b = e.target && e.target.closest ? e.target.closest('button[data-acc]') : null;
     if (!b) return;
     const idx = _vIdxFila(b);
-    if (b.getAttribute('data-acc') === 'editar') editarVenta(idx);
+    if (b.getAttribute('data-acc') === 'editar') _editarVenta(idx);
     else if (b.getAttribute('data-acc') === 'eliminar') eliminarVenta(idx);
   });
 }
@@ -356,7 +363,7 @@ export function dlVentasExcel() {
 export function eliminarVenta(idx) {
   if (!ventasDocs[idx]) return;
   if (!confirm('¿Eliminar este documento de ventas?')) return;
-  ventasDocs.splice(idx, 1);
+  quitarVenta(idx);
   renderVentas();
   actualizarSummVentas();
 }
@@ -364,7 +371,7 @@ export function eliminarVenta(idx) {
 export function limpiarVentas() {
   if (ventasDocs.length === 0) { _vNotificar('No hay ventas cargadas.'); return; }
   if (!confirm('¿Eliminar los ' + ventasDocs.length + ' documentos de ventas?\n\nTambién se pondrán a cero los libros de ventas generados.')) return;
-  ventasDocs.length = 0;
+  vaciarVentas();
   renderVentas();
   actualizarSummVentas();
   const prev = _porId('prevVentas');

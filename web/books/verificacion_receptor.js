@@ -3,14 +3,13 @@
 
 import { _vTieneTexto, estaAnulado, ffecha, fmt, mapT } from '../shell/helpers.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { bandejaCorreo, docs, ponerBandejaCorreo, ponerDocs, ventasDocs } from '../shell/estado.js';
+import { bandejaCorreo, docs, ponerBandejaCorreo, ponerDocs, quitarVentas, ventasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _recNorm } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
-import { _vNotificar, _vTxt } from './ventas_comun.js';
-import { _vTextoRico } from './venta_manual.js';
+import { _vNotificar, _vTextoRico, _vTxt } from './ventas_comun.js';
 import {
   _botonConCuenta, _claveContribuyente, _eleccionApartados, _idsEmisorVenta, _listaApartados, _perfilActivoDir,
   _sonDeOtroContribuyente, esEmitidoPorContribuyente,
@@ -295,7 +294,7 @@ function _quitarVentasAjenas() {
   if (!lista.length) { cerrarVal(); return; }
   if (!confirm('Se quitarán ' + _contar(lista.length, 'documento', 'documentos') + ' de Ventas.\n\nNo se borra nada de Hacienda: puede volver a cargarlos cuando quiera. ¿Continuar?')) return;
   const fuera = new Set(lista);
-  for (let i = ventasDocs.length - 1; i >= 0; i--) if (fuera.has(ventasDocs[i])) ventasDocs.splice(i, 1);
+  quitarVentas((d) => fuera.has(d));
   cerrarVal();
   _redibujarAreas('ventas-cambiadas');
 }

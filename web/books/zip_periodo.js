@@ -8,9 +8,9 @@ import { _bytesBase64, _dlBlob, _postJson } from '../shell/helpers.js';
 import { _icono } from '../shell/nodos.js';
 import { _sucFiltroLibro, _zipCap, ponerSucFiltroLibro, ponerZipCap } from '../shell/estado.js';
 import { _exportadoresPeriodo, _librosPeriodo } from '../shell/paneles.js';
-import { _valorDe } from './periodo.js';
+import { _motivoFalla, _valorDe } from './periodo.js';
 import { _docImpresion } from './impresion.js';
-import { fueraDeCifras, fueraDeCifrasLineas } from './fuera_de_cifras.js';
+import { _fueraNoRevisado, fueraDeCifras, fueraDeCifrasLineas } from './fuera_de_cifras.js';
 
 const _ZIP_LEEME = [
   'No se pudieron generar los libros en PDF automáticamente.',
@@ -68,11 +68,6 @@ export async function _archivosDelPeriodo(mes, anio, destino) {
   return { archivos, fallos };
 }
 
-function _motivoFalla(e) {
-  const m = e && e.message ? e.message : String(e);
-  return m || 'error desconocido';
-}
-
 // The lines that name the files of the month that could not be made, with their reasons.
 export function _textoFallosPeriodo(fallos) {
   return ['No se pudieron hacer ' + fallos.length + ' archivo(s):']
@@ -98,7 +93,7 @@ export async function _zipRecolectar(mes, anio) {
         if (contenido) {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }
-      } catch (e) { console.error(e); /* printing goes on with what was queued */ }
+      } catch (e) { console.error(e); /* that book's workbook stands in Libros/; the other books print */ }
     }
   } finally {
     ponerZipCap(null);
@@ -147,7 +142,7 @@ export async function _addLibrosPDF(zip, cola, estado) {
         if (j && j.ok === true && j.pdf) pdf = _bytesBase64(j.pdf);
       }
     } catch (e) {
-      pdf = null;
+      pdf = null; // counted below: the book goes as a page to print, and the user is told
     }
     if (pdf) {
       carpeta.file(libro.nombre, pdf, { binary: true });
@@ -244,7 +239,7 @@ export async function descargarLibrosYAnexos() {
     return Promise.resolve();
   }
   const estado = { pdfs: 0, fallidos: 0, hecho: false, fuera: null };
-  try { estado.fuera = fueraDeCifras(m, a); } catch (e) { console.error(e); /* the ZIP stands without the list */ }
+  try { estado.fuera = fueraDeCifras(m, a); } catch (e) { _fueraNoRevisado(e); }
   function fin() { return _finalizarZip(zip, rec, estado, _zipNombre(a, m), restaurar); }
   if (!rec.cola.length) return fin();
   _zipBotonTexto(btn, 'loader-2', ' Generando PDF de libros…');

@@ -38,3 +38,19 @@ export function ponerInvalidaciones(eventos, aplicados, sinEfecto) {
   _invalSinEfecto = sinEfecto;
 }
 export function ponerZipCap(destino) { _zipCap = destino; }
+
+// The books: records added to and taken from the purchases and sales lists in place, so that a
+// caller holding a list sees the change.
+function _quitarDeLista(lista, quitar) {
+  let n = 0;
+  for (const d of lista) if (!quitar(d)) lista[n++] = d;
+  lista.length = n;
+}
+export function agregarCompra(d) { docs.push(d); } // a purchase appended to `docs`
+export function quitarCompra(i) { docs.splice(i, 1); } // the purchase at position i removed
+export function quitarCompras(quitar) { _quitarDeLista(docs, quitar); } // those `quitar` picks, removed
+export function agregarVenta(d) { ventasDocs.push(d); } // a sale appended to `ventasDocs`
+export function quitarVenta(i) { ventasDocs.splice(i, 1); } // the sale at position i removed
+export function quitarVentas(quitar) { _quitarDeLista(ventasDocs, quitar); } // those `quitar` picks, removed
+export function vaciarVentas() { ventasDocs.length = 0; } // every sale removed
+export function anotarInvalidacionSinEfecto(evento) { _invalSinEfecto.push(evento); } // an event that annulled nothing

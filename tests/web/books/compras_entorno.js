@@ -37,12 +37,12 @@ function capturar(w, accion) {
   return Array.from(cap);
 }
 
-// Replaces the content of a page list (docs, bandejaCorreo, ventasDocs) in place.
+// Replaces a page list (docs, bandejaCorreo, ventasDocs) through its setter with a copy of `lista`.
+const SETTERS_DE_LISTA = { docs: 'ponerDocs', bandejaCorreo: 'ponerBandejaCorreo', ventasDocs: 'ponerVentasDocs' };
 function ponerLista(window, nombre, lista) {
-  const l = importar(window, 'shell/estado.js')[nombre];
-  l.length = 0;
-  for (const x of lista) l.push(x);
-  return l;
+  const estado = importar(window, 'shell/estado.js');
+  estado[SETTERS_DE_LISTA[nombre]](Array.from(lista));
+  return estado[nombre];
 }
 
 function ponerPeriodo(window, mesId, anioId, mes, anio) {

@@ -90,8 +90,9 @@ test('lo que declaró un mes archivado no entra otra vez en el libro, el anexo n
     assert.deepEqual(cifras(w, mes, incl), { libro, anexo, credito }, mes + (incl ? ' + meses anteriores' : ''));
   }
   // Another taxpayer's answer never counts for this one.
-  importar(w, 'shell/estado.js')._perfiles.p2 = { nombre: 'OTRO S.A.', nit: '0614-111111-111-1' };
-  importar(w, 'shell/estado.js').ponerPerfilActivoKey('p2');
+  const estado = importar(w, 'shell/estado.js');
+  estado.ponerPerfiles({ ...estado._perfiles, p2: { nombre: 'OTRO S.A.', nit: '0614-111111-111-1' } });
+  estado.ponerPerfilActivoKey('p2');
   assert.deepEqual(cifras(w, '03', true), { libro: 'abcdef', anexo: 6, credito: 449.8 });
 });
 
