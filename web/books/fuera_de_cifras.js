@@ -8,7 +8,7 @@ import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
 import { sp } from '../shell/navegacion.js';
-import { importarDesdeCorreo } from './compras_ingreso.js';
+import { importarDesdeCorreo } from './compras_bandeja.js';
 import { genLibro } from './libro_compras.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 import {
