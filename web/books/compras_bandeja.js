@@ -3,7 +3,7 @@
 
 import { esParaCompras, estaAnulado } from '../shell/helpers.js';
 import { _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { bandejaCorreo, cuentasGuardadas } from '../shell/estado.js';
+import { agregarCompra, bandejaCorreo, cuentasGuardadas } from '../shell/estado.js';
 import { _contar, _docsCompras } from '../shell/servicios.js';
 import { cerrarVal, sp } from '../shell/navegacion.js';
 import { renderDocs } from '../documents/bandeja.js';
@@ -230,7 +230,7 @@ export function _importarDocsACompras(aptos, sinJSON) {
     const copia = Object.assign({}, d, { fromCorreo: true });
     propios += marcarVentasPropias([copia]) || 0;
     if (_compraAjenaPendiente(copia)) ajenas++;
-    lista.push(copia);
+    agregarCompra(copia);
     if (n) ya.add(n);
     importados++;
   });

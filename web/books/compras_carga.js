@@ -3,6 +3,7 @@
 // message.
 
 import { _esVentaParaCompras, _fusionarDoc, _kk, ffecha } from '../shell/helpers.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _docsCompras } from '../shell/servicios.js';
 import { _jsonDTETolerante, esDocumentoDTE, esEventoContingencia, parseJSON } from '../documents/lector_dte.js';
 import { _retDesdeJSON } from './retenciones.js';
@@ -103,7 +104,7 @@ export function _compraPorClave(carga, nombre, claveDe, k) {
 // Appends a record to `docs`, counted as added, and to the load's index `nombre`.
 function _anotarCompra(carga, nombre, claveDe, doc) {
   const lista = _docsCompras();
-  lista.push(doc);
+  agregarCompra(doc);
   carga.agregados++;
   const ix = carga[nombre];
   if (!ix || ix.lista !== lista || ix.largo !== lista.length - 1) return;

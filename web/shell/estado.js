@@ -38,3 +38,7 @@ export function ponerInvalidaciones(eventos, aplicados, sinEfecto) {
   _invalSinEfecto = sinEfecto;
 }
 export function ponerZipCap(destino) { _zipCap = destino; }
+
+// The purchases intake: a record appended to `docs` in place, so that the indexes a load keeps
+// over the list stay its own.
+export function agregarCompra(d) { docs.push(d); } // a purchase appended to `docs`
