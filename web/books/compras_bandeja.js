@@ -30,8 +30,7 @@ function _bandeja() {
 // The question of an empty inbox names the mail accounts the download would read: the ticked
 // ones, or every saved one when none is ticked.
 function _preguntaBandejaVacia() {
-  let lista = [];
-  try { lista = Array.isArray(cuentasGuardadas) ? cuentasGuardadas : []; } catch (e) { lista = []; }
+  const lista = Array.isArray(cuentasGuardadas) ? cuentasGuardadas : [];
   const marcadas = lista.filter((c) => c && c.activa !== false && c.email);
   const nombres = (marcadas.length ? marcadas : lista.filter((c) => c && c.email)).map((c) => String(c.email));
   let pregunta = '¿Ir al panel Correo para agregar una cuenta y descargar?';

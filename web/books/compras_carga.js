@@ -129,6 +129,7 @@ function _registroCompra(obj, nombre, doc, carga) {
   const destino = _DESTINOS_ANEXO[String(doc.tipoDte)];
   if (!destino) return doc;
   let propio = null;
+  // A document its annex's reader cannot take stays the purchase record read, shown in the register.
   try { propio = destino[1](obj, nombre); } catch (e) { propio = null; }
   if (!propio) return doc;
   carga.destinos.set(destino[0], (carga.destinos.get(destino[0]) || 0) + 1);

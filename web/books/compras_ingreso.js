@@ -31,16 +31,24 @@ function _leerDataURL(file) {
 
 async function _encolarArchivo(carga, file, ext) {
   let datos;
-  try { datos = await _leerDataURL(file); } catch (e) { carga.omitidos.push(file.name); return; }
+  try {
+    datos = await _leerDataURL(file);
+  } catch (e) {
+    // The load's message names it among the files omitted.
+    carga.omitidos.push(file.name);
+    return;
+  }
   if (ext !== 'pdf') {
     try {
       const texto = await _leerQRImagen(datos);
       const llave = texto ? _llaveDeQR(texto) : null;
       if (llave && llave.codigoGen) { carga.cola.push({ nombre: file.name, llave: llave }); return; }
-    } catch (e) { console.error(e); /* queued with its data below */ }
+    } catch (e) { /* an unreadable QR leaves the whole image to be looked up, queued below */ }
   }
   carga.cola.push({ nombre: file.name, datos: datos });
 }
+
+const _SIN_RESCATE = 'no se pudo recuperar: el programa no respondió';
 
 async function _rescatarJSON(carga) {
   const enviados = carga.fallidos;
@@ -54,6 +62,8 @@ async function _rescatarJSON(carga) {
   } catch (e) {
     resultados = null;
   }
+  // Without the engine's answer no text was tried: each file says so, not that it is broken.
+  const sinRespuesta = resultados === null ? _SIN_RESCATE : '';
   // Hundreds of rescued files into a month of tens of thousands: in slices, each file found
   // through the load's index of generation codes.
   const porcion = _nuevaPorcion();
@@ -64,7 +74,8 @@ async function _rescatarJSON(carga) {
     const res = resultados ? resultados[i] : null;
     if (!res || !res.ok || !(res.doc || res.evento)) {
       // The engine says why a text is not JSON; the badge names each file with it.
-      carga.ilegibles.push(f.nombre + (res && res.motivo ? ' (' + res.motivo + ')' : ''));
+      const motivo = res && res.motivo ? res.motivo : sinRespuesta;
+      carga.ilegibles.push(f.nombre + (motivo ? ' (' + motivo + ')' : ''));
       continue;
     }
     if (res.evento) { _eventoRescatado(carga, f.nombre, res); continue; }
@@ -112,6 +123,7 @@ export function _avisoJSON(carga) {
   poner(carga.noDTE.length, [_contar(carga.noDTE.length, 'no reconocido como DTE', 'no reconocidos como DTE')], 'b-err',
     'No tienen identificación, emisor, receptor ni resumen: ' + carga.noDTE.slice(0, 20).join(', ').replace(/"/g, ''));
   let recibe = false;
+  // Without the profile's answer the badge offers the Free Zone help, which only adds a link.
   try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
   const tituloVentas = 'La Factura (tipo 01) y la de Exportacion (tipo 11) son documentos de venta: no forman parte del libro de compras, por eso se omiten.';
   if (recibe) poner(carga.ventasOmitidas, [_contar(carga.ventasOmitidas, 'factura de consumidor final omitida', 'facturas de consumidor final omitidas')], 'b-info', tituloVentas);
@@ -166,7 +178,7 @@ async function _finCarga(carga) {
 export async function handleFilesCompras(input) {
   const archivos = input && input.files ? Array.prototype.slice.call(input.files) : [];
   if (!archivos.length) return;
-  try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse; the list is already copied */ }
+  try { input.value = ''; } catch (e) { /* some inputs refuse it; the list of files is already copied */ }
   const carga = _nuevaCarga();
   _ultimaCarga = carga;
   _msgCompras(['Cargando ' + archivos.length + ' archivo(s)...']);
@@ -201,6 +213,7 @@ export async function handleFilesCompras(input) {
         if (leido.e) throw leido.e;
         _leerJSONCompra(carga, f.name, leido.t);
       } catch (e) {
+        // The engine's rescue reads what the page could not, and names what it cannot.
         carga.fallidos.push({ nombre: f.name, texto: leido.t === undefined ? '' : leido.t });
       }
     } else if (['pdf', 'jpg', 'jpeg', 'png', 'webp', 'bmp', 'tif', 'tiff'].indexOf(ext) >= 0) {
@@ -219,7 +232,10 @@ export async function handleFilesCompras(input) {
       await _continuarIngresoPDF(carga, _porId('comprasUploadMsg'));
       await _refrescarPorPasos();
       return;
-    } catch (e) { console.error(e); /* reported with the load below */ }
+    } catch (e) {
+      // The load's message below names these files as not looked up at the tax authority.
+      console.error(e);
+    }
     carga.sinConsulta = cola.map((it) => it.nombre);
   }
   await _finCarga(carga);

@@ -36,12 +36,13 @@ export function _esEventoInvalidacionCompras(obj, nombre) {
     const porNombre = /invalidaci[oó]n|anulaci[oó]n/.test(String(nombre || '').toLowerCase());
     return !!esEventoInvalidacion(obj, porNombre && _esDocumentoRegular(obj) ? '' : nombre);
   } catch (e) {
+    // A file the event check cannot take is read as a document, whose reader says what it is.
     return false;
   }
 }
 
 function _codigoInvalidado(obj) {
-  try { return String(_codigoInvalidadoDe(obj) || ''); } catch (e) { /* fallback below */ }
+  try { return String(_codigoInvalidadoDe(obj) || ''); } catch (e) { /* an event the reader cannot take is read by its usual fields below */ }
   if (!obj || typeof obj !== 'object') return '';
   return String(obj.codigoGeneracionInvalidado || obj.codigoDteInvalidado || (obj.documento && obj.documento.codigoGeneracion) || '');
 }

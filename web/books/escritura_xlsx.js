@@ -23,6 +23,7 @@ let _xEscrituraEnCurso = Promise.resolve();
 
 function _xEnTurno(tarea) {
   const turno = _xEscrituraEnCurso.then(tarea);
+  // A failed writing reaches its caller through `turno`; the next one still waits for it.
   _xEscrituraEnCurso = turno.then(() => {}, () => {});
   return turno;
 }

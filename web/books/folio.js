@@ -1,6 +1,7 @@
 // The folio a printed book starts at: asked when printing, proposed as the next after the one
 // used before, remembered per taxpayer and book.
 
+import { velarixNotify } from '../shell/avisos.js';
 import { _perfilActivoKey, ponerFolioActual } from '../shell/estado.js';
 
 export function _folioKey(libro) {
@@ -13,6 +14,7 @@ export function _folioSiguiente(libro) {
     const n = parseInt(localStorage.getItem(_folioKey(libro)), 10);
     return n > 0 ? n + 1 : 1;
   } catch (e) {
+    // Storage refused: the proposal starts again at 1, which the user may change.
     return 1;
   }
 }
@@ -21,7 +23,7 @@ export function _folioRecordar(libro, n) {
   try {
     const v = parseInt(n, 10);
     localStorage.setItem(_folioKey(libro), String(isNaN(v) ? 0 : v));
-  } catch (e) { console.error(e); /* the proposal falls back to 1 */ }
+  } catch (e) { /* storage refused: next time the proposal starts again at 1 */ }
 }
 
 export async function _conFolio(regenerar, imprimir, libro) {
@@ -42,7 +44,13 @@ export async function _conFolio(regenerar, imprimir, libro) {
     _folioRecordar(libro, n);
   }
   // The generators work in slices: the print waits for the whole book.
-  try { if (typeof regenerar === 'function') await regenerar(); } catch (e) { console.error(e); /* print what is there */ }
+  // A book that could not be made whole is still printed as it stands, and the user is told.
+  try {
+    if (typeof regenerar === 'function') await regenerar();
+  } catch (e) {
+    velarixNotify('No se pudo generar el libro completo: ' + (e && e.message ? e.message : String(e)) +
+      '. Lo que se imprime puede estar incompleto; genérelo de nuevo antes de imprimir.', 'err');
+  }
   try {
     if (typeof imprimir === 'function') await imprimir();
   } finally {

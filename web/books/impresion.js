@@ -68,6 +68,7 @@ export function _docImpresion(htmlContent, titulo, forPdf) {
 
 export function _abrirImpresion(htmlContent, titulo) {
   let w = null;
+  // A window the browser refuses to open is told below, as a blocked one is.
   try { w = window.open('', '_blank'); } catch (e) { w = null; }
   if (!w) {
     velarixNotify('No se pudo abrir la ventana de impresión. Si su navegador bloquea las ventanas emergentes, permítalas para este programa e intente de nuevo.', 'err');
@@ -76,7 +77,7 @@ export function _abrirImpresion(htmlContent, titulo) {
   w.document.open();
   w.document.write(_docImpresion(htmlContent, titulo, false));
   w.document.close();
-  setTimeout(() => { try { w.focus(); } catch (e) { console.error(e); /* window already gone */ } }, 300);
+  setTimeout(() => { try { w.focus(); } catch (e) { /* the user closed it already: nothing to bring forward */ } }, 300);
 }
 
 export function _libroPrintHTML(contId, titulo) {
