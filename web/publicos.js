@@ -68,10 +68,10 @@ import {
   getClienteActivo, getPeriodo, MH_CLASE, MH_CLASIF, MH_SECTOR, MH_TCOSTO, MH_TIPO, MH_TIPOQ, mhClase, mhQ, mhR, mhS,
   mhT, mhTipo, needsZero, nombreDestinoExport, PAISES_CA, pasaFiltroSucursal, qrst, qrst_se, qrst_ventas,
 } from './books/periodo.js';
-import {
-  _abrirImpresion, _conFolio, _docImpresion, _filtrarTablaCols, _folioKey, _folioRecordar, _folioSiguiente,
-  _libroPrintHTML, _libroPrintHTMLPorPartes, _xbd, _xput, _XSTY, _xstyleData, _xstyleRange, filtrarLibroTabla,
-} from './books/impresion.js';
+import { _abrirImpresion, _docImpresion, _libroPrintHTML, _libroPrintHTMLPorPartes } from './books/impresion.js';
+import { _conFolio, _folioKey, _folioRecordar, _folioSiguiente } from './books/folio.js';
+import { _filtrarTablaCols, filtrarLibroTabla } from './books/filtros_libro.js';
+import { _xbd, _xput, _XSTY, _xstyleData, _xstyleRange } from './books/celdas_xlsx.js';
 import { dlA3CSV, dlAnexo3ComprasCSV, getA3Rows } from './books/anexo3.js';
 import {
   _avisoExcluidos, dlLibroExcel, genLibro, genLibroPrintable, getLibroRows, imprimirLibro,
@@ -80,10 +80,10 @@ import {
   _actualizarBotonIdentProv, _selQRSTCompras, eliminarDoc, limpiarCompras, limpiarFiltrosCompras, limpiarVistaLibro,
   limpiarVistasCompras, limpiarVistasVentas, renderCompras, setQRSTCompra,
 } from './books/compras_registro.js';
-import {
-  _avisoJSON, _impConfirmar, _importarDocsACompras, _impToggleTodos, _refrescarVentas, _stem, handleFilesCompras,
-  importarDesdeCorreo,
-} from './books/compras_ingreso.js';
+import { _avisoJSON, handleFilesCompras } from './books/compras_ingreso.js';
+import { _impConfirmar, _importarDocsACompras, _impToggleTodos, importarDesdeCorreo } from './books/compras_bandeja.js';
+import { _refrescarVentas } from './books/compras_vistas.js';
+import { _stem } from './books/compras_carga.js';
 import {
   abrirAgregarManual, agregarManual, calcTotalesManual, deseleccionarTodosEdit, editarDoc, editSeleccionados,
   eliminarSeleccionados, eliminarUno, guardarEdicionDoc, limpiarFiltrosEdit, limpiarFormManual, renderEdit,

@@ -11,7 +11,7 @@ import { _motivoIlegible } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _camposConNegativo, _lineaAnexo, _rechazarPorNegativos } from './anexos_comun.js';
 import { _setPeriodoDesdeFecha, _vistaNoRedibujada, periodoDe, periodoDeDocs } from './periodo.js';
-import { filtrarLibroTabla } from './impresion.js';
+import { filtrarLibroTabla } from './filtros_libro.js';
 
 export function _anxMarcado(id) {
   const el = document.getElementById(id);

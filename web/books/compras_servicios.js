@@ -8,7 +8,7 @@
 //     verDocumentosConProblema, validarComprasMH
 //   receiver check: _recNorm (a local fallback below, should it fail), verificarReceptor
 //   sales list: ventasDocs, esEventoInvalidacion, _codigoInvalidadoDe (a local fallback in
-//     compras_ingreso.js), actualizarSummVentas, renderVentas
+//     compras_invalidacion.js), actualizarSummVentas, renderVentas
 //   QR codes of image files: _leerQRImagen, _llaveDeQR
 //   PDF and image intake after a file load: _continuarIngresoPDF
 //   page shell: sp, _autoSetPeriodo, actualizarMetricasLocal, renderDocs,

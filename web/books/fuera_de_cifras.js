@@ -9,7 +9,7 @@ import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
 import { velarixNotify } from '../shell/avisos.js';
 import { sp } from '../shell/navegacion.js';
-import { importarDesdeCorreo } from './compras_ingreso.js';
+import { importarDesdeCorreo } from './compras_bandeja.js';
 import { genLibro } from './libro_compras.js';
 import { revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 import { importarRetencionesDesdeCorreo } from './retenciones.js';

@@ -9,10 +9,10 @@ import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _mesesPeriodo, periodoDe } from './periodo.js';
-import {
-  _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando, _libroPararGeneracion,
-  _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
-} from './impresion.js';
+import { _libroGeneracion, _libroGenerando, _libroPararGeneracion } from './generacion_libro.js';
+import { _htmlLibroImpresoPorPartes, _libroEnVentana } from './libro_ventana.js';
+import { _xHojaDeFilas, _XSTY, _xstyleData, _xstyleRange } from './celdas_xlsx.js';
+import { _xLibroExcel } from './escritura_xlsx.js';
 import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
 import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
 import {

@@ -15,10 +15,13 @@ import {
   _cfgEfectiva, _encabezadoLibroNodo, _mesesPeriodo, getClienteActivo, getPeriodo, pasaFiltroSucursal, periodoDe,
   periodoDeDocs, qrst,
 } from './periodo.js';
-import {
-  _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando,
-  _xHojaDeFilas, _xLibroExcel, _xput, _XSTY, _xstyleData, _xstyleRange, filtrarLibroTabla,
-} from './impresion.js';
+import { _abrirImpresion } from './impresion.js';
+import { _conFolio } from './folio.js';
+import { _libroGeneracion, _libroGenerando } from './generacion_libro.js';
+import { _htmlLibroImpresoPorPartes, _libroEnVentana } from './libro_ventana.js';
+import { filtrarLibroTabla } from './filtros_libro.js';
+import { _xHojaDeFilas, _xput, _XSTY, _xstyleData, _xstyleRange } from './celdas_xlsx.js';
+import { _xLibroExcel } from './escritura_xlsx.js';
 import {
   _a3AvisoFueraDelAnexo, _a3DesdeLibro, _a3RowsPorPartes, _credito13, _esExportRecibida, _esImportacion,
   _sinDuplicados,

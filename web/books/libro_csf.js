@@ -8,10 +8,10 @@ import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { ventasDocs } from '../shell/estado.js';
 import { periodoDe } from './periodo.js';
-import {
-  _htmlLibroImpresoPorPartes, _libroEnVentana, _libroGeneracion, _libroGenerando, _libroPararGeneracion,
-  _xHojaDeFilas, _xLibroExcel, _XSTY, _xstyleData, _xstyleRange,
-} from './impresion.js';
+import { _libroGeneracion, _libroGenerando, _libroPararGeneracion } from './generacion_libro.js';
+import { _htmlLibroImpresoPorPartes, _libroEnVentana } from './libro_ventana.js';
+import { _xHojaDeFilas, _XSTY, _xstyleData, _xstyleRange } from './celdas_xlsx.js';
+import { _xLibroExcel } from './escritura_xlsx.js';
 import {
   _vCfgEfectiva, _vMontoExport, _vNotificar, _vOrdenarEmision, _vPuntoVenta, _vSelloVenta, _vSinGuion, _vTxt, _vValor,
 } from './ventas_comun.js';

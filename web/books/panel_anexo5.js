@@ -1,7 +1,7 @@
 // The handlers of the excluded-subjects annex panel's markup.
 
 import { _enlazarManejadores } from '../shell/nodos.js';
-import { _enlazarFiltrosLibro } from './impresion.js';
+import { _enlazarFiltrosLibro } from './filtros_libro.js';
 import {
   abrirAgregarSujeto, cargarSujetosJSON, dlA5CSV, dlA5Excel, genA5, importarSujetosDesdeCorreo, limpiarSujetosExcl,
 } from './sujetos_excluidos.js';

@@ -1,7 +1,7 @@
 // The handlers of the 2% advance panel's markup.
 
 import { _enlazarManejadores } from '../shell/nodos.js';
-import { _enlazarFiltrosLibro } from './impresion.js';
+import { _enlazarFiltrosLibro } from './filtros_libro.js';
 import {
   abrirAgregarAnticipo, cargarAnticiposJSON, dlAntCSV, dlAntExcel, genAnt, importarAnticiposDesdeCorreo, limpiarAnticipos,
 } from './anticipos.js';

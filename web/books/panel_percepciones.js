@@ -1,7 +1,7 @@
 // The handlers of the perceptions annex panel's markup.
 
 import { _enlazarManejadores } from '../shell/nodos.js';
-import { _enlazarFiltrosLibro } from './impresion.js';
+import { _enlazarFiltrosLibro } from './filtros_libro.js';
 import { dlPercepCSV, dlPercepExcel, genPercep, limpiarPercepciones } from './percepciones.js';
 
 const _MANEJO_PANEL_PERCEPCIONES = [

@@ -1,7 +1,7 @@
 // The handlers of the retentions annex panel's markup.
 
 import { _enlazarManejadores } from '../shell/nodos.js';
-import { _enlazarFiltrosLibro } from './impresion.js';
+import { _enlazarFiltrosLibro } from './filtros_libro.js';
 import {
   abrirAgregarRetencion, cargarRetencionesJSON, dlRetCSV, dlRetExcel, genRet, importarRetencionesDesdeCorreo, limpiarRetenciones,
 } from './retenciones.js';

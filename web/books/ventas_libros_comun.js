@@ -10,7 +10,10 @@ import { _limpiarCampoAnexo } from './anexos_comun.js';
 import {
   _encabezadoLibroNodo, clasificarExport, getClienteActivo, pasaFiltroSucursal, qrst_ventas,
 } from './periodo.js';
-import { _abrirImpresion, _conFolio, _htmlLibroImpresoPorPartes, _XSTY, _xstyleRange } from './impresion.js';
+import { _abrirImpresion } from './impresion.js';
+import { _conFolio } from './folio.js';
+import { _htmlLibroImpresoPorPartes } from './libro_ventana.js';
+import { _XSTY, _xstyleRange } from './celdas_xlsx.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
 
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The

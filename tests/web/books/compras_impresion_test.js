@@ -39,6 +39,20 @@ test('folio: propuesta por contribuyente y libro, vacío, cero, inválido y canc
   assert.equal(w.localStorage.getItem('dte_folio_global_vcsf'), '1');
 });
 
+test('folio: un libro que no se generó entero se imprime como está y se le dice al usuario', async () => {
+  const { window: w } = await cargarCompras();
+  const avisos = [];
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => avisos.push([m, t]));
+  w.prompt = () => '3';
+  const pasos = [];
+  await w._conFolio(async () => { pasos.push('gen'); throw new Error('falta la hoja de estilos'); }, () => pasos.push('imp:' + w._folioLibro()), 'compras');
+  assert.deepEqual(pasos, ['gen', 'imp:3']);
+  assert.equal(w._folioLibro(), '');
+  assert.equal(avisos.length, 1);
+  assert.equal(avisos[0][1], 'err');
+  assert.match(avisos[0][0], /^No se pudo generar el libro completo: falta la hoja de estilos\. Lo que se imprime puede estar incompleto/);
+});
+
 test('documento de impresión: encabezado repetido, folio por hoja y barra de impresión', async () => {
   const { window: w } = await cargarCompras();
   const contenido = '<style>.x{}</style><div class="libro-encabezado">CAB</div><table><tr><td>1</td></tr></table><div>F:</div>';

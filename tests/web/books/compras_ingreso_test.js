@@ -137,6 +137,27 @@ test('una falla del rescate no detiene la carga: los JSON enviados quedan como n
   assert.match(pag.document.getElementById('comprasUploadMsg').textContent, /1 JSON no se pudo leer/);
 });
 
+// A rescue the engine did not answer says so of each file, instead of calling the files broken.
+test('sin respuesta del rescate cada JSON enviado se nombra como no recuperado, no como roto', async () => {
+  const SIN_RESPUESTA = 'No se pudo leer: a.json (no se pudo recuperar: el programa no respondió)';
+  const casos = [
+    ['el pedido falla', async () => { throw new Error('sin motor'); }, true],
+    ['la respuesta no es JSON', async () => ({ ok: false, status: 502, json: async () => { throw new SyntaxError('Unexpected token <'); } }), true],
+    ['el motor contesta sin resultado para el archivo', async () => ({ ok: true, status: 200, json: async () => ({ resultados: [] }) }), false],
+  ];
+  for (const [caso, rescate, sinRespuesta] of casos) {
+    const pag = await cargarCompras({
+      fetch: async (url, op) => (url === '/api/rescatar-json' ? rescate() : { ok: true, status: 200, json: async () => ({ ok: true }) }),
+    });
+    const w = pag.window;
+    ponerLista(w, 'docs', []);
+    await w.handleFilesCompras(entrada(w, [['a.json', '{']]));
+    const msg = textoMensaje(pag.document);
+    assert.match(msg, /1 JSON no se pudo leer/, caso);
+    assert.equal(msg.includes(SIN_RESPUESTA), sinRespuesta, caso + ': ' + msg);
+  }
+});
+
 test('importar desde la bandeja: aptos, anulados, tipos ajenos, duplicados, sin sello y ya cargados', async () => {
   const { window: w, document: d } = await pagina();
   const base = { tieneJSON: true, fecha: '2025-03-03', selloRecep: '2025SELLOSELLO', receptor: 'ACME S.A.' };

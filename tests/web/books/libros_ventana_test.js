@@ -102,7 +102,7 @@ test('cada libro impreso es, byte a byte, el texto de su tabla dibujada entera',
     assert.equal(filasDatos(tabla).length, libro.filas(libro.nombre === 'compras' ? 9 : 12) + 1, libro.nombre);
     const dibujado = cont.innerHTML;
     assert.match(dibujado, /A &amp; B &lt;C&gt; "D" 'E'&nbsp;Ñandú/, libro.nombre);
-    assert.equal(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), dibujado, libro.nombre);
+    assert.equal(importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(cont), dibujado, libro.nombre);
     assert.equal(w._libroPrintHTML(libro.cont, libro.titulo), w._docImpresion(dibujado, libro.titulo, true), libro.nombre);
     assert.equal(await llamar(libro.zip, MARZO), dibujado, libro.nombre);
     assert.equal(await impreso(libro), w._docImpresion(dibujado, libro.titulo, false), libro.nombre);
@@ -171,18 +171,18 @@ test('los filtros de un libro en ventana recorren todas sus filas y dejan los to
     assert.deepEqual(vistas.sort(), esperado.sort(), `${col} ${v}`);
     assert.equal(tabla.querySelector('tr.libro-keep'), filaTot);
     assert.deepEqual(Array.from(filaTot.cells, (c) => c.textContent), totales);
-    const html = importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable'));
+    const html = importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(d.getElementById('libroPrintable'));
     assert.equal(cuantas(html, '0A1B2C3D-2345-4789-8BCD-'), esperado.length, `${col} ${v}`);
   }
   // "-" over the perception column keeps the rows without one (400 of 500) and the credit notes
   // with one, which print negative (14).
   const conGuion = filtro(12, '-');
   assert.ok(conGuion.length > 40 && conGuion.length < 150);
-  assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 414);
+  assert.equal(cuantas(importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 414);
   assert.deepEqual(filasDatos(tabla).length, conGuion.length);
   filtro(null);
   assert.deepEqual(filasDatos(tabla).slice(0, 3).map((tr) => tr.cells[0].textContent), ['1', '2', '3']);
-  assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 500);
+  assert.equal(cuantas(importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(d.getElementById('libroPrintable')), '0A1B2C3D-2345-4789-8BCD-'), 500);
   // The sales books filter the same way, on the client's name and on the date.
   await w.genLibroVentasCcf();
   const ccf = d.getElementById('libVccfTabla');
@@ -258,8 +258,8 @@ test('«Generar» de un libro largo cede turnos al navegador y deja el libro ent
       assert.ok(turnos > 0, libro.nombre);
       assert.match(d.getElementById(MESES[libro.nombre][1]).textContent, new RegExp('^Marzo 2025 — ' + libro.filas(200) + ' reg\\.'), libro.nombre);
       const cont = d.getElementById(libro.cont);
-      assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
-      assert.equal(await importar(w, 'books/impresion.js')._htmlLibroImpresoPorPartes(cont), importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), libro.nombre);
+      assert.equal(cuantas(importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(cont), PREFIJO), libro.filas(200) * libro.codigos, libro.nombre);
+      assert.equal(await importar(w, 'books/libro_ventana.js')._htmlLibroImpresoPorPartes(cont), importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(cont), libro.nombre);
       assert.equal(await w._libroPrintHTMLPorPartes(libro.cont, libro.titulo), w._libroPrintHTML(libro.cont, libro.titulo), libro.nombre);
     }
   });
@@ -286,7 +286,7 @@ test('una generación más nueva, la limpieza o el cambio de contribuyente paran
         // No row of March reaches the book on screen or in print.
         const cont = d.getElementById(libro.cont);
         assert.equal(cuantas(cont.textContent, PREFIJO), 0, caso + ' ' + libro.nombre);
-        assert.equal(cuantas(importar(w, 'books/impresion.js')._htmlLibroImpreso(cont), PREFIJO), 0, caso + ' ' + libro.nombre);
+        assert.equal(cuantas(importar(w, 'books/libro_ventana.js')._htmlLibroImpreso(cont), PREFIJO), 0, caso + ' ' + libro.nombre);
         d.getElementById(MESES[libro.nombre][0]).value = '03';
       }
     }

@@ -35,7 +35,7 @@ function usarLibreriaSola(w) {
     ws.forEach((fila, r) => (fila || []).forEach((celda, c) => { if (celda) plano[X.utils.encode_cell({ r, c })] = celda; }));
     return plano;
   };
-  importar(w, 'books/impresion.js')._ponerEscritorLibro((wb) => {
+  importar(w, 'books/escritura_xlsx.js')._ponerEscritorLibro((wb) => {
     const Sheets = Object.fromEntries(wb.SheetNames.map((n) => [n, aDirecciones(wb.Sheets[n])]));
     return X.write({ ...wb, Sheets }, { bookType: 'xlsx', type: 'array', cellStyles: true });
   });
@@ -134,7 +134,7 @@ test('operaciones de celda: las mismas celdas en una hoja densa y en una por dir
     ['rango', (ws) => w._xstyleRange(ws, 1, 0, 2, 3, estilos.totL)],
     ['datos', (ws) => w._xstyleData(ws, 0, 0, 3, 3, [1])],
   ];
-  const denso = await importar(w, 'books/impresion.js')._xHojaDeFilas(filas);
+  const denso = await importar(w, 'books/celdas_xlsx.js')._xHojaDeFilas(filas);
   const porDireccion = X.utils.aoa_to_sheet(filas);
   assert.ok(Array.isArray(denso));
   for (const [nombre, paso] of pasos) {

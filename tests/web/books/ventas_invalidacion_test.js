@@ -66,12 +66,12 @@ test('codes from the mail download: each annuls only its issuer\'s documents; a 
   const { window: w } = await cargarCompras();
   ponerLista(w, 'docs', [{ numDTE: COD, codigoGen: COD, tipoDte: '03', fecha: '2025-03-01', proveedor: 'P', nitProv: PROVEEDOR }]);
   ponerLista(w, 'ventasDocs', []);
-  assert.equal(importar(w, 'books/compras_ingreso.js')._aplicarInvalidadosCorreo([COD, { codigo: COD, nit: OTRO }, { codigo: COD, nit: '' }]), 0);
+  assert.equal(importar(w, 'books/compras_invalidacion.js')._aplicarInvalidadosCorreo([COD, { codigo: COD, nit: OTRO }, { codigo: COD, nit: '' }]), 0);
   assert.equal(!!w.docs[0].anuladoMH, false);
   const tarde = w._parseVentaJSON(dte({ codigo: COD, nit: PROPIO }), 'tarde.json');
   importar(w, 'books/ventas_invalidacion.js')._vMarcarSiPendiente(tarde);
   assert.equal(!!tarde.anuladoMH, false);
-  assert.equal(importar(w, 'books/compras_ingreso.js')._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
+  assert.equal(importar(w, 'books/compras_invalidacion.js')._aplicarInvalidadosCorreo([{ codigo: COD, nit: PROVEEDOR }]), 1);
   assert.equal(w.docs[0].estadoMH, 'Invalidado');
 });
 

@@ -101,7 +101,7 @@ test("a load's report reaches the purchases' notice of irregular files through a
   const w = await abrir(t);
   const msg = w.document.createElement('div');
   msg.appendChild(w.document.createTextNode('✓ 2 docs cargados'));
-  const carga = importar(w, 'books/compras_ingreso.js')._nuevaCarga();
+  const carga = importar(w, 'books/compras_carga.js')._nuevaCarga();
   carga.rescatados = 1;
   importar(w, 'shell/servicios.js')._redibujarAreas('carga-informada', carga, msg);
   assert.equal(msg.textContent, '✓ 2 docs cargados 1 JSON con formato irregular, recuperado');
