@@ -154,15 +154,16 @@ import {
   _provGrupos, _provGuardar, _provVerDoc, depurarPorReceptoresConocidos, identificarProveedores,
 } from './authority/reglas_receptor.js';
 import {
-  _actualizarBotonFallos, _contarProblemas, _mhBarra, _mhBarraCerrar, _mhConsultaManual, _mhConsultarLote,
+  _actualizarBotonFallos, _codGenConGuiones, _contarProblemas, _mhBarra, _mhBarraCerrar, _mhConsultaManual, _mhConsultarLote,
   _mhFallosGuardados, _mhFormatearCod, _mhInforme, _verDiagnostico, completarDesdeMH, verDocumentosConProblema,
 } from './authority/consulta_lote.js';
 import {
-  _codGenConGuiones, _ejecutarValidacionMH, _listaFallidosMH, _probarFechaMH, _reintentarValidacionMH, _valMHCfg,
+  _ejecutarValidacionMH, _listaFallidosMH, _probarFechaMH, _reintentarValidacionMH, _valMHCfg,
   _valMHFallidos, _valMHMotivo, _valMHPend, _verFallidoEnTabla, validarAnticipoMH, validarComprasMH,
   validarRetencionesMH, validarSujetosMH, validarTodosMH, validarVentanaMH, validarVentasMH, verificarTodosEnMH,
 } from './authority/verificacion.js';
-import { _continuarConMH, _mhDiag, _qrDeLasPaginas, _qrLeidos, _sinLectorQR } from './authority/ingreso_pdf.js';
+import { _continuarConMH, _qrDeLasPaginas } from './authority/ingreso_pdf.js';
+import { _mhDiag, _qrLeidos, _sinLectorQR } from './authority/diagnostico_ingreso.js';
 
 const FUNCIONES = {
   _abrirDescargaBandeja, _abrirImpresion, _actualizarBotonFallos, _actualizarBotonIdentProv,

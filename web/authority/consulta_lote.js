@@ -5,6 +5,7 @@
 import { velarixNotify } from '../shell/avisos.js';
 import { _postJson, esParaLibro, estaAnulado, fmt } from '../shell/helpers.js';
 import { _dinSuma } from '../shell/dinero.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
@@ -16,8 +17,7 @@ import {
   dirProvCompletar, limpiarReceptoresConocidos, marcarVentasPropias,
 } from './directorio.js';
 import { _mhDepurarReceptor, depurarPorReceptoresConocidos, identificarProveedores } from './reglas_receptor.js';
-import { _codGenConGuiones } from './verificacion.js';
-import { _mhDiag, _qrLeidos, _sinLectorQR } from './ingreso_pdf.js';
+import { _mhDiag, _qrLeidos, _sinLectorQR } from './diagnostico_ingreso.js';
 
 export let _mhFallosGuardados = [];
 
@@ -438,6 +438,14 @@ export function _actualizarBotonFallos() {
   } catch (e) { console.error(e); /* optional button */ }
 }
 
+// A generation code upper-cased, with its dashes where it has its 32 hex digits.
+export function _codGenConGuiones(v) {
+  const t = String(v === undefined || v === null ? '' : v).toUpperCase();
+  const h = t.replace(/[^0-9A-F]/g, '');
+  if (h.length !== 32) return t;
+  return h.slice(0, 8) + '-' + h.slice(8, 12) + '-' + h.slice(12, 16) + '-' + h.slice(16, 20) + '-' + h.slice(20);
+}
+
 export function _mhFormatearCod(inp) {
   if (!inp) return;
   const h = String(inp.value || '').toUpperCase().replace(/[^0-9A-F]/g, '').slice(0, 32);
@@ -479,7 +487,7 @@ export async function _mhConsultaManual() {
     return;
   }
   marcarVentasPropias([doc]);
-  _docsCompras().push(doc);
+  agregarCompra(doc);
   _autoSetPeriodo();
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();

@@ -7,7 +7,7 @@
 import { estaAnulado, ffecha, fmt } from '../shell/helpers.js';
 import { _dinSuma } from '../shell/dinero.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { _perfilActivoKey, _perfiles, bandejaCorreo } from '../shell/estado.js';
+import { _perfilActivoKey, _perfiles, bandejaCorreo, quitarCompras } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { _dteSobre } from '../documents/lector_dte.js';
@@ -580,9 +580,7 @@ function _dejarComprasAjenas() {
 
 // Takes these documents out of the purchases, closes the window and redraws what counts them.
 function _quitarDeCompras(lista) {
-  const fuera = new Set(lista);
-  const compras = _docsCompras();
-  for (let i = compras.length - 1; i >= 0; i--) if (fuera.has(compras[i])) compras.splice(i, 1);
+  quitarCompras(new Set(lista));
   cerrarVal();
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();

@@ -10,19 +10,12 @@ import { _abrirValContenido, cerrarVal, sp } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _MH_PORTAL_PERSONAS } from '../documents/archivos.js';
 import { _altoLista, _bandejaLista } from './directorio.js';
-import { _cajaAviso, _esperar, _mhBarra, _mhBarraCerrar, _mhDetencionPedida } from './consulta_lote.js';
+import { _cajaAviso, _codGenConGuiones, _esperar, _mhBarra, _mhBarraCerrar, _mhDetencionPedida } from './consulta_lote.js';
 
 export let _valMHPend = [];
 export let _valMHCfg = null;
 export let _valMHFallidos = [];
 export let _valMHMotivo = '';
-
-export function _codGenConGuiones(v) {
-  const t = String(v === undefined || v === null ? '' : v).toUpperCase();
-  const h = t.replace(/[^0-9A-F]/g, '');
-  if (h.length !== 32) return t;
-  return h.slice(0, 8) + '-' + h.slice(8, 12) + '-' + h.slice(12, 16) + '-' + h.slice(16, 20) + '-' + h.slice(20);
-}
 
 // The request of one record; its answer's first result, or null when the request failed.
 async function _consultaEstadoMH(d, fecha, soloEstado) {

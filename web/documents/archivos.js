@@ -3,7 +3,7 @@ import { _icono, _nodo, _vaciar } from '../shell/nodos.js';
 import { bandejaCorreo, docs } from '../shell/estado.js';
 import { _archTraerDoc } from '../shell/archivo_comun.js';
 import { _abrirValContenido } from '../shell/navegacion.js';
-import { _idxVigenteEn, _listaServidor, _posicionVigente } from './bandeja.js';
+import { _idxVigenteEn, _listaServidor, _recibirAccionesFila, _posicionVigente } from './bandeja.js';
 
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
    viewer, one document's validation window, and the ZIP builders of JSON and PDF files. */
@@ -246,6 +246,8 @@ export function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
   if (d) _validarMHDocCon(d);
 }
+
+_recibirAccionesFila({ verPDF: verPDFBandeja, dlJSON: dlJSONBandeja, dlPDF: dlPDFBandeja, validarMH: validarMHBandeja });
 
 export function _carpetaSegura(s) {
   const t = String(s === undefined || s === null ? '' : s).replace(/[/\\:*?"<>|]/g, '_')

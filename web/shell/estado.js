@@ -38,3 +38,11 @@ export function ponerInvalidaciones(eventos, aplicados, sinEfecto) {
   _invalSinEfecto = sinEfecto;
 }
 export function ponerZipCap(destino) { _zipCap = destino; }
+
+// The documents and the authority: the inbox and the purchases changed in place, so that a view
+// holding the list sees the change.
+export function quitarDeBandeja(i) { bandejaCorreo.splice(i, 1); }
+export function vaciarBandeja() { bandejaCorreo.length = 0; }
+export function llenarBandeja(lista) { bandejaCorreo.length = 0; lista.forEach((d) => { bandejaCorreo.push(d); }); }
+export function agregarCompra(d) { docs.push(d); }
+export function quitarCompras(fuera) { for (let i = docs.length - 1; i >= 0; i--) if (fuera.has(docs[i])) docs.splice(i, 1); }

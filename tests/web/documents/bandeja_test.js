@@ -3,7 +3,7 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
@@ -42,7 +42,7 @@ afterEach(() => w.close());
 
 const filas = () => [...d.querySelectorAll('#tbDocs tr')];
 const celdas = (tr) => [...tr.children].map((c) => c.textContent.trim());
-const poner = (lista) => { w.bandejaCorreo.splice(0, Infinity, ...lista); w.renderDocs(); };
+const poner = (lista) => { importar(w, 'shell/estado.js').llenarBandeja(lista); w.renderDocs(); };
 const filtrar = (id, valor) => { d.getElementById(id).value = valor; w.buscarDocs(); return filas().filter((tr) => !tr.querySelector('td[colspan]')).length; };
 const espera = () => new Promise((r) => setTimeout(r, 20));
 
