@@ -144,11 +144,14 @@ import { _leerQRImagen, _qrDisponibleNavegador } from './pdfread/qr_imagen.js';
 import { _leerQRPagina } from './pdfread/qr_pagina.js';
 import { _llaveDeQR } from './pdfread/llave_qr.js';
 import {
-  _actualizarBotonVentas, _dirProvCargar, _dirProvGuardar, _docContribuyente, _nitClave, _posiblesVentas,
-  _provPendientes, _quitarPosiblesVentas, _recClave, _receptoresCargar, _receptoresDistintos, _receptorNorm,
-  aprenderReceptorDeDocs, dirProvAprender, dirProvCompletar, dirProvRecordar, esNombreReceptor,
-  limpiarReceptoresConocidos, receptorMarcar, revisarPosiblesVentas,
+  _dirProvCargar, _dirProvGuardar, _docContribuyente, _provPendientes, _recClave, _receptoresCargar,
+  _receptoresDistintos, _receptorNorm, aprenderReceptorDeDocs, dirProvAprender, dirProvCompletar, dirProvRecordar,
+  esNombreReceptor, limpiarReceptoresConocidos, receptorMarcar,
 } from './authority/directorio.js';
+import { _nitClave } from './authority/titular_documento.js';
+import {
+  _actualizarBotonVentas, _posiblesVentas, _quitarPosiblesVentas, revisarPosiblesVentas,
+} from './authority/apartados_compras.js';
 import {
   _mhDepurarReceptor, _mhDepurarReceptorGrupo, _mismoNombre, _nombresReceptorConocidos, _provClaves, _provEnBandeja,
   _provGrupos, _provGuardar, _provVerDoc, depurarPorReceptoresConocidos, identificarProveedores,

@@ -22,7 +22,7 @@ import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js'
 import { saldosDe } from '../books/saldos_liquidacion.js';
 import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
-import { _compraAjenaPendiente } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
 import { _archRenderPanel } from './explorador.js';
 import { _respAuto } from './respaldo.js';
 

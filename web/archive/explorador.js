@@ -21,7 +21,8 @@ import { actualizarSummVentas, renderVentas } from '../books/ventas_registro.js'
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
 import { _archQuitarOfertas } from './archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
-import { _actualizarBotonVentas, _compraAjenaPendiente } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
+import { _actualizarBotonVentas } from '../authority/apartados_compras.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
 import { ponerSaldos } from '../books/saldos_liquidacion.js';
 

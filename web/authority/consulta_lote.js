@@ -13,9 +13,10 @@ import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
 import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import {
-  _actualizarBotonVentas, _altoLista, _bandejaLista, _provPendientes, _ventaPropiaPendiente, aprenderReceptorDeDocs,
-  dirProvCompletar, limpiarReceptoresConocidos, marcarVentasPropias,
+  _altoLista, _bandejaLista, _provPendientes, aprenderReceptorDeDocs, dirProvCompletar, limpiarReceptoresConocidos,
 } from './directorio.js';
+import { _ventaPropiaPendiente } from './titular_documento.js';
+import { _actualizarBotonVentas, marcarVentasPropias } from './apartados_compras.js';
 import { _mhDepurarReceptor, depurarPorReceptoresConocidos, identificarProveedores } from './reglas_receptor.js';
 import { _mhDiag, _qrLeidos, _sinLectorQR } from './diagnostico_ingreso.js';
 

@@ -11,10 +11,10 @@ import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { verPDF, verPDFBandeja } from '../documents/archivos.js';
 import {
-  _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _perfilActivoDir, _provDeJSONOficial,
-  _provPendientes, _receptoresDistintos, _receptorNorm, dirProvRecordar, esEmitidoPorContribuyente, esSujetoExcluidoDoc,
-  receptorMarcar,
+  _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _provDeJSONOficial, _provPendientes,
+  _receptoresDistintos, _receptorNorm, dirProvRecordar, receptorMarcar,
 } from './directorio.js';
+import { _perfilActivoDir, esEmitidoPorContribuyente, esSujetoExcluidoDoc } from './titular_documento.js';
 
 // The identification dialog's state between its opening and its saving.
 export let _provEnBandeja = false;

@@ -17,7 +17,7 @@ import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
 import { genRet } from './retenciones.js';
 import { genAnt } from './anticipos.js';
 import { _parseSujetoExcluidoJSON, genA5 } from './sujetos_excluidos.js';
-import { esDeOtroContribuyente, titularNorm } from '../authority/directorio.js';
+import { esDeOtroContribuyente, titularNorm } from '../authority/titular_documento.js';
 
 const _IMP_RETENCIONES = {
   etiqueta: 'retenciones (tipo 07)',

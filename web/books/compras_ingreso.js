@@ -28,10 +28,11 @@ import { _anticipoDesdeJSON } from './anticipos.js';
 import { _parseSujetoExcluidoJSON } from './sujetos_excluidos.js';
 import { _leerQRImagen } from '../pdfread/qr_imagen.js';
 import { _llaveDeQR } from '../pdfread/llave_qr.js';
+import { aprenderReceptorDeDocs, dirProvAprender } from '../authority/directorio.js';
 import {
-  _compraAjenaPendiente, aprenderReceptorDeDocs, dirProvAprender, esDeOtroContribuyente, esEmitidoPorContribuyente,
-  marcarVentasPropias,
-} from '../authority/directorio.js';
+  _compraAjenaPendiente, esDeOtroContribuyente, esEmitidoPorContribuyente,
+} from '../authority/titular_documento.js';
+import { marcarVentasPropias } from '../authority/apartados_compras.js';
 import { _continuarIngresoPDF } from '../authority/ingreso_pdf.js';
 import {
   _clavesIdentidad, _contarPorMes, _declaradosPendiente, _mesesQueDeclararon, _textosYaDeclarados,

@@ -15,9 +15,9 @@ import {
   importarAnticiposDesdeCorreo, importarRetencionesDesdeCorreo, importarSujetosDesdeCorreo,
 } from './anexos_bandeja.js';
 import {
-  _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
-  revisarPosiblesVentas,
-} from '../authority/directorio.js';
+  _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente,
+} from '../authority/titular_documento.js';
+import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import {
   _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
 } from '../authority/verificacion.js';

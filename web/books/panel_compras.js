@@ -6,7 +6,7 @@ import { dlTodoJSON, dlTodoPDF } from '../documents/archivos.js';
 import { limpiarCompras, limpiarFiltrosCompras, renderCompras } from './compras_registro.js';
 import { handleFilesCompras, importarDesdeCorreo } from './compras_ingreso.js';
 import { abrirAgregarManual } from './compra_manual.js';
-import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/directorio.js';
+import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import { identificarProveedores } from '../authority/reglas_receptor.js';
 import { verDocumentosConProblema } from '../authority/consulta_lote.js';
 import { validarComprasMH } from '../authority/verificacion.js';
