@@ -121,7 +121,7 @@ export function _actualizarBotonVentas() {
     });
     _botonConCuenta('btnPosiblesVentas', 'posiblesVentasN', ventas);
     _botonConCuenta('btnComprasAjenas', 'comprasAjenasN', ajenas);
-  } catch (e) { console.error(e); /* optional button */ }
+  } catch (e) { console.error(e); /* only the buttons' counts are stale: the register is drawn all the same */ }
 }
 
 // The taxpayer of a document as the list of set-apart purchases shows it: name and number.

@@ -3,6 +3,7 @@
 // never a supplier), both in local storage, and the groups of documents whose supplier name
 // does not come from an official JSON.
 
+import { velarixNotify } from '../shell/avisos.js';
 import { _dinSuma } from '../shell/dinero.js';
 import { bandejaCorreo } from '../shell/estado.js';
 import { _docsCompras, _redibujarAreas } from '../shell/servicios.js';
@@ -19,12 +20,19 @@ function _leerObjetoGuardado(clave) {
     const v = JSON.parse(localStorage.getItem(clave) || '{}');
     return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
   } catch (e) {
+    // A stored value that is not JSON names nothing.
     return {};
   }
 }
 
+// A refused write is said: the names would be missing the next time.
 function _guardarObjeto(clave, v) {
-  try { localStorage.setItem(clave, JSON.stringify(v)); } catch (e) { console.error(e); /* a full storage keeps the values in hand */ }
+  try {
+    localStorage.setItem(clave, JSON.stringify(v));
+  } catch (e) {
+    velarixNotify('No se pudieron guardar los nombres de proveedores y receptores: el navegador no permitió escribir la ' +
+      'configuración, y no se recordarán la próxima vez.', 'err');
+  }
 }
 
 export function _bandejaLista() {
@@ -79,6 +87,7 @@ export function esNombreReceptor(nombre, docRec) {
 
 export function limpiarReceptoresConocidos(lista) {
   let ctr = '';
+  // Without the taxpayer's number only the names tied to each document's own receiver are known.
   try { ctr = _docContribuyente(); } catch (e) { ctr = ''; }
   let n = 0;
   (lista || []).forEach((d) => {
@@ -116,7 +125,7 @@ export function aprenderReceptorDeDocs(lista) {
   try {
     const p = _perfilActivoDir();
     if (p && p.nombre && p.nit) receptorMarcar(p.nombre, p.nit);
-  } catch (e) { console.error(e); /* no profile */ }
+  } catch (e) { console.error(e); /* the profile's name is learnt another time */ }
 }
 
 export function _receptoresDistintos(lista) {
@@ -133,15 +142,15 @@ export function _receptoresDistintos(lista) {
 export function _docContribuyente() {
   try {
     if (_receptoresDistintos(_docsCompras()) > 1) return '';
-  } catch (e) { console.error(e); /* the next step */ }
+  } catch (e) { console.error(e); /* each source is asked in turn: one that fails passes to the next */ }
   try {
     const p = _perfilActivoDir();
     if (p && p.nit) return String(p.nit);
-  } catch (e) { console.error(e); /* the next step */ }
+  } catch (e) { console.error(e); /* each source is asked in turn: one that fails passes to the next */ }
   try {
     const d = _docsCompras().find((x) => x && x.docReceptorMH);
     if (d) return String(d.docReceptorMH);
-  } catch (e) { console.error(e); /* nothing assumed */ }
+  } catch (e) { console.error(e); /* no number is assumed */ }
   return '';
 }
 

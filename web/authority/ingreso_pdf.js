@@ -58,12 +58,14 @@ export async function _qrDeLasPaginas(llaves, msg) {
           it.fechas = k.fecha ? [k.fecha].concat(otras) : otras;
           it.ambiente = k.ambiente;
         }
-      } catch (e) { console.error(e); /* this page keeps its text key */ }
+      } catch (e) { console.error(e); /* this page keeps the key read from its text */ }
       delete it.pngPagina;
       _mhBarra(i + 1, conPagina.length, 'Leyendo códigos QR...');
     }
     _mhBarraCerrar();
   } catch (e) {
+    // The keys read from the text stand; the pages' pictures are not kept.
+    console.error(e);
     lista.forEach((it) => { if (it) delete it.pngPagina; });
   }
   return lista;
@@ -92,6 +94,7 @@ export async function _continuarIngresoPDF(carga, msg) {
     if (!j || !Array.isArray(j.llaves)) throw new Error('respuesta sin llaves');
     llaves = j.llaves;
   } catch (e) {
+    // Without the engine's keys every file is asked at the authority as it is.
     _mhBarraCerrar();
     await _continuarConMH(cola, msg, carga.agregados, carga.pdfOmitidos, carga);
     return;
@@ -181,7 +184,8 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
     nuevos.push(doc);
   });
   let limpios = 0;
-  try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
+  // The documents are loaded whatever the cleaning of their names does.
+  try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { console.error(e); limpios = 0; }
   // The taxpayer's own documents among them are set aside as possible sales, as every intake does.
   // So are those whose supplier the cleaning found to be the receiver: every document set apart
   // is named once in the load's message, never counted as loaded alone.

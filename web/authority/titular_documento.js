@@ -12,6 +12,7 @@ export function _perfilActivoDir() {
     const p = _perfiles && _perfilActivoKey ? _perfiles[_perfilActivoKey] : null;
     return p && typeof p === 'object' ? p : null;
   } catch (e) {
+    // A profile that cannot be read is no profile.
     return null;
   }
 }
@@ -79,6 +80,7 @@ function _parteDelJSON(d, parte) {
     const w = j && (j.identificacion ? j : _dteSobre(j));
     return w && w[parte] && typeof w[parte] === 'object' ? w[parte] : null;
   } catch (e) {
+    // A JSON that cannot be read names no party.
     return null;
   }
 }

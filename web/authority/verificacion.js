@@ -146,7 +146,7 @@ export async function verificarTodosEnMH() {
     }
   });
   _mhBarraCerrar();
-  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
+  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* only the view is stale: the window below reports the states found */ }
   const c = _abrirValContenido();
   if (!c) return;
   _titularResultado(c, lista.length - preguntados);
@@ -212,7 +212,7 @@ export async function _ejecutarValidacionMH() {
     if (!_valMHMotivo) _valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
   });
   _mhBarraCerrar();
-  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* ignored */ }
+  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* only the view is stale: the window below reports the states found */ }
   actualizarMetricasLocal();
   const c = _abrirValContenido();
   if (!c) return;
@@ -302,7 +302,7 @@ export function _verFallidoEnTabla(i) {
       _redibujarAreas('compras-filtradas');
     }
     velarixNotify('Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
-  } catch (e) { console.error(e); /* ignored */ }
+  } catch (e) { console.error(e); /* only the way to the row is lost: nothing was changed */ }
 }
 
 export function _reintentarValidacionMH() {

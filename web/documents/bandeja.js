@@ -1,3 +1,4 @@
+import { velarixNotify } from '../shell/avisos.js';
 import { _gravT, _postJson, esParaLibro, fmt, mapT } from '../shell/helpers.js';
 import { _icono, _nodo, _porId } from '../shell/nodos.js';
 import {
@@ -228,6 +229,7 @@ export function renderDocs() {
   const hayFiltro = _FILTROS_BANDEJA.some((k) => String(f[k] || '').trim() !== '');
   let pos;
   if (hayFiltro) {
+    // A filter that cannot be applied shows every record rather than hide one.
     try { pos = _filtrarBandeja(bandejaCorreo, f); } catch (e) { pos = bandejaCorreo.map((_, i) => i); }
   } else {
     pos = bandejaCorreo.map((_, i) => i);
@@ -298,13 +300,22 @@ export function _olvidarPosiciones() {
   });
 }
 
+// The engine empties its own list too; when it does not, that list comes back with the next
+// start or change of taxpayer, and the user is told so.
+function _vaciarEnMotor() {
+  _postJson('/api/limpiar').then((r) => { if (!r.ok) throw new Error('estado ' + r.status); }).catch(() => {
+    velarixNotify('La bandeja se vació en esta página, pero el programa no vació la suya: los documentos volverán a ' +
+      'aparecer al abrir la página de nuevo o al cambiar de contribuyente.', 'err');
+  });
+}
+
 export function limpiarDocs() {
   if (!bandejaCorreo.length) { alert('La bandeja ya está vacía.'); return; }
   if (!confirm('¿Vaciar Bandeja de Entrada (' + _contar(bandejaCorreo.length, 'doc', 'docs') + ')?\nLas Compras importadas NO se eliminan.')) return;
   _olvidarPosiciones();
   vaciarBandeja();
   ponerServerDocsIndex({});
-  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  _vaciarEnMotor();
   renderDocs();
   actualizarMetricasLocal();
 }
@@ -332,7 +343,11 @@ _alCambiarContribuyente(() => { ponerServerDocsIndex({}); });
 // The mailbox is the office's, not the taxpayer's: after a switch the inbox shows again what the
 // engine holds, as when the page opens.
 _alCambiarContribuyente(() => {
-  _cargarBandejaServidor().catch((e) => { console.error(e); /* the inbox stays empty; a download fills it */ });
+  _cargarBandejaServidor().catch((e) => {
+    console.error(e);
+    velarixNotify('No se pudo leer la bandeja del programa tras el cambio de contribuyente: queda vacía hasta la próxima ' +
+      'descarga o hasta abrir la página de nuevo.', 'err');
+  });
 });
 _alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
 _alRedibujar(['registros'], () => { renderDocs(); });

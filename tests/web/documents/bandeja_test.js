@@ -250,3 +250,25 @@ test('compras: JSON y PDF de un documento desde el registro, el motor o el archi
   await w.verPDF(1);
   assert.equal(alertas[3], 'No hay PDF.');
 });
+
+test('el programa que no vacía su bandeja, o no la devuelve tras un cambio de contribuyente, se dice al usuario', async () => {
+  const avisos = [];
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => { avisos.push([String(m), t]); });
+  const vaciar = async () => { poner([reg()]); w.limpiarDocs(); await espera(); };
+  const cambiar = async () => { importar(w, 'shell/servicios.js')._reiniciarAreas(); await espera(); };
+  const casos = [
+    // name, set-up, action, what the notice says (null: none)
+    ['vaciada también en el programa', () => { respuestas['/api/limpiar'] = [200, { ok: true }]; }, vaciar, null],
+    ['el programa no la vacía', () => { respuestas['/api/limpiar'] = [500, { error: 'ocupado' }]; }, vaciar, /no vació la suya/],
+    ['la lista del programa vuelve', () => { motorDocs = [reg()]; }, cambiar, null],
+    ['la lista del programa no se lee', () => { motorDocs = null; }, cambiar, /No se pudo leer la bandeja del programa/],
+  ];
+  for (const [nombre, preparar, hacer, aviso] of casos) {
+    avisos.length = 0;
+    preparar();
+    await hacer();
+    const errores = avisos.filter(([, t]) => t === 'err').map(([m]) => m);
+    if (aviso === null) assert.deepEqual(errores, [], nombre);
+    else assert.ok(errores.length === 1 && aviso.test(errores[0]), nombre + ': ' + JSON.stringify(errores));
+  }
+});
