@@ -145,25 +145,29 @@ import { _leerQRImagen, _qrDisponibleNavegador } from './pdfread/qr_imagen.js';
 import { _leerQRPagina } from './pdfread/qr_pagina.js';
 import { _llaveDeQR } from './pdfread/llave_qr.js';
 import {
-  _actualizarBotonVentas, _dirProvCargar, _dirProvGuardar, _docContribuyente, _nitClave, _posiblesVentas,
-  _provPendientes, _quitarPosiblesVentas, _recClave, _receptoresCargar, _receptoresDistintos, _receptorNorm,
-  aprenderReceptorDeDocs, dirProvAprender, dirProvCompletar, dirProvRecordar, esNombreReceptor,
-  limpiarReceptoresConocidos, receptorMarcar, revisarPosiblesVentas,
+  _dirProvCargar, _dirProvGuardar, _docContribuyente, _provPendientes, _recClave, _receptoresCargar,
+  _receptoresDistintos, _receptorNorm, aprenderReceptorDeDocs, dirProvAprender, dirProvCompletar, dirProvRecordar,
+  esNombreReceptor, limpiarReceptoresConocidos, receptorMarcar,
 } from './authority/directorio.js';
+import { _nitClave } from './authority/titular_documento.js';
+import {
+  _actualizarBotonVentas, _posiblesVentas, _quitarPosiblesVentas, revisarPosiblesVentas,
+} from './authority/apartados_compras.js';
 import {
   _mhDepurarReceptor, _mhDepurarReceptorGrupo, _mismoNombre, _nombresReceptorConocidos, _provClaves, _provEnBandeja,
   _provGrupos, _provGuardar, _provVerDoc, depurarPorReceptoresConocidos, identificarProveedores,
 } from './authority/reglas_receptor.js';
 import {
-  _actualizarBotonFallos, _contarProblemas, _mhBarra, _mhBarraCerrar, _mhConsultaManual, _mhConsultarLote,
+  _actualizarBotonFallos, _codGenConGuiones, _contarProblemas, _mhBarra, _mhBarraCerrar, _mhConsultaManual, _mhConsultarLote,
   _mhFallosGuardados, _mhFormatearCod, _mhInforme, _verDiagnostico, completarDesdeMH, verDocumentosConProblema,
 } from './authority/consulta_lote.js';
 import {
-  _codGenConGuiones, _ejecutarValidacionMH, _listaFallidosMH, _probarFechaMH, _reintentarValidacionMH, _valMHCfg,
+  _ejecutarValidacionMH, _listaFallidosMH, _probarFechaMH, _reintentarValidacionMH, _valMHCfg,
   _valMHFallidos, _valMHMotivo, _valMHPend, _verFallidoEnTabla, validarAnticipoMH, validarComprasMH,
   validarRetencionesMH, validarSujetosMH, validarTodosMH, validarVentanaMH, validarVentasMH, verificarTodosEnMH,
 } from './authority/verificacion.js';
-import { _continuarConMH, _mhDiag, _qrDeLasPaginas, _qrLeidos, _sinLectorQR } from './authority/ingreso_pdf.js';
+import { _continuarConMH, _qrDeLasPaginas } from './authority/ingreso_pdf.js';
+import { _mhDiag, _qrLeidos, _sinLectorQR } from './authority/diagnostico_ingreso.js';
 
 const FUNCIONES = {
   _abrirDescargaBandeja, _abrirImpresion, _actualizarBotonFallos, _actualizarBotonIdentProv,

@@ -22,7 +22,8 @@ import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
 import { _archQuitarOfertas } from './oferta_archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
 import { _archTam } from './tamano_archivo.js';
-import { _actualizarBotonVentas, _compraAjenaPendiente } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
+import { _actualizarBotonVentas } from '../authority/apartados_compras.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
 import { ponerSaldos } from '../books/saldos_liquidacion.js';
 

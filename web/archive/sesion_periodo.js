@@ -8,7 +8,7 @@ import { _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
 import { _mesesPeriodo } from '../books/periodo.js';
 import { saldosDe } from '../books/saldos_liquidacion.js';
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
-import { _compraAjenaPendiente } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
 
 // The period prefix of record dates: "aaaa-mm".
 export function _archPrefijo(mes, anio) {

@@ -5,6 +5,7 @@
 import { velarixNotify } from '../shell/avisos.js';
 import { _postJson, esParaLibro, estaAnulado, fmt } from '../shell/helpers.js';
 import { _dinSuma } from '../shell/dinero.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
@@ -12,12 +13,12 @@ import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
 import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import {
-  _actualizarBotonVentas, _altoLista, _bandejaLista, _provPendientes, _ventaPropiaPendiente, aprenderReceptorDeDocs,
-  dirProvCompletar, limpiarReceptoresConocidos, marcarVentasPropias,
+  _altoLista, _bandejaLista, _provPendientes, aprenderReceptorDeDocs, dirProvCompletar, limpiarReceptoresConocidos,
 } from './directorio.js';
+import { _ventaPropiaPendiente } from './titular_documento.js';
+import { _actualizarBotonVentas, marcarVentasPropias } from './apartados_compras.js';
 import { _mhDepurarReceptor, depurarPorReceptoresConocidos, identificarProveedores } from './reglas_receptor.js';
-import { _codGenConGuiones } from './verificacion.js';
-import { _mhDiag, _qrLeidos, _sinLectorQR } from './ingreso_pdf.js';
+import { _mhDiag, _qrLeidos, _sinLectorQR } from './diagnostico_ingreso.js';
 
 export let _mhFallosGuardados = [];
 
@@ -100,6 +101,7 @@ export async function _mhLote(archivos, conBarra) {
       const j = await r.json();
       if (j && Array.isArray(j.resultados)) recibidos = j.resultados;
     } catch (e) {
+      // Every file of the group is then reported as not reached, and can be asked again.
       recibidos = [];
     }
     grupo.forEach((it, k) => { resultados.push(recibidos[k] && typeof recibidos[k] === 'object' ? recibidos[k] : _falloRed(it.nombre)); });
@@ -136,6 +138,7 @@ async function _itemDeBandeja(d, lista) {
     const nombre = d.pdfFile || (d.codigoGen ? d.codigoGen + '.pdf' : 'doc.pdf');
     return { nombre: nombre, datos: datos, rec: d };
   } catch (e) {
+    // The record stays in the inbox as it was, pending for the next completion.
     return null;
   }
 }
@@ -159,11 +162,13 @@ function _fusionarCompletado(d, res) {
 
 // The cleaning of supplier names after a completion; the number of names cleared.
 export function _mhLimpiarTrasCompletar(nuevos) {
-  try { aprenderReceptorDeDocs(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
+  // A step that fails leaves the names as the PDFs gave them, which the report asks to check;
+  // the other steps still run.
+  try { aprenderReceptorDeDocs(_docsCompras()); } catch (e) { console.error(e); }
   let limp = _mhDepurarReceptor(nuevos);
-  try { limp += depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
-  try { limp += limpiarReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); /* the next step */ }
-  try { dirProvCompletar(nuevos); } catch (e) { console.error(e); /* the names stay empty */ }
+  try { limp += depurarPorReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); }
+  try { limp += limpiarReceptoresConocidos(_docsCompras()); } catch (e) { console.error(e); }
+  try { dirProvCompletar(nuevos); } catch (e) { console.error(e); }
   return limp;
 }
 
@@ -218,7 +223,8 @@ export async function completarDesdeMH() {
     }
   });
   let limp = 0;
-  try { limp = _mhLimpiarTrasCompletar(obtenidos); } catch (e) { limp = 0; }
+  // The documents are completed whatever the cleaning of their names does.
+  try { limp = _mhLimpiarTrasCompletar(obtenidos); } catch (e) { console.error(e); limp = 0; }
   if (boton) {
     _vaciar(boton);
     antes.forEach((n) => boton.appendChild(n));
@@ -294,6 +300,7 @@ export function _mhInforme(total, ok, dup, fallos, limpiados, ventas) {
   _actualizarBotonFallos();
   const lista = _mhFallosGuardados;
   let noLibro = 0;
+  // A count the report can do without: its line is left out.
   try { noLibro = _docsCompras().filter((d) => d && d.origenMH && !esParaLibro(String(d.tipoDte || ''))).length; } catch (e) { noLibro = 0; }
   const c = _abrirValContenido();
   if (!c) return;
@@ -334,6 +341,7 @@ export function _mhInforme(total, ok, dup, fallos, limpiados, ventas) {
     c.appendChild(_cajaConsultaManual());
   }
   let pend = 0;
+  // Without the count the report leaves out its note on the names to write.
   try { pend = _provPendientes().size; } catch (e) { pend = 0; }
   if (pend) {
     c.appendChild(_cajaAviso('#fff8e1', [_icono('address-book'), ' ', _nodo('b', { text: pend + ' proveedor(es) sin nombre.' }),
@@ -417,14 +425,14 @@ export function verDocumentosConProblema() {
 
 export function _contarProblemas() {
   let n = (_mhFallosGuardados || []).length;
-  try { n += _sinProveedor().length; } catch (e) { console.error(e); /* the failures alone */ }
+  try { n += _sinProveedor().length; } catch (e) { console.error(e); /* the button counts the authority's failures alone */ }
   return n;
 }
 
 _alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
 
 export function _actualizarBotonFallos() {
-  try { _actualizarBotonVentas(); } catch (e) { console.error(e); /* optional */ }
+  _actualizarBotonVentas();
   _actualizarBotonSucursales();
   try {
     const b = _porId('btnDocProblema');
@@ -435,7 +443,15 @@ export function _actualizarBotonFallos() {
     if (!c) return;
     _vaciar(c);
     if (n) c.appendChild(_nodo('span', { style: 'background:#a02020;color:#fff;border-radius:9px;padding:0 6px;font-size:11px', text: String(n) }));
-  } catch (e) { console.error(e); /* optional button */ }
+  } catch (e) { console.error(e); /* only the button's count is stale: the register is drawn all the same */ }
+}
+
+// A generation code upper-cased, with its dashes where it has its 32 hex digits.
+export function _codGenConGuiones(v) {
+  const t = String(v === undefined || v === null ? '' : v).toUpperCase();
+  const h = t.replace(/[^0-9A-F]/g, '');
+  if (h.length !== 32) return t;
+  return h.slice(0, 8) + '-' + h.slice(8, 12) + '-' + h.slice(12, 16) + '-' + h.slice(16, 20) + '-' + h.slice(20);
 }
 
 export function _mhFormatearCod(inp) {
@@ -479,7 +495,7 @@ export async function _mhConsultaManual() {
     return;
   }
   marcarVentasPropias([doc]);
-  _docsCompras().push(doc);
+  agregarCompra(doc);
   _autoSetPeriodo();
   _redibujarAreas('compras-cambiadas');
   actualizarMetricasLocal();

@@ -10,13 +10,12 @@ import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _qrDisponibleNavegador } from '../pdfread/qr_imagen.js';
 import { _leerQRPagina } from '../pdfread/qr_pagina.js';
 import { _llaveDeQR } from '../pdfread/llave_qr.js';
-import { _compraAjenaPendiente, _esPosibleVenta, marcarVentasPropias } from './directorio.js';
+import { _compraAjenaPendiente, _esPosibleVenta } from './titular_documento.js';
+import { marcarVentasPropias } from './apartados_compras.js';
 import { _mhBarra, _mhBarraCerrar, _mhInforme, _mhLimpiarTrasCompletar, _mhLote } from './consulta_lote.js';
+import { agregarCompra } from '../shell/estado.js';
 import { _mesesQueDeclararon } from '../shell/archivo_declarados.js';
-
-export let _mhDiag = null;
-export let _sinLectorQR = undefined;
-export let _qrLeidos = 0;
+import { _qrLeidos, ponerDiagnosticoIngreso, ponerQrLeidos, ponerSinLectorQR } from './diagnostico_ingreso.js';
 
 function _mensajeIngreso(msg, hijos, ms) {
   if (!msg) return;
@@ -34,17 +33,17 @@ export async function _qrDeLasPaginas(llaves, msg) {
     // The engine reads QR codes itself: a key it found there counts as read from the QR.
     const delMotor = lista.filter((it) => it && it.via === 'QR' && it.codigoGen).length;
     if (!conPagina.length) {
-      _qrLeidos = delMotor;
+      ponerQrLeidos(delMotor);
       return lista;
     }
     if (!_qrDisponibleNavegador()) {
-      _sinLectorQR = delMotor === 0;
-      _qrLeidos = delMotor;
+      ponerSinLectorQR(delMotor === 0);
+      ponerQrLeidos(delMotor);
       conPagina.forEach((it) => { delete it.pngPagina; });
       return lista;
     }
-    _sinLectorQR = false;
-    _qrLeidos = 0;
+    ponerSinLectorQR(false);
+    ponerQrLeidos(0);
     _mensajeIngreso(msg, ['Leyendo el código QR de ' + conPagina.length + ' documento(s)...']);
     for (let i = 0; i < conPagina.length; i++) {
       const it = conPagina[i];
@@ -52,19 +51,21 @@ export async function _qrDeLasPaginas(llaves, msg) {
         const texto = await _leerQRPagina(it.pngPagina);
         const k = texto ? _llaveDeQR(texto) : null;
         if (k && k.codigoGen) {
-          _qrLeidos++;
+          ponerQrLeidos(_qrLeidos + 1);
           it.codigoGen = k.codigoGen;
           it.via = 'QR';
           const otras = (it.fechas || []).filter((f) => f !== k.fecha);
           it.fechas = k.fecha ? [k.fecha].concat(otras) : otras;
           it.ambiente = k.ambiente;
         }
-      } catch (e) { console.error(e); /* this page keeps its text key */ }
+      } catch (e) { console.error(e); /* this page keeps the key read from its text */ }
       delete it.pngPagina;
       _mhBarra(i + 1, conPagina.length, 'Leyendo códigos QR...');
     }
     _mhBarraCerrar();
   } catch (e) {
+    // The keys read from the text stand; the pages' pictures are not kept.
+    console.error(e);
     lista.forEach((it) => { if (it) delete it.pngPagina; });
   }
   return lista;
@@ -80,9 +81,9 @@ function _clavesConocidas(carga) {
 
 export async function _continuarIngresoPDF(carga, msg) {
   const cola = carga.cola || [];
-  _mhDiag = null;
-  _sinLectorQR = undefined;
-  _qrLeidos = 0;
+  ponerDiagnosticoIngreso(null);
+  ponerSinLectorQR(undefined);
+  ponerQrLeidos(0);
   _mensajeIngreso(msg, ['Revisando ' + cola.length + ' archivo(s)...']);
   _mhBarra(0, cola.length, 'Revisando los archivos...');
   let llaves;
@@ -93,6 +94,7 @@ export async function _continuarIngresoPDF(carga, msg) {
     if (!j || !Array.isArray(j.llaves)) throw new Error('respuesta sin llaves');
     llaves = j.llaves;
   } catch (e) {
+    // Without the engine's keys every file is asked at the authority as it is.
     _mhBarraCerrar();
     await _continuarConMH(cola, msg, carga.agregados, carga.pdfOmitidos, carga);
     return;
@@ -128,10 +130,10 @@ export async function _continuarIngresoPDF(carga, msg) {
     }
     detalle.push({ archivo: it.nombre, codigo: codigo || control || '(no se pudo leer)', numControl: control, estado: estado });
   });
-  _mhDiag = {
+  ponerDiagnosticoIngreso({
     pdfs: cola.length, jsonEnCompras: conocidas.size,
     codigosJSON: _docsCompras().map((d) => d && d.codigoGen).filter(Boolean), detalle: detalle,
-  };
+  });
   _mhBarraCerrar();
   const omitidos = carga.pdfOmitidos + duplicados;
   if (!pend.length) {
@@ -178,11 +180,12 @@ export async function _continuarConMH(pend, msg, docsCargados, omitidosDup, carg
     if (_docsCompras().some((d) => d && ((kc && _kk(d.codigoGen) === kc) || (kn && _kk(d.numControl) === kn)))) { dup++; return; }
     if (_esVentaParaCompras(doc)) { ventas++; return; }
     if (_yaDeclarado(carga, doc)) return;
-    _docsCompras().push(doc);
+    agregarCompra(doc);
     nuevos.push(doc);
   });
   let limpios = 0;
-  try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { limpios = 0; }
+  // The documents are loaded whatever the cleaning of their names does.
+  try { limpios = _mhLimpiarTrasCompletar(nuevos); } catch (e) { console.error(e); limpios = 0; }
   // The taxpayer's own documents among them are set aside as possible sales, as every intake does.
   // So are those whose supplier the cleaning found to be the receiver: every document set apart
   // is named once in the load's message, never counted as loaded alone.

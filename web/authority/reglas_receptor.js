@@ -11,10 +11,10 @@ import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { verPDF, verPDFBandeja } from '../documents/archivos.js';
 import {
-  _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _perfilActivoDir, _provDeJSONOficial,
-  _provPendientes, _receptoresDistintos, _receptorNorm, dirProvRecordar, esEmitidoPorContribuyente, esSujetoExcluidoDoc,
-  receptorMarcar,
+  _altoLista, _bandejaLista, _docContribuyente, _nombresParecidos, _provDeJSONOficial, _provPendientes,
+  _receptoresDistintos, _receptorNorm, dirProvRecordar, receptorMarcar,
 } from './directorio.js';
+import { _perfilActivoDir, esEmitidoPorContribuyente, esSujetoExcluidoDoc } from './titular_documento.js';
 
 // The identification dialog's state between its opening and its saving.
 export let _provEnBandeja = false;
@@ -52,7 +52,7 @@ export function _nombresReceptorConocidos() {
     _bandejaLista().forEach(ponerDe);
     const p = _perfilActivoDir();
     if (p) poner(p.nombre);
-  } catch (e) { console.error(e); /* what was gathered */ }
+  } catch (e) { console.error(e); /* the names gathered so far still guide the cleaning */ }
   return vistos;
 }
 
@@ -102,7 +102,7 @@ export function _mhDepurarReceptorGrupo(lista) {
   (lista || []).forEach((d) => {
     if (!d || !String(d.proveedor || '').trim() || esSujetoExcluidoDoc(d)) return;
     if (!_mismoNombre(d.proveedor, d.receptor)) return;
-    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { console.error(e); /* ignored */ }
+    receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec);
     _pasarAReceptor(d);
     n++;
   });
@@ -110,6 +110,7 @@ export function _mhDepurarReceptorGrupo(lista) {
 }
 
 function _distintosSeguro(lista) {
+  // Unknown reads as one receiver: the rules that need several stay off.
   try { return _receptoresDistintos(lista); } catch (e) { return 1; }
 }
 
@@ -124,7 +125,7 @@ export function _mhDepurarReceptor(docsNuevos) {
   L.forEach((d) => {
     if (!d || !String(d.proveedor || '').trim() || !String(d.receptor || '').trim()) return;
     if (!_mismoNombre(d.proveedor, d.receptor)) return;
-    try { receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec); } catch (e) { console.error(e); /* ignored */ }
+    receptorMarcar(d.proveedor, d.docReceptorMH || d.nitRec);
     d.proveedor = '';
     d.provPendiente = true;
     d.provDesdePDF = false;
@@ -141,7 +142,7 @@ export function _mhDepurarReceptor(docsNuevos) {
     const prov = String(d.proveedor || '').trim();
     if (prov) {
       S.add(_receptorNorm(prov));
-      try { receptorMarcar(prov, d.docReceptorMH); } catch (e) { console.error(e); /* ignored */ }
+      receptorMarcar(prov, d.docReceptorMH);
       if (!String(d.receptor || '').trim()) d.receptor = prov;
     }
     d.proveedor = '';
@@ -288,7 +289,7 @@ export function _provGuardar() {
     const distinto = sug && sug !== nuevo && nuevo.indexOf(sug) !== 0;
     g.docs.forEach((d) => {
       if (distinto && d.docReceptorMH) {
-        try { receptorMarcar(g.sugerido, d.docReceptorMH); } catch (e) { console.error(e); /* ignored */ }
+        receptorMarcar(g.sugerido, d.docReceptorMH);
       }
       d.proveedor = nom;
       if (g.nit) d.nitProv = g.nit;
@@ -307,7 +308,7 @@ export function _provGuardar() {
   try {
     if (enBandeja) renderDocs(); else _redibujarAreas('compras-cambiadas');
     actualizarMetricasLocal();
-  } catch (e) { console.error(e); /* the names are applied all the same */ }
+  } catch (e) { console.error(e); /* the names are applied and stored; only the view is stale */ }
   cerrarVal();
   const aviso = grupos + ' proveedor(es) identificado(s): se aplicaron a ' + documentos +
     ' documento(s) y quedaron guardados para los próximos meses.';

@@ -10,19 +10,12 @@ import { _abrirValContenido, cerrarVal, sp } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _MH_PORTAL_PERSONAS } from '../documents/archivos.js';
 import { _altoLista, _bandejaLista } from './directorio.js';
-import { _cajaAviso, _esperar, _mhBarra, _mhBarraCerrar, _mhDetencionPedida } from './consulta_lote.js';
+import { _cajaAviso, _codGenConGuiones, _esperar, _mhBarra, _mhBarraCerrar, _mhDetencionPedida } from './consulta_lote.js';
 
 export let _valMHPend = [];
 export let _valMHCfg = null;
 export let _valMHFallidos = [];
 export let _valMHMotivo = '';
-
-export function _codGenConGuiones(v) {
-  const t = String(v === undefined || v === null ? '' : v).toUpperCase();
-  const h = t.replace(/[^0-9A-F]/g, '');
-  if (h.length !== 32) return t;
-  return h.slice(0, 8) + '-' + h.slice(8, 12) + '-' + h.slice(12, 16) + '-' + h.slice(16, 20) + '-' + h.slice(20);
-}
 
 // The request of one record; its answer's first result, or null when the request failed.
 async function _consultaEstadoMH(d, fecha, soloEstado) {
@@ -153,7 +146,7 @@ export async function verificarTodosEnMH() {
     }
   });
   _mhBarraCerrar();
-  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* the rest is skipped */ }
+  try { renderDocs(); _redibujarAreas('compras-cambiadas'); actualizarMetricasLocal(); } catch (e) { console.error(e); /* only the view is stale: the window below reports the states found */ }
   const c = _abrirValContenido();
   if (!c) return;
   _titularResultado(c, lista.length - preguntados);
@@ -219,7 +212,7 @@ export async function _ejecutarValidacionMH() {
     if (!_valMHMotivo) _valMHMotivo = res === null ? 'No se pudo conectar con Hacienda.' : String(res.mensaje || '');
   });
   _mhBarraCerrar();
-  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* ignored */ }
+  try { if (typeof cfg.refrescar === 'function') cfg.refrescar(); } catch (e) { console.error(e); /* only the view is stale: the window below reports the states found */ }
   actualizarMetricasLocal();
   const c = _abrirValContenido();
   if (!c) return;
@@ -309,7 +302,7 @@ export function _verFallidoEnTabla(i) {
       _redibujarAreas('compras-filtradas');
     }
     velarixNotify('Se filtró la lista por el código ' + filtro + '... para que lo ubique.', 'ok');
-  } catch (e) { console.error(e); /* ignored */ }
+  } catch (e) { console.error(e); /* only the way to the row is lost: nothing was changed */ }
 }
 
 export function _reintentarValidacionMH() {

@@ -15,7 +15,7 @@ import { _traerDelArchivo } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
 import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
 import { _vistaNoRedibujada } from './periodo.js';
-import { esDeOtroContribuyente, titularNorm } from '../authority/directorio.js';
+import { esDeOtroContribuyente, titularNorm } from '../authority/titular_documento.js';
 
 // The open chooser: groups by receiver, their order and the annex configuration.
 let _impAnexoEstado = null;

@@ -14,7 +14,7 @@ import {
   _anxTrasCarga,
 } from './anexos_cuadro.js';
 import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
-import { _apartadoDeCompras } from '../authority/directorio.js';
+import { _apartadoDeCompras } from '../authority/titular_documento.js';
 
 function _antEsAnticipo(d) {
   return _montoDe(d.anticipoAcc) > 0 || !!d.esAnticipo;

@@ -10,7 +10,7 @@ import { _alCargar } from '../shell/inicio.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _valorDe } from './periodo.js';
 import { _botonIcono, _dibujarPorPartes, _registrarEditorCompras, renderCompras } from './compras_registro.js';
-import { _actualizarBotonVentas, marcarVentasPropias } from '../authority/directorio.js';
+import { _actualizarBotonVentas, marcarVentasPropias } from '../authority/apartados_compras.js';
 
 // The records ticked in the editable list. It holds the records themselves, so a deletion
 // anywhere in `docs` never moves a tick onto another document.

@@ -9,9 +9,9 @@ import { cerrarVal, sp } from '../shell/navegacion.js';
 import { renderDocs } from '../documents/bandeja.js';
 import { _recNormCompras } from './compras_servicios.js';
 import { _sellado } from './compras_registro.js';
-import {
-  _compraAjenaPendiente, aprenderReceptorDeDocs, dirProvAprender, esDeOtroContribuyente, esEmitidoPorContribuyente, marcarVentasPropias,
-} from '../authority/directorio.js';
+import { _compraAjenaPendiente, esDeOtroContribuyente, esEmitidoPorContribuyente } from '../authority/titular_documento.js';
+import { aprenderReceptorDeDocs, dirProvAprender } from '../authority/directorio.js';
+import { marcarVentasPropias } from '../authority/apartados_compras.js';
 import {
   _clavesIdentidad, _contarPorMes, _declaradosPendiente, _mesesQueDeclararon, _textosYaDeclarados,
 } from '../shell/archivo_declarados.js';

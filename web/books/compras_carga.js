@@ -9,7 +9,8 @@ import { _jsonDTETolerante, esDocumentoDTE, esEventoContingencia, parseJSON } fr
 import { _retDesdeJSON } from './retenciones.js';
 import { _anticipoDesdeJSON } from './anticipos.js';
 import { _parseSujetoExcluidoJSON } from './sujetos_excluidos.js';
-import { _compraAjenaPendiente, marcarVentasPropias } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
+import { marcarVentasPropias } from '../authority/apartados_compras.js';
 import { _clavesIdentidad, _mesesQueDeclararon } from '../shell/archivo_declarados.js';
 import { _aplicarInvalidacion, _esEventoInvalidacionCompras, _hexCodigo, _marcarAnuladosPorCodigo } from './compras_invalidacion.js';
 

@@ -13,7 +13,8 @@ import { dlJSON, verPDF } from '../documents/archivos.js';
 import { _quitarGuiones } from './anexos_comun.js';
 import { _cfgEfectiva, _sucursalesDelPerfil, _valorDe } from './periodo.js';
 import { _libroPararGeneracion } from './generacion_libro.js';
-import { _compraAjenaPendiente, _provPendientes } from '../authority/directorio.js';
+import { _provPendientes } from '../authority/directorio.js';
+import { _compraAjenaPendiente } from '../authority/titular_documento.js';
 import { depurarPorReceptoresConocidos } from '../authority/reglas_receptor.js';
 import { _actualizarBotonFallos, _contarProblemas } from '../authority/consulta_lote.js';
 

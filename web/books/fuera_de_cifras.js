@@ -16,9 +16,9 @@ import { importarRetencionesDesdeCorreo } from './retenciones.js';
 import { importarAnticiposDesdeCorreo } from './anticipos.js';
 import { importarSujetosDesdeCorreo } from './sujetos_excluidos.js';
 import {
-  _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente, revisarComprasAjenas,
-  revisarPosiblesVentas,
-} from '../authority/directorio.js';
+  _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente,
+} from '../authority/titular_documento.js';
+import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import {
   _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
 } from '../authority/verificacion.js';

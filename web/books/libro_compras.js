@@ -27,7 +27,8 @@ import {
   _sinDuplicados,
 } from './anexo3.js';
 import { renderCompras } from './compras_registro.js';
-import { _compraAjenaPendiente, _ventaPropiaPendiente, revisarComprasAjenas } from '../authority/directorio.js';
+import { _compraAjenaPendiente, _ventaPropiaPendiente } from '../authority/titular_documento.js';
+import { revisarComprasAjenas } from '../authority/apartados_compras.js';
 import { identificarProveedores } from '../authority/reglas_receptor.js';
 import { _declaradosPendiente, _textoYaDeclarados } from '../shell/archivo_declarados.js';
 

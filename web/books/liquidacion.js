@@ -16,7 +16,7 @@ import { ANEXO_RETENCIONES } from './retenciones.js';
 import { ANEXO_ANTICIPOS } from './anticipos.js';
 import { _fueraNoRevisado, fueraDeCifras, fueraDeCifrasCaja } from './fuera_de_cifras.js';
 import { _titularSaldos as _titularSaldosLiq, ponerSaldos, saldosDe } from './saldos_liquidacion.js';
-import { _apartadoDeCompras } from '../authority/directorio.js';
+import { _apartadoDeCompras } from '../authority/titular_documento.js';
 import { _declaradoEnOtroMes, _declaradosPendiente } from '../shell/archivo_declarados.js';
 
 const _LIQ_TIPOS_COMPRA = ['03', '05', '06', '07', '08', '11', '12', '13', '14'];

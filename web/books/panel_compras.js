@@ -7,7 +7,7 @@ import { limpiarCompras, limpiarFiltrosCompras, renderCompras } from './compras_
 import { handleFilesCompras } from './compras_ingreso.js';
 import { importarDesdeCorreo } from './compras_bandeja.js';
 import { abrirAgregarManual } from './compra_manual.js';
-import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/directorio.js';
+import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import { identificarProveedores } from '../authority/reglas_receptor.js';
 import { verDocumentosConProblema } from '../authority/consulta_lote.js';
 import { validarComprasMH } from '../authority/verificacion.js';

@@ -12,7 +12,7 @@ import { _paneles } from '../shell/paneles.js';
 import { getCfgEfectiva } from '../shell/perfiles.js';
 import { sucursalDe, sucursalesActivas } from '../shell/sucursales.js';
 import { _alCargar } from '../shell/inicio.js';
-import { _apartadoDeCompras } from '../authority/directorio.js';
+import { _apartadoDeCompras } from '../authority/titular_documento.js';
 import { _contarPorMes, _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
 
 // The branch the three VAT books are filtered on (empty means consolidated) and the folio of the

@@ -16,7 +16,7 @@ import {
   _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo, _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
 import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
-import { esDeOtroContribuyente } from '../authority/directorio.js';
+import { esDeOtroContribuyente } from '../authority/titular_documento.js';
 
 // Rows of the last preview, for the coding dialog.
 let _a5Filas = [];

@@ -7,7 +7,7 @@ import {
 } from '../shell/estado.js';
 import { getClienteActivo } from './periodo.js';
 import { _vCodigo, _vObj, _vPrimero, _vTxt } from './ventas_comun.js';
-import { _nitClave } from '../authority/directorio.js';
+import { _nitClave } from '../authority/titular_documento.js';
 
 // The batch's counts of events and annulled sales are the page's state (web/shell/estado.js);
 // the pending annulments ({codigo, nit}) live as long as the page, so a sale that arrives after

@@ -11,9 +11,9 @@ import { _recNorm } from '../documents/archivos.js';
 import { renderCompras } from './compras_registro.js';
 import { _vNotificar, _vTextoRico, _vTxt } from './ventas_comun.js';
 import {
-  _botonConCuenta, _claveContribuyente, _eleccionApartados, _idsEmisorVenta, _listaApartados, _perfilActivoDir,
-  _sonDeOtroContribuyente, esEmitidoPorContribuyente,
-} from '../authority/directorio.js';
+  _claveContribuyente, _idsEmisorVenta, _perfilActivoDir, _sonDeOtroContribuyente, esEmitidoPorContribuyente,
+} from '../authority/titular_documento.js';
+import { _botonConCuenta, _eleccionApartados, _listaApartados } from '../authority/apartados_compras.js';
 
 // State of the open receiver dialog: the delete buttons name a receiver by its index here.
 let _verRecLista = [];

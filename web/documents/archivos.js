@@ -3,7 +3,7 @@ import { _icono, _nodo, _vaciar } from '../shell/nodos.js';
 import { bandejaCorreo, docs } from '../shell/estado.js';
 import { _archTraerDoc } from '../shell/archivo_comun.js';
 import { _abrirValContenido } from '../shell/navegacion.js';
-import { _idxVigenteEn, _listaServidor, _posicionVigente } from './bandeja.js';
+import { _idxVigenteEn, _listaServidor, _recibirAccionesFila, _posicionVigente } from './bandeja.js';
 
 /* Document files: single JSON and PDF actions of the purchases table and the inbox, the PDF
    viewer, one document's validation window, and the ZIP builders of JSON and PDF files. */
@@ -35,7 +35,7 @@ function _tituloPDF(d) {
 }
 
 export function _setPdfFrame(frame, src) {
-  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* an address already freed */ } _pdfUrlActual = null; }
   if (!frame) return;
   if (String(src).indexOf('data:application/pdf') === 0) {
     try {
@@ -64,13 +64,14 @@ function _abrirVisor(titulo) {
 export function cerrarPDF() {
   const f = document.getElementById('pdfFrame');
   if (f) f.src = 'about:blank';
-  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* gone */ } _pdfUrlActual = null; }
+  if (_pdfUrlActual) { try { URL.revokeObjectURL(_pdfUrlActual); } catch (e) { console.error(e); /* an address already freed */ } _pdfUrlActual = null; }
   const m = document.getElementById('pdfModal');
   if (m) { m.style.display = 'none'; m.classList.remove('open'); }
 }
 
 export async function _traerDelArchivo(d, ext) {
   if (!d._archRef) return null;
+  // The callers say the file could not be had from the archive.
   try { return await _archTraerDoc(d, ext); } catch (e) { return null; }
 }
 
@@ -226,8 +227,9 @@ export function validarMHDoc(d) {
     return _nodo('button', { className: 'btn', id: id, text: id === 'btnCopCod2' ? 'Copiar código' : 'Copiar fecha', onclick: (ev) => {
       const b = ev.currentTarget;
       try {
+        // A refused copy leaves the button as it was: the code stays in view to copy by hand.
         navigator.clipboard.writeText(String(valor)).then(() => { _vaciar(b); b.appendChild(_icono('check')); b.appendChild(document.createTextNode(' Copiado!')); }, () => {});
-      } catch (e) { console.error(e); /* no clipboard */ }
+      } catch (e) { console.error(e); }
     } });
   }
   c.appendChild(_nodo('div', { style: 'display:flex;gap:6px' }, [copiar('btnCopCod2', codigo), d.fecha ? copiar('btnCopFec2', d.fecha) : null]));
@@ -246,6 +248,8 @@ export function validarMHBandeja(i) {
   const d = bandejaCorreo[i];
   if (d) _validarMHDocCon(d);
 }
+
+_recibirAccionesFila({ verPDF: verPDFBandeja, dlJSON: dlJSONBandeja, dlPDF: dlPDFBandeja, validarMH: validarMHBandeja });
 
 export function _carpetaSegura(s) {
   const t = String(s === undefined || s === null ? '' : s).replace(/[/\\:*?"<>|]/g, '_')
@@ -324,6 +328,7 @@ async function _zipDocs(registros, nombreZip, modo, pdf) {
       const t = await r.text();
       return t.charAt(0) === '{' ? t : null;
     } catch (e) {
+      // Counted below among the files that could not be included.
       return null;
     }
   }));

@@ -1,10 +1,12 @@
+import { velarixNotify } from '../shell/avisos.js';
 import { _gravT, _postJson, esParaLibro, fmt, mapT } from '../shell/helpers.js';
 import { _icono, _nodo, _porId } from '../shell/nodos.js';
-import { _serverDocsIndex, bandejaCorreo, docs, ponerServerDocsIndex } from '../shell/estado.js';
+import {
+  _serverDocsIndex, bandejaCorreo, docs, llenarBandeja, ponerServerDocsIndex, quitarDeBandeja, vaciarBandeja,
+} from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _contar, _redibujarAreas } from '../shell/servicios.js';
 import { cerrarVal } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
-import { dlJSONBandeja, dlPDFBandeja, validarMHBandeja, verPDFBandeja } from './archivos.js';
 
 /* The inbox: the engine's documents of the last mail download, their table with badges and
    filters, the reason window, row deletion and emptying, and the mail panel's counters. */
@@ -149,6 +151,15 @@ function _filaUnica(icono, texto) {
   return _nodo('tr', null, [td]);
 }
 
+// The file actions of a row (the PDF viewer, the downloads, the validation window), handed in
+// by the module of the file actions when it loads, as they work on the inbox's records.
+let _accionesFila = null;
+export function _recibirAccionesFila(acciones) { _accionesFila = acciones; }
+
+function _accion(nombre, i) {
+  return () => { if (_accionesFila) _accionesFila[nombre](i); };
+}
+
 function _boton(icono, titulo, clase, fn) {
   const b = _nodo('button', { type: 'button', className: 'btn ' + clase, title: titulo }, [_icono(icono)]);
   b.addEventListener('click', fn);
@@ -176,10 +187,10 @@ function _filaBandeja(d, i, n) {
     tdCorreo = _nodo('td', { style: 'color:#999;text-align:center' }, ['—']);
   }
   const acc = _nodo('td', { style: 'white-space:nowrap' });
-  if (d.tienePDF) acc.appendChild(_boton('eye', 'Ver PDF', 'btn-primary', () => { verPDFBandeja(i); }));
-  if (d.tieneJSON) acc.appendChild(_boton('code', 'JSON', 'btn-primary', () => { dlJSONBandeja(i); }));
-  if (d.tienePDF) acc.appendChild(_boton('download', 'PDF', 'btn-primary', () => { dlPDFBandeja(i); }));
-  acc.appendChild(_boton('shield-check', 'Validar MH', 'btn-success', () => { validarMHBandeja(i); }));
+  if (d.tienePDF) acc.appendChild(_boton('eye', 'Ver PDF', 'btn-primary', _accion('verPDF', i)));
+  if (d.tieneJSON) acc.appendChild(_boton('code', 'JSON', 'btn-primary', _accion('dlJSON', i)));
+  if (d.tienePDF) acc.appendChild(_boton('download', 'PDF', 'btn-primary', _accion('dlPDF', i)));
+  acc.appendChild(_boton('shield-check', 'Validar MH', 'btn-success', _accion('validarMH', i)));
   acc.appendChild(_boton('trash', 'Eliminar', 'btn-danger', () => { delDoc(i); }));
 
   const tdDte = _nodo('td', { style: 'font-family:monospace' }, [String(dte)]);
@@ -218,6 +229,7 @@ export function renderDocs() {
   const hayFiltro = _FILTROS_BANDEJA.some((k) => String(f[k] || '').trim() !== '');
   let pos;
   if (hayFiltro) {
+    // A filter that cannot be applied shows every record rather than hide one.
     try { pos = _filtrarBandeja(bandejaCorreo, f); } catch (e) { pos = bandejaCorreo.map((_, i) => i); }
   } else {
     pos = bandejaCorreo.map((_, i) => i);
@@ -276,7 +288,7 @@ export function verMotivoNoPasa(i) {
 export function delDoc(i) {
   if (!bandejaCorreo[i]) return;
   if (!confirm('¿Eliminar de la bandeja?')) return;
-  bandejaCorreo.splice(i, 1);
+  quitarDeBandeja(i);
   renderDocs();
   actualizarMetricasLocal();
 }
@@ -288,13 +300,22 @@ export function _olvidarPosiciones() {
   });
 }
 
+// The engine empties its own list too; when it does not, that list comes back with the next
+// start or change of taxpayer, and the user is told so.
+function _vaciarEnMotor() {
+  _postJson('/api/limpiar').then((r) => { if (!r.ok) throw new Error('estado ' + r.status); }).catch(() => {
+    velarixNotify('La bandeja se vació en esta página, pero el programa no vació la suya: los documentos volverán a ' +
+      'aparecer al abrir la página de nuevo o al cambiar de contribuyente.', 'err');
+  });
+}
+
 export function limpiarDocs() {
   if (!bandejaCorreo.length) { alert('La bandeja ya está vacía.'); return; }
   if (!confirm('¿Vaciar Bandeja de Entrada (' + _contar(bandejaCorreo.length, 'doc', 'docs') + ')?\nLas Compras importadas NO se eliminan.')) return;
   _olvidarPosiciones();
-  bandejaCorreo.length = 0;
+  vaciarBandeja();
   ponerServerDocsIndex({});
-  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  _vaciarEnMotor();
   renderDocs();
   actualizarMetricasLocal();
 }
@@ -322,7 +343,11 @@ _alCambiarContribuyente(() => { ponerServerDocsIndex({}); });
 // The mailbox is the office's, not the taxpayer's: after a switch the inbox shows again what the
 // engine holds, as when the page opens.
 _alCambiarContribuyente(() => {
-  _cargarBandejaServidor().catch((e) => { console.error(e); /* the inbox stays empty; a download fills it */ });
+  _cargarBandejaServidor().catch((e) => {
+    console.error(e);
+    velarixNotify('No se pudo leer la bandeja del programa tras el cambio de contribuyente: queda vacía hasta la próxima ' +
+      'descarga o hasta abrir la página de nuevo.', 'err');
+  });
 });
 _alRedibujar(['registros'], () => { actualizarMetricasLocal(); });
 _alRedibujar(['registros'], () => { renderDocs(); });
@@ -339,14 +364,13 @@ export async function _cargarBandejaServidor() {
   }
   const lista = j.docs;
   _olvidarPosiciones();
-  bandejaCorreo.length = 0;
   const mapa = {};
   lista.forEach((d, i) => {
     d._idxServidor = i;
-    bandejaCorreo.push(d);
     // A later record with the same key takes it; each record keeps its own position.
     _CLAVES_SERVIDOR.forEach((k) => { if (d[k]) mapa[d[k]] = i; });
   });
+  llenarBandeja(lista);
   ponerServerDocsIndex(mapa);
   actualizarMetricas(j.total, j.json_count, j.pdf_count, j.ret_count);
   _redibujarAreas('invalidados-correo', j.invalidados);

@@ -77,7 +77,7 @@ function _jsonDTETexto(t) {
 
   // Several objects glued with commas: the DTE, the authority's answer, the seal.
   let lista = null;
-  try { lista = JSON.parse('[' + t + ']'); } catch (e) { lista = null; }
+  try { lista = JSON.parse('[' + t + ']'); } catch (e) { lista = null; /* not glued objects either: the readings below try the rest */ }
   if (Array.isArray(lista)) {
     let dte = null, sello = null;
     for (let i = 0; i < lista.length; i++) {

@@ -54,3 +54,9 @@ export function quitarVenta(i) { ventasDocs.splice(i, 1); } // the sale at posit
 export function quitarVentas(quitar) { _quitarDeLista(ventasDocs, quitar); } // those `quitar` picks, removed
 export function vaciarVentas() { ventasDocs.length = 0; } // every sale removed
 export function anotarInvalidacionSinEfecto(evento) { _invalSinEfecto.push(evento); } // an event that annulled nothing
+
+// The documents and the authority: the inbox changed in place, so that a view holding the list
+// sees the change.
+export function quitarDeBandeja(i) { bandejaCorreo.splice(i, 1); }
+export function vaciarBandeja() { bandejaCorreo.length = 0; }
+export function llenarBandeja(lista) { bandejaCorreo.length = 0; lista.forEach((d) => { bandejaCorreo.push(d); }); }

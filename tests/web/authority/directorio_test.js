@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const guardado = (w, k) => JSON.parse(w.localStorage.getItem(k) || 'null');
 
@@ -98,4 +98,20 @@ test('posibles ventas: el diálogo muestra los textos como texto y quitarlas sac
   assert.equal(contenido.querySelector('img'), null);
   doc.getElementById('btnQuitarVentas').click();
   assert.deepEqual(Array.from(w.docs, (d) => d.proveedor), ['ESCRITO DESPUES', 'NORMAL']);
+});
+
+test('un navegador que no deja guardar los nombres de proveedores y receptores lo dice', async () => {
+  const { window: w } = await cargarPagina({ librerias: false });
+  const avisos = [];
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => { avisos.push([String(m), t]); });
+  // A full storage refuses every write.
+  w.Storage.prototype.setItem = () => { throw new w.DOMException('lleno', 'QuotaExceededError'); };
+  w.dirProvRecordar('0614-010101-101-1', 'PROVEEDOR ESCRITO SA', '12');
+  w.receptorMarcar('MI EMPRESA SA DE CV', '06140101011011');
+  assert.equal(avisos.length, 2);
+  for (const [m, t] of avisos) {
+    assert.equal(t, 'err');
+    assert.match(m, /No se pudieron guardar los nombres de proveedores y receptores/);
+  }
+  assert.equal(guardado(w, 'dte_proveedores'), null);
 });

@@ -102,7 +102,7 @@ for (const [via, cargar] of INGRESOS) {
     assert.equal(d.getElementById('btnComprasAjenas').style.display, '');
     assert.equal(d.getElementById('comprasAjenasN').textContent, '1');
     // Listed with its receiver; only "Dejarlos en Compras" brings it into the figures.
-    importar(w, 'authority/directorio.js').revisarComprasAjenas();
+    importar(w, 'authority/apartados_compras.js').revisarComprasAjenas();
     const filas = Array.from(d.querySelectorAll('#ajenasLista .ajenaReceptor'), (e) => e.textContent);
     assert.equal(filas.length, 1);
     assert.match(filas[0], /06141111111111|1111/);
@@ -110,7 +110,7 @@ for (const [via, cargar] of INGRESOS) {
     w.cerrarVal();
     w.renderCompras();
     assert.deepEqual(cifras(w), SOLO_NUESTRA, 'a repaint or closing the list changes nothing');
-    importar(w, 'authority/directorio.js').revisarComprasAjenas();
+    importar(w, 'authority/apartados_compras.js').revisarComprasAjenas();
     d.getElementById('btnDejarAjenas').click();
     assert.deepEqual(cifras(w), LAS_DOS);
     assert.equal(d.getElementById('btnComprasAjenas').style.display, 'none');
@@ -121,20 +121,20 @@ test('bajo otro perfil, las compras del primer contribuyente quedan todas aparte
   const { window: w, document: d } = await pagina();
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras({ value: 'x', files: [archivo(w, 'nuestra.json', nuestraJSON()), archivo(w, 'ajena.json', ajenaJSON())] });
-  importar(w, 'authority/directorio.js').revisarComprasAjenas();
+  importar(w, 'authority/apartados_compras.js').revisarComprasAjenas();
   d.getElementById('btnDejarAjenas').click();
   assert.deepEqual(cifras(w), LAS_DOS);
   ponerPerfil(w, 'p2', SEGUNDO);
   assert.deepEqual(cifras(w), { libro: [], credito: 0, anexo: [], liquidacion: 0 });
-  assert.equal(importar(w, 'authority/directorio.js')._comprasAjenas().length, 2);
+  assert.equal(importar(w, 'authority/apartados_compras.js')._comprasAjenas().length, 2);
   // "Quitarlos de Compras" removes them from the list.
-  importar(w, 'authority/directorio.js').revisarComprasAjenas();
+  importar(w, 'authority/apartados_compras.js').revisarComprasAjenas();
   d.getElementById('btnQuitarAjenas').click();
   assert.equal(w.docs.length, 0);
   // Back under the first profile, a copy loaded again is a new record: set apart again.
   ponerPerfil(w, 'p1', PERFIL);
   await w.handleFilesCompras({ value: 'x', files: [archivo(w, 'ajena.json', ajenaJSON())] });
-  assert.equal(importar(w, 'authority/directorio.js')._comprasAjenas().length, 1);
+  assert.equal(importar(w, 'authority/apartados_compras.js')._comprasAjenas().length, 1);
 });
 
 test('un receptor sin número comparable con el perfil no aparta la compra', async () => {

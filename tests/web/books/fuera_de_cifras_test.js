@@ -77,7 +77,7 @@ test('la liquidación nombra lo que el mes deja fuera, con un botón para cada c
   const servicios = importar(w, 'shell/servicios.js');
   const llamadas = [];
   for (const [f, modulo] of [['importarRetencionesDesdeCorreo', 'books/retenciones.js'], ['importarSujetosDesdeCorreo', 'books/sujetos_excluidos.js'],
-    ['revisarComprasAjenas', 'authority/directorio.js'], ['validarComprasMH', 'authority/verificacion.js']]) {
+    ['revisarComprasAjenas', 'authority/apartados_compras.js'], ['validarComprasMH', 'authority/verificacion.js']]) {
     assert.equal(servicios._funcionPorNombre(f), importar(w, modulo)[f], f);
     servicios._registrarFunciones({ [f]: () => { llamadas.push(f); } });
   }

@@ -40,7 +40,7 @@ function retencion(codigo, receptor) {
 
 test('una compra dirigida al NIT de otra empresa es de otro contribuyente también para un perfil que solo tiene DUI', async () => {
   const { window: w } = await comprasDe(B, motorHacienda({}));
-  const dir = importar(w, 'authority/directorio.js');
+  const dir = importar(w, 'authority/titular_documento.js');
   const ccf = (receptor) => ({ tipoDte: '03', jsonData: { identificacion: { tipoDte: '03' }, receptor } });
   const casos = [
     // perfil, receptor, ¿de otro?
@@ -63,7 +63,7 @@ test('una compra dirigida al NIT de otra empresa es de otro contribuyente tambi�
 
 test('una factura de sujeto excluido es de quien la emite: la de otro cliente queda aparte, fuera de sus cifras y sin marcar', async () => {
   const { window: w, document: d } = await comprasDe(B, motorHacienda({}));
-  const dir = importar(w, 'authority/directorio.js');
+  const dir = importar(w, 'authority/titular_documento.js');
   const propia = registro14('B14', { nit: '06149999999999', nrc: '9999', nombre: B.nombre });
   const ajena = registro14('C14', C);
   assert.deepEqual([dir.esDeOtroContribuyente(propia), dir.esDeOtroContribuyente(ajena)], [false, true]);
@@ -141,7 +141,7 @@ test('un documento que la limpieza aparta como posible venta se nombra en el men
   const { window: w, document: d } = await comprasDe({ ...B, nit: '', nrc: '' }, motorHacienda(doc));
   ponerLista(w, 'docs', []);
   await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'propio.pdf')] });
-  assert.equal(importar(w, 'authority/directorio.js')._esPosibleVenta(w.docs[0]), true);
+  assert.equal(importar(w, 'authority/titular_documento.js')._esPosibleVenta(w.docs[0]), true);
   assert.match(d.getElementById('comprasUploadMsg').textContent, /1 emitido por usted \(posibles ventas, fuera del libro/);
 });
 

@@ -2,7 +2,7 @@
 // routes by position, and what the page saved (blobs, links clicked, notices).
 'use strict';
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
 
@@ -63,7 +63,7 @@ async function abrirBandeja() {
   e.pedidos.length = 0;
   e.w = w;
   e.d = d;
-  e.poner = (lista) => { w.bandejaCorreo.splice(0, Infinity, ...lista); w.renderDocs(); };
+  e.poner = (lista) => { importar(w, 'shell/estado.js').llenarBandeja(lista); w.renderDocs(); };
   e.bytes = (blob) => new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(Buffer.from(f.result)); f.readAsArrayBuffer(blob); });
   e.texto = (blob) => new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(f.result); f.readAsText(blob); });
   // The last ZIP saved: entry path -> text.

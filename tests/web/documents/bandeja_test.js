@@ -3,7 +3,7 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 const { respuesta } = require('./bandeja_entorno');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
@@ -42,7 +42,7 @@ afterEach(() => w.close());
 
 const filas = () => [...d.querySelectorAll('#tbDocs tr')];
 const celdas = (tr) => [...tr.children].map((c) => c.textContent.trim());
-const poner = (lista) => { w.bandejaCorreo.splice(0, Infinity, ...lista); w.renderDocs(); };
+const poner = (lista) => { importar(w, 'shell/estado.js').llenarBandeja(lista); w.renderDocs(); };
 const filtrar = (id, valor) => { d.getElementById(id).value = valor; w.buscarDocs(); return filas().filter((tr) => !tr.querySelector('td[colspan]')).length; };
 const espera = () => new Promise((r) => setTimeout(r, 20));
 
@@ -249,4 +249,26 @@ test('compras: JSON y PDF de un documento desde el registro, el motor o el archi
   assert.equal(d.getElementById('pdfFrame').getAttribute('src'), '/api/pdfview/0');
   await w.verPDF(1);
   assert.equal(alertas[3], 'No hay PDF.');
+});
+
+test('el programa que no vacía su bandeja, o no la devuelve tras un cambio de contribuyente, se dice al usuario', async () => {
+  const avisos = [];
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m, t) => { avisos.push([String(m), t]); });
+  const vaciar = async () => { poner([reg()]); w.limpiarDocs(); await espera(); };
+  const cambiar = async () => { importar(w, 'shell/servicios.js')._reiniciarAreas(); await espera(); };
+  const casos = [
+    // name, set-up, action, what the notice says (null: none)
+    ['vaciada también en el programa', () => { respuestas['/api/limpiar'] = [200, { ok: true }]; }, vaciar, null],
+    ['el programa no la vacía', () => { respuestas['/api/limpiar'] = [500, { error: 'ocupado' }]; }, vaciar, /no vació la suya/],
+    ['la lista del programa vuelve', () => { motorDocs = [reg()]; }, cambiar, null],
+    ['la lista del programa no se lee', () => { motorDocs = null; }, cambiar, /No se pudo leer la bandeja del programa/],
+  ];
+  for (const [nombre, preparar, hacer, aviso] of casos) {
+    avisos.length = 0;
+    preparar();
+    await hacer();
+    const errores = avisos.filter(([, t]) => t === 'err').map(([m]) => m);
+    if (aviso === null) assert.deepEqual(errores, [], nombre);
+    else assert.ok(errores.length === 1 && aviso.test(errores[0]), nombre + ': ' + JSON.stringify(errores));
+  }
 });
