@@ -2,8 +2,8 @@
 // advance and excluded-subject annexes. The inbox is only read: imported copies are
 // independent records, so removing them makes the same documents importable again.
 
-import { _bytesBase64, _fusionarDoc, _montoDe, fmt } from '../shell/helpers.js';
-import { _dinPor } from '../shell/dinero.js';
+import { _bytesBase64, _fusionarDoc, fmt } from '../shell/helpers.js';
+import { _dinPor, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ponerDocs } from '../shell/estado.js';
 import { _contar, _docsCompras } from '../shell/servicios.js';

@@ -3,10 +3,9 @@
 
 import { _bytesBase64, _postJson } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
-import { cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
+import { agregarCuenta, cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
 import { pedirContrasena } from '../shell/dialogos.js';
 import { _alCargar } from '../shell/inicio.js';
-import { reconectarMicrosoft } from './microsoft.js';
 
 const _MARCA_PROTEGIDO = 'prot1:';
 // Microsoft's consumer mail domains (the engine's server detection knows the same six).
@@ -168,6 +167,13 @@ export function _actualizarInfoCuentas() {
   }
 }
 
+// How a Microsoft account's card reconnects it: the sign-in module hands it in at its load.
+let _reconectar = () => {};
+
+export function _alReconectarCuenta(reconectar) {
+  _reconectar = reconectar;
+}
+
 function _botonCuenta(icono, titulo, accion) {
   const b = _nodo('button');
   b.type = 'button';
@@ -209,7 +215,7 @@ function _tarjetaCuenta(c) {
   estado.style.color = ok ? '#15803d' : '#b91c1c';
   estado.textContent = prov === 'm365' ? (ok ? '✓ Conectada' : '⚠ Sin conexión') : (ok ? '✓ Con contraseña' : '⚠ Sin contraseña');
   const clave = prov === 'm365'
-    ? _botonCuenta('ti-refresh', 'Reconectar Microsoft', () => reconectarMicrosoft(c.id))
+    ? _botonCuenta('ti-refresh', 'Reconectar Microsoft', () => _reconectar(c.id))
     : _botonCuenta('ti-key', 'Contraseña', () => editarPass(c.id));
   const quitar = _botonCuenta('ti-trash', 'Eliminar', () => eliminarCuenta(c.id));
   t.append(tick, insignia, textos, estado, clave, quitar);
@@ -346,7 +352,7 @@ export async function guardarCuenta() {
   if (existente) {
     Object.assign(existente, { pass: protegido, alias, provider: prov, host, port });
   } else {
-    cuentasGuardadas.push({ id: Date.now(), email, pass: protegido, alias, activa: true, cfg: null, provider: prov, host, port,
+    agregarCuenta({ id: Date.now(), email, pass: protegido, alias, activa: true, cfg: null, provider: prov, host, port,
       refreshToken: '', clientId: '', tenant: '' });
   }
   guardarCuentasEnStorage();

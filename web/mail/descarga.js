@@ -1,7 +1,7 @@
 import { _postJson } from '../shell/helpers.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import {
-  bandejaCorreo, descargando, logTimer, ponerDescargando, ponerDocs, ponerLogTimer, ponerServerDocsIndex,
+  bandejaCorreo, descargando, logTimer, ponerDescargando, ponerDocs, ponerLogTimer, ponerServerDocsIndex, vaciarBandeja,
 } from '../shell/estado.js';
 import { _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _alCargar } from '../shell/inicio.js';
@@ -389,7 +389,7 @@ export async function limpiarTodoSinBuscar() {
   if (!confirm('¿Limpiar Bandeja de Entrada (' + _contar(n, 'doc', 'docs') + ') y registro del correo?\n\n' +
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
-  bandejaCorreo.length = 0;
+  vaciarBandeja();
   try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
   renderDocs();
   actualizarMetricasLocal();

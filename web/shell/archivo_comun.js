@@ -3,7 +3,8 @@
 // document, the explanation shown when the engine no longer answers, and the fetch of a
 // reopened record's archived file.
 
-import { _A3_TIPOS, _montoDe, _postJson } from './helpers.js';
+import { _A3_TIPOS, _postJson } from './helpers.js';
+import { _montoDe } from './dinero.js';
 
 // The long engine-gone explanation was shown less than 15 seconds ago.
 export let _srvAvisado = false;

@@ -38,3 +38,10 @@ export function ponerInvalidaciones(eventos, aplicados, sinEfecto) {
   _invalSinEfecto = sinEfecto;
 }
 export function ponerZipCap(destino) { _zipCap = destino; }
+
+// The shell's and mail's changes in place: each keeps the list or map it changes the same one.
+export function agregarCuenta(cuenta) { cuentasGuardadas.push(cuenta); }      // a new saved mail account
+export function vaciarBandeja() { bandejaCorreo.length = 0; }                 // the inbox emptied
+export function capturarArchivo(archivo) { _zipCap.push(archivo); }            // a file into the open capture
+export function ponerPerfil(clave, perfil) { _perfiles[clave] = perfil; }      // a profile stored under its key
+export function quitarPerfil(clave) { delete _perfiles[clave]; }              // a profile removed

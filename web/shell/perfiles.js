@@ -8,8 +8,6 @@ import {
 } from './estado.js';
 import { _llamar, _redibujarAreas, _reiniciarAreas, _ventasLista } from './servicios.js';
 import { _paneles } from './paneles.js';
-import { cerrarMenuContribuyente } from './perfiles_menu.js';
-import { _renderPerfilSelect } from './perfiles_editor.js';
 
 const _PERFILES_KEY = 'dte_perfiles';
 const _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
@@ -126,10 +124,18 @@ export function _hayArchivoDePeriodos(aviso) {
   _avisoArchivoAlCambiar = aviso;
 }
 
+// The views of the choice that sit above this file (the header's menu, the configuration's
+// picker) hand in at their load how they close and redraw once a taxpayer is chosen.
+const _vistasDeLaEleccion = { cerrarMenu() {}, redibujarSelector() {} };
+
+export function _alElegirContribuyente(vistas) {
+  Object.assign(_vistasDeLaEleccion, vistas);
+}
+
 export function seleccionarContribuyente(key) {
   const nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
   const actual = _perfilActivo() ? _perfilActivoKey : '';
-  if (nueva === actual) { cerrarMenuContribuyente(); return; }
+  if (nueva === actual) { _vistasDeLaEleccion.cerrarMenu(); return; }
   const n = _hayDatosCargados();
   if (n > 0) {
     const de = actual ? _nombrePerfil(actual) : 'el contribuyente anterior';
@@ -146,13 +152,13 @@ export function seleccionarContribuyente(key) {
       '',
       '¿Continuar?',
     ].join('\n'));
-    if (!ok) { cerrarMenuContribuyente(); return; }
+    if (!ok) { _vistasDeLaEleccion.cerrarMenu(); return; }
     _limpiarTodoPorCambioContribuyente();
   }
   ponerPerfilActivoKey(nueva);
   _savePerfiles();
-  cerrarMenuContribuyente();
-  _renderPerfilSelect();
+  _vistasDeLaEleccion.cerrarMenu();
+  _vistasDeLaEleccion.redibujarSelector();
   _refrescarPorContribuyente();
   if (n > 0) velarixNotify('Espacio limpio para ' + (nueva ? _nombrePerfil(nueva) : 'el nuevo contribuyente') + '.', 'ok');
 }
