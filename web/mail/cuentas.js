@@ -5,6 +5,7 @@ import { _bytesBase64, _postJson } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
 import { agregarCuenta, cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
 import { pedirContrasena } from '../shell/dialogos.js';
+import { velarixNotify } from '../shell/avisos.js';
 import { _alCargar } from '../shell/inicio.js';
 
 const _MARCA_PROTEGIDO = 'prot1:';
@@ -34,7 +35,7 @@ export function _deobf(s) {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(s));
   } catch (e) {
-    return '';
+    return ''; // not an older secret: the account asks for its password again
   }
 }
 
@@ -61,7 +62,10 @@ function _formaGuardada(c) {
 export function guardarCuentasEnStorage() {
   try {
     localStorage.setItem('dte_cuentas', JSON.stringify(cuentasGuardadas.map(_formaGuardada)));
-  } catch (e) { console.error(e); /* storage full or refused: the accounts stay in memory */ }
+  } catch (e) {
+    velarixNotify('No se pudieron guardar las cuentas de correo: el navegador no permitió escribir la configuración. ' +
+      'Los cambios valen solo hasta cerrar la página.', 'err');
+  }
 }
 
 function _cuentaDeGuardada(o) {
@@ -103,7 +107,7 @@ function _convertirAntiguos() {
         c[campo] = r.protegido;
         guardarCuentasEnStorage();
         renderCuentas();
-      }).catch(() => {});
+      }).catch(() => {}); // the engine is not reached: the older form is protected at the next start
     });
   });
 }
@@ -116,7 +120,7 @@ export function cargarCuentasGuardadas() {
     lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]');
     if (!Array.isArray(lista)) lista = [];
   } catch (e) {
-    lista = [];
+    lista = []; // a stored value that is not JSON holds no accounts, so the page always starts
   }
   ponerCuentasGuardadas(lista.filter((o) => o && typeof o === 'object').map(_cuentaDeGuardada));
   if (cuentasGuardadas.length > 1) cuentasGuardadas.forEach((c) => { c.activa = false; });

@@ -29,7 +29,7 @@ function _msSondear(state, alListo, alAgotar) {
       const r = await fetch('/api/ms/result?state=' + encodeURIComponent(state));
       j = await r.json();
     } catch (e) {
-      return;
+      return; // a missed poll: the next asks again until the last one says the time is up
     }
     if (!j || j.pending === true) return;
     clearInterval(t);

@@ -177,7 +177,7 @@ async function _paginaDesactualizada() {
     const otra = new DOMParser().parseFromString(await r.text(), 'text/html');
     return _huellaGuiones(otra) !== _huellaGuiones(document);
   } catch (e) {
-    return false;
+    return false; // no engine to compare with: the error is reported as a script error
   }
 }
 
@@ -217,6 +217,12 @@ function _lugarEnLaPila(error) {
     if (m && l !== String(error)) return [Number(m[1]), Number(m[2])];
   }
   return ['?', '?'];
+}
+
+// An error a caller isolates, so that the steps after it still run, still reaches the report.
+export function _reportarFallo(e) {
+  console.error(e);
+  _reportarError(String(e), ..._lugarEnLaPila(e));
 }
 
 // An async step's error reaches the same report.

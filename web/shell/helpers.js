@@ -111,7 +111,7 @@ export function _recibeExportaciones() {
     }
     return !!(p && _valorPuesto(p.recibeExport));
   } catch (e) {
-    return false;
+    return false; // a profile of another shape does not receive exports
   }
 }
 
@@ -120,7 +120,7 @@ export function _recibeExportaciones() {
 export function _esVentaParaCompras(doc) {
   const t = String(doc.tipoDte || '');
   let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; /* no readable profile: exports stay sales */ }
   return t === '01' || (t === '11' && !recibe);
 }
 

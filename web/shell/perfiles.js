@@ -2,7 +2,7 @@
 // the header label, the choice of the active taxpayer and what a change of taxpayer clears
 // and regenerates.
 
-import { velarixNotify } from './avisos.js';
+import { _reportarFallo, velarixNotify } from './avisos.js';
 import {
   _perfilActivoKey, _perfiles, docs, ponerBandejaCorreo, ponerDocs, ponerPerfilActivoKey, ponerPerfiles,
 } from './estado.js';
@@ -23,7 +23,7 @@ function _leerPerfiles() {
 }
 
 function _leerPerfilActivo() {
-  try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; }
+  try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; /* storage refused: none active */ }
 }
 
 // The stored profiles and the active key, read once as the page opens.
@@ -164,7 +164,7 @@ export function seleccionarContribuyente(key) {
 }
 
 export function _paso(f) {
-  try { f(); } catch (e) { console.error(e); /* each step runs on its own */ }
+  try { f(); } catch (e) { _reportarFallo(e); /* each step runs on its own */ }
 }
 
 // The shell's own lists go here; every area's state goes through the reset it registered, and
