@@ -1,7 +1,7 @@
 // Reads the page's modules as a reader would follow them: what each imports and from which file,
 // what it declares and exports at the top, the functions it registers to be reached by name, the
-// names it calls by name, its texts (and those written under a key of an object), and the names it
-// reaches through window.
+// names it calls by name, its texts (and those written under a key of an object), the names it
+// reaches through window, and what it changes in place of what it imports.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -201,7 +201,7 @@ function leerModulo(ruta, codigo) {
               const raiz = porEspacio ? usado.parent : usado;
               const forma = cambioEnSitio(raiz);
               if (!forma) continue;
-              const nombre = porEspacio ? (usado.parent.computed ? CALCULADO : usado.parent.property.name) : importado.nombre;
+              const nombre = porEspacio ? nombreDeMiembro(usado.parent) : importado.nombre;
               m.cambios.push({ de: importado.de, nombre, forma, linea: usado.loc.start.line });
             }
           }

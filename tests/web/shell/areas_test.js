@@ -5,7 +5,9 @@
 // The page also reaches functions by name (_llamar, _hayFuncion, _funcionPorNombre, tables of
 // names): a registered name belongs to the area of the module that defines the function, and a
 // text naming it is a use of that area. web/pagina.js and web/publicos.js are the page's top and
-// may use every area; only web/publicos.js hands page names to window.
+// may use every area; only web/publicos.js hands page names to window. Inside an area too no
+// file imports itself round a circle, and only web/shell/estado.js changes in place the state it
+// exports: every other module calls its named functions.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -163,7 +165,7 @@ function circulosDeImportacion(modulos) {
 }
 
 // Every place a module other than the state's own changes in place a value the state module
-// exports: `archivo:línea nombre forma`.
+// exports, or one it reaches by a computed name: `archivo:línea nombre forma`.
 function cambiosDeEstadoFuera(modulos) {
   const leidos = modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
   const estado = leidos.find((m) => m.ruta === ESTADO);
@@ -171,7 +173,7 @@ function cambiosDeEstadoFuera(modulos) {
   const cambios = [];
   for (const m of leidos) {
     if (m.ruta === ESTADO) continue;
-    for (const c of m.cambios) if (c.de === ESTADO && deEstado.has(c.nombre)) cambios.push(m.ruta + ':' + c.linea + ' ' + c.nombre + ' ' + c.forma);
+    for (const c of m.cambios) if (c.de === ESTADO && (deEstado.has(c.nombre) || c.nombre === CALCULADO)) cambios.push(m.ruta + ':' + c.linea + ' ' + c.nombre + ' ' + c.forma);
   }
   return cambios;
 }
@@ -380,7 +382,8 @@ test('the check: each way of changing shared state in place is found with its li
     const hallados = cambiosDeEstadoFuera([estado, ['shell/plantado.js', importa + codigo + '\n'], ['shell/otra.js', 'export const otra = [];\n']]);
     assert.deepEqual(hallados, esperado ? ['shell/plantado.js:3 ' + esperado] : [], codigo);
   }
-  const porEspacio = "import * as e from './estado.js';\nexport function f() { e.docs.push(1); e.docs[0].a = 2; return e.docs.length; }\n";
-  assert.deepEqual(cambiosDeEstadoFuera([estado, ['books/plantado.js', porEspacio.replace("'./estado.js'", "'../shell/estado.js'")]]),
-    ['books/plantado.js:2 docs push()', 'books/plantado.js:2 docs a =']);
+  const porEspacio = "import * as e from '../shell/estado.js';\n" +
+    "export function f(n) { e.docs.push(1); e.docs[0].a = 2; e['_perfiles'].b = 3; e[n].length = 0; return e.docs.length + e.otro; }\n";
+  assert.deepEqual(cambiosDeEstadoFuera([estado, ['books/plantado.js', porEspacio]]), ['books/plantado.js:2 docs push()',
+    'books/plantado.js:2 docs a =', 'books/plantado.js:2 _perfiles b =', 'books/plantado.js:2 ' + CALCULADO + ' length =']);
 });
