@@ -1,7 +1,7 @@
 // Reads the page's modules as a reader would follow them: what each imports and from which file,
 // what it declares and exports at the top, the functions it registers to be reached by name, the
-// names it calls by name, its texts (and those written under a key of an object), and the names it
-// reaches through window.
+// names it calls by name, its texts (and those written under a key of an object), the names it
+// reaches through window, and what it changes in place of what it imports.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -23,6 +23,38 @@ function resolver(ruta, fuente) {
 // The area of a module: its folder under web/; the files at web/'s top are the page's top ('').
 function areaDe(ruta) {
   return ruta.includes('/') ? ruta.split('/')[0] : '';
+}
+
+// The methods that change a list in place.
+const METODOS_QUE_CAMBIAN = ['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill', 'copyWithin'];
+
+// The outermost member expression of a chain that starts at n (docs, docs[i], docs.a.b), and the
+// chain's members after the name, as written ('' where computed).
+function cadenaDesde(n) {
+  const miembros = [];
+  while (n.parent && n.parent.type === 'MemberExpression' && n.parent.object === n) {
+    n = n.parent;
+    miembros.push(n.computed ? '' : n.property.name);
+  }
+  return { exterior: n, miembros };
+}
+
+// How a use of a name changes in place what the name holds: a mutating method, a write or a
+// step of one of its members (length included), a delete of one, or Object.assign onto it; ''
+// where the use only reads it.
+function cambioEnSitio(uso) {
+  const { exterior, miembros } = cadenaDesde(uso);
+  const p = exterior.parent;
+  if (!p) return '';
+  if (p.type === 'CallExpression' && p.callee.type === 'MemberExpression' && p.callee.object.type === 'Identifier' &&
+    p.callee.object.name === 'Object' && p.callee.property.name === 'assign' && p.arguments[0] === exterior) return 'Object.assign';
+  if (miembros.length === 0) return '';
+  const ultimo = miembros[miembros.length - 1];
+  if (p.type === 'CallExpression' && p.callee === exterior && METODOS_QUE_CAMBIAN.includes(ultimo)) return ultimo + '()';
+  if (p.type === 'AssignmentExpression' && p.left === exterior) return (ultimo || '[]') + ' ' + p.operator;
+  if (p.type === 'UpdateExpression' && p.argument === exterior) return (ultimo || '[]') + ' ' + p.operator;
+  if (p.type === 'UnaryExpression' && p.operator === 'delete' && p.argument === exterior) return 'delete';
+  return '';
 }
 
 // The names the page's global object goes by: window, globalThis, self and document.defaultView.
@@ -83,14 +115,14 @@ function nombreDeClave(p) {
 function leerModulo(ruta, codigo) {
   const m = {
     ruta, area: areaDe(ruta), importaciones: [], declarados: new Map(), funciones: new Set(), exportados: new Map(), importados: new Map(),
-    registros: [], porNombre: [], textos: [], claves: [], ventana: [],
+    registros: [], porNombre: [], textos: [], claves: [], ventana: [], cambios: [],
   };
   const registros = [];
   const copias = new Set();
   const candidatos = [];
   const miembros = [];
   const regla = {
-    create() {
+    create(contexto) {
       const importacion = (n) => {
         if (!n.source || typeof n.source.value !== 'string') return;
         const de = resolver(ruta, n.source.value);
@@ -157,6 +189,23 @@ function leerModulo(ruta, codigo) {
           candidatos.push(n);
         },
         'Program:exit'(programa) {
+          // What the module changes in place of what it imports: each use that resolves to an
+          // import (a local of the same name is not one), with the member a namespace reaches.
+          const ambito = contexto.sourceCode.scopeManager.scopes.find((a) => a.type === 'module');
+          for (const v of ambito ? ambito.variables : []) {
+            const importado = m.importados.get(v.name);
+            if (!importado || !v.defs.some((d) => d.type === 'ImportBinding')) continue;
+            for (const r of v.references) {
+              const usado = r.identifier;
+              const porEspacio = importado.nombre === '*' && usado.parent.type === 'MemberExpression' && usado.parent.object === usado;
+              const raiz = porEspacio ? usado.parent : usado;
+              const forma = cambioEnSitio(raiz);
+              if (!forma) continue;
+              const nombre = porEspacio ? nombreDeMiembro(usado.parent) : importado.nombre;
+              m.cambios.push({ de: importado.de, nombre, forma, linea: usado.loc.start.line });
+            }
+          }
+          m.cambios.sort((a, b) => a.linea - b.linea);
           // Copies of window are known once the whole module is read.
           for (const n of candidatos) if (esVentana(n.object, copias)) miembros.push({ nombre: nombreDeMiembro(n), linea: n.loc.start.line });
           m.ventana.push(...miembros.sort((a, b) => a.linea - b.linea));

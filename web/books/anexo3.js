@@ -1,10 +1,8 @@
 // Anexo 3 of the F-07 return (purchases from taxpayers): one line of 21 fields A to U per
 // purchase document of the annex period, declared for the whole taxpayer (no branch filter).
 
-import {
-  _A3_TIPOS, _capturaAbierta, _entregarEn, _impGravVal, _montoDe, _recibeExportaciones, dlB, ffecha,
-} from '../shell/helpers.js';
-import { _dinIva, _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _A3_TIPOS, _capturaAbierta, _entregarEn, _impGravVal, _recibeExportaciones, dlB, ffecha } from '../shell/helpers.js';
+import { _dinIva, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId } from '../shell/nodos.js';
 import { _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { _docsCompras } from '../shell/servicios.js';

@@ -1,8 +1,8 @@
 // The consumer sales annex (AnexoCSF): consumer and export invoices of the declared month, one
 // line per record or per day, read from the consumer book's records and its day groups.
 
-import { _capturaAbierta, _entregarEn, _montoDe, _vTieneTexto, dlB } from '../shell/helpers.js';
-import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _capturaAbierta, _entregarEn, _vTieneTexto, dlB } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { ventasDocs } from '../shell/estado.js';
 import { _rechazarPorNegativos } from './anexos_comun.js';

@@ -1,8 +1,8 @@
 // 2% advance annex, box 161 of the F-07: the 2% VAT advance withheld from card sales,
 // documented by the card issuer's settlement (type 09); the records live in `docs`.
 
-import { _mesNombre, _montoDe, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
-import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mesNombre, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { agregarCompra } from '../shell/estado.js';
 import { _alRedibujar, _docsCompras } from '../shell/servicios.js';

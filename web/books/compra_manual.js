@@ -1,8 +1,8 @@
 // Manual purchase entry and the editable list of every record of `docs`, with the edit
 // dialog shared with the purchases register.
 
-import { _fusionarDoc, _gravT, _montoDe, fmt, mapT } from '../shell/helpers.js';
-import { _dinIva, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _fusionarDoc, _gravT, fmt, mapT } from '../shell/helpers.js';
+import { _dinIva, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { agregarCompra, bandejaCorreo, quitarCompra, quitarCompras } from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';

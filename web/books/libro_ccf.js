@@ -2,8 +2,8 @@
 // followed by the clients' retention receipts, with the twelve-line summary that also carries the
 // consumer sales; technical table, printable book and workbook (its annex: anexo_ccf).
 
-import { _mesNombre, _montoDe, _valorPuesto, _vTieneTexto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
-import { _dinIva, _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mesNombre, _valorPuesto, _vTieneTexto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinIva, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';

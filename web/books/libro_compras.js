@@ -2,8 +2,8 @@
 // the one source of the printable book and of its workbook, plus the technical table that
 // shows the Anexo 3 of the same period.
 
-import { _impGravVal, _mesNombre, _montoDe, docIncompleto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
-import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _impGravVal, _mesNombre, docIncompleto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _celda, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';

@@ -1,8 +1,8 @@
 // Consumer sales book: consumer and export invoices of the month, per document or per day, as a
 // technical table, the printable book with its summary and a workbook (its annex: anexo_csf).
 
-import { _mesNombre, _montoDe, _vTieneTexto, ffecha, fmt } from '../shell/helpers.js';
-import { _dinR2, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mesNombre, _vTieneTexto, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';

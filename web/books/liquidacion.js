@@ -2,8 +2,8 @@
 // recomputed from `docs`, `ventasDocs` and four editable boxes each time it is shown.
 // Nothing is stored.
 
-import { _impGravVal, _mesNombre, _montoDe, _recibeExportaciones, estaAnulado, fmt } from '../shell/helpers.js';
-import { _dinIva, _dinPor, _dinR2, _dinSuma } from '../shell/dinero.js';
+import { _impGravVal, _mesNombre, _recibeExportaciones, estaAnulado, fmt } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinR2, _dinSuma, _montoDe } from '../shell/dinero.js';
 import { _icono, _nodo } from '../shell/nodos.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _paneles } from '../shell/paneles.js';

@@ -1,8 +1,8 @@
 // Perceptions annex, box 163 of the F-07: every purchase whose supplier, as perception
 // agent, charged the 1% VAT perception. It has no records of its own: it reads `docs`.
 
-import { _montoDe, ffecha, fmt } from '../shell/helpers.js';
-import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { _codigoAnexo } from './anexos_comun.js';
 import {

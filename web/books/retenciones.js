@@ -1,8 +1,8 @@
 // Retentions annex, box 162 of the F-07: the 1% VAT that customers acting as retention
 // agents withheld, one retention receipt (type 07) each, kept in `docs`.
 
-import { _mesNombre, _montoDe, ffecha, fmt } from '../shell/helpers.js';
-import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _mesNombre, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import {

@@ -2,8 +2,8 @@
 // VAT system, each documented by the excluded-subject invoice (type 14) the taxpayer
 // issues; the records live in `docs`, marked esSujetoExcluido.
 
-import { _fusionarDoc, _montoDe, ffecha, fmt } from '../shell/helpers.js';
-import { _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _fusionarDoc, ffecha, fmt } from '../shell/helpers.js';
+import { _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { agregarCompra } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras } from '../shell/servicios.js';

@@ -1,8 +1,8 @@
 // Manual sale dialog: creates a sale by hand or edits any sale of the register, with the output
 // VAT rule of each document type and the one-line-per-day range of consumer or export invoices.
 
-import { _montoDe, _vTieneTexto } from '../shell/helpers.js';
-import { _dinIva, _dinPor, _dinSuma, _dinTexto } from '../shell/dinero.js';
+import { _vTieneTexto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { agregarVenta, quitarVenta, ventasDocs } from '../shell/estado.js';
 import { clasificarExport, nombreDestinoExport } from './periodo.js';

@@ -1,8 +1,8 @@
 // Small helpers of the sales files: how amounts, codes and texts of a sale are read, and the
 // few DOM helpers of the sales panels (text always goes in as text).
 
-import { _montoDe, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
-import { _dinSuma } from '../shell/dinero.js';
+import { _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _dinSuma, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId } from '../shell/nodos.js';
 import { getCfgEfectiva } from '../shell/perfiles.js';
 import { _sucCodigoDe } from '../shell/sucursales.js';

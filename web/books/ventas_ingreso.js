@@ -1,8 +1,8 @@
 // Reading the taxpayer's own sales from DTE JSON files and entering them into the sales list:
 // the record of one document, the merge of a re-read one, the batch load and its message.
 
-import { _fusionarDoc, _montoDe, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
-import { _dinIva, _dinPor, _dinSuma } from '../shell/dinero.js';
+import { _fusionarDoc, _valorPuesto, _vTieneTexto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _ceder, _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
 import { _leerTextosJuntos } from '../shell/lectura_archivos.js';

@@ -2,8 +2,8 @@
 // the register table of the month with its filters and codes, its workbook, and
 // deleting and clearing.
 
-import { _mesNombre, _montoDe, _vTieneTexto, dlBRaw, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
-import { _dinR2, _dinSuma } from '../shell/dinero.js';
+import { _mesNombre, _vTieneTexto, dlBRaw, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _dinR2, _dinSuma, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _vRenderSuspendido, ponerVentasDocs, quitarVenta, vaciarVentas, ventasDocs } from '../shell/estado.js';

@@ -1,5 +1,5 @@
-import { _montoDe, _valorPuesto } from '../shell/helpers.js';
-import { _dinIva, _dinPor, _dinSuma } from '../shell/dinero.js';
+import { _valorPuesto } from '../shell/helpers.js';
+import { _dinIva, _dinPor, _dinSuma, _montoDe } from '../shell/dinero.js';
 
 /* DTE JSON files loaded from disk: the tolerant text reader and the record builder. What is
    set and what an amount reads as come from the shell's helpers, as for every panel. */

@@ -3,10 +3,10 @@
 
 import { _bytesBase64, _postJson } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
-import { cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
+import { agregarCuenta, cuentasGuardadas, ponerCuentasGuardadas } from '../shell/estado.js';
 import { pedirContrasena } from '../shell/dialogos.js';
+import { velarixNotify } from '../shell/avisos.js';
 import { _alCargar } from '../shell/inicio.js';
-import { reconectarMicrosoft } from './microsoft.js';
 
 const _MARCA_PROTEGIDO = 'prot1:';
 // Microsoft's consumer mail domains (the engine's server detection knows the same six).
@@ -35,7 +35,7 @@ export function _deobf(s) {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(_bytesBase64(s));
   } catch (e) {
-    return '';
+    return ''; // not an older secret: the account asks for its password again
   }
 }
 
@@ -62,7 +62,10 @@ function _formaGuardada(c) {
 export function guardarCuentasEnStorage() {
   try {
     localStorage.setItem('dte_cuentas', JSON.stringify(cuentasGuardadas.map(_formaGuardada)));
-  } catch (e) { console.error(e); /* storage full or refused: the accounts stay in memory */ }
+  } catch (e) {
+    velarixNotify('No se pudieron guardar las cuentas de correo: el navegador no permitió escribir la configuración. ' +
+      'Los cambios valen solo hasta cerrar la página.', 'err');
+  }
 }
 
 function _cuentaDeGuardada(o) {
@@ -104,7 +107,7 @@ function _convertirAntiguos() {
         c[campo] = r.protegido;
         guardarCuentasEnStorage();
         renderCuentas();
-      }).catch(() => {});
+      }).catch(() => {}); // the engine is not reached: the older form is protected at the next start
     });
   });
 }
@@ -117,7 +120,7 @@ export function cargarCuentasGuardadas() {
     lista = JSON.parse(localStorage.getItem('dte_cuentas') || '[]');
     if (!Array.isArray(lista)) lista = [];
   } catch (e) {
-    lista = [];
+    lista = []; // a stored value that is not JSON holds no accounts, so the page always starts
   }
   ponerCuentasGuardadas(lista.filter((o) => o && typeof o === 'object').map(_cuentaDeGuardada));
   if (cuentasGuardadas.length > 1) cuentasGuardadas.forEach((c) => { c.activa = false; });
@@ -168,6 +171,13 @@ export function _actualizarInfoCuentas() {
   }
 }
 
+// How a Microsoft account's card reconnects it: the sign-in module hands it in at its load.
+let _reconectar = () => {};
+
+export function _alReconectarCuenta(reconectar) {
+  _reconectar = reconectar;
+}
+
 function _botonCuenta(icono, titulo, accion) {
   const b = _nodo('button');
   b.type = 'button';
@@ -209,7 +219,7 @@ function _tarjetaCuenta(c) {
   estado.style.color = ok ? '#15803d' : '#b91c1c';
   estado.textContent = prov === 'm365' ? (ok ? '✓ Conectada' : '⚠ Sin conexión') : (ok ? '✓ Con contraseña' : '⚠ Sin contraseña');
   const clave = prov === 'm365'
-    ? _botonCuenta('ti-refresh', 'Reconectar Microsoft', () => reconectarMicrosoft(c.id))
+    ? _botonCuenta('ti-refresh', 'Reconectar Microsoft', () => _reconectar(c.id))
     : _botonCuenta('ti-key', 'Contraseña', () => editarPass(c.id));
   const quitar = _botonCuenta('ti-trash', 'Eliminar', () => eliminarCuenta(c.id));
   t.append(tick, insignia, textos, estado, clave, quitar);
@@ -346,7 +356,7 @@ export async function guardarCuenta() {
   if (existente) {
     Object.assign(existente, { pass: protegido, alias, provider: prov, host, port });
   } else {
-    cuentasGuardadas.push({ id: Date.now(), email, pass: protegido, alias, activa: true, cfg: null, provider: prov, host, port,
+    agregarCuenta({ id: Date.now(), email, pass: protegido, alias, activa: true, cfg: null, provider: prov, host, port,
       refreshToken: '', clientId: '', tenant: '' });
   }
   guardarCuentasEnStorage();

@@ -1,7 +1,7 @@
 import { _postJson } from '../shell/helpers.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import {
-  bandejaCorreo, descargando, logTimer, ponerDescargando, ponerDocs, ponerLogTimer, ponerServerDocsIndex,
+  bandejaCorreo, descargando, logTimer, ponerDescargando, ponerDocs, ponerLogTimer, ponerServerDocsIndex, vaciarBandeja,
 } from '../shell/estado.js';
 import { _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _alCargar } from '../shell/inicio.js';
@@ -223,7 +223,7 @@ async function _motorDescargando() {
     const s = await _estadoMotor();
     return !!(s && s.activo);
   } catch (e) {
-    return false;
+    return false; // an engine that does not answer runs no download
   }
 }
 
@@ -269,7 +269,7 @@ export async function pollLog() {
     const r = await fetch('/api/status', { cache: 'no-store' });
     s = await r.json();
   } catch (e) {
-    return;
+    return; // a missed round: the next one asks again, and the job's end is read from the engine
   }
   if (timer !== logTimer || ronda < _rondaMostrada || !s || typeof s !== 'object' || typeof s.activo !== 'boolean') return;
   _rondaMostrada = ronda;
@@ -362,6 +362,7 @@ async function _finDescarga(s) {
 
 export function detenerDescarga() {
   _habilitar('btnDetener', false);
+  // An engine that does not answer runs no download; the status poll shows what it sees either way.
   try { _postJson('/api/stop').catch(() => {}); } catch (e) { console.error(e); /* polling goes on */ }
 }
 
@@ -389,12 +390,23 @@ export async function limpiarTodoSinBuscar() {
   if (!confirm('¿Limpiar Bandeja de Entrada (' + _contar(n, 'doc', 'docs') + ') y registro del correo?\n\n' +
     'Las Compras ya importadas NO se eliminan.')) return;
   _olvidarListaMotor();
-  bandejaCorreo.length = 0;
-  try { _postJson('/api/limpiar').catch(() => {}); } catch (e) { console.error(e); /* ignored */ }
+  vaciarBandeja();
+  _vaciarListaMotor();
   renderDocs();
   actualizarMetricasLocal();
   _vaciar(caja);
   showMsg([_icono('trash'), ' Bandeja de entrada limpiada.'], 'ai');
+}
+
+// The engine's list is cleared behind the inbox; one that does not answer still holds it, and
+// would hand it back at the next start, so the user is told.
+async function _vaciarListaMotor() {
+  try {
+    await _postJson('/api/limpiar');
+  } catch (e) {
+    showMsg([_icono('alert-triangle'), ' La bandeja se limpió en pantalla, pero Velarix no respondió: lo descargado puede volver a ' +
+      'aparecer. Limpie de nuevo cuando Velarix responda.'], 'aw');
+  }
 }
 
 // A page loaded while the engine runs a job follows it; one loaded after it draws the inbox
@@ -404,7 +416,7 @@ async function _retomarDescarga() {
   try {
     s = await _estadoMotor();
   } catch (e) {
-    return;
+    return; // the engine does not answer: the panel stays idle, as said above
   }
   if (!s || descargando) return;
   if (s.activo) {

@@ -41,6 +41,7 @@ export async function detectarServidorAuto() {
     msg.textContent = (j && j.msg) || '';
     _ponerHostDetectado(j);
   } catch (e) {
+    // Detection only suggests: without an answer the user writes the server, as the form asks.
     if (turno === _deteccionTurno) msg.textContent = '';
   }
 }

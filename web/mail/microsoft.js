@@ -2,8 +2,8 @@
 // window, and the page polls for the result (a protected refresh token).
 
 import { _postJson } from '../shell/helpers.js';
-import { cuentasGuardadas } from '../shell/estado.js';
-import { _aliasPorDefecto, guardarCuentasEnStorage, renderCuentas } from './cuentas.js';
+import { agregarCuenta, cuentasGuardadas } from '../shell/estado.js';
+import { _alReconectarCuenta, _aliasPorDefecto, guardarCuentasEnStorage, renderCuentas } from './cuentas.js';
 
 const _MS_INTERVALO = 2000;
 const _MS_MAX_SONDEOS = 90;
@@ -29,7 +29,7 @@ function _msSondear(state, alListo, alAgotar) {
       const r = await fetch('/api/ms/result?state=' + encodeURIComponent(state));
       j = await r.json();
     } catch (e) {
-      return;
+      return; // a missed poll: the next asks again until the last one says the time is up
     }
     if (!j || j.pending === true) return;
     clearInterval(t);
@@ -50,7 +50,7 @@ function _msGuardarConectada(j, alias) {
   };
   const existente = cuentasGuardadas.find((c) => c.email === j.email);
   if (existente) Object.assign(existente, campos);
-  else cuentasGuardadas.push(Object.assign({ id: Date.now() }, campos));
+  else agregarCuenta(Object.assign({ id: Date.now() }, campos));
   guardarCuentasEnStorage();
   renderCuentas();
   _msMensaje('');
@@ -113,3 +113,5 @@ export async function reconectarMicrosoft(id) {
     alert('✓ Reconectado: ' + c.email);
   }, () => {});
 }
+
+_alReconectarCuenta(reconectarMicrosoft);

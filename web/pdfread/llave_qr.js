@@ -19,6 +19,6 @@ export function _llaveDeQR(txt) {
     const a = /ambiente=(\d{2})/.exec(t);
     return { codigoGen: codigo.toUpperCase(), fecha: f ? f[1] : '', ambiente: a ? a[1] : '01' };
   } catch (e) {
-    return null;
+    return null; // a text that cannot be read holds no key: the document is looked for by other means
   }
 }

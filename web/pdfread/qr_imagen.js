@@ -14,7 +14,7 @@ export function _cargarImagenQR(dataUrl) {
       img.onerror = () => { listo(null); };
       img.src = dataUrl;
     } catch (e) {
-      listo(null);
+      listo(null); // an image the browser refuses is one without a code: the promise still resolves
     }
   });
 }
@@ -49,11 +49,11 @@ export async function _leerQRImagen(dataUrl) {
           return (codigos[0] && codigos[0].rawValue) || null;
         }
       } catch (e) {
-        // the next scale
+        // a scale the detector cannot take: a larger one may still read the code
       }
     }
     return null;
   } catch (e) {
-    return null;
+    return null; // no code read: the file is read as one without a QR, never as a failure
   }
 }

@@ -33,7 +33,7 @@ export async function _leerQRPagina(dataUrl) {
     try {
       detector = new window.BarcodeDetector({ formats: ['qr_code'] });
     } catch (e) {
-      return null;
+      return null; // a detector without QR codes reads none: the page is read by its text
     }
     const img = await _cargarImagenQR(dataUrl);
     if (!img) return null;
@@ -54,11 +54,11 @@ export async function _leerQRPagina(dataUrl) {
           if (codigos[k] && _esQRDeDte(codigos[k].rawValue)) return codigos[k].rawValue;
         }
       } catch (e) {
-        // the next zone
+        // a zone the detector cannot take: the next zone may still hold the code
       }
     }
     return null;
   } catch (e) {
-    return null;
+    return null; // no code read: the page is read as one without a QR, never as a failure
   }
 }

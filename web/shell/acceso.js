@@ -54,7 +54,7 @@ export function guardarPass(texto) {
 // verifier is stored.
 function _pistaPassInicial() {
   let guardado = null;
-  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
+  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; /* storage refused: nothing stored */ }
   const linea = document.getElementById('loginPistaInicial');
   const pista = document.getElementById('loginPassInicial');
   if (linea) linea.style.display = guardado ? 'none' : '';
@@ -71,7 +71,7 @@ function _coincidePbkdf2(texto, guardado) {
     sal = _bytesBase64(partes[2]);
     esperada = _bytesBase64(partes[3]);
   } catch (e) {
-    return Promise.resolve(false);
+    return Promise.resolve(false); // a stored verifier that does not decode opens nothing
   }
   if (n < 1 || esperada.length !== 32) return Promise.resolve(false);
   return _derivarClave(texto, sal, n).then((clave) => {
@@ -84,7 +84,7 @@ function _coincidePbkdf2(texto, guardado) {
 // Answers (as a promise) whether the text opens the lock.
 export function comprobarPass(texto) {
   let guardado = null;
-  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; }
+  try { guardado = localStorage.getItem(PASS_KEY); } catch (e) { guardado = null; /* storage refused: nothing stored */ }
   texto = texto === undefined || texto === null ? '' : String(texto);
   if (!guardado) return Promise.resolve(texto === PASS_INICIAL);
   if (guardado.indexOf(_PBKDF2_TAG + '$') === 0) return _coincidePbkdf2(texto, guardado);

@@ -3,7 +3,8 @@
 // document, the explanation shown when the engine no longer answers, and the fetch of a
 // reopened record's archived file.
 
-import { _A3_TIPOS, _montoDe, _postJson } from './helpers.js';
+import { _A3_TIPOS, _postJson } from './helpers.js';
+import { _montoDe } from './dinero.js';
 
 // The long engine-gone explanation was shown less than 15 seconds ago.
 export let _srvAvisado = false;
@@ -91,7 +92,7 @@ export async function _srvCaido(msgFallback) {
     const r = await fetch('/api/ping', { cache: 'no-store' });
     vivo = !!r.ok;
   } catch (e) {
-    vivo = false;
+    vivo = false; // no answer is the engine gone
   }
   if (vivo) {
     if (msgFallback) alert(msgFallback);
@@ -110,7 +111,7 @@ export async function _srvCaido(msgFallback) {
 export async function _archTraerDoc(d, ext) {
   if (!d || !d._archRef) return null;
   let carpeta = 'Compras';
-  try { carpeta = _archCarpetaDe(d, !!d._archVenta); } catch (e) { carpeta = 'Compras'; }
+  try { carpeta = _archCarpetaDe(d, !!d._archVenta); } catch (e) { carpeta = 'Compras'; /* a record of unknown kind was filed as a purchase */ }
   const ref = d._archRef;
   try {
     const j = await _archApi({
@@ -120,6 +121,6 @@ export async function _archTraerDoc(d, ext) {
     }, '/api/archivo-zip');
     return j && j.ok === true && j.archivo ? j.archivo : null;
   } catch (e) {
-    return null;
+    return null; // its callers tell the user the archived file could not be read
   }
 }

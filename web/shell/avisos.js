@@ -177,7 +177,7 @@ async function _paginaDesactualizada() {
     const otra = new DOMParser().parseFromString(await r.text(), 'text/html');
     return _huellaGuiones(otra) !== _huellaGuiones(document);
   } catch (e) {
-    return false;
+    return false; // no engine to compare with: the error is reported as a script error
   }
 }
 
@@ -188,9 +188,9 @@ function _reportarNoDefinido(t, linea, col) {
   }, () => { _bannerError(t, linea, col); });
 }
 
+// The page's one error report, for a script error and for a failed promise nobody waited on.
 // Answers true when the error counts as handled (the browser reports nothing more).
-window.onerror = function (msg, fuente, linea, col) {
-  const t = String(msg === undefined || msg === null ? '' : msg);
+function _reportarError(t, linea, col) {
   try {
     if (t.indexOf('not defined') >= 0 && (t.indexOf('XLSX') >= 0 || t.indexOf('JSZip') >= 0)) {
       _bannerCache(true);
@@ -203,4 +203,31 @@ window.onerror = function (msg, fuente, linea, col) {
     _bannerError(t, linea, col);
   } catch (e) { console.error(e); /* the report itself must not fail */ }
   return false;
+}
+
+window.onerror = function (msg, fuente, linea, col) {
+  return _reportarError(String(msg === undefined || msg === null ? '' : msg), linea, col);
 };
+
+// The line and column of the first frame of an error's stack, '?' where it gives none.
+function _lugarEnLaPila(error) {
+  const pila = error && typeof error.stack === 'string' ? error.stack.split('\n') : [];
+  for (const l of pila) {
+    const m = /:(\d+):(\d+)\)?\s*$/.exec(l);
+    if (m && l !== String(error)) return [Number(m[1]), Number(m[2])];
+  }
+  return ['?', '?'];
+}
+
+// An error a caller isolates, so that the steps after it still run, still reaches the report.
+export function _reportarFallo(e) {
+  console.error(e);
+  _reportarError(String(e), ..._lugarEnLaPila(e));
+}
+
+// An async step's error reaches the same report.
+window.addEventListener('unhandledrejection', (ev) => {
+  const motivo = ev.reason;
+  const t = motivo === undefined || motivo === null ? 'Promesa rechazada' : String(motivo);
+  if (_reportarError(t, ..._lugarEnLaPila(motivo))) ev.preventDefault();
+});

@@ -4,7 +4,16 @@
 // to 18.92; every half cent goes away from zero. Whole cents are ordinary numbers; only an
 // amount too large for that takes the slower path through its text and BigInt.
 
-import { _montoDe } from './helpers.js';
+// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
+// list or an object, which is no amount, as 0).
+export function _montoDe(v) {
+  if (typeof v === 'number') return isFinite(v) ? v : 0;
+  if (v === undefined || v === null || typeof v === 'boolean' || typeof v === 'object') return 0;
+  const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
+  if (!m) return 0;
+  const n = parseFloat(m[1]);
+  return isFinite(n) ? n : 0;
+}
 
 // Below this magnitude a double lies within a ten-thousandth of a cent of its written
 // decimal, so its cents are decided on the double itself (about 4.4 million million dollars).

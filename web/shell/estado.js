@@ -60,3 +60,9 @@ export function anotarInvalidacionSinEfecto(evento) { _invalSinEfecto.push(event
 export function quitarDeBandeja(i) { bandejaCorreo.splice(i, 1); }
 export function vaciarBandeja() { bandejaCorreo.length = 0; }
 export function llenarBandeja(lista) { bandejaCorreo.length = 0; lista.forEach((d) => { bandejaCorreo.push(d); }); }
+
+// The shell's and mail's changes in place: each keeps the list or map it changes the same one.
+export function agregarCuenta(cuenta) { cuentasGuardadas.push(cuenta); }      // a new saved mail account
+export function capturarArchivo(archivo) { _zipCap.push(archivo); }            // a file into the open capture
+export function ponerPerfil(clave, perfil) { _perfiles[clave] = perfil; }      // a profile stored under its key
+export function quitarPerfil(clave) { delete _perfiles[clave]; }              // a profile removed

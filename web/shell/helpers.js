@@ -2,9 +2,9 @@
 // type labels and tests, taxed sums, downloads (or collection into _zipCap) and the merge
 // of a re-read document into the one already loaded.
 
-import { _dinPor, _dinR2, _dinSuma, _dinTexto } from './dinero.js';
+import { _dinPor, _dinR2, _dinSuma, _dinTexto, _montoDe } from './dinero.js';
 import { _nodo } from './nodos.js';
-import { _perfilActivoKey, _perfiles, _zipCap, ponerZipCap } from './estado.js';
+import { _perfilActivoKey, _perfiles, _zipCap, capturarArchivo, ponerZipCap } from './estado.js';
 
 // Month names by number (1 to 12).
 export const MESES = ['', 'Enero', 'Febrero', 'Marzo', 'Abril', 'Mayo', 'Junio', 'Julio', 'Agosto',
@@ -29,17 +29,6 @@ export function _valorPuesto(v) {
 // A value that holds some text: neither unset nor false nor blank.
 export function _vTieneTexto(v) {
   return v !== undefined && v !== null && v !== false && String(v).trim() !== '';
-}
-
-// The number a value begins with; anything else reads as 0 (so "1,234.00" reads as 1, and a
-// list or an object, which is no amount, as 0).
-export function _montoDe(v) {
-  if (typeof v === 'number') return isFinite(v) ? v : 0;
-  if (v === undefined || v === null || typeof v === 'boolean' || typeof v === 'object') return 0;
-  const m = /^\s*([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/.exec(String(v));
-  if (!m) return 0;
-  const n = parseFloat(m[1]);
-  return isFinite(n) ? n : 0;
 }
 
 export function fmt(n) {
@@ -122,7 +111,7 @@ export function _recibeExportaciones() {
     }
     return !!(p && _valorPuesto(p.recibeExport));
   } catch (e) {
-    return false;
+    return false; // a profile of another shape does not receive exports
   }
 }
 
@@ -131,7 +120,7 @@ export function _recibeExportaciones() {
 export function _esVentaParaCompras(doc) {
   const t = String(doc.tipoDte || '');
   let recibe = false;
-  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; }
+  try { recibe = !!_recibeExportaciones(); } catch (e) { recibe = false; /* no readable profile: exports stay sales */ }
   return t === '01' || (t === '11' && !recibe);
 }
 
@@ -196,7 +185,7 @@ function _descargarArchivo(contenido, tipo, nombre) {
 
 export function dlB(c, mime, nombre) {
   if (Array.isArray(_zipCap)) {
-    _zipCap.push({ nombre: nombre, content: c, mime: mime });
+    capturarArchivo({ nombre: nombre, content: c, mime: mime });
     return;
   }
   _descargarArchivo(c, mime + ';charset=utf-8', nombre);
@@ -217,7 +206,7 @@ export function _entregarEn(destino, entregar) {
 
 export function dlBRaw(c, mime, nombre) {
   if (Array.isArray(_zipCap)) {
-    _zipCap.push({ nombre: nombre, content: c, mime: mime });
+    capturarArchivo({ nombre: nombre, content: c, mime: mime });
     return;
   }
   _descargarArchivo(c, mime, nombre);

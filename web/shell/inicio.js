@@ -50,7 +50,7 @@ export function _inicioPagina(hoy) {
   const hasta = document.getElementById('correoHasta');
   if (hasta) hasta.value = _fechaLocal(hoy);
   let logo = '';
-  try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; }
+  try { logo = localStorage.getItem('dte_logo') || ''; } catch (e) { logo = ''; /* storage refused: the page keeps its own logo */ }
   if (logo) aplicarLogo(logo);
   const pass = document.getElementById('loginPass');
   if (pass) pass.focus();

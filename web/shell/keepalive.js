@@ -7,14 +7,14 @@
 
   function ping() {
     try {
-      fetch('/api/ping', { cache: 'no-store' }).catch(() => {});
+      fetch('/api/ping', { cache: 'no-store' }).catch(() => {}); // a missed ping: the next one, 3 s later, counts
     } catch (e) { console.error(e); /* no engine to tell */ }
   }
 
   function avisarCierre() {
     try {
       if (navigator.sendBeacon) navigator.sendBeacon('/api/cerrar-ventana', '1');
-      else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(() => {});
+      else fetch('/api/cerrar-ventana', { method: 'POST', keepalive: true }).catch(() => {}); // the engine also ends when the pings stop
     } catch (e) { console.error(e); /* the page is going anyway */ }
   }
 

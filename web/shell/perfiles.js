@@ -2,14 +2,12 @@
 // the header label, the choice of the active taxpayer and what a change of taxpayer clears
 // and regenerates.
 
-import { velarixNotify } from './avisos.js';
+import { _reportarFallo, velarixNotify } from './avisos.js';
 import {
   _perfilActivoKey, _perfiles, docs, ponerBandejaCorreo, ponerDocs, ponerPerfilActivoKey, ponerPerfiles,
 } from './estado.js';
 import { _llamar, _redibujarAreas, _reiniciarAreas, _ventasLista } from './servicios.js';
 import { _paneles } from './paneles.js';
-import { cerrarMenuContribuyente } from './perfiles_menu.js';
-import { _renderPerfilSelect } from './perfiles_editor.js';
 
 const _PERFILES_KEY = 'dte_perfiles';
 const _PERFIL_ACTIVO_KEY = 'dte_perfil_activo';
@@ -25,7 +23,7 @@ function _leerPerfiles() {
 }
 
 function _leerPerfilActivo() {
-  try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; }
+  try { return localStorage.getItem(_PERFIL_ACTIVO_KEY) || ''; } catch (e) { return ''; /* storage refused: none active */ }
 }
 
 // The stored profiles and the active key, read once as the page opens.
@@ -126,10 +124,18 @@ export function _hayArchivoDePeriodos(aviso) {
   _avisoArchivoAlCambiar = aviso;
 }
 
+// The views of the choice that sit above this file (the header's menu, the configuration's
+// picker) hand in at their load how they close and redraw once a taxpayer is chosen.
+const _vistasDeLaEleccion = { cerrarMenu() {}, redibujarSelector() {} };
+
+export function _alElegirContribuyente(vistas) {
+  Object.assign(_vistasDeLaEleccion, vistas);
+}
+
 export function seleccionarContribuyente(key) {
   const nueva = key && Object.prototype.hasOwnProperty.call(_perfiles, key) ? key : '';
   const actual = _perfilActivo() ? _perfilActivoKey : '';
-  if (nueva === actual) { cerrarMenuContribuyente(); return; }
+  if (nueva === actual) { _vistasDeLaEleccion.cerrarMenu(); return; }
   const n = _hayDatosCargados();
   if (n > 0) {
     const de = actual ? _nombrePerfil(actual) : 'el contribuyente anterior';
@@ -146,19 +152,19 @@ export function seleccionarContribuyente(key) {
       '',
       '¿Continuar?',
     ].join('\n'));
-    if (!ok) { cerrarMenuContribuyente(); return; }
+    if (!ok) { _vistasDeLaEleccion.cerrarMenu(); return; }
     _limpiarTodoPorCambioContribuyente();
   }
   ponerPerfilActivoKey(nueva);
   _savePerfiles();
-  cerrarMenuContribuyente();
-  _renderPerfilSelect();
+  _vistasDeLaEleccion.cerrarMenu();
+  _vistasDeLaEleccion.redibujarSelector();
   _refrescarPorContribuyente();
   if (n > 0) velarixNotify('Espacio limpio para ' + (nueva ? _nombrePerfil(nueva) : 'el nuevo contribuyente') + '.', 'ok');
 }
 
 export function _paso(f) {
-  try { f(); } catch (e) { console.error(e); /* each step runs on its own */ }
+  try { f(); } catch (e) { _reportarFallo(e); /* each step runs on its own */ }
 }
 
 // The shell's own lists go here; every area's state goes through the reset it registered, and

@@ -1,11 +1,11 @@
 // The profile card of the configuration panel: picker, status line and editor.
 
 import { _nodo } from './nodos.js';
-import { _perfilActivoKey, _perfiles, ponerPerfilActivoKey } from './estado.js';
+import { _perfilActivoKey, _perfiles, ponerPerfil, ponerPerfilActivoKey, quitarPerfil } from './estado.js';
 import { _redibujarAreas } from './servicios.js';
 import {
-  _hayDatosCargados, _limpiarTodoPorCambioContribuyente, _lineasQueSeBorra, _perfilActivo, _refrescarPorContribuyente,
-  _renderHeaderContribLabel, _savePerfiles,
+  _alElegirContribuyente, _hayDatosCargados, _limpiarTodoPorCambioContribuyente, _lineasQueSeBorra, _perfilActivo,
+  _refrescarPorContribuyente, _renderHeaderContribLabel, _savePerfiles,
 } from './perfiles.js';
 import { _sucLeer, _sucRender } from './sucursales.js';
 
@@ -53,6 +53,8 @@ export function _renderPerfilSelect() {
   }
   _renderPerfilActivoLabel();
 }
+
+_alElegirContribuyente({ redibujarSelector: _renderPerfilSelect });
 
 export function _renderPerfilActivoLabel() {
   const el = _porIdPerfil('perfilActivoLabel');
@@ -199,7 +201,7 @@ export function guardarPerfil() {
       _limpiarTodoPorCambioContribuyente();
     }
   }
-  _perfiles[k] = _perfilDelEditor();
+  ponerPerfil(k, _perfilDelEditor());
   if (activar) ponerPerfilActivoKey(k);
   else if (esActiva) ponerPerfilActivoKey('');
   _savePerfiles();
@@ -217,7 +219,7 @@ export function eliminarPerfil() {
   const k = sel ? sel.value : '';
   if (!k || !Object.prototype.hasOwnProperty.call(_perfiles, k)) return;
   if (!confirm('¿Eliminar perfil "' + String(_perfiles[k].nombre || '') + '"?')) return;
-  delete _perfiles[k];
+  quitarPerfil(k);
   if (k === _perfilActivoKey) ponerPerfilActivoKey('');
   _savePerfiles();
   if (sel) sel.value = '';

@@ -3,7 +3,7 @@
 import { _nodo } from './nodos.js';
 import { _perfilActivoKey, _perfiles } from './estado.js';
 import { sp } from './navegacion.js';
-import { _perfilActivo, seleccionarContribuyente } from './perfiles.js';
+import { _alElegirContribuyente, _perfilActivo, seleccionarContribuyente } from './perfiles.js';
 
 function _menuAbierto() {
   const m = document.getElementById('menuContribuyente');
@@ -27,6 +27,8 @@ export function cerrarMenuContribuyente() {
   const m = document.getElementById('menuContribuyente');
   if (m) m.style.display = 'none';
 }
+
+_alElegirContribuyente({ cerrarMenu: cerrarMenuContribuyente });
 
 // Name, NIT and accountant in upper case without double quotes: what the search box looks in.
 function _textoBusquedaPerfil(p) {

@@ -1,3 +1,4 @@
+import { _reportarFallo } from './avisos.js';
 import { docs, ventasDocs } from './estado.js';
 
 // The page's functions reached by name from a table of names (the actions of a summary's
@@ -19,12 +20,12 @@ export function _hayFuncion(nombre) {
 }
 
 // Runs a function, given itself or by its registered name, on its own: one that fails (or is
-// not registered) is reported on the console and leaves its caller's other calls to run.
+// not registered) is reported as the page's errors are and leaves its caller's other calls to run.
 export function _llamar(funcion, ...args) {
   try {
     return (typeof funcion === 'function' ? funcion : _funcionPorNombre(funcion))(...args);
   } catch (e) {
-    console.error(funcion, e);
+    _reportarFallo(e);
   }
   return undefined;
 }
@@ -36,7 +37,7 @@ export function _contar(n, uno, varios) {
 
 // What each area forgets when the user switches to another taxpayer with a clean space: every
 // area registers here, beside its own state, the reset of that state; the switch runs them all,
-// each on its own, so one that fails (reported on the console) leaves the others to run.
+// each on its own, so one that fails (reported as the page's errors are) leaves the others to run.
 const _reiniciosContribuyente = [];
 
 export function _alCambiarContribuyente(reinicio) {
@@ -54,7 +55,7 @@ export function _ponerEjecutorAnuncios(f) {
 
 export function _reiniciarAreas() {
   for (const reinicio of _reiniciosContribuyente) {
-    try { _ejecutar(reinicio, []); } catch (e) { console.error(e); }
+    try { _ejecutar(reinicio, []); } catch (e) { _reportarFallo(e); }
   }
 }
 
@@ -66,7 +67,7 @@ export function _reiniciarAreas() {
 // changed under them (for example 'compras-cambiadas', with what the views need to know as the
 // announcement's data, handed to each redraw). Each area registers its redraws beside its own
 // views, each with the announcements it answers; the shell names none of them, and one that
-// fails (reported on the console) leaves the others to run.
+// fails (reported as the page's errors are) leaves the others to run.
 const _redibujosAreas = [];
 
 export function _alRedibujar(motivos, redibujo) {
@@ -76,7 +77,7 @@ export function _alRedibujar(motivos, redibujo) {
 export function _redibujarAreas(motivo, ...datos) {
   for (const { motivos, redibujo } of _redibujosAreas) {
     if (!motivos.includes(motivo)) continue;
-    try { _ejecutar(redibujo, datos); } catch (e) { console.error(e); }
+    try { _ejecutar(redibujo, datos); } catch (e) { _reportarFallo(e); }
   }
 }
 

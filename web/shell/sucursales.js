@@ -21,7 +21,7 @@ export function sucursalesActivas() {
     const lista = p && Array.isArray(p.sucursales) ? p.sucursales : [];
     return lista.filter((s) => s && String(s.nombre || '').trim() !== '');
   } catch (e) {
-    return [];
+    return []; // a stored profile of another shape has no branches to offer
   }
 }
 

@@ -4,6 +4,7 @@
 // The column's marks are kept per record, not per row position: a purchase deleted or
 // re-imported between marking and "Asignar" must not hand its mark to another record.
 
+import { _reportarFallo } from './avisos.js';
 import { fmt } from './helpers.js';
 import { _nodo } from './nodos.js';
 import { _alCambiarContribuyente, _alRedibujar, _docsCompras, _redibujarAreas } from './servicios.js';
@@ -122,7 +123,7 @@ export function _actualizarBotonSucursales() {
       const n = _docsCompras().filter((d) => d && !d.sucursal).length;
       badge.textContent = n ? n + ' sin asignar' : '';
     }
-  } catch (e) { console.error(e); /* the page stays as it was */ }
+  } catch (e) { _reportarFallo(e); /* the rest of the page stays as it was */ }
 }
 
 export function _sucAsignarMarcadas() {

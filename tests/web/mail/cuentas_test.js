@@ -142,6 +142,16 @@ test('guardar: proteccion rechazada o motor caido no guarda nada', async () => {
   }
 });
 
+test('guardar con el almacenamiento del navegador rechazado: la cuenta queda en pantalla y el aviso lo dice', async () => {
+  const m = motorFalso();
+  const { window, document } = await cargarPagina({ fetch: m.fetch });
+  window.Storage.prototype.setItem = () => { throw new window.DOMException('lleno', 'QuotaExceededError'); };
+  await formulario(window, { newProv: 'imap', newEmail: 'a@b.test', newPass: 'x', newHost: 'h' });
+  assert.deepStrictEqual(plano(cuentas(window)).map((c) => c.email), ['a@b.test']);
+  const avisos = [...document.querySelectorAll('#velarixToasts .velarix-toast')].map((a) => a.textContent);
+  assert.ok(avisos.some((a) => a.includes('No se pudieron guardar las cuentas de correo')), avisos.join(' | '));
+});
+
 // The key button as the user works it: the password goes into the dialog's field and "Guardar".
 async function cambiarClave(window, id, texto) {
   const fin = window.editarPass(id);

@@ -452,6 +452,16 @@ test('limpiar todo con la bandeja vacía pero documentos en el motor los limpia 
   assert.deepEqual(rutasPedidas(), ['GET /api/status']);
 });
 
+test('limpiar todo con el motor que no responde al limpiar: la bandeja queda vacía y el mensaje dice que puede volver', async () => {
+  w.ponerBandejaCorreo([reg(1, { _idxServidor: 0 })]);
+  rutas['/api/limpiar'] = async () => { throw new TypeError('Failed to fetch'); };
+  await w.limpiarTodoSinBuscar();
+  await hasta(() => mensaje().clase === 'alert aw', 'el aviso del motor que no limpió');
+  assert.equal(w.bandejaCorreo.length, 0);
+  assert.equal(mensaje().texto, 'La bandeja se limpió en pantalla, pero Velarix no respondió: lo descargado puede volver a aparecer. ' +
+    'Limpie de nuevo cuando Velarix responda.');
+});
+
 test('al cargar la página: sigue la descarga del motor, dibuja su bandeja, o no hace nada', async (t) => {
   await t.test('una descarga en curso: detener activo, su registro y la bandeja al final', async () => {
     w.close();

@@ -5,7 +5,9 @@
 // The page also reaches functions by name (_llamar, _hayFuncion, _funcionPorNombre, tables of
 // names): a registered name belongs to the area of the module that defines the function, and a
 // text naming it is a use of that area. web/pagina.js and web/publicos.js are the page's top and
-// may use every area; only web/publicos.js hands page names to window.
+// may use every area; only web/publicos.js hands page names to window. Inside an area too no
+// file imports itself round a circle, and only web/shell/estado.js changes in place the state it
+// exports: every other module calls its named functions.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -24,6 +26,21 @@ const PUEDE_USAR = {
 
 // The one module that publishes the page's names on window.
 const PUBLICADOR = 'publicos.js';
+
+// The module that owns the page's shared state, and alone changes it.
+const ESTADO = 'shell/estado.js';
+
+// TEMPORARY, emptied when the areas' branches are joined: files of the other areas whose import
+// circles and in-place changes of shared state are being opened on their own branches at the
+// same time. The shell, mail and the page's top have no entry here.
+const PENDIENTES_DE_OTRAS_AREAS = [
+  'archive/archivar.js', 'archive/explorador.js', 'archive/respaldo.js', 'authority/consulta_lote.js',
+  'authority/ingreso_pdf.js', 'authority/verificacion.js', 'books/anexos_bandeja.js', 'books/anticipos.js',
+  'books/compra_manual.js', 'books/compras_registro.js', 'books/libro_ccf.js', 'books/libro_csf.js',
+  'books/retenciones.js', 'books/sujetos_excluidos.js', 'books/venta_manual.js', 'books/ventas_ingreso.js',
+  'books/ventas_invalidacion.js', 'books/ventas_libros_comun.js', 'books/ventas_registro.js',
+  'books/verificacion_receptor.js', 'documents/archivos.js', 'documents/bandeja.js',
+];
 
 // modulos: [ruta under web/, código]. Every use of another area: {de, a, que, donde}, where
 // `que` is an imported file or a name reached by name.
@@ -119,6 +136,59 @@ function nombresPorVentana(modulos) {
   }
   return usos;
 }
+
+// The import circles among the page's files, inside an area too: each as its files, in order,
+// found as the strongly connected parts of the graph of imports (a file importing itself is one).
+function circulosDeImportacion(modulos) {
+  const siguientes = new Map(modulos.map(([ruta, codigo]) => [ruta, [...new Set(leerModulo(ruta, codigo).importaciones.map((i) => i.de))]]));
+  const orden = new Map();
+  const alcance = new Map();
+  const pila = [];
+  const circulos = [];
+  const visitar = (v) => {
+    orden.set(v, orden.size);
+    alcance.set(v, orden.get(v));
+    pila.push(v);
+    for (const w of siguientes.get(v)) {
+      if (!siguientes.has(w)) continue;
+      if (!orden.has(w)) {
+        visitar(w);
+        alcance.set(v, Math.min(alcance.get(v), alcance.get(w)));
+      } else if (pila.includes(w)) alcance.set(v, Math.min(alcance.get(v), orden.get(w)));
+    }
+    if (alcance.get(v) !== orden.get(v)) return;
+    const parte = pila.splice(pila.indexOf(v));
+    if (parte.length > 1 || siguientes.get(v).includes(v)) circulos.push(parte.sort());
+  };
+  for (const v of siguientes.keys()) if (!orden.has(v)) visitar(v);
+  return circulos.map((c) => c.join(' <-> ')).sort();
+}
+
+// Every place a module other than the state's own changes in place a value the state module
+// exports, or one it reaches by a computed name: `archivo:línea nombre forma`.
+function cambiosDeEstadoFuera(modulos) {
+  const leidos = modulos.map(([ruta, codigo]) => leerModulo(ruta, codigo));
+  const estado = leidos.find((m) => m.ruta === ESTADO);
+  const deEstado = new Set(estado ? estado.exportados.keys() : []);
+  const cambios = [];
+  for (const m of leidos) {
+    if (m.ruta === ESTADO) continue;
+    for (const c of m.cambios) if (c.de === ESTADO && (deEstado.has(c.nombre) || c.nombre === CALCULADO)) cambios.push(m.ruta + ':' + c.linea + ' ' + c.nombre + ' ' + c.forma);
+  }
+  return cambios;
+}
+
+const pendiente = (archivo) => PENDIENTES_DE_OTRAS_AREAS.includes(archivo);
+
+test('the page\'s modules draw no import circle', () => {
+  const circulos = circulosDeImportacion(modulosDeLaPagina());
+  assert.deepEqual(circulos.filter((c) => !c.split(' <-> ').every(pendiente)), []);
+});
+
+test('shared state is changed in place only in its module', () => {
+  const cambios = cambiosDeEstadoFuera(modulosDeLaPagina());
+  assert.deepEqual(cambios.filter((c) => !pendiente(c.split(':')[0])), []);
+});
 
 test('every area of the page is in the table of directions; only the page\'s top stands outside the areas', () => {
   const areas = new Set(modulosDeLaPagina().map(([ruta]) => areaDe(ruta)));
@@ -270,4 +340,50 @@ test('the check: the other ways to window, its copies, computed names and comput
     'shell/plantado.js:8 ' + CALCULADO,
     'shell/plantado.js:6 genRet (books/retenciones.js)',
   ]);
+});
+
+test('the check: an import circle is found inside an area and across, through re-exports and import(); a chain is not', () => {
+  const casos = [
+    ['two files of one area', [['shell/a.js', "import { b } from './b.js';\nexport const a = b;\n"],
+      ['shell/b.js', "import { a } from './a.js';\nexport const b = () => a;\n"]], ['shell/a.js <-> shell/b.js']],
+    ['three files round, one by re-export', [['mail/a.js', "export * from './b.js';\n"], ['mail/b.js', "import './c.js';\n"],
+      ['mail/c.js', "export { x } from './a.js';\n"]], ['mail/a.js <-> mail/b.js <-> mail/c.js']],
+    ['one by import()', [['shell/a.js', "export const f = () => import('./b.js');\n"], ['shell/b.js', "import './a.js';\n"]],
+      ['shell/a.js <-> shell/b.js']],
+    ['a file importing itself', [['shell/a.js', "import './a.js';\n"]], ['shell/a.js']],
+    ['two circles apart, beside a chain', [['shell/a.js', "import './b.js';\n"], ['shell/b.js', "import './a.js';\nimport './c.js';\n"],
+      ['shell/c.js', "import './d.js';\n"], ['shell/d.js', "import './c.js';\n"], ['books/e.js', "import '../shell/a.js';\n"]],
+    ['shell/a.js <-> shell/b.js', 'shell/c.js <-> shell/d.js']],
+    ['a chain, down and inside an area', [['shell/a.js', "import './b.js';\n"], ['shell/b.js', "import './c.js';\n"], ['shell/c.js', ''],
+      ['books/d.js', "import '../shell/a.js';\nimport './e.js';\n"], ['books/e.js', "import '../shell/c.js';\n"]], []],
+    ['two files importing one third', [['shell/a.js', "import './c.js';\n"], ['shell/b.js', "import './c.js';\nimport './a.js';\n"],
+      ['shell/c.js', '']], []],
+  ];
+  for (const [caso, modulos, esperado] of casos) assert.deepEqual(circulosDeImportacion(modulos), esperado, caso);
+});
+
+test('the check: each way of changing shared state in place is found with its line; reading it, a copy and the state module are not', () => {
+  const estado = [ESTADO, 'export let docs = [];\nexport let _perfiles = {};\nexport function ponerDocs(l) { docs = l; }\ndocs.push(1);\n'];
+  const importa = "import { docs, _perfiles, ponerDocs } from './estado.js';\nimport { otra } from './otra.js';\n";
+  const casos = [
+    ['docs.push(1);', 'docs push()'], ['docs.pop();', 'docs pop()'], ['docs.shift();', 'docs shift()'], ['docs.unshift(1);', 'docs unshift()'],
+    ['docs.splice(0, 1);', 'docs splice()'], ['docs.sort();', 'docs sort()'], ['docs.reverse();', 'docs reverse()'],
+    ['docs.fill(0);', 'docs fill()'], ['docs.copyWithin(0, 1);', 'docs copyWithin()'], ['docs.length = 0;', 'docs length ='],
+    ['docs[0] = 1;', 'docs [] ='], ['_perfiles.a = 1;', '_perfiles a ='], ['_perfiles.a.b = 1;', '_perfiles b ='],
+    ["_perfiles['k'] += 1;", '_perfiles [] +='], ['docs[0].monto++;', 'docs monto ++'], ['--_perfiles.n;', '_perfiles n --'],
+    ['delete _perfiles[k];', '_perfiles delete'], ['Object.assign(_perfiles, { a: 1 });', '_perfiles Object.assign'],
+    ['Object.assign(docs[0], { a: 1 });', 'docs Object.assign'], ['function f() { if (x) docs[0].lista.push(2); }', 'docs push()'],
+    ['docs.forEach((d) => d);', null], ['const n = docs.length + _perfiles.a.b;', null], ['const c = docs.slice(); c.push(1);', null],
+    ['function f(docs) { docs.push(1); }', null], ['const f = (_perfiles) => { delete _perfiles.a; };', null],
+    ['ponerDocs(docs.concat([1]));', null], ['otra.push(1); otra.length = 0;', null], ['Object.assign({}, _perfiles);', null],
+    ['const x = { docs: [] }; x.docs.push(1);', null],
+  ];
+  for (const [codigo, esperado] of casos) {
+    const hallados = cambiosDeEstadoFuera([estado, ['shell/plantado.js', importa + codigo + '\n'], ['shell/otra.js', 'export const otra = [];\n']]);
+    assert.deepEqual(hallados, esperado ? ['shell/plantado.js:3 ' + esperado] : [], codigo);
+  }
+  const porEspacio = "import * as e from '../shell/estado.js';\n" +
+    "export function f(n) { e.docs.push(1); e.docs[0].a = 2; e['_perfiles'].b = 3; e[n].length = 0; return e.docs.length + e.otro; }\n";
+  assert.deepEqual(cambiosDeEstadoFuera([estado, ['books/plantado.js', porEspacio]]), ['books/plantado.js:2 docs push()',
+    'books/plantado.js:2 docs a =', 'books/plantado.js:2 _perfiles b =', 'books/plantado.js:2 ' + CALCULADO + ' length =']);
 });

@@ -88,6 +88,27 @@ test('error banners: library banner once, stale-page banner shares its place, ot
   assert.equal(generales[0].textContent, 'Error JS: TypeError: <x> & yLínea: 12, Col: 7');
 });
 
+test('a failed promise nobody waits on reaches the same error report as a script error', async (t) => {
+  const w = await abrir(t);
+  const rechazo = (motivo) => {
+    const ev = new w.Event('unhandledrejection', { cancelable: true });
+    ev.reason = motivo;
+    w.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  };
+  const error = new w.TypeError('<x> & y');
+  error.stack = 'TypeError: <x> & y\n    at f (http://127.0.0.1:18765/:12:7)\n    at g (http://127.0.0.1:18765/:40:2)';
+  const casos = [
+    [error, 'Error JS: TypeError: <x> & yLínea: 12, Col: 7'],
+    ['sin pila', 'Error JS: sin pilaLínea: ?, Col: ?'],
+    [undefined, 'Error JS: Promesa rechazadaLínea: ?, Col: ?'],
+  ];
+  for (const [motivo] of casos) assert.equal(rechazo(motivo), false);
+  assert.deepEqual([...w.document.querySelectorAll('.velarix-error-js')].map((b) => b.textContent), casos.map(([, texto]) => texto));
+  assert.equal(rechazo(new w.ReferenceError('JSZip is not defined')), true);
+  assert.ok(w.document.getElementById('_cacheWarn'));
+});
+
 // A name that is not defined is a stale page only when the engine now serves another page;
 // with the same page it is a script error and reads as one.
 test('stale-page banner only for a page older than its engine, with the reload', async (t) => {

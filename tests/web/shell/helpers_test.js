@@ -35,7 +35,7 @@ test('_montoDe: the number a value begins with, 0 for anything that is no amount
   const w = pagina.window;
   const casos = [[12.5, 12.5], ['12.5abc', 12.5], [' -3e2', -300], ['.5', 0.5], ['abc', 0], ['', 0], [null, 0],
     [undefined, 0], [true, 0], [Infinity, 0], ['1e999', 0], [[5], 0], [['1.5'], 0], [{}, 0], [new w.Number(5), 0]];
-  for (const [valor, monto] of casos) assert.equal(pagina.importar('shell/helpers.js')._montoDe(valor), monto, JSON.stringify(valor));
+  for (const [valor, monto] of casos) assert.equal(pagina.importar('shell/dinero.js')._montoDe(valor), monto, JSON.stringify(valor));
   assert.equal(w.fmt([7]), '0.00');
 });
 

@@ -50,6 +50,30 @@ test('a redraw runs on the announcements it answers, with their data, and a fail
   assert.deepEqual(vistos, ['a', 'b', 'bx1']);
 });
 
+test('a failing redraw, reset, call by name or start-up step reaches the page\'s error report, and the next one still runs', async (t) => {
+  const w = await abrir(t);
+  const { _alRedibujar, _redibujarAreas, _alCambiarContribuyente, _reiniciarAreas, _llamar } = importar(w, 'shell/servicios.js');
+  const { _paso } = importar(w, 'shell/perfiles.js');
+  const vistos = [];
+  const falla = (nombre) => () => { vistos.push(nombre); throw new w.TypeError('falla ' + nombre); };
+  _alRedibujar(['x'], falla('redibujo'));
+  _alRedibujar(['x'], () => { vistos.push('después'); });
+  _alCambiarContribuyente(falla('reinicio'));
+  const consola = w.console.error;
+  w.console.error = () => {};
+  try {
+    _redibujarAreas('x');
+    _reiniciarAreas();
+    assert.equal(_llamar(falla('llamada')), undefined);
+    _paso(falla('paso'));
+  } finally {
+    w.console.error = consola;
+  }
+  assert.deepEqual(vistos, ['redibujo', 'después', 'reinicio', 'llamada', 'paso']);
+  const banners = [...w.document.querySelectorAll('.velarix-error-js')].map((b) => b.textContent.split('Línea:')[0]);
+  for (const nombre of ['redibujo', 'reinicio', 'llamada', 'paso']) assert.ok(banners.includes('Error JS: TypeError: falla ' + nombre), nombre);
+});
+
 test("a change of taxpayer with work loaded reaches every area's redraws as many times as before, the books' filter consolidated", async (t) => {
   const w = await abrir(t);
   const llamadas = [];
