@@ -30,18 +30,6 @@ const PUBLICADOR = 'publicos.js';
 // The module that owns the page's shared state, and alone changes it.
 const ESTADO = 'shell/estado.js';
 
-// TEMPORARY, emptied when the areas' branches are joined: files of the other areas whose import
-// circles and in-place changes of shared state are being opened on their own branches at the
-// same time. The shell, mail and the page's top have no entry here.
-const PENDIENTES_DE_OTRAS_AREAS = [
-  'archive/archivar.js', 'archive/explorador.js', 'archive/respaldo.js', 'authority/consulta_lote.js',
-  'authority/ingreso_pdf.js', 'authority/verificacion.js', 'books/anexos_bandeja.js', 'books/anticipos.js',
-  'books/compra_manual.js', 'books/compras_registro.js', 'books/libro_ccf.js', 'books/libro_csf.js',
-  'books/retenciones.js', 'books/sujetos_excluidos.js', 'books/venta_manual.js', 'books/ventas_ingreso.js',
-  'books/ventas_invalidacion.js', 'books/ventas_libros_comun.js', 'books/ventas_registro.js',
-  'books/verificacion_receptor.js', 'documents/archivos.js', 'documents/bandeja.js',
-];
-
 // modulos: [ruta under web/, código]. Every use of another area: {de, a, que, donde}, where
 // `que` is an imported file or a name reached by name.
 function usosEntreAreas(modulos) {
@@ -178,16 +166,14 @@ function cambiosDeEstadoFuera(modulos) {
   return cambios;
 }
 
-const pendiente = (archivo) => PENDIENTES_DE_OTRAS_AREAS.includes(archivo);
-
 test('the page\'s modules draw no import circle', () => {
   const circulos = circulosDeImportacion(modulosDeLaPagina());
-  assert.deepEqual(circulos.filter((c) => !c.split(' <-> ').every(pendiente)), []);
+  assert.deepEqual(circulos, []);
 });
 
 test('shared state is changed in place only in its module', () => {
   const cambios = cambiosDeEstadoFuera(modulosDeLaPagina());
-  assert.deepEqual(cambios.filter((c) => !pendiente(c.split(':')[0])), []);
+  assert.deepEqual(cambios, []);
 });
 
 test('every area of the page is in the table of directions; only the page\'s top stands outside the areas', () => {
