@@ -401,20 +401,35 @@ ordered_json _trab_tramo(const ordered_json& pedido) {
     if (!_ventana_tomar(c->archivo(), ventana_de(pedido))) return ocupado();
     const fs::path dir = _trab_dir();
     const std::string carpeta = carpeta_creada(dir, *c);
-    if (carpeta.empty() || !_tramo_escribir(carpeta, *serie, *n, *docs, *ventas))
-        return no_escrito();
-    // A piece the committed index names is part of the copy as soon as it is written.
+    if (carpeta.empty()) return no_escrito();
+    // A piece the committed index names is part of the copy as soon as it is written, and the
+    // index keeps its counts and the time for the listing.
     auto indice = _tramos_leer_indice(carpeta);
-    if (!indice || indice->serie != *serie) return {{"ok", true}};
-    auto it = std::find_if(indice->tramos.begin(), indice->tramos.end(),
-                           [&](const CuentaTramo& t) { return t.tramo == *n; });
-    if (it == indice->tramos.end()) return {{"ok", true}};
-    if (docs->empty() && ventas->empty())
+    auto it = indice && indice->serie == *serie
+                  ? std::find_if(indice->tramos.begin(), indice->tramos.end(),
+                                 [&](const CuentaTramo& t) { return t.tramo == *n; })
+                  : std::vector<CuentaTramo>::iterator();
+    const bool nombrado = indice && indice->serie == *serie && it != indice->tramos.end();
+    if (nombrado) indice->cabecera["guardado"] = ahora_guardado();
+    if (docs->empty() && ventas->empty()) {
+        // Named no more first: a removal that then fails leaves a piece no index names, which
+        // the next index takes away.
+        if (!nombrado)
+            return _tramo_escribir(carpeta, *serie, *n, *docs, *ventas) ? ordered_json{{"ok", true}}
+                                                                        : no_escrito();
         indice->tramos.erase(it);
-    else
-        *it = {*n, docs->size(), ventas->size()};
-    indice->cabecera["guardado"] = ahora_guardado();
-    if (!_tramos_escribir_indice(carpeta, *indice)) return no_escrito();
+        if (!_tramos_escribir_indice(carpeta, *indice)) return no_escrito();
+        _tramo_escribir(carpeta, *serie, *n, *docs, *ventas);
+        return {{"ok", true}};
+    }
+    if (!_tramo_escribir(carpeta, *serie, *n, *docs, *ventas)) return no_escrito();
+    if (!nombrado) return {{"ok", true}};
+    *it = {*n, docs->size(), ventas->size()};
+    if (!_tramos_escribir_indice(carpeta, *indice))
+        return {{"ok", false},
+                {"mensaje",
+                 "El tramo del trabajo sin archivar se escribió, pero su índice no se pudo "
+                 "poner al día; vuelva a enviarlo."}};
     return {{"ok", true}};
 }
 
