@@ -197,6 +197,16 @@ test('tramos: piezas, series, números y claves que no sirven se rechazan sin to
       assert.match(r.mensaje, /^Otra ventana de Velarix abierta está guardando ese trabajo sin archivar/);
       assert.deepStrictEqual(foto(), antes);
     }
+    // A link put in the name of another period's folder of pieces is never written through.
+    const fuera = path.join(a.tmp, 'fuera');
+    fs.mkdirSync(fuera);
+    fs.symlinkSync(fuera, path.join(dir, DIGITOS + '_2025-05.tramos'));
+    assert.deepStrictEqual((await trabajo(m, { ...p, mes: '05' })).json,
+      { ok: false, mensaje: 'No se pudo escribir el trabajo sin archivar en el disco; lo guardado antes quedó como estaba.' });
+    assert.deepStrictEqual(fs.readdirSync(fuera), []);
+    assert.deepStrictEqual((await trabajo(m, { accion: 'descartar', ...CLAVE, mes: '05', ventana: 'v1' })).json, { ok: true, descartado: false });
+    assert.ok(fs.existsSync(fuera) && !fs.existsSync(path.join(dir, DIGITOS + '_2025-05.tramos')));
+
     // A piece holds the copy for its window as a save does.
     const lista2 = (await trabajo(m, { accion: 'lista', ventana: 'v2' })).json.trabajos;
     assert.deepStrictEqual(lista2.map((t) => t.ocupado), [true]);
