@@ -38,3 +38,9 @@ export function ponerInvalidaciones(eventos, aplicados, sinEfecto) {
   _invalSinEfecto = sinEfecto;
 }
 export function ponerZipCap(destino) { _zipCap = destino; }
+// The authority's answers `r` written into the inbox record `d`, whose place in the engine's download stays its own.
+export function completarEnBandeja(d, r) {
+  const idx = d._idxServidor;
+  Object.assign(d, r);
+  if (idx !== undefined) d._idxServidor = idx;
+}
