@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::size_t BYTES_POR_CONTENEDOR = 32;
 
+// A reply already written as JSON text, as _json would send it.
+Respuesta texto_json(std::string texto) {
+    Respuesta r;
+    r.cuerpo = std::move(texto);
+    r.cabeceras = {{"Content-Type", "application/json; charset=utf-8"},
+                   {"Content-Length", std::to_string(r.cuerpo.size())}};
+    return r;
+}
+
 }  // namespace
 
 Respuesta ruta_trabajo(std::string cuerpo) {
@@ -39,7 +48,9 @@ Respuesta ruta_trabajo(std::string cuerpo) {
         const ordered_json& o = _objeto(pedido);
         const std::string accion = _accion_de(o);
         if (accion == "guardar") return _json(_trab_guardar(o));
-        if (accion == "leer") return _json(_trab_leer(o));
+        if (accion == "tramo") return _json(_trab_tramo(o));
+        if (accion == "indice") return _json(_trab_indice(o));
+        if (accion == "leer") return texto_json(_trab_leer(o));
         if (accion == "lista") return _json(_trab_lista(o));
         if (accion == "descartar") return _json(_trab_descartar(o));
         if (accion == "latido") return _json(_trab_latido(o));

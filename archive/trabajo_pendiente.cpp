@@ -5,18 +5,22 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "archive/datos.h"
+#include "archive/tramos_trabajo.h"
 #include "archive/ventanas_trabajo.h"
 #include "engine/claves_json.h"
 #include "engine/fijado.h"
 #include "engine/hora.h"
 #include "engine/json_acotado.h"
+#include "engine/json_texto.h"
 #include "engine/texto.h"
 #include "platform/archivos.h"
 
@@ -28,9 +32,13 @@ namespace {
 
 constexpr const char* DATOS_INCORRECTOS = "Datos del período incorrectos.";
 constexpr const char* SIN_TRABAJO = "No hay trabajo sin archivar de ese período.";
+constexpr const char* DANADO =
+    "El trabajo sin archivar de ese período está dañado y no se puede leer.";
+constexpr const char* SIN_REGISTROS = "El trabajo del período no trae sus registros.";
 constexpr std::size_t MAX_DIGITOS_NIT = 20;
 constexpr std::size_t MAX_PERFIL = 64;
 constexpr const char* SIN_NIT = "sin-nit";
+constexpr const char* SUFIJO_TRAMOS = ".tramos";
 constexpr const char* OCUPADO =
     "Otra ventana de Velarix abierta está guardando ese trabajo sin archivar: siga en aquella "
     "ventana, o ciérrela y vuelva a intentarlo aquí.";
@@ -68,9 +76,10 @@ struct Clave {
         }
         return t;
     }
-    std::string archivo() const {
-        return titular() + "_" + texto_anio() + "-" + texto_mes() + ".json";
-    }
+    std::string base() const { return titular() + "_" + texto_anio() + "-" + texto_mes(); }
+    std::string archivo() const { return base() + ".json"; }
+    // The folder of the copy kept in pieces.
+    std::string carpeta() const { return base() + SUFIJO_TRAMOS; }
 };
 
 // A whole number from a JSON number or a text of decimal digits with blanks around it.
@@ -170,16 +179,6 @@ std::string volcado(const ordered_json& v) {
     return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-// The first line of a saved file: what the offer shows, read without the lists below it.
-std::optional<ordered_json> cabecera_de(const fs::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    std::string linea;
-    if (!f || !std::getline(f, linea)) return std::nullopt;
-    ordered_json c;
-    if (!_parse_json(_utf8_seguro(linea), c) || !c.is_object()) return std::nullopt;
-    return c;
-}
-
 std::optional<Clave> clave_del_pedido(const ordered_json& pedido) {
     return clave_de(_valor_de(pedido, "nit"), _valor_de(pedido, "anio"), _valor_de(pedido, "mes"),
                     _valor_de(pedido, "perfil"));
@@ -193,9 +192,168 @@ std::string ventana_de(const ordered_json& pedido) {
     return t.size() <= 64 ? t : "";
 }
 
-bool es_archivo_propio(const fs::path& ruta) {
+bool es_archivo_propio(const fs::path& ruta) { return _trab_archivo_propio(ruta.string()); }
+
+bool es_carpeta_propia(const fs::path& ruta) {
     std::error_code ec;
-    return fs::symlink_status(ruta, ec).type() == fs::file_type::regular;
+    return fs::symlink_status(ruta, ec).type() == fs::file_type::directory;
+}
+
+// The key of a folder of pieces from its name; nothing for any other name.
+std::optional<Clave> clave_de_carpeta(const std::string& nombre) {
+    const std::string sufijo = SUFIJO_TRAMOS;
+    if (nombre.size() <= sufijo.size() ||
+        nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) != 0)
+        return std::nullopt;
+    auto c = clave_del_archivo(nombre.substr(0, nombre.size() - sufijo.size()) + ".json");
+    if (c && c->carpeta() != nombre) return std::nullopt;
+    return c;
+}
+
+// Which of a key's copies "leer" and "lista" see: the whole file of a single save, or the
+// pieces its index names. Both lie there only when the engine stopped between writing one
+// and removing the other: the later write is the copy.
+enum class Forma { ninguna, entera, tramos };
+
+Forma forma_de(const fs::path& dir, const Clave& c) {
+    const fs::path entera = dir / c.archivo();
+    const fs::path carpeta = dir / c.carpeta();
+    const bool hay_entera = es_archivo_propio(entera);
+    const bool hay_tramos = es_carpeta_propia(carpeta) && _tramos_hay_indice(carpeta.string());
+    if (hay_entera && hay_tramos) {
+        std::error_code e1, e2;
+        const auto t_entera = fs::last_write_time(entera, e1);
+        const auto t_tramos = fs::last_write_time(_tramos_indice_ruta(carpeta.string()), e2);
+        return !e1 && !e2 && t_entera > t_tramos ? Forma::entera : Forma::tramos;
+    }
+    return hay_tramos ? Forma::tramos : hay_entera ? Forma::entera : Forma::ninguna;
+}
+
+// The folder of a key's pieces, created private when missing; empty when it cannot be.
+std::string carpeta_creada(const fs::path& dir, const Clave& c) {
+    const fs::path carpeta = dir / c.carpeta();
+    if (!_crear_carpeta_privada(carpeta.string()) || !es_carpeta_propia(carpeta)) return "";
+    return carpeta.string();
+}
+
+// Removes a key's pieces, index and all; the folder is never followed if it is a link.
+void quitar_tramos(const fs::path& dir, const Clave& c, std::error_code& ec) {
+    const fs::path carpeta = dir / c.carpeta();
+    std::error_code visto;
+    const fs::file_type tipo = fs::symlink_status(carpeta, visto).type();
+    if (tipo == fs::file_type::directory)
+        fs::remove_all(carpeta, ec);
+    else if (tipo == fs::file_type::symlink)
+        fs::remove(carpeta, ec);
+}
+
+std::optional<std::string> serie_de(const ordered_json& pedido) {
+    const ordered_json& s = _valor_de(pedido, "serie");
+    if (!s.is_string() || !_serie_valida(s.get_ref<const std::string&>())) return std::nullopt;
+    return s.get<std::string>();
+}
+
+// A piece number: a JSON whole number from 0 to TRAMO_MAX.
+std::optional<long long> numero_de_tramo(const ordered_json& v) {
+    if (!v.is_number() || !entero(v)) return std::nullopt;
+    const long long n = *entero(v);
+    if (n < 0 || n > TRAMO_MAX) return std::nullopt;
+    return n;
+}
+
+// A list of records of a piece: absent means none.
+const ordered_json* lista_de(const ordered_json& pedido, const char* k) {
+    static const ordered_json vacia = ordered_json::array();
+    const ordered_json& v = _valor_de(pedido, k);
+    if (v.is_null()) return &vacia;
+    return v.is_array() ? &v : nullptr;
+}
+
+// The time of a write as "guardado" tells it.
+std::string ahora_guardado() { return _hora_utc("%Y-%m-%dT%H:%M:%SZ"); }
+
+ordered_json cabecera_de_copia(const Clave& c, const ordered_json& contribuyente) {
+    return {{"version", 1},
+            {"nit", c.nit},
+            {"perfil", c.perfil},
+            {"anio", c.texto_anio()},
+            {"mes", c.texto_mes()},
+            {"contribuyente", contribuyente.is_string() ? contribuyente : ordered_json("")},
+            {"guardado", ahora_guardado()}};
+}
+
+const ordered_json& ocupado() {
+    static const ordered_json r = {{"ok", false}, {"ocupado", true}, {"mensaje", OCUPADO}};
+    return r;
+}
+
+const ordered_json& no_escrito() {
+    static const ordered_json r = {
+        {"ok", false},
+        {"mensaje",
+         "No se pudo escribir el trabajo sin archivar en el disco; lo guardado antes quedó "
+         "como estaba."}};
+    return r;
+}
+
+// The reply of "leer" for a copy kept in pieces, as text: the pieces go into it one by one, so
+// that no more than the reply and one piece is held at a time.
+std::string leer_tramos(const fs::path& carpeta, const Clave& c) {
+    const std::string dir = carpeta.string();
+    const auto indice = _tramos_leer_indice(dir);
+    if (!indice) return _texto_json({{"ok", false}, {"mensaje", DANADO}});
+    const Ensamblado e = _tramos_validar(dir, *indice);
+    ordered_json r = {{"ok", true}};
+    for (const char* k : {"nit", "anio", "mes", "contribuyente", "guardado"})
+        r[k] = _valor_de(indice->cabecera, k);
+    r["compras"] = e.compras;
+    r["ventas"] = e.ventas;
+    r["perfil"] = c.perfil;
+    if (!e.malos.empty()) {
+        std::string lista;
+        for (long long n : e.malos) lista += (lista.empty() ? "" : ", ") + std::to_string(n);
+        r["mensaje"] =
+            "Una parte del trabajo sin archivar de ese período está dañada y se dejó "
+            "fuera (tramos " +
+            lista + ").";
+    }
+    std::string texto = _texto_json(r);
+    texto.pop_back();  // the closing brace: the work goes after the last member
+    // The reply's room taken once: grown as it fills it would be copied again and again.
+    texto.reserve(texto.size() + e.bytes + indice->otros.size() + 64);
+    texto += ", \"trabajo\": {\"version\": 1, \"docs\": [";
+    _tramos_anexar(dir, *indice, e, false, texto);
+    texto += "], \"ventas\": [";
+    _tramos_anexar(dir, *indice, e, true, texto);
+    texto += ']';
+    const std::string_view otros = indice->otros;
+    if (otros.size() > 2 && otros.front() == '{' && otros.back() == '}') {
+        texto += ", ";
+        texto += otros.substr(1, otros.size() - 2);
+    }
+    texto += "}}";
+    return texto;
+}
+
+std::string leer_entera(const fs::path& ruta, const Clave& c) {
+    std::optional<std::string> bytes;
+    if (es_archivo_propio(ruta)) bytes = _leer_archivo(ruta.string());
+    if (!bytes) return _texto_json({{"ok", false}, {"mensaje", SIN_TRABAJO}});
+    const std::size_t fin = bytes->find('\n');
+    ordered_json cabecera, trabajo;
+    if (fin == std::string::npos ||
+        !_parse_json(_utf8_seguro(std::string_view(*bytes).substr(0, fin)), cabecera) ||
+        !cabecera.is_object() ||
+        !_parse_json(_utf8_seguro(std::string_view(*bytes).substr(fin + 1)), trabajo) ||
+        !trabajo.is_object())
+        return _texto_json({{"ok", false}, {"mensaje", DANADO}});
+    bytes.reset();
+    ordered_json r = {{"ok", true}};
+    for (const char* k : {"nit", "anio", "mes", "contribuyente", "guardado", "compras", "ventas"})
+        r[k] = _valor_de(cabecera, k);
+    r["perfil"] = c.perfil;
+    r["trabajo"] = std::move(trabajo);
+    return _texto_json(r);
 }
 
 }  // namespace
@@ -210,94 +368,149 @@ ordered_json _trab_guardar(const ordered_json& pedido) {
     const auto c = clave_del_pedido(pedido);
     if (!c) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
     const ordered_json& trabajo = _valor_de(pedido, "trabajo");
-    const ordered_json& contribuyente = _valor_de(pedido, "contribuyente");
-    if (!trabajo.is_object())
-        return {{"ok", false}, {"mensaje", "El trabajo del período no trae sus registros."}};
+    if (!trabajo.is_object()) return {{"ok", false}, {"mensaje", SIN_REGISTROS}};
     const std::size_t compras = largo_lista(trabajo, "docs");
     const std::size_t ventas = largo_lista(trabajo, "ventas");
-    const ordered_json cabecera = {
-        {"version", 1},
-        {"nit", c->nit},
-        {"perfil", c->perfil},
-        {"anio", c->texto_anio()},
-        {"mes", c->texto_mes()},
-        {"contribuyente", contribuyente.is_string() ? contribuyente : ordered_json("")},
-        {"guardado", _hora_utc("%Y-%m-%dT%H:%M:%SZ")},
-        {"compras", compras},
-        {"ventas", ventas}};
+    ordered_json cabecera = cabecera_de_copia(*c, _valor_de(pedido, "contribuyente"));
+    cabecera["compras"] = compras;
+    cabecera["ventas"] = ventas;
     std::string texto = volcado(cabecera);
     texto += '\n';
     texto += volcado(trabajo);
     texto += '\n';
     std::lock_guard<std::mutex> g(cerrojo());
-    if (!_ventana_tomar(c->archivo(), ventana_de(pedido)))
-        return {{"ok", false}, {"ocupado", true}, {"mensaje", OCUPADO}};
-    const std::string dir = _trab_dir();
-    if (!_escribir_archivo_atomico((fs::path(dir) / c->archivo()).string(), texto))
-        return {{"ok", false},
-                {"mensaje",
-                 "No se pudo escribir el trabajo sin archivar en el disco; lo guardado antes "
-                 "quedó como estaba."}};
+    if (!_ventana_tomar(c->archivo(), ventana_de(pedido))) return ocupado();
+    const fs::path dir = _trab_dir();
+    if (!_escribir_archivo_atomico((dir / c->archivo()).string(), texto)) return no_escrito();
+    // The whole month just written is the copy now: pieces of an earlier one would only be
+    // read in its place.
+    std::error_code ec;
+    quitar_tramos(dir, *c, ec);
     return {{"ok", true}, {"compras", compras}, {"ventas", ventas}};
 }
 
-ordered_json _trab_leer(const ordered_json& pedido) {
+ordered_json _trab_tramo(const ordered_json& pedido) {
     const auto c = clave_del_pedido(pedido);
-    if (!c) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
-    const fs::path ruta = fs::path(_trab_dir()) / c->archivo();
-    std::optional<std::string> bytes;
-    {
-        std::lock_guard<std::mutex> g(cerrojo());
-        if (es_archivo_propio(ruta)) bytes = _leer_archivo(ruta.string());
+    const auto serie = serie_de(pedido);
+    const auto n = numero_de_tramo(_valor_de(pedido, "tramo"));
+    if (!c || !serie || !n) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
+    const ordered_json* docs = lista_de(pedido, "docs");
+    const ordered_json* ventas = lista_de(pedido, "ventas");
+    if (!docs || !ventas) return {{"ok", false}, {"mensaje", SIN_REGISTROS}};
+    std::lock_guard<std::mutex> g(cerrojo());
+    if (!_ventana_tomar(c->archivo(), ventana_de(pedido))) return ocupado();
+    const fs::path dir = _trab_dir();
+    const std::string carpeta = carpeta_creada(dir, *c);
+    if (carpeta.empty() || !_tramo_escribir(carpeta, *serie, *n, *docs, *ventas))
+        return no_escrito();
+    // A piece the committed index names is part of the copy as soon as it is written.
+    auto indice = _tramos_leer_indice(carpeta);
+    if (!indice || indice->serie != *serie) return {{"ok", true}};
+    auto it = std::find_if(indice->tramos.begin(), indice->tramos.end(),
+                           [&](const CuentaTramo& t) { return t.tramo == *n; });
+    if (it == indice->tramos.end()) return {{"ok", true}};
+    if (docs->empty() && ventas->empty())
+        indice->tramos.erase(it);
+    else
+        *it = {*n, docs->size(), ventas->size()};
+    indice->cabecera["guardado"] = ahora_guardado();
+    if (!_tramos_escribir_indice(carpeta, *indice)) return no_escrito();
+    return {{"ok", true}};
+}
+
+ordered_json _trab_indice(const ordered_json& pedido) {
+    const auto c = clave_del_pedido(pedido);
+    const auto serie = serie_de(pedido);
+    const ordered_json& tramos = _valor_de(pedido, "tramos");
+    if (!c || !serie || !tramos.is_array()) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
+    std::vector<long long> numeros;
+    std::set<long long> vistos;
+    for (const ordered_json& t : tramos) {
+        const auto n = numero_de_tramo(t);
+        if (!n || !vistos.insert(*n).second) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
+        numeros.push_back(*n);
     }
-    if (!bytes) return {{"ok", false}, {"mensaje", SIN_TRABAJO}};
-    const std::size_t fin = bytes->find('\n');
-    ordered_json cabecera, trabajo;
-    if (fin == std::string::npos ||
-        !_parse_json(_utf8_seguro(std::string_view(*bytes).substr(0, fin)), cabecera) ||
-        !cabecera.is_object() ||
-        !_parse_json(_utf8_seguro(std::string_view(*bytes).substr(fin + 1)), trabajo) ||
-        !trabajo.is_object())
-        return {
-            {"ok", false},
-            {"mensaje", "El trabajo sin archivar de ese período está dañado y no se puede leer."}};
-    bytes.reset();
-    ordered_json r = {{"ok", true}};
-    for (const char* k : {"nit", "anio", "mes", "contribuyente", "guardado", "compras", "ventas"})
-        r[k] = _valor_de(cabecera, k);
-    r["perfil"] = c->perfil;
-    r["trabajo"] = std::move(trabajo);
-    return r;
+    ordered_json otros = ordered_json::object();
+    for (const auto& [k, debe_ser_lista] : {std::pair{"saldos", false}, {"bandejaMH", true}}) {
+        const ordered_json& v = _valor_de(pedido, k);
+        if (v.is_null()) continue;
+        if (debe_ser_lista ? !v.is_array() : !v.is_object())
+            return {{"ok", false}, {"mensaje", SIN_REGISTROS}};
+        otros[k] = v;
+    }
+    IndiceTramos indice;
+    indice.cabecera = cabecera_de_copia(*c, _valor_de(pedido, "contribuyente"));
+    indice.serie = *serie;
+    indice.otros = _texto_json(otros);
+    std::lock_guard<std::mutex> g(cerrojo());
+    if (!_ventana_tomar(c->archivo(), ventana_de(pedido))) return ocupado();
+    const fs::path dir = _trab_dir();
+    const std::string carpeta = carpeta_creada(dir, *c);
+    if (carpeta.empty()) return no_escrito();
+    for (long long n : numeros) {
+        const auto cuenta = _tramo_cuenta(carpeta, *serie, n);
+        if (!cuenta)
+            return {{"ok", false},
+                    {"mensaje", "Falta el tramo " + std::to_string(n) +
+                                    " del trabajo sin archivar; lo guardado antes quedó como "
+                                    "estaba."}};
+        indice.tramos.push_back(*cuenta);
+    }
+    if (!_tramos_escribir_indice(carpeta, indice)) return no_escrito();
+    // The index just written is the copy: what else lies there would never be read again.
+    _tramos_podar(carpeta, *serie, indice.tramos);
+    std::error_code ec;
+    fs::remove(dir / c->archivo(), ec);
+    return {{"ok", true},
+            {"compras", indice.cabecera["compras"]},
+            {"ventas", indice.cabecera["ventas"]}};
+}
+
+std::string _trab_leer(const ordered_json& pedido) {
+    const auto c = clave_del_pedido(pedido);
+    if (!c) return _texto_json({{"ok", false}, {"mensaje", DATOS_INCORRECTOS}});
+    const fs::path dir = _trab_dir();
+    std::lock_guard<std::mutex> g(cerrojo());
+    if (forma_de(dir, *c) == Forma::tramos) return leer_tramos(dir / c->carpeta(), *c);
+    return leer_entera(dir / c->archivo(), *c);
 }
 
 ordered_json _trab_lista(const ordered_json& pedido) {
     const std::string ventana = ventana_de(pedido);
     const fs::path dir = _trab_dir();
-    std::vector<std::pair<std::string, fs::path>> nombres;
-    std::vector<fs::path> restos;
+    std::map<std::string, Clave> claves;
+    std::vector<fs::path> restos, carpetas;
     std::error_code ec;
     std::lock_guard<std::mutex> g(cerrojo());
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (clave_del_archivo(n) && es_archivo_propio(it->path()))
-            nombres.emplace_back(n, it->path());
-        else if (_es_temporal(n) && es_archivo_propio(it->path()))
+        if (auto c = clave_del_archivo(n); c && es_archivo_propio(it->path())) {
+            claves.emplace(c->archivo(), *c);
+        } else if (auto k = clave_de_carpeta(n); k && es_carpeta_propia(it->path())) {
+            claves.emplace(k->archivo(), *k);
+            carpetas.push_back(it->path());
+        } else if (_es_temporal(n) && es_archivo_propio(it->path())) {
             restos.push_back(it->path());
+        }
     }
     // A save that never ended (the engine was killed while writing) left only its temporary
     // file; no save is under way while the lock is held.
     for (const fs::path& r : restos) fs::remove(r, ec);
-    std::sort(nombres.begin(), nombres.end());
+    for (const fs::path& p : carpetas) _tramos_limpiar_restos(p.string());
     ordered_json lista = ordered_json::array();
-    for (const auto& [n, ruta] : nombres) {
-        const auto c = clave_del_archivo(n);
-        const auto cab = cabecera_de(ruta);
+    for (const auto& [n, c] : claves) {
+        const Forma forma = forma_de(dir, c);
+        const auto cab =
+            forma == Forma::tramos
+                ? _trab_primera_linea(_tramos_indice_ruta((dir / c.carpeta()).string()))
+            : forma == Forma::entera ? _trab_primera_linea((dir / c.archivo()).string())
+                                     : std::nullopt;
         if (!cab) continue;
-        lista.push_back({{"nit", c->nit},
-                         {"perfil", c->perfil},
-                         {"anio", c->texto_anio()},
-                         {"mes", c->texto_mes()},
+        lista.push_back({{"nit", c.nit},
+                         {"perfil", c.perfil},
+                         {"anio", c.texto_anio()},
+                         {"mes", c.texto_mes()},
                          {"contribuyente", _valor_de(*cab, "contribuyente")},
                          {"guardado", _valor_de(*cab, "guardado")},
                          {"compras", _valor_de(*cab, "compras")},
@@ -312,11 +525,13 @@ ordered_json _trab_descartar(const ordered_json& pedido) {
     if (!c) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
     std::lock_guard<std::mutex> g(cerrojo());
     const std::string ventana = ventana_de(pedido);
-    if (_ventana_ajena(c->archivo(), ventana))
-        return {{"ok", false}, {"ocupado", true}, {"mensaje", OCUPADO}};
+    if (_ventana_ajena(c->archivo(), ventana)) return ocupado();
     _ventana_soltar(c->archivo(), ventana);
+    const fs::path dir = _trab_dir();
+    const bool habia = forma_de(dir, *c) != Forma::ninguna;
     std::error_code ec;
-    const bool habia = fs::remove(fs::path(_trab_dir()) / c->archivo(), ec);
+    fs::remove(dir / c->archivo(), ec);
+    if (!ec) quitar_tramos(dir, *c, ec);
     if (ec)
         return {{"ok", false},
                 {"mensaje", "No se pudo descartar el trabajo sin archivar: " +
@@ -333,8 +548,7 @@ ordered_json _trab_latido(const ordered_json& pedido) {
     }
     const auto c = clave_del_pedido(pedido);
     if (!c) return {{"ok", false}, {"mensaje", DATOS_INCORRECTOS}};
-    if (!_ventana_tomar(c->archivo(), ventana))
-        return {{"ok", false}, {"ocupado", true}, {"mensaje", OCUPADO}};
+    if (!_ventana_tomar(c->archivo(), ventana)) return ocupado();
     return {{"ok", true}};
 }
 
