@@ -30,6 +30,8 @@ async function enPagina(lista, medir) {
         } catch (e) { /* a browser without long-task entries reports none */ }
       });
       await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
+      // The page's policy allows no eval: the benches' own functions go in through the driver.
+      await pagina.evaluate(`window._relojPagina = ${RELOJ_PAGINA}; window._ventasPagina = ${VENTAS_PAGINA};`);
       return pagina;
     };
     await medir(await abrir(), abrir);
@@ -39,7 +41,7 @@ async function enPagina(lista, medir) {
   }
 }
 
-// The month of sales the page benches read, as source text for page.evaluate: `(n) => File[]`,
+// The month of sales the page benches read, as source text, in every page as `_ventasPagina`: `(n) => File[]`,
 // n JSON DTEs of the eight sale types, dated in March 2025.
 const VENTAS_PAGINA = `(n) => {
   const tipos = ['01', '01', '01', '03', '03', '05', '06', '11'];
@@ -63,7 +65,7 @@ const VENTAS_PAGINA = `(n) => {
   return archivos;
 }`;
 
-// The page-side clock of the benchmarks, as source text for page.evaluate: `reloj(nombre, f)`
+// The page-side clock of the benchmarks, as source text, in every page as `_relojPagina`: `reloj(nombre, f)`
 // stores the step's time in t[nombre]; `await reloj.cerrar()` at the end of the round adds
 // each step's longest task (the browser reports them a moment after they end).
 const RELOJ_PAGINA = `(t) => {

@@ -9,7 +9,7 @@
 //   VELARIX_BIN=build/velarix node bench/trabajo_guardado.js [ventas] [rondas]
 'use strict';
 const os = require('node:os');
-const { enPagina, RELOJ_PAGINA, VENTAS_PAGINA } = require('./pagina_comun');
+const { enPagina } = require('./pagina_comun');
 const { entrar } = require('../tests/e2e/sesion');
 
 const N = parseInt(process.argv[2] || '50000', 10);
@@ -18,7 +18,7 @@ const DESPUES_MS = 20000;
 
 // One intake in `pagina`, timed there; the posts the page makes are counted by wrapping fetch.
 function ronda(pagina, n) {
-  return pagina.evaluate(async ([n, relojSrc, ventasSrc, despues]) => {
+  return pagina.evaluate(async ([n, despues]) => {
     if (!window._pedidosTrabajo) {
       window._pedidosTrabajo = [];
       const original = window.fetch;
@@ -31,14 +31,14 @@ function ronda(pagina, n) {
       };
     }
     const espera = (ms) => new Promise((r) => setTimeout(r, ms));
-    const archivos = eval(ventasSrc)(n);
+    const archivos = window._ventasPagina(n);
     window.alert = () => {};
     ventasDocs.length = 0;
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025'], ['vMes', '03'], ['vAnio', '2025']]) document.getElementById(id).value = v;
     // The emptied lists of the previous round settle first.
     await espera(6000);
     const t = {};
-    const reloj = eval(relojSrc)(t);
+    const reloj = window._relojPagina(t);
     await reloj.sueloLectura(archivos);
     const desde = performance.now();
     await reloj('ingreso', () => cargarVentasJSON({ files: archivos, value: '' }));
@@ -53,7 +53,7 @@ function ronda(pagina, n) {
     t.mayor = Math.max(0, ...pedidos.map((p) => p[2]));
     t.registros = ventasDocs.length;
     return t;
-  }, [n, RELOJ_PAGINA, VENTAS_PAGINA, DESPUES_MS]);
+  }, [n, DESPUES_MS]);
 }
 
 const mediana = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];

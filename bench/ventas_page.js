@@ -4,22 +4,22 @@
 //
 //   VELARIX_BIN=build/velarix node bench/ventas_page.js [ventas] [rondas]
 'use strict';
-const { enPagina, imprimirMedianas, RELOJ_PAGINA, VENTAS_PAGINA } = require('./pagina_comun');
+const { enPagina, imprimirMedianas } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
 
 // Builds the month's JSON texts inside the page and times every step there.
 async function medir(pagina, n) {
-  return pagina.evaluate(async ([n, relojSrc, ventasSrc]) => {
-    const archivos = eval(ventasSrc)(n);
+  return pagina.evaluate(async (n) => {
+    const archivos = window._ventasPagina(n);
     ventasDocs.length = 0;
     window.alert = () => {};
     for (const [id, v] of [['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
       document.getElementById(id).value = v;
     }
     const t = {};
-    const reloj = eval(relojSrc)(t);
+    const reloj = window._relojPagina(t);
     const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
@@ -53,7 +53,7 @@ async function medir(pagina, n) {
     await reloj.cerrar();
     t.registros = ventasDocs.length;
     return t;
-  }, [n, RELOJ_PAGINA, VENTAS_PAGINA]);
+  }, n);
 }
 
 enPagina('cargarVentasJSON', async (pagina) => {
