@@ -66,7 +66,14 @@ enPagina('cargarVentasJSON', async (cerrada, otra) => {
   const carga = [os.loadavg()[0]];
   for (let i = 0; i < RONDAS; i++) {
     const orden = i % 2 ? ['abierta', 'cerrada'] : ['cerrada', 'abierta'];
-    for (const k of orden) r[k].push(await ronda(k === 'abierta' ? abierta : cerrada, N));
+    for (const k of orden) {
+      // A page behind another has its timers slowed down: the one measured is in front.
+      const pagina = k === 'abierta' ? abierta : cerrada;
+      await pagina.bringToFront();
+      const x = await ronda(pagina, N);
+      r[k].push(x);
+      console.log(`  ronda ${i + 1}, ${k}: ingreso ${x.ingreso.toFixed(0)} ms, ${x.pedidos} pedidos, ${(x.bytes / MB).toFixed(1)} MB`);
+    }
     carga.push(os.loadavg()[0]);
   }
   const lista = await abierta.evaluate(() => fetch('/api/trabajo', { method: 'POST', body: JSON.stringify({ accion: 'lista', ventana: 'bench' }) }).then((x) => x.json()));

@@ -47,6 +47,7 @@ let _trabReloj = null;
 let _trabCola = Promise.resolve(); // the saves and settlements, one after another
 let _trabEnEspera = false;     // a save is queued and not yet started
 let _trabMirarTodo = false;    // an event announced changes in place: every record is measured
+let _trabQuieto = false;       // once the changes have paused, so that a long load measures once
 let _trabOfertas = [];         // copies offered at start, not yet recovered or discarded
 let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
 let _trabDentro = false;       // the page is unlocked: nothing is read or written behind the lock
@@ -262,8 +263,9 @@ async function _trabGuardarUnaVez() {
       ' que no ha recuperado: mientras no lo recupere o lo descarte, lo que carga ahora no se guarda en el disco.', 'info');
     return;
   }
-  const completo = _trabMirarTodo;
-  _trabMirarTodo = false;
+  const completo = _trabMirarTodo && _trabQuieto;
+  if (completo) _trabMirarTodo = false;
+  _trabQuieto = false;
   const copia = _trabTramos;
   const otras = await copia.mirar(compras, ventas, completo);
   const misma = _trabMisma(clave, copia.clave);
@@ -303,7 +305,7 @@ function _trabGuardar() {
 function _trabCambio(todo) {
   if (todo !== false) _trabMirarTodo = true;
   if (_trabReloj) clearTimeout(_trabReloj);
-  _trabReloj = setTimeout(() => { _trabReloj = null; _trabGuardar(); }, _TRAB_ESPERA_MS);
+  _trabReloj = setTimeout(() => { _trabReloj = null; _trabQuieto = true; _trabGuardar(); }, _TRAB_ESPERA_MS);
 }
 
 ['change', 'input', 'drop'].forEach((tipo) => document.addEventListener(tipo, () => _trabCambio(true), true));
