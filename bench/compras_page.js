@@ -5,7 +5,7 @@
 //
 //   VELARIX_BIN=build/velarix node bench/compras_page.js [compras] [rondas]
 'use strict';
-const { enPagina, imprimirMedianas, RELOJ_PAGINA } = require('./pagina_comun');
+const { enPagina, imprimirMedianas } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
@@ -16,7 +16,7 @@ const TOPE_MS = parseFloat(process.env.BENCH_TOPE_S || '120') * 1000;
 
 // Builds the month's JSON files inside the page and times every step there.
 async function medir(pagina, n) {
-  return pagina.evaluate(async ([n, relojSrc, topeMs]) => {
+  return pagina.evaluate(async ([n, topeMs]) => {
     const tipos = ['03', '03', '03', '03', '05', '06', '03', '03'];
     const archivos = [];
     for (let i = 0; i < n; i++) {
@@ -39,7 +39,7 @@ async function medir(pagina, n) {
     window.alert = () => {};
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     const t = {};
-    const reloj = eval(relojSrc)(t);
+    const reloj = window._relojPagina(t);
     const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
@@ -79,7 +79,7 @@ async function medir(pagina, n) {
     t.registros = docs.length;
     t.filasLibro = getLibroRows().length;
     return t;
-  }, [n, RELOJ_PAGINA, TOPE_MS]);
+  }, [n, TOPE_MS]);
 }
 
 enPagina('handleFilesCompras', async (pagina) => {

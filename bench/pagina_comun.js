@@ -7,35 +7,65 @@ const { abrirNavegador } = require('../tests/e2e/navegador');
 
 // Starts the engine, opens its page once the page function `lista` exists, runs
 // `medir(pagina)` and stops the browser and the engine, whatever happens.
+// `medir(pagina, otra)`: `otra()` opens one more page of its own on the same engine.
 async function enPagina(lista, medir) {
   const motor = await iniciarMotor();
   const navegador = await abrirNavegador();
   try {
-    const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
-    // BENCH_PAGINA: a page assembled from another version of web/ (build/embed_assets), served
-    // in place of the engine's own, so two versions of the page are measured on one engine.
-    if (process.env.BENCH_PAGINA) {
-      const html = fs.readFileSync(process.env.BENCH_PAGINA, 'utf8');
-      await pagina.route(motor.url + '/', (r) => r.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
-    }
-    await pagina.goto(motor.url + '/');
-    await pagina.evaluate(() => {
-      // Every task over 50 ms the page runs, so each step can report its longest one.
-      window._tareasLargas = [];
-      try {
-        new PerformanceObserver((l) => { for (const e of l.getEntries()) window._tareasLargas.push([e.startTime, e.duration]); })
-          .observe({ type: 'longtask', buffered: true });
-      } catch (e) { /* a browser without long-task entries reports none */ }
-    });
-    await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
-    await medir(pagina);
+    const abrir = async () => {
+      const pagina = await navegador.newPage({ viewport: { width: 1400, height: 900 } });
+      // BENCH_PAGINA: a page assembled from another version of web/ (build/embed_assets), served
+      // in place of the engine's own, so two versions of the page are measured on one engine.
+      if (process.env.BENCH_PAGINA) {
+        const html = fs.readFileSync(process.env.BENCH_PAGINA, 'utf8');
+        await pagina.route(motor.url + '/', (r) => r.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
+      }
+      await pagina.goto(motor.url + '/');
+      await pagina.evaluate(() => {
+        // Every task over 50 ms the page runs, so each step can report its longest one.
+        window._tareasLargas = [];
+        try {
+          new PerformanceObserver((l) => { for (const e of l.getEntries()) window._tareasLargas.push([e.startTime, e.duration]); })
+            .observe({ type: 'longtask', buffered: true });
+        } catch (e) { /* a browser without long-task entries reports none */ }
+      });
+      await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
+      // The page's policy allows no eval: the benches' own functions go in through the driver.
+      await pagina.evaluate(`window._relojPagina = ${RELOJ_PAGINA}; window._ventasPagina = ${VENTAS_PAGINA};`);
+      return pagina;
+    };
+    await medir(await abrir(), abrir);
   } finally {
     await navegador.close();
     await motor.parar();
   }
 }
 
-// The page-side clock of the benchmarks, as source text for page.evaluate: `reloj(nombre, f)`
+// The month of sales the page benches read, as source text, in every page as `_ventasPagina`: `(n) => File[]`,
+// n JSON DTEs of the eight sale types, dated in March 2025.
+const VENTAS_PAGINA = `(n) => {
+  const tipos = ['01', '01', '01', '03', '03', '05', '06', '11'];
+  const paises = ['GT', 'US', 'HN', 'PA'];
+  const archivos = [];
+  for (let i = 0; i < n; i++) {
+    const t = tipos[i % tipos.length];
+    const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
+    const neto = 10 + (i % 997) * 1.37;
+    const doc = {
+      identificacion: { tipoDte: t, codigoGeneracion: 'ABCDEF01-2345-6789-ABCD-' + hex, numeroControl: 'DTE-' + t + '-M001P001-' + String(i).padStart(15, '0'),
+        fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
+      emisor: { nit: '06140101011011', nrc: '1001', nombre: 'MI EMPRESA, S.A.' },
+      receptor: t === '01' ? { nombre: 'Consumidor Final' } : { nit: '0614-' + i, nrc: String(1000 + i), nombre: 'Cliente ' + i, codPais: paises[i % 4] },
+      cuerpoDocumento: [{ numItem: 1, tipoItem: 1 }],
+      resumen: t === '01' ? { totalPagar: Number((neto * 1.13).toFixed(2)) }
+        : { totalGravada: Number(neto.toFixed(2)), tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }] },
+    };
+    archivos.push(new File([JSON.stringify(doc)], 'v' + i + '.json'));
+  }
+  return archivos;
+}`;
+
+// The page-side clock of the benchmarks, as source text, in every page as `_relojPagina`: `reloj(nombre, f)`
 // stores the step's time in t[nombre]; `await reloj.cerrar()` at the end of the round adds
 // each step's longest task (the browser reports them a moment after they end).
 const RELOJ_PAGINA = `(t) => {
@@ -85,4 +115,4 @@ function imprimirMedianas(rondas, otras) {
   }
 }
 
-module.exports = { enPagina, imprimirMedianas, RELOJ_PAGINA };
+module.exports = { enPagina, imprimirMedianas, RELOJ_PAGINA, VENTAS_PAGINA };

@@ -4,39 +4,22 @@
 //
 //   VELARIX_BIN=build/velarix node bench/ventas_page.js [ventas] [rondas]
 'use strict';
-const { enPagina, imprimirMedianas, RELOJ_PAGINA } = require('./pagina_comun');
+const { enPagina, imprimirMedianas } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '5000', 10);
 const RONDAS = parseInt(process.argv[3] || '5', 10);
 
 // Builds the month's JSON texts inside the page and times every step there.
 async function medir(pagina, n) {
-  return pagina.evaluate(async ([n, relojSrc]) => {
-    const tipos = ['01', '01', '01', '03', '03', '05', '06', '11'];
-    const paises = ['GT', 'US', 'HN', 'PA'];
-    const archivos = [];
-    for (let i = 0; i < n; i++) {
-      const t = tipos[i % tipos.length];
-      const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
-      const neto = 10 + (i % 997) * 1.37;
-      const doc = {
-        identificacion: { tipoDte: t, codigoGeneracion: `ABCDEF01-2345-6789-ABCD-${hex}`, numeroControl: `DTE-${t}-M001P001-${String(i).padStart(15, '0')}`,
-          fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
-        emisor: { nit: '06140101011011', nrc: '1001', nombre: 'MI EMPRESA, S.A.' },
-        receptor: t === '01' ? { nombre: 'Consumidor Final' } : { nit: '0614-' + i, nrc: String(1000 + i), nombre: 'Cliente ' + i, codPais: paises[i % 4] },
-        cuerpoDocumento: [{ numItem: 1, tipoItem: 1 }],
-        resumen: t === '01' ? { totalPagar: Number((neto * 1.13).toFixed(2)) }
-          : { totalGravada: Number(neto.toFixed(2)), tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }] },
-      };
-      archivos.push(new File([JSON.stringify(doc)], 'v' + i + '.json'));
-    }
+  return pagina.evaluate(async (n) => {
+    const archivos = window._ventasPagina(n);
     ventasDocs.length = 0;
     window.alert = () => {};
     for (const [id, v] of [['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
       document.getElementById(id).value = v;
     }
     const t = {};
-    const reloj = eval(relojSrc)(t);
+    const reloj = window._relojPagina(t);
     const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
@@ -70,7 +53,7 @@ async function medir(pagina, n) {
     await reloj.cerrar();
     t.registros = ventasDocs.length;
     return t;
-  }, [n, RELOJ_PAGINA]);
+  }, n);
 }
 
 enPagina('cargarVentasJSON', async (pagina) => {

@@ -303,3 +303,56 @@ test('otra ventana no ofrece ni descarta el trabajo vivo; un cambio de contribuy
     fs.rmSync(datos, { recursive: true, force: true });
   }
 });
+
+test('un mes de 20.000 ventas de tamaño real, más que un pedido al motor, se guarda entero y vuelve entero tras una recarga', { timeout: 360000 }, async () => {
+  const datos = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-trabajo-grande-'));
+  let motor;
+  let navegador;
+  try {
+    motor = await iniciarMotor({ env: { LOCALAPPDATA: path.join(datos, 'local'), APPDATA: '' } });
+    navegador = await abrirNavegador();
+    const { pagina, errores } = await paginaConPerfil(navegador, motor);
+    // Every body the page sends about its copy, by size; then the month, about 3.5 KB a sale.
+    const resumen = await pagina.evaluate(() => {
+      window._cuerpos = [];
+      const original = window.fetch;
+      window.fetch = (url, op) => {
+        if (String(url).includes('/api/trabajo') && op && typeof op.body === 'string') window._cuerpos.push(op.body.length);
+        return original(url, op);
+      };
+      document.getElementById('lMes').value = '03';
+      document.getElementById('lAnio').value = '2025';
+      for (let i = 0; i < 20000; i++) {
+        ventasDocs.push({ codigoGen: 'VG-' + String(i).padStart(6, '0'), fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: '01',
+          nombreRec: 'Cliente ' + i, totalPagar: 11.3, descripcion: 'Ñ'.repeat(20) + 'x'.repeat(3400) });
+      }
+      document.dispatchEvent(new Event('change'));
+      return { n: ventasDocs.length, bytes: JSON.stringify(ventasDocs).length };
+    });
+    assert.ok(resumen.bytes > 64 * 1024 * 1024, 'el mes de prueba no pasa del tope: ' + resumen.bytes);
+    let lista;
+    // At most three minutes: the team machine runs other builds beside it.
+    for (let i = 0; i < 360; i++) {
+      lista = await trabajo(motor, { accion: 'lista' });
+      if (lista.trabajos && lista.trabajos.some((o) => o.ventas === 20000)) break;
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    assert.deepEqual(lista.trabajos.map((o) => [o.nit, o.mes, o.compras, o.ventas]), [[DIGITOS, '03', 0, 20000]]);
+    const cuerpos = await pagina.evaluate(() => window._cuerpos);
+    assert.ok(Math.max(...cuerpos) < 64 * 1024 * 1024, 'un pedido de ' + Math.max(...cuerpos) + ' bytes');
+    const huella = () => pagina.evaluate(() => [ventasDocs.length, ventasDocs.map((d) => d.codigoGen).join(','), JSON.stringify(ventasDocs).length]);
+    const antes = await huella();
+
+    await pagina.reload();
+    await entrar(pagina);
+    await pagina.waitForSelector(OFERTA);
+    await pagina.click(OFERTA);
+    await pagina.waitForFunction(() => ventasDocs.length === 20000, null, { timeout: 60000 });
+    assert.deepEqual(await huella(), antes);
+    assert.deepEqual(errores, []);
+  } finally {
+    if (navegador) await navegador.close();
+    if (motor) await motor.parar();
+    fs.rmSync(datos, { recursive: true, force: true });
+  }
+});

@@ -2,29 +2,29 @@
 // a browser that died loses none of the work: the engine keeps one copy per taxpayer (its NIT,
 // or its profile when it has none) and period being worked (the one chosen in the books'
 // panels), apart from the archive, and offers each copy back, or lets the user discard it,
-// once no open window holds it. Archiving the period settles its copy; archiving stays the
-// user's own act.
+// once no open window holds it. The copy goes in pieces, each written again only when one of
+// its records changes (trabajo_tramos.js). Archiving the period settles its copy; archiving
+// stays the user's own act.
 
 import { velarixNotify } from '../shell/avisos.js';
 import { MESES } from '../shell/helpers.js';
 import { _nodo, _porId } from '../shell/nodos.js';
-import { _perfilActivoKey, _perfiles, bandejaCorreo, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
+import { _perfilActivoKey, _perfiles, bandejaCorreo, completarEnBandeja, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
 import { _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
 import { _ponerPeriodo } from '../shell/periodo_auto.js';
 import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
 import { _expRedibujar } from './explorador.js';
+import { CopiaEnTramos, _trabCopia, _trabIdentidad } from './trabajo_tramos.js';
 import { renderDocs } from '../documents/bandeja.js';
 import { ponerSaldos, saldosDe } from '../books/saldos_liquidacion.js';
 
 // Quiet time after a change before the registers are written.
 const _TRAB_ESPERA_MS = 1000;
-// How often the lists are looked at for changes that no event announced (a load that ends
-// later, a verification that marks records in place).
+// How often the lists are looked at for records that came, went or were replaced without an
+// event (a load that ends later); records changed in place are looked for when an event says so.
 const _TRAB_VIGILANCIA_MS = 4000;
-// For this long after the user's last action the lists are compared whole at each look.
-const _TRAB_ACTIVIDAD_MS = 20000;
 // How often this window renews its hold on its copy and looks for copies no window holds; the
 // engine lets a hold go some seconds after the last renewal.
 const _TRAB_LATIDO_MS = 2500;
@@ -43,13 +43,11 @@ const _trabVentana = (() => {
 
 let _trabClave = null;         // the key {nit, perfil, anio, mes} this page last saved under
 let _trabIds = [];             // the identities of the records of that save
-let _trabAsentado = '';        // the request whose registers were archived: it is not sent again
-let _trabUltimo = '';          // the request last saved: the same text is not sent again
 let _trabReloj = null;
-let _trabEnCurso = false;
-let _trabOtraVez = false;
-let _trabActividad = 0;
-let _trabListas = [null, null, -1, -1];
+let _trabCola = Promise.resolve(); // the saves and settlements, one after another
+let _trabEnEspera = false;     // a save is queued and not yet started
+let _trabMirarTodo = false;    // an event announced changes in place: every record is measured
+let _trabQuieto = false;       // once the changes have paused, so that a long load measures once
 let _trabOfertas = [];         // copies offered at start, not yet recovered or discarded
 let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
 let _trabDentro = false;       // the page is unlocked: nothing is read or written behind the lock
@@ -87,34 +85,13 @@ function _trabClaveActual() {
 // past that only the records go, and the save stays within what the engine takes.
 export const _TRAB_PDF_MAX = 40 * 1024 * 1024;
 
-// A record as it is kept: the engine index of the current download stays out (a later engine
-// holds another download), and the PDF bytes when `conPdf` is false.
-function _trabCopia(d, conPdf) {
-  const c = {};
-  for (const k of Object.keys(d || {})) {
-    if (k === '_idxServidor' || (k === 'pdfData' && !conPdf)) continue;
-    c[k] = d[k];
-  }
-  return c;
-}
-
-// The save request of the registers under that key.
-function _trabPedido(clave, compras, ventas) {
-  let resto = _TRAB_PDF_MAX;
-  const copia = (d) => {
-    const pdf = d && typeof d.pdfData === 'string' ? d.pdfData.length : 0;
-    const conPdf = pdf > 0 && pdf <= resto;
-    if (conPdf) resto -= pdf;
-    return _trabCopia(d, conPdf);
-  };
-  // The settlement's typed carry-overs of the period go with its registers, and so does what the
-  // authority said of the inbox's documents, which the engine's download does not hold.
+// What goes with the registers besides their pieces: the settlement's typed carry-overs of the
+// period, and what the authority said of the inbox's documents, which the engine's download
+// does not hold.
+function _trabExtra(clave) {
   const saldos = saldosDe(clave.anio, clave.mes);
   const mh = _trabBandejaMH().map((d) => _trabCopia(d, false));
-  return JSON.stringify({
-    accion: 'guardar', ..._trabLlave(clave), contribuyente: clave.contribuyente,
-    trabajo: { version: 1, docs: compras.map(copia), ventas: ventas.map(copia), ...(saldos ? { saldos } : {}), ...(mh.length ? { bandejaMH: mh } : {}) },
-  });
+  return JSON.stringify({ ...(saldos ? { saldos } : {}), ...(mh.length ? { bandejaMH: mh } : {}) });
 }
 
 // The inbox's records the authority's look-up or verification has answered for.
@@ -135,9 +112,7 @@ function _trabAplicarMH() {
     const k = _trabIdentidad(d);
     const r = k && _trabMHPendiente.get(k);
     if (!r) continue;
-    const idx = d._idxServidor;
-    Object.assign(d, r);
-    if (idx !== undefined) d._idxServidor = idx;
+    completarEnBandeja(d, r);
     _trabMHPendiente.delete(k);
     alguno = true;
   }
@@ -172,6 +147,7 @@ async function _trabPost(datos) {
 // The registers were emptied: by the user in the period being worked, whose copy goes too; for
 // another taxpayer or period, whose copy stays on disk for later.
 async function _trabVaciados(clave) {
+  _trabTramos.olvidar();
   if (!_trabClave) return;
   if (_trabMisma(_trabClave, clave)) {
     const j = await _trabPost({ accion: 'descartar', ..._trabLlave(_trabClave) });
@@ -180,7 +156,6 @@ async function _trabVaciados(clave) {
     await _trabPost({ accion: 'latido', ventana: _trabVentana });
   }
   _trabClave = null;
-  _trabUltimo = '';
   _trabIds = [];
 }
 
@@ -190,7 +165,91 @@ function _trabContieneAnterior(compras, ventas) {
   return _trabIds.every((k) => ahora.has(k));
 }
 
+// The pieces of the copy being kept, and the extras last measured (measured again only when an
+// event announced changes, or the copy starts afresh).
+const _trabTramos = new CopiaEnTramos(_TRAB_PDF_MAX);
+let _trabExtraVisto = null;
+
+// The request's opening keys, as text, for a request whose lists the pieces add.
+function _trabCabeza(accion, clave, campos) {
+  return JSON.stringify({ accion, ..._trabLlave(clave), contribuyente: clave.contribuyente, ...campos }).slice(0, -1);
+}
+
+// A refusal of the engine that is not another window's hold: said once, with what to do, and
+// the same request is not sent again until what it carries changes.
+function _trabRechazo(j) {
+  const mensaje = String((j && j.mensaje) || 'el programa no respondió').replace(/\.\s*$/, '');
+  _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + mensaje + '. Archive el período para conservarlo.');
+}
+
+// Sends the changed pieces, counting in `escritos` those the engine took; false when another
+// window holds the copy (they are sent later).
+async function _trabEnviarTramos(clave) {
+  const copia = _trabTramos;
+  copia.escritos = 0;
+  for (const t of copia.tramos.slice()) {
+    if (!t.sucio) continue;
+    t.sucio = false;
+    let j;
+    try {
+      j = await _trabPost(copia.cuerpo(t, _trabCabeza('tramo', clave, { serie: copia.serie, tramo: t.n })));
+    } catch (e) {
+      t.sucio = true;
+      throw e;
+    }
+    if (j && j.ok === true) {
+      t.enDisco = true;
+      copia.escritos++;
+      _trabAvisado = '';
+    } else if (j && j.ocupado) {
+      t.sucio = true;
+      _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + j.mensaje, 'info');
+      return false;
+    } else {
+      t.rechazado = true;
+      _trabRechazo(j);
+    }
+  }
+  return true;
+}
+
+// Commits the series as the key's copy when the pieces it names or the extras changed; true
+// once the key's copy is this one.
+async function _trabEnviarIndice(clave, extra) {
+  const copia = _trabTramos;
+  const tramos = copia.nombrados();
+  if (!tramos.length) return false;
+  const contenido = JSON.stringify({ tramos }).slice(0, -1) + (extra.length > 2 ? ',' + extra.slice(1) : '}');
+  if (contenido === copia.indice && (copia.indiceHecho || !copia.escritos)) return copia.indiceHecho;
+  const j = await _trabPost(_trabCabeza('indice', clave, { serie: copia.serie }) + ',' + contenido.slice(1));
+  if (j && j.ocupado) {
+    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + j.mensaje, 'info');
+    return false;
+  }
+  copia.indice = contenido;
+  if (!j || j.ok !== true) {
+    _trabRechazo(j);
+    return copia.indiceHecho;
+  }
+  _trabAvisado = '';
+  copia.indiceHecho = true;
+  return true;
+}
+
+// The key's copy is this page's from now on: the same work moved to another period of its
+// taxpayer takes the copy under the old key away; work of another period or taxpayer that
+// these lists replaced stays, and is offered.
+async function _trabTomada(clave, compras, ventas) {
+  const anterior = _trabClave;
+  const movida = anterior && !_trabMisma(anterior, clave) && _trabMismoTitular(anterior, clave) && _trabContieneAnterior(compras, ventas);
+  _trabClave = { nit: clave.nit, perfil: clave.perfil, anio: clave.anio, mes: clave.mes };
+  _trabIds = _trabTramos.identidades();
+  if (movida) await _trabPost({ accion: 'descartar', ..._trabLlave(anterior) });
+  else if (anterior && !_trabMisma(anterior, clave)) _trabOfrecer();
+}
+
 async function _trabGuardarUnaVez() {
+  if (_trabPorAsentar) return;
   const compras = _docsCompras();
   const ventas = _ventasLista();
   const clave = _trabClaveActual();
@@ -204,63 +263,56 @@ async function _trabGuardarUnaVez() {
       ' que no ha recuperado: mientras no lo recupere o lo descarte, lo que carga ahora no se guarda en el disco.', 'info');
     return;
   }
-  const texto = _trabPedido(clave, compras, ventas);
-  if (texto === _trabUltimo && _trabMisma(clave, _trabClave)) return;
-  if (texto === _trabAsentado) return;
-  const j = await _trabPost(texto);
-  if (!j || j.ok !== true) {
-    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + ((j && j.mensaje) || 'el programa no respondió.'), j && j.ocupado ? 'info' : 'err');
-    return;
-  }
-  _trabAvisado = '';
-  const anterior = _trabClave;
-  const movida = anterior && !_trabMisma(anterior, clave) && _trabMismoTitular(anterior, clave) && _trabContieneAnterior(compras, ventas);
-  _trabClave = { nit: clave.nit, perfil: clave.perfil, anio: clave.anio, mes: clave.mes };
-  _trabUltimo = texto;
-  _trabIds = compras.concat(ventas).map(_trabIdentidad).filter(Boolean);
-  // The same work moved to another period of its taxpayer: the copy under the old key goes.
-  // Work of another period or taxpayer that these lists replaced stays, and is offered.
-  if (movida) await _trabPost({ accion: 'descartar', ..._trabLlave(anterior) });
-  else if (anterior && !_trabMisma(anterior, clave)) _trabOfrecer();
+  const completo = _trabMirarTodo && _trabQuieto;
+  if (completo) _trabMirarTodo = false;
+  _trabQuieto = false;
+  const copia = _trabTramos;
+  const otras = await copia.mirar(compras, ventas, completo);
+  const misma = _trabMisma(clave, copia.clave);
+  if (completo || !misma || otras || _trabExtraVisto === null) _trabExtraVisto = _trabExtra(clave);
+  const extra = _trabExtraVisto;
+  // The archived registers, unchanged, are not kept again.
+  if (misma && copia.asentado !== null && !otras && !copia.haySucios() && extra === copia.asentado) return;
+  // Another key, other work in the lists or the archived registers changed: a new series,
+  // every piece and its index; the key's earlier copy stays until that index is in.
+  if (!misma || otras || copia.asentado !== null) copia.empezada(clave);
+  if (!await _trabEnviarTramos(clave)) return;
+  const nueva = !copia.indiceHecho;
+  if (await _trabEnviarIndice(clave, extra) && nueva) await _trabTomada(clave, compras, ventas);
+}
+
+function _trabEnCola(f) {
+  const p = _trabCola.then(f);
+  _trabCola = p.catch(() => {});
+  return p;
 }
 
 // One save at a time; a change during a save is saved once that one ends.
-async function _trabGuardar() {
-  if (!_trabDentro) return;
-  if (_trabEnCurso) { _trabOtraVez = true; return; }
-  _trabEnCurso = true;
-  try {
-    do {
-      _trabOtraVez = false;
-      try {
-        await _trabGuardarUnaVez();
-      } catch (e) {
-        _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: el programa no respondió.');
-      }
-    } while (_trabOtraVez);
-  } finally {
-    _trabEnCurso = false;
-  }
+function _trabGuardar() {
+  if (!_trabDentro || _trabEnEspera) return;
+  _trabEnEspera = true;
+  _trabEnCola(async () => {
+    _trabEnEspera = false;
+    try {
+      await _trabGuardarUnaVez();
+    } catch (e) {
+      _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: el programa no respondió.');
+    }
+  });
 }
 
-function _trabCambio() {
-  _trabActividad = Date.now();
+// `todo`: the change may be inside records (an event said so), not only in which records there are.
+function _trabCambio(todo) {
+  if (todo !== false) _trabMirarTodo = true;
   if (_trabReloj) clearTimeout(_trabReloj);
-  _trabReloj = setTimeout(() => { _trabReloj = null; _trabGuardar(); }, _TRAB_ESPERA_MS);
+  _trabReloj = setTimeout(() => { _trabReloj = null; _trabQuieto = true; _trabGuardar(); }, _TRAB_ESPERA_MS);
 }
 
-function _trabVigilar() {
-  const c = _docsCompras();
-  const v = _ventasLista();
-  const otra = c !== _trabListas[0] || v !== _trabListas[1] || c.length !== _trabListas[2] || v.length !== _trabListas[3];
-  _trabListas = [c, v, c.length, v.length];
-  if (otra || Date.now() - _trabActividad < _TRAB_ACTIVIDAD_MS) _trabGuardar();
-}
-
-['change', 'input', 'click', 'drop'].forEach((tipo) => document.addEventListener(tipo, _trabCambio, true));
+['change', 'input', 'drop'].forEach((tipo) => document.addEventListener(tipo, () => _trabCambio(true), true));
+document.addEventListener('click', () => _trabCambio(false), true);
 _alRedibujar(['registros', 'contribuyente', 'perfil', 'compras', 'compras-cambiadas', 'compras-filtradas', 'compras-vaciadas',
   'compras-verificadas', 'ventas-cambiadas', 'ventas-filtradas', 'ventas-verificadas', 'anticipos-verificados',
-  'retenciones-verificadas', 'sujetos-verificados', 'invalidados-correo'], _trabCambio);
+  'retenciones-verificadas', 'sujetos-verificados', 'invalidados-correo'], () => _trabCambio(true));
 
 // --- the offer at start ---
 
@@ -369,12 +421,6 @@ function _trabActivarTitular(o) {
   return _perfilActivoKey === clave;
 }
 
-// Identity of a record for the merge with what is loaded.
-function _trabIdentidad(d) {
-  const v = d && (d.codigoGen || d.numControl || d.numDTE);
-  return v ? String(v).toUpperCase() : '';
-}
-
 function _trabUnir(cargados, recuperados) {
   const vistos = new Set(cargados.map(_trabIdentidad).filter(Boolean));
   return cargados.concat(recuperados.filter((d) => { const k = _trabIdentidad(d); return !k || !vistos.has(k); }));
@@ -421,10 +467,13 @@ async function _trabRecuperar(o) {
   _ponerPeriodo(pares.map((p) => p[0]), o.mes);
   _ponerPeriodo(pares.map((p) => p[1]), o.anio);
   _trabSinOferta(o);
-  // The recovered copy is this page's own from now on: the next change writes over it.
-  _trabClave = { nit: _archNitDigitos(o), perfil: o.nit ? '' : String(o.perfil || ''), anio: o.anio, mes: o.mes };
-  _trabUltimo = '';
-  _trabIds = [];
+  // The recovered copy is this page's own from now on: the next change writes over it, as a
+  // new series of pieces.
+  _trabEnCola(() => {
+    _trabClave = { nit: _archNitDigitos(o), perfil: o.nit ? '' : String(o.perfil || ''), anio: o.anio, mes: o.mes };
+    _trabIds = [];
+    _trabTramos.empezada(null);
+  });
   _expRedibujar();
   velarixNotify('✓ Trabajo recuperado: ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) + ' de ' +
     _trabPeriodoTexto(o) + '. Archívelo cuando termine el período.', 'ok');
@@ -439,33 +488,50 @@ async function _trabDescartarOferta(o) {
   velarixNotify('Trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' descartado.', 'info');
 }
 
+// The registers in the lists are what the archive holds under `clave`: measured, and not kept
+// until they change. Saves queued before wait for it.
+let _trabPorAsentar = false;
+async function _trabAsentarYa(clave) {
+  try {
+    await _trabTramos.mirar(_docsCompras(), _ventasLista(), true);
+    _trabExtraVisto = _trabExtra(clave);
+    _trabTramos.asentar(clave, _trabExtraVisto);
+  } finally {
+    _trabPorAsentar = false;
+  }
+}
+
 // The period was archived: its copy is settled, and the same registers are not kept again
 // until they change.
 async function _trabArchivado(mes, anio) {
   const clave = _trabClaveActual();
   // Another period archived from these lists: the copy of the period worked is still unarchived.
   if (String(clave.mes) !== String(mes).padStart(2, '0') || String(clave.anio) !== String(anio)) return;
-  _trabAsentado = _trabPedido(clave, _docsCompras(), _ventasLista());
-  const j = await _trabPost({ accion: 'descartar', ..._trabLlave(clave) }).catch(() => null);
-  if (j && j.ok === true && _trabMisma(_trabClave, clave)) { _trabClave = null; _trabUltimo = ''; _trabIds = []; }
+  _trabPorAsentar = true;
+  await _trabEnCola(async () => {
+    await _trabAsentarYa(clave);
+    const j = await _trabPost({ accion: 'descartar', ..._trabLlave(clave) }).catch(() => null);
+    if (j && j.ok === true && _trabMisma(_trabClave, clave)) { _trabClave = null; _trabIds = []; }
+  });
 }
 _alRedibujar(['periodo-archivado'], _trabArchivado);
 
 // A reopened month holds what its archive holds: nothing unarchived until it changes. The copy
 // of the work it replaced stays on disk, under its own period, and is offered.
 _alRedibujar(['periodo-reabierto'], () => {
-  _trabAsentado = _trabPedido(_trabClaveActual(), _docsCompras(), _ventasLista());
+  const clave = _trabClaveActual();
+  _trabPorAsentar = true;
   if (_trabClave) _trabPost({ accion: 'latido', ventana: _trabVentana }).then(_trabOfrecer, () => {});
   _trabClave = null;
-  _trabUltimo = '';
   _trabIds = [];
+  _trabEnCola(() => _trabAsentarYa(clave));
 });
 
 // Once the user is in: the copies left by an earlier start are offered, and from then on the
 // registers are kept and this window holds its copy.
 _alRedibujar(['dentro'], () => {
   if (!_trabDentro) {
-    setInterval(_trabVigilar, _TRAB_VIGILANCIA_MS);
+    setInterval(_trabGuardar, _TRAB_VIGILANCIA_MS);
     setInterval(_trabLatido, _TRAB_LATIDO_MS);
     // A window that closes lets go of its copy at once, so that the next start offers it.
     window.addEventListener('pagehide', () => {

@@ -66,3 +66,11 @@ export function agregarCuenta(cuenta) { cuentasGuardadas.push(cuenta); }      //
 export function capturarArchivo(archivo) { _zipCap.push(archivo); }            // a file into the open capture
 export function ponerPerfil(clave, perfil) { _perfiles[clave] = perfil; }      // a profile stored under its key
 export function quitarPerfil(clave) { delete _perfiles[clave]; }              // a profile removed
+
+// The unarchived work: the authority's answers `r` written into the inbox record `d`, whose
+// place in the engine's download stays its own.
+export function completarEnBandeja(d, r) {
+  const idx = d._idxServidor;
+  Object.assign(d, r);
+  if (idx !== undefined) d._idxServidor = idx;
+}

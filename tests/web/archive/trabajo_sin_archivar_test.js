@@ -22,16 +22,58 @@ function conPerfil(w) {
 }
 
 const cambio = (w) => w.document.dispatchEvent(new w.Event('change'));
-// What the page asked of its copies, without the window's id and its periodic renewals.
-const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo' && !['latido', 'lista'].includes(p.cuerpo.accion))
-  .map((p) => { const { ventana, ...c } = p.cuerpo; assert.match(ventana, /^v\w+$/); return c; });
+
+// The copies an engine that takes every write keeps: a copy sent in pieces becomes, at each
+// write that changes the committed copy, the whole-month save that leaves the same copy, so
+// that what is kept reads the same in either form. `guardada(cuerpo)`: that save, or null.
+function copiasEnTramos() {
+  const llave = (c) => [c.nit, c.perfil || '', c.anio, c.mes].join('|');
+  const tramos = new Map();
+  const indices = new Map();
+  const copia = (c, i) => ({
+    accion: 'guardar', nit: c.nit, ...('perfil' in c ? { perfil: c.perfil } : {}), anio: c.anio, mes: c.mes, contribuyente: c.contribuyente,
+    trabajo: { version: 1, docs: i.tramos.flatMap((n) => tramos.get(llave(c) + '|' + i.serie + '|' + n).docs),
+      ventas: i.tramos.flatMap((n) => tramos.get(llave(c) + '|' + i.serie + '|' + n).ventas),
+      ...(i.saldos ? { saldos: i.saldos } : {}), ...(i.bandejaMH ? { bandejaMH: i.bandejaMH } : {}) },
+  });
+  return (c) => {
+    if (c.accion === 'tramo') {
+      tramos.set(llave(c) + '|' + c.serie + '|' + c.tramo, { docs: c.docs, ventas: c.ventas });
+      const i = indices.get(llave(c));
+      return i && i.serie === c.serie && i.tramos.includes(c.tramo) ? copia(c, i) : null;
+    }
+    if (c.accion === 'indice') {
+      indices.set(llave(c), c);
+      return copia(c, c);
+    }
+    return c;
+  };
+}
+
+// The archive tests' page, each request about the copies noted as it is made with what it
+// leaves (`copiasEnTramos`), so that a test may forget the requests it has looked at.
+async function paginaTrabajo(rutas) {
+  const pag = await pagina(rutas);
+  const guardada = copiasEnTramos();
+  const anotar = pag.pedidos.push;
+  pag.pedidos.push = function (p) {
+    if (p.ruta === '/api/trabajo' && p.cuerpo) p.copia = guardada(p.cuerpo);
+    return anotar.call(this, p);
+  };
+  return pag;
+}
+
+// What the page asked of its copies, without the window's id and its periodic renewals, the
+// pieces and indexes as the saves of the copies they left.
+const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo' && p.copia && !['latido', 'lista'].includes(p.cuerpo.accion))
+  .map((p) => { assert.match(p.cuerpo.ventana, /^v\w+$/); const c = { ...p.copia }; delete c.ventana; return c; });
 const periodo = (w, mes, anio) => {
   w.document.getElementById('lMes').value = mes;
   w.document.getElementById('lAnio').value = anio;
 };
 
 test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo en otro período o los registros vacíos quitan la copia anterior', async () => {
-  const pag = await pagina({ '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }) });
+  const pag = await paginaTrabajo({ '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }) });
   const w = pag.window;
   conPerfil(w);
   periodo(w, '07', '2025');
@@ -95,7 +137,7 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
     { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', guardado: '2025-07-31T15:04:00Z', compras: 2, ventas: 1 },
     { nit: '', anio: '2025', mes: '06', contribuyente: '', guardado: '2025-06-30T10:00:00Z', compras: 1, ventas: 0 },
   ];
-  const pag = await pagina({
+  const pag = await paginaTrabajo({
     '/api/trabajo': (c) => {
       if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
       if (c.accion === 'leer') return { ok: true, ...ofertas[0], trabajo: JSON.parse(JSON.stringify(guardada)) };
@@ -153,11 +195,13 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
   assert.deepEqual([g[0].mes, g[0].trabajo.docs.length, g[0].trabajo.ventas.length], ['07', 3, 1]);
 });
 
-// A page whose engine lists no copy and keeps in `guardado` the last save it was sent.
+// A page whose engine lists no copy and keeps in `guardado` the last copy it was sent.
 async function paginaQueGuarda() {
   const r = { guardado: null };
-  r.pag = await pagina({ '/api/trabajo': (c) => {
-    if (c.accion === 'guardar') r.guardado = c;
+  const guardada = copiasEnTramos();
+  r.pag = await paginaTrabajo({ '/api/trabajo': (c) => {
+    const g = guardada(c);
+    if (g && g.accion === 'guardar') r.guardado = g;
     return c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true };
   } });
   return r;
@@ -185,7 +229,7 @@ test('los PDF van con sus registros mientras caben; pasado el tope solo van los 
 test('sin NIT, la copia es del perfil que la guardó: se guarda bajo su id y se recupera solo en ese perfil', async () => {
   const guardada = { docs: [{ codigoGen: 'DE-A', fecha: '2025-07-03', tipoDte: '03' }], ventas: [] };
   const ofertas = [{ nit: '', perfil: 'perfil_a', anio: '2025', mes: '07', contribuyente: 'SIN NIT A', compras: 1, ventas: 0, ocupado: false }];
-  const pag = await pagina({ '/api/trabajo': (c) => {
+  const pag = await paginaTrabajo({ '/api/trabajo': (c) => {
     if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
     if (c.accion === 'leer') return { ok: true, ...ofertas[0], trabajo: JSON.parse(JSON.stringify(guardada)) };
     return { ok: true };
@@ -215,8 +259,10 @@ test('sin NIT, la copia es del perfil que la guardó: se guarda bajo su id y se 
 test('el remanente y el excedente tecleados del período van con su copia y vuelven con ella', async () => {
   const ofertas = [{ nit: '06140101901013', anio: '2025', mes: '06', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false }];
   const guardados = [];
-  const pag = await pagina({ '/api/trabajo': (c) => {
-    if (c.accion === 'guardar') guardados.push(c);
+  const guardada = copiasEnTramos();
+  const pag = await paginaTrabajo({ '/api/trabajo': (c) => {
+    const g = guardada(c);
+    if (g && g.accion === 'guardar') guardados.push(g);
     if (c.accion === 'lista') return { ok: true, trabajos: ofertas };
     if (c.accion === 'leer') {
       return { ok: true, ...ofertas[0], trabajo: { docs: [{ codigoGen: 'J', fecha: '2025-06-03' }], ventas: [], saldos: { remanente: '40.10', excedente: '' } } };
@@ -260,7 +306,7 @@ test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja r
 
   // The next start: the inbox comes back from the engine's download without the answers.
   const oferta = { nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME', compras: 1, ventas: 0, ocupado: false };
-  const otra = await pagina({ '/api/trabajo': (c) => {
+  const otra = await paginaTrabajo({ '/api/trabajo': (c) => {
     if (c.accion === 'lista') return { ok: true, trabajos: [oferta] };
     if (c.accion === 'leer') return { ok: true, ...oferta, trabajo: g.guardado.trabajo };
     return { ok: true };
@@ -279,4 +325,84 @@ test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja r
   // The annulled document is not offered to the book.
   const fuera = importar(w2, 'books/fuera_de_cifras.js').fueraDeCifras('07', '2025');
   assert.ok(!JSON.stringify(fuera).includes('ANULADA'), JSON.stringify(fuera).slice(0, 300));
+});
+
+// A sale of the month with `relleno` characters of description, as big as real DTEs are.
+const venta = (i, relleno) => ({ codigoGen: 'V-' + String(i).padStart(6, '0'), fecha: '2025-07-09', tipoDte: '01', nombreRec: 'Cliente ' + i,
+  totalPagar: 11.3, descripcion: 'x'.repeat(relleno) });
+const MB = 1024 * 1024;
+// The page's own requests about its copies, with the size of each body.
+const escrituras = (pag, desde = 0) => pag.pedidos.slice(desde).filter((p) => p.ruta === '/api/trabajo' && ['guardar', 'tramo', 'indice'].includes(p.cuerpo.accion))
+  .map((p) => ({ ...p.cuerpo, bytes: JSON.stringify(p.cuerpo).length }));
+
+// Waits until `cond()` holds, at most `ms`.
+async function hasta(cond, ms, que) {
+  for (const fin = Date.now() + ms; Date.now() < fin; await espera(50)) if (cond()) return;
+  assert.fail('no llegó: ' + que);
+}
+
+async function paginaDentro(g, ventas) {
+  const w = g.pag.window;
+  conPerfil(w);
+  periodo(w, '07', '2025');
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  for (const v of ventas) w.ventasDocs.push(v);
+  cambio(w);
+  return w;
+}
+
+test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tiene, no el mes', async () => {
+  const g = await paginaQueGuarda();
+  const w = await paginaDentro(g, Array.from({ length: 2000 }, (_, i) => venta(i, 1500)));
+  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 2000, 20000, 'el mes guardado');
+  await espera(300);
+  const antes = g.pag.pedidos.length;
+  w.ventasDocs[1234].nombreRec = 'CAMBIADO';
+  cambio(w);
+  await hasta(() => escrituras(g.pag, antes).length, 5000, 'el cambio guardado');
+  await espera(TRAS_CAMBIO);
+  const e = escrituras(g.pag, antes);
+  assert.deepEqual(e.map((c) => c.accion), ['tramo']);
+  assert.ok(e[0].bytes < 1.2 * MB && e[0].ventas.length < 2000, e[0].bytes + ' bytes, ' + e[0].ventas.length + ' ventas');
+  assert.ok(e[0].ventas.some((v) => v.nombreRec === 'CAMBIADO'));
+  assert.equal(g.guardado.trabajo.ventas.length, 2000);
+  assert.equal(g.guardado.trabajo.ventas[1234].nombreRec, 'CAMBIADO');
+});
+
+test('un guardado que el motor rechaza se dice una vez y no se manda otra vez sin cambios', async () => {
+  const rechazo = (c) => (c.ventas || c.trabajo?.ventas || []).some((v) => v.nombreRec === 'RECHAZADO');
+  const pag = await paginaTrabajo({ '/api/trabajo': (c) => {
+    if (c.accion === 'lista') return { ok: true, trabajos: [] };
+    return rechazo(c) ? { ok: false, mensaje: 'No cabe en el disco.' } : { ok: true, compras: 0, ventas: 0 };
+  } });
+  const ventas = Array.from({ length: 900 }, (_, i) => venta(i, 3000));
+  ventas[3].nombreRec = 'RECHAZADO';
+  const w = await paginaDentro({ pag }, ventas);
+  await hasta(() => escrituras(pag).some((c) => c.accion !== 'tramo'), 20000, 'el primer guardado');
+  // Changes elsewhere, and periodic looks: the refused records are not sent again.
+  for (const i of [899, 500, 898]) {
+    w.ventasDocs[i].totalPagar += 1;
+    cambio(w);
+    await espera(TRAS_CAMBIO);
+  }
+  await espera(4500);
+  const conRechazo = escrituras(pag).filter(rechazo);
+  assert.equal(conRechazo.length, 1, escrituras(pag).map((c) => c.accion + ' ' + c.bytes).join(', '));
+  const dichos = pag.avisos.filter(([m]) => /No se pudo guardar el trabajo sin archivar/.test(m));
+  assert.deepEqual(dichos, [['⚠ No se pudo guardar el trabajo sin archivar: No cabe en el disco. Archive el período para conservarlo.', 'err']]);
+  // Once its records change, the piece goes again.
+  w.ventasDocs[3].nombreRec = 'ACEPTADO';
+  cambio(w);
+  await hasta(() => escrituras(pag).some((c) => (c.ventas || c.trabajo?.ventas || []).some((v) => v.nombreRec === 'ACEPTADO')), 5000, 'el tramo cambiado');
+});
+
+test('un mes de 20.000 ventas de tamaño real, más de 64 MiB en total, se guarda entero en pedidos bajo el tope', { timeout: 120000 }, async () => {
+  const g = await paginaQueGuarda();
+  await paginaDentro(g, Array.from({ length: 20000 }, (_, i) => venta(i, 3400)));
+  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 20000, 90000, 'el mes guardado');
+  const e = escrituras(g.pag);
+  const total = e.reduce((s, c) => s + c.bytes, 0);
+  assert.ok(total > 64 * MB, 'el mes de prueba no pasa del tope: ' + total);
+  assert.ok(e.every((c) => c.bytes < 64 * MB), 'un pedido de ' + Math.max(...e.map((c) => c.bytes)) + ' bytes');
+  assert.deepEqual(g.guardado.trabajo.ventas.map((v) => v.codigoGen), Array.from({ length: 20000 }, (_, i) => venta(i, 0).codigoGen));
 });
