@@ -25,6 +25,10 @@ const _TRAB_ESPERA_MS = 1000;
 // How often the lists are looked at for records that came, went or were replaced without an
 // event (a load that ends later); records changed in place are looked for when an event says so.
 const _TRAB_VIGILANCIA_MS = 4000;
+// While the lists grow from one such look to the next (an intake under way), the look waits for
+// the intake to pause, so that the two do not share the page's time; after this long of growth
+// it saves all the same.
+const _TRAB_CRECIENDO_MAX_MS = 60000;
 // How often this window renews its hold on its copy and looks for copies no window holds; the
 // engine lets a hold go some seconds after the last renewal.
 const _TRAB_LATIDO_MS = 2500;
@@ -287,6 +291,22 @@ function _trabEnCola(f) {
   return p;
 }
 
+let _trabTamanoVisto = -1;
+let _trabCreceDesde = 0;
+
+// The timer's look: it saves unless the lists grew since the last look.
+function _trabVigilar() {
+  const n = _docsCompras().length + _ventasLista().length;
+  const ahora = Date.now();
+  if (n !== _trabTamanoVisto) {
+    _trabTamanoVisto = n;
+    if (!_trabCreceDesde) _trabCreceDesde = ahora;
+    if (ahora - _trabCreceDesde < _TRAB_CRECIENDO_MAX_MS) return;
+  }
+  _trabCreceDesde = 0;
+  _trabGuardar();
+}
+
 // One save at a time; a change during a save is saved once that one ends.
 function _trabGuardar() {
   if (!_trabDentro || _trabEnEspera) return;
@@ -531,7 +551,7 @@ _alRedibujar(['periodo-reabierto'], () => {
 // registers are kept and this window holds its copy.
 _alRedibujar(['dentro'], () => {
   if (!_trabDentro) {
-    setInterval(_trabGuardar, _TRAB_VIGILANCIA_MS);
+    setInterval(_trabVigilar, _TRAB_VIGILANCIA_MS);
     setInterval(_trabLatido, _TRAB_LATIDO_MS);
     // A window that closes lets go of its copy at once, so that the next start offers it.
     window.addEventListener('pagehide', () => {
