@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pdfread/jpeg.h"
@@ -57,7 +58,10 @@ TEST(PresupuestoPdf, CadaArchivoYElLote) {
         PresupuestoPdf lote;
         EXPECT_EQ(_pdf_fuera_de_presupuesto(c.pdf, lote), c.motivo) << c.caso;
     }
-    // Files that inflate 30 MiB each pass one by one; a lote holds 34 of them.
+    // Files that inflate 30 MiB each pass one by one; a lote holds 34 of them. Inflating a GiB
+    // takes longer than the lote's reading time on a slow or busy machine, so the time is
+    // given room here and the sum of bytes alone is what stops the lote.
+    setenv("VELARIX_PLAZO_PDF_LOTE", "36000", 1);
     const std::string treinta = pdf_inflado(30u << 20, "x");
     PresupuestoPdf lote;
     int leidos = 0;
@@ -66,6 +70,7 @@ TEST(PresupuestoPdf, CadaArchivoYElLote) {
         if (!(motivo = _pdf_fuera_de_presupuesto(treinta, lote))) ++leidos;
     EXPECT_EQ(leidos, 34);
     EXPECT_EQ(motivo, "los PDF de este lote se descomprimen a más de 1024 MiB");
+    unsetenv("VELARIX_PLAZO_PDF_LOTE");
     // A lote whose time is spent refuses at once.
     PresupuestoPdf gastado;
     gastado.tiempo = std::chrono::hours(1);
