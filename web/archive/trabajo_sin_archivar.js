@@ -287,6 +287,7 @@ async function _trabGuardarUnaVez() {
 
 function _trabEnCola(f) {
   const p = _trabCola.then(f);
+  // The caller hears of its own failure through `p`; the queue only goes on to the next one.
   _trabCola = p.catch(() => {});
   return p;
 }
@@ -397,7 +398,7 @@ async function _trabOfrecer() {
   try {
     j = await _trabPost({ accion: 'lista', ventana: _trabVentana });
   } catch (e) {
-    return;
+    return; // the engine is gone: nothing to offer now, and the next save says so
   }
   if (!j || j.ok !== true || !Array.isArray(j.trabajos)) return;
   const libres = j.trabajos.filter((o) => o && typeof o === 'object' && !o.ocupado && !_trabMisma(o, _trabClave));
@@ -530,6 +531,7 @@ async function _trabArchivado(mes, anio) {
   _trabPorAsentar = true;
   await _trabEnCola(async () => {
     await _trabAsentarYa(clave);
+    // The archive holds the period already; a copy not discarded is only offered again later.
     const j = await _trabPost({ accion: 'descartar', ..._trabLlave(clave) }).catch(() => null);
     if (j && j.ok === true && _trabMisma(_trabClave, clave)) { _trabClave = null; _trabIds = []; }
   });
