@@ -1,9 +1,10 @@
 // The unarchived copy of the registers as numbered pieces of records: a record joins a piece the
 // first time it is seen and stays there, so that a change rewrites only the piece that holds it
-// and a month of any size goes to the engine in bodies of about a mebibyte. Per record its kept
-// text (without the PDF) is remembered: comparing it is as fast as memory, where a hash of it
-// in script costs more than the stringify that made it, and the piece is written from it
-// without measuring its other records again; the PDF is compared by the string itself.
+// and a month of any size goes to the engine in bodies of about a mebibyte. Per record its
+// fields as last measured are remembered (each value, a nested object by itself): the registers
+// change a record by giving a field a new value or a new object, never inside a nested one, so
+// comparing them finds every change without writing the record out again. Its kept text (without
+// the PDF) is held only until its piece is written; the PDF is compared by the string itself.
 
 import { _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
 
@@ -25,6 +26,23 @@ export function _trabCopia(d, conPdf) {
     c[k] = d[k];
   }
   return c;
+}
+
+// A record's fields as the copy keeps them, each name beside its value (the PDF compared apart).
+function _trabCampos(d) {
+  const campos = [];
+  for (const k of Object.keys(d)) if (k !== '_idxServidor' && k !== 'pdfData') campos.push(k, d[k]);
+  return campos;
+}
+
+function _trabMismosCampos(campos, d) {
+  let i = 0;
+  for (const k of Object.keys(d)) {
+    if (k === '_idxServidor' || k === 'pdfData') continue;
+    if (campos[i] !== k || !Object.is(campos[i + 1], d[k])) return false;
+    i += 2;
+  }
+  return i === campos.length;
 }
 
 // A new name for a series of pieces: only letters, digits, "_" and "-", unique enough that two
@@ -49,6 +67,7 @@ export class CopiaEnTramos {
     this.siguiente = 0;         // the number the next piece gets
     this.pase = 0;
     this.pdfResto = this.pdfMax;
+    this.vistas = null;         // the lists of the last look, record by record
     this.empezada(null);
   }
 
@@ -69,7 +88,10 @@ export class CopiaEnTramos {
     this.empezada(null);
     this.clave = clave;
     this.asentado = extra;
-    for (const t of this.tramos) t.sucio = false;
+    for (const t of this.tramos) {
+      t.sucio = false;
+      for (const lista of t.regs) for (const e of lista) e.texto = null;
+    }
   }
 
   haySucios() {
@@ -83,29 +105,37 @@ export class CopiaEnTramos {
     return ids;
   }
 
-  // Measures a record's kept text, with its PDF while the budget allows; true when it differs
-  // from the last measure. The PDF is compared by the string the record holds, not read again.
+  // Measures a record: the length of its kept text, with its PDF while the budget allows, and its
+  // fields. The text waits for its piece to be written.
   _medir(e) {
     const d = e.d;
     this.pdfResto += e.pdf;
     const pdf = typeof d.pdfData === 'string' ? d.pdfData.length : 0;
     e.pdf = pdf > 0 && pdf <= this.pdfResto ? pdf : 0;
     this.pdfResto -= e.pdf;
-    const conPdf = e.pdf ? d.pdfData : null;
-    const texto = JSON.stringify(_trabCopia(d, false));
-    const cambio = texto !== e.texto || conPdf !== e.conPdf;
-    const len = texto.length + (conPdf ? conPdf.length + 13 : 0);
+    e.conPdf = e.pdf ? d.pdfData : null;
+    e.texto = JSON.stringify(_trabCopia(d, false));
+    e.campos = _trabCampos(d);
+    const len = e.texto.length + (e.conPdf ? e.conPdf.length + 13 : 0);
     if (e.tramo) e.tramo.bytes += len - e.len;
     e.len = len;
-    e.texto = texto;
-    e.conPdf = conPdf;
-    return cambio;
   }
 
-  // The record as the piece writes it: its kept text with its PDF.
+  // Whether record `d` reads as `e` was measured: the same fields with the same values, and its
+  // PDF kept or left out as before (a PDF left out that the budget now allows is a change).
+  _igual(e, d) {
+    if (!_trabMismosCampos(e.campos, d)) return false;
+    const pdf = typeof d.pdfData === 'string' && d.pdfData.length ? d.pdfData : null;
+    if (e.conPdf) return pdf === e.conPdf;
+    return !pdf || pdf.length > this.pdfResto;
+  }
+
+  // The record as the piece writes it: its kept text with its PDF. The text is not held after.
   _escrito(e) {
-    if (!e.conPdf) return e.texto;
-    return e.texto.slice(0, -1) + (e.texto.length > 2 ? ',' : '') + '"pdfData":' + JSON.stringify(e.conPdf) + '}';
+    const texto = e.texto || JSON.stringify(_trabCopia(e.d, false));
+    e.texto = null;
+    if (!e.conPdf) return texto;
+    return texto.slice(0, -1) + (texto.length > 2 ? ',' : '') + '"pdfData":' + JSON.stringify(e.conPdf) + '}';
   }
 
   _ensuciar(t) {
@@ -137,8 +167,11 @@ export class CopiaEnTramos {
 
   // Looks at the lists in slices: new records join the last piece, removed ones leave theirs,
   // and a record that is another object than before, or every record when `completo`, is
-  // measured again. True when the lists hold none of the records seen before: other work.
+  // compared with its last measure. The same records in the same places as at the last look
+  // need no more than that check. True when the lists hold none of the records seen before:
+  // other work.
   async mirar(compras, ventas, completo) {
+    if (!completo && this._mismasListas(compras, ventas)) return false;
     const pase = ++this.pase;
     const porcion = _nuevaPorcion();
     const antes = this.registros.size;
@@ -156,7 +189,7 @@ export class CopiaEnTramos {
         if (!e || e.pase === pase) e = this.registros.get(d);
         if (e && e.pase === pase) continue;
         if (!e) {
-          e = { d, l, tramo: null, len: 0, pdf: 0, texto: null, conPdf: null, pase };
+          e = { d, l, tramo: null, len: 0, pdf: 0, texto: null, campos: null, conPdf: null, pase };
           this.registros.set(id && !this.registros.has(l + ':' + id) ? l + ':' + id : d, e);
           this._medir(e);
           altas.push(e);
@@ -165,8 +198,12 @@ export class CopiaEnTramos {
         e.pase = pase;
         quedan++;
         if (e.d !== d || completo) {
+          const igual = this._igual(e, d);
           e.d = d;
-          if (this._medir(e)) this._ensuciar(e.tramo);
+          if (!igual) {
+            this._medir(e);
+            this._ensuciar(e.tramo);
+          }
         }
       }
     }
@@ -178,7 +215,17 @@ export class CopiaEnTramos {
       this._quitar(e);
     }
     for (const e of altas) this._ubicar(e);
+    this.vistas = listas;
     return antes > 0 && quedan === 0 && altas.length > 0;
+  }
+
+  // Whether the lists hold the very records of the last look, in the same places.
+  _mismasListas(compras, ventas) {
+    const v = this.vistas;
+    if (!v || v[0].length !== compras.length || v[1].length !== ventas.length) return false;
+    for (let i = 0; i < compras.length; i++) if (v[0][i] !== compras[i]) return false;
+    for (let i = 0; i < ventas.length; i++) if (v[1][i] !== ventas[i]) return false;
+    return true;
   }
 
   // The request text that writes piece `t` whole, `cabeza` being the request's opening keys.

@@ -356,17 +356,32 @@ test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tie
   const w = await paginaDentro(g, Array.from({ length: 2000 }, (_, i) => venta(i, 1500)));
   await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 2000, 20000, 'el mes guardado');
   await espera(300);
-  const antes = g.pag.pedidos.length;
-  w.ventasDocs[1234].nombreRec = 'CAMBIADO';
-  cambio(w);
-  await hasta(() => escrituras(g.pag, antes).length, 5000, 'el cambio guardado');
-  await espera(TRAS_CAMBIO);
-  const e = escrituras(g.pag, antes);
-  assert.deepEqual(e.map((c) => c.accion), ['tramo']);
-  assert.ok(e[0].bytes < 1.2 * MB && e[0].ventas.length < 2000, e[0].bytes + ' bytes, ' + e[0].ventas.length + ' ventas');
-  assert.ok(e[0].ventas.some((v) => v.nombreRec === 'CAMBIADO'));
+  const escribir = (ev) => w.document.dispatchEvent(new w.Event(ev));
+  // What the user or the page does, and the sale whose piece goes then (none: nothing goes).
+  const casos = [
+    ['un campo cambiado en su lugar, y el aviso de un cambio', () => { w.ventasDocs[1234].nombreRec = 'CAMBIADO'; cambio(w); }, 1234],
+    ['un filtro tecleado, sin cambio en los registros', () => escribir('input'), null],
+    ['una venta cambiada por una copia igual, y un clic', () => { w.ventasDocs[5] = { ...w.ventasDocs[5] }; escribir('click'); }, null],
+    ['una venta cambiada por otra con un campo distinto, sin aviso', () => { w.ventasDocs[1900] = { ...w.ventasDocs[1900], totalPagar: 1 }; }, 1900],
+    ['un PDF puesto en su lugar, y el aviso de un cambio', () => { w.ventasDocs[40].pdfData = PDF; cambio(w); }, 40],
+  ];
+  for (const [caso, hacer, cual] of casos) {
+    const antes = g.pag.pedidos.length;
+    hacer();
+    if (cual !== null) await hasta(() => escrituras(g.pag, antes).length, 9000, caso);
+    await espera(cual === null ? 4500 + TRAS_CAMBIO : TRAS_CAMBIO);
+    const e = escrituras(g.pag, antes);
+    if (cual === null) {
+      assert.deepEqual(e, [], caso);
+      continue;
+    }
+    assert.deepEqual(e.map((c) => c.accion), ['tramo'], caso);
+    assert.ok(e[0].bytes < 1.2 * MB && e[0].ventas.length < 2000, caso + ': ' + e[0].bytes + ' bytes, ' + e[0].ventas.length + ' ventas');
+    const enviada = e[0].ventas.find((v) => v.codigoGen === w.ventasDocs[cual].codigoGen);
+    assert.deepEqual(enviada, JSON.parse(JSON.stringify(w.ventasDocs[cual])), caso);
+    assert.deepEqual(g.guardado.trabajo.ventas[cual], enviada, caso);
+  }
   assert.equal(g.guardado.trabajo.ventas.length, 2000);
-  assert.equal(g.guardado.trabajo.ventas[1234].nombreRec, 'CAMBIADO');
 });
 
 test('un guardado que el motor rechaza se dice una vez y no se manda otra vez sin cambios', async () => {
