@@ -137,7 +137,7 @@ export function revisarComprasAjenas() {
   if (!lista.length) { alert('No hay documentos dirigidos a otro contribuyente.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
-  const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
+  const suma = _dinSuma(lista.map((d) => d.totalCompras));
   const filas = _listaApartados(lista, { id: 'ajenasLista' }, 'ajenaFila', (d) => [
     _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
     _nodo('span', { text: ffecha(d.fecha) }),
@@ -209,7 +209,7 @@ export function revisarPosiblesVentas() {
   if (!lista.length) { alert('No hay documentos de este tipo.'); return; }
   const c = _abrirValContenido();
   if (!c) return;
-  const suma = _dinSuma(lista.map((d) => parseFloat(d.totalCompras) || 0));
+  const suma = _dinSuma(lista.map((d) => d.totalCompras));
   const filas = _listaApartados(lista, null, '', (d) => [
     _nodo('span', { style: 'font-family:monospace', text: String(d.numControl || d.codigoGen || d.numDTE || '').slice(0, 34) }),
     _nodo('span', { text: String(d.fecha || '') }),

@@ -93,7 +93,11 @@ export async function _zipRecolectar(mes, anio) {
         if (contenido) {
           cola.push({ nombre: pdf, titulo, html: _docImpresion(contenido, titulo, true), contenido });
         }
-      } catch (e) { console.error(e); /* that book's workbook stands in Libros/; the other books print */ }
+      } catch (e) {
+        // The other books print; the notice names this one's PDF among the files left out.
+        console.error(e);
+        fallos.push({ carpeta: 'PDFs', nombre: pdf, motivo: _motivoFalla(e) });
+      }
     }
   } finally {
     ponerZipCap(null);

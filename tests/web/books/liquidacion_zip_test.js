@@ -48,7 +48,7 @@ function librosDePrueba(window) {
     dlA3CSV: (p) => { if (hayCompras(p)) window.dlB('A3;linea', 'text/csv', 'Anexo3_F07_' + p.anio + p.mes + '.csv'); },
     htmlLibroCompras: (p) => (hayCompras(p) ? '<div>LIBRO DE COMPRAS</div><table><tr><td>fila</td></tr></table>' : ''),
     htmlLibroVentasCsf: () => '',
-    htmlLibroVentasCcf: () => { throw new Error('falla del libro'); },
+    htmlLibroVentasCcf: () => { if (fallaCcf) throw new Error('falla del libro'); return ''; },
   });
 }
 
@@ -185,7 +185,7 @@ test('un período sin nada no descarga ZIP ni imprime libros vacíos', async () 
   assert.deepEqual(pagina.avisos, ['Seleccione mes y año en la liquidación.']);
 });
 
-test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada archivo que falta con su motivo', async () => {
+test('un exportador o un libro impreso que falla: el ZIP lleva lo demás y el aviso nombra cada archivo que falta con su motivo', async () => {
   const { window, document } = pagina;
   const mostrador = importar(window, 'shell/avisos.js');
   const avisos = [];
@@ -201,16 +201,17 @@ test('un exportador que falla: el ZIP lleva lo demás y el aviso nombra cada arc
     assert.ok(zip.file('Libros/LibroCompras_202503.xlsx'));
     assert.ok(zip.file('Anexos/Anexo3_F07_202503.csv'));
     assert.ok(!zip.file('Anexos/SujetosExcluidos_Cas66_202503.csv'));
-    assert.deepEqual(avisos, [['El ZIP se descargó sin todos sus archivos.\nNo se pudieron hacer 2 archivo(s):\n' +
+    assert.deepEqual(avisos, [['El ZIP se descargó sin todos sus archivos.\nNo se pudieron hacer 3 archivo(s):\n' +
       '· Libros/LibVentasCCF_202503.xlsx: El libro de Excel no se pudo escribir: sin memoria\n' +
-      '· Anexos/SujetosExcluidos_Cas66_202503.csv: disco lleno', 'aviso']]);
+      '· Anexos/SujetosExcluidos_Cas66_202503.csv: disco lleno\n' +
+      '· PDFs/LIBRO_Ventas_Contribuyentes.pdf: falla del libro', 'aviso']]);
 
     // A month where nothing could be made is not "nothing for this period".
     ponerListas(window, [], []);
     avisos.length = 0;
     assert.equal(await correr(window, pdf), null);
     assert.equal(avisos.length, 1);
-    assert.match(avisos[0][0], /^No se hizo el ZIP: ningún archivo de este período se pudo hacer\.\nNo se pudieron hacer 2 archivo\(s\):/);
+    assert.match(avisos[0][0], /^No se hizo el ZIP: ningún archivo de este período se pudo hacer\.\nNo se pudieron hacer 3 archivo\(s\):/);
     assert.equal(avisos[0][1], 'err');
   } finally {
     fallaCcf = null;
