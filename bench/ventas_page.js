@@ -20,7 +20,9 @@ async function medir(pagina, n) {
     }
     const t = {};
     const reloj = window._relojPagina(t);
-    const capturando = (f) => async () => { ponerZipCap([]); try { await f(); } finally { ponerZipCap(null); } };
+    // The capture list of the exporters (a plain global in pages before its setter).
+    const capturar = typeof ponerZipCap === 'function' ? ponerZipCap : (v) => { window._zipCap = v; };
+    const capturando = (f) => async () => { capturar([]); try { await f(); } finally { capturar(null); } };
     // The print text as the print button makes it: in slices where the page has that.
     const textoImpreso = (id, titulo) => (typeof _libroPrintHTMLPorPartes === 'function' ? _libroPrintHTMLPorPartes : _libroPrintHTML)(id, titulo);
     // The browser's own reading of the same files, in the same groups, without anything else.

@@ -189,7 +189,10 @@ LecturaPdfAislada _leer_pdf_aqui(std::string_view datos, std::string_view nombre
     l.abre = static_cast<bool>(_pdf_abrir(datos));
     if (pedido.numctrl && std::chrono::steady_clock::now() < fin)
         l.numctrl = _numctrl_desde_pdf(datos);
-    if (pedido.png) l.png = _pdf_pagina_png(datos, 2, 0);
+    // The page's image lets the browser look for a QR code the engine could not read: a key
+    // read from the page's own QR code needs none.
+    const LlaveDocumento& k = l.llave.llave;
+    if (pedido.png && !(k.via == "QR" && k.codigo)) l.png = _pdf_pagina_png(datos, 2, 0);
     if (pedido.palabras && l.abre)
         if (Pdf pdf = _pdf_abrir(datos)) l.palabras = _pdf_palabras(*pdf, 0);
     return l;

@@ -77,15 +77,15 @@ test('solo llave: paginas escaneadas, con su QR y sin él', async () => {
     assert.strictEqual(conQr.via, 'QR');
     assert.deepStrictEqual(conQr.fechas, ['2024-03-05']);
     assert.strictEqual(conQr.numControl, '');
-    // Nothing to read in a scan without its code; its page still goes to the browser's reader.
+    // A key read from the page's own code needs no image of the page for the browser's reader.
+    assert.ok(!('pngPagina' in conQr));
+    // Nothing to read in a scan without its code; its page goes to the browser's reader.
     assert.strictEqual(sinQr.codigoGen, '');
     assert.strictEqual(sinQr.via, '');
     assert.deepStrictEqual(sinQr.fechas, []);
-    for (const item of [conQr, sinQr]) {
-      const png = Buffer.from(item.pngPagina.slice('data:image/png;base64,'.length), 'base64');
-      assert.strictEqual(png.readUInt32BE(16), 1224);
-      assert.strictEqual(png.readUInt32BE(20), 1584);
-    }
+    const png = Buffer.from(sinQr.pngPagina.slice('data:image/png;base64,'.length), 'base64');
+    assert.strictEqual(png.readUInt32BE(16), 1224);
+    assert.strictEqual(png.readUInt32BE(20), 1584);
   } finally {
     await motor.parar();
   }

@@ -33,7 +33,8 @@ TEST(LecturaAislada, PdfValidosSeLeenIgual) {
         EXPECT_EQ(l.llave.texto, k.texto) << archivo;
         EXPECT_TRUE(l.abre) << archivo;
         EXPECT_EQ(l.numctrl, _numctrl_desde_pdf(datos)) << archivo;
-        EXPECT_EQ(l.png, _pdf_pagina_png(datos, 2, 0)) << archivo;
+        const bool por_qr = k.llave.via == "QR" && k.llave.codigo;
+        EXPECT_EQ(l.png, por_qr ? "" : _pdf_pagina_png(datos, 2, 0)) << archivo;
         ASSERT_TRUE(l.palabras) << archivo;
         const EmisorLeido a = _emisor_de_palabras(*l.palabras, "");
         const EmisorLeido b = _emisor_por_posicion(datos, "");

@@ -30,8 +30,9 @@ export async function _qrDeLasPaginas(llaves, msg) {
   const lista = Array.isArray(llaves) ? llaves : [];
   try {
     const conPagina = lista.filter((it) => it && it.pngPagina);
-    // The engine reads QR codes itself: a key it found there counts as read from the QR.
-    const delMotor = lista.filter((it) => it && it.via === 'QR' && it.codigoGen).length;
+    // The engine reads QR codes itself: a key it found there counts as read from the QR, and
+    // comes without the page's image.
+    const delMotor = lista.filter((it) => it && it.via === 'QR' && it.codigoGen && !it.pngPagina).length;
     if (!conPagina.length) {
       ponerQrLeidos(delMotor);
       return lista;
@@ -43,7 +44,7 @@ export async function _qrDeLasPaginas(llaves, msg) {
       return lista;
     }
     ponerSinLectorQR(false);
-    ponerQrLeidos(0);
+    ponerQrLeidos(delMotor);
     _mensajeIngreso(msg, ['Leyendo el código QR de ' + conPagina.length + ' documento(s)...']);
     for (let i = 0; i < conPagina.length; i++) {
       const it = conPagina[i];

@@ -3,7 +3,7 @@
 // Nothing is stored.
 
 import { _impGravVal, _mesNombre, _recibeExportaciones, estaAnulado, fmt } from '../shell/helpers.js';
-import { _dinIva, _dinPor, _dinR2, _dinSuma, _montoDe } from '../shell/dinero.js';
+import { SumaEnCentavos, _dinIva, _dinPor, _dinR2, _dinSuma, _montoDe } from '../shell/dinero.js';
 import { _icono, _nodo } from '../shell/nodos.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _paneles } from '../shell/paneles.js';
@@ -31,7 +31,7 @@ function _liqEnMeses(d, meses) {
 // record another archived month declared is not taken again.
 export function _liqCompras(lista, meses, recibeExport) {
   const n = _montoDe;
-  const t = { G: 0, C: 0, SE: 0 };
+  const t = { G: new SumaEnCentavos(), C: new SumaEnCentavos(), SE: new SumaEnCentavos() };
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d) || _declaradoEnOtroMes(d, meses[0])) continue;
     // A possible own sale, or another taxpayer's purchase, waits for the user's choice outside
@@ -40,7 +40,7 @@ export function _liqCompras(lista, meses, recibeExport) {
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (!_LIQ_TIPOS_COMPRA.includes(tipo) || tipo === '07') continue;
     if (tipo === '14' || d.esSujetoExcluido) {
-      t.SE = _dinSuma(t.SE, n(d.totalCompras));
+      t.SE.sumar(d.totalCompras);
     } else {
       let g;
       let c;
@@ -57,11 +57,11 @@ export function _liqCompras(lista, meses, recibeExport) {
         g = n(d.comprasIntGravadas) * s;
         c = _dinIva(Math.abs(g)) * (g < 0 ? -1 : 1);
       }
-      t.G = _dinSuma(t.G, g);
-      t.C = _dinSuma(t.C, c);
+      t.G.sumar(g);
+      t.C.sumar(c);
     }
   }
-  return t;
+  return { G: t.G.valor(), C: t.C.valor(), SE: t.SE.valor() };
 }
 
 // Boxes 163 (perceptions PE), 162 (retentions R) and 161 (2% advance A) are the sums of the
@@ -71,7 +71,7 @@ export function _liqCompras(lista, meses, recibeExport) {
 function _liqCasillasAnexos(lista, mes, anio) {
   const p = { mes: String(mes), anio: String(anio) };
   function suma(anexo, columna, signo) {
-    return anexo.filas(lista || [], p, null).reduce((s, f) => _dinSuma(s, signo(f.campos) * _montoDe(f.campos[columna])), 0);
+    return anexo.filas(lista || [], p, null).reduce((s, f) => s.sumar(signo(f.campos) * _montoDe(f.campos[columna])), new SumaEnCentavos()).valor();
   }
   return {
     PE: _liqPercepcionesMes(lista, mes, anio),
@@ -83,7 +83,7 @@ function _liqCasillasAnexos(lista, mes, anio) {
 // Box 163 of a month: its perceptions annex's amounts, credit notes subtracted.
 function _liqPercepcionesMes(lista, mes, anio) {
   return ANEXO_PERCEPCIONES.filas(lista || [], { mes: String(mes), anio: String(anio) }, null)
-    .reduce((s, f) => _dinSuma(s, (f.campos[2] === '05' ? -1 : 1) * _montoDe(f.campos[6])), 0);
+    .reduce((s, f) => s.sumar((f.campos[2] === '05' ? -1 : 1) * _montoDe(f.campos[6])), new SumaEnCentavos()).valor();
 }
 
 // The perceptions of the earlier months that "Incluir meses anteriores" brings into the credit:
@@ -95,28 +95,31 @@ function _liqPercepcionesAnteriores(lista, meses) {
 // Sales side: consumer (Gc, Dc, Ec), taxpayer (Gt, Dt, Et, credit notes subtracted) and exports X.
 export function _liqVentas(lista, meses) {
   const n = _montoDe;
-  const v = { Gc: 0, Dc: 0, Ec: 0, Gt: 0, Dt: 0, Et: 0, X: 0 };
+  const v = {};
+  for (const k of ['Gc', 'Dc', 'Ec', 'Gt', 'Dt', 'Et', 'X']) v[k] = new SumaEnCentavos();
   for (const d of lista || []) {
     if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
     // A sale another taxpayer issued waits for the user's choice outside the sales books.
     if (ventaDeOtroEmisor(d)) continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
-      v.Gc = _dinSuma(v.Gc, n(d.totalGravadas));
-      v.Dc = _dinSuma(v.Dc, n(d.debitoFiscal));
-      v.Ec = _dinSuma(v.Ec, n(d.totalExentas), n(d.totalNoSuj));
-      v.X = _dinSuma(v.X, n(d.totalExport));
+      v.Gc.sumar(d.totalGravadas);
+      v.Dc.sumar(d.debitoFiscal);
+      v.Ec.sumar(d.totalExentas).sumar(d.totalNoSuj);
+      v.X.sumar(d.totalExport);
     } else if (tipo === '03' || tipo === '06' || tipo === '05') {
       const s = tipo === '05' ? -1 : 1;
-      v.Gt = _dinSuma(v.Gt, s * n(d.totalGravadas));
-      v.Dt = _dinSuma(v.Dt, s * n(d.debitoFiscal));
-      v.Et = _dinSuma(v.Et, s * n(d.totalExentas), s * n(d.totalNoSuj));
-      v.X = _dinSuma(v.X, s * n(d.totalExport));
+      v.Gt.sumar(s * n(d.totalGravadas));
+      v.Dt.sumar(s * n(d.debitoFiscal));
+      v.Et.sumar(s * n(d.totalExentas)).sumar(s * n(d.totalNoSuj));
+      v.X.sumar(s * n(d.totalExport));
     } else if (tipo === '11') {
-      v.X = _dinSuma(v.X, _vMontoExport(d));
+      v.X.sumar(_vMontoExport(d));
     }
   }
-  return v;
+  const r = {};
+  for (const k of Object.keys(v)) r[k] = v[k].valor();
+  return r;
 }
 
 // The return's cascade, every step added in whole cents, so that no remainder like 1e-14

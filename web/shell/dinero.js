@@ -173,6 +173,34 @@ function _dinSumaBig(lista) {
   return _dinDeCent(Number(c));
 }
 
+// A running sum over many records, in whole cents: each amount is taken to the cent once, as it
+// is added, and the total stays an ordinary integer; a total that would leave the exact integers
+// goes on in BigInt.
+export class SumaEnCentavos {
+  constructor() {
+    this.c = 0;
+    this.big = null;
+  }
+
+  sumar(v) {
+    const x = _montoDe(v);
+    if (this.big === null && x < _DIN_RAPIDO && x > -_DIN_RAPIDO) {
+      const c = this.c + _dinCentNum(x);
+      if (c < _DIN_ENTERO && c > -_DIN_ENTERO) {
+        this.c = c;
+        return this;
+      }
+    }
+    if (this.big === null) this.big = BigInt(this.c);
+    this.big += _dinCentBig(x, 1, 1);
+    return this;
+  }
+
+  valor() {
+    return _dinDeCent(this.big === null ? this.c : Number(this.big));
+  }
+}
+
 // An amount with two decimals, a point and no thousands separator; never "-0.00".
 export function _dinTexto(v) {
   const x = _montoDe(v);

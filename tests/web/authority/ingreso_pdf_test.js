@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarCompras, ponerLista, ponerPerfil } = require('../books/compras_entorno');
 const { dte } = require('../books/compras_dte');
+const { importar } = require('../pagina');
 
 const C = (n) => `${String(n).repeat(8)}-1111-2222-3333-444444444444`;
 const CONTROL_JSON = 'DTE-03-M001P001-000000000000002';
@@ -136,4 +137,18 @@ test('PDF: una exportación 11 entra en Compras cuando el contribuyente las reci
   await w.handleFilesCompras({ value: 'x', files: [new w.File(['%PDF-1.4'], 'exportacion.pdf'), new w.File(['%PDF-1.4'], 'consumidor.pdf')] });
   assert.deepEqual(Array.from(w.docs).map((x) => x.tipoDte), ['11']);
   assert.equal(pedidos.filter((p) => p.url === '/api/completar-mh' && !p.cuerpo.soloLlave).length, 1);
+});
+
+test('los QR que leyó el motor, que vienen sin su página, cuentan junto a los que lee el navegador', async () => {
+  const { window: w } = await pagina();
+  const paginasLeidas = [];
+  lectorQR(w, 'https://admin.factura.gob.sv/consultaPublica?ambiente=00&codGen=' + C(9) + '&fechaEmi=2025-03-20', paginasLeidas);
+  const lista = [
+    { nombre: 'escaneo.pdf', codigoGen: C(8), numControl: '', fechas: ['2025-03-08'], via: 'QR' },
+    { nombre: 'sin_codigo.pdf', codigoGen: '', numControl: '', fechas: [], via: '', pngPagina: 'data:image/png;base64,QUJD' },
+  ];
+  await importar(w, 'authority/ingreso_pdf.js')._qrDeLasPaginas(lista, null);
+  assert.deepEqual(paginasLeidas, ['data:image/png;base64,QUJD']);
+  assert.deepEqual(lista.map((it) => [it.codigoGen, it.via]), [[C(8), 'QR'], [C(9), 'QR']]);
+  assert.equal(w._qrLeidos, 2);
 });

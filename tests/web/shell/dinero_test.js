@@ -91,7 +91,17 @@ test('each amount keeps its cents, its text and its VAT, in and far past the ord
     [[4398046511103.995, 4398046511103.995, -0.005], 8796093022207.99],
     [[1e21, -1e21, 1.005], 1.01],
   ];
-  for (const [l, s] of sumas) assert.equal(din._dinSuma(l), s, l.join(' + '));
+  for (const [l, s] of sumas) {
+    assert.equal(din._dinSuma(l), s, l.join(' + '));
+    // The same terms added one by one to a running sum, as the settlement adds its records.
+    const suma = new din.SumaEnCentavos();
+    for (const x of l) suma.sumar(x);
+    assert.equal(suma.valor(), s, 'una a una: ' + l.join(' + '));
+  }
+  // Every amount of the table, the total passing into BigInt on the way.
+  const suma = new din.SumaEnCentavos();
+  for (const [v] of CENTAVOS) suma.sumar(v);
+  assert.equal(suma.valor(), din._dinSuma(CENTAVOS.map(([v]) => v)));
 });
 
 // The rule itself, as the amount's shortest text read digit by digit in BigInt: the cents of
