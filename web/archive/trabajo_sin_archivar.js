@@ -50,7 +50,7 @@ let _trabIds = [];             // the identities of the records of that save
 let _trabReloj = null;
 let _trabCola = Promise.resolve(); // the saves and settlements, one after another
 let _trabEnEspera = false;     // a save is queued and not yet started
-let _trabMirarTodo = false;    // an event announced changes in place: every record is measured
+let _trabMirarTodo = false;    // an event announced changes in place: every record is compared
 let _trabQuieto = false;       // once the changes have paused, so that a long load measures once
 let _trabOfertas = [];         // copies offered at start, not yet recovered or discarded
 let _trabAvisado = '';         // the last failure shown, so that it is not repeated at each save
@@ -186,6 +186,11 @@ function _trabRechazo(j) {
   _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + mensaje + '. Archive el período para conservarlo.');
 }
 
+// Another window holds the copy: said, and what was to be sent goes later.
+function _trabOcupado(j) {
+  _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + j.mensaje, 'info');
+}
+
 // Sends the changed pieces, counting in `escritos` those the engine took; false when another
 // window holds the copy (they are sent later).
 async function _trabEnviarTramos(clave) {
@@ -207,7 +212,7 @@ async function _trabEnviarTramos(clave) {
       _trabAvisado = '';
     } else if (j && j.ocupado) {
       t.sucio = true;
-      _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + j.mensaje, 'info');
+      _trabOcupado(j);
       return false;
     } else {
       t.rechazado = true;
@@ -227,7 +232,7 @@ async function _trabEnviarIndice(clave, extra) {
   if (contenido === copia.indice && (copia.indiceHecho || !copia.escritos)) return copia.indiceHecho;
   const j = await _trabPost(_trabCabeza('indice', clave, { serie: copia.serie }) + ',' + contenido.slice(1));
   if (j && j.ocupado) {
-    _trabFalla('⚠ No se pudo guardar el trabajo sin archivar: ' + j.mensaje, 'info');
+    _trabOcupado(j);
     return false;
   }
   copia.indice = contenido;

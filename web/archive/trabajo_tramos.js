@@ -1,7 +1,7 @@
 // The unarchived copy of the registers as numbered pieces of records: a record joins a piece the
 // first time it is seen and stays there, so that a change rewrites only the piece that holds it
 // and a month of any size goes to the engine in bodies of about a mebibyte. Per record its
-// fields as last measured are remembered (each value, a nested object by itself): the registers
+// fields as last measured are remembered (its kept copy: a nested object by itself): the registers
 // change a record by giving a field a new value or a new object, never inside a nested one, so
 // comparing them finds every change without writing the record out again. Its kept text (without
 // the PDF) is held only until its piece is written; the PDF is compared by the string itself.
@@ -28,21 +28,17 @@ export function _trabCopia(d, conPdf) {
   return c;
 }
 
-// A record's fields as the copy keeps them, each name beside its value (the PDF compared apart).
-function _trabCampos(d) {
-  const campos = [];
-  for (const k of Object.keys(d)) if (k !== '_idxServidor' && k !== 'pdfData') campos.push(k, d[k]);
-  return campos;
-}
-
-function _trabMismosCampos(campos, d) {
-  let i = 0;
+// Whether record `d` has the very fields, with the very values, of `copia`, the record as it
+// was kept (_trabCopia without its PDF).
+function _trabMismosCampos(copia, d) {
+  let n = 0;
   for (const k of Object.keys(d)) {
     if (k === '_idxServidor' || k === 'pdfData') continue;
-    if (campos[i] !== k || !Object.is(campos[i + 1], d[k])) return false;
-    i += 2;
+    const v = d[k];
+    if (!Object.is(copia[k], v) || (v === undefined && !Object.prototype.hasOwnProperty.call(copia, k))) return false;
+    n++;
   }
-  return i === campos.length;
+  return n === Object.keys(copia).length;
 }
 
 // A new name for a series of pieces: only letters, digits, "_" and "-", unique enough that two
@@ -51,8 +47,8 @@ function _trabNuevaSerie() {
   return 's' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
 }
 
-// The pieces of one copy: which piece holds each record, what each record's text was when last
-// measured, which pieces changed since they were sent and which are on the engine's disk.
+// The pieces of one copy: which piece holds each record, each record's fields as last measured,
+// which pieces changed since they were sent and which are on the engine's disk.
 export class CopiaEnTramos {
   // `pdfMax`: the PDF text the whole copy carries at most; records past it go without theirs.
   constructor(pdfMax) {
@@ -114,8 +110,8 @@ export class CopiaEnTramos {
     e.pdf = pdf > 0 && pdf <= this.pdfResto ? pdf : 0;
     this.pdfResto -= e.pdf;
     e.conPdf = e.pdf ? d.pdfData : null;
-    e.texto = JSON.stringify(_trabCopia(d, false));
-    e.campos = _trabCampos(d);
+    e.campos = _trabCopia(d, false);
+    e.texto = JSON.stringify(e.campos);
     const len = e.texto.length + (e.conPdf ? e.conPdf.length + 13 : 0);
     if (e.tramo) e.tramo.bytes += len - e.len;
     e.len = len;
@@ -221,11 +217,8 @@ export class CopiaEnTramos {
 
   // Whether the lists hold the very records of the last look, in the same places.
   _mismasListas(compras, ventas) {
-    const v = this.vistas;
-    if (!v || v[0].length !== compras.length || v[1].length !== ventas.length) return false;
-    for (let i = 0; i < compras.length; i++) if (v[0][i] !== compras[i]) return false;
-    for (let i = 0; i < ventas.length; i++) if (v[1][i] !== ventas[i]) return false;
-    return true;
+    const igual = (a, b) => a.length === b.length && a.every((d, i) => d === b[i]);
+    return !!this.vistas && igual(this.vistas[0], compras) && igual(this.vistas[1], ventas);
   }
 
   // The request text that writes piece `t` whole, `cabeza` being the request's opening keys.

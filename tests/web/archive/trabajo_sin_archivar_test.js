@@ -364,6 +364,8 @@ test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tie
     ['una venta cambiada por una copia igual, y un clic', () => { w.ventasDocs[5] = { ...w.ventasDocs[5] }; escribir('click'); }, null],
     ['una venta cambiada por otra con un campo distinto, sin aviso', () => { w.ventasDocs[1900] = { ...w.ventasDocs[1900], totalPagar: 1 }; }, 1900],
     ['un PDF puesto en su lugar, y el aviso de un cambio', () => { w.ventasDocs[40].pdfData = PDF; cambio(w); }, 40],
+    ['una venta cambiada por otra sin uno de sus campos y con otro sin valor, sin aviso',
+      () => { const otra = { ...w.ventasDocs[77], nota: undefined }; delete otra.nombreRec; w.ventasDocs[77] = otra; }, 77],
   ];
   for (const [caso, hacer, cual] of casos) {
     const antes = g.pag.pedidos.length;
