@@ -159,18 +159,12 @@ export function _dinSuma() {
   const lista = arguments.length === 1 && Array.isArray(arguments[0]) ? arguments[0] : arguments;
   let c = 0;
   for (let i = 0; i < lista.length; i++) {
-    c = _dinMasCent(c, _montoDe(lista[i]));
-    if (c !== c) return _dinSumaBig(lista);
+    const x = _montoDe(lista[i]);
+    if (!(x < _DIN_RAPIDO && x > -_DIN_RAPIDO)) return _dinSumaBig(lista);
+    c += _dinCentNum(x);
+    if (!(c < _DIN_ENTERO && c > -_DIN_ENTERO)) return _dinSumaBig(lista);
   }
   return _dinDeCent(c);
-}
-
-// Whole cents `c` plus the cents of the number `x`; NaN where `x` or the total leaves the
-// ordinary integers, for the caller to add in BigInt.
-function _dinMasCent(c, x) {
-  if (!(x < _DIN_RAPIDO && x > -_DIN_RAPIDO)) return NaN;
-  const t = c + _dinCentNum(x);
-  return t < _DIN_ENTERO && t > -_DIN_ENTERO ? t : NaN;
 }
 
 function _dinSumaBig(lista) {
@@ -190,14 +184,14 @@ export class SumaEnCentavos {
 
   sumar(v) {
     const x = _montoDe(v);
-    if (this.big === null) {
-      const c = _dinMasCent(this.c, x);
-      if (c === c) {
+    if (this.big === null && x < _DIN_RAPIDO && x > -_DIN_RAPIDO) {
+      const c = this.c + _dinCentNum(x);
+      if (c < _DIN_ENTERO && c > -_DIN_ENTERO) {
         this.c = c;
         return this;
       }
-      this.big = BigInt(this.c);
     }
+    if (this.big === null) this.big = BigInt(this.c);
     this.big += _dinCentBig(x, 1, 1);
     return this;
   }
