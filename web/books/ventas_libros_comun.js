@@ -15,6 +15,7 @@ import { _conFolio } from './folio.js';
 import { _htmlLibroImpresoPorPartes } from './libro_ventana.js';
 import { _XSTY, _xstyleRange } from './celdas_xlsx.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
+import { filtrarLibroTabla } from './filtros_libro.js';
 
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
@@ -99,7 +100,7 @@ export function _vFilaFiltros(idTabla, columnas, marcadores) {
     const th = _nodo('th');
     const i = _nodo('input', { className: 'lcolf', 'data-col': String(c), style: 'width:100%;box-sizing:border-box;font-size:8px' });
     if (marcadores[c]) i.placeholder = marcadores[c];
-    i.setAttribute('oninput', "filtrarLibroTabla('" + idTabla + "')");
+    i.addEventListener('input', () => { filtrarLibroTabla(idTabla); });
     th.appendChild(i);
     tr.appendChild(th);
   }
@@ -163,11 +164,12 @@ function _vFirmasExcel(cli, ancho) {
   return [f('F: ' + '_'.repeat(43)), f(_vTxt(cli.contador)), f('Nombre y firma del contribuyente o contador')];
 }
 
-// The totals row of a workbook (its label in the sixth column, the sums after it) and a blank
-// row; returns the totals row's index.
+// The totals row of a workbook (its label in column A, which the row's merge A to F shows: a
+// merged cell shows only its first cell, the sums after it) and a blank row; returns the
+// totals row's index.
 export function _vTotalesExcel(aoa, sumas, ancho) {
   const r = aoa.length;
-  aoa.push(['', '', '', '', '', 'TOTAL'].concat(sumas));
+  aoa.push(['TOTAL', '', '', '', '', ''].concat(sumas));
   aoa.push(_vFilaVacia(ancho));
   return r;
 }

@@ -289,7 +289,7 @@ test('consumer book workbook: cells, merges and styles', async () => {
   assert.equal(v('A5'), 'MES: MARZO 2025');
   assert.equal(v('A8'), 'DIA');
   assert.deepEqual([v('A14'), v('B14'), v('C14'), v('D14'), v('H14'), v('I14'), v('L14')], ['10', '10/03/2025', 'INI-0001', 'FIN-0009', 25, 450, 475]);
-  assert.deepEqual([v('F16'), v('I16'), v('J16'), v('L16')], ['TOTAL', 506.5, 1000, 1541.5]);
+  assert.deepEqual([v('A16'), v('I16'), v('J16'), v('L16')], ['TOTAL', 506.5, 1000, 1541.5]);
   assert.equal(v('A18'), 'RESUMEN DE OPERACIONES');
   assert.deepEqual([v('A19'), v('D19'), v('F19')], ['VENTAS INTERNAS GRAVADAS A CONSUMIDORES', 548.23, 71.27]);
   assert.deepEqual([v('A24'), v('D24'), v('F24')], ['TOTAL OPERACIONES', 1483.23, 58.27]);
@@ -310,12 +310,39 @@ test('taxpayer book workbook: lines, retention, summary rows', async () => {
     ['N°', 'OPERACIONES DE VENTAS', 'IVA RETENIDO', 'PROPIAS', 'A CUENTAS DE TERCEROS', 'EXENTAS', 'DEBITO FISCAL']);
   assert.deepEqual([v('A12'), v('I12'), v('J12'), v('P12')], [2, -50, -6.5, -56.5]);
   assert.deepEqual([v('A14'), v('D14'), v('E14'), v('N14'), v('P14')], [4, '1234', '06141234567890', 10, 0]);
-  assert.deepEqual([v('F15'), v('I15'), v('J15'), v('N15'), v('P15')], ['TOTAL', 970, 126.1, 10, 1096.1]);
+  assert.deepEqual([v('A15'), v('I15'), v('J15'), v('N15'), v('P15')], ['TOTAL', 970, 126.1, 10, 1096.1]);
   assert.equal(v('F17'), 'RESUMEN DE OPERACIONES');
   assert.deepEqual([v('F19'), v('I19'), v('J19'), v('N19'), v('P19')], ['VENTAS NETAS INTERNAS GRAVADAS A CONTRIBUYENTES', 1020, 132.6, 10, 1152.6]);
   assert.deepEqual([v('F30'), v('H30'), v('I30'), v('J30'), v('N30'), v('P30')], ['TOTAL OPERACIONES', 35, 2418.23, 184.37, 10, 2637.6]);
   const merges = ws['!merges'].map((m) => XLSX.utils.encode_range(m));
   for (const m of ['A1:P1', 'G8:M8', 'G9:J9', 'K9:M9', 'A8:A10', 'P8:P10', 'A15:F15', 'F17:F18', 'G17:J17']) assert.ok(merges.includes(m), m);
+});
+
+// A spreadsheet shows a merged range by its first cell alone: every label must stand there,
+// and no other cell of the range may hold anything, or it is written and never seen.
+function ocultosEnCombinadas(ws) {
+  const ocultos = [];
+  for (const m of ws['!merges'] || []) {
+    for (let r = m.s.r; r <= m.e.r; r++) {
+      for (let c = m.s.c; c <= m.e.c; c++) {
+        const ref = XLSX.utils.encode_cell({ r, c });
+        if ((r !== m.s.r || c !== m.s.c) && ws[ref] && ws[ref].v !== '' && ws[ref].v !== undefined) {
+          ocultos.push(ref + ' de ' + XLSX.utils.encode_range(m) + ': ' + ws[ref].v);
+        }
+      }
+    }
+  }
+  return ocultos;
+}
+
+test('both sales workbooks: the total row\'s label stands in the first cell of its merge, and no merged cell hides a value', async () => {
+  for (const [exportador, filaTotal] of [['dlLibroVentasCsfExcel', 16], ['dlLibroVentasCcfExcel', 15]]) {
+    const ws = leer((await capturar(w, exportador))[0]);
+    const combinada = ws['!merges'].find((m) => m.s.r === filaTotal - 1 && m.s.c === 0);
+    assert.equal(XLSX.utils.encode_range(combinada), 'A' + filaTotal + ':F' + filaTotal, exportador);
+    assert.equal(ws['A' + filaTotal].v, 'TOTAL', exportador);
+    assert.deepEqual(ocultosEnCombinadas(ws), [], exportador);
+  }
 });
 
 test('all-sales workbook', () => {

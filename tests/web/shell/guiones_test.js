@@ -272,3 +272,116 @@ test('no element of the markup carries an inline handler', () => {
   }
   assert.deepEqual(enLinea, []);
 });
+
+// The text an expression builds, each part computed at run time standing as U+E000; null when
+// it builds no text (a literal, a template, or a sum with a text in it).
+function textoArmado(n) {
+  if (!n) return null;
+  if (n.type === 'Literal') return typeof n.value === 'string' ? n.value : null;
+  if (n.type === 'TemplateLiteral') return n.quasis.map((q) => q.value.cooked || '').join('\uE000');
+  if (n.type === 'BinaryExpression' && n.operator === '+') {
+    const a = textoArmado(n.left);
+    const b = textoArmado(n.right);
+    return a === null && b === null ? null : (a === null ? '\uE000' : a) + (b === null ? '\uE000' : b);
+  }
+  return null;
+}
+
+// An event handler's attribute or property name (onclick, oninput, ON + a computed part).
+const NOMBRE_DE_MANEJADOR = /^on[a-z\uE000]/i;
+// Markup text that carries one: inside a tag, or as an attribute whose value is quoted or computed.
+const MANEJADOR_EN_MARCADO = [/<[a-z\uE000][^<>]*?[\s"'/\uE000]on[a-z\uE000]+\s*=/i, /(?:^|[\s"'/\uE000])on[a-z\uE000]+\s*=\s*["'`\uE000]/i];
+// The methods that name an attribute, and the position of the name among their arguments.
+const NOMBRAN_ATRIBUTO = { setAttribute: 0, setAttributeNS: 1, toggleAttribute: 0, createAttribute: 0, createAttributeNS: 1 };
+
+function nombreEscrito(n, computado) {
+  if (!computado && n.type === 'Identifier') return n.name;
+  return textoArmado(n);
+}
+
+// The page's script policy runs no handler written as text: an on... attribute set by name, an
+// on... property or object key given a text, or markup text (for innerHTML, a print document)
+// with an on...= attribute. Each is a control that never answers: `archivo:línea forma`.
+function manejadoresEnTexto(modulos) {
+  const hallados = [];
+  const regla = {
+    create(contexto) {
+      const ruta = contexto.filename;
+      const anotar = (n, forma) => { hallados.push(`${ruta}:${n.loc.start.line} ${forma}`); };
+      const esTextoMayor = (n) => !(n.parent && n.parent.type === 'BinaryExpression' && n.parent.operator === '+' && textoArmado(n.parent) !== null);
+      const textoEnMarcado = (n) => {
+        if (!esTextoMayor(n)) return;
+        const t = textoArmado(n);
+        if (t !== null && MANEJADOR_EN_MARCADO.some((re) => re.test(t))) anotar(n, 'marcado ' + JSON.stringify(t.replace(/\uE000/g, '…')));
+      };
+      return {
+        Literal: textoEnMarcado,
+        TemplateLiteral: textoEnMarcado,
+        BinaryExpression: textoEnMarcado,
+        CallExpression(n) {
+          const c = n.callee;
+          const metodo = c.type === 'MemberExpression' && !c.computed ? c.property.name : c.type === 'Identifier' ? c.name : '';
+          if (!Object.prototype.hasOwnProperty.call(NOMBRAN_ATRIBUTO, metodo)) return;
+          const nombre = textoArmado(n.arguments[NOMBRAN_ATRIBUTO[metodo]]);
+          if (nombre !== null && NOMBRE_DE_MANEJADOR.test(nombre)) anotar(n, metodo + '(' + JSON.stringify(nombre.replace(/\uE000/g, '…')) + ')');
+        },
+        AssignmentExpression(n) {
+          if (n.left.type !== 'MemberExpression') return;
+          const nombre = nombreEscrito(n.left.property, n.left.computed);
+          if (nombre !== null && NOMBRE_DE_MANEJADOR.test(nombre) && textoArmado(n.right) !== null) anotar(n, '.' + nombre + ' = texto');
+        },
+        Property(n) {
+          const nombre = nombreEscrito(n.key, n.computed);
+          if (nombre !== null && NOMBRE_DE_MANEJADOR.test(nombre) && textoArmado(n.value) !== null) anotar(n, nombre + ': texto');
+        },
+      };
+    },
+  };
+  const linter = new Linter({ configType: 'flat' });
+  for (const [ruta, codigo] of modulos) {
+    const mensajes = linter.verify(codigo, [{
+      plugins: { politica: { rules: { manejadores: regla } } },
+      rules: { 'politica/manejadores': 'error' },
+      languageOptions: { ecmaVersion: 2022, sourceType: 'module' },
+    }], ruta);
+    const fatal = mensajes.find((x) => x.fatal);
+    if (fatal) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
+  }
+  return hallados;
+}
+
+test('no module writes an event handler as text, however it is written', () => {
+  assert.deepEqual(manejadoresEnTexto(modulosDeLaPagina()), []);
+});
+
+test('the check: handlers written as text are found in every form; bound functions and look-alike texts are not', () => {
+  const rechazados = [
+    "el.setAttribute('oninput', \"filtrarLibroTabla('t')\");",
+    "el.setAttribute('ONCLICK', 'f()');",
+    'el.setAttributeNS(null, `onload`, "f()");',
+    "el.setAttribute('on' + evento, 'f()');",
+    "const a = document.createAttribute('onmouseover');",
+    "caja.innerHTML = '<button class=\"btn\" onclick=\"f()\">x</button>';",
+    "html += ' onchange=\\'g()\\'';",
+    'const t = `<img src="${u}" onerror="${g}">`;',
+    "const m = '<div ' + 'onclick=\"' + f + '\">';",
+    "const n = '<td on' + ev + '=\"h()\">';",
+    "el.insertAdjacentHTML('beforeend', '<a href=\"#\" onclick=f()>y</a>');",
+    "_nodo('input', { oninput: \"filtrar('t')\" });",
+    "b.onclick = 'f()';",
+    "b['onkeyup'] = `g()`;",
+  ];
+  const aceptados = [
+    "el.addEventListener('input', () => { filtrar('t'); });",
+    "_nodo('button', { onclick: () => { f(); }, 'data-on': 'x', text: 'Guardar' });",
+    'b.onclick = () => f(); c.oninput = null; d.onchange = manejar;',
+    "el.setAttribute('data-col', '3'); el.setAttribute(k, v); el.setAttribute('role', 'button');",
+    "const t = 'Haga clic en Guardar cuando termine: monto = 5, once = 11';",
+    "const h = '<button class=\"btn\" data-accion=\"guardar\" id=\"bonito\">Guardar</button>';",
+    "const e = { once: true }; w.addEventListener('load', f, e);",
+  ];
+  const hallados = manejadoresEnTexto(rechazados.map((c, i) => ['mal' + i + '.js', c]));
+  assert.deepEqual(rechazados.map((c, i) => hallados.filter((h) => h.startsWith('mal' + i + '.js:')).length), rechazados.map(() => 1),
+    hallados.join('\n'));
+  assert.deepEqual(manejadoresEnTexto(aceptados.map((c, i) => ['bien' + i + '.js', c])), []);
+});
