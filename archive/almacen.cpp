@@ -13,6 +13,7 @@
 #include "archive/abrir_carpeta.h"
 #include "archive/carpetas_archivo.h"
 #include "archive/cerrojo.h"
+#include "archive/listado.h"
 #include "archive/nombres.h"
 #include "archive/titular.h"
 #include "engine/texto_valor.h"
@@ -263,19 +264,11 @@ ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio
 ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
                           const ordered_json& mes, const std::string& nit) {
     const std::string mes_dir = _arch_mes_dir(contrib, anio, mes, false, nit);
-    std::size_t cuenta = 0;
+    std::uintmax_t cuenta = 0;
     std::error_code ec;
-    if (!mes_dir.empty() && _arch_dentro(mes_dir) && fs::is_directory(mes_dir, ec)) {
-        for (const char* sub : ARCHIVO_SUBS) {
-            const fs::path d = fs::path(mes_dir) / sub;
-            if (!fs::is_directory(d, ec)) continue;
-            fs::directory_iterator it(d, ec);
-            for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-                if (it->symlink_status(ec).type() == fs::file_type::regular &&
-                    !_es_temporal(it->path().filename().string()))
-                    ++cuenta;
-        }
-    }
+    // The question before a replacement names as many files as the explorer lists.
+    if (!mes_dir.empty() && _arch_dentro(mes_dir) && fs::is_directory(mes_dir, ec))
+        cuenta = _arch_archivos_mes(mes_dir);
     return {{"ok", true}, {"existe", cuenta > 0}, {"archivos", cuenta}, {"carpeta", mes_dir}};
 }
 

@@ -29,7 +29,7 @@ ordered_json _arch_guardar(const ordered_json& contrib, const ordered_json& anio
                            const ordered_json& mes, const ordered_json& archivos,
                            const std::string& nit = "");
 
-// {"ok": true, "existe", "archivos": regular files directly in the three subfolders, "carpeta"}.
+// {"ok": true, "existe", "archivos": the month's files as the listing counts them, "carpeta"}.
 ordered_json _arch_existe(const ordered_json& contrib, const ordered_json& anio,
                           const ordered_json& mes, const std::string& nit = "");
 

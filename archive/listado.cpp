@@ -75,6 +75,10 @@ ordered_json mes(const fs::path& dir, const std::string& nombre) {
 
 }  // namespace
 
+std::uintmax_t _arch_archivos_mes(const fs::path& mes_dir) {
+    return mes(mes_dir, "")["total"].get<std::uintmax_t>();
+}
+
 ordered_json _arch_arbol() {
     const fs::path raiz = _arch_base();
     ordered_json arbol = ordered_json::array();

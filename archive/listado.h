@@ -1,6 +1,7 @@
 // The listing of the whole archive that the page's explorer draws: taxpayers, years, months,
 // and in each month the files of its three subfolders with one level of child folders.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct EntradaArchivo {
 // The entries of a folder sorted by name (descending when asked), links and the archive's own
 // temporary files left out; nothing when the folder cannot be read.
 std::vector<EntradaArchivo> _arch_entradas(const std::filesystem::path& dir, bool descendente);
+
+// The number of files of a month folder as the listing counts them: those of its three
+// subfolders and of their child folders.
+std::uintmax_t _arch_archivos_mes(const std::filesystem::path& mes_dir);
 
 // {"ok": true, "base": the archive root, "arbol": [{"contribuyente", "anios": [{"anio",
 // "meses": [{"mes", "subs": [{"nombre", "archivos": [{"nombre", "tam"}], "hijos": [{"nombre",

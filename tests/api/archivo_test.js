@@ -49,8 +49,10 @@ test('archivo: un mes guardado, listado, consultado, leido y borrado', async () 
     assert.strictEqual(fs.readFileSync(path.join(carpeta, 'Libros', 'Libro Compras.pdf'), 'utf8'), '%PDF-1');
     assert.strictEqual(fs.statSync(path.join(carpeta, 'Documentos Soporte', 'Otros', 'DTE-2.json')).size, 0);
 
+    // The question before a replacement counts the files the explorer lists: the branch books and
+    // the support documents in their child folders too, and not the work state.
     assert.deepStrictEqual((await archivo(m, { accion: 'existe', contribuyente: 'ACME, S.A.', anio: 2024, mes: '07 Julio' })).json,
-      { ok: true, existe: true, archivos: 4, carpeta });
+      { ok: true, existe: true, archivos: 7, carpeta });
     assert.deepStrictEqual((await archivo(m, { accion: 'sesion', contribuyente: 'ACME, S.A.', anio: 2024, mes: 7 })).json,
       { ok: true, sesion: { version: 1, docs: [] } });
 
