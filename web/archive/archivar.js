@@ -18,7 +18,7 @@ import { _libroPrintHTMLPorPartes } from '../books/impresion.js';
 import { fueraDeCifras, fueraDeCifrasLineas } from '../books/fuera_de_cifras.js';
 import { _archivosDelPeriodo, _textoFallosPeriodo } from '../books/zip_periodo.js';
 import { _respAuto } from './respaldo.js';
-import { _archDeclarados, _archPrefijo, _archSesion } from './sesion_periodo.js';
+import { _archAnotarGuardados, _archDeclarados, _archPrefijo, _archSesion } from './sesion_periodo.js';
 import { _archDocumentos } from './documentos_soporte.js';
 import { _ARCH_MAX_ITEMS, _ARCH_SIN_PDF, _archInforme } from './informe_archivo.js';
 
@@ -315,7 +315,10 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
       return;
     }
     velarixNotify(informe.texto, informe.tipo);
-    if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
+    if (sesion) {
+      _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
+      _archAnotarGuardados(sesion);
+    }
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _redibujarAreas('periodo-archivado', mes, anio);

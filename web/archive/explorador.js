@@ -22,6 +22,7 @@ import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
 import { _archQuitarOfertas } from './oferta_archivar.js';
 import { _respDescargar, _respListar, _respRestaurar } from './respaldo.js';
 import { _archTam } from './tamano_archivo.js';
+import { _archEstaGuardado } from './sesion_periodo.js';
 import { _compraAjenaPendiente } from '../authority/titular_documento.js';
 import { _actualizarBotonVentas } from '../authority/apartados_compras.js';
 import { _actualizarBotonFallos } from '../authority/consulta_lote.js';
@@ -343,9 +344,11 @@ function _expTextoAbrir(nombre, args, nC, nV, cargados, nit) {
   if (cargados.length) {
     const nCompras = _docsCompras().length;
     l.push('', '⚠ Lo que tiene cargado ahora (' + nCompras + ' compra(s) y ' + (cargados.length - nCompras) + ' venta(s)) se quita de la pantalla.');
-    const sinArchivar = cargados.filter((d) => !d || !d._archRef).length;
+    // A record reopened from the archive, or archived from here and unchanged since, is in it.
+    const nitActivo = _archNitDigitos(_perfiles && _perfilActivoKey ? _perfiles[_perfilActivoKey] : null);
+    const sinArchivar = cargados.filter((d, i) => !d || (!d._archRef && !_archEstaGuardado(d, i >= nCompras, nitActivo))).length;
     if (sinArchivar) {
-      l.push('De ellos, ' + sinArchivar + ' no vienen de un mes reabierto del archivo: lo que no haya archivado queda en el disco como trabajo sin archivar de su período, y se le ofrece para recuperarlo.');
+      l.push('De ellos, ' + sinArchivar + ' no están en el archivo: quedan en el disco como trabajo sin archivar de su período, y se le ofrece para recuperarlo.');
     }
   }
   l.push('', 'Los PDF y JSON originales siguen guardados en Archivos.');

@@ -235,7 +235,9 @@ export async function _respRestaurar(input) {
   if (!f) return;
   if (!confirm('¿Restaurar desde esta copia de seguridad?\n\nArchivo: ' + f.name + '\n\n' +
     'Se repondrán los contribuyentes, su configuración y todo el archivo de libros,\n' +
-    'anexos y documentos. Lo que tenga ahora con el mismo nombre será reemplazado.')) {
+    'anexos y documentos. Lo que tenga ahora con el mismo nombre será reemplazado.\n\n' +
+    'Las contraseñas del correo no van en la copia: en una computadora nueva hay que\n' +
+    'escribirlas otra vez (y volver a conectar las cuentas de Microsoft 365) en Correo.')) {
     input.value = '';
     return;
   }

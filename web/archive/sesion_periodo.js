@@ -5,6 +5,7 @@
 import { _porId } from '../shell/nodos.js';
 import { _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
+import { _archBaseNombre } from '../shell/archivo_comun.js';
 import { _mesesPeriodo } from '../books/periodo.js';
 import { saldosDe } from '../books/saldos_liquidacion.js';
 import { ventaDeOtroEmisor } from '../books/verificacion_receptor.js';
@@ -91,4 +92,33 @@ export function _archSesion(contrib, mes, anio, nit) {
     incluirAnteriores: cajas,
     ...(saldosDe(anio, mes) ? { saldos: saldosDe(anio, mes) } : {}),
   };
+}
+
+// The records the archivings of this page wrote, by taxpayer, side and base name: each as its
+// work state kept it, so that a loaded record still equal to it is known to be in the archive.
+const _archGuardados = new Map();
+
+function _archClaveGuardado(nit, d, esVenta) {
+  return String(nit || '') + '|' + (esVenta ? 'v|' : 'c|') + _archBaseNombre(d);
+}
+
+// The record as the work state compares it: what it keeps, without the earlier-month mark.
+function _archTextoGuardado(d) {
+  const r = {};
+  for (const k of Object.keys(d)) if (k !== 'pdfData' && k !== '_idxServidor' && k !== '_mesAnterior') r[k] = d[k];
+  return JSON.stringify(r);
+}
+
+// A month was archived with this work state.
+export function _archAnotarGuardados(sesion) {
+  for (const [lista, esVenta] of [[sesion.docs, false], [sesion.ventas, true]]) {
+    for (const d of Array.isArray(lista) ? lista : []) _archGuardados.set(_archClaveGuardado(sesion.nit, d, esVenta), _archTextoGuardado(d));
+  }
+}
+
+// Whether the record, as it is now, is what an archiving of this page wrote for the taxpayer.
+export function _archEstaGuardado(d, esVenta, nit) {
+  if (!d || typeof d !== 'object') return false;
+  const t = _archGuardados.get(_archClaveGuardado(nit, d, esVenta));
+  return t !== undefined && t === _archTextoGuardado(d);
 }

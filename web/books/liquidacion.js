@@ -7,7 +7,7 @@ import { SumaEnCentavos, _dinIva, _dinPor, _dinR2, _dinSuma, _montoDe } from '..
 import { _icono, _nodo } from '../shell/nodos.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _paneles } from '../shell/paneles.js';
-import { _mesesPeriodo, _valorDe } from './periodo.js';
+import { _mesesPeriodo, _valorDe, getClienteActivo } from './periodo.js';
 import { _vMontoExport } from './ventas_comun.js';
 import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 import { _anxMarcado } from './anexos_cuadro.js';
@@ -331,8 +331,18 @@ function _liqBanda(raiz, etiqueta, valor, fondo) {
       'border-radius:8px;color:#fff;font-weight:800;font-size:15px;background:' + fondo, etiqueta, valor);
 }
 
+// Whose F-07 this is: the window covers the page's header, which names the active taxpayer.
+function _liqTitular() {
+  const c = getClienteActivo();
+  if (!c.nombre || c.nombre === 'CLIENTE') return 'Sin contribuyente activo: elíjalo en Config → Perfiles de Cliente.';
+  return c.nombre + ' — NIT ' + (String(c.nit).trim() || 'sin NIT');
+}
+
 function _liqVista(r, o) {
   const raiz = document.createDocumentFragment();
+  raiz.appendChild(_nodo('div', {
+    className: 'liq-titular', style: 'font-weight:700;color:#0B3D78;text-align:center;margin:4px 0 6px', text: _liqTitular(),
+  }));
   raiz.appendChild(_nodo('div', {
     className: 'liq-titulo',
     style: 'background:#0B3D78;color:#fff;font-weight:700;padding:7px 12px;border-radius:8px;text-align:center', text: _mesNombre(o.mes).toUpperCase() + ' ' + o.anio + (r.incluirAnt ? ' + meses anteriores' : ''),

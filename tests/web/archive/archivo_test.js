@@ -103,7 +103,7 @@ test('lo que se junta de un mes: clase y nombre de cada documento, lo traído de
   const preguntas2 = [];
   w2.confirm = (t) => { preguntas2.push(t); return true; };
   await w2._expAbrirPeriodo({ contribuyente: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });
-  assert.match(preguntas2[0], /Se cargarán 5 compra\(s\) y 2 venta\(s\)\.\n\n⚠ Lo que tiene cargado ahora \(1 compra\(s\) y 0 venta\(s\)\) se quita de la pantalla\.\nDe ellos, 1 no vienen de un mes reabierto del archivo: lo que no haya archivado queda en el disco como trabajo sin archivar de su período/);
+  assert.match(preguntas2[0], /Se cargarán 5 compra\(s\) y 2 venta\(s\)\.\n\n⚠ Lo que tiene cargado ahora \(1 compra\(s\) y 0 venta\(s\)\) se quita de la pantalla\.\nDe ellos, 1 no están en el archivo: quedan en el disco como trabajo sin archivar de su período/);
   const vueltos = plano(w2.docs);
   assert.deepEqual(vueltos.map(({ _archRef, _archVenta, ...r }) => r), mesAntes);
   assert.deepEqual(vueltos[0]._archRef, { contribuyente: 'Comercial Ñandú, S.A.', carpeta: 'Comercial Ñandú, S.A.', anio: '2025', mes: '07 Julio' });

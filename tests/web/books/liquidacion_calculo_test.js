@@ -140,6 +140,15 @@ test('el modal muestra la cascada y conserva lo escrito en las casillas', () => 
   const res = document.getElementById('liqResultado');
   const banda = () => Array.from(res.querySelectorAll('.liq-final .liq-banda')).map((b) => b.textContent);
   assert.match(res.querySelector('.liq-titulo').textContent, /^MARZO 2025$/);
+  // The window covers the page's header: it names whose F-07 it is itself.
+  const activo = window._perfilActivoKey;
+  assert.equal(res.querySelector('.liq-titular').textContent, 'Sin contribuyente activo: elíjalo en Config → Perfiles de Cliente.');
+  window.ponerPerfiles({ ...window._perfiles, liq: { nombre: 'COMERCIAL <b>EL SOL</b>, S.A.', nit: '0614-010190-101-1' } });
+  window.ponerPerfilActivoKey('liq');
+  window.calcularLiquidacion();
+  assert.equal(res.querySelector('.liq-titular').textContent, 'COMERCIAL <b>EL SOL</b>, S.A. — NIT 0614-010190-101-1');
+  window.ponerPerfilActivoKey(activo);
+  window.calcularLiquidacion();
   assert.deepEqual(banda(), ['IVA A PAGAR$150.00']);
   assert.equal(document.getElementById('liqTasaPC').value, '1.75');
   assert.equal(res.querySelector('.liq-pago-cuenta').textContent, 'Pago a Cuenta Renta (1.75%)$67.31');
