@@ -7,6 +7,7 @@
 #include "authority/armado_mh.h"
 #include "authority/consulta_mh.h"
 #include "authority/recuperacion_mh.h"
+#include "download/completado_bandeja.h"
 #include "engine/nombres_archivo.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
@@ -185,6 +186,17 @@ ordered_json consulta_manual(const ordered_json& d) {
     }
 }
 
+// The position in the mail download's list that an item's PDF was taken from; none when the
+// item names none (a file the user chose, not one of the inbox).
+std::optional<size_t> posicion_de(const ordered_json& it) {
+    auto p = it.find("posicion");
+    if (p == it.end() || !p->is_number_integer()) return std::nullopt;
+    if (p->is_number_unsigned()) return static_cast<size_t>(p->get<unsigned long long>());
+    const long long v = p->get<long long>();
+    if (v < 0) return std::nullopt;
+    return static_cast<size_t>(v);
+}
+
 void pausar(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 ordered_json lote(const ordered_json& archivos) {
@@ -240,6 +252,8 @@ ordered_json lote(const ordered_json& archivos) {
                 ++bloq;
             else if (res.value("ok", false))
                 bloq = 0;
+            // An inbox document keeps what the authority gave it where the mail keeps it.
+            if (auto pos = posicion_de(it)) _guardar_completado_en_bandeja(*pos, datos, res);
             r.push_back(std::move(res));
         } catch (const std::exception& e) {
             r.push_back(

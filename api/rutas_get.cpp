@@ -7,6 +7,8 @@
 #include "api/rutas_archivos.h"
 #include "api/ruta_validar_mh.h"
 #include "api/ciclo_vida_pagina.h"
+#include "documents/busqueda.h"
+#include "engine/claves_json.h"
 #include "engine/pagina.h"
 #include "engine/recursos.h"
 #include "engine/estado.h"
@@ -61,6 +63,25 @@ long long cuenta(const std::vector<ordered_json>& docs, const char* clave) {
         if (it != d.end() && it->is_boolean() && it->get<bool>()) ++n;
     }
     return n;
+}
+
+// The issuer of an excluded-subject invoice, which its own JSON names and the record does not
+// (there the subject who sells is the supplier): the list leaves the JSON out, and the page
+// tells whose invoice it is by its issuer. Null for any other record.
+ordered_json emisor_sujeto_excluido(const ordered_json& d) {
+    const ordered_json* tipo = _clave(d, "tipoDte");
+    const ordered_json* se = _clave(d, "esSujetoExcluido");
+    const bool es14 = (tipo && tipo->is_string() && tipo->get_ref<const std::string&>() == "14") ||
+                      (se && se->is_boolean() && se->get<bool>());
+    const ordered_json* j = es14 ? _clave(d, "jsonData") : nullptr;
+    if (!j || !(j->is_object() || j->is_array())) return nullptr;
+    const ordered_json* w = _buscar_identificacion(*j);
+    const ordered_json* em = w ? _clave(*w, "emisor") : nullptr;
+    if (!em || !em->is_object()) return nullptr;
+    ordered_json r = ordered_json::object();
+    for (const char* k : {"nit", "nrc", "numDocumento", "nombre", "nombreComercial"})
+        if (const ordered_json* v = _clave(*em, k); v && v->is_string()) r[k] = *v;
+    return r.empty() ? ordered_json(nullptr) : r;
 }
 
 long long cuenta_retenciones(const std::vector<ordered_json>& docs) {
@@ -205,6 +226,8 @@ Respuesta _ruta_docs(const Peticion&) {
                 for (auto it = d.begin(); it != d.end(); ++it)
                     if (it.key() != "jsonData" && it.key() != "pdfData")
                         copia[it.key()] = it.value();
+            if (ordered_json em = emisor_sujeto_excluido(d); !em.is_null())
+                copia["emisorDTE"] = std::move(em);
             lista.push_back(std::move(copia));
         }
         r["docs"] = std::move(lista);

@@ -45,8 +45,10 @@ bool _pdf_de_doc_conocido(const std::string& fn, const std::string& pdf_b64,
         std::lock_guard<std::mutex> g(STATE_LOCK);
         for (size_t p = 0; p < STATE.docs.size(); ++p) {
             auto& d = STATE.docs[p];
-            if (!nombrado_por(d, nb_norm, nombre_largo)) continue;
             const std::string cg_doc = sin_guiones(_mayusculas_unicode(_texto_de(d, "codigoGen")));
+            // A PDF-only document completed from the tax authority is known by its code since.
+            const bool mismo_codigo = !cg_leido.empty() && cg_doc == cg_leido;
+            if (!mismo_codigo && !nombrado_por(d, nb_norm, nombre_largo)) continue;
             if (!cg_leido.empty() && !cg_doc.empty() && cg_doc != cg_leido) continue;
             if (_verdadero(d, "tienePDF")) {
                 h = ya_tiene;

@@ -392,6 +392,31 @@ TEST_F(Etapas, PdfReenviadoConNumeroDeControlEsDelDocumentoCargado) {
     EXPECT_EQ(documentos().size(), 3u);
 }
 
+// A PDF-only document completed from the tax authority is known by its code since: the same
+// bill mailed again (another mail, other bytes, a name without the code) is that document,
+// not a new one without data.
+TEST_F(Etapas, PdfDeUnDocumentoCompletadoSeReconocePorSuCodigo) {
+    {
+        std::lock_guard<std::mutex> g(STATE_LOCK);
+        STATE.docs.push_back({{"numDTE", C3},
+                              {"codigoGen", C3},
+                              {"fecha", "2025-03-05"},
+                              {"tieneJSON", false},
+                              {"tienePDF", true},
+                              {"pdfFile", "factura_energia.pdf"},
+                              {"origenMH", true},
+                              {"emailMsgId", "<e1@p>"}});
+    }
+    EXPECT_EQ(procesar(mensaje(cabeceras("Su factura", "v@p.com", "<e2@p>"),
+                               {texto("x"), adjunto("DTE_energia_marzo.pdf", "application/pdf",
+                                                    pdf_con_texto(C3))})),
+              (std::vector<std::string>{
+                  "  ⏭ PDF omitido — ya vinculado a doc existente (correo duplicado): "
+                  "DTE_energia_marzo.pdf"}));
+    ASSERT_EQ(documentos().size(), 1u);
+    EXPECT_EQ(documentos()[0]["origenMH"], true);
+}
+
 TEST_F(Etapas, JsonNoReconocidoYPdfNoDte) {
     EXPECT_EQ(
         procesar(mensaje(cabeceras("x", "v@p.com"),

@@ -7,7 +7,7 @@ import { _postJson, esParaLibro, estaAnulado, fmt } from '../shell/helpers.js';
 import { _dinSuma } from '../shell/dinero.js';
 import { agregarCompra } from '../shell/estado.js';
 import { _icono, _nodo, _porId, _vaciar } from '../shell/nodos.js';
-import { _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
+import { _alCambiarContribuyente, _alRedibujar, _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _actualizarBotonSucursales } from '../shell/sucursales_compras.js';
@@ -83,6 +83,14 @@ function _noConsultado(nombre) {
   return { ok: false, motivo: 'detenido', archivo: nombre, mensaje: 'No se consultó: la consulta se detuvo antes de llegar a este archivo.' };
 }
 
+// An item as the engine takes it; one of the inbox names its place in the engine's list, where
+// the engine keeps what the authority gave it.
+function _itemPedido(it) {
+  const p = { nombre: it.nombre, datos: it.datos || '', llave: it.llave || null };
+  if (Number.isInteger(it.posicion) && it.posicion >= 0) p.posicion = it.posicion;
+  return p;
+}
+
 // One request per group of 4, one after the other: the engine then queries the files of a
 // group one by one with its own pauses; parallel bursts are what the authority refuses.
 export async function _mhLote(archivos, conBarra) {
@@ -97,7 +105,7 @@ export async function _mhLote(archivos, conBarra) {
     let recibidos = [];
     try {
       const r = await _postJson('/api/completar-mh',
-        { archivos: grupo.map((it) => ({ nombre: it.nombre, datos: it.datos || '', llave: it.llave || null })) });
+        { archivos: grupo.map(_itemPedido) });
       const j = await r.json();
       if (j && Array.isArray(j.resultados)) recibidos = j.resultados;
     } catch (e) {
@@ -136,7 +144,7 @@ async function _itemDeBandeja(d, lista) {
     // A record without its file name is sent as a PDF under its code, so that the engine
     // reads it as the PDF it is.
     const nombre = d.pdfFile || (d.codigoGen ? d.codigoGen + '.pdf' : 'doc.pdf');
-    return { nombre: nombre, datos: datos, rec: d };
+    return { nombre: nombre, datos: datos, posicion: idx, rec: d };
   } catch (e) {
     // The record stays in the inbox as it was, pending for the next completion.
     return null;
@@ -199,7 +207,7 @@ export async function completarDesdeMH() {
     consultados = Math.min(pos + 5, total);
     const items = (await Promise.all(pendientes.slice(pos, pos + 5).map((d) => _itemDeBandeja(d, lista)))).filter(Boolean);
     if (items.length) {
-      const res = await _mhLote(items.map((it) => ({ nombre: it.nombre, datos: it.datos })), false);
+      const res = await _mhLote(items.map((it) => ({ nombre: it.nombre, datos: it.datos, posicion: it.posicion })), false);
       items.forEach((it, k) => { pares.push({ rec: it.rec, res: res[k] }); });
     }
     _mhBarra(Math.min(pos + 5, total), total, 'Obteniendo documentos oficiales...');
@@ -430,6 +438,8 @@ export function _contarProblemas() {
 }
 
 _alRedibujar(['registros'], () => { _actualizarBotonFallos(); });
+// The files the last completion could not obtain were the last taxpayer's.
+_alCambiarContribuyente(() => { _mhFallosGuardados = []; });
 
 export function _actualizarBotonFallos() {
   _actualizarBotonVentas();

@@ -73,11 +73,14 @@ export function esSujetoExcluidoDoc(d) {
   return !!d && (!!d.esSujetoExcluido || String(d.tipoDte || '') === '14');
 }
 
-// The node `parte` ("emisor", "receptor") of a record's own JSON; null without one.
+// The node `parte` ("emisor", "receptor") of a record's own JSON; null without one. A record of
+// the engine's list comes without its JSON: the issuer of an excluded-subject invoice comes
+// beside it (`emisorDTE`), as the record does not name it.
 function _parteDelJSON(d, parte) {
   try {
     const j = d.jsonData && typeof d.jsonData === 'object' ? d.jsonData : null;
     const w = j && (j.identificacion ? j : _dteSobre(j));
+    if (!w && parte === 'emisor' && d.emisorDTE && typeof d.emisorDTE === 'object') return d.emisorDTE;
     return w && w[parte] && typeof w[parte] === 'object' ? w[parte] : null;
   } catch (e) {
     // A JSON that cannot be read names no party.

@@ -3,7 +3,7 @@
 // documents never checked with the tax authority. The settlement, its ZIP and the archive name
 // them, each with the action that takes them in or checks them.
 
-import { esParaCompras, estaAnulado } from '../shell/helpers.js';
+import { esParaCompras, estaAnulado, fmt } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
 import { bandejaCorreo, ventasDocs } from '../shell/estado.js';
 import { _contar, _docsCompras, _hayFuncion, _llamar, _redibujarAreas, _registrarFunciones } from '../shell/servicios.js';
@@ -19,6 +19,7 @@ import {
   _compraAjenaPendiente, _esPosibleVenta, esDeOtroContribuyente, esEmitidoPorContribuyente,
 } from '../authority/titular_documento.js';
 import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
+import { completarDesdeMH } from '../authority/consulta_lote.js';
 import {
   _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
 } from '../authority/verificacion.js';
@@ -38,7 +39,7 @@ const _FUERA_DESTINOS = [
 // The actions the summary's buttons name.
 _registrarFunciones({
   importarRetencionesDesdeCorreo, importarAnticiposDesdeCorreo, importarSujetosDesdeCorreo, importarDesdeCorreo,
-  revisarPosiblesVentas, revisarComprasAjenas, revisarVentasAjenas, validarComprasMH, validarVentasMH,
+  revisarPosiblesVentas, revisarComprasAjenas, revisarVentasAjenas, validarComprasMH, validarVentasMH, completarDesdeMH,
 });
 
 function _fueraDelMes(d, prefijo) {
@@ -79,6 +80,30 @@ function _llegadosDespues(compras, bandeja, prefijo, meses) {
   return Array.from(porMes.keys()).sort().map((m) => porMes.get(m));
 }
 
+// An inbox document as the summary names it: its supplier, its date and its amount when the
+// document gives one.
+function _fueraNombrado(d) {
+  const total = Number(d.totalCompras);
+  const nombre = String(d.proveedor || '').trim();
+  return {
+    nombre: nombre && nombre !== 'Sin nombre' ? nombre : String(d.pdfFile || d.jsonFile || d.numDTE || 'Sin nombre'),
+    fecha: String(d.fecha || ''),
+    total: Number.isFinite(total) && total > 0 ? total : null,
+  };
+}
+
+// "FERRETERIA EL SOL, 2025-03-05, $310.40"; "factura.pdf, sin monto" for one whose amount is unknown.
+function _fueraTextoNombrado(x) {
+  return [x.nombre, x.fecha, x.total === null ? 'sin monto' : '$' + fmt(x.total)].filter(Boolean).join(', ');
+}
+
+// The inbox's documents that came as a PDF alone and were never completed from the tax
+// authority: without a date their month is unknown, so every month names them.
+function _fueraSinFecha(bandeja) {
+  const docs = bandeja.filter((d) => d && !d.fecha && !d.tieneJSON && d.tienePDF && !d.origenMH && !estaAnulado(d)).map(_fueraNombrado);
+  return docs.length ? [{ n: docs.length, docs }] : [];
+}
+
 function _fueraClave(d) {
   return String(d.codigoGen || d.numDTE || '').toUpperCase().replace(/[^0-9A-Z]/g, '');
 }
@@ -94,7 +119,7 @@ export function fueraDeCifras(mes, anio) {
   for (const d of compras) if (d) cargados.add(_fueraClave(d));
   for (const d of ventas) if (d) cargados.add(_fueraClave(d));
   cargados.delete('');
-  const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0 }));
+  const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0, docs: [] }));
   const vistos = new Set();
   const meses = _mesesPeriodo(String(anio), String(mes).padStart(2, '0'), _incluyeAnteriores());
   // Records another archived month declared: of the register within the period, and of the
@@ -112,7 +137,7 @@ export function fueraDeCifras(mes, anio) {
     const declarado = _declaradoEnOtroMes(d, prefijo);
     if (declarado) { otros.push(declarado); continue; }
     const i = _FUERA_DESTINOS.findIndex((x) => x.es(d));
-    if (i >= 0) bandeja[i].n++;
+    if (i >= 0) { bandeja[i].n++; bandeja[i].docs.push(_fueraNombrado(d)); }
   }
   const delMes = compras.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
   const ventasMes = ventas.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
@@ -140,8 +165,9 @@ export function fueraDeCifras(mes, anio) {
     sinVerificar: sinVerificar.filter((x) => x.n > 0),
     declarados: _contarPorMes(otros),
     tarde: _llegadosDespues(compras, deLaBandeja, prefijo, meses),
+    sinFecha: _fueraSinFecha(Array.isArray(bandejaCorreo) ? bandejaCorreo : []),
   };
-  r.total = r.bandeja.concat(r.apartados, r.sinVerificar, r.declarados, r.tarde).reduce((s, x) => s + x.n, 0);
+  r.total = r.bandeja.concat(r.apartados, r.sinVerificar, r.declarados, r.tarde, r.sinFecha).reduce((s, x) => s + x.n, 0);
   return r;
 }
 
@@ -189,7 +215,19 @@ export function fueraDeCifrasLineas(f) {
   f.apartados.concat(f.sinVerificar).forEach((x) => { lineas.push(_fueraTexto(x) + ' (botón ' + x.boton + ')'); });
   (f.declarados || []).forEach((x) => { lineas.push(_textoYaDeclarados(x)); });
   (f.tarde || []).forEach((x) => { lineas.push(_textoTarde(x) + ' ' + _tardeComo(x)); });
+  (f.sinFecha || []).forEach((x) => { lineas.push(_textoSinFecha(x) + ' (botón «Completar desde Hacienda» de la Bandeja de Entrada)'); });
   return lineas;
+}
+
+// "1 documento de la Bandeja de Entrada solo en PDF, sin fecha ni montos: puede ser de este mes".
+function _textoSinFecha(x) {
+  return _fueraDocs(x.n) + ' de la Bandeja de Entrada solo en PDF, sin fecha ni montos: ' + (x.n === 1 ? 'puede ser' : 'pueden ser') + ' de este mes';
+}
+
+// The documents a line stands for, one under another.
+function _fueraDetalle(docs) {
+  return _nodo('div', { className: 'fuera-detalle', style: 'margin:2px 0 0 14px;color:#555' },
+    docs.map((x) => _nodo('div', { text: '· ' + _fueraTextoNombrado(x) })));
 }
 
 // What the month holds outside its figures could not be worked out: the figures are shown, and the
@@ -224,7 +262,10 @@ export function fueraDeCifrasCaja(f, antes) {
       })),
     ]));
   }
-  f.bandeja.forEach((x) => { fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, [['Importar a ' + x.nombre, x.panel, x.accion]]); });
+  f.bandeja.forEach((x) => {
+    fila(_fueraDocs(x.n) + ' de la Bandeja de Entrada sin pasar a ' + x.nombre, [['Importar a ' + x.nombre, x.panel, x.accion]]);
+    if (x.docs && x.docs.length) caja.appendChild(_fueraDetalle(x.docs));
+  });
   f.apartados.forEach((x) => { fila(_fueraTexto(x), [['Revisar', x.panel, x.accion]]); });
   f.sinVerificar.forEach((x) => { fila(_fueraTexto(x), [['Validar MH', x.panel, x.accion, x.accion, [x.periodo]]]); });
   (f.declarados || []).forEach((x) => { fila(_textoYaDeclarados(x) + ' — un crédito se toma una sola vez', []); });
@@ -233,6 +274,10 @@ export function fueraDeCifrasCaja(f, antes) {
     if (x.alcance) botones.push(['Incluir meses anteriores', 'libro', () => _fueraIncluirAnteriores(x.enBandeja), 'incluirMesesAnteriores']);
     botones.push(['Reabrir ' + _nombreMesId(x.mes), 'libro', () => _fueraReabrir(x.archivo), 'reabrirMesArchivado']);
     fila(_textoTarde(x) + ' ' + _tardeComo(x), botones);
+  });
+  (f.sinFecha || []).forEach((x) => {
+    fila(_textoSinFecha(x), [['Completar desde Hacienda', 'bandeja', 'completarDesdeMH']]);
+    caja.appendChild(_fueraDetalle(x.docs));
   });
   return caja;
 }

@@ -27,6 +27,9 @@ _alRedibujar(['contribuyente'], () => { _sucFiltroLibroConsolidado(); });
 _alRedibujar(['contribuyente'], () => { _sucRefrescarSelectores(); });
 _alCargar(() => { _sucRefrescarSelectores(); });
 
+// The books' and the sales register's "Incluir meses anteriores".
+const _CAJAS_MESES_ANTERIORES = ['lIncluirAnt', 'a3IncluirAnt', 'vcsfIncluirAnt', 'vccfIncluirAnt', 'vIncluirAnt'];
+
 // A new taxpayer starts with consolidated books and no book or annex view of the last one: the
 // panel table's views are hidden and its printed books emptied.
 _alCambiarContribuyente(() => {
@@ -39,6 +42,11 @@ _alCambiarContribuyente(() => {
   for (const { salida } of _paneles('libro')) {
     const el = _porId(salida);
     if (el) el.replaceChildren();
+  }
+  // "Incluir meses anteriores" is a choice made for one taxpayer's month.
+  for (const id of _CAJAS_MESES_ANTERIORES) {
+    const el = _porId(id);
+    if (el) el.checked = false;
   }
 });
 

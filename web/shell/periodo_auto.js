@@ -3,6 +3,8 @@
 import { bandejaCorreo, docs } from './estado.js';
 import { _ventasLista } from './servicios.js';
 import { _selectoresPeriodo } from './paneles.js';
+import { velarixNotify } from './avisos.js';
+import { MESES } from './helpers.js';
 
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
@@ -44,6 +46,27 @@ export function _autoSetPeriodo() {
   const mes = partes.length > 1 ? partes[1] : '';
   // Every panel of the table: the months first, then the years.
   const pares = _selectoresPeriodo();
+  const antes = _periodoMostrado(pares);
   _ponerPeriodo(pares.map((p) => p[0]), mes);
   _ponerPeriodo(pares.map((p) => p[1]), anio);
+  // The books, annexes and settlement now show another month: the user is told which, so that
+  // work meant for the month they had is not done in this one unseen.
+  if (antes && antes !== periodo) {
+    velarixNotify('Período cambiado a ' + (MESES[parseInt(mes, 10)] || mes) + ' ' + anio + ' (antes ' + _nombrePeriodo(antes) +
+      '): es el mes de la mayoría de los documentos cargados. Si trabaja otro mes, elíjalo en el libro.', 'info');
+  }
+}
+
+// The period the first panel's selectors show, "aaaa-mm"; null when they show none.
+function _periodoMostrado(pares) {
+  for (const [idMes, idAnio] of pares) {
+    const m = document.getElementById(idMes);
+    const a = document.getElementById(idAnio);
+    if (m && a && m.value && a.value) return String(a.value) + '-' + String(m.value).padStart(2, '0');
+  }
+  return null;
+}
+
+function _nombrePeriodo(p) {
+  return (MESES[parseInt(p.slice(5, 7), 10)] || p.slice(5, 7)) + ' ' + p.slice(0, 4);
 }

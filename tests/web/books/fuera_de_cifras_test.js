@@ -152,3 +152,32 @@ test('lo no verificado que cuenta la liquidación es lo que cuenta la ventana qu
   assert.ok(ventana.includes('Falta verificar2'), ventana);
   assert.ok(ventana.includes('Verificar los 2 documentos'), ventana);
 });
+
+// An inbox document the registers never took in is named with its amount; one that came as a
+// PDF alone and was never completed has no date, so no month can leave it out unnamed.
+test('la liquidación nombra cada documento de la bandeja que no pasó, con su monto, y los PDF sin completar', async () => {
+  const { window: w, document: d } = await pagina();
+  ponerListas(w, [compra('1', { estadoMH: 'PROCESADO' })], []);
+  ponerBandeja(w, [
+    compra('1', { estadoMH: 'PROCESADO' }),
+    compra('5', { proveedor: 'DISTRIBUIDORA ELECTRICA S.A.', totalCompras: 310.4, creditoFiscal: 35.71, fecha: '2025-03-05', tieneJSON: false,
+      tienePDF: true, origenMH: true, estadoMH: 'PROCESADO' }),
+    { numDTE: 'factura_energia', fecha: '', proveedor: 'Sin nombre', totalCompras: 0, tieneJSON: false, tienePDF: true, pdfFile: 'factura_energia.pdf' },
+  ]);
+  const fuera = importar(w, 'books/fuera_de_cifras.js');
+  assert.deepEqual(Array.from(fuera.fueraDeCifrasLineas(fuera.fueraDeCifras('03', '2025'))), [
+    '1 documento de la Bandeja de Entrada sin pasar a Compras (botón «Importar desde correo» de Compras)',
+    '1 documento de la Bandeja de Entrada solo en PDF, sin fecha ni montos: puede ser de este mes (botón «Completar desde Hacienda» de la Bandeja de Entrada)',
+  ]);
+  w.abrirLiquidacionIVA();
+  const caja = d.querySelector('#liqResultado .fuera-cifras');
+  assert.deepEqual(Array.from(caja.querySelectorAll('.fuera-detalle div'), (n) => n.textContent),
+    ['· DISTRIBUIDORA ELECTRICA S.A., 2025-03-05, $310.40', '· factura_energia.pdf, sin monto']);
+  const servicios = importar(w, 'shell/servicios.js');
+  assert.equal(servicios._funcionPorNombre('completarDesdeMH'), importar(w, 'authority/consulta_lote.js').completarDesdeMH);
+  const llamadas = [];
+  servicios._registrarFunciones({ completarDesdeMH: () => { llamadas.push('completarDesdeMH'); } });
+  caja.querySelector('button[data-accion="completarDesdeMH"]').click();
+  assert.deepEqual(llamadas, ['completarDesdeMH']);
+  assert.ok(d.getElementById('panel-bandeja').classList.contains('active'));
+});

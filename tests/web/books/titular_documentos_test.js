@@ -107,6 +107,31 @@ test('una factura de sujeto excluido es de quien la emite: la de otro cliente qu
   }
 });
 
+test('una factura de sujeto excluido de la lista del motor, sin su JSON, es de su emisor: la de otro cliente no se ofrece ni se cuenta', async () => {
+  const { window: w, document: d } = await comprasDe(B, motorHacienda({}));
+  // As GET /api/docs gives it: the JSON left out, its issuer beside the record.
+  const delMotor = (codigo, emisor) => {
+    const r = { ...registro14(codigo, emisor), emisorDTE: { nit: emisor.nit, nrc: emisor.nrc, nombre: emisor.nombre } };
+    delete r.jsonData;
+    return r;
+  };
+  const dir = importar(w, 'authority/titular_documento.js');
+  const deC = [delMotor('C14a', C), delMotor('C14b', C)];
+  const deB = delMotor('B14', { nit: '06149999999999', nrc: '9999', nombre: B.nombre });
+  assert.deepEqual([dir.esDeOtroContribuyente(deC[0]), dir.esDeOtroContribuyente(deB)], [true, false]);
+  assert.equal(dir.titularNorm(deC[0]), C.nombre);
+  ponerLista(w, 'docs', []);
+  ponerLista(w, 'bandejaCorreo', deC);
+  const fuera = importar(w, 'books/fuera_de_cifras.js');
+  assert.deepEqual(Array.from(fuera.fueraDeCifras('03', '2025').bandeja, (x) => [x.nombre, x.n]), []);
+  w.importarSujetosDesdeCorreo();
+  const elegir = () => Array.from(d.querySelectorAll('#valContent .impAnxChk'), (c) => [c.parentNode.children[1].textContent, c.checked]);
+  assert.deepEqual(elegir(), [[C.nombre + ' — otro contribuyente', false]]);
+  w.cerrarVal();
+  ponerLista(w, 'bandejaCorreo', deC.concat([deB]));
+  assert.deepEqual(Array.from(fuera.fueraDeCifras('03', '2025').bandeja, (x) => [x.nombre, x.n]), [['Sujetos Excluidos', 1]]);
+});
+
 test('una factura de sujeto excluido leída de su PDF y completada en Hacienda conserva su proveedor y llega al Anexo 5', async () => {
   const emisor = { nit: '06149999999999', nrc: '9999', nombre: B.nombre };
   // As the engine gives it: the authority names the subject as the document's receiver.

@@ -305,3 +305,28 @@ test('editor: a NIT that is not 14 digits (or a 9-digit DUI) or an NRC that is n
       assert.equal(guardado[0].nit, nit);
     }
   });
+
+// What the screen holds for one taxpayer's month does not reach the next: the books' "Incluir
+// meses anteriores" and the files the last completion could not obtain.
+test('a change of taxpayer clears the last one\'s choices and problem documents', async (t) => {
+  const mapa = { perfil_1: { nombre: 'Primero' }, perfil_2: { nombre: 'Segundo' } };
+  const w = await abrir(t, perfilesDe(mapa, 'perfil_1'), (win) => {
+    win.confirm = () => true;
+    win.fetch = async () => ({ ok: true, status: 200, json: async () => ({ docs: [], total: 0 }) });
+  });
+  const d = w.document;
+  const cajas = ['lIncluirAnt', 'a3IncluirAnt', 'vcsfIncluirAnt', 'vccfIncluirAnt', 'vIncluirAnt'];
+  for (const id of cajas) d.getElementById(id).checked = true;
+  w.ponerDocs([{ numDTE: 'c1', fecha: '2025-08-02' }]);
+  w._mhInforme(1, 0, 0, [{ ok: false, archivo: 'factura_junio.pdf', mensaje: 'No se pudo leer el archivo.' }], 0);
+  w.cerrarVal();
+  assert.equal(w._mhFallosGuardados.length, 1);
+  w.seleccionarContribuyente('perfil_2');
+  assert.equal(w._perfilActivoKey, 'perfil_2');
+  assert.deepEqual(cajas.filter((id) => d.getElementById(id).checked), []);
+  assert.equal(w._mhFallosGuardados.length, 0);
+  assert.equal(d.getElementById('btnDocProblema').style.display, 'none');
+  w.verDocumentosConProblema();
+  assert.doesNotMatch(d.getElementById('valContent').textContent, /factura_junio/);
+  assert.match(d.getElementById('valContent').textContent, /Sin documentos pendientes/);
+});

@@ -81,3 +81,21 @@ test('start-up: month lists, current period on four selectors, mail window in th
   for (const id of ['lAnio', 'a3Anio', 'a5Anio', 'pAnio']) assert.equal(d.getElementById(id).value, '2025', id);
   assert.equal(d.activeElement && d.activeElement.id, 'loginPass');
 });
+
+test('_autoSetPeriodo names the month it moves the selectors to, and says nothing when they stay', async (t) => {
+  const w = await abrir(t);
+  const d = w.document;
+  const avisos = () => Array.from(d.querySelectorAll('#velarixToasts .velarix-toast'), (n) => n.textContent);
+  for (const [m, a] of [['lMes', 'lAnio'], ['liqMes', 'liqAnio']]) { d.getElementById(m).value = '08'; d.getElementById(a).value = '2025'; }
+  w.ponerDocs([{ fecha: '2025-08-03' }]);
+  w._autoSetPeriodo();
+  assert.deepEqual(avisos(), []);
+  w.ponerDocs([{ fecha: '2025-08-03' }]);
+  w.ponerVentasDocs([{ fecha: '2025-07-10' }, { fecha: '2025-07-11' }]);
+  w._autoSetPeriodo();
+  assert.equal(d.getElementById('lMes').value, '07');
+  assert.equal(d.getElementById('liqMes').value, '07');
+  const dichos = avisos();
+  assert.equal(dichos.length, 1);
+  assert.match(dichos[0], /Período cambiado a Julio 2025 \(antes Agosto 2025\)/);
+});
