@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "archive/datos.h"
 #include "archive/nombres.h"
@@ -211,12 +212,27 @@ std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
     try {
         const auto a = entero(anio);
         if (!a) return "";
-        const std::string carpeta = _arch_carpeta_contrib(contrib, nit);
-        if (carpeta.empty()) return "";
-        const fs::path dir_anio = fs::path(_arch_base()) / carpeta / *a;
-        const std::string nombre_mes = carpeta_mes(mes, dir_anio);
-        if (nombre_mes.empty()) return "";
-        const fs::path dir = dir_anio / nombre_mes;
+        const std::vector<std::string> carpetas = _arch_carpetas_nit(contrib, nit);
+        if (carpetas.empty()) return "";
+        const fs::path raiz = _arch_base();
+        // The month where one of the taxpayer's folders holds it, else in its first folder.
+        fs::path dir;
+        for (const std::string& carpeta : carpetas) {
+            const fs::path dir_anio = raiz / carpeta / *a;
+            const std::string nombre_mes = carpeta_mes(mes, dir_anio);
+            std::error_code ec;
+            if (!nombre_mes.empty() &&
+                fs::symlink_status(dir_anio / nombre_mes, ec).type() == fs::file_type::directory) {
+                dir = dir_anio / nombre_mes;
+                break;
+            }
+        }
+        if (dir.empty()) {
+            const fs::path dir_anio = raiz / carpetas.front() / *a;
+            const std::string nombre_mes = carpeta_mes(mes, dir_anio);
+            if (nombre_mes.empty()) return "";
+            dir = dir_anio / nombre_mes;
+        }
         if (crear) {
             // The taxpayer's folder could be a link planted by hand: nothing is made outside.
             if (!_arch_dentro(dir.string())) return "";

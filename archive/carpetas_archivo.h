@@ -32,7 +32,8 @@ std::string _resp_dir();
 // otherwise the existing folder of exactly that name in the year folder (the listing's name).
 // "" when the year or month cannot be read, or any other text that names no existing folder.
 // With crear the three subfolders are made, and "" answers a failure to make one. With the
-// taxpayer's NIT digits the taxpayer folder is the one that NIT owns (archive/titular.h).
+// taxpayer's NIT digits the month is the one any folder of that NIT holds, else it lies in the
+// NIT's first folder (`_arch_carpetas_nit`, archive/titular.h).
 std::string _arch_mes_dir(const ordered_json& contrib, const ordered_json& anio,
                           const ordered_json& mes, bool crear = false, const std::string& nit = "");
 

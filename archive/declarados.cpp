@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "archive/carpetas_archivo.h"
@@ -77,25 +80,40 @@ bool claves_de(const fs::path& mes_dir, ordered_json& claves) {
 ordered_json _arch_declarados(const ordered_json& contrib, const std::string& nit) {
     if (!_fijado(contrib) || !contrib.is_string())
         return {{"ok", false}, {"mensaje", "Falta el contribuyente."}};
-    const std::string nombre = _arch_carpeta_contrib(contrib, nit);
-    const fs::path dir = fs::path(_arch_base()) / nombre;
-    ordered_json meses = ordered_json::array();
-    std::error_code ec;
-    if (!nombre.empty() && fs::is_directory(dir, ec) && _arch_dentro(dir.string())) {
+    const std::vector<std::string> nombres = _arch_carpetas_nit(contrib, nit);
+    const fs::path raiz = _arch_base();
+    // Every month of the taxpayer's folders, each from the first folder that holds it (the one
+    // its work state is read from and a new save replaces), newest first.
+    struct Mes {
+        std::string anio, carpeta, contribuyente;
+    };
+    std::map<std::pair<std::string, std::string>, Mes, std::greater<>> todos;
+    for (const std::string& nombre : nombres) {
+        const fs::path dir = raiz / nombre;
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec) || !_arch_dentro(dir.string())) continue;
         for (const auto& anio : carpetas(dir)) {
             if (!es_anio(anio)) continue;
             for (const auto& mes : carpetas(dir / anio)) {
                 const std::string mm = mes_de(mes);
-                ordered_json claves;
-                if (mm.empty() || !claves_de(dir / anio / mes, claves)) continue;
-                meses.push_back(
-                    {{"anio", anio}, {"mes", mm}, {"carpeta", mes}, {"claves", std::move(claves)}});
-                if (meses.size() >= MAX_MESES_DECLARADOS) break;
+                if (!mm.empty()) todos.emplace(std::make_pair(anio, mm), Mes{anio, mes, nombre});
             }
-            if (meses.size() >= MAX_MESES_DECLARADOS) break;
         }
     }
-    return {{"ok", true}, {"carpeta", nombre}, {"meses", std::move(meses)}};
+    ordered_json meses = ordered_json::array();
+    for (const auto& [clave, m] : todos) {
+        ordered_json claves;
+        if (!claves_de(raiz / m.contribuyente / m.anio / m.carpeta, claves)) continue;
+        meses.push_back({{"anio", m.anio},
+                         {"mes", clave.second},
+                         {"carpeta", m.carpeta},
+                         {"contribuyente", m.contribuyente},
+                         {"claves", std::move(claves)}});
+        if (meses.size() >= MAX_MESES_DECLARADOS) break;
+    }
+    return {{"ok", true},
+            {"carpeta", nombres.empty() ? std::string() : nombres.front()},
+            {"meses", std::move(meses)}};
 }
 
 }  // namespace velarix

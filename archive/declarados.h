@@ -17,12 +17,14 @@ inline constexpr std::size_t MAX_CLAVES_MES = 50000;
 // A work state larger than this is not read (its month is left out).
 inline constexpr std::size_t MAX_BYTES_SESION = 256u * 1024u * 1024u;
 
-// {"ok": true, "carpeta": the taxpayer folder, "meses": [{"anio": "2025", "mes": "02",
-// "carpeta": "02 Febrero", "claves": the distinct non-empty "codigoGen" and "numControl" texts
-// of the records of its "docs", in list order}]}, newest month first. Only year folders of four
-// digits and month folders named as the archive names them count, and only months whose
-// "_sesion.json" can be read; a taxpayer with no folder has no months. With the NIT digits the
-// folder is the one that NIT owns. {"ok": false, "mensaje"} without a taxpayer.
+// {"ok": true, "carpeta": the taxpayer folder its new months go to, "meses": [{"anio": "2025",
+// "mes": "02", "carpeta": "02 Febrero", "contribuyente": the taxpayer folder that holds it,
+// "claves": the distinct non-empty "codigoGen" and "numControl" texts of the records of its
+// "docs", in list order}]}, newest month first. Only year folders of four digits and month
+// folders named as the archive names them count, and only months whose "_sesion.json" can be
+// read; a taxpayer with no folder has no months. With the NIT digits the months are those of
+// every folder that NIT owns, wherever they lie (`_arch_carpetas_nit`), each month read where
+// the archive reads it. {"ok": false, "mensaje"} without a taxpayer.
 ordered_json _arch_declarados(const ordered_json& contrib, const std::string& nit = "");
 
 }  // namespace velarix

@@ -1,10 +1,13 @@
 #include "archive/titular.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "archive/carpetas_archivo.h"
+#include "archive/nit.h"
 #include "archive/nombres.h"
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
@@ -101,6 +104,31 @@ std::set<std::string> nits_de_sesiones(const fs::path& dir) {
     return r;
 }
 
+// The newest month a taxpayer folder holds, "aaaamm", "" for none: of two folders of one NIT
+// whose name is not the profile's, its new months go where its latest ones are.
+std::string ultimo_mes(const fs::path& dir) {
+    const auto digitos = [](const std::string& t, std::size_t n) {
+        return t.size() >= n && std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::string r;
+    std::error_code ec;
+    fs::directory_iterator anios(dir, ec);
+    for (; !ec && anios != fs::directory_iterator(); anios.increment(ec)) {
+        const std::string anio = anios->path().filename().string();
+        std::error_code ec2;
+        if (anio.size() != 4 || !digitos(anio, 4) || !anios->is_directory(ec2)) continue;
+        fs::directory_iterator meses(anios->path(), ec2);
+        for (; !ec2 && meses != fs::directory_iterator(); meses.increment(ec2)) {
+            const std::string mes = meses->path().filename().string();
+            std::error_code ec3;
+            if (digitos(mes, 2) && meses->is_directory(ec3))
+                r = std::max(r, anio + mes.substr(0, 2));
+        }
+    }
+    return r;
+}
+
 std::string candidata(const ordered_json& contrib, const std::string& nit, int n) {
     if (n == 0) return _arch_limpio(contrib, 90);
     const std::string cola = " " + nit + (n == 1 ? "" : " (" + std::to_string(n) + ")");
@@ -110,14 +138,7 @@ std::string candidata(const ordered_json& contrib, const std::string& nit, int n
 
 }  // namespace
 
-std::string _arch_nit(const ordered_json& nit) {
-    if (!_fijado(nit)) return "";
-    std::string r;
-    for (char c : _texto_valor(nit))
-        if (c >= '0' && c <= '9') r += c;
-    // A NIT has 14 digits and a DUI 9; anything far longer is no identity number.
-    return r.size() > 20 ? r.substr(0, 20) : r;
-}
+std::string _arch_nit(const ordered_json& nit) { return _nit_digitos(nit).value_or(""); }
 
 std::string _arch_nit_de_registro(std::string_view texto) {
     ordered_json j;
@@ -191,6 +212,39 @@ std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string
         }
     }
     return elegida;
+}
+
+std::vector<std::string> _arch_carpetas_nit(const ordered_json& contrib, const std::string& nit) {
+    const std::string por_nombre = _arch_carpeta_contrib(contrib, nit);
+    std::vector<std::string> r;
+    if (nit.empty()) {
+        if (!por_nombre.empty()) r.push_back(por_nombre);
+        return r;
+    }
+    const fs::path raiz = _arch_base();
+    const TitularCarpeta t =
+        por_nombre.empty() ? TitularCarpeta{} : _arch_titular_carpeta((raiz / por_nombre).string());
+    const bool suya = t.existe && (t.registro == nit || t.sesiones.count(nit));
+    if (suya) r.push_back(por_nombre);
+    std::vector<std::pair<std::string, std::string>> propias;  // {newest month, name}
+    std::error_code ec;
+    fs::directory_iterator it(raiz, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string nombre = it->path().filename().string();
+        std::error_code ec2;
+        // A link planted in the archive could lead anywhere: it is nobody's folder.
+        if (nombre == por_nombre || _es_temporal(nombre) ||
+            it->symlink_status(ec2).type() != fs::file_type::directory)
+            continue;
+        if (_arch_titular_de(it->path().string()) == nit)
+            propias.emplace_back(ultimo_mes(it->path()), std::move(nombre));
+    }
+    std::sort(propias.begin(), propias.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (auto& p : propias) r.push_back(std::move(p.second));
+    if (!suya && !por_nombre.empty() && (r.empty() || t.existe)) r.push_back(por_nombre);
+    return r;
 }
 
 void _arch_fijar_titular(const std::string& dir, const std::string& nit,

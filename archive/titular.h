@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,8 +17,7 @@ using ordered_json = nlohmann::ordered_json;
 // The owner record's file name, at the root of a taxpayer folder.
 inline constexpr const char* ARCHIVO_TITULAR = "_titular.json";
 
-// The digits of a NIT as the page sends it ("0614-010190-101-1" gives "06140101901011"); ""
-// for an unset value or one without digits.
+// The NIT digits a stored record names (archive/nit.h); a value that is no NIT names nobody ("").
 std::string _arch_nit(const ordered_json& nit);
 
 // The NIT digits the owner record of the taxpayer folder dir names; "" when the folder has
@@ -57,6 +57,16 @@ using VistaTitular = std::function<TitularCarpeta(const std::string& nombre)>;
 // none does. Without a NIT, the cleaned name, as always.
 std::string _arch_carpeta_contrib(const ordered_json& contrib, const std::string& nit,
                                   const VistaTitular& vista = {});
+
+// Every taxpayer folder of the NIT, the one its new months go to first: the folder the name
+// gives (`_arch_carpeta_contrib`) when it is the NIT's (its owner record or saved months name
+// it), then each folder under the archive root whose owner record names the NIT, wherever it
+// lies and whatever it is called (renamed by hand, or left by a profile of another name), the
+// one with the newest month first (by name among equals), then the folder the name gives when
+// it names nobody. When none is the NIT's, or there
+// is no NIT, the folder the name gives alone; nothing when that is "". A month of the
+// taxpayer is read from the first of them that holds it.
+std::vector<std::string> _arch_carpetas_nit(const ordered_json& contrib, const std::string& nit);
 
 // Writes the owner record of the taxpayer folder dir when it has none; an existing one is kept.
 void _arch_fijar_titular(const std::string& dir, const std::string& nit,

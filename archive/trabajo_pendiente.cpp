@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/datos.h"
+#include "archive/nit.h"
 #include "archive/tramos_trabajo.h"
 #include "archive/ventanas_trabajo.h"
 #include "engine/claves_json.h"
@@ -35,7 +36,6 @@ constexpr const char* SIN_TRABAJO = "No hay trabajo sin archivar de ese período
 constexpr const char* DANADO =
     "El trabajo sin archivar de ese período está dañado y no se puede leer.";
 constexpr const char* SIN_REGISTROS = "El trabajo del período no trae sus registros.";
-constexpr std::size_t MAX_DIGITOS_NIT = 20;
 constexpr std::size_t MAX_PERFIL = 64;
 constexpr const char* SIN_NIT = "sin-nit";
 constexpr const char* SUFIJO_TRAMOS = ".tramos";
@@ -107,16 +107,9 @@ std::optional<long long> entero(const ordered_json& v) {
 std::optional<Clave> clave_de(const ordered_json& nit, const ordered_json& anio,
                               const ordered_json& mes, const ordered_json& perfil = nullptr) {
     Clave c;
-    if (nit.is_string()) {
-        for (char ch : nit.get_ref<const std::string&>())
-            if (ch >= '0' && ch <= '9') c.nit += ch;
-    } else if (nit.is_number_unsigned() || nit.is_number_integer()) {
-        c.nit = nit.dump();
-        if (c.nit.front() == '-') return std::nullopt;
-    } else if (_fijado(nit)) {
-        return std::nullopt;
-    }
-    if (c.nit.size() > MAX_DIGITOS_NIT) return std::nullopt;
+    const std::optional<std::string> digitos = _nit_digitos(nit);
+    if (!digitos) return std::nullopt;
+    c.nit = *digitos;
     if (c.nit.empty() && perfil.is_string()) {
         c.perfil = perfil.get<std::string>();
         if (c.perfil.size() > MAX_PERFIL ||

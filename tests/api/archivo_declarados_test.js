@@ -42,12 +42,12 @@ test('archivo: las claves que declaró cada mes archivado de un contribuyente', 
     const r = await archivo(m, { accion: 'declarados', ...quien });
     assert.strictEqual(r.status, 200);
     assert.deepStrictEqual(r.json, { ok: true, carpeta: 'FERRETERIA DOS MESES, S.A', meses: [
-      { anio: '2025', mes: '02', carpeta: '02 Febrero', claves: ['AAAA-1', 'DTE-03-1', 'DTE-03-2'] },
-      { anio: '2025', mes: '01', carpeta: '01 Enero', claves: ['BBBB-1'] },
-      { anio: '2024', mes: '12', carpeta: '12 Diciembre', claves: [] },
+      { anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['AAAA-1', 'DTE-03-1', 'DTE-03-2'] },
+      { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['BBBB-1'] },
+      { anio: '2024', mes: '12', carpeta: '12 Diciembre', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: [] },
     ] });
     assert.deepStrictEqual((await archivo(m, { accion: 'declarados', ...otro })).json.meses,
-      [{ anio: '2025', mes: '02', carpeta: '02 Febrero', claves: ['OTRO'] }]);
+      [{ anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A ' + otro.nit, claves: ['OTRO'] }]);
     // A taxpayer never archived has no months; without a taxpayer the question is refused.
     assert.deepStrictEqual((await archivo(m, { accion: 'declarados', contribuyente: 'NUEVO' })).json, { ok: true, carpeta: 'NUEVO', meses: [] });
     for (const c of [{}, { contribuyente: 12 }, { contribuyente: '' }])

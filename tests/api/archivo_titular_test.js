@@ -20,29 +20,32 @@ const mesDe = (quien) => [
 ];
 
 const largo = 'DISTRIBUIDORA '.repeat(7);
-// Pairs of names that clean to one folder name, with the folder each taxpayer gets.
+// Pairs of names that clean to one folder name, each taxpayer with a NIT of its own (one NIT is
+// one taxpayer, whatever its name), with the folder each taxpayer gets.
 const CHOQUES = [
   { a: 'EMPRESA S.A.', b: 'EMPRESA S.A', carpetaA: 'EMPRESA S.A', carpetaB: 'EMPRESA S.A ' + NIT_B },
   { a: 'COMERCIAL A/B', b: 'COMERCIAL A-B', carpetaA: 'COMERCIAL A-B', carpetaB: 'COMERCIAL A-B ' + NIT_B },
   { a: largo + 'NORTE', b: largo + 'SUR', carpetaA: largo.substring(0, 90).trimEnd(),
     carpetaB: largo.substring(0, 90 - 1 - NIT_B.length).trimEnd() + ' ' + NIT_B },
-];
+].map((c, i) => ({ ...c, nitA: NIT_A.slice(0, -1) + (1 + i), nitB: NIT_B.slice(0, -1) + (2 + i),
+  carpetaB: c.carpetaB.replace(NIT_B, NIT_B.slice(0, -1) + (2 + i)) }));
 
 test('archivo: dos contribuyentes de un mismo nombre limpio, una carpeta cada uno, nombrada por su NIT', async () => {
   const a = await motorConDatos();
   try {
     const m = a.motor;
     for (const c of CHOQUES) {
-      const ga = await archivo(m, { accion: 'guardar', contribuyente: c.a, nit: '0614-010190-101-1', anio: '2025', mes: '01', archivos: mesDe(c.a) });
+      const conGuiones = c.nitA.replace(/^(\d{4})(\d{6})(\d{3})(\d)$/, '$1-$2-$3-$4');
+      const ga = await archivo(m, { accion: 'guardar', contribuyente: c.a, nit: conGuiones, anio: '2025', mes: '01', archivos: mesDe(c.a) });
       assert.strictEqual(ga.json.ok, true, JSON.stringify(ga.json));
       assert.strictEqual(ga.json.carpeta, path.join(a.raiz, c.carpetaA, '2025', '01 Enero'));
-      const gb = await archivo(m, { accion: 'guardar', contribuyente: c.b, nit: NIT_B, anio: '2025', mes: '01', archivos: mesDe(c.b) });
+      const gb = await archivo(m, { accion: 'guardar', contribuyente: c.b, nit: c.nitB, anio: '2025', mes: '01', archivos: mesDe(c.b) });
       assert.strictEqual(gb.json.ok, true, JSON.stringify(gb.json));
       assert.strictEqual(gb.json.carpeta, path.join(a.raiz, c.carpetaB, '2025', '01 Enero'), c.b);
       assert.ok(c.carpetaB.length <= 90);
 
       // Each reads its own month; the first one's save was not replaced by the second's.
-      for (const [nombre, nit, carpeta] of [[c.a, NIT_A, c.carpetaA], [c.b, NIT_B, c.carpetaB]]) {
+      for (const [nombre, nit, carpeta] of [[c.a, c.nitA, c.carpetaA], [c.b, c.nitB, c.carpetaB]]) {
         const s = await archivo(m, { accion: 'sesion', contribuyente: nombre, nit, anio: 2025, mes: 1 });
         assert.deepStrictEqual(s.json.sesion.docs, [{ numDTE: nombre }], nombre);
         const e = await archivo(m, { accion: 'existe', contribuyente: nombre, nit, anio: 2025, mes: 1 });
@@ -59,8 +62,8 @@ test('archivo: dos contribuyentes de un mismo nombre limpio, una carpeta cada un
     const arbol = (await archivo(m, { accion: 'arbol' })).json.arbol;
     const porNombre = Object.fromEntries(arbol.map((t) => [t.contribuyente, t.nit]));
     for (const c of CHOQUES) {
-      assert.strictEqual(porNombre[c.carpetaA], NIT_A);
-      assert.strictEqual(porNombre[c.carpetaB], NIT_B);
+      assert.strictEqual(porNombre[c.carpetaA], c.nitA);
+      assert.strictEqual(porNombre[c.carpetaB], c.nitB);
     }
     assert.deepStrictEqual(Object.keys(arbol[0]), ['contribuyente', 'nit', 'anios']);
   } finally {
@@ -197,6 +200,82 @@ test('archivo: un guardado sin NIT nunca escribe en la carpeta de un NIT, por su
     carpetaDeAntes(a.raiz, 'LIBRE', [['2025', '01 Enero', { version: 1, docs: [] }]]);
     assert.strictEqual((await guardar('LIBRE', '', 'libre')).ok, true);
     assert.ok(!fs.existsSync(path.join(a.raiz, 'LIBRE', '_titular.json')));
+  } finally {
+    await a.parar();
+  }
+});
+
+// A month whose work state declares the records `claves`.
+const mesCon = (nit, claves) => [{ carpeta: '_raiz', nombre: '_sesion.json',
+  datos: b64(JSON.stringify({ version: 1, nit, docs: claves.map((codigoGen) => ({ codigoGen })) })) }];
+
+test('archivo: la carpeta de un NIT se halla por su registro, renombrada a mano o con el perfil renombrado, y dos carpetas suyas son una', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const guardar = async (contribuyente, mes, claves) =>
+      (await archivo(m, { accion: 'guardar', contribuyente, nit: NIT_A, anio: '2025', mes, archivos: mesCon(NIT_A, claves) })).json;
+    const declarados = async (contribuyente) => (await archivo(m, { accion: 'declarados', contribuyente, nit: NIT_A })).json;
+    assert.strictEqual((await guardar('FERRETERIA UNO', '01', ['ENE-1', 'ENE-2'])).ok, true);
+    // The folder renamed by hand, its owner record inside; a namesake of another NIT since.
+    fs.renameSync(path.join(a.raiz, 'FERRETERIA UNO'), path.join(a.raiz, 'Ferretería Uno (2025)'));
+    assert.strictEqual((await archivo(m, { accion: 'guardar', contribuyente: 'FERRETERIA UNO', nit: NIT_B, anio: '2025', mes: '01', archivos: mesCon(NIT_B, ['AJENO']) })).json.ok, true);
+    const renombrada = path.join(a.raiz, 'Ferretería Uno (2025)');
+
+    for (const nombre of ['FERRETERIA UNO', 'FERRETERIA UNO, S.A. DE C.V.']) {
+      const s = await archivo(m, { accion: 'sesion', contribuyente: nombre, nit: NIT_A, anio: 2025, mes: 1 });
+      assert.deepStrictEqual(s.json.sesion.docs, [{ codigoGen: 'ENE-1' }, { codigoGen: 'ENE-2' }], nombre);
+      const e = await archivo(m, { accion: 'existe', contribuyente: nombre, nit: NIT_A, anio: 2025, mes: 1 });
+      assert.strictEqual(e.json.carpeta, path.join(renombrada, '2025', '01 Enero'), nombre);
+      assert.deepStrictEqual(await declarados(nombre), { ok: true, carpeta: 'Ferretería Uno (2025)', meses: [
+        { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'Ferretería Uno (2025)', claves: ['ENE-1', 'ENE-2'] }] }, nombre);
+    }
+    // February under the old name and March under the renamed profile go to the same folder.
+    assert.strictEqual((await guardar('FERRETERIA UNO', '02', ['FEB-1'])).carpeta, path.join(renombrada, '2025', '02 Febrero'));
+    assert.strictEqual((await guardar('FERRETERIA UNO, S.A. DE C.V.', '03', ['MAR-1'])).carpeta, path.join(renombrada, '2025', '03 Marzo'));
+    assert.deepStrictEqual(fs.readdirSync(a.raiz).sort(), ['FERRETERIA UNO', 'Ferretería Uno (2025)']);
+    assert.strictEqual(JSON.parse(fs.readFileSync(path.join(a.raiz, 'FERRETERIA UNO', '_titular.json'), 'utf8')).nit, NIT_B);
+
+    // A second folder of the same NIT (a copy put back by hand): its months are the taxpayer's
+    // too, read and deleted where they lie, and its own name still reaches it from the explorer.
+    const copia = path.join(a.raiz, 'COPIA');
+    fs.mkdirSync(path.join(copia, '2024', '12 Diciembre'), { recursive: true });
+    fs.copyFileSync(path.join(renombrada, '_titular.json'), path.join(copia, '_titular.json'));
+    fs.writeFileSync(path.join(copia, '2024', '12 Diciembre', '_sesion.json'), JSON.stringify({ version: 1, nit: NIT_A, docs: [{ codigoGen: 'DIC-1' }] }));
+    const d = await declarados('FERRETERIA UNO, S.A. DE C.V.');
+    assert.strictEqual(d.carpeta, 'Ferretería Uno (2025)');
+    assert.deepStrictEqual(d.meses.map((x) => [x.anio + '-' + x.mes, x.contribuyente, x.claves]), [
+      ['2025-03', 'Ferretería Uno (2025)', ['MAR-1']], ['2025-02', 'Ferretería Uno (2025)', ['FEB-1']],
+      ['2025-01', 'Ferretería Uno (2025)', ['ENE-1', 'ENE-2']], ['2024-12', 'COPIA', ['DIC-1']]]);
+    const dic = await archivo(m, { accion: 'sesion', contribuyente: 'FERRETERIA UNO', nit: NIT_A, anio: 2024, mes: 12 });
+    assert.deepStrictEqual(dic.json.sesion.docs, [{ codigoGen: 'DIC-1' }]);
+    assert.deepStrictEqual((await archivo(m, { accion: 'sesion', contribuyente: 'COPIA', anio: 2024, mes: 12 })).json.sesion.docs, [{ codigoGen: 'DIC-1' }]);
+    assert.deepStrictEqual((await archivo(m, { accion: 'borrar', contribuyente: 'FERRETERIA UNO', nit: NIT_A, anio: 2024, mes: 12 })).json, { ok: true });
+    assert.ok(!fs.existsSync(path.join(copia, '2024', '12 Diciembre')));
+    // The namesake of the other NIT sees only its own month.
+    assert.deepStrictEqual((await archivo(m, { accion: 'declarados', contribuyente: 'FERRETERIA UNO', nit: NIT_B })).json.meses.map((x) => x.claves), [['AJENO']]);
+  } finally {
+    await a.parar();
+  }
+});
+
+test('archivo: un NIT de más de 20 dígitos no es un NIT y se rechaza entero, sin cortarlo', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    const MENSAJE = 'El NIT del perfil no es un NIT: lleva más de 20 dígitos, o no es un texto. Corríjalo en ' +
+      'Config → Perfiles de Cliente (14 dígitos, o 9 si es un DUI). El archivo quedó como estaba.';
+    // Two numbers that share their first 20 digits would have been one taxpayer.
+    for (const nit of ['1'.repeat(20) + '5', '1'.repeat(20) + '7', '0614-010190-101-1-0614-010190', true, { n: NIT_A }]) {
+      for (const accion of ['guardar', 'existe', 'sesion', 'borrar', 'declarados']) {
+        const r = await archivo(m, { accion, contribuyente: 'LARGO', nit, anio: '2025', mes: '01', archivos: mesDe('largo') });
+        assert.deepStrictEqual(r.json, { ok: false, mensaje: MENSAJE }, accion + ' ' + JSON.stringify(nit));
+      }
+    }
+    assert.deepStrictEqual(fs.existsSync(a.raiz) ? fs.readdirSync(a.raiz) : [], []);
+    // Twenty digits are still a NIT; the listing takes no NIT at all.
+    assert.strictEqual((await archivo(m, { accion: 'guardar', contribuyente: 'LARGO', nit: '1'.repeat(20), anio: '2025', mes: '01', archivos: mesDe('largo') })).json.ok, true);
+    assert.strictEqual((await archivo(m, { accion: 'arbol', nit: '1'.repeat(30) })).json.ok, true);
   } finally {
     await a.parar();
   }

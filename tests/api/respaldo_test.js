@@ -235,10 +235,10 @@ test('respaldo: una copia no cambia el dueño de una carpeta de este equipo: la 
     const sesion = (nit, quien) => JSON.stringify({ version: 1, ...(nit ? { nit } : {}), docs: [{ numDTE: quien }] });
     const mes = (quien) => [{ carpeta: 'Anexos', nombre: 'Anexo3.csv', datos: b64(quien) },
       { carpeta: '_raiz', nombre: '_sesion.json', datos: b64(sesion(X, quien)) }];
-    for (const nombre of ['EMPRESA S.A.', 'SIN REGISTRO', 'ROTO', 'PROPIA', 'DOS']) {
-      const g = await post(m, '/api/archivo', { accion: 'guardar', contribuyente: nombre, nit: X, anio: 2025, mes: 1, archivos: mes('de X') });
-      assert.strictEqual(g.json.ok, true, nombre);
-    }
+    const g = await post(m, '/api/archivo', { accion: 'guardar', contribuyente: 'EMPRESA S.A.', nit: X, anio: 2025, mes: 1, archivos: mes('de X') });
+    assert.strictEqual(g.json.ok, true);
+    // More folders of X, as copies made by hand leave them (a save of X goes to X's folder).
+    for (const nombre of ['SIN REGISTRO', 'ROTO', 'PROPIA', 'DOS']) fs.cpSync(path.join(a.raiz, 'EMPRESA S.A'), path.join(a.raiz, nombre), { recursive: true });
     // A folder of before, without an owner record, whose months are X's.
     fs.mkdirSync(path.join(a.raiz, 'VIEJA', '2025', '01 Enero'), { recursive: true });
     fs.writeFileSync(path.join(a.raiz, 'VIEJA', '2025', '01 Enero', '_sesion.json'), sesion(X, 'de X'));

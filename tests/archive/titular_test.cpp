@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "archive/carpetas_archivo.h"
+#include "archive/declarados.h"
 #include "tests/archive/comun.h"
 
 namespace velarix {
@@ -13,20 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ArchivoTitular, ElNitSonSusDigitos) {
+TEST(ArchivoTitular, ElNitDeUnRegistroSonSusDigitosYLoQueNoEsNitNoNombraANadie) {
     const struct {
         ordered_json nit;
         std::string digitos;
     } casos[] = {
         {"0614-010190-101-1", "06140101901011"},
-        {" 06140101901011 ", "06140101901011"},
         {nullptr, ""},
-        {"", ""},
-        {"sin número", ""},
         {6140101901011LL, "6140101901011"},
-        {std::string(40, '9'), std::string(20, '9')},
+        {std::string(40, '9'), ""},
+        {true, ""},
     };
     for (const auto& c : casos) EXPECT_EQ(_arch_nit(c.nit), c.digitos) << c.nit.dump();
+    EXPECT_EQ(_arch_nit_de_registro(R"({"nit":")" + std::string(21, '1') + R"("})"), "");
 }
 
 TEST(ArchivoTitular, LaCarpetaDeOtroNitDaUnaPropiaYUnRegistroIlegibleNoEsDueno) {
@@ -130,6 +132,84 @@ TEST(ArchivoTitular, LaCarpetaQueSeEligeParaUnNit) {
                                   return TitularCarpeta{n == "UNO", n == "UNO" ? "999" : "", {}};
                               }),
         "UNO 111");
+}
+
+// A taxpayer folder with an owner record and a month's work state declaring one record.
+void carpeta_de(const fs::path& dir, const std::string& nit, const std::string& mes,
+                const std::string& clave) {
+    fs::create_directories(dir / "2025" / mes);
+    if (!nit.empty()) std::ofstream(dir / ARCHIVO_TITULAR) << R"({"nit":")" + nit + R"("})";
+    std::ofstream(dir / "2025" / mes / "_sesion.json")
+        << R"({"version":1,"nit":")" + nit + R"(","docs":[{"codigoGen":")" + clave + R"("}]})";
+}
+
+TEST(ArchivoTitular, UnaCarpetaRenombradaAManoSigueSiendoDeSuNit) {
+    prueba::DatosTemporales d;
+    // ACME's folder, renamed by hand with its owner record inside, and another taxpayer's
+    // folder of ACME's name.
+    carpeta_de(d.raiz() / "ACME (2024-2025)", "111", "01 Enero", "ENE");
+    carpeta_de(d.raiz() / "ACME", "222", "01 Enero", "AJENO");
+    fs::create_directories(d.tmp.ruta() / "fuera");
+    carpeta_de(d.tmp.ruta() / "fuera", "111", "03 Marzo", "FUERA");
+    fs::create_directory_symlink(d.tmp.ruta() / "fuera", d.raiz() / "ENLACE");
+
+    EXPECT_EQ(_arch_carpetas_nit("ACME", "111"), std::vector<std::string>{"ACME (2024-2025)"});
+    const fs::path renombrada = d.raiz() / "ACME (2024-2025)";
+    EXPECT_EQ(_arch_mes_dir("ACME", "2025", "1", false, "111"),
+              (renombrada / "2025" / "01 Enero").string());
+    // A new month goes to the taxpayer's folder, not to a new one.
+    EXPECT_EQ(_arch_mes_dir("ACME", "2025", "2", true, "111"),
+              (renombrada / "2025" / "02 Febrero").string());
+    const ordered_json dec = _arch_declarados("ACME", "111");
+    EXPECT_EQ(dec["carpeta"], "ACME (2024-2025)");
+    ASSERT_EQ(dec["meses"].size(), 1u) << dec.dump();
+    EXPECT_EQ(dec["meses"][0]["claves"], ordered_json::array({"ENE"}));
+    EXPECT_EQ(dec["meses"][0]["contribuyente"], "ACME (2024-2025)");
+    // The other NIT of that name keeps its own; without a NIT the name alone decides.
+    EXPECT_EQ(_arch_carpetas_nit("ACME", "222"), std::vector<std::string>{"ACME"});
+    EXPECT_EQ(_arch_carpetas_nit("ACME", ""), std::vector<std::string>{"ACME"});
+    EXPECT_EQ(_arch_carpetas_nit("NUEVO", "333"), std::vector<std::string>{"NUEVO"});
+}
+
+TEST(ArchivoTitular, DosCarpetasDeUnNitSonLosMesesDeUnContribuyente) {
+    prueba::DatosTemporales d;
+    carpeta_de(d.raiz() / "ACME", "111", "02 Febrero", "FEB");
+    carpeta_de(d.raiz() / "ACME viejo", "111", "01 Enero", "ENE");
+    // Both hold March: it is read, and replaced, where the first folder holds it.
+    carpeta_de(d.raiz() / "ACME", "111", "03 Marzo", "MAR");
+    carpeta_de(d.raiz() / "ACME viejo", "111", "03 Marzo", "MAR-COPIA");
+    const std::vector<std::string> esperadas{"ACME", "ACME viejo"};
+    EXPECT_EQ(_arch_carpetas_nit("ACME", "111"), esperadas);
+    // A profile renamed: its name gives no folder of its own, and every month is found.
+    EXPECT_EQ(_arch_carpetas_nit("ACME RENOMBRADA, S.A.", "111"), esperadas);
+    EXPECT_EQ(_arch_mes_dir("ACME RENOMBRADA, S.A.", "2025", "01", false, "111"),
+              (d.raiz() / "ACME viejo" / "2025" / "01 Enero").string());
+    EXPECT_EQ(_arch_mes_dir("ACME RENOMBRADA, S.A.", "2025", "04", false, "111"),
+              (d.raiz() / "ACME" / "2025" / "04 Abril").string());
+    const ordered_json dec = _arch_declarados("ACME RENOMBRADA, S.A.", "111");
+    EXPECT_EQ(dec["carpeta"], "ACME");
+    ordered_json vistos = ordered_json::array();
+    for (const auto& m : dec["meses"])
+        vistos.push_back({m["mes"], m["contribuyente"], m["claves"][0]});
+    EXPECT_EQ(vistos, ordered_json::parse(R"([["03","ACME","MAR"],["02","ACME","FEB"],
+                                              ["01","ACME viejo","ENE"]])"));
+    // The folder the name gives comes first, whether its owner record or its months say whose.
+    carpeta_de(d.raiz() / "LEGADO", "", "05 Mayo", "LEG");
+    EXPECT_EQ(_arch_carpetas_nit("LEGADO", "111"),
+              (std::vector<std::string>{"ACME", "ACME viejo", "LEGADO"}));
+    EXPECT_EQ(_arch_carpetas_nit("ACME viejo", "111"),
+              (std::vector<std::string>{"ACME viejo", "ACME"}));
+    fs::create_directories(d.raiz() / "VIEJA" / "2024" / "12 Diciembre");
+    std::ofstream(d.raiz() / "VIEJA" / "2024" / "12 Diciembre" / "_sesion.json")
+        << R"({"version":1,"nit":"111","docs":[]})";
+    EXPECT_EQ(_arch_carpetas_nit("VIEJA", "111"),
+              (std::vector<std::string>{"VIEJA", "ACME", "ACME viejo"}));
+    // Without one of its name, the folder of the newest month takes the new ones.
+    carpeta_de(d.raiz() / "ACME viejo", "111", "06 Junio", "JUN");
+    EXPECT_EQ(_arch_carpetas_nit("ACME RENOMBRADA, S.A.", "111"),
+              (std::vector<std::string>{"ACME viejo", "ACME"}));
+    EXPECT_EQ(_arch_mes_dir("ACME RENOMBRADA, S.A.", "2025", "07", true, "111"),
+              (d.raiz() / "ACME viejo" / "2025" / "07 Julio").string());
 }
 
 }  // namespace

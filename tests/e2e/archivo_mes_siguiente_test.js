@@ -9,19 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { dte } = require('../web/books/compras_dte');
-const { conMesEnPagina, cargarCompras, archivarMes, aviso, entrar } = require('./archivo_pasos');
-
-const cod = (c) => `${c.repeat(8)}-${c.repeat(4)}-4${c.repeat(3)}-8${c.repeat(3)}-${c.repeat(12)}`;
-
-function escribir(dir, nombre, o) {
-  const ruta = path.join(dir, nombre);
-  fs.writeFileSync(ruta, JSON.stringify(dte(o), null, 2));
-  return ruta;
-}
-
-const venta = (codigo, fecha) => ({ codigoGen: codigo, tipoDte: '01', fecha, totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130,
-  tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: codigo } } });
+const { cod, escribirDte: escribir, ventaDeMes: venta, conMesEnPagina, cargarCompras, archivarMes, aviso, entrar } = require('./archivo_pasos');
 
 // The settlement of a month as the page computes it, and the lines of its "Fuera de estas
 // cifras" box as the settlement shows them.

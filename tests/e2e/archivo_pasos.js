@@ -8,6 +8,7 @@ const os = require('node:os');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
+const { dte } = require('../web/books/compras_dte');
 
 // The registers as the work state keeps them (no PDF data, no engine index, no archive marks).
 function registros(pagina) {
@@ -161,10 +162,25 @@ async function conMesEnPagina({ nombre, venta }, cuerpo) {
   }
 }
 
+// A generation code made of one character repeated: cod('a') is "aaaaaaaa-aaaa-4aaa-8aaa-…".
+const cod = (c) => `${c.repeat(8)}-${c.repeat(4)}-4${c.repeat(3)}-8${c.repeat(3)}-${c.repeat(12)}`;
+
+// Writes into `dir` as `nombre` the purchase DTE that the page tests' `dte` makes of `o`, and
+// answers its path.
+function escribirDte(dir, nombre, o) {
+  const ruta = path.join(dir, nombre);
+  fs.writeFileSync(ruta, JSON.stringify(dte(o), null, 2));
+  return ruta;
+}
+
+// A consumer sale of 1,000.00 plus VAT on `fecha`, with its JSON.
+const ventaDeMes = (codigo, fecha) => ({ codigoGen: codigo, tipoDte: '01', fecha, totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130,
+  tieneJSON: true, jsonData: { identificacion: { codigoGeneracion: codigo } } });
+
 // Loads the files at `rutas` through the purchases panel.
 async function cargarCompras(pagina, rutas) {
   await pagina.setInputFiles('#fileCompras', rutas);
   await pagina.waitForFunction(() => /docs? cargados?/.test(document.getElementById('comprasUploadMsg').textContent));
 }
 
-module.exports = { conMesEnPagina, cargarCompras, registros, archivarMarzo, archivarMes, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };
+module.exports = { cod, escribirDte, ventaDeMes, conMesEnPagina, cargarCompras, registros, archivarMarzo, archivarMes, anexo3, anotarAvisos, aviso, entrar, hayRespaldo, respaldarBorrarRestaurar };

@@ -12,8 +12,10 @@ function _vacio(quien) {
   return { quien, carpeta: '', meses: new Map(), porClave: new Map() };
 }
 
-// {quien: the taxpayer it was read for, carpeta: its archive folder, meses: "aaaa-mm" → {anio,
-// mes, carpeta}, porClave: key → the "aaaa-mm" of the months that declared it}.
+// {quien: the taxpayer it was read for, carpeta: the archive folder its new months go to, meses:
+// "aaaa-mm" → {anio, mes, carpeta, contribuyente: the taxpayer folder that holds it}, porClave:
+// key → the "aaaa-mm" of the months that declared it}. A taxpayer's months may lie in more than
+// one folder (one renamed by hand, or left by the profile's former name).
 let _declarados = _vacio(null);
 let _pedido = null;
 
@@ -48,7 +50,8 @@ function _leerRespuesta(quien, j) {
   for (const m of j.meses) {
     if (!m || !/^\d{4}$/.test(String(m.anio)) || !/^\d\d$/.test(String(m.mes))) continue;
     const id = m.anio + '-' + m.mes;
-    r.meses.set(id, { anio: String(m.anio), mes: String(m.mes), carpeta: String(m.carpeta || '') });
+    r.meses.set(id, { anio: String(m.anio), mes: String(m.mes), carpeta: String(m.carpeta || ''),
+      contribuyente: String(m.contribuyente || r.carpeta) });
     for (const c of Array.isArray(m.claves) ? m.claves : []) _anotarClave(r.porClave, _kk(c), id);
   }
   return r;
@@ -80,13 +83,15 @@ export function _declaradosPendiente() {
   return _pedido;
 }
 
-// A month just archived declared these records; the month's folder is the archive's name.
+// A month just archived declared these records; the month's folder is the archive's name, in
+// the taxpayer folder that held it already (a save replaces it there), else the first one.
 export function _declaradosAnotarMes(id, registros) {
   const a = _actual();
   if (!a || !/^\d{4}-\d\d$/.test(id)) return;
+  const antes = a.meses.get(id);
   _declaradosQuitarMes(id);
   const mes = id.slice(5, 7);
-  a.meses.set(id, { anio: id.slice(0, 4), mes, carpeta: mes + ' ' + _mesNombre(mes) });
+  a.meses.set(id, { anio: id.slice(0, 4), mes, carpeta: mes + ' ' + _mesNombre(mes), contribuyente: antes ? antes.contribuyente : a.carpeta });
   for (const d of registros || []) for (const k of _clavesIdentidad(d)) _anotarClave(a.porClave, k, id);
 }
 
@@ -127,11 +132,11 @@ export function _declaradoEnOtroMes(d, propio) {
 }
 
 // The archive of a month ("aaaa-mm"): {anio, mes, carpeta, contribuyente (the taxpayer
-// folder)}, or null when it is not archived.
+// folder that holds it)}, or null when it is not archived.
 export function _mesArchivado(id) {
   const a = _actual();
   const m = a ? a.meses.get(id) : null;
-  return m ? { ...m, contribuyente: a.carpeta } : null;
+  return m ? { ...m } : null;
 }
 
 // "Febrero 2025" of "2025-02".

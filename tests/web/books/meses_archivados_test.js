@@ -216,3 +216,26 @@ test('la pregunta al motor es una por contribuyente y sin nombre no se hace', as
   await importar(w, 'shell/archivo_declarados.js')._declaradosCargar();
   assert.equal(pedidos.filter((p) => p.cuerpo && p.cuerpo.accion === 'declarados').length, 1);
 });
+
+test('un mes guardado en otra carpeta del mismo NIT se reabre desde ella, también después de archivarlo de nuevo', async () => {
+  // January lies in the taxpayer's folder of before (renamed by hand, or left by the profile's
+  // former name); new months go to the first one.
+  const declarados = { ...DECLARADOS, meses: [DECLARADOS.meses[0], { ...DECLARADOS.meses[1], contribuyente: 'RECEPTOR (2024)' }] };
+  const { window: w, document: d } = await pagina(declarados);
+  const dec = importar(w, 'shell/archivo_declarados.js');
+  // "Reabrir Enero 2025" of a late January document announces January's own folder.
+  ponerLista(w, 'docs', [compra(C, '2025-03-10', 100), compra(E, '2025-01-20', 50)]);
+  marcar(d, false);
+  d.getElementById('liqMes').value = '03';
+  d.getElementById('liqAnio').value = '2025';
+  w.abrirLiquidacionIVA();
+  const reabiertos = [];
+  importar(w, 'shell/servicios.js')._alRedibujar(['reabrir-mes-archivado'], (args) => { reabiertos.push(JSON.parse(JSON.stringify(args))); });
+  d.querySelector('#liqResultado .fuera-cifras button[data-accion="reabrirMesArchivado"]').click();
+  assert.deepEqual(reabiertos, [{ contribuyente: 'RECEPTOR (2024)', anio: '2025', mes: '01 Enero' }]);
+  // Archived again, a month stays where the archive holds it; a new one is the first folder's.
+  dec._declaradosAnotarMes('2025-01', [compra(E, '2025-01-20', 50)]);
+  dec._declaradosAnotarMes('2025-03', [compra(C, '2025-03-10', 100)]);
+  assert.deepEqual(['2025-01', '2025-02', '2025-03'].map((id) => dec._mesArchivado(id).contribuyente),
+    ['RECEPTOR (2024)', 'CONTRIBUYENTE RECEPTOR S.A', 'CONTRIBUYENTE RECEPTOR S.A']);
+});
