@@ -315,7 +315,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
       return;
     }
     velarixNotify(informe.texto, informe.tipo);
-    if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
+    if (sesion) _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs, sesion.ventas);
     // When nothing else failed, "everything else was archived" is true and is said apart.
     if (sinPDF && informe.tipo === 'ok') alert(_ARCH_SIN_PDF);
     _redibujarAreas('periodo-archivado', mes, anio);

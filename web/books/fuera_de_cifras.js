@@ -26,6 +26,7 @@ import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
 } from '../shell/archivo_declarados.js';
 import { _mesesPeriodo, _motivoFalla } from './periodo.js';
+import { _textoAnulacionDeclarada, anulacionesDeclaradas } from './anulaciones_declaradas.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -142,7 +143,27 @@ export function fueraDeCifras(mes, anio) {
     tarde: _llegadosDespues(compras, deLaBandeja, prefijo, meses),
   };
   r.total = r.bandeja.concat(r.apartados, r.sinVerificar, r.declarados, r.tarde).reduce((s, x) => s + x.n, 0);
+  _fueraAnulacionesDeclaradas(r, prefijo);
   return r;
+}
+
+// ---- documents an archived month declared and an invalidation event annulled after it ----
+
+// Adds to the summary `r` of the month `prefijo` the events whose document an earlier archived
+// month declared (`anulacionesDeclaradas`: [{documento, mes, archivo, n: 1, ...}]).
+function _fueraAnulacionesDeclaradas(r, prefijo) {
+  r.anulacionesDeclaradas = anulacionesDeclaradas({ despuesDe: prefijo }).map((a) => ({ ...a, n: 1, archivo: _mesArchivado(a.mes) }));
+  r.total += r.anulacionesDeclaradas.length;
+}
+
+function _lineasAnulacionesDeclaradas(f) {
+  return (f.anulacionesDeclaradas || []).map(_textoAnulacionDeclarada);
+}
+
+function _filasAnulacionesDeclaradas(f, fila) {
+  (f.anulacionesDeclaradas || []).forEach((a) => {
+    fila(_textoAnulacionDeclarada(a), a.archivo ? [['Reabrir ' + _nombreMesId(a.mes), 'libro', () => _fueraReabrir(a.archivo), 'reabrirMesArchivado']] : []);
+  });
 }
 
 // "2 documentos de Octubre 2025 llegaron después de archivarlo".
@@ -189,6 +210,7 @@ export function fueraDeCifrasLineas(f) {
   f.apartados.concat(f.sinVerificar).forEach((x) => { lineas.push(_fueraTexto(x) + ' (botón ' + x.boton + ')'); });
   (f.declarados || []).forEach((x) => { lineas.push(_textoYaDeclarados(x)); });
   (f.tarde || []).forEach((x) => { lineas.push(_textoTarde(x) + ' ' + _tardeComo(x)); });
+  lineas.push(..._lineasAnulacionesDeclaradas(f));
   return lineas;
 }
 
@@ -234,5 +256,6 @@ export function fueraDeCifrasCaja(f, antes) {
     botones.push(['Reabrir ' + _nombreMesId(x.mes), 'libro', () => _fueraReabrir(x.archivo), 'reabrirMesArchivado']);
     fila(_textoTarde(x) + ' ' + _tardeComo(x), botones);
   });
+  _filasAnulacionesDeclaradas(f, fila);
   return caja;
 }
