@@ -1,13 +1,13 @@
 #include "archive/declarados.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <system_error>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "archive/carpetas_archivo.h"
@@ -53,8 +53,44 @@ void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas, cons
     claves.push_back(t);
 }
 
-// The keys of a month's work state; false when it cannot be read.
-bool claves_de(const fs::path& mes_dir, ordered_json& claves) {
+// Whether a record of a work state was annulled at the tax authority when it was archived: the
+// page's mark, or its state naming an invalidation or an annulment.
+bool anulado(const ordered_json& d) {
+    const auto m = d.find("anuladoMH");
+    if (m != d.end() && !m->is_null() && !(m->is_boolean() && !m->get<bool>()) &&
+        !(m->is_string() && m->get_ref<const std::string&>().empty()) &&
+        !(m->is_number() && m->get<double>() == 0))
+        return true;
+    const auto e = d.find("estadoMH");
+    if (e == d.end() || !e->is_string()) return false;
+    std::string t = e->get<std::string>();
+    std::transform(t.begin(), t.end(), t.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return t.find("INVALID") != std::string::npos || t.find("ANULAD") != std::string::npos;
+}
+
+// The keys of the records of one list of a work state into `claves`, those of its annulled
+// records also into `anulados`.
+void claves_lista(const ordered_json& sesion, const char* lista, ordered_json& claves,
+                  ordered_json& anulados, std::unordered_set<std::string>& vistos_anulados) {
+    claves = ordered_json::array();
+    const auto regs = sesion.find(lista);
+    if (regs == sesion.end() || !regs->is_array()) return;
+    std::unordered_set<std::string> vistas;
+    for (const auto& d : *regs) {
+        if (!d.is_object()) continue;
+        agregar(claves, vistas, d, "codigoGen");
+        agregar(claves, vistas, d, "numControl");
+        if (!anulado(d)) continue;
+        agregar(anulados, vistos_anulados, d, "codigoGen");
+        agregar(anulados, vistos_anulados, d, "numControl");
+    }
+}
+
+// The keys of a month's work state: its purchases, its sales and those of either it kept
+// annulled; false when it cannot be read.
+bool claves_de(const fs::path& mes_dir, ordered_json& claves, ordered_json& ventas,
+               ordered_json& anulados) {
     const fs::path archivo = mes_dir / "_sesion.json";
     std::error_code ec;
     if (fs::symlink_status(archivo, ec).type() != fs::file_type::regular) return false;
@@ -63,15 +99,10 @@ bool claves_de(const fs::path& mes_dir, ordered_json& claves) {
     const auto bytes = _leer_archivo(archivo.string());
     ordered_json sesion;
     if (!bytes || !_parse_json(_utf8_seguro(*bytes), sesion) || !sesion.is_object()) return false;
-    claves = ordered_json::array();
-    const auto docs = sesion.find("docs");
-    if (docs == sesion.end() || !docs->is_array()) return true;
-    std::unordered_set<std::string> vistas;
-    for (const auto& d : *docs) {
-        if (!d.is_object()) continue;
-        agregar(claves, vistas, d, "codigoGen");
-        agregar(claves, vistas, d, "numControl");
-    }
+    anulados = ordered_json::array();
+    std::unordered_set<std::string> vistos_anulados;
+    claves_lista(sesion, "docs", claves, anulados, vistos_anulados);
+    claves_lista(sesion, "ventas", ventas, anulados, vistos_anulados);
     return true;
 }
 
@@ -102,13 +133,16 @@ ordered_json _arch_declarados(const ordered_json& contrib, const std::string& ni
     }
     ordered_json meses = ordered_json::array();
     for (const auto& [clave, m] : todos) {
-        ordered_json claves;
-        if (!claves_de(raiz / m.contribuyente / m.anio / m.carpeta, claves)) continue;
+        ordered_json claves, ventas, anulados;
+        if (!claves_de(raiz / m.contribuyente / m.anio / m.carpeta, claves, ventas, anulados))
+            continue;
         meses.push_back({{"anio", m.anio},
                          {"mes", clave.second},
                          {"carpeta", m.carpeta},
                          {"contribuyente", m.contribuyente},
-                         {"claves", std::move(claves)}});
+                         {"claves", std::move(claves)},
+                         {"ventas", std::move(ventas)},
+                         {"anulados", std::move(anulados)}});
         if (meses.size() >= MAX_MESES_DECLARADOS) break;
     }
     return {{"ok", true},

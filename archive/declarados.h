@@ -1,5 +1,6 @@
-// What each archived month of one taxpayer declared: the identity keys of the purchase-side
-// records its work state lists, so that the page never takes them into another month.
+// What each archived month of one taxpayer declared: the identity keys of the purchase-side and
+// sales records its work state lists, so that the page never takes them into another month,
+// and of those it kept annulled, which it never declared.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -20,7 +21,9 @@ inline constexpr std::size_t MAX_BYTES_SESION = 256u * 1024u * 1024u;
 // {"ok": true, "carpeta": the taxpayer folder its new months go to, "meses": [{"anio": "2025",
 // "mes": "02", "carpeta": "02 Febrero", "contribuyente": the taxpayer folder that holds it,
 // "claves": the distinct non-empty "codigoGen" and "numControl" texts of the records of its
-// "docs", in list order}]}, newest month first. Only year folders of four digits and month
+// "docs", in list order, "ventas": the same of its "ventas", "anulados": the same of the records
+// of either list annulled at the tax authority ("anuladoMH" set, or "estadoMH" naming "INVALID"
+// or "ANULAD" in any case)}]}, newest month first. Only year folders of four digits and month
 // folders named as the archive names them count, and only months whose "_sesion.json" can be
 // read; a taxpayer with no folder has no months. With the NIT digits the months are those of
 // every folder that NIT owns, wherever they lie (`_arch_carpetas_nit`), each month read where

@@ -11,7 +11,8 @@ const { motorConDatos, post, b64 } = require('./archivo_comun');
 
 const archivo = (m, c) => post(m, '/api/archivo', c);
 
-const sesion = (docs) => ({ carpeta: '_raiz', nombre: '_sesion.json', datos: b64(JSON.stringify({ version: 1, docs, ventas: [{ codigoGen: 'VENTA-1' }] })) });
+const sesion = (docs, ventas = [{ codigoGen: 'VENTA-1' }]) =>
+  ({ carpeta: '_raiz', nombre: '_sesion.json', datos: b64(JSON.stringify({ version: 1, docs, ventas })) });
 
 test('archivo: las claves que declaró cada mes archivado de un contribuyente', async () => {
   const a = await motorConDatos();
@@ -19,12 +20,17 @@ test('archivo: las claves que declaró cada mes archivado de un contribuyente', 
     const m = a.motor;
     const quien = { contribuyente: 'FERRETERIA DOS MESES, S.A.', nit: '0614-010190-101-1' };
     const meses = [
-      ['2025', '2', [{ codigoGen: 'AAAA-1', numControl: 'DTE-03-1' }, { numControl: 'DTE-03-2' }, { codigoGen: 'AAAA-1' }, { codigoGen: '' }, null, 'x']],
+      ['2025', '2', [{ codigoGen: 'AAAA-1', numControl: 'DTE-03-1' }, { numControl: 'DTE-03-2' }, { codigoGen: 'AAAA-1' }, { codigoGen: '' }, null, 'x',
+        { codigoGen: 'ANUL-C', anuladoMH: true }, { codigoGen: 'NO-ANUL', anuladoMH: false, estadoMH: 'PROCESADO' }],
+      // Sales with their keys, one annulled by its state, one by its mark; a sale and a
+      // purchase of one key are each in their own list.
+      [{ codigoGen: 'VENTA-2', numControl: 'DTE-01-2' }, { codigoGen: 'ANUL-V', estadoMH: 'Invalidado' }, { numControl: 'DTE-03-9', anuladoMH: 1 },
+        { codigoGen: 'AAAA-1' }, 7]],
       ['2025', '1', [{ codigoGen: 'BBBB-1', numDTE: 'solo-num' }]],
       ['2024', '12', []],
     ];
-    for (const [anio, mes, docs] of meses) {
-      const g = await archivo(m, { accion: 'guardar', ...quien, anio, mes, archivos: [sesion(docs)] });
+    for (const [anio, mes, docs, ventas] of meses) {
+      const g = await archivo(m, { accion: 'guardar', ...quien, anio, mes, archivos: [sesion(docs, ventas)] });
       assert.strictEqual(g.json.ok, true, JSON.stringify(g.json));
     }
     // Archived without a work state, a work state that is not JSON, folders the archive does
@@ -42,12 +48,13 @@ test('archivo: las claves que declaró cada mes archivado de un contribuyente', 
     const r = await archivo(m, { accion: 'declarados', ...quien });
     assert.strictEqual(r.status, 200);
     assert.deepStrictEqual(r.json, { ok: true, carpeta: 'FERRETERIA DOS MESES, S.A', meses: [
-      { anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['AAAA-1', 'DTE-03-1', 'DTE-03-2'] },
-      { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['BBBB-1'] },
-      { anio: '2024', mes: '12', carpeta: '12 Diciembre', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: [] },
+      { anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['AAAA-1', 'DTE-03-1', 'DTE-03-2', 'ANUL-C', 'NO-ANUL'],
+        ventas: ['VENTA-2', 'DTE-01-2', 'ANUL-V', 'DTE-03-9', 'AAAA-1'], anulados: ['ANUL-C', 'ANUL-V', 'DTE-03-9'] },
+      { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: ['BBBB-1'], ventas: ['VENTA-1'], anulados: [] },
+      { anio: '2024', mes: '12', carpeta: '12 Diciembre', contribuyente: 'FERRETERIA DOS MESES, S.A', claves: [], ventas: ['VENTA-1'], anulados: [] },
     ] });
     assert.deepStrictEqual((await archivo(m, { accion: 'declarados', ...otro })).json.meses,
-      [{ anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A ' + otro.nit, claves: ['OTRO'] }]);
+      [{ anio: '2025', mes: '02', carpeta: '02 Febrero', contribuyente: 'FERRETERIA DOS MESES, S.A ' + otro.nit, claves: ['OTRO'], ventas: ['VENTA-1'], anulados: [] }]);
     // A taxpayer never archived has no months; without a taxpayer the question is refused.
     assert.deepStrictEqual((await archivo(m, { accion: 'declarados', contribuyente: 'NUEVO' })).json, { ok: true, carpeta: 'NUEVO', meses: [] });
     for (const c of [{}, { contribuyente: 12 }, { contribuyente: '' }])

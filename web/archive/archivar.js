@@ -316,7 +316,7 @@ export async function _archEjecutar(contrib, mes, anio, nit) {
     }
     velarixNotify(informe.texto, informe.tipo);
     if (sesion) {
-      _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs);
+      _declaradosAnotarMes(_archPrefijo(mes, anio), sesion.docs, sesion.ventas);
       _archAnotarGuardados(sesion);
     }
     // When nothing else failed, "everything else was archived" is true and is said apart.

@@ -52,8 +52,8 @@ function _archEnMeses(d, meses) {
 
 // The records of each register the month declared, in list order: {compras, ventas}. A
 // document set apart as another taxpayer's (a purchase addressed to it, a sale it issued) is
-// none of this taxpayer's and is not archived with its month; a purchase another archived month
-// declared is that month's.
+// none of this taxpayer's and is not archived with its month; a purchase or a sale another
+// archived month declared is that month's.
 export function _archDeclarados(mes, anio, cajas) {
   const meses = _archMesesDeclarados(mes, anio, cajas || _archCajas());
   const propio = _archPrefijo(mes, anio);
@@ -61,7 +61,7 @@ export function _archDeclarados(mes, anio, cajas) {
     compras: _docsCompras().filter(
       (d) => _archEnMeses(d, meses.compras) && !_compraAjenaPendiente(d) && !_declaradoEnOtroMes(d, propio),
     ),
-    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas) && !ventaDeOtroEmisor(d)),
+    ventas: _ventasLista().filter((d) => _archEnMeses(d, meses.ventas) && !ventaDeOtroEmisor(d) && !_declaradoEnOtroMes(d, propio, true)),
   };
 }
 

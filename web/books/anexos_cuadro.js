@@ -11,6 +11,7 @@ import { _motivoIlegible } from '../documents/lector_dte.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _camposConNegativo, _lineaAnexo, _rechazarPorNegativos } from './anexos_comun.js';
 import { _setPeriodoDesdeFecha, _vistaNoRedibujada, periodoDe, periodoDeDocs } from './periodo.js';
+import { esDeOtroContribuyente } from '../authority/titular_documento.js';
 import { filtrarLibroTabla } from './filtros_libro.js';
 
 export function _anxMarcado(id) {
@@ -337,6 +338,14 @@ export function _anxTomarNuevo(d) {
   if (_anxPosNumDTE(d.numDTE) >= 0) return 'duplicado';
   agregarCompra(d);
   return 'nuevo';
+}
+
+// The words a load's message adds for the records it appended after the first `antes` that
+// belong to another taxpayer (`uno` and `varios` say how, in the singular and the plural): they
+// wait apart, outside the annex; '' when there are none.
+export function _anxAjenosCargados(antes, uno, varios) {
+  const n = _docsCompras().slice(antes).filter((d) => esDeOtroContribuyente(d)).length;
+  return n ? ' ' + _contar(n, uno, varios) + ', fuera del anexo (botón «Otro contribuyente» de Compras).' : '';
 }
 
 // After a load: the counts in the message area (with `extra` after them, hidden after `ms`),

@@ -12,7 +12,7 @@ import { _parseSujetoExcluidoJSON } from './sujetos_excluidos.js';
 import { _compraAjenaPendiente } from '../authority/titular_documento.js';
 import { marcarVentasPropias } from '../authority/apartados_compras.js';
 import { _clavesIdentidad, _mesesQueDeclararon } from '../shell/archivo_declarados.js';
-import { _aplicarInvalidacion, _esEventoInvalidacionCompras, _hexCodigo, _marcarAnuladosPorCodigo } from './compras_invalidacion.js';
+import { _anularOAnotar, _aplicarInvalidacion, _esEventoInvalidacionCompras, _hexCodigo } from './compras_invalidacion.js';
 
 // File name without its last extension, lower case, only a-z and 0-9.
 export function _stem(nombre) {
@@ -35,7 +35,7 @@ export function _nuevaCarga() {
     stems: new Set(), llaves: new Set(), agregados: 0, ventasOmitidas: 0, fallidos: [], rescatados: 0,
     ilegibles: [], eventos: 0, contingencias: 0, omitidos: [], pdfOmitidos: 0, cola: [], sinConsulta: [],
     noDTE: [], duplicados: 0, reemplazados: 0, completados: 0, otroPeriodo: [], destinos: new Map(), propios: 0,
-    propiosDocs: new Set(), ajenos: new Set(), declarados: [],
+    propiosDocs: new Set(), ajenos: new Set(), declarados: [], anulaDeclarados: [],
   };
 }
 
@@ -44,7 +44,7 @@ export function _nuevaCarga() {
 // the documents it names and is only counted.
 export function _eventoRescatado(carga, nombre, res) {
   if (res.evento === 'invalidacion') {
-    _marcarAnuladosPorCodigo(_hexCodigo(res.codigoInvalidado), String(res.nitEmisor || ''));
+    _anularOAnotar(carga, nombre, null, _hexCodigo(res.codigoInvalidado), String(res.nitEmisor || ''));
     carga.eventos++;
   } else {
     carga.contingencias++;
@@ -166,7 +166,7 @@ export function _leerJSONCompra(carga, nombre, texto) {
   const obj = _jsonDTETolerante(texto);
   if (obj === null || obj === undefined) throw new Error('estructura no reconocida');
   if (_esEventoInvalidacionCompras(obj, nombre)) {
-    _aplicarInvalidacion(obj);
+    _aplicarInvalidacion(obj, nombre, carga);
     carga.eventos++;
     _recordarClaves(carga, nombre, _clavesIdentificacion(obj));
     return;

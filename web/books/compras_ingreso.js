@@ -14,6 +14,7 @@ import { _leerQRImagen } from '../pdfread/qr_imagen.js';
 import { _llaveDeQR } from '../pdfread/llave_qr.js';
 import { _continuarIngresoPDF } from '../authority/ingreso_pdf.js';
 import { _contarPorMes, _declaradosPendiente, _textosYaDeclarados } from '../shell/archivo_declarados.js';
+import { _textoAnulacionDeclarada } from './anulaciones_declaradas.js';
 import { _msgCompras, _refrescarPorPasos } from './compras_vistas.js';
 import {
   _apartarSiPropia, _codigoHexDe, _compraPorClave, _eventoRescatado, _guardarCompraRescatada, _leerJSONCompra, _noSeTomaDeNuevo,
@@ -143,6 +144,11 @@ export function _avisoJSON(carga) {
     'No se pudieron leer o no son JSON, PDF ni imagen: ' + carga.omitidos.slice(0, 20).join(', ').replace(/"/g, ''));
   poner(carga.sinConsulta.length, [carga.sinConsulta.length + ' PDF/imagen sin consultar en Hacienda'], 'b-warn',
     'La consulta a Hacienda de estos archivos no está disponible: ' + carga.sinConsulta.slice(0, 20).join(', ').replace(/"/g, ''));
+  // An event whose document an archived month declared: that document and month, in the
+  // message itself.
+  for (const a of carga.anulaDeclarados || []) {
+    caja.appendChild(_nodo('div', { className: 'avisoArchivos aviso-anulacion-declarada', text: _textoAnulacionDeclarada(a) + '.' }));
+  }
   // The files that were not taken, by name, in the message itself: a badge's tooltip is not read.
   for (const [lista, uno, varios] of [[carga.noDTE, 'No reconocido como DTE: ', 'No reconocidos como DTE: '],
     [carga.ilegibles, 'No se pudo leer: ', 'No se pudieron leer: '],

@@ -10,6 +10,7 @@ import {
   _codigoInvalidadoDe, _eventoDelEmisor, _nitEmisorEvento, _vPendienteInvalidacion, esEventoInvalidacion,
 } from './ventas_invalidacion.js';
 import { _refrescarVentas } from './compras_vistas.js';
+import { _anotarSiDeclarado } from './anulaciones_declaradas.js';
 
 export function _hexCodigo(v) {
   return String(v || '').toUpperCase().replace(/[^0-9A-F]/g, '');
@@ -49,7 +50,7 @@ function _codigoInvalidado(obj) {
 
 // Marks the purchases and sales whose generation code, reduced to its hexadecimal digits, is
 // `cod` and whose issuer is the event's (NIT digits `nit`); how many were not annulled before.
-export function _marcarAnuladosPorCodigo(cod, nit) {
+function _marcarAnuladosPorCodigo(cod, nit) {
   if (!cod) return 0;
   let nuevos = 0;
   const marcar = (esVenta) => (d) => {
@@ -63,8 +64,19 @@ export function _marcarAnuladosPorCodigo(cod, nit) {
   return nuevos;
 }
 
-export function _aplicarInvalidacion(obj) {
-  return _marcarAnuladosPorCodigo(_hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
+export function _aplicarInvalidacion(obj, nombre, carga) {
+  return _anularOAnotar(carga, nombre, obj, _hexCodigo(_codigoInvalidado(obj)), _nitEmisorEvento(obj));
+}
+
+// An event of a load (file `nombre`, parsed `obj` when it could be read) annulling the code `cod`
+// of the issuer `nit`: the loaded records it names are marked; when an archived month declared
+// that document, the load (`carga.anulaDeclarados`) names it with that month. How many were
+// not annulled before.
+export function _anularOAnotar(carga, nombre, obj, cod, nit) {
+  const n = _marcarAnuladosPorCodigo(cod, nit);
+  const a = cod ? _anotarSiDeclarado(obj, nombre, cod, nit) : null;
+  if (a && carga && Array.isArray(carga.anulaDeclarados)) carga.anulaDeclarados.push(a);
+  return n;
 }
 
 // The inbox, loaded, announces the invalidation events its download met.

@@ -27,6 +27,7 @@ import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
 } from '../shell/archivo_declarados.js';
 import { _mesesPeriodo, _motivoFalla } from './periodo.js';
+import { _textoAnulacionDeclarada, anulacionesDeclaradas } from './anulaciones_declaradas.js';
 
 // Where an inbox document of each kind is taken in: its panel, and that panel's import.
 const _FUERA_DESTINOS = [
@@ -168,7 +169,27 @@ export function fueraDeCifras(mes, anio) {
     sinFecha: _fueraSinFecha(Array.isArray(bandejaCorreo) ? bandejaCorreo : []),
   };
   r.total = r.bandeja.concat(r.apartados, r.sinVerificar, r.declarados, r.tarde, r.sinFecha).reduce((s, x) => s + x.n, 0);
+  _fueraAnulacionesDeclaradas(r, prefijo);
   return r;
+}
+
+// ---- documents an archived month declared and an invalidation event annulled after it ----
+
+// Adds to the summary `r` of the month `prefijo` the events whose document an earlier archived
+// month declared (`anulacionesDeclaradas`: [{documento, mes, archivo, n: 1, ...}]).
+function _fueraAnulacionesDeclaradas(r, prefijo) {
+  r.anulacionesDeclaradas = anulacionesDeclaradas({ despuesDe: prefijo }).map((a) => ({ ...a, n: 1, archivo: _mesArchivado(a.mes) }));
+  r.total += r.anulacionesDeclaradas.length;
+}
+
+function _lineasAnulacionesDeclaradas(f) {
+  return (f.anulacionesDeclaradas || []).map(_textoAnulacionDeclarada);
+}
+
+function _filasAnulacionesDeclaradas(f, fila) {
+  (f.anulacionesDeclaradas || []).forEach((a) => {
+    fila(_textoAnulacionDeclarada(a), a.archivo ? [['Reabrir ' + _nombreMesId(a.mes), 'libro', () => _fueraReabrir(a.archivo), 'reabrirMesArchivado']] : []);
+  });
 }
 
 // "2 documentos de Octubre 2025 llegaron después de archivarlo".
@@ -216,6 +237,7 @@ export function fueraDeCifrasLineas(f) {
   (f.declarados || []).forEach((x) => { lineas.push(_textoYaDeclarados(x)); });
   (f.tarde || []).forEach((x) => { lineas.push(_textoTarde(x) + ' ' + _tardeComo(x)); });
   (f.sinFecha || []).forEach((x) => { lineas.push(_textoSinFecha(x) + ' (botón «Completar desde Hacienda» de la Bandeja de Entrada)'); });
+  lineas.push(..._lineasAnulacionesDeclaradas(f));
   return lineas;
 }
 
@@ -279,5 +301,6 @@ export function fueraDeCifrasCaja(f, antes) {
     fila(_textoSinFecha(x), [['Completar desde Hacienda', 'bandeja', 'completarDesdeMH']]);
     caja.appendChild(_fueraDetalle(x.docs));
   });
+  _filasAnulacionesDeclaradas(f, fila);
   return caja;
 }

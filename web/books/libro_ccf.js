@@ -2,7 +2,7 @@
 // followed by the clients' retention receipts, with the twelve-line summary that also carries the
 // consumer sales; technical table, printable book and workbook (its annex: anexo_ccf).
 
-import { _mesNombre, _valorPuesto, _vTieneTexto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
+import { _mesNombre, _valorPuesto, _vTieneTexto, ffecha, fmt } from '../shell/helpers.js';
 import { _dinIva, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
@@ -13,15 +13,15 @@ import { _libroGeneracion, _libroGenerando, _libroPararGeneracion } from './gene
 import { _htmlLibroImpresoPorPartes, _libroEnVentana } from './libro_ventana.js';
 import { _xHojaDeFilas, _XSTY, _xstyleData, _xstyleRange } from './celdas_xlsx.js';
 import { _xLibroExcel } from './escritura_xlsx.js';
-import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vPrimero, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
-import { _vCodigosRenta, _vEnPeriodos, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
+import { _vCfgEfectiva, _vMontoExport, _vNotificar, _vSelloVenta, _vSinGuion, _vTxt } from './ventas_comun.js';
+import { _retRetenido, retencionesDelPeriodo } from './retenciones.js';
+import { _vCodigosRenta, _vDeclaracionDe, _vDeclaradasDe, _vOrdenarPorFecha, _ventasDelPeriodoConDeclaradas } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vAvisoDeclaradas, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vIncluirAnt,
   _vInicioPrintable, _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas,
-  _vQrst, _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
+  _vEsperarDeclarados, _vQrst, _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
-import { ventaDeOtroEmisor } from './verificacion_receptor.js';
 
 function _vDocsVentaCcf(docs) {
   return _vOrdenarPorFecha(docs.filter((d) => (d.tipoDte === '03' || d.tipoDte === '05' || d.tipoDte === '06') && _vPasaSucursal(d)));
@@ -39,17 +39,13 @@ function _vFilaVentaCcf(d, i, cfg, p) {
     q, r, c.s, c.t, '0.00', m(d.ivaPercibido), _vSinGuion(d.nrcRec), _vSinGuion(d.nitRec), m(d.totalNoSuj)];
 }
 
-function _vRetenidoDe(d) {
-  return _montoDe(_vPrimero(d, ['totalIVAretenido', 'retencion']));
-}
-
-function _vFilasRetencion(lista, periodos, desde) {
-  const rec = _vOrdenarPorFecha((lista || []).filter((d) => d && d.tipoDte === '07' && _vRetenidoDe(d) > 0 && _vEnPeriodos(d, periodos)));
-  return rec.map((d, i) => {
+// The lines of the clients' retention receipts, numbered after `desde` sale lines.
+function _vFilasRetencion(recibos, desde) {
+  return _vOrdenarPorFecha(recibos).map((d, i) => {
     const cod = _vTieneTexto(d.codigoGen) ? _vTxt(d.codigoGen) : _vTxt(d.numControl);
     return [desde + i + 1, ffecha(d.fecha || ''), 4, '07', cod, _vTxt(d.numControl), _vTxt(d.selloRecep),
       _vSinGuion(_vTieneTexto(d.nitProv) ? d.nitProv : d.nrcProv), _vTxt(d.proveedor),
-      '0.00', '0.00', '0.00', '0.00', '0.00', '', '', '', '', _dinTexto(_vRetenidoDe(d)), '0.00',
+      '0.00', '0.00', '0.00', '0.00', '0.00', '', '', '', '', _dinTexto(_retRetenido(d)), '0.00',
       _vSinGuion(d.nrcProv), _vSinGuion(d.nitProv), '0.00'];
   });
 }
@@ -60,11 +56,23 @@ function _vPeriodosCcf(p) {
 
 function _vPeriodoCcf(periodo) {
   const per = periodo || periodoDe('vccfMes', 'vccfAnio', 'vccfIncluirAnt');
-  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(ventasDocs, per) };
+  const { docs, declaradas } = _ventasDelPeriodoConDeclaradas(ventasDocs, per);
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs, yaDeclarados: _vDeclaradasDe(declaradas, ['03', '05', '06']) };
 }
 
+// The retention lines of the book's months by the rule of box 162; the receipts another archived
+// month declared are counted with the sales in `p.yaDeclarados`.
 function _vRetencionesCcf(p, desde) {
-  return _vFilasRetencion(docs, _vPeriodosCcf(p), desde);
+  const r = retencionesDelPeriodo(docs, { mes: p.mes, anio: p.anio, incluirAnt: p.incluirAnt });
+  p.yaDeclarados = _vSumarPorMes(p.yaDeclarados, r.yaDeclarados);
+  return _vFilasRetencion(r.recibos, desde);
+}
+
+// Two counts by month ([{mes, n}]) as one, oldest month first.
+function _vSumarPorMes(a, b) {
+  const n = new Map();
+  for (const x of (a || []).concat(b || [])) n.set(x.mes, (n.get(x.mes) || 0) + x.n);
+  return Array.from(n.keys()).sort().map((mes) => ({ mes, n: n.get(mes) }));
 }
 
 // The book rows of a period {mes, anio, incluirAnt}; without one, of the book's selectors.
@@ -134,7 +142,7 @@ export function _calcResumenCCF(rows, p) {
 }
 
 function _vVentaDelResumen(d, periodos) {
-  return !!d && _vEnPeriodos(d, periodos) && !estaAnulado(d) && !ventaDeOtroEmisor(d);
+  return _vDeclaracionDe(d, periodos) === '';
 }
 
 // The same figures with the sales of the book's months picked in slices; null when `sigue()`
@@ -191,6 +199,8 @@ export async function genLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
   _libroGenerando('libVccfTit');
+  await _vEsperarDeclarados();
+  if (!sigue()) return false;
   const hechas = await _vLineasCcfPorPartes(null, sigue);
   if (!hechas) return false;
   const { p, rows, retRows, lineas } = hechas;
@@ -204,6 +214,7 @@ export async function genLibroVentasCcf() {
   }, sigue);
   if (!sumado || !sigue()) return false;
   _vMostrarVista('prevLibVentasCcf', 'libVccfTit', _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.');
+  _vAvisoDeclaradas('prevLibVentasCcf', p.yaDeclarados);
   const cuerpo = _porId('tbLibVentasCcfBody');
   const pie = _porId('tbLibVentasCcfFoot');
   const summ = _porId('libVccfSumm');

@@ -15,12 +15,12 @@ import { _xLibroExcel } from './escritura_xlsx.js';
 import {
   _vCfgEfectiva, _vMontoExport, _vNotificar, _vOrdenarEmision, _vPuntoVenta, _vSelloVenta, _vSinGuion, _vTxt, _vValor,
 } from './ventas_comun.js';
-import { _vCodigosRenta, _vOrdenarPorFecha, ventasDelPeriodo } from './ventas_registro.js';
+import { _vCodigosRenta, _vDeclaradasDe, _vOrdenarPorFecha, _ventasDelPeriodoConDeclaradas } from './ventas_registro.js';
 import {
-  _vArchivar, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
+  _vArchivar, _vAvisoDeclaradas, _vBloqueResumen, _vCabeceraExcel, _vCliente, _vEstiloFirmas, _vEstiloTitulos, _vEstiloTotales,
   _vFilaFiltros, _vFilaSinVentas, _vFilaTotales, _vFilaVacia, _vFirma, _vFirmasAlPie, _vInicioPrintable,
   _vLibroDeHoja, _vMerge, _vMontoLibro, _vMostrarVista, _vPasaSucursal, _vPrintableSinVentas, _vQrst,
-  _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
+  _vEsperarDeclarados, _vRegistrarGeneradorLibro, _vTd, _vTh, _vTotalesExcel,
 } from './ventas_libros_comun.js';
 
 // ---- consumer book rows ----
@@ -52,7 +52,8 @@ function _vFilaCsf(d, i, cfg, p) {
 
 function _vPeriodoCsf(periodo) {
   const per = periodo || periodoDe('vcsfMes', 'vcsfAnio', 'vcsfIncluirAnt');
-  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs: ventasDelPeriodo(ventasDocs, per) };
+  const { docs, declaradas } = _ventasDelPeriodoConDeclaradas(ventasDocs, per);
+  return { mes: per.mes, anio: per.anio, incluirAnt: !!per.incluirAnt, docs, yaDeclarados: _vDeclaradasDe(declaradas, ['01', '11']) };
 }
 
 // The book of a period made in slices from the sales and selectors of the call: its rows, the
@@ -199,11 +200,14 @@ export async function genLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');
   _libroGenerando('libVcsfTit');
+  await _vEsperarDeclarados();
+  if (!sigue()) return false;
   const libro = await _vLibroCsfPorPartes(null, sigue);
   if (!libro || !sigue()) return false;
   const { p, modo, rows, disp, resumen } = libro;
   _vMostrarVista('prevLibVentasCsf', 'libVcsfTit',
     _mesNombre(p.mes) + ' ' + p.anio + ' — ' + disp.length + ' reg.' + (modo === 'dia' ? ' (por día)' : ''));
+  _vAvisoDeclaradas('prevLibVentasCsf', p.yaDeclarados);
   const cuerpo = _porId('tbLibVentasCsfBody');
   const pie = _porId('tbLibVentasCsfFoot');
   const summ = _porId('libVcsfSumm');

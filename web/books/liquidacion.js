@@ -9,7 +9,7 @@ import { docs, ventasDocs } from '../shell/estado.js';
 import { _paneles } from '../shell/paneles.js';
 import { _mesesPeriodo, _valorDe, getClienteActivo } from './periodo.js';
 import { _vMontoExport } from './ventas_comun.js';
-import { ventaDeOtroEmisor } from './verificacion_receptor.js';
+import { _vDeclaracionDe } from './ventas_registro.js';
 import { _anxMarcado } from './anexos_cuadro.js';
 import { ANEXO_PERCEPCIONES } from './percepciones.js';
 import { ANEXO_RETENCIONES } from './retenciones.js';
@@ -98,9 +98,9 @@ export function _liqVentas(lista, meses) {
   const v = {};
   for (const k of ['Gc', 'Dc', 'Ec', 'Gt', 'Dt', 'Et', 'X']) v[k] = new SumaEnCentavos();
   for (const d of lista || []) {
-    if (!d || !_liqEnMeses(d, meses) || estaAnulado(d)) continue;
-    // A sale another taxpayer issued waits for the user's choice outside the sales books.
-    if (ventaDeOtroEmisor(d)) continue;
+    // A sale another taxpayer issued waits for the user's choice outside the sales books, and
+    // one another archived month declared is not declared again.
+    if (_vDeclaracionDe(d, meses) !== '') continue;
     const tipo = String(d.tipoDte == null ? '' : d.tipoDte);
     if (tipo === '01') {
       v.Gc.sumar(d.totalGravadas);

@@ -9,16 +9,17 @@ import {
   _dteElse, _dteIvaRetenido, _dteRespuesta, _dteSelloDeRespuesta, _dteSobre, _jsonDTETolerante, parseJSON,
 } from '../documents/lector_dte.js';
 import { _codigoAnexo } from './anexos_comun.js';
+import { periodoDeDocs } from './periodo.js';
 import {
-  _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxCeldaCorta,
-  _anxDescargarCSV, _anxDescargarExcel, _anxDialogo, _anxDocsDelMes, _anxFilaPie, _anxFilas, _anxFiltrar,
+  _anxAjenosCargados, _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxCeldaCorta,
+  _anxDescargarCSV, _anxDescargarExcel, _anxDialogo, _anxFilaPie, _anxFilas, _anxFiltrar,
   _anxGuardar, _anxIniciarVista, _anxLeerArchivos, _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo,
   _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
 import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
 
 // The retained VAT of a receipt: totalIVAretenido, or retencion when that is 0.
-function _retRetenido(d) {
+export function _retRetenido(d) {
   return _montoDe(d.totalIVAretenido) || _montoDe(d.retencion);
 }
 
@@ -45,11 +46,21 @@ function _retFila(d) {
   ];
 }
 
+// The retention receipts of a period {mes, anio, incluirAnt} that count, in list order: those of
+// type 07 with a retained amount that the period's rule takes (annulled ones, nameless ones,
+// those set apart as another taxpayer's and those another archived month declared left out),
+// with the count of the declared ones by month. Box 162, its annex and the taxpayer sales book
+// all ask here.
+export function retencionesDelPeriodo(lista, periodo) {
+  const p = periodoDeDocs((lista || []).filter((d) => d && String(d.tipoDte) === '07' && _retRetenido(d) > 0), periodo);
+  return { recibos: p.fdocs, yaDeclarados: p.yaDeclarados };
+}
+
 export const ANEXO_RETENCIONES = {
   mesId: 'retMes', anioId: 'retAnio', vacio: 'Sin retenciones para este período.',
   filas(docs, periodo) {
-    return _anxDocsDelMes(docs, periodo).filter((d) => String(d.tipoDte) === '07' && _retRetenido(d) > 0)
-      .map((d) => ({ doc: d, campos: _retFila(d) }));
+    // The declared month only: the portal takes dates of that month and year alone.
+    return retencionesDelPeriodo(docs, { mes: periodo.mes, anio: periodo.anio }).recibos.map((d) => ({ doc: d, campos: _retFila(d) }));
   },
   nombre(p, ext) { return (ext === '.csv' ? 'Retencion_Cas162_F07_' : 'Retencion_Cas162_') + p.anio + p.mes + ext; },
   libro(p, filas) {
@@ -138,9 +149,11 @@ export function _retDesdeJSON(raiz, nombre) {
 }
 
 export async function cargarRetencionesJSON(input) {
+  const antes = _docsCompras().length;
   const n = await _anxLeerArchivos(input, 'retUploadMsg',
     async (f) => _anxTomarNuevo(_retDesdeJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
-  if (n) _anxTrasCarga('retUploadMsg', n, '', 4000, genRet);
+  // A receipt addressed to another taxpayer is loaded set apart, and the message says so.
+  if (n) _anxTrasCarga('retUploadMsg', n, _anxAjenosCargados(antes, 'dirigido a otro contribuyente: queda aparte', 'dirigidos a otro contribuyente: quedan aparte'), 4000, genRet);
 }
 
 export function abrirAgregarRetencion(idxEditar) {

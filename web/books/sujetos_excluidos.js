@@ -6,17 +6,16 @@ import { _fusionarDoc, ffecha, fmt } from '../shell/helpers.js';
 import { _dinPor, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo } from '../shell/nodos.js';
 import { agregarCompra } from '../shell/estado.js';
-import { _alRedibujar, _contar, _docsCompras } from '../shell/servicios.js';
+import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import { _dteSobre, _jsonDTETolerante } from '../documents/lector_dte.js';
 import { _codigoAnexo } from './anexos_comun.js';
 import { qrst_se } from './periodo.js';
 import {
-  _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxDescargarCSV,
+  _anxAjenosCargados, _anxBotonesDialogo, _anxBotonFila, _anxCabeceraDialogo, _anxCampoDialogo, _anxCeldaAcciones, _anxDescargarCSV,
   _anxDescargarExcel, _anxDialogo, _anxDocsDelMes, _anxFilas, _anxFiltrar, _anxIniciarVista, _anxLeerArchivos,
   _anxLeerTexto, _anxRegistroBase, _anxSeccion, _anxTomarNuevo, _anxTrasCambio, _anxTrasCarga,
 } from './anexos_cuadro.js';
 import { _elimDeAnexo, _impAnexo, _limpiarAnexo } from './anexos_bandeja.js';
-import { esDeOtroContribuyente } from '../authority/titular_documento.js';
 
 // Rows of the last preview, for the coding dialog.
 let _a5Filas = [];
@@ -237,9 +236,7 @@ export async function cargarSujetosJSON(input) {
     async (f) => _anxTomarNuevo(_parseSujetoExcluidoJSON(_jsonDTETolerante(await _anxLeerTexto(f)), f.name)));
   if (!n) return;
   // Another taxpayer's invoices are loaded set apart, and the message says so.
-  const ajenos = _docsCompras().slice(antes).filter((d) => esDeOtroContribuyente(d)).length;
-  const extra = ajenos ? ' ' + _contar(ajenos, 'emitido por otro contribuyente: queda aparte', 'emitidos por otro contribuyente: quedan aparte') +
-    ', fuera del anexo (botón «Otro contribuyente» de Compras).' : '';
+  const extra = _anxAjenosCargados(antes, 'emitido por otro contribuyente: queda aparte', 'emitidos por otro contribuyente: quedan aparte');
   _anxTrasCarga('a5UploadMsg', n, extra, 4000, genA5);
 }
 

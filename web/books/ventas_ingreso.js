@@ -18,6 +18,8 @@ import { _vCodigo, _vMontoExport, _vObj, _vPrimero, _vSinGuion, _vTxt } from './
 import { _vAplicarEvento, _vMarcarSiPendiente, esEventoInvalidacion } from './ventas_invalidacion.js';
 import { actualizarSummVentas, renderVentas } from './ventas_registro.js';
 import { _vrTextoAjenas, revisarVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
+import { _anulacionesNuevoLote, _textoAnulacionDeclarada, anulacionesDeclaradas } from './anulaciones_declaradas.js';
+import { _declaradosPendiente } from '../shell/archivo_declarados.js';
 
 function _vExpServicio(emisor, raiz) {
   try {
@@ -218,7 +220,8 @@ function _vIndiceCodigos() {
 
 function _vMensajeCarga(caja, c) {
   _vaciar(caja);
-  const aviso = _nodo('div', { className: c.ajenas ? 'alert alert-warning' : 'alert alert-success as' });
+  const declaradas = _eventosInval > 0 ? anulacionesDeclaradas({ delLote: true }) : [];
+  const aviso = _nodo('div', { className: c.ajenas || declaradas.length ? 'alert alert-warning' : 'alert alert-success as' });
   // One span, so that a flex alert box does not space the bold parts apart.
   const texto = aviso.appendChild(_nodo('span'));
   let txt = _contar(c.ok, 'cargado', 'cargados');
@@ -242,8 +245,13 @@ function _vMensajeCarga(caja, c) {
       texto.appendChild(document.createTextNode(_eventosInval === 1 ? 'marcó ' : 'marcaron '));
       texto.appendChild(_nodo('b', { text: _contar(_invalAplicados, 'documento', 'documentos') + ' como ANULADOS' }));
       texto.appendChild(document.createTextNode('.'));
-    } else {
+    } else if (!declaradas.length) {
       texto.appendChild(document.createTextNode('sus documentos no están en esta lista.'));
+    }
+    // Each event whose document an archived month declared, by that document and month.
+    for (const a of declaradas) {
+      texto.appendChild(_nodo('br'));
+      texto.appendChild(_nodo('b', { text: _textoAnulacionDeclarada(a) + '.' }));
     }
     // Each event that annulled nothing, by its file, with the reason.
     for (const s of _invalSinEfecto) {
@@ -284,7 +292,10 @@ export async function cargarVentasJSON(input) {
   }
   const c = { ok: 0, dup: 0, err: 0, fallidos: [], noDTE: [], incompletos: [], ajenas: 0 };
   ponerInvalidaciones(0, 0, []);
+  _anulacionesNuevoLote();
   try { input.value = ''; } catch (e) { console.error(e); /* some inputs refuse */ }
+  // An event is told from what the archived months declared: that is known first.
+  if (_declaradosPendiente()) await _declaradosPendiente();
   // Files are entered strictly in the order they were chosen; the next group is read while
   // this one is entered.
   const porcion = _nuevaPorcion();

@@ -8,6 +8,7 @@ import {
 import { getClienteActivo } from './periodo.js';
 import { _vCodigo, _vObj, _vPrimero, _vTxt } from './ventas_comun.js';
 import { _nitClave } from '../authority/titular_documento.js';
+import { _anotarSiDeclarado } from './anulaciones_declaradas.js';
 
 // The batch's counts of events and annulled sales are the page's state (web/shell/estado.js);
 // the pending annulments ({codigo, nit}) live as long as the page, so a sale that arrives after
@@ -123,10 +124,13 @@ export function _vAplicarEvento(obj, nombre) {
     const n = _vMarcarInvalidadas(c, nit);
     ponerInvalidaciones(_eventosInval, _invalAplicados + n, _invalSinEfecto);
     _vPendienteInvalidacion(c, nit);
+    // A document an archived month declared is named with that month, which must be amended,
+    // whether or not its record is loaded here.
+    const declarado = _anotarSiDeclarado(obj, nombre, c, nit);
     if (n === 0) {
       const ajena = ventasDocs.find((v) => v && _vCodigo(v.codigoGen) === c);
-      motivo = ajena ? 'su documento es de otro emisor (NIT ' + (_nitEmisorDe(ajena, true) || 'desconocido') + ', el evento es del NIT ' + nit + ')'
-        : 'su documento no está en esta lista';
+      if (ajena) motivo = 'su documento es de otro emisor (NIT ' + (_nitEmisorDe(ajena, true) || 'desconocido') + ', el evento es del NIT ' + nit + ')';
+      else if (!declarado) motivo = 'su documento no está en esta lista';
     }
   }
   if (motivo) anotarInvalidacionSinEfecto({ nombre: _vTxt(nombre), motivo });

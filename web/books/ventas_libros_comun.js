@@ -16,6 +16,7 @@ import { _htmlLibroImpresoPorPartes } from './libro_ventana.js';
 import { _XSTY, _xstyleRange } from './celdas_xlsx.js';
 import { _vNotificar, _vTxt } from './ventas_comun.js';
 import { filtrarLibroTabla } from './filtros_libro.js';
+import { _declaradosPendiente, _textoYaDeclarados } from '../shell/archivo_declarados.js';
 
 // Amounts of the printed books: 0 as "-", otherwise thousands commas and two decimals. The
 // test is on the rounded amount, so a sum that cancels out to a float residue prints "-".
@@ -245,4 +246,26 @@ export function _vFilaTotales(pie, antes, valores) {
   for (const v of valores) tr.appendChild(_vTd(fmt(v), 'num', 'text-align:right;font-weight:bold'));
   for (let i = 0; i < 4; i++) tr.appendChild(_vTd(''));
   pie.appendChild(tr);
+}
+
+// What the archived months declared is known before a book's sales are chosen.
+export async function _vEsperarDeclarados() {
+  if (_declaradosPendiente()) await _declaradosPendiente();
+}
+
+// The note first in a book's preview on the sales another archived month declared, by month
+// ([{mes, n}]): they are not declared again; none when there are none.
+export function _vAvisoDeclaradas(prevId, cuenta) {
+  const id = 'avisoDeclaradas_' + prevId;
+  const previo = _porId(id);
+  if (previo && previo.parentNode) previo.parentNode.removeChild(previo);
+  const prev = _porId(prevId);
+  const n = (cuenta || []).reduce((s, x) => s + x.n, 0);
+  if (!prev || !n) return;
+  const caja = _nodo('div', { id, className: 'alert aw' }, [_nodo('b', { text: n + ' documento(s) NO se incluyeron en este libro:' })]);
+  for (const x of cuenta) {
+    caja.appendChild(_nodo('div', { className: 'aviso-declarados' }, ['• ', _nodo('b', { text: _textoYaDeclarados(x) }),
+      ' — una venta se declara una sola vez; reabra ese mes en Archivos para revisarla.']));
+  }
+  prev.insertBefore(caja, prev.firstChild);
 }

@@ -12,6 +12,7 @@ import { _mesesPeriodo, periodoDe } from './periodo.js';
 import { limpiarVistasVentas } from './compras_registro.js';
 import { _vCfgEfectiva, _vNotificar, _vSinGuion, _vTxt, _vValor } from './ventas_comun.js';
 import { _actualizarBotonVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
+import { _contarPorMes, _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
 
 // A change of taxpayer replaces the sales list of web/shell/estado.js whole.
 _alCambiarContribuyente(() => { ponerVentasDocs([]); });
@@ -30,18 +31,46 @@ export function _registrarEditorVentas(editar) {
   _editarVenta = editar;
 }
 
-export function _vEnPeriodos(d, periodos) {
+function _vEnPeriodos(d, periodos) {
   const f = d && d.fecha ? String(d.fecha) : '';
   if (!f) return false;
   for (const p of periodos) if (f.startsWith(p)) return true;
   return false;
 }
 
-// The sales of `lista` in a period {mes, anio, incluirAnt}, in list order; annulled ones and
-// those another taxpayer issued (until the user keeps them) left out.
+// The sales of `lista` in a period {mes, anio, incluirAnt}, in list order; annulled ones, those
+// another taxpayer issued (until the user keeps them) and those another archived month of the
+// taxpayer declared left out, as the purchases are.
 export function ventasDelPeriodo(lista, periodo) {
-  const periodos = _mesesPeriodo(String(periodo.anio), String(periodo.mes), !!periodo.incluirAnt);
-  return (lista || []).filter((d) => _vEnPeriodos(d, periodos) && !estaAnulado(d) && !ventaDeOtroEmisor(d));
+  return _ventasDelPeriodoConDeclaradas(lista, periodo).docs;
+}
+
+// The same, with the sales another archived month declared: {docs, declaradas: [{d, mes
+// ("aaaa-mm" of the month that declared it)}]}.
+export function _ventasDelPeriodoConDeclaradas(lista, periodo) {
+  const mes = String(periodo.mes), anio = String(periodo.anio);
+  const periodos = _mesesPeriodo(anio, mes, !!periodo.incluirAnt);
+  const propio = anio + '-' + mes.padStart(2, '0');
+  const declaradas = [];
+  const docs = (lista || []).filter((d) => {
+    const otro = _vDeclaracionDe(d, periodos, propio);
+    if (otro) declaradas.push({ d, mes: otro });
+    return otro === '';
+  });
+  return { docs, declaradas };
+}
+
+// For a sale of the months `periodos` that the books take (not annulled, not another
+// taxpayer's): the archived month ("aaaa-mm") that declared it when that is not `propio` (by
+// default the first of `periodos`, the declared month), else ''. null for any other sale.
+export function _vDeclaracionDe(d, periodos, propio) {
+  if (!_vEnPeriodos(d, periodos) || estaAnulado(d) || ventaDeOtroEmisor(d)) return null;
+  return _declaradoEnOtroMes(d, propio || periodos[0], true);
+}
+
+// How many sales of the types `tipos` another archived month declared, by month: [{mes, n}].
+export function _vDeclaradasDe(declaradas, tipos) {
+  return _contarPorMes((declaradas || []).filter((x) => tipos.indexOf(String(x.d.tipoDte)) >= 0).map((x) => x.mes));
 }
 
 export function getVentasPeriodo(mesId, anioId, inclAntId) {

@@ -3,19 +3,21 @@
 // books, settlement or registers, and a document dated in an archived month that the month
 // never declared is named as having arrived after it was archived.
 
-import { _kk, _mesNombre } from './helpers.js';
+import { _kk, _mesNombre, estaAnulado } from './helpers.js';
 import { _perfiles, _perfilActivoKey } from './estado.js';
 import { _archApi, _archNitDigitos } from './archivo_comun.js';
 import { _alRedibujar, _contar } from './servicios.js';
 
 function _vacio(quien) {
-  return { quien, carpeta: '', meses: new Map(), porClave: new Map() };
+  return { quien, carpeta: '', meses: new Map(), porClave: new Map(), porClaveVentas: new Map(), anulados: new Map() };
 }
 
 // {quien: the taxpayer it was read for, carpeta: the archive folder its new months go to, meses:
-// "aaaa-mm" → {anio, mes, carpeta, contribuyente: the taxpayer folder that holds it}, porClave:
-// key → the "aaaa-mm" of the months that declared it}. A taxpayer's months may lie in more than
-// one folder (one renamed by hand, or left by the profile's former name).
+// "aaaa-mm" → {anio, mes, carpeta, contribuyente: the taxpayer folder that holds it}, porClave
+// and porClaveVentas: a purchase's or a sale's key → the "aaaa-mm" of the months that declared
+// it, anulados: "aaaa-mm" → the keys of the records the month kept annulled, which it never
+// declared}. A taxpayer's months may lie in more than one folder (one renamed by hand, or left
+// by the profile's former name).
 let _declarados = _vacio(null);
 let _pedido = null;
 
@@ -53,6 +55,8 @@ function _leerRespuesta(quien, j) {
     r.meses.set(id, { anio: String(m.anio), mes: String(m.mes), carpeta: String(m.carpeta || ''),
       contribuyente: String(m.contribuyente || r.carpeta) });
     for (const c of Array.isArray(m.claves) ? m.claves : []) _anotarClave(r.porClave, _kk(c), id);
+    for (const c of Array.isArray(m.ventas) ? m.ventas : []) _anotarClave(r.porClaveVentas, _kk(c), id);
+    r.anulados.set(id, new Set((Array.isArray(m.anulados) ? m.anulados : []).map(_kk).filter(Boolean)));
   }
   return r;
 }
@@ -83,16 +87,25 @@ export function _declaradosPendiente() {
   return _pedido;
 }
 
-// A month just archived declared these records; the month's folder is the archive's name, in
-// the taxpayer folder that held it already (a save replaces it there), else the first one.
-export function _declaradosAnotarMes(id, registros) {
+// A month just archived declared these purchases and sales; the month's folder is the archive's
+// name, in the taxpayer folder that held it already (a save replaces it there), else the first.
+export function _declaradosAnotarMes(id, registros, ventas) {
   const a = _actual();
   if (!a || !/^\d{4}-\d\d$/.test(id)) return;
   const antes = a.meses.get(id);
   _declaradosQuitarMes(id);
   const mes = id.slice(5, 7);
   a.meses.set(id, { anio: id.slice(0, 4), mes, carpeta: mes + ' ' + _mesNombre(mes), contribuyente: antes ? antes.contribuyente : a.carpeta });
-  for (const d of registros || []) for (const k of _clavesIdentidad(d)) _anotarClave(a.porClave, k, id);
+  const anulados = new Set();
+  for (const [lista, mapa] of [[registros, a.porClave], [ventas, a.porClaveVentas]]) {
+    for (const d of lista || []) {
+      for (const k of _clavesIdentidad(d)) {
+        _anotarClave(mapa, k, id);
+        if (estaAnulado(d)) anulados.add(k);
+      }
+    }
+  }
+  a.anulados.set(id, anulados);
 }
 
 // A month deleted from the archive declares nothing.
@@ -100,10 +113,13 @@ export function _declaradosQuitarMes(id) {
   const a = _actual();
   if (!a) return;
   a.meses.delete(id);
-  for (const [k, lista] of a.porClave) {
-    const resto = lista.filter((x) => x !== id);
-    if (resto.length) a.porClave.set(k, resto);
-    else a.porClave.delete(k);
+  a.anulados.delete(id);
+  for (const mapa of [a.porClave, a.porClaveVentas]) {
+    for (const [k, lista] of mapa) {
+      const resto = lista.filter((x) => x !== id);
+      if (resto.length) mapa.set(k, resto);
+      else mapa.delete(k);
+    }
   }
 }
 
@@ -114,21 +130,32 @@ function _actual() {
   return _declarados.quien === _quienActivo().clave ? _declarados : null;
 }
 
-// The months ("aaaa-mm", oldest first) whose archive declared the record.
-export function _mesesQueDeclararon(d) {
+// The months ("aaaa-mm", oldest first) whose archive declared the record: a purchase-side
+// record, or a sale when `esVenta`.
+export function _mesesQueDeclararon(d, esVenta) {
+  const campo = esVenta ? 'porClaveVentas' : 'porClave';
   // Called for every record of a period: an empty answer costs no look at the active profile.
-  const a = _declarados.porClave.size ? _actual() : null;
+  const a = _declarados[campo].size ? _actual() : null;
   if (!a) return [];
   const r = [];
-  for (const k of _clavesIdentidad(d)) for (const id of a.porClave.get(k) || []) if (r.indexOf(id) < 0) r.push(id);
+  for (const k of _clavesIdentidad(d)) for (const id of a[campo].get(k) || []) if (r.indexOf(id) < 0) r.push(id);
   return r.sort();
 }
 
-// The archived month ("aaaa-mm") that declared the record when that is not the month `propio`
-// ("aaaa-mm") and `propio` did not declare it too; '' otherwise.
-export function _declaradoEnOtroMes(d, propio) {
-  const meses = _mesesQueDeclararon(d);
+// The archived month ("aaaa-mm") that declared the record (a sale when `esVenta`) when that is
+// not the month `propio` ("aaaa-mm") and `propio` did not declare it too; '' otherwise.
+export function _declaradoEnOtroMes(d, propio, esVenta) {
+  const meses = _mesesQueDeclararon(d, esVenta);
   return meses.length && meses.indexOf(propio) < 0 ? meses[0] : '';
+}
+
+// The first archived month ("aaaa-mm") that declared the record (a sale when `esVenta`) in
+// its figures, not kept annulled there; '' when none did.
+export function _mesQueLoDeclaroVigente(d, esVenta) {
+  const a = _actual();
+  if (!a) return '';
+  const claves = _clavesIdentidad(d);
+  return _mesesQueDeclararon(d, esVenta).find((id) => !claves.some((k) => (a.anulados.get(id) || new Set()).has(k))) || '';
 }
 
 // The archive of a month ("aaaa-mm"): {anio, mes, carpeta, contribuyente (the taxpayer
