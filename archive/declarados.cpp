@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <istream>
+#include <optional>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -41,34 +45,161 @@ std::vector<std::string> carpetas(const fs::path& dir) {
     return r;
 }
 
-void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas, const ordered_json& d,
-             const char* clave) {
-    const auto it = d.find(clave);
-    if (it == d.end() || !it->is_string()) return;
-    const std::string& t = it->get_ref<const std::string&>();
-    if (t.empty() || claves.size() >= MAX_CLAVES_MES || !vistas.insert(t).second) return;
-    claves.push_back(t);
+void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas,
+             const std::optional<std::string>& t) {
+    if (!t || t->empty() || claves.size() >= MAX_CLAVES_MES || !vistas.insert(*t).second) return;
+    claves.push_back(*t);
 }
 
-// The keys of a month's work state; false when it cannot be read.
+// A file read through a small buffer, each piece's invalid UTF-8 replaced as the engine's
+// readers replace it; a sequence cut by a piece's end goes whole into the next piece.
+class LecturaUtf8 : public std::streambuf {
+  public:
+    explicit LecturaUtf8(const fs::path& archivo) : f_(archivo, std::ios::binary) {}
+    bool abierta() const { return static_cast<bool>(f_); }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        std::string crudo = std::move(resto_);
+        resto_.clear();
+        char pieza[1 << 16];
+        f_.read(pieza, sizeof pieza);
+        const std::streamsize n = f_.gcount();
+        crudo.append(pieza, static_cast<std::size_t>(n));
+        if (crudo.empty()) return traits_type::eof();
+        if (n > 0) {
+            // Back over the continuation bytes to the sequence's first byte.
+            std::size_t p = crudo.size();
+            for (int k = 0; k < 3 && p > 0 && (crudo[p - 1] & 0xC0) == 0x80; ++k) --p;
+            if (p > 0) {
+                const unsigned char c = static_cast<unsigned char>(crudo[p - 1]);
+                const std::size_t largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (largo > 1 && p - 1 + largo > crudo.size()) {
+                    resto_ = crudo.substr(p - 1);
+                    crudo.resize(p - 1);
+                }
+            }
+        }
+        texto_ = _utf8_seguro(crudo);
+        if (texto_.empty()) return underflow();
+        setg(texto_.data(), texto_.data(), texto_.data() + texto_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    std::ifstream f_;
+    std::string resto_, texto_;
+};
+
+// Picks the keys out of a work state as it is read, keeping nothing else, and stops at the end
+// of its "docs" (of each record its last value of a key, as the parsed value would hold it): the
+// sales and whatever else follows are not read. A text that is not a JSON object, or nests
+// deeper than the engine's readers allow, before that end gives no keys.
+class ClavesSesion : public nlohmann::json_sax<ordered_json> {
+  public:
+    ordered_json claves = ordered_json::array();
+    // The records of "docs" were read to their end.
+    bool leidas() const { return leidas_; }
+
+    bool null() override { return valor(); }
+    bool boolean(bool) override { return valor(); }
+    bool number_integer(number_integer_t) override { return valor(); }
+    bool number_unsigned(number_unsigned_t) override { return valor(); }
+    bool number_float(number_float_t, const string_t&) override { return valor(); }
+    bool binary(binary_t&) override { return valor(); }
+    bool string(string_t& t) override {
+        std::optional<std::string>* campo = campo_;
+        if (!valor()) return false;
+        if (en_docs_ && nivel_ == 3 && campo) *campo = t;
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (nivel_ == 0) objeto_ = true;
+        if (!valor()) return false;
+        if (en_docs_ && nivel_ == 2) {
+            codigo_.reset();
+            control_.reset();
+        }
+        return ++nivel_ <= PROFUNDIDAD_JSON_MAX;
+    }
+    bool end_object() override {
+        if (--nivel_ == 2 && en_docs_) {
+            agregar(claves, vistas_, codigo_);
+            agregar(claves, vistas_, control_);
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        const bool docs = nivel_ == 1 && clave_top_ == "docs";
+        if (!valor()) return false;
+        en_docs_ = en_docs_ || docs;
+        return ++nivel_ <= PROFUNDIDAD_JSON_MAX;
+    }
+    // The end of "docs" is the end of the reading: nothing after it holds a key.
+    bool end_array() override {
+        if (--nivel_ == 1 && en_docs_) {
+            en_docs_ = false;
+            leidas_ = true;
+            return false;
+        }
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (nivel_ == 1) clave_top_ = k;
+        if (en_docs_ && nivel_ == 3)
+            campo_ = k == "codigoGen" ? &codigo_ : k == "numControl" ? &control_ : nullptr;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    // Every value: a top-level value that is not an object ends the reading; a "docs" that is
+    // not a list gives no keys; a record's key given again is taken anew.
+    bool valor() {
+        if (!objeto_) return false;
+        if (nivel_ == 1 && clave_top_ == "docs") {
+            claves = ordered_json::array();
+            vistas_.clear();
+            clave_top_.clear();
+        }
+        if (en_docs_ && nivel_ == 3 && campo_) {
+            campo_->reset();
+            campo_ = nullptr;
+        }
+        return true;
+    }
+
+    std::size_t nivel_ = 0;
+    bool objeto_ = false, en_docs_ = false, leidas_ = false;
+    std::string clave_top_;
+    std::optional<std::string> codigo_, control_;
+    std::optional<std::string>* campo_ = nullptr;
+    std::unordered_set<std::string> vistas_;
+};
+
+// The keys of a month's work state; false when it cannot be read. Read as a stream: a work
+// state of hundreds of MB costs the keys it lists, not its size again in memory.
 bool claves_de(const fs::path& mes_dir, ordered_json& claves) {
     const fs::path archivo = mes_dir / "_sesion.json";
     std::error_code ec;
     if (fs::symlink_status(archivo, ec).type() != fs::file_type::regular) return false;
     const auto tam = fs::file_size(archivo, ec);
     if (ec || tam > MAX_BYTES_SESION) return false;
-    const auto bytes = _leer_archivo(archivo.string());
-    ordered_json sesion;
-    if (!bytes || !_parse_json(_utf8_seguro(*bytes), sesion) || !sesion.is_object()) return false;
-    claves = ordered_json::array();
-    const auto docs = sesion.find("docs");
-    if (docs == sesion.end() || !docs->is_array()) return true;
-    std::unordered_set<std::string> vistas;
-    for (const auto& d : *docs) {
-        if (!d.is_object()) continue;
-        agregar(claves, vistas, d, "codigoGen");
-        agregar(claves, vistas, d, "numControl");
+    LecturaUtf8 lectura(archivo);
+    if (!lectura.abierta()) return false;
+    std::istream entrada(&lectura);
+    // A byte-order mark is no JSON text here, as for the engine's other readers.
+    if (entrada.peek() == 0xEF) return false;
+    ClavesSesion sax;
+    try {
+        if (!ordered_json::sax_parse(entrada, &sax) && !sax.leidas()) return false;
+    } catch (const std::exception&) {
+        return false;
     }
+    claves = std::move(sax.claves);
     return true;
 }
 

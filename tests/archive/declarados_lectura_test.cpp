@@ -1,0 +1,70 @@
+// How "declarados" reads a month's work state: the keys of its records, read as a stream that
+// ends with "docs", with the same keys the parsed value would give.
+#include <gtest/gtest.h>
+
+#include "archive/declarados.h"
+#include "tests/archive/comun.h"
+
+namespace velarix {
+namespace {
+
+using namespace prueba;
+
+// The keys "declarados" gives for one month whose work state is `sesion`; null when the month
+// is left out.
+ordered_json claves_del_mes(const std::string& sesion) {
+    DatosTemporales d;
+    escribir(d.raiz() / "CLIENTE" / "2025" / "01 Enero" / "_sesion.json", sesion);
+    const ordered_json r = _arch_declarados("CLIENTE");
+    EXPECT_EQ(r["ok"], true);
+    if (r["meses"].empty()) return nullptr;
+    return r["meses"][0]["claves"];
+}
+
+TEST(DeclaradosLectura, LasClavesComoElValorLeido) {
+    struct Caso {
+        const char* nombre;
+        std::string sesion;
+        ordered_json claves;
+    };
+    // Past the reader's 64 KiB pieces: an "ñ" cut by a piece's end, and bytes that are no
+    // UTF-8 (read as U+FFFD, as the engine's readers read them).
+    const std::string relleno(65536 - 24, ' ');
+    const Caso casos[] = {
+        {"registros y repetidos",
+         R"({"version":1,"docs":[{"codigoGen":"A","numControl":"C1"},{"numControl":"C2"},)"
+         R"({"codigoGen":"A"},{"codigoGen":""},null,"x",{"codigoGen":5},)"
+         R"({"codigoGen":"B","numDTE":"n","codigoGen":"B2","x":{"codigoGen":"hondo"}}],)"
+         R"("ventas":[{"codigoGen":"VENTA"}]})",
+         {"A", "C1", "C2", "B2"}},
+        {"sin docs", R"({"ventas":[{"codigoGen":"V"}]})", ordered_json::array()},
+        {"docs que no es lista", R"({"docs":{"codigoGen":"A"}})", ordered_json::array()},
+        {"ñ partida entre dos piezas",
+         "{\"docs\":[" + relleno + "{\"codigoGen\":\"\xC3\xB1\"}]}",
+         {"\xC3\xB1"}},
+        {"bytes que no son UTF-8",
+         "{\"docs\":[{\"codigoGen\":\"a\xFF\xC3\"}]}",
+         {"a\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"no es JSON", "{roto", nullptr},
+        {"una lista", R"([{"docs":[]}])", nullptr},
+        {"con marca de orden de bytes", "\xEF\xBB\xBF{\"docs\":[]}", nullptr},
+        {"cortado dentro de docs", R"({"docs":[{"codigoGen":"A"})", nullptr},
+        {"demasiado hondo dentro de docs",
+         R"({"docs":[{"x":)" + std::string(600, '[') + std::string(600, ']') + "}]}", nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(claves_del_mes(c.sesion), c.claves);
+    }
+}
+
+// Only "docs" holds the keys: what follows it (a month's 50,000 sales, or anything else) is not
+// read, so it can neither cost the reading nor leave the month's purchases out.
+TEST(DeclaradosLectura, NoLeeMasAllaDeDocs) {
+    EXPECT_EQ(claves_del_mes(R"({"docs":[{"codigoGen":"A"}],"ventas":[)" + std::string(1000, '[') +
+                             "roto"),
+              (ordered_json{"A"}));
+}
+
+}  // namespace
+}  // namespace velarix
