@@ -52,7 +52,8 @@ void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas,
 }
 
 // A file read through a small buffer, each piece's invalid UTF-8 replaced as the engine's
-// readers replace it; a sequence cut by a piece's end goes whole into the next piece.
+// readers replace it (a sequence cut by a piece's end goes whole into the next piece), and its
+// runs of blanks outside strings made one.
 class LecturaUtf8 : public std::streambuf {
   public:
     explicit LecturaUtf8(const fs::path& archivo) : f_(archivo, std::ios::binary) {}
@@ -81,15 +82,39 @@ class LecturaUtf8 : public std::streambuf {
                 }
             }
         }
-        texto_ = _utf8_seguro(crudo);
+        texto_ = blancos_juntos(_utf8_seguro(crudo));
         if (texto_.empty()) return underflow();
         setg(texto_.data(), texto_.data(), texto_.data() + texto_.size());
         return traits_type::to_int_type(*gptr());
     }
 
   private:
+    // Each run of blanks between tokens as one blank: the JSON reader keeps the blanks before a
+    // token until it reads the token, so a long run would cost its length in memory.
+    std::string blancos_juntos(const std::string& t) {
+        std::string r;
+        r.reserve(t.size());
+        for (const char c : t) {
+            if (!en_cadena_ && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+                if (!blanco_) r += ' ';
+                blanco_ = true;
+                continue;
+            }
+            blanco_ = false;
+            r += c;
+            if (escape_)
+                escape_ = false;
+            else if (en_cadena_ && c == '\\')
+                escape_ = true;
+            else if (c == '"')
+                en_cadena_ = !en_cadena_;
+        }
+        return r;
+    }
+
     std::ifstream f_;
     std::string resto_, texto_;
+    bool en_cadena_ = false, escape_ = false, blanco_ = false;
 };
 
 // Picks the keys out of a work state as it is read, keeping nothing else, and stops at the end

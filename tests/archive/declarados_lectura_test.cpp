@@ -45,6 +45,10 @@ TEST(DeclaradosLectura, LasClavesComoElValorLeido) {
         {"bytes que no son UTF-8",
          "{\"docs\":[{\"codigoGen\":\"a\xFF\xC3\"}]}",
          {"a\xEF\xBF\xBD\xEF\xBF\xBD"}},
+        {"blancos entre los valores y dentro de las cadenas",
+         "{" + std::string(200000, ' ') + "\"docs\" :\n[ {\"codigoGen\": \"a \\\"  b  \"} ,\t" +
+             std::string(70000, '\n') + "{\"numControl\":\"x" + std::string(70000, ' ') + "y\"}]}",
+         {"a \"  b  ", "x" + std::string(70000, ' ') + "y"}},
         {"no es JSON", "{roto", nullptr},
         {"una lista", R"([{"docs":[]}])", nullptr},
         {"con marca de orden de bytes", "\xEF\xBB\xBF{\"docs\":[]}", nullptr},
