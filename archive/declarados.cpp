@@ -60,35 +60,39 @@ class LecturaUtf8 : public std::streambuf {
     bool abierta() const { return static_cast<bool>(f_); }
 
   protected:
+    // A piece that leaves nothing (blanks after a blank) is followed by the next, in a loop.
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        std::string crudo = std::move(resto_);
-        resto_.clear();
-        char pieza[1 << 16];
-        f_.read(pieza, sizeof pieza);
-        const std::streamsize n = f_.gcount();
-        crudo.append(pieza, static_cast<std::size_t>(n));
-        if (crudo.empty()) return traits_type::eof();
-        if (n > 0) {
-            // Back over the continuation bytes to the sequence's first byte.
-            std::size_t p = crudo.size();
-            for (int k = 0; k < 3 && p > 0 && (crudo[p - 1] & 0xC0) == 0x80; ++k) --p;
-            if (p > 0) {
-                const unsigned char c = static_cast<unsigned char>(crudo[p - 1]);
-                const std::size_t largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-                if (largo > 1 && p - 1 + largo > crudo.size()) {
-                    resto_ = crudo.substr(p - 1);
-                    crudo.resize(p - 1);
-                }
-            }
-        }
-        texto_ = blancos_juntos(_utf8_seguro(crudo));
-        if (texto_.empty()) return underflow();
+        do {
+            std::string crudo = std::move(resto_);
+            resto_.clear();
+            pieza_.resize(1 << 16);
+            f_.read(pieza_.data(), static_cast<std::streamsize>(pieza_.size()));
+            const std::streamsize n = f_.gcount();
+            crudo.append(pieza_.data(), static_cast<std::size_t>(n));
+            if (crudo.empty()) return traits_type::eof();
+            if (n > 0) guardar_secuencia_cortada(crudo);
+            texto_ = blancos_juntos(_utf8_seguro(crudo));
+        } while (texto_.empty());
         setg(texto_.data(), texto_.data(), texto_.data() + texto_.size());
         return traits_type::to_int_type(*gptr());
     }
 
   private:
+    // A UTF-8 sequence that the piece's end cuts goes to the next piece.
+    void guardar_secuencia_cortada(std::string& crudo) {
+        // Back over the continuation bytes to the sequence's first byte.
+        std::size_t p = crudo.size();
+        for (int k = 0; k < 3 && p > 0 && (crudo[p - 1] & 0xC0) == 0x80; ++k) --p;
+        if (p == 0) return;
+        const unsigned char c = static_cast<unsigned char>(crudo[p - 1]);
+        const std::size_t largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (largo > 1 && p - 1 + largo > crudo.size()) {
+            resto_ = crudo.substr(p - 1);
+            crudo.resize(p - 1);
+        }
+    }
+
     // Each run of blanks between tokens as one blank: the JSON reader keeps the blanks before a
     // token until it reads the token, so a long run would cost its length in memory.
     std::string blancos_juntos(const std::string& t) {
@@ -113,7 +117,7 @@ class LecturaUtf8 : public std::streambuf {
     }
 
     std::ifstream f_;
-    std::string resto_, texto_;
+    std::string resto_, texto_, pieza_;
     bool en_cadena_ = false, escape_ = false, blanco_ = false;
 };
 

@@ -49,6 +49,9 @@ TEST(DeclaradosLectura, LasClavesComoElValorLeido) {
          "{" + std::string(200000, ' ') + "\"docs\" :\n[ {\"codigoGen\": \"a \\\"  b  \"} ,\t" +
              std::string(70000, '\n') + "{\"numControl\":\"x" + std::string(70000, ' ') + "y\"}]}",
          {"a \"  b  ", "x" + std::string(70000, ' ') + "y"}},
+        {"muchas piezas de blancos seguidas",
+         "{" + std::string(16 << 20, ' ') + "\"docs\":[{\"codigoGen\":\"A\"}]}",
+         {"A"}},
         {"no es JSON", "{roto", nullptr},
         {"una lista", R"([{"docs":[]}])", nullptr},
         {"con marca de orden de bytes", "\xEF\xBB\xBF{\"docs\":[]}", nullptr},
