@@ -56,6 +56,8 @@ void agregar(ordered_json& claves, std::unordered_set<std::string>& vistas,
 // runs of blanks outside strings made one.
 class LecturaUtf8 : public std::streambuf {
   public:
+    static constexpr std::size_t PIEZA = std::size_t{1} << 20;
+
     explicit LecturaUtf8(const fs::path& archivo) : f_(archivo, std::ios::binary) {}
     bool abierta() const { return static_cast<bool>(f_); }
 
@@ -66,13 +68,13 @@ class LecturaUtf8 : public std::streambuf {
         do {
             std::string crudo = std::move(resto_);
             resto_.clear();
-            pieza_.resize(1 << 16);
+            pieza_.resize(PIEZA);
             f_.read(pieza_.data(), static_cast<std::streamsize>(pieza_.size()));
             const std::streamsize n = f_.gcount();
             crudo.append(pieza_.data(), static_cast<std::size_t>(n));
             if (crudo.empty()) return traits_type::eof();
             if (n > 0) guardar_secuencia_cortada(crudo);
-            texto_ = blancos_juntos(_utf8_seguro(crudo));
+            texto_ = _utf8_seguro(blancos_juntos(crudo));
         } while (texto_.empty());
         setg(texto_.data(), texto_.data(), texto_.data() + texto_.size());
         return traits_type::to_int_type(*gptr());
@@ -94,24 +96,38 @@ class LecturaUtf8 : public std::streambuf {
     }
 
     // Each run of blanks between tokens as one blank: the JSON reader keeps the blanks before a
-    // token until it reads the token, so a long run would cost its length in memory.
+    // token until it reads the token, so a long run would cost its length in memory. Blanks and
+    // quotes are ASCII, so this works on the bytes before their UTF-8 is checked, and the one
+    // blank kept never joins two bytes it stood between.
     std::string blancos_juntos(const std::string& t) {
+        const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
         std::string r;
         r.reserve(t.size());
-        for (const char c : t) {
-            if (!en_cadena_ && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+        const char* p = t.data();
+        const char* const fin = p + t.size();
+        while (p < fin) {
+            if (en_cadena_) {
+                const char* q = p;
+                for (; q < fin && en_cadena_; ++q) {
+                    if (escape_)
+                        escape_ = false;
+                    else if (*q == '\\')
+                        escape_ = true;
+                    else if (*q == '"')
+                        en_cadena_ = false;
+                }
+                r.append(p, q);
+                p = q;
+                blanco_ = false;
+            } else if (blanco(*p)) {
+                while (p < fin && blanco(*p)) ++p;
                 if (!blanco_) r += ' ';
                 blanco_ = true;
-                continue;
+            } else {
+                blanco_ = false;
+                en_cadena_ = *p == '"';
+                r += *p++;
             }
-            blanco_ = false;
-            r += c;
-            if (escape_)
-                escape_ = false;
-            else if (en_cadena_ && c == '\\')
-                escape_ = true;
-            else if (c == '"')
-                en_cadena_ = !en_cadena_;
         }
         return r;
     }

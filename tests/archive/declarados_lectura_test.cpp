@@ -27,9 +27,9 @@ TEST(DeclaradosLectura, LasClavesComoElValorLeido) {
         std::string sesion;
         ordered_json claves;
     };
-    // Past the reader's 64 KiB pieces: an "ñ" cut by a piece's end, and bytes that are no
+    // Past the reader's 1 MiB pieces: an "ñ" cut by a piece's end, and bytes that are no
     // UTF-8 (read as U+FFFD, as the engine's readers read them).
-    const std::string relleno(65536 - 24, ' ');
+    const std::string relleno((1 << 20) - 24, ' ');
     const Caso casos[] = {
         {"registros y repetidos",
          R"({"version":1,"docs":[{"codigoGen":"A","numControl":"C1"},{"numControl":"C2"},)"
@@ -47,8 +47,9 @@ TEST(DeclaradosLectura, LasClavesComoElValorLeido) {
          {"a\xEF\xBF\xBD\xEF\xBF\xBD"}},
         {"blancos entre los valores y dentro de las cadenas",
          "{" + std::string(200000, ' ') + "\"docs\" :\n[ {\"codigoGen\": \"a \\\"  b  \"} ,\t" +
-             std::string(70000, '\n') + "{\"numControl\":\"x" + std::string(70000, ' ') + "y\"}]}",
-         {"a \"  b  ", "x" + std::string(70000, ' ') + "y"}},
+             std::string(70000, '\n') + "{\"numControl\":\"x" + std::string(1200000, ' ') +
+             "y\"}]}",
+         {"a \"  b  ", "x" + std::string(1200000, ' ') + "y"}},
         {"muchas piezas de blancos seguidas",
          "{" + std::string(16 << 20, ' ') + "\"docs\":[{\"codigoGen\":\"A\"}]}",
          {"A"}},
