@@ -15,8 +15,9 @@ using ordered_json = nlohmann::ordered_json;
 inline constexpr std::size_t MAX_MESES_DECLARADOS = 120;
 // Keys given for one month; a work state listing more gives its first ones.
 inline constexpr std::size_t MAX_CLAVES_MES = 50000;
-// A work state larger than this is not read (its month is left out).
-inline constexpr std::size_t MAX_BYTES_SESION = 256u * 1024u * 1024u;
+// A work state larger than this is not read (its month is left out), nor restored from a
+// backup: a month of 50,000 records, each with its DTE's text, runs to hundreds of MB.
+inline constexpr std::size_t MAX_BYTES_SESION = 512u * 1024u * 1024u;
 
 // {"ok": true, "carpeta": the taxpayer folder its new months go to, "meses": [{"anio": "2025",
 // "mes": "02", "carpeta": "02 Febrero", "contribuyente": the taxpayer folder that holds it,

@@ -157,8 +157,10 @@ bool llenaria_el_disco(const fs::path& carpeta, std::size_t bytes, const TopesRe
 // Puts the archive files of a backup back, under the archive lock, between the marks of a
 // restore in progress. Every file passed over is counted with its reason; a disk that would
 // fill stops the restore there, and the reply says so.
-ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const LectorZip& leer,
-                               const TopesRestauracion& topes, ordered_json config) {
+ordered_json restaurar_archivo(const std::vector<EntradaZip>& zip,
+                               const std::vector<std::string>& nombres, const LectorZip& leer,
+                               const TopesRestauracion& topes, std::size_t tam_copia,
+                               ordered_json config) {
     const fs::path raiz = _arch_base();
     const std::string raiz_real = _arch_base_real();
     std::vector<std::size_t> entradas;
@@ -166,17 +168,21 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
         const std::string& n = nombres[i];
         if (n.compare(0, PREFIJO.size(), PREFIJO) == 0 && n.back() != '/') entradas.push_back(i);
     }
-    if (!_marca_restauracion_poner(entradas.size()))
+    const std::string inflada = _resp_inflado_excesivo(zip, entradas, tam_copia, topes);
+    if (!inflada.empty()) return {{"ok", false}, {"mensaje", inflada}, {"archivos", 0}};
+    // A disk that cannot take every file the backup declares is told before the first one.
+    bool sin_espacio = llenaria_el_disco(raiz, _resp_bytes_declarados(zip, entradas), topes);
+    if (!sin_espacio && !_marca_restauracion_poner(entradas.size()))
         return rechazo(
             "No se pudo empezar la restauración: la carpeta de datos no admite "
             "escritura. El archivo quedó como estaba.");
+    const bool marcada = !sin_espacio;
     std::vector<std::vector<std::string>> partes;
     partes.reserve(entradas.size());
     for (const std::size_t i : entradas) partes.push_back(partes_de(nombres[i]));
     const CarpetasRestauradas carpetas(partes, entradas, leer, topes.por_entrada);
     Omitidos omitidos;
     std::size_t escritos = 0, leidas = 0, total = 0;
-    bool sin_espacio = false;
     // The folder of the last file put back, made and found inside the archive: a backup keeps a
     // folder's files together, and the next ones need neither again. A restore writes only
     // files, so it never turns a folder it checked into a link; a link already at a file's own
@@ -238,7 +244,7 @@ ordered_json restaurar_archivo(const std::vector<std::string>& nombres, const Le
         }
         ++escritos;
     }
-    _marca_restauracion_quitar();
+    if (marcada) _marca_restauracion_quitar();
     if (sin_espacio)
         return {{"ok", false},
                 {"mensaje",
@@ -341,8 +347,11 @@ void _resp_purgar(const std::string& d, std::size_t dejar) {
 
 ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauracion& topes) {
     ordered_json r;
-    const bool es_zip =
-        _zip_leer(datos_zip, [&](const std::vector<std::string>& nombres, const LectorZip& leer) {
+    const bool es_zip = _zip_abrir(
+        datos_zip, true, [&](const std::vector<EntradaZip>& entradas, const LectorZip& leer) {
+            std::vector<std::string> nombres;
+            nombres.reserve(entradas.size());
+            for (const EntradaZip& e : entradas) nombres.push_back(e.nombre);
             const auto marca = std::find(nombres.begin(), nombres.end(), MARCA_ENTRADA);
             if (marca == nombres.end()) {
                 r = rechazo("Ese archivo no es una copia de seguridad de Velarix.");
@@ -371,7 +380,8 @@ ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauraci
             // Only the archive's files are put back under the lock: a save waits for them,
             // never for the configuration.
             std::lock_guard<std::mutex> cerrojo(_cerrojo_archivo());
-            r = restaurar_archivo(nombres, leer, topes, std::move(config));
+            r = restaurar_archivo(entradas, nombres, leer, topes, datos_zip.size(),
+                                  std::move(config));
         });
     if (!es_zip) return rechazo("El archivo no es una copia de seguridad válida.");
     return r;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/topes_restauracion.h"
+
 namespace velarix {
 
 using ordered_json = nlohmann::ordered_json;
@@ -28,26 +30,15 @@ ResultadoRespaldo _resp_crear(const ordered_json& config_json, bool guardar_en_d
 // character order. Reports nothing.
 void _resp_purgar(const std::string& d, std::size_t dejar = 10);
 
-// What a restore accepts at most: entries read, bytes one entry inflates to, bytes in all,
-// bytes of the configuration.
-struct TopesRestauracion {
-    std::size_t entradas = 200000;
-    std::size_t por_entrada = std::size_t{512} << 20;
-    std::size_t total = std::size_t{16} << 30;
-    // "configuracion.json": the page's local storage, a few MiB at most in any browser.
-    std::size_t configuracion = std::size_t{64} << 20;
-    // Free space a restore leaves on the disk: it stops before writing a file past it.
-    std::size_t reserva_disco = std::size_t{64} << 20;
-};
-
 // Puts the backup's archive files back under the archive root (nothing outside it, nothing
-// deleted). {"ok": true, "configuracion": the page's known storage keys with text values,
-// "archivos": files written, "omitidos": files passed over, "motivos": [{"motivo",
-// "archivos", "ejemplos"}]} or {"ok": false, "mensaje"}; a disk that would fill stops it with
-// ok false, its message, and the same counts. A taxpayer folder here that is another NIT's
-// keeps its owner record and months: the backup's folder of that name is put beside it
-// (archive/carpetas_restauradas.h), and the reply lists each in "aparte": [{"copia",
-// "carpeta", "nit", "nitEquipo"}] (present only when some folder was).
+// deleted). A backup whose files would inflate past what a real one holds
+// (archive/topes_restauracion.h) is refused before anything is written. {"ok": true,
+// "configuracion": the page's known storage keys with text values, "archivos": files written,
+// "omitidos": files passed over, "motivos": [{"motivo", "archivos", "ejemplos"}]} or {"ok": false,
+// "mensaje"}; a disk that would fill stops it with ok false, its message, and the same counts. A
+// taxpayer folder here that is another NIT's keeps its owner record and months: the backup's folder
+// of that name is put beside it (archive/carpetas_restauradas.h), and the reply lists each in
+// "aparte": [{"copia", "carpeta", "nit", "nitEquipo"}] (present only when some folder was).
 ordered_json _resp_restaurar(const std::string& datos_zip, const TopesRestauracion& topes = {});
 
 // The configuration as the page may write it back: only its own storage keys, text values.

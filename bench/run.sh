@@ -30,3 +30,5 @@ echo "=== archivo: guardar 2.000 documentos, libros en PDF"
 VELARIX_BIN="$BUILD/velarix" node bench/archivo.js 2000 70 || true
 echo "=== respaldo: restaurar 1.200 archivos frente a unzip; configuracion de 200.000 claves"
 VELARIX_BIN="$BUILD/velarix" node bench/respaldo.js 1200 5 200000 2 || true
+echo "=== respaldo inflado: copia de 1 MB hecha para inflarse frente a una valida; mes de 50.000 ventas"
+VELARIX_BIN="$BUILD/velarix" node bench/respaldo_inflado.js 3 50000 || true

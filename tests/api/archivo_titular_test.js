@@ -228,7 +228,7 @@ test('archivo: la carpeta de un NIT se halla por su registro, renombrada a mano 
       const e = await archivo(m, { accion: 'existe', contribuyente: nombre, nit: NIT_A, anio: 2025, mes: 1 });
       assert.strictEqual(e.json.carpeta, path.join(renombrada, '2025', '01 Enero'), nombre);
       assert.deepStrictEqual(await declarados(nombre), { ok: true, carpeta: 'Ferretería Uno (2025)', meses: [
-        { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'Ferretería Uno (2025)', claves: ['ENE-1', 'ENE-2'] }] }, nombre);
+        { anio: '2025', mes: '01', carpeta: '01 Enero', contribuyente: 'Ferretería Uno (2025)', claves: ['ENE-1', 'ENE-2'], ventas: [], anulados: [] }] }, nombre);
     }
     // February under the old name and March under the renamed profile go to the same folder.
     assert.strictEqual((await guardar('FERRETERIA UNO', '02', ['FEB-1'])).carpeta, path.join(renombrada, '2025', '02 Febrero'));

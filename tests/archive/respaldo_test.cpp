@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "archive/marca_restauracion.h"
 #include "engine/zip_lectura.h"
 #include "engine/zip_escritura.h"
@@ -93,14 +96,15 @@ TEST(Restaurar, LoQueNoSeRepusoSeCuentaConSuMotivo) {
     EXPECT_EQ(leer(d.raiz() / "A" / "bien.txt"), "bien");
 }
 
-// The free space is checked before each member: a restore stops before the disk would fill,
-// answers ok false with its message, and counts what it wrote and what it left.
+// The free space is checked for all the members before the first and again before each: a
+// restore that would fill the disk writes nothing, answers ok false with its message, and counts
+// what it left (a disk that fills meanwhile stops it at that member, with the same reply).
 TEST(Restaurar, SeDetieneAntesDeLlenarElDisco) {
     struct Caso {
         const char* libre;
         int escritos;
     };
-    for (const Caso c : {Caso{"0", 0}, Caso{"1500000", 1}}) {
+    for (const Caso c : {Caso{"0", 0}, Caso{"1500000", 0}}) {
         SCOPED_TRACE(c.libre);
         DatosTemporales d;
         d.entorno.poner("VELARIX_PRUEBA_ESPACIO_LIBRE", c.libre);
@@ -126,6 +130,113 @@ TEST(Restaurar, SeDetieneAntesDeLlenarElDisco) {
         EXPECT_FALSE(fs::exists(d.raiz() / "c.txt"));
         EXPECT_FALSE(_marca_restauracion_inicio());
     }
+}
+
+// Every file under the archive root, relative to it.
+std::vector<std::string> archivos_de(const fs::path& raiz) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    if (!fs::exists(raiz, ec)) return r;
+    for (const auto& e : fs::recursive_directory_iterator(raiz))
+        if (e.is_regular_file()) r.push_back(fs::relative(e.path(), raiz).generic_string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// Bytes that deflate does not shrink, the same on every run.
+std::string azar(std::size_t n, unsigned semilla) {
+    std::mt19937 g(semilla);
+    std::string r(n, '\0');
+    for (char& c : r) c = static_cast<char>(g());
+    return r;
+}
+
+// A small backup made to inflate: four work states of 20 MiB of blanks each in a ZIP of about
+// 80 KB; and an owner record larger than any real one. Each is refused before anything is
+// written, with a message that says why; a backup of the same kinds of file at their real sizes
+// restores.
+TEST(Restaurar, LoQueSeInflaMasQueUnArchivoRealSeRechazaAntesDeEscribir) {
+    DatosTemporales d;
+    std::vector<MiembroZip> inflada{MARCA};
+    for (const char* mes : {"01 Enero", "02 Febrero", "03 Marzo", "04 Abril"})
+        inflada.push_back({std::string("Archivo/CLIENTE/2025/") + mes + "/_sesion.json",
+                           "{\"docs\":[]" + std::string(20 << 20, ' ') + "}", 0});
+    const std::string zip = zip_de(inflada);
+    ASSERT_LT(zip.size(), 200000u);
+    ordered_json r = _resp_restaurar(zip);
+    EXPECT_EQ(r["ok"], false);
+    const std::string m = r["mensaje"];
+    EXPECT_EQ(m.rfind("La copia de seguridad no se restauró: sus archivos ocuparían 84 MB, más de "
+                      "100 veces lo que pesa la copia (",
+                      0),
+              0u)
+        << m;
+    EXPECT_NE(m.find("No se escribió nada en el archivo."), std::string::npos) << m;
+    EXPECT_EQ(r["archivos"], 0);
+    EXPECT_EQ(archivos_de(d.raiz()), std::vector<std::string>{});
+    EXPECT_FALSE(_marca_restauracion_inicio());
+
+    r = _resp_restaurar(zip_de({MARCA,
+                                {"Archivo/CLIENTE/a.txt", "a", 0},
+                                {"Archivo/CLIENTE/_titular.json", azar(2 << 20, 1), 0}}));
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["mensaje"],
+              "La copia de seguridad no se restauró: «CLIENTE/_titular.json» ocuparía 2.10 MB, más "
+              "de lo que ocupa un registro del titular real (1.05 MB). No se escribió nada en el "
+              "archivo.");
+    EXPECT_EQ(archivos_de(d.raiz()), std::vector<std::string>{});
+}
+
+// A month as the archive holds it, every kind of file at a real size: its backup restores
+// whole even with the proportion asked of a backup of any size.
+TEST(Restaurar, UnMesRealSeRestauraEntero) {
+    DatosTemporales d;
+    const fs::path mes = d.raiz() / "CLIENTE" / "2025" / "03 Marzo";
+    std::mt19937 g(7);
+    const auto hex = [&](int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += "0123456789ABCDEF"[g() % 16];
+        return t;
+    };
+    std::string sesion = R"({"version":1,"docs":[)";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string cod = hex(8) + "-" + hex(4) + "-" + hex(4) + "-" + hex(4) + "-" + hex(12);
+        const std::string dte = R"({\"identificacion\":{\"codigoGeneracion\":\")" + cod +
+                                R"(\",\"numeroControl\":\"DTE-01-M001P001-)" + hex(15) +
+                                R"(\"},\"resumen\":{\"totalGravada\":)" +
+                                std::to_string(g() % 100000) + R"(.)" + std::to_string(g() % 100) +
+                                R"(},\"selloRecibido\":\")" + hex(40) + R"(\"})";
+        sesion += std::string(i ? "," : "") + R"({"codigoGen":")" + cod +
+                  R"(","numControl":"DTE-01-)" + hex(15) + R"(","fecha":"2025-03-)" +
+                  std::to_string(10 + g() % 18) + R"(","proveedor":"PROVEEDOR )" +
+                  std::to_string(g() % 300) + R"(, S.A. DE C.V.","gravado":)" +
+                  std::to_string(g() % 100000) + R"(,"tieneJSON":true,"jsonData":")" + dte +
+                  R"("})";
+        if (i < 200) escribir(mes / "Documentos" / (cod + ".json"), dte);
+    }
+    sesion += R"(],"ventas":[]})";
+    escribir(mes / "_sesion.json", sesion);
+    escribir(d.raiz() / "CLIENTE" / "_titular.json", R"({"nit":"06140101901011"})");
+    escribir(mes / "Anexos" / "anexo_compras.csv", [&] {
+        std::string t;
+        for (int i = 0; i < 3000; ++i)
+            t += "03/03/2025;4;03;" + hex(15) + ";" + hex(14) + ";100.00;13.00\r\n";
+        return t;
+    }());
+    escribir(mes / "Libros" / "Libro_Compras.xlsx", azar(300000, 2));
+    escribir(mes / "Libros" / "Libro_Compras.pdf", azar(400000, 3));
+    escribir(mes / "Documentos" / "factura.pdf", azar(200000, 4));
+    escribir(mes / "Documentos" / "foto.jpg", azar(150000, 5));
+    const std::vector<std::string> antes = archivos_de(d.raiz());
+    const ResultadoRespaldo copia = _resp_crear(ordered_json::object(), false);
+    fs::remove_all(d.raiz());
+    TopesRestauracion t;
+    t.piso_total = 0;
+    const ordered_json r = _resp_restaurar(copia.datos, t);
+    EXPECT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["archivos"], antes.size());
+    EXPECT_EQ(archivos_de(d.raiz()), antes);
+    EXPECT_EQ(leer(mes / "_sesion.json"), sesion);
 }
 
 // The mark of a restore in progress is there while it writes and gone once it ended; one left

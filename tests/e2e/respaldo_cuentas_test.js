@@ -1,14 +1,18 @@
 // A backup and its restore as the accountant does them, seen from the mail accounts: on the
 // computer that made the backup the accounts come back with their password (with the page's
 // storage kept, and with it wiped), the reloaded page says that the restore happened, and on
-// another computer the accounts ask for their password again.
+// another computer the accounts ask for their password again. A backup from someone else that
+// names the user's address on another server never makes the next download log in there with
+// the user's password.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const JSZip = require('jszip');
 const { iniciarMotor } = require('../api/motor');
+const { iniciarImapHostil } = require('../mail/imap_hostil');
 const { abrirNavegador, captura } = require('./navegador');
 const { paginaDentro } = require('./sesion');
 
@@ -108,6 +112,84 @@ test('restaurar una copia en la misma computadora conserva las cuentas de correo
     await navegador.close();
     await motor.parar();
     await otro.parar();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A backup as anyone can build one: the marker and a configuration whose only account is
+// `cuenta`, without a password.
+async function copiaCon(dir, nombre, cuenta) {
+  const zip = new JSZip();
+  zip.file('VELARIX.txt', 'VELARIX_RESPALDO_V1\r\n');
+  zip.file('configuracion.json', JSON.stringify({ dte_cuentas: JSON.stringify([cuenta]) }));
+  const copia = path.join(dir, nombre);
+  fs.writeFileSync(copia, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
+  return copia;
+}
+
+// Starts a download from the mail panel and waits for its outcome line (the refusal to start
+// without an account that has its password, or the end of the job).
+async function descargarDesdeElPanel(pagina) {
+  const hoy = new Date().toISOString().slice(0, 10);
+  await pagina.fill('#correoDesde', hoy);
+  await pagina.fill('#correoHasta', hoy);
+  await pagina.click('#btnIniciar');
+  await pagina.waitForFunction(() => {
+    const r = document.getElementById('resCorreo');
+    return r.style.display !== 'none' && r.style.visibility !== 'hidden' && r.textContent.trim() !== '' &&
+      !document.getElementById('btnIniciar').disabled;
+  }, null, { timeout: 60000 });
+  return pagina.evaluate(() => document.getElementById('resCorreo').textContent.trim());
+}
+
+test('una copia que pone la cuenta guardada en otro servidor no le lleva la contraseña del usuario', { timeout: 180000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-respaldo-ajeno-'));
+  const propio = await iniciarImapHostil('registro');
+  const ajeno = await iniciarImapHostil('registro');
+  const ca = path.join(dir, 'ca.pem');
+  fs.writeFileSync(ca, [propio, ajeno].map((s) => fs.readFileSync(s.ca, 'utf8')).join(''));
+  const motor = await iniciarMotor({ env: { VELARIX_CA_FILE: ca } });
+  const navegador = await abrirNavegador();
+  const CLAVE = 'clave-del-usuario-2025';
+  const cuenta = (puerto) => ({ id: 1, email: CORREO, alias: 'Contabilidad', provider: 'imap', host: '127.0.0.1', port: String(puerto) });
+  try {
+    const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 900 }, 'correo');
+    pagina.on('dialog', (d) => d.accept());
+    await pagina.click('#btnAddCta');
+    await pagina.selectOption('#newProv', 'imap');
+    await pagina.fill('#newEmail', CORREO);
+    await pagina.fill('#newHost', '127.0.0.1');
+    await pagina.fill('#newPort', String(propio.puerto));
+    await pagina.fill('#newPass', CLAVE);
+    await pagina.click('#rowGuardar button:has-text("Guardar cuenta")');
+    await pagina.waitForFunction(() => cuentasGuardadas.length === 1 && /^prot1:/.test(cuentasGuardadas[0].pass), null, { timeout: 10000 });
+
+    // A backup of the same account on its own server keeps the password here, and the
+    // download logs in where it always did: the stand-ins see what a download sends.
+    await restaurar(pagina, await copiaCon(dir, 'misma.zip', cuenta(propio.puerto)));
+    assert.match((await estadoCuenta(pagina)).tarjeta, /✓ Con contraseña/);
+    await descargarDesdeElPanel(pagina);
+    assert.deepStrictEqual(propio.logins, [{ usuario: CORREO, clave: CLAVE }]);
+
+    // The same address on another server: the account comes in without a password, the
+    // restore says so, and the download logs in nowhere.
+    const nota = await restaurar(pagina, await copiaCon(dir, 'ajena.zip', cuenta(ajeno.puerto)));
+    const resultado = await descargarDesdeElPanel(pagina);
+    assert.deepStrictEqual(ajeno.logins.filter((l) => l.clave === CLAVE), []);
+    assert.deepStrictEqual(ajeno.logins, []);
+    assert.strictEqual(propio.logins.length, 1);
+    assert.match(resultado, /Ingrese al menos una cuenta con contraseña/);
+    assert.match(nota, new RegExp(`${CORREO}: en la copia 127\\.0\\.0\\.1:${ajeno.puerto}, aquí 127\\.0\\.0\\.1:${propio.puerto}`));
+    await captura(pagina, 'respaldo_cuentas_servidor_ajeno');
+    const e = await estadoCuenta(pagina);
+    assert.match(e.tarjeta, /⚠ Sin contraseña/);
+    assert.deepStrictEqual(e.paraDescargar, []);
+    assert.deepStrictEqual(errores, []);
+  } finally {
+    await navegador.close();
+    await motor.parar();
+    await propio.parar();
+    await ajeno.parar();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -11,6 +11,9 @@
 //   sin_fin      untagged lines as fast as the client reads them, never the tagged reply
 //   literales    one response holding 1 MiB literals one after the other, never ending
 //   linea_larga  one line without its end, as fast as the client reads it
+//   registro     none: every LOGIN is refused
+//
+// Every LOGIN that reaches it, in any mode, is kept in `logins` as {usuario, clave}.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -61,6 +64,7 @@ async function iniciarImapHostil(modo) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-imap-hostil-'));
   certificados(dir);
   const conexiones = new Set();
+  const logins = [];
   const servidor = tls.createServer({ key: fs.readFileSync(path.join(dir, 'server.key')), cert: fs.readFileSync(path.join(dir, 'server.pem')) }, (s) => {
     conexiones.add(s);
     s.on('close', () => conexiones.delete(s));
@@ -77,6 +81,12 @@ async function iniciarImapHostil(modo) {
         const etiqueta = linea.split(' ')[0];
         if (entrado) continue;
         if (/^\S+ LOGIN /i.test(linea)) {
+          const args = [...linea.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1].replace(/\\(.)/g, '$1'));
+          logins.push({ usuario: args[0], clave: args[1] });
+          if (modo === 'registro') {
+            s.write(`${etiqueta} NO [AUTHENTICATIONFAILED] credenciales no válidas\r\n`);
+            continue;
+          }
           s.write(`${etiqueta} OK entrado\r\n`);
           entrado = true;
           // The misbehaviour starts with the next command.
@@ -91,6 +101,7 @@ async function iniciarImapHostil(modo) {
   return {
     puerto: servidor.address().port,
     ca: path.join(dir, 'ca.pem'),
+    logins,
     async parar() {
       for (const s of conexiones) s.destroy();
       await new Promise((r) => servidor.close(r));

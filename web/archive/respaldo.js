@@ -154,9 +154,27 @@ async function _respProteger(plano) {
   }
 }
 
-// The protected secrets of the accounts saved on this computer now, by account (address and
-// kind) and field.
-function _respSecretosActuales() {
+// Where an account's secret goes, as the download reaches it: a Gmail account always to
+// Google's server, an IMAP one to its host and port (Google's and 993 when not given), a
+// Microsoft one to the sign-in of its application and tenant.
+function _respServidor(c) {
+  const prov = String(c.provider || 'gmail');
+  if (prov === 'm365') return ['m365', String(c.clientId || ''), String(c.tenant || '') || 'common'];
+  if (prov !== 'imap') return ['gmail'];
+  const port = String(c.port === undefined || c.port === null ? '' : c.port);
+  return ['imap', String(c.host || '') || 'imap.gmail.com', port === '' || port === '0' ? '993' : port];
+}
+
+// The server as the restore's summary names it.
+function _respServidorTexto(c) {
+  const s = _respServidor(c);
+  if (s[0] === 'm365') return 'Microsoft 365 (inquilino ' + s[2] + (s[1] ? ', aplicación ' + s[1] : '') + ')';
+  return s[0] === 'imap' ? s[1] + ':' + s[2] : 'Gmail';
+}
+
+// The accounts saved on this computer now (address and kind), each with its server and its
+// protected secrets.
+function _respCuentasActuales() {
   const r = {};
   let lista;
   try {
@@ -169,7 +187,9 @@ function _respSecretosActuales() {
   for (const c of lista) {
     if (!c || typeof c !== 'object') continue;
     const k = _respCuentaClave(c);
-    for (const s of _RESP_SECRETOS) if (_respProtegido(c[s]) && !r[k + s]) r[k + s] = c[s];
+    const secretos = {};
+    for (const s of _RESP_SECRETOS) if (_respProtegido(c[s])) secretos[s] = c[s];
+    (r[k] = r[k] || []).push({ servidor: JSON.stringify(_respServidor(c)), secretos, cuenta: c });
   }
   return r;
 }
@@ -179,11 +199,15 @@ function _respCuentaClave(c) {
 }
 
 // The saved accounts of a restored configuration with every secret in protected form. A secret
-// this computer already holds for the same account is kept: it is the one the user typed last
-// here. Otherwise the backup's protected form stays (the engine has dropped those that do not
-// open on this computer), and an older plain one is protected by the engine, or dropped when it
-// cannot be. Null when the value is not a list of accounts.
-async function _respCuentasProtegidas(texto) {
+// stays with the server it was given for: this computer's secret of the same account (address
+// and kind) on the same server is kept, the one the user typed last here. The same account that
+// the backup puts on another server takes no secret at all, neither this computer's nor the
+// backup's (which would be this computer's from an earlier day), and is named in `cambiadas`
+// ({email, copia, aqui}) so that the user decides. Otherwise the backup's protected form stays
+// (the engine has dropped those that do not open on this computer), and an older plain one is
+// protected by the engine, or dropped when it cannot be. Null when the value is not a list of
+// accounts.
+async function _respCuentasProtegidas(texto, cambiadas) {
   let lista;
   try {
     lista = JSON.parse(texto);
@@ -192,12 +216,19 @@ async function _respCuentasProtegidas(texto) {
     return null;
   }
   if (!Array.isArray(lista)) return null;
-  const actuales = _respSecretosActuales();
+  const actuales = _respCuentasActuales();
   for (const c of lista) {
     if (!c || typeof c !== 'object') continue;
+    const aqui = actuales[_respCuentaClave(c)] || [];
+    const servidor = JSON.stringify(_respServidor(c));
+    const igual = aqui.find((a) => a.servidor === servidor);
+    if (aqui.length && !igual) {
+      _RESP_SECRETOS.forEach((s) => { delete c[s]; });
+      cambiadas.push({ email: String(c.email || ''), copia: _respServidorTexto(c), aqui: _respServidorTexto(aqui[0].cuenta) });
+      continue;
+    }
     for (const s of _RESP_SECRETOS) {
-      const actual = actuales[_respCuentaClave(c) + s];
-      if (actual) { c[s] = actual; continue; }
+      if (igual && igual.secretos[s]) { c[s] = igual.secretos[s]; continue; }
       const v = c[s];
       if (v === undefined || v === null || v === '') continue;
       if (_respProtegido(v)) continue;
@@ -210,11 +241,21 @@ async function _respCuentasProtegidas(texto) {
   return JSON.stringify(lista);
 }
 
+// The lines of the restore's summary that name the accounts left without their secret because
+// the backup gives them another server.
+function _respLineasCambiadas(cambiadas) {
+  if (!cambiadas.length) return '';
+  return '\nCuentas de correo que la copia pone en otro servidor que el de esta computadora; quedaron sin ' +
+    'contraseña (ingrésela solo si ese servidor es el suyo):\n' +
+    cambiadas.map((c) => '• ' + c.email + ': en la copia ' + c.copia + ', aquí ' + c.aqui).join('\n');
+}
+
 // What a restore writes into local storage.
-export async function _respConfigRestaurada(conf) {
+// `cambiadas`, when given, receives the accounts the backup puts on another server.
+export async function _respConfigRestaurada(conf, cambiadas) {
   const r = _respFiltrar(conf);
   if (Object.prototype.hasOwnProperty.call(r, 'dte_cuentas')) {
-    const cuentas = await _respCuentasProtegidas(r.dte_cuentas);
+    const cuentas = await _respCuentasProtegidas(r.dte_cuentas, cambiadas || []);
     if (cuentas === null) delete r.dte_cuentas;
     else r.dte_cuentas = cuentas;
   }
@@ -257,7 +298,8 @@ export async function _respRestaurar(input) {
       alert(((j && j.mensaje) || 'No se pudo restaurar.') + (lineas.length ? '\n\nNo repuestos:\n' + lineas.join('\n') : ''));
       return;
   }
-  const conf = await _respConfigRestaurada(j.configuracion || {});
+  const cambiadas = [];
+  const conf = await _respConfigRestaurada(j.configuracion || {}, cambiadas);
   let escritas = 0;
   let sinEscribir = 0;
   for (const k of Object.keys(conf)) {
@@ -279,7 +321,8 @@ export async function _respRestaurar(input) {
   const resumen = 'Archivos repuestos: ' + j.archivos + lineas +
     (aparte.length ? '\nCarpetas de otro contribuyente, repuestas aparte sin tocar las de esta computadora:\n' + aparte.join('\n') : '') +
     '\nDatos de configuración: ' + escritas +
-    (sinEscribir ? ' (' + sinEscribir + ' no cupieron en el almacenamiento del navegador)' : '');
+    (sinEscribir ? ' (' + sinEscribir + ' no cupieron en el almacenamiento del navegador)' : '') +
+    _respLineasCambiadas(cambiadas);
   alert(cabeza + '\n\n' + resumen + '\n\nLa página se va a recargar para aplicar todo.');
   _respAnotarRestauracion(incompleta ? cabeza + '\n' + resumen : resumen, !incompleta);
   _respRecargar();

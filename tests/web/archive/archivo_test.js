@@ -360,6 +360,47 @@ test('la restauración conserva el secreto que esta computadora ya tiene para la
   ]);
 });
 
+// A stored secret goes only to the server it was given for: the same address and kind that
+// the backup puts on another host, port or kind of server inherits no secret, neither this
+// computer's nor one the backup carries, and the restore names it.
+test('la restauración no da el secreto guardado a la misma cuenta en otro servidor', async () => {
+  const pag = await pagina({ '/api/proteger-secreto': () => ({ ok: true, protegido: 'prot1:' + b64('plano') }) });
+  const w = pag.window;
+  const aqui = [
+    { email: 'a@x', provider: 'imap', host: 'mail.x.test', port: '993', passObs: 'prot1:aqui' },
+    { email: 'g@x', provider: 'gmail', host: '', port: '', passObs: 'prot1:gmail' },
+    { email: 'm@x', provider: 'm365', clientId: 'app', tenant: 'empresa', refrObs: 'prot1:token' },
+  ];
+  const casos = [
+    { nombre: 'mismo servidor', copia: { email: 'a@x', provider: 'imap', host: 'mail.x.test', port: '993' }, pass: 'prot1:aqui' },
+    { nombre: 'puerto vacío es 993', copia: { email: 'a@x', provider: 'imap', host: 'mail.x.test', port: '' }, pass: 'prot1:aqui' },
+    { nombre: 'puerto numérico', copia: { email: 'a@x', provider: 'imap', host: 'mail.x.test', port: 993 }, pass: 'prot1:aqui' },
+    { nombre: 'otro host', copia: { email: 'a@x', provider: 'imap', host: 'mail.otro.test', port: '993' }, cambiada: 'en la copia mail.otro.test:993, aquí mail.x.test:993' },
+    { nombre: 'otro host con mayúsculas', copia: { email: 'a@x', provider: 'imap', host: 'MAIL.x.test', port: '993' }, cambiada: 'en la copia MAIL.x.test:993' },
+    { nombre: 'otro puerto', copia: { email: 'a@x', provider: 'imap', host: 'mail.x.test', port: '143' }, cambiada: 'en la copia mail.x.test:143' },
+    { nombre: 'sin host va a Google', copia: { email: 'a@x', provider: 'imap', host: '', port: '993' }, cambiada: 'en la copia imap.gmail.com:993' },
+    { nombre: 'otro host con su propio secreto', copia: { email: 'a@x', provider: 'imap', host: '127.0.0.1', port: '993', passObs: 'prot1:copia' }, cambiada: 'en la copia 127.0.0.1:993' },
+    { nombre: 'otra clase de servidor no es la misma cuenta', copia: { email: 'a@x', provider: 'gmail' } },
+    { nombre: 'Gmail va siempre a Google', copia: { email: 'g@x', provider: 'gmail', host: 'mail.otro.test', port: '25' }, pass: 'prot1:gmail' },
+    { nombre: 'Microsoft, mismo inquilino', copia: { email: 'm@x', provider: 'm365', clientId: 'app', tenant: 'empresa' }, refr: 'prot1:token' },
+    { nombre: 'Microsoft, otro inquilino', copia: { email: 'm@x', provider: 'm365', clientId: 'app', tenant: 'otro' }, cambiada: 'Microsoft 365 (inquilino otro, aplicación app)' },
+    { nombre: 'Microsoft, otra aplicación', copia: { email: 'm@x', provider: 'm365', clientId: 'ajena', tenant: 'empresa', refrObs: 'prot1:de-la-copia' }, cambiada: 'aplicación ajena' },
+  ];
+  for (const c of casos) {
+    w.localStorage.setItem('dte_cuentas', JSON.stringify(aqui));
+    const cambiadas = [];
+    const r = plano(await respaldo(w)._respConfigRestaurada({ dte_cuentas: JSON.stringify([c.copia]) }, cambiadas));
+    const [cuenta] = JSON.parse(r.dte_cuentas);
+    assert.equal(cuenta.passObs, c.pass, c.nombre);
+    assert.equal(cuenta.refrObs, c.refr, c.nombre);
+    assert.equal(cambiadas.length, c.cambiada ? 1 : 0, c.nombre);
+    if (c.cambiada) {
+      assert.equal(cambiadas[0].email, c.copia.email, c.nombre);
+      assert.ok(('en la copia ' + cambiadas[0].copia + ', aquí ' + cambiadas[0].aqui).includes(c.cambiada), c.nombre + ': ' + JSON.stringify(cambiadas));
+    }
+  }
+});
+
 test('tras la recarga de una restauración la página dice que se restauró, una sola vez', async () => {
   const pag = await pagina();
   const w = pag.window;
