@@ -56,7 +56,9 @@ test('a port held by another socket is retried on another, outside the range of 
       assert.notEqual(puerto, tomado, caso);
       assert.equal(fs.readFileSync(path.join(dir, 'port'), 'utf8').trim(), String(puerto), caso);
       if (nombrado) assert.match(r.stderr, new RegExp('el puerto ' + tomado + ' está ocupado; se intenta otro'), caso);
-      assert.ok(puerto >= 20000 && (puerto < bajo || puerto > alto), caso + ': ' + puerto + ' en ' + bajo + '-' + alto);
+      // Where the kernel lends every port from 20000 up, none is outside its range.
+      const hayFuera = bajo > 20000 || alto < 65535;
+      assert.ok(puerto >= 20000 && (!hayFuera || puerto < bajo || puerto > alto), caso + ': ' + puerto + ' en ' + bajo + '-' + alto);
       assert.ok(await abierto(puerto), caso);
     } finally {
       spawnSync('bash', [GUION, 'stop', dir]);
