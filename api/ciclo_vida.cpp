@@ -103,7 +103,7 @@ int main_engine() {
     std::thread(_watchdog).detach();
 
     const std::string url = std::string("http://") + HOST_LOCAL + ":" + std::to_string(puerto);
-    std::printf("\n  Velarix esta corriendo en: %s\n\n", url.c_str());
+    std::printf("\n  Velarix está corriendo en: %s\n\n", url.c_str());
     std::fflush(stdout);
 
     if (_variable_entorno("VELARIX_SIN_VENTANA") != "1") {

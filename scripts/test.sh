@@ -29,7 +29,25 @@ revision() {
     return $ok
 }
 
-unit() { ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300; }
+# ctest counts a skipped test as passed and lists it without its reason (the published sample
+# documents absent, say): each one's reason is read back from ctest's log of the run.
+con_omitidas() {
+    local dir=$1; shift
+    local log=$dir/Testing/Temporary/LastTest.log r=0
+    rm -f "$log"
+    "$@" || r=$?
+    [ -f "$log" ] && awk '
+        /^\[ RUN      \] / { prueba = $4; motivo = ""; leyendo = 0 }
+        leyendo && /^\[  SKIPPED \] / {
+            print "omitida: " prueba ": " (motivo == "" ? "(sin motivo)" : motivo); leyendo = 0; next
+        }
+        leyendo && NF { motivo = motivo (motivo == "" ? "" : " ") $0 }
+        /: Skipped$/ { leyendo = 1 }
+    ' "$log"
+    return $r
+}
+
+unit() { con_omitidas "$BUILD" ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 300; }
 
 sanitizers() {
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELARIX_SANITIZE=ON > /dev/null || return 1
@@ -46,7 +64,7 @@ sanitizers() {
     cmake --build build-asan -j "$JOBS" --target "${objetivos[@]}" > build-asan/compilacion.log 2>&1 ||
         { tail -30 build-asan/compilacion.log; return 1; }
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|download|archive' --timeout 600
+        con_omitidas build-asan ctest --test-dir build-asan -j "$JOBS" --output-on-failure -L 'documents|pdfread|mail|download|archive' --timeout 600
 }
 
 fuzz() {

@@ -55,6 +55,7 @@ before(async () => {
 after(async () => {
   if (motor) await motor.parar();
   if (motorVacio) await motorVacio.parar();
+  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test('JSON de un documento: texto indentado, cabeceras y nombre que nunca falla', async () => {

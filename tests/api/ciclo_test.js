@@ -52,6 +52,8 @@ test('un puerto base en manos de otro programa: el motor toma el siguiente', asy
     try {
       assert.strictEqual(motor.puerto, base + 1);
       assert.ok(vivo(motor));
+      // The console line names the address taken, in Spanish as it is written.
+      assert.match(motor.salida(), new RegExp('^\\n {2}Velarix está corriendo en: http://127\\.0\\.0\\.1:' + (base + 1) + '(\\n|$)'));
     } finally {
       await motor.parar();
     }
@@ -85,9 +87,9 @@ test('el motor escucha también en [::1] en su puerto; un [::1] ocupado lo lleva
 test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de consola', async () => {
   const base = await puertoLibre();
   const ajenos = [];
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
   try {
     for (let p = base; p < base + 50; p++) ajenos.push(await ocupar(p));
-    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
     const proceso = spawn(BIN, [], {
       env: { ...process.env, VELARIX_SIN_VENTANA: '1', VELARIX_PUERTO: String(base), VELARIX_HOME: home },
       stdio: ['ignore', 'pipe', 'pipe'],
@@ -102,6 +104,7 @@ test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de 
     assert.match(errores, /puerto/);
   } finally {
     for (const s of ajenos) await cerrar(s);
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });
 
@@ -205,5 +208,7 @@ test('sin consola el motor arranca y sirve; una interrupción termina el servici
     assert.strictEqual(await fin, 0);
   } finally {
     if (proceso.exitCode === null && proceso.signalCode === null) process.kill(proceso.pid, 'SIGKILL');
+    await fin;
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });

@@ -14,7 +14,8 @@ using namespace velarix;
 
 TEST(LectorCorpus, RegistrosDelMotor) {
     const std::filesystem::path dir = std::filesystem::path(VELARIX_CORPUS_DIR) / "dte-samples";
-    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "sin corpus";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "sin el corpus de muestras en " << dir.string();
     ordered_json salida = ordered_json::object();
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".json") continue;

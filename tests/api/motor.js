@@ -50,9 +50,31 @@ async function hayIpv6Local() {
   return ipv6Local;
 }
 
+// What this test file started: engines still running when it ends (a test that failed before
+// stopping its own) are ended, and the home folders made here and the print folders a killed
+// engine left ("velarix_pdf_<its id>_…", removed otherwise only by the next engine's start)
+// go, also after a failure. A test may stop an engine and start another on the same home, or
+// see what the next start removes, so all of it waits until the file ends.
+const iniciados = [];
+const IMPRESION = ['velarix_pdf_', 'velarix_navegador_pdf_'];
+const borrar = (ruta) => {
+  // A folder a test made unremovable is left rather than failing the file at its end.
+  try { fs.rmSync(ruta, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left */ }
+};
+process.once('exit', () => {
+  for (const { proceso, home, tmp } of iniciados) {
+    if (proceso.exitCode === null && proceso.signalCode === null) try { process.kill(proceso.pid, 'SIGKILL'); } catch { /* gone */ }
+    if (home) borrar(home);
+    let nombres = [];
+    try { nombres = fs.readdirSync(tmp); } catch { /* gone with its test */ }
+    for (const n of nombres) if (IMPRESION.some((p) => n.startsWith(p + proceso.pid + '_'))) borrar(path.join(tmp, n));
+  }
+});
+
 async function iniciarMotor(opciones = {}) {
   const base = opciones.puerto || await puertoLibre();
   const home = opciones.home || fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+  const propio = !opciones.home;
   const env = {
     ...process.env,
     VELARIX_SIN_VENTANA: '1',
@@ -61,6 +83,7 @@ async function iniciarMotor(opciones = {}) {
     ...(opciones.env || {}),
   };
   const proceso = spawn(opciones.bin || BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  iniciados.push({ proceso, home: propio ? home : null, tmp: env.TMPDIR || os.tmpdir() });
   let salida = '';
   let errores = '';
   proceso.stderr.on('data', (d) => { errores += d; });

@@ -15,14 +15,20 @@ const DOCS = [
   { codigoGeneracion: 'C', tieneJSON: true, tienePDF: true, retencion: -3 },
 ];
 
+const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-docs-'));
+
 test.before(async () => {
-  const archivo = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-docs-')), 'docs.json');
+  const archivo = path.join(carpeta, 'docs.json');
   fs.writeFileSync(archivo, JSON.stringify(DOCS));
   motor = await iniciarMotor({ env: { VELARIX_PRUEBA_DOCS: archivo } });
   // Several cases send close notices: keep pinging as the page would, so the engine stays.
   latido = setInterval(() => pedir(motor.puerto, 'GET', '/api/ping').catch(() => {}), 2000);
 });
-test.after(async () => { clearInterval(latido); await motor.parar(); });
+test.after(async () => {
+  clearInterval(latido);
+  await motor.parar();
+  fs.rmSync(carpeta, { recursive: true, force: true });
+});
 
 const nombres = (r) => r.cabeceras.map(([k]) => k);
 const valor = (r, k) => (r.cabeceras.find(([n]) => n.toLowerCase() === k.toLowerCase()) || [])[1];

@@ -93,6 +93,7 @@ after(async () => {
   if (motorSinCA) await motorSinCA.parar();
   if (motorPlazo) await motorPlazo.parar();
   if (portal && portal.exitCode === null) process.kill(portal.pid, 'SIGTERM');
+  fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test('cuerpo ausente o sin código', async () => {

@@ -153,5 +153,9 @@ if (require.main === module) {
   const certs = crearCertificados();
   const { servidor } = crearServidor({ cert: certs.cert, key: certs.key, escenario, registro });
   servidor.listen(0, '127.0.0.1', () => console.log('escuchando ' + servidor.address().port + ' ' + certs.ca));
-  process.on('SIGTERM', () => { fs.rmSync(certs.dir, { recursive: true, force: true }); process.exit(0); });
+  const acabar = () => { fs.rmSync(certs.dir, { recursive: true, force: true }); process.exit(0); };
+  process.on('SIGTERM', acabar);
+  // The program that started it holds its standard input open while it lives.
+  process.stdin.on('end', acabar);
+  process.stdin.resume();
 }

@@ -1,12 +1,14 @@
 // The look-up stand-in (portal_consulta.js) for the C++ tests: started once per test program
 // with one scenario, reached through VELARIX_MH_HOST and VELARIX_CA_FILE, stopped by its id.
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,24 +27,32 @@ struct PortalPrueba {
     pid_t pid = -1;
     int puerto = 0;
     std::string ca, registro, dir;
+    int vida_ = -1;  // the write end of the stand-in's standard input
 
     void iniciar(const nlohmann::json& escenario) {
-        char plantilla[] = "/tmp/velarix-consulta-XXXXXX";
-        dir = mkdtemp(plantilla);
+        std::string plantilla =
+            (std::filesystem::temp_directory_path() / "velarix-consulta-XXXXXX").string();
+        if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
+        dir = plantilla;
         const std::string esc = dir + "/escenario.json";
         registro = dir + "/registro.jsonl";
         std::ofstream(esc) << escenario.dump();
-        int tubo[2];
-        if (pipe(tubo) != 0) throw std::runtime_error("pipe");
+        int tubo[2], vida[2];
+        if (pipe(tubo) != 0 || pipe2(vida, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid = fork();
         if (pid == 0) {
             dup2(tubo[1], 1);
             close(tubo[0]);
+            // Its standard input ends when this program does, however it ends: the stand-in
+            // then goes too, with its folder.
+            dup2(vida[0], 0);
             const std::string js = std::string(VELARIX_TESTS_DIR) + "/authority/portal_consulta.js";
             execlp("node", "node", js.c_str(), esc.c_str(), registro.c_str(), nullptr);
             _exit(127);
         }
         close(tubo[1]);
+        close(vida[0]);
+        vida_ = vida[1];
         // Node starting on a busy machine can take a while; one that never says so fails here.
         const auto linea = leer_hasta(tubo[0], '\n', std::chrono::seconds(60));
         close(tubo[0]);
@@ -53,8 +63,10 @@ struct PortalPrueba {
         std::istringstream ls(*linea);
         std::string palabra;
         ls >> palabra >> puerto >> ca;
-        if (palabra != "escuchando" || puerto <= 0)
+        if (palabra != "escuchando" || puerto <= 0) {
+            parar();
             throw std::runtime_error("el portal no arrancó");
+        }
         setenv("VELARIX_MH_HOST", ("127.0.0.1:" + std::to_string(puerto)).c_str(), 1);
         setenv("VELARIX_CA_FILE", ca.c_str(), 1);
     }
@@ -65,6 +77,10 @@ struct PortalPrueba {
             waitpid(pid, nullptr, 0);
             pid = -1;
         }
+        if (vida_ >= 0) close(vida_);
+        vida_ = -1;
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 
     // The requests received so far, one JSON object each.

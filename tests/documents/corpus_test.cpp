@@ -55,7 +55,7 @@ const std::map<std::string, Totales>& esperados() {
 
 TEST(Corpus, CadaMuestraDaSuRegistro) {
     const fs::path dir = fs::path(VELARIX_CORPUS_DIR) / "dte-samples";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "sin corpus en " << dir;
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "sin el corpus de muestras en " << dir.string();
     int leidos = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (e.path().extension() != ".json") continue;
@@ -89,7 +89,7 @@ TEST(Corpus, CadaMuestraDaSuRegistro) {
 
 TEST(Corpus, RetencionYSujetoExcluido) {
     const fs::path dir = fs::path(VELARIX_CORPUS_DIR) / "dte-samples";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "sin corpus";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "sin el corpus de muestras en " << dir.string();
     auto r = prueba::leer(leer_archivo(dir / "calfarosv_dte07_cr_envelope.json"));
     EXPECT_EQ(r.doc["retencion"], 57.78);
     EXPECT_EQ(r.doc["totalIVAretenido"], 57.78);

@@ -17,8 +17,15 @@ class DovecotPrueba {
         char plantilla[] = "/tmp/velarix-dovecot-XXXXXX";
         if (!mkdtemp(plantilla)) throw std::runtime_error("mkdtemp");
         dir_ = plantilla;
-        if (orden("start " + q(dir_) + " " + q(usuario) + " " + q(clave)) != 0)
-            throw std::runtime_error("dovecot did not start");
+        // What the start says (a port it retried, why it failed) goes into the test's reason.
+        const std::string dicho = dir_ + "/arranque.txt";
+        if (orden("start " + q(dir_) + " " + q(usuario) + " " + q(clave) + " 2>" + q(dicho)) != 0) {
+            std::string motivo = leer(dicho);
+            orden("stop " + q(dir_));
+            std::system(("rm -rf " + q(dir_)).c_str());
+            throw std::runtime_error("dovecot did not start: " + motivo);
+        }
+        std::fputs(leer(dicho).c_str(), stderr);
         std::ifstream f(dir_ + "/port");
         f >> puerto_;
     }
@@ -33,12 +40,7 @@ class DovecotPrueba {
     std::string ca() const { return dir_ + "/ca.pem"; }
     std::string otra_ca() const { return dir_ + "/otra-ca.pem"; }
     std::string dir() const { return dir_; }
-    std::string log() const {
-        std::ifstream f(dir_ + "/dovecot.log");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string log() const { return leer(dir_ + "/dovecot.log"); }
 
     void usuario(const std::string& u, const std::string& c) {
         orden("user " + q(dir_) + " " + q(u) + " " + q(c));
@@ -63,6 +65,12 @@ class DovecotPrueba {
     }
 
   private:
+    static std::string leer(const std::string& archivo) {
+        std::ifstream f(archivo);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
     static std::string q(const std::string& s) {
         std::string r = "'";
         for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -1,20 +1,32 @@
 // A private Dovecot for a node test (tests/mail/dovecot.sh), stopped by its process id.
 'use strict';
-const { execFileSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
 const GUION = path.join(__dirname, 'dovecot.sh');
 
+// Answers the script's output; its words on stderr (a port retried, why a start failed) are
+// shown, and are the error's message when it fails.
 function correr(...args) {
-  return execFileSync('bash', [GUION, ...args], { encoding: 'utf8' });
+  const r = spawnSync('bash', [GUION, ...args], { encoding: 'utf8' });
+  if (r.error) throw r.error;
+  if (r.status !== 0) throw new Error('dovecot.sh ' + args[0] + ': ' + r.stderr.trim());
+  if (r.stderr) process.stderr.write(r.stderr);
+  return r.stdout;
 }
 
 // Starts one; answers { puerto, ca, dir, carpeta(nombre), agregar(carpeta, texto, fechaInterna), parar() }.
 function iniciarDovecot(usuario = 'usuario@prueba.test', clave = 'clave-de-prueba') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-dovecot-'));
-  const puerto = Number(correr('start', dir, usuario, clave).trim());
+  let puerto;
+  try {
+    puerto = Number(correr('start', dir, usuario, clave).trim());
+  } catch (e) {
+    fs.rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }
   return {
     puerto,
     dir,

@@ -6,7 +6,9 @@
 #                                           to trust: VELARIX_CA_FILE), DIR/otra-ca.pem (a CA
 #                                           that signed nothing of this server); on
 #                                           127.0.0.2 the same port shows a certificate for
-#                                           otro.example instead
+#                                           otro.example instead; a port it finds taken
+#                                           is tried again on another (the first one tried
+#                                           is VELARIX_DOVECOT_PUERTO when set)
 #   dovecot.sh user DIR USER PASSWORD       adds another user (same mailbox folder)
 #   dovecot.sh folder DIR NAME              makes a folder ("INBOX" is there already)
 #   dovecot.sh add DIR FOLDER FILE          puts the message FILE into FOLDER
@@ -53,11 +55,26 @@ start)
             -extfile ext-otro.cnf -out otro.pem 2>/dev/null
     )
     abierto() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+    # Ports from 20000 up outside the kernel's range for outgoing connections, which any
+    # program on the machine may be holding at the moment the server binds.
+    efimero_bajo=32768 efimero_alto=60999
+    rango=/proc/sys/net/ipv4/ip_local_port_range
+    if [ -r "$rango" ]; then read -r efimero_bajo efimero_alto < "$rango"; fi
+    bajos=$(( efimero_bajo > 20000 ? efimero_bajo - 20000 : 0 ))
+    altos_desde=$(( efimero_alto >= 20000 ? efimero_alto + 1 : 20000 ))
+    altos=$(( altos_desde <= 65535 ? 65536 - altos_desde : 0 ))
+    if [ $((bajos + altos)) -eq 0 ]; then bajos=40000; altos=0; fi
+    sortear() {
+        local n=$(( (RANDOM * 32768 + RANDOM) % (bajos + altos) ))
+        if [ "$n" -lt "$bajos" ]; then echo $((20000 + n)); else echo $((altos_desde + n - bajos)); fi
+    }
+    # VELARIX_DOVECOT_PUERTO: the first port to try (a test holds it to see the retry).
+    primero=${VELARIX_DOVECOT_PUERTO:-}
     # A port nobody listens on can still be held by another socket (an outgoing connection's
     # own port): a start that finds it taken is tried again on another.
-    for intento in 1 2 3 4 5 6; do
-    while :; do
-        puerto=$((20000 + RANDOM % 40000))
+    for intento in 1 2 3 4 5 6 7 8; do
+    for _ in $(seq 50); do
+        if [ -n "$primero" ]; then puerto=$primero; primero=; else puerto=$(sortear); fi
         abierto "$puerto" || break
     done
     yo=$(id -un)
@@ -125,22 +142,29 @@ userdb {
 CONF
     chmod 0755 "$dir"
     chown -R "$dueno:$(id -gn "$dueno")" "$dir/home"
+    : > "$dir/dovecot.log"
     dovecot -F -c "$dir/dovecot.conf" >> "$dir/dovecot.log" 2>&1 &
     echo $! > "$dir/pid"
     echo "$puerto" > "$dir/port"
-    for _ in $(seq 100); do
+    pid=$(cat "$dir/pid")
+    motivo="no escucha en 127.0.0.1:$puerto tras 30 s"
+    for _ in $(seq 300); do
+        if ! kill -0 "$pid" 2>/dev/null; then motivo="terminó al arrancar en el puerto $puerto"; break; fi
         if abierto "$puerto"; then
             echo "$puerto"; exit 0
         fi
-        kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
         sleep 0.1
     done
+    # The process may be gone already (a bind error ends it): neither step may end the script.
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -f "$dir/pid" "$dir/port"
     grep -q "Address already in use" "$dir/dovecot.log" 2>/dev/null || break
-    kill "$(cat "$dir/pid")" 2>/dev/null
-    wait "$(cat "$dir/pid")" 2>/dev/null
-    : > "$dir/dovecot.log"
+    echo "dovecot.sh: el puerto $puerto está ocupado; se intenta otro" >&2
     done
-    echo "dovecot did not start:" >&2; tail -20 "$dir/dovecot.log" >&2; exit 1
+    echo "dovecot did not start ($motivo, intento $intento); $dir/dovecot.log:" >&2
+    tail -20 "$dir/dovecot.log" >&2 || true
+    exit 1
     ;;
 user)
     dueno=$(stat -c %U "$dir/home/Maildir")

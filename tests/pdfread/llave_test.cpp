@@ -634,7 +634,7 @@ TEST_P(LecturaComoSiempre, MismaLlaveYMismoTexto) {
     const std::string corpus = "corpus:";
     if (ruta.rfind(corpus, 0) == 0) {
         ruta = std::string(VELARIX_CORPUS_DIR) + "/dte-samples/" + ruta.substr(corpus.size());
-        if (!std::ifstream(ruta)) GTEST_SKIP() << "sin corpus en " << ruta;
+        if (!std::ifstream(ruta)) GTEST_SKIP() << "sin el corpus de muestras en " << ruta;
     } else {
         ruta = std::string(VELARIX_TESTS_DIR) + "/" + ruta;
     }

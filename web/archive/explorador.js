@@ -224,7 +224,7 @@ function _expVacio() {
   if (_expRuta.length) hijos.push(_nodo('div', { text: 'Esta carpeta está vacía.' }));
   else {
     hijos.push(_nodo('div', { text: 'Todavía no ha archivado ningún período.' }));
-    hijos.push(_nodo('div', null, ['Genere un libro y use el botón ', _nodo('b', { text: 'Archivar' }), ' que aparece al pie.']));
+    hijos.push(_nodo('div', null, ['Genere un libro y use el botón ', _nodo('b', { text: 'Archivar' }), ' que aparece bajo su mes y año.']));
   }
   return _nodo('div', { style: 'text-align:center;color:#999;padding:60px 20px' }, hijos);
 }

@@ -24,9 +24,14 @@ const PROPIAS = {
 };
 
 function registrosMotor() {
-  const salida = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-corpus-')), 'motor.json');
-  execFileSync(PROGRAMA, ['--gtest_filter=LectorCorpus.*'], { env: { ...process.env, VELARIX_CORPUS_SALIDA: salida }, stdio: 'ignore' });
-  return JSON.parse(fs.readFileSync(salida, 'utf8'));
+  const carpeta = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-corpus-'));
+  try {
+    const salida = path.join(carpeta, 'motor.json');
+    execFileSync(PROGRAMA, ['--gtest_filter=LectorCorpus.*'], { env: { ...process.env, VELARIX_CORPUS_SALIDA: salida }, stdio: 'ignore' });
+    return JSON.parse(fs.readFileSync(salida, 'utf8'));
+  } finally {
+    fs.rmSync(carpeta, { recursive: true, force: true });
+  }
 }
 
 test('el lector de la página y el del motor dan el mismo registro', { skip: !fs.existsSync(CORPUS) ? 'sin el corpus de muestras en ' + CORPUS : !fs.existsSync(PROGRAMA) ? 'sin el programa ' + PROGRAMA : false }, async () => {
