@@ -7,6 +7,7 @@
 #include "authority/armado_mh.h"
 #include "authority/consulta_mh.h"
 #include "authority/recuperacion_mh.h"
+#include "authority/valores_mh.h"
 #include "download/completado_bandeja.h"
 #include "engine/nombres_archivo.h"
 #include "engine/fijado.h"
@@ -177,7 +178,8 @@ ordered_json consulta_manual(const ordered_json& d) {
                                      resp.type_name());
         if (_fijado(resp, "documento"))
             return _mh_armar_doc(resp, codigo, _norm_fecha(fecha.get<std::string>()), "manual",
-                                 archivo);
+                                 archivo, {}, std::nullopt, nullptr,
+                                 _texto_fijado_mh(d, "numControl"));
         return _fallo_mh("no_encontrado", archivo, MSG_MANUAL_NO_ENCONTRADO);
     } catch (const FalloConsultaMH& e) {
         return _fallo_mh("red", archivo, mensaje_red(&e, e.what()));

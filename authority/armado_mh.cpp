@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "authority/consulta_mh.h"
 #include "authority/valores_mh.h"
 #include "engine/fijado.h"
 #include "engine/texto.h"
@@ -37,6 +38,27 @@ const Patron& re_tipo_control() {
 bool vacio(const ordered_json& doc, const char* clave) { return !_fijado(doc, clave); }
 
 const std::string MSG_PARSE = "El documento se obtuvo pero no se pudo interpretar";
+
+std::string del_registro(const ordered_json& doc, const char* clave) {
+    return doc.contains(clave) ? _texto_mh(doc[clave]) : "";
+}
+
+// What the answer names instead of what was asked, when it is about another document: its
+// generation code, or its control number where one was asked, compared without letter case,
+// blanks or hyphens (an answer naming none keeps the one asked).
+std::optional<std::string> otro_documento(const ordered_json& doc, const std::string& cod,
+                                          std::string_view numctrl) {
+    auto corto = [](std::string_view t) { return std::string(_primeros_caracteres(t, 60)); };
+    const std::string pedido = _norm_codgen(cod),
+                      suyo = _norm_codgen(del_registro(doc, "codigoGen"));
+    if (!pedido.empty() && !suyo.empty() && suyo != pedido)
+        return "el codigo de generacion " + pedido + " y la respuesta trae el " + corto(suyo);
+    const std::string control = _mayusculas(_recortar(numctrl)),
+                      suyo_control = _mayusculas(_recortar(del_registro(doc, "numControl")));
+    if (!control.empty() && !suyo_control.empty() && suyo_control != control)
+        return "el numero de control " + control + " y la respuesta trae el " + corto(suyo_control);
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -114,7 +136,7 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
                           const std::string& fecha, const std::string& via,
                           const std::string& nombre, std::string_view texto_pdf,
                           std::optional<std::string_view> pdf_actual,
-                          const PalabrasPagina* palabras_pdf) {
+                          const PalabrasPagina* palabras_pdf, std::string_view numctrl) {
     const std::string archivo_json = nombre.empty() ? cod + ".json" : nombre;
     ordered_json doc;
     try {
@@ -128,6 +150,11 @@ ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
                          MSG_PARSE + ": " + std::string(_primeros_caracteres(e.what(), 100)), cod);
     }
     if (!doc.is_object()) return _fallo_mh("parse", nombre, MSG_PARSE + ".", cod);
+    if (const auto otro = otro_documento(doc, cod, numctrl))
+        return _fallo_mh("otro_documento", nombre,
+                         "Hacienda respondio con otro documento: se pidio " + *otro +
+                             ". No se tomo nada de esa respuesta.",
+                         cod);
 
     if (!cod.empty()) {
         doc["codigoGen"] = _mayusculas(cod);

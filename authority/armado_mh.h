@@ -23,12 +23,14 @@ ResultadoMH _fallo_mh(const std::string& motivo, const std::string& archivo,
                       const ordered_json* fechas = nullptr);
 
 // The issuer by position is read from `palabras_pdf`, the words of the PDF's first page, when
-// given, else from `pdf_actual`.
+// given, else from `pdf_actual`. An answer about another document than `cod` (or than the
+// control number `numctrl`, when given) is refused with "otro_documento".
 ResultadoMH _mh_armar_doc(const ordered_json& resp, const std::string& cod,
                           const std::string& fecha, const std::string& via,
                           const std::string& nombre, std::string_view texto_pdf = {},
                           std::optional<std::string_view> pdf_actual = std::nullopt,
-                          const PalabrasPagina* palabras_pdf = nullptr);
+                          const PalabrasPagina* palabras_pdf = nullptr,
+                          std::string_view numctrl = {});
 
 // The pieces, for the tests.
 // The type code of the answer's tipoDte, the record's control number or the answer's nombDte;

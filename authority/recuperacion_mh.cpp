@@ -93,6 +93,7 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
     std::string ambiente = k.ambiente.empty() ? "01" : k.ambiente;
     std::string via = k.via;
     std::vector<std::string> fechas = k.fechas;
+    const std::string numctrl = _texto_fijado_mh(llave, "numControl");
     if (_fijado(llave, "codigoGen")) {
         codigo = _norm_codgen(llave["codigoGen"]);
         if (_fijado(llave, "ambiente")) ambiente = _texto_mh(llave["ambiente"]);
@@ -121,7 +122,7 @@ ResultadoMH _mh_recuperar(std::string_view datos, const std::string& nombre,
             return _mh_armar_doc(
                 resp, *codigo, fecha, via, nombre, texto,
                 es_pdf && !leida ? std::optional<std::string_view>(datos) : std::nullopt,
-                leida && leida->palabras ? &*leida->palabras : nullptr);
+                leida && leida->palabras ? &*leida->palabras : nullptr, numctrl);
         if (_fijado(resp, "action")) {
             if (_fijado(resp, "descripcionEstado"))
                 ultimo = _texto_mh(resp["descripcionEstado"]);

@@ -11,8 +11,10 @@ namespace velarix {
 struct LimitesHijo {
     double segundos_cpu = 2;    // processor time of all the copy's threads
     double segundos_reloj = 6;  // wall time
-    size_t memoria = 0;         // address space the copy may add to what it starts with; 0: none
-    size_t memoria_max = 0;     // what _limitar_hijo may raise `memoria` to (at least `memoria`)
+    // Memory the copy may add to what it starts with, in address space (under the address
+    // sanitizer, in what its allocations hold); 0: none.
+    size_t memoria = 0;
+    size_t memoria_max = 0;  // what _limitar_hijo may raise `memoria` to (at least `memoria`)
 };
 
 enum class FinHijo {
@@ -30,8 +32,8 @@ struct ResultadoHijo {
 };
 
 // Whether this build runs under the address sanitizer: it reserves terabytes of address space
-// for its shadow memory, so there the copy runs without a memory limit, and its code runs
-// several times slower.
+// for its shadow memory, so there the copy's memory is counted by its allocations, and its code
+// runs several times slower.
 bool _con_sanitizador();
 
 // Runs `trabajo` in a forked copy of this process under `limites` and hands back what it

@@ -12,11 +12,30 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELARIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELARIX_ASAN 1
+#endif
+#endif
+
+#ifdef VELARIX_ASAN
+// The sanitizer allocator's interface, whose header not every compiler ships.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                              void (*)(const volatile void*));
+int __sanitizer_get_ownership(const volatile void*);
+size_t __sanitizer_get_allocated_size(const volatile void*);
+}
+#endif
 
 namespace velarix {
 
@@ -28,18 +47,13 @@ using reloj = std::chrono::steady_clock;
 constexpr int SALIDA_MEMORIA = 86;
 constexpr int SALIDA_FALLO = 87;
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VELARIX_ASAN
 constexpr bool CON_SANITIZADOR = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool CON_SANITIZADOR = true;
-#else
-constexpr bool CON_SANITIZADOR = false;
-#endif
 #else
 constexpr bool CON_SANITIZADOR = false;
 #endif
 
+#ifndef VELARIX_ASAN
 // The address space this process holds now, in bytes; 0 when the kernel does not tell.
 size_t espacio_actual() {
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -52,11 +66,14 @@ size_t espacio_actual() {
     return static_cast<size_t>(std::strtoull(b, nullptr, 10)) *
            static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 void sin_memoria() { ::_exit(SALIDA_MEMORIA); }
 
 // The copy's own bounds, set once it starts: its address space then, and what it may add.
+#ifndef VELARIX_ASAN
 size_t espacio_inicial = 0;
+#endif
 size_t memoria_max_copia = 0;
 timer_t reloj_cpu{};
 bool con_reloj_cpu = false;
@@ -68,7 +85,41 @@ timespec tiempo_de(double s) {
     return t;
 }
 
-bool memoria_limitada(const LimitesHijo& l) { return l.memoria > 0 && !_con_sanitizador(); }
+#ifdef VELARIX_ASAN
+// The shadow memory of the address sanitizer fills any limit of the address space: there the
+// copy's memory is what its allocations hold, counted as they are made and freed.
+std::atomic<long long> asignado{0};
+std::atomic<long long> tope_asignado{-1};  // negative: none
+
+void al_asignar(const volatile void*, size_t n) {
+    const long long total =
+        asignado.fetch_add(static_cast<long long>(n), std::memory_order_relaxed) +
+        static_cast<long long>(n);
+    const long long tope = tope_asignado.load(std::memory_order_relaxed);
+    if (tope >= 0 && total > tope) ::_exit(SALIDA_MEMORIA);
+}
+
+void al_liberar(const volatile void* p) {
+    if (p && __sanitizer_get_ownership(p))
+        asignado.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)),
+                           std::memory_order_relaxed);
+}
+#endif
+
+bool memoria_limitada(const LimitesHijo& l) { return l.memoria > 0; }
+
+// Bounds the memory the copy adds to what it held when it started.
+void limitar_memoria(size_t memoria) {
+#ifdef VELARIX_ASAN
+    tope_asignado.store(static_cast<long long>(memoria), std::memory_order_relaxed);
+#else
+    if (espacio_inicial == 0) return;
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_AS, &lim) != 0) return;
+    lim.rlim_cur = static_cast<rlim_t>(espacio_inicial + memoria);
+    ::setrlimit(RLIMIT_AS, &lim);
+#endif
+}
 
 bool escribir_todo(int fd, std::string_view s) {
     size_t hecho = 0;
@@ -110,11 +161,15 @@ bool escribir_todo(int fd, std::string_view s) {
     const rlimit lim_cpu{tope_cpu, tope_cpu + 1};
     ::setrlimit(RLIMIT_CPU, &lim_cpu);
     if (memoria_limitada(limites)) {
-        espacio_inicial = espacio_actual();
         memoria_max_copia = std::max(limites.memoria, limites.memoria_max);
+#ifdef VELARIX_ASAN
+        __sanitizer_install_malloc_and_free_hooks(al_asignar, al_liberar);
+#else
+        espacio_inicial = espacio_actual();
         const rlimit lim_as{static_cast<rlim_t>(espacio_inicial + limites.memoria),
                             static_cast<rlim_t>(espacio_inicial + memoria_max_copia)};
         ::setrlimit(RLIMIT_AS, &lim_as);
+#endif
     }
     _limitar_hijo(limites.segundos_cpu, limites.memoria);
     std::set_new_handler(sin_memoria);
@@ -174,12 +229,7 @@ void _limitar_hijo(double segundos_cpu, size_t memoria) {
         t.it_value = tiempo_de(std::max(segundos_cpu, 0.001));
         ::timer_settime(reloj_cpu, TIMER_ABSTIME, &t, nullptr);
     }
-    if (espacio_inicial > 0) {
-        rlimit lim{};
-        if (::getrlimit(RLIMIT_AS, &lim) != 0) return;
-        lim.rlim_cur = static_cast<rlim_t>(espacio_inicial + std::min(memoria, memoria_max_copia));
-        ::setrlimit(RLIMIT_AS, &lim);
-    }
+    if (memoria_max_copia > 0) limitar_memoria(std::min(memoria, memoria_max_copia));
 }
 
 ResultadoHijo _en_hijo_limitado(const std::function<std::string()>& trabajo,

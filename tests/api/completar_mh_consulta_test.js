@@ -14,6 +14,8 @@ const b64 = (n) => fs.readFileSync(path.join(FIX, n)).toString('base64');
 const cod = (n) => 'C0000000-0000-0000-0000-0000000000' + n.toString(16).toUpperCase().padStart(2, '0');
 const COD_TEXTO = '7037A33B-C3B4-4856-8A4F-60CE67073904';
 const COD_QR = '5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6';
+const COD_AJENO = '11111111-2222-4333-8444-555555555555';
+const CONTROL_AJENO = 'DTE-03-M001P001-000000000000999';
 const r = (status, json, extra = {}) => [{ status, json, ...extra }];
 
 const ESCENARIO = {
@@ -31,6 +33,10 @@ const ESCENARIO = {
   [cod(0x30)]: r(403, {}), [cod(0x31)]: r(403, {}), [cod(0x32)]: r(200, respuestaDocumento(cod(0x32))), [cod(0x33)]: r(403, {}), [cod(0x34)]: r(403, {}),
   [COD_TEXTO + '@2024-05-03']: r(200, respuestaDocumento(COD_TEXTO, { fecha: '2024-05-03' })),
   [COD_QR]: r(200, respuestaDocumento(COD_QR, { anulado: true, nombDte: 'FACTURA', tipoRespuesta: '', control: 'M001P001-000000000000001' })),
+  // Answers about another document than the one asked, and the same one written otherwise.
+  [cod(0x40)]: r(200, respuestaDocumento(COD_AJENO, { fecha: '2024-01-15', gravada: 9999, iva: 1299.87 })),
+  [cod(0x41)]: r(200, respuestaDocumento(cod(0x41), { control: CONTROL_AJENO })),
+  [cod(0x42)]: r(200, respuestaDocumento(cod(0x42).toLowerCase().replace(/-/g, ''))),
 };
 
 let portal, motor;
@@ -158,4 +164,31 @@ test('lote: PDF sin JSON, foto con QR y archivo sin datos', async () => {
   assert.equal(foto.doc.tipoDte, '01', 'the type from the answer\'s name');
   assert.equal(peticionesDe(COD_QR)[0].query.ambiente, '00', 'the QR code\'s environment');
   assert.equal(vacio.motivo, 'archivo');
+});
+
+test('una respuesta sobre otro documento se rechaza nombrando los dos, en cada modo', async () => {
+  const pedido = cod(0x40);
+  const [manual, lote] = await Promise.all([
+    completar({ codigoGen: pedido, fecha: '2024-03-05' }),
+    completar({
+      archivos: [
+        conLlave(pedido),
+        { nombre: 'control.pdf', llave: { codigoGen: cod(0x41), fecha: '2024-03-05', numControl: 'DTE-03-M001P001-000000000000001' } },
+        { nombre: 'minusculas.pdf', llave: { codigoGen: cod(0x42), fecha: '2024-03-05', numControl: 'dte-03-m001p001-000000000000001' } },
+      ],
+    }),
+  ]);
+  const otro = (archivo, codigo, dicho) => ({
+    ok: false, motivo: 'otro_documento', archivo, codigoGen: codigo,
+    mensaje: 'Hacienda respondio con otro documento: se pidio ' + dicho + '. No se tomo nada de esa respuesta.',
+  });
+  const ajeno = 'el codigo de generacion ' + pedido + ' y la respuesta trae el ' + COD_AJENO;
+  assert.deepEqual(manual.json.resultados, [otro('manual', pedido, ajeno)]);
+  const [porLlave, porControl, igual] = lote.json.resultados;
+  assert.deepEqual(porLlave, otro('doc-40.pdf', pedido, ajeno));
+  assert.deepEqual(porControl, otro('control.pdf', cod(0x41),
+    'el numero de control DTE-03-M001P001-000000000000001 y la respuesta trae el ' + CONTROL_AJENO));
+  // The authority's own answer, its code in lower case and without hyphens, is taken.
+  assert.equal(igual.ok, true, JSON.stringify(igual));
+  assert.equal(igual.doc.codigoGen, cod(0x42));
 });

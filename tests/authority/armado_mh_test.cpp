@@ -1,8 +1,11 @@
-// The assembly of one answer: type rules, seal, state and annulment, names cut short and the
-// comparison that sets aside a receptor taken for the issuer. No network here.
+// The assembly of one answer: type rules, seal, state and annulment, names cut short, the
+// comparison that sets aside a receptor taken for the issuer, and an answer about another
+// document. No network here.
 #include "authority/armado_mh.h"
 
 #include <gtest/gtest.h>
+
+#include "engine/texto.h"
 
 namespace velarix {
 namespace {
@@ -72,7 +75,7 @@ TEST(ArmadoMh, SelloEstadoYAnulacion) {
                                              {"estadoDoc", "PROCESADO"},
                                              {"invalidacion", {{"x", 1}}},
                                              {"numeIdenRecep", 6149999}}),
-                                  "abcd", "2024-01-01", "manual", "manual");
+                                  "c", "2024-01-01", "manual", "manual");
     ASSERT_TRUE(r["ok"]) << r.dump();
     std::vector<std::string> claves;
     for (auto it = r.begin(); it != r.end(); ++it) claves.push_back(it.key());
@@ -80,7 +83,7 @@ TEST(ArmadoMh, SelloEstadoYAnulacion) {
                                                 "descripcion"}));
     const ordered_json& d = r["doc"];
     EXPECT_EQ(d["selloRecep"], "S2");
-    EXPECT_EQ(d["codigoGen"], "ABCD");
+    EXPECT_EQ(d["codigoGen"], "C");
     EXPECT_EQ(d["fecha"], "2024-03-05");
     EXPECT_EQ(d["docReceptorMH"], "6149999");
     EXPECT_TRUE(d["anuladoMH"]);
@@ -91,6 +94,63 @@ TEST(ArmadoMh, SelloEstadoYAnulacion) {
     ResultadoMH sin_sello = _mh_armar_doc(respuesta(), "c", "", "manual", "manual");
     EXPECT_EQ(sin_sello["doc"]["estadoMH"], "");
     EXPECT_FALSE(sin_sello["anulado"]);
+}
+
+// An answer about another document than the one asked is refused with both named, whatever
+// else it holds; the same document written in another letter case or without its hyphens is
+// taken under the code asked.
+TEST(ArmadoMh, RespuestaDeOtroDocumento) {
+    const std::string A = "7037A33B-C3B4-4856-8A4F-60CE67073904",
+                      B = "11111111-2222-4333-8444-555555555555";
+    const std::string CONTROL = "DTE-03-M001P001-000000000000001";
+    auto con = [](std::string codigo, std::string control) {
+        return ordered_json{{"documento",
+                             {{"identificacion",
+                               {{"tipoDte", "03"},
+                                {"codigoGeneracion", codigo},
+                                {"fecEmi", "2024-01-15"},
+                                {"numeroControl", control}}},
+                              {"emisor", {{"nit", "06140101011011"}}},
+                              {"resumen", {{"totalGravada", 9999}, {"totalPagar", 11298.87}}}}},
+                            {"estadoDoc", "PROCESADO"}};
+    };
+    const std::string OTRO = "Hacienda respondio con otro documento: se pidio ";
+    const std::string FIN = ". No se tomo nada de esa respuesta.";
+    const struct {
+        const char* caso;
+        ordered_json resp;
+        std::string pedido, control_pedido;
+        std::string mensaje;  // empty: taken
+    } casos[] = {
+        {"otro código", con(B, CONTROL), A, "",
+         OTRO + "el codigo de generacion " + A + " y la respuesta trae el " + B + FIN},
+        {"código pedido en minúsculas y sin guiones", con(B, CONTROL),
+         "7037a33bc3b448568a4f60ce67073904", "",
+         OTRO + "el codigo de generacion " + A + " y la respuesta trae el " + B + FIN},
+        {"otro número de control", con(A, "DTE-03-M001P001-000000000000999"), A, CONTROL,
+         OTRO + "el numero de control " + CONTROL +
+             " y la respuesta trae el DTE-03-M001P001-000000000000999" + FIN},
+        {"el mismo en minúsculas", con("7037a33b-c3b4-4856-8a4f-60ce67073904", CONTROL), A,
+         " dte-03-m001p001-000000000000001 ", ""},
+        {"el mismo sin guiones", con("7037A33BC3B448568A4F60CE67073904", CONTROL), A, "", ""},
+        {"número de control no pedido", con(A, "DTE-03-M001P001-000000000000999"), A, "", ""},
+        {"respuesta sin código", con("", ""), A, CONTROL, ""},
+    };
+    for (const auto& c : casos) {
+        const ResultadoMH r = _mh_armar_doc(c.resp, c.pedido, "2024-01-15", "QR", "f.pdf", {},
+                                            std::nullopt, nullptr, c.control_pedido);
+        if (c.mensaje.empty()) {
+            ASSERT_TRUE(r["ok"]) << c.caso << ": " << r.dump();
+            EXPECT_EQ(r["doc"]["codigoGen"], _mayusculas(c.pedido)) << c.caso;
+            continue;
+        }
+        EXPECT_EQ(r, (ordered_json{{"ok", false},
+                                   {"motivo", "otro_documento"},
+                                   {"archivo", "f.pdf"},
+                                   {"codigoGen", c.pedido},
+                                   {"mensaje", c.mensaje}}))
+            << c.caso;
+    }
 }
 
 TEST(ArmadoMh, DocumentoIlegible) {

@@ -77,14 +77,23 @@ TEST(HijoLimitado, CadaLimiteTerminaLaCopia) {
          FinHijo::fallido},
         {"caida", {}, []() -> std::string { std::abort(); }, FinHijo::fallido},
     };
-    if (!_con_sanitizador())
-        casos.push_back({"memoria",
-                         {30, 30, 64u << 20, 64u << 20},
-                         []() -> std::string {
-                             std::vector<std::string> v;
-                             while (true) v.emplace_back(1u << 20, 'm');
-                         },
-                         FinHijo::memoria});
+    // The memory bound holds in the sanitizer's build as well, where it counts allocations.
+    casos.push_back({"memoria",
+                     {30, 30, 64u << 20, 64u << 20},
+                     []() -> std::string {
+                         std::vector<std::string> v;
+                         while (true) v.emplace_back(1u << 20, 'm');
+                     },
+                     FinHijo::memoria});
+    casos.push_back({"memoria ampliada en la copia",
+                     {30, 30, 16u << 20, 96u << 20},
+                     []() -> std::string {
+                         _limitar_hijo(30, 96u << 20);
+                         const std::string grande(48u << 20, 'm');
+                         return grande.substr(0, 2);
+                     },
+                     FinHijo::terminado,
+                     "mm"});
     for (const Caso& c : casos) {
         const ResultadoHijo r = _en_hijo_limitado(c.trabajo, c.limites);
         EXPECT_EQ(r.fin, c.fin) << c.caso;
