@@ -1,8 +1,9 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
 import { bandejaCorreo, docs } from './estado.js';
-import { _ventasLista } from './servicios.js';
+import { _redibujarAreas, _ventasLista } from './servicios.js';
 import { _selectoresPeriodo } from './paneles.js';
+import { _periodoMoviendoSelectores } from './periodo_trabajo.js';
 
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
@@ -22,16 +23,26 @@ export function _periodoMasFrecuente(listas) {
   return mejor;
 }
 
+// The page moves the selectors: their change events are no choice of the user's.
 export function _ponerPeriodo(ids, valor) {
-  ids.forEach((id) => {
+  _periodoMoviendoSelectores(() => ids.forEach((id) => {
     const el = document.getElementById(id);
     if (!el) return;
     el.value = valor;
     try { el.dispatchEvent(new Event('change')); } catch (e) { console.error(e); /* a listener's failure is its own */ }
-  });
+  }));
 }
 
+// Every intake ends here: after the selectors, the areas hear that an intake has ended.
 export function _autoSetPeriodo() {
+  try {
+    _autoSetSelectores();
+  } finally {
+    _redibujarAreas('ingreso-terminado');
+  }
+}
+
+function _autoSetSelectores() {
   const listas = [
     docs,
     _ventasLista(),
