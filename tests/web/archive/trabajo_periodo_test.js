@@ -212,3 +212,19 @@ test('un mes archivado no se reemplaza por una pantalla que no tiene ninguno de 
   assert.ok(pag.avisos.some(([m]) => m.startsWith('No se archivó: Febrero 2025 de ACME (NIT 0614-010190-101-3) ya está archivado con 2 documento(s), ' +
     'y lo que tiene en pantalla no tiene ninguno de ese mes.')), JSON.stringify(pag.avisos));
 });
+
+test('el final de un ingreso guarda la copia tras la pausa corta, aunque sus registros no tengan fecha y ningún selector se mueva', async () => {
+  const pag = await paginaACME({
+    '/api/archivo': (c) => (c.accion === 'declarados' ? { ok: true, carpeta: 'ACME', meses: [] } : { ok: true }),
+    '/api/trabajo': (c) => (c.accion === 'lista' ? { ok: true, trabajos: [] } : { ok: true }),
+  });
+  const w = pag.window;
+  importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
+  // PDF-only documents waiting for their data, added by an intake without any event of the page.
+  w.ponerDocs([{ numDTE: 'SOLO-PDF-1', tienePDF: true }, { numDTE: 'SOLO-PDF-2', tienePDF: true }]);
+  importar(w, 'shell/periodo_auto.js')._autoSetPeriodo();
+  await espera(TRAS_CAMBIO);
+  const indices = copias(pag, 'indice');
+  assert.equal(indices.length, 1, JSON.stringify(pag.pedidos.map((p) => p.cuerpo && p.cuerpo.accion)));
+  assert.deepEqual(copias(pag, 'tramo').flatMap((c) => c.docs.map((d) => d.numDTE)), ['SOLO-PDF-1', 'SOLO-PDF-2']);
+});
