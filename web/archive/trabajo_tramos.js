@@ -48,7 +48,8 @@ function _trabNuevaSerie() {
 }
 
 // The pieces of one copy: which piece holds each record, each record's fields as last measured,
-// which pieces changed since they were sent and which are on the engine's disk.
+// which pieces changed since they were sent and which are on the engine's disk, and how many
+// records are dated in each month (kept as records are measured, for the work's period).
 export class CopiaEnTramos {
   // `pdfMax`: the PDF text the whole copy carries at most; records past it go without theirs.
   constructor(pdfMax) {
