@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, abrirNavegadorConProceso } = require('./navegador');
-const { paginaConPerfiles, matar } = require('./sesion');
+const { paginaConPerfiles, matar, trabajo } = require('./sesion');
 const { anotarAvisos, archivarMes } = require('./archivo_pasos');
 const { dte } = require('../web/books/compras_dte');
 
@@ -22,11 +22,6 @@ const PERFILES = {
 const digitos = (k) => PERFILES[k].nit.replace(/\D/g, '');
 const COD = (n) => `5B5B5B5B-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
 const OFERTA = 'button[data-trab="recuperar"]';
-
-async function trabajo(motor, cuerpo) {
-  const r = await fetch(motor.url + '/api/trabajo', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
 
 // Waits (at most 30 s) until the engine's copies, as "nit mm compras ventas", are `esperadas`.
 async function esperarCopias(motor, esperadas, que) {
