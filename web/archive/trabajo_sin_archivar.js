@@ -385,16 +385,21 @@ function _trabTextoCuenta(o) {
   return _contar(n(o.compras), 'compra', 'compras') + ' y ' + _contar(n(o.ventas), 'venta', 'ventas');
 }
 
-// The period an offered copy's records belong to: its own, unless the months it counts hold
-// none of them there (a copy kept under a month its records are not of), then theirs.
+// The period a copy's records belong to, from `cuentas` (a Map of "aaaa-mm" to records): the
+// copy's own when some are of it or none is dated, else theirs (a copy kept under a month its
+// records are not of is never offered or recovered under that month). `archivado(id)`: which
+// months to leave out, the active taxpayer's archived ones unless given.
+function _trabPeriodoDeCuentas(o, cuentas, archivado) {
+  const id = _periodoDeRegistros(cuentas, archivado);
+  if (!id || (cuentas.get(o.anio + '-' + o.mes) || 0) > 0) return { anio: o.anio, mes: o.mes };
+  return { anio: id.slice(0, 4), mes: id.slice(5, 7) };
+}
+
+// An offered copy's period, from the records by month its listing gives (another taxpayer's
+// archive is not known here); its own when the listing counts none.
 function _trabPeriodoDeOferta(o) {
-  const meses = o && o.meses && typeof o.meses === 'object' ? o.meses : null;
-  if (!meses) return { anio: o.anio, mes: o.mes };
-  const cuentas = new Map(Object.entries(meses).filter(([id, n]) => /^\d{4}-\d\d$/.test(id) && Number(n) > 0).map(([id, n]) => [id, Number(n)]));
-  if (!cuentas.size || cuentas.has(o.anio + '-' + o.mes)) return { anio: o.anio, mes: o.mes };
-  let mejor = null;
-  for (const [id, n] of cuentas) if (mejor === null || n > cuentas.get(mejor)) mejor = id;
-  return { anio: mejor.slice(0, 4), mes: mejor.slice(5, 7) };
+  const meses = o && o.meses && typeof o.meses === 'object' ? o.meses : {};
+  return _trabPeriodoDeCuentas(o, new Map(Object.entries(meses).map(([id, n]) => [id, Number(n)])), () => false);
 }
 
 // Whether the archive holds the offer's period of its taxpayer: true, false, or null when the
@@ -487,15 +492,6 @@ function _trabActivarTitular(o) {
   return _perfilActivoKey === clave;
 }
 
-// The period of a recovered copy: its own when some of its records are dated in it or none is
-// dated, else the one its records belong to (the copy is kept there from the next save on).
-function _trabPeriodoRecuperado(o, compras, ventas) {
-  const cuentas = _mesesDeRegistros([compras, ventas]);
-  const id = _periodoDeRegistros(cuentas);
-  if (!id || cuentas.has(o.anio + '-' + o.mes)) return { anio: o.anio, mes: o.mes };
-  return { anio: id.slice(0, 4), mes: id.slice(5, 7) };
-}
-
 function _trabUnir(cargados, recuperados) {
   const vistos = new Set(cargados.map(_trabIdentidad).filter(Boolean));
   return cargados.concat(recuperados.filter((d) => { const k = _trabIdentidad(d); return !k || !vistos.has(k); }));
@@ -530,7 +526,7 @@ async function _trabRecuperar(o) {
   const ventas = lista(j.trabajo.ventas);
   if (!_trabActivarTitular(o)) return;
   // The period the records read belong to: the copy's own when some are of it.
-  const p = _trabPeriodoRecuperado(o, compras, ventas);
+  const p = _trabPeriodoDeCuentas(o, _mesesDeRegistros([compras, ventas]));
   const cargados = _docsCompras().length + _ventasLista().length;
   if (cargados && !confirm('Tiene ' + cargados + ' documento(s) cargados ahora. Se les agregan ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) +
     ' del trabajo sin archivar de ' + _trabPeriodoTexto(p) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;

@@ -90,15 +90,15 @@ export function _mesesDeRegistros(listas) {
 }
 
 // The "aaaa-mm" records counted by month (`cuentas`, a Map) belong to: the most frequent month
-// not archived for the active taxpayer (the first seen wins a tie), else the most frequent of
-// all; null when none is dated.
-export function _periodoDeRegistros(cuentas) {
+// not archived (the first seen wins a tie), else the most frequent of all; null when none is
+// dated. `archivado(id)`: whether a month is archived, the active taxpayer's archive unless given.
+export function _periodoDeRegistros(cuentas, archivado = _mesArchivado) {
   let mejor = null;
   let mejorLibre = null;
   for (const [id, n] of cuentas) {
     if (!/^\d{4}-\d\d$/.test(id) || !(n > 0)) continue;
     if (mejor === null || n > cuentas.get(mejor)) mejor = id;
-    if (!_mesArchivado(id) && (mejorLibre === null || n > cuentas.get(mejorLibre))) mejorLibre = id;
+    if (!archivado(id) && (mejorLibre === null || n > cuentas.get(mejorLibre))) mejorLibre = id;
   }
   return mejorLibre || mejor;
 }
