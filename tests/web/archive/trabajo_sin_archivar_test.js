@@ -1,9 +1,10 @@
 // The registers kept on disk as they change, against a stand-in engine: nothing is read or
 // written behind the lock; a change is saved under the taxpayer's NIT and the period, with the
 // PDF bytes while they fit and without the download index, under the period chosen in the
-// books' panels whatever the records' dates; the same work moved to another period or emptied
-// registers take the old copy away, a switch of taxpayer leaves it; a copy offered at start is
-// never written over, is recovered whole, or is discarded only once the user confirms.
+// books' panels while some records are of it, whatever the others' dates; the same work moved
+// to another period or emptied registers take the old copy away, a switch of taxpayer leaves
+// it; a copy offered at start is never written over, is recovered whole, or is discarded only
+// once the user confirms.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
