@@ -1,9 +1,9 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
+import { _periodoIngresoTerminado, _periodoMoviendoSelectores } from './periodo_trabajo.js';
 import { bandejaCorreo, docs } from './estado.js';
-import { _redibujarAreas, _ventasLista } from './servicios.js';
+import { _ventasLista } from './servicios.js';
 import { _selectoresPeriodo } from './paneles.js';
-import { _periodoMoviendoSelectores } from './periodo_trabajo.js';
 
 // The most frequent "aaaa-mm" among the records of the lists, in their order; a tie goes to
 // the period seen first. Null when no record has a date.
@@ -33,16 +33,9 @@ export function _ponerPeriodo(ids, valor) {
   }));
 }
 
-// Every intake ends here: after the selectors, the areas hear that an intake has ended.
+// Every intake ends here: the areas hear of it whether or not a selector moves.
 export function _autoSetPeriodo() {
-  try {
-    _autoSetSelectores();
-  } finally {
-    _redibujarAreas('ingreso-terminado');
-  }
-}
-
-function _autoSetSelectores() {
+  _periodoIngresoTerminado();
   const listas = [
     docs,
     _ventasLista(),

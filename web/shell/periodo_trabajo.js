@@ -7,7 +7,7 @@
 // month a piece of work is asks here.
 
 import { _perfilActivoKey, _perfiles, docs } from './estado.js';
-import { _alRedibujar, _ventasLista } from './servicios.js';
+import { _alRedibujar, _redibujarAreas, _ventasLista } from './servicios.js';
 import { _selectoresPeriodo } from './paneles.js';
 import { _archNitDigitos } from './archivo_comun.js';
 import { _mesArchivado } from './archivo_declarados.js';
@@ -37,6 +37,11 @@ export function _periodoMoviendoSelectores(f) {
   } finally {
     _moviendo--;
   }
+}
+
+// An intake has ended (it sets the selectors next): the areas that keep the work hear of it.
+export function _periodoIngresoTerminado() {
+  _redibujarAreas('ingreso-terminado');
 }
 
 // The user works in this period from now on (a recovered copy's, a reopened month's).
