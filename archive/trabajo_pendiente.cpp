@@ -39,6 +39,8 @@ constexpr const char* SIN_REGISTROS = "El trabajo del período no trae sus regis
 constexpr std::size_t MAX_PERFIL = 64;
 constexpr const char* SIN_NIT = "sin-nit";
 constexpr const char* SUFIJO_TRAMOS = ".tramos";
+// The months a copy's records are counted by, at most (ten years of them).
+constexpr std::size_t MAX_MESES = 120;
 constexpr const char* OCUPADO =
     "Otra ventana de Velarix abierta está guardando ese trabajo sin archivar: siga en aquella "
     "ventana, o ciérrela y vuelva a intentarlo aquí.";
@@ -262,6 +264,29 @@ const ordered_json* lista_de(const ordered_json& pedido, const char* k) {
     return v.is_array() ? &v : nullptr;
 }
 
+// "aaaa-mm" with a month from 01 to 12.
+bool es_mes(const std::string& k) {
+    if (k.size() != 7 || k[4] != '-') return false;
+    for (std::size_t i = 0; i < k.size(); ++i)
+        if (i != 4 && (k[i] < '0' || k[i] > '9')) return false;
+    const int m = (k[5] - '0') * 10 + (k[6] - '0');
+    return m >= 1 && m <= 12;
+}
+
+// The records of a copy by month as the page counted them: the valid entries of an object of
+// "aaaa-mm" to a whole number, at most MAX_MESES; nothing when the request carries none.
+std::optional<ordered_json> meses_de(const ordered_json& pedido) {
+    const ordered_json& v = _valor_de(pedido, "meses");
+    if (!v.is_object()) return std::nullopt;
+    ordered_json r = ordered_json::object();
+    for (const auto& [k, n] : v.items()) {
+        const auto cuenta = n.is_number() ? entero(n) : std::nullopt;
+        if (!es_mes(k) || !cuenta || *cuenta <= 0 || r.size() >= MAX_MESES) continue;
+        r[k] = *cuenta;
+    }
+    return r;
+}
+
 // The time of a write as "guardado" tells it.
 std::string ahora_guardado() { return _hora_utc("%Y-%m-%dT%H:%M:%SZ"); }
 
@@ -448,6 +473,7 @@ ordered_json _trab_indice(const ordered_json& pedido) {
     }
     IndiceTramos indice;
     indice.cabecera = cabecera_de_copia(*c, _valor_de(pedido, "contribuyente"));
+    if (auto meses = meses_de(pedido)) indice.cabecera["meses"] = std::move(*meses);
     indice.serie = *serie;
     indice.otros = _texto_json(otros);
     std::lock_guard<std::mutex> g(cerrojo());
@@ -515,15 +541,19 @@ ordered_json _trab_lista(const ordered_json& pedido) {
             : forma == Forma::entera ? _trab_primera_linea((dir / c.archivo()).string())
                                      : std::nullopt;
         if (!cab) continue;
-        lista.push_back({{"nit", c.nit},
-                         {"perfil", c.perfil},
-                         {"anio", c.texto_anio()},
-                         {"mes", c.texto_mes()},
-                         {"contribuyente", _valor_de(*cab, "contribuyente")},
-                         {"guardado", _valor_de(*cab, "guardado")},
-                         {"compras", _valor_de(*cab, "compras")},
-                         {"ventas", _valor_de(*cab, "ventas")},
-                         {"ocupado", _ventana_ajena(n, ventana)}});
+        ordered_json e = {{"nit", c.nit},
+                          {"perfil", c.perfil},
+                          {"anio", c.texto_anio()},
+                          {"mes", c.texto_mes()},
+                          {"contribuyente", _valor_de(*cab, "contribuyente")},
+                          {"guardado", _valor_de(*cab, "guardado")},
+                          {"compras", _valor_de(*cab, "compras")},
+                          {"ventas", _valor_de(*cab, "ventas")},
+                          {"ocupado", _ventana_ajena(n, ventana)}};
+        // What period its records belong to, for a copy whose index counted them.
+        if (const ordered_json& meses = _valor_de(*cab, "meses"); meses.is_object())
+            e["meses"] = meses;
+        lista.push_back(std::move(e));
     }
     return {{"ok", true}, {"trabajos", lista}};
 }

@@ -43,8 +43,10 @@ ordered_json _trab_guardar(const ordered_json& pedido);
 ordered_json _trab_tramo(const ordered_json& pedido);
 
 // Makes the pieces "tramos" (a list of numbers, in order) of "serie", with "saldos" and
-// "bandejaMH" when given, the copy of the key; then removes the other pieces of the key and a
-// copy of the same key written whole by _trab_guardar. Until then the earlier copy stays.
+// "bandejaMH" when given, the copy of the key, its header keeping "meses" (the records counted
+// by "aaaa-mm", whole numbers above 0, at most 120 months; other entries left out) when given; then
+// removes the other pieces of the key and a copy of the same key written whole by _trab_guardar.
+// Until then the earlier copy stays.
 // {"ok": true, "compras", "ventas"} as counted from the pieces; {"ok": false, "mensaje"} for
 // a piece it names that is not there (nothing changes then).
 ordered_json _trab_indice(const ordered_json& pedido);
@@ -57,7 +59,8 @@ ordered_json _trab_indice(const ordered_json& pedido);
 std::string _trab_leer(const ordered_json& pedido);
 
 // {"ok": true, "trabajos": [{"nit", "perfil", "anio", "mes", "contribuyente", "guardado",
-// "compras", "ventas", "ocupado"}, ...]} sorted by file name; "ocupado" is true where a window
+// "compras", "ventas", "ocupado", "meses"?}, ...]} sorted by file name ("meses" for a copy whose
+// index counted its records by month); "ocupado" is true where a window
 // other than the request's holds the copy. Files that are not whole are left out, and the
 // temporary file of a save that never ended is removed.
 ordered_json _trab_lista(const ordered_json& pedido);

@@ -98,6 +98,29 @@ test('tramos: las piezas y su índice se leen en orden, una pieza reescrita o va
   }
 });
 
+test('tramos: el índice guarda los registros por mes que la página contó, y la lista los da; lo que no es un mes con una cuenta queda fuera', async () => {
+  const a = await motorConDatos();
+  try {
+    const m = a.motor;
+    assert.deepStrictEqual(await tramo(m, 's1', 0, [compra(1), compra(2)], [venta(1)]), { ok: true });
+    // An index without them: the listing says nothing of months.
+    assert.deepStrictEqual(await indice(m, 's1', [0]), { ok: true, compras: 2, ventas: 1 });
+    assert.deepStrictEqual(await lista(m), [fila(2, 1)]);
+    const meses = { '2025-04': 2, '2025-03': 1, '2025-13': 4, 'abril': 1, '2025-05': 0, '2025-06': -2, '2025-07': 1.5, '2025-08': '3', '2025-09': 7 };
+    assert.deepStrictEqual(await indice(m, 's1', [0], { meses }), { ok: true, compras: 2, ventas: 1 });
+    const conMeses = { ...fila(2, 1), meses: { '2025-04': 2, '2025-03': 1, '2025-09': 7 } };
+    assert.deepStrictEqual(await lista(m), [conMeses]);
+    // A named piece rewritten keeps the index's months.
+    assert.deepStrictEqual(await tramo(m, 's1', 0, [compra(1)], [venta(1)]), { ok: true });
+    assert.deepStrictEqual(await lista(m), [{ ...conMeses, compras: 1 }]);
+    // Anything but an object is no count.
+    assert.deepStrictEqual(await indice(m, 's1', [0], { meses: [['2025-04', 2]] }), { ok: true, compras: 1, ventas: 1 });
+    assert.deepStrictEqual(await lista(m), [fila(1, 1)]);
+  } finally {
+    await a.parar();
+  }
+});
+
 test('tramos: la copia anterior sigue siendo la copia hasta el primer índice de una serie nueva', async () => {
   const a = await motorConDatos();
   let otro;

@@ -67,16 +67,17 @@ test('reabrir marzo con abril en pantalla rehace los libros para marzo y no vac�
     assert.doesNotMatch(p.compras + p.consumidor, /ABRIL/);
     assert.deepEqual(p.ofertas, ['Archivar Marzo 2025', 'Archivar Marzo 2025']);
 
-    // April archived again from the March records: the loss is named and, refused, nothing changes.
+    // April archived again from the March records, none of April's on screen: whatever the
+    // questions would be answered, nothing replaces April, and the page says why.
     const preguntas = await pagina.evaluate(async () => {
       const vistas = [];
-      window.confirm = (t) => { vistas.push(t); return !/Se PERDERÁN/.test(t); };
+      window.confirm = (t) => { vistas.push(t); return true; };
+      window.__avisos.length = 0;
       await archivarPeriodo('04', '2025');
       return vistas;
     });
-    assert.equal(preguntas.length, 2);
-    assert.match(preguntas[0], /De lo archivado, 2 documento\(s\) no están cargados ahora: se perderían\./);
-    assert.match(preguntas[1], /^⚠ Se PERDERÁN 2 documento\(s\) archivados de Abril 2025/);
+    assert.deepEqual(preguntas, []);
+    await aviso(pagina, /^No se archivó: Abril 2025 de .+ ya está archivado con 2 documento\(s\), y lo que tiene en pantalla no tiene ninguno de ese mes\./);
     assert.equal(fs.readFileSync(path.join(abril, '_sesion.json'), 'utf8'), sesionAbril);
     assert.deepEqual(errores, []);
   });

@@ -67,4 +67,10 @@ async function matar({ proceso }) {
   await termino;
 }
 
-module.exports = { motorYNavegadorPorArchivo, paginaDentro, paginaConPerfiles, entrar, matar };
+// A request about the unarchived copies to the engine's "/api/trabajo", its JSON answer.
+async function trabajo(motor, cuerpo) {
+  const r = await fetch(motor.url + '/api/trabajo', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
+  return r.json();
+}
+
+module.exports = { motorYNavegadorPorArchivo, paginaDentro, paginaConPerfiles, entrar, matar, trabajo };

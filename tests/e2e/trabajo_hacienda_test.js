@@ -15,7 +15,7 @@ const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, abrirNavegadorConProceso, captura } = require('./navegador');
 const { iniciarPortal, respuestaDocumento } = require('../authority/portal_consulta');
 const { pdfDeTexto } = require('./pdf_texto');
-const { paginaConPerfiles, matar } = require('./sesion');
+const { paginaConPerfiles, matar, trabajo } = require('./sesion');
 
 const NIT = '0614-150585-101-7';
 const DIGITOS = '06141505851017';
@@ -52,11 +52,6 @@ const BANDEJA = [
 ];
 
 const RECEPTOR = { nitRec: DIGITOS, receptor: NOMBRE, numeIdenRecep: DIGITOS };
-
-async function trabajo(motor, cuerpo) {
-  const r = await fetch(motor.url + '/api/trabajo', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
 
 // Waits until the engine's saved copy of March satisfies `cond` (at most 30 s).
 async function esperarGuardado(motor, cond, que) {

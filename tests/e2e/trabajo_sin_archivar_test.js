@@ -14,7 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor } = require('../api/motor');
 const { abrirNavegador, abrirNavegadorConProceso, captura } = require('./navegador');
-const { paginaConPerfiles, entrar, matar } = require('./sesion');
+const { paginaConPerfiles, entrar, matar, trabajo } = require('./sesion');
 const { dte } = require('../web/books/compras_dte');
 const { mesDeVentas } = require('../web/books/ventas_fixtures');
 
@@ -23,11 +23,6 @@ const PERFILES = { acme: { nombre: 'ACME, S.A. DE C.V.', nit: NIT, nrc: '12345-6
   beta: { nombre: 'BETA, S.A. DE C.V.', nit: '0614-010101-102-5', nrc: '765-4', sucursales: [] } };
 const DIGITOS = '06141505851017';
 const COD = (n) => `7A7A7A7A-00${String(n).padStart(2, '0')}-4000-8000-0000000000${String(n).padStart(2, '0')}`;
-
-async function trabajo(motor, cuerpo) {
-  const r = await fetch(motor.url + '/api/trabajo', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo) });
-  return r.json();
-}
 
 // Waits until the engine's saved copy satisfies `cond` (at most 30 s).
 async function esperarGuardado(motor, cond, que, mes = '03') {

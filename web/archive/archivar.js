@@ -95,6 +95,12 @@ export async function archivarPeriodo(mes, anio) {
     return;
   }
   const perdidos = existe && existe.existe === true ? await _archPerdidos(quien, mes, anio) : 0;
+  // An archived month is never replaced by a screen that holds none of its records: that would
+  // empty it, whatever the questions that follow say.
+  if (perdidos > 0 && _archSinNadaDelMes(mes, anio)) {
+    alert(_archTextoSinNadaDelMes(nombre + ' (NIT ' + String(c.nit).trim() + ')', mes, anio, perdidos));
+    return;
+  }
   let fuera = null;
   try {
     fuera = fueraDeCifras(mes, anio);
@@ -147,6 +153,18 @@ async function _archPerdidos(quien, mes, anio) {
     .concat(ahora.ventas.map((d) => _archClaveRegistro(d, true))));
   const lista = (l, esVenta) => (Array.isArray(l) ? l : []).filter((d) => d && typeof d === 'object' && !claves.has(_archClaveRegistro(d, esVenta)));
   return lista(s.docs, false).length + lista(s.ventas, true).length;
+}
+
+// Whether the screen holds no record the month would declare.
+function _archSinNadaDelMes(mes, anio) {
+  const d = _archDeclarados(mes, anio);
+  return !d.compras.length && !d.ventas.length;
+}
+
+function _archTextoSinNadaDelMes(titular, mes, anio, n) {
+  const periodo = _archMesNombre(mes) + ' ' + anio;
+  return ['No se archivó: ' + periodo + ' de ' + titular + ' ya está archivado con ' + n + ' documento(s), y lo que tiene en pantalla no tiene ninguno de ese mes.', '',
+    'Archivarlo ahora lo dejaría vacío. Para trabajar en ' + periodo + ', ábralo desde Archivos.'].join('\n');
 }
 
 function _archTextoPerdida(n, mes, anio, titular) {

@@ -1,10 +1,10 @@
 // The registers of the period kept on disk as they change, so that a reload, a closed window or
 // a browser that died loses none of the work: the engine keeps one copy per taxpayer (its NIT,
-// or its profile when it has none) and period being worked (the one chosen in the books'
-// panels), apart from the archive, and offers each copy back, or lets the user discard it,
-// once no open window holds it. The copy goes in pieces, each written again only when one of
-// its records changes (trabajo_tramos.js). Archiving the period settles its copy; archiving
-// stays the user's own act.
+// or its profile when it has none) and period being worked (whose and which month the work is,
+// by the shell's rule in periodo_trabajo.js), apart from the archive, and offers each copy back
+// under the period its records belong to, or lets the user discard it, once no open window
+// holds it. The copy goes in pieces, each written again only when one of its records changes
+// (trabajo_tramos.js). Archiving a period settles its copies; archiving stays the user's own act.
 
 import { velarixNotify } from '../shell/avisos.js';
 import { MESES } from '../shell/helpers.js';
@@ -12,8 +12,9 @@ import { _nodo, _porId } from '../shell/nodos.js';
 import { _perfilActivoKey, _perfiles, bandejaCorreo, completarEnBandeja, ponerDocs, ponerVentasDocs } from '../shell/estado.js';
 import { _alRedibujar, _contar, _docsCompras, _ventasLista } from '../shell/servicios.js';
 import { _selectoresPeriodo } from '../shell/paneles.js';
-import { _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
+import { _archApi, _archNitDigitos, _srvCaido } from '../shell/archivo_comun.js';
 import { _ponerPeriodo } from '../shell/periodo_auto.js';
+import { _mesesDeRegistros, _periodoDeRegistros, _periodoDelTrabajo, _periodoElegir, _titularDelTrabajo } from '../shell/periodo_trabajo.js';
 import { _perfilActivo, seleccionarContribuyente } from '../shell/perfiles.js';
 import { _expRedibujar } from './explorador.js';
 import { CopiaEnTramos, _trabCopia, _trabIdentidad } from './trabajo_tramos.js';
@@ -69,19 +70,10 @@ function _trabLlave(c) {
   return { nit: c.nit, ...(c.nit ? {} : { perfil: c.perfil || '' }), anio: c.anio, mes: c.mes, ventana: _trabVentana };
 }
 
-// The taxpayer and the period the user works: the one chosen in the purchases book's panel,
-// which every book panel follows (the records may be dated in other months).
+// Whose and which month the work is, the records counted by month as the copy last measured
+// them (no pass over the lists of its own).
 function _trabClaveActual() {
-  const p = _perfilActivo();
-  const sel = (id, v) => { const el = _porId(id); return el && el.value ? String(el.value) : v; };
-  const hoy = new Date();
-  const nit = _archNitDigitos(p);
-  return {
-    nit, perfil: nit || !p ? '' : String(_perfilActivoKey),
-    anio: sel('lAnio', String(hoy.getFullYear())),
-    mes: sel('lMes', String(hoy.getMonth() + 1)).padStart(2, '0'),
-    contribuyente: p && p.nombre ? String(p.nombre) : '',
-  };
+  return _periodoDelTrabajo(_trabTramos.meses);
 }
 
 // The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
@@ -228,7 +220,8 @@ async function _trabEnviarIndice(clave, extra) {
   const copia = _trabTramos;
   const tramos = copia.nombrados();
   if (!tramos.length) return false;
-  const contenido = JSON.stringify({ tramos }).slice(0, -1) + (extra.length > 2 ? ',' + extra.slice(1) : '}');
+  // The records by month go with the index, so that the offer knows what period they belong to.
+  const contenido = JSON.stringify({ tramos, meses: copia.mesesTexto() }).slice(0, -1) + (extra.length > 2 ? ',' + extra.slice(1) : '}');
   if (contenido === copia.indice && (copia.indiceHecho || !copia.escritos)) return copia.indiceHecho;
   const j = await _trabPost(_trabCabeza('indice', clave, { serie: copia.serie }) + ',' + contenido.slice(1));
   if (j && j.ocupado) {
@@ -257,26 +250,32 @@ async function _trabTomada(clave, compras, ventas) {
   else if (anterior && !_trabMisma(anterior, clave)) _trabOfrecer();
 }
 
+// Other work seen by a look whose save was held back: the save that goes is a new series.
+let _trabOtrasVistas = false;
+
 async function _trabGuardarUnaVez() {
   if (_trabPorAsentar) return;
   const compras = _docsCompras();
   const ventas = _ventasLista();
-  const clave = _trabClaveActual();
   if (!compras.length && !ventas.length) {
-    await _trabVaciados(clave);
-    return;
-  }
-  // A copy offered at start and not yet recovered is not written over.
-  if (_trabOfertas.some((o) => _trabMisma(o, clave))) {
-    _trabFalla('Hay trabajo sin archivar de ' + _trabNombre(clave) + ', ' + _trabPeriodoTexto(clave) +
-      ' que no ha recuperado: mientras no lo recupere o lo descarte, lo que carga ahora no se guarda en el disco.', 'info');
+    await _trabVaciados(_trabClaveActual());
     return;
   }
   const completo = _trabMirarTodo && _trabQuieto;
   if (completo) _trabMirarTodo = false;
   _trabQuieto = false;
   const copia = _trabTramos;
-  const otras = await copia.mirar(compras, ventas, completo);
+  // The look first: the period of the work is the one its records, as measured, belong to.
+  const otras = await copia.mirar(compras, ventas, completo) || _trabOtrasVistas;
+  const clave = _trabClaveActual();
+  // A copy offered at start and not yet recovered is not written over.
+  if (_trabOfertas.some((o) => _trabMisma(o, clave))) {
+    _trabOtrasVistas = otras;
+    _trabFalla('Hay trabajo sin archivar de ' + _trabNombre(clave) + ', ' + _trabPeriodoTexto(clave) +
+      ' que no ha recuperado: mientras no lo recupere o lo descarte, lo que carga ahora no se guarda en el disco.', 'info');
+    return;
+  }
+  _trabOtrasVistas = false;
   const misma = _trabMisma(clave, copia.clave);
   if (completo || !misma || otras || _trabExtraVisto === null) _trabExtraVisto = _trabExtra(clave);
   const extra = _trabExtraVisto;
@@ -335,6 +334,13 @@ function _trabCambio(todo) {
 }
 
 ['change', 'input', 'drop'].forEach((tipo) => document.addEventListener(tipo, () => _trabCambio(true), true));
+// An intake has ended: its records are kept after the quiet time, not once the timer has seen
+// the lists stop growing, so that a browser killed seconds later loses none of them.
+_alRedibujar(['ingreso-terminado'], () => {
+  _trabTamanoVisto = _docsCompras().length + _ventasLista().length;
+  _trabCreceDesde = 0;
+  _trabCambio(true);
+});
 document.addEventListener('click', () => _trabCambio(false), true);
 _alRedibujar(['registros', 'contribuyente', 'perfil', 'compras', 'compras-cambiadas', 'compras-filtradas', 'compras-vaciadas',
   'compras-verificadas', 'ventas-cambiadas', 'ventas-filtradas', 'ventas-verificadas', 'anticipos-verificados',
@@ -379,19 +385,56 @@ function _trabTextoCuenta(o) {
   return _contar(n(o.compras), 'compra', 'compras') + ' y ' + _contar(n(o.ventas), 'venta', 'ventas');
 }
 
-function _trabPintarOferta(o) {
+// The period a copy's records belong to, from `cuentas` (a Map of "aaaa-mm" to records): the
+// copy's own when some are of it or none is dated, else theirs (a copy kept under a month its
+// records are not of is never offered or recovered under that month). `archivado(id)`: which
+// months to leave out, the active taxpayer's archived ones unless given.
+function _trabPeriodoDeCuentas(o, cuentas, archivado) {
+  const id = _periodoDeRegistros(cuentas, archivado);
+  if (!id || (cuentas.get(o.anio + '-' + o.mes) || 0) > 0) return { anio: o.anio, mes: o.mes };
+  return { anio: id.slice(0, 4), mes: id.slice(5, 7) };
+}
+
+// An offered copy's period, from the records by month its listing gives (another taxpayer's
+// archive is not known here); its own when the listing counts none.
+function _trabPeriodoDeOferta(o) {
+  const meses = o && o.meses && typeof o.meses === 'object' ? o.meses : {};
+  return _trabPeriodoDeCuentas(o, new Map(Object.entries(meses).map(([id, n]) => [id, Number(n)])), () => false);
+}
+
+// Whether the archive holds the offer's period of its taxpayer: true, false, or null when the
+// archive could not say.
+async function _trabEnArchivo(o, p) {
+  // A taxpayer without a NIT is never archived.
+  if (!o.nit) return false;
+  try {
+    const j = await _archApi({ accion: 'existe', contribuyente: o.contribuyente, nit: o.nit, anio: p.anio, mes: p.mes });
+    return j && typeof j.existe === 'boolean' ? j.existe : null;
+  } catch (e) {
+    return null; // the engine is gone: nothing is said of the archive
+  }
+}
+
+// What the offer says of the archive, true to what the archive answered.
+function _trabTextoArchivo(archivado, p) {
+  if (archivado === true) return ' ' + _trabPeriodoTexto(p) + ' ya está en el archivo: este trabajo es de después y no se archivó.';
+  return archivado === false ? ' No está en el archivo.' : '';
+}
+
+function _trabPintarOferta(o, archivado) {
   const caja = _trabCajaOfertas();
   if (!caja) return;
+  const p = _trabPeriodoDeOferta(o);
   const cuando = _trabFechaGuardado(o.guardado);
   const recuperar = _nodo('button', { type: 'button', className: 'btn btn-primary btn-sm', 'data-trab': 'recuperar',
-    text: 'Recuperar el trabajo sin archivar de ' + _trabNombre(o) + ' — ' + _trabPeriodoTexto(o) });
+    text: 'Recuperar el trabajo sin archivar de ' + _trabNombre(o) + ' — ' + _trabPeriodoTexto(p) });
   recuperar.addEventListener('click', () => { _trabRecuperar(o); });
   const descartar = _nodo('button', { type: 'button', className: 'btn btn-sm', 'data-trab': 'descartar', text: 'Descartar' });
   descartar.addEventListener('click', () => { _trabDescartarOferta(o); });
   const nit = o.nit ? ' (NIT ' + o.nit + ')' : '';
   caja.appendChild(_nodo('div', { id: _trabIdOferta(o), className: 'alert aw', style: 'flex-wrap:wrap' }, [
-    _nodo('span', { style: 'flex:1 1 320px', text: '⚠ Quedó trabajo sin archivar de ' + _trabNombre(o) + nit + ', ' + _trabPeriodoTexto(o) +
-      ': ' + _trabTextoCuenta(o) + (cuando ? ', guardado el ' + cuando : '') + '. No está en el archivo.' }),
+    _nodo('span', { style: 'flex:1 1 320px', text: '⚠ Quedó trabajo sin archivar de ' + _trabNombre(o) + nit + ', ' + _trabPeriodoTexto(p) +
+      ': ' + _trabTextoCuenta(o) + (cuando ? ', guardado el ' + cuando : '') + '.' + _trabTextoArchivo(archivado, p) }),
     recuperar, descartar,
   ]));
 }
@@ -408,10 +451,12 @@ async function _trabOfrecer() {
   if (!j || j.ok !== true || !Array.isArray(j.trabajos)) return;
   const libres = j.trabajos.filter((o) => o && typeof o === 'object' && !o.ocupado && !_trabMisma(o, _trabClave));
   for (const o of _trabOfertas.slice()) if (!libres.some((x) => _trabMisma(x, o))) _trabSinOferta(o);
-  for (const o of libres) {
-    if (_trabOfertas.some((x) => _trabMisma(x, o))) continue;
-    _trabOfertas.push(o);
-    _trabPintarOferta(o);
+  const nuevas = libres.filter((o) => !_trabOfertas.some((x) => _trabMisma(x, o)));
+  _trabOfertas.push(...nuevas);
+  for (const o of nuevas) {
+    const archivado = await _trabEnArchivo(o, _trabPeriodoDeOferta(o));
+    // Recovered, discarded or gone while the archive answered: not painted.
+    if (_trabOfertas.includes(o) && !_porId(_trabIdOferta(o))) _trabPintarOferta(o, archivado);
   }
 }
 
@@ -480,18 +525,22 @@ async function _trabRecuperar(o) {
   const compras = lista(j.trabajo.docs);
   const ventas = lista(j.trabajo.ventas);
   if (!_trabActivarTitular(o)) return;
+  // The period the records read belong to: the copy's own when some are of it.
+  const p = _trabPeriodoDeCuentas(o, _mesesDeRegistros([compras, ventas]));
   const cargados = _docsCompras().length + _ventasLista().length;
   if (cargados && !confirm('Tiene ' + cargados + ' documento(s) cargados ahora. Se les agregan ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) +
-    ' del trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;
+    ' del trabajo sin archivar de ' + _trabPeriodoTexto(p) + ' (los que ya están cargados no se repiten).\n\n¿Continuar?')) return;
   ponerDocs(_trabUnir(_docsCompras(), compras));
   ponerVentasDocs(_trabUnir(_ventasLista(), ventas));
   if (j.trabajo.saldos && typeof j.trabajo.saldos === 'object') ponerSaldos(o.anio, o.mes, j.trabajo.saldos);
   for (const d of lista(j.trabajo.bandejaMH)) if (_trabIdentidad(d)) _trabMHPendiente.set(_trabIdentidad(d), d);
   _trabAplicarMH();
-  // Every period selector, the sales register's included, shows the recovered month.
+  // Every period selector, the sales register's included, shows the recovered month, and the
+  // user works in it.
   const pares = _selectoresPeriodo();
-  _ponerPeriodo(pares.map((p) => p[0]), o.mes);
-  _ponerPeriodo(pares.map((p) => p[1]), o.anio);
+  _ponerPeriodo(pares.map((x) => x[0]), p.mes);
+  _ponerPeriodo(pares.map((x) => x[1]), p.anio);
+  _periodoElegir(p.anio, p.mes);
   _trabSinOferta(o);
   // The recovered copy is this page's own from now on: the next change writes over it, as a
   // new series of pieces.
@@ -502,7 +551,7 @@ async function _trabRecuperar(o) {
   });
   _expRedibujar();
   velarixNotify('✓ Trabajo recuperado: ' + _trabTextoCuenta({ compras: compras.length, ventas: ventas.length }) + ' de ' +
-    _trabPeriodoTexto(o) + '. Archívelo cuando termine el período.', 'ok');
+    _trabPeriodoTexto(p) + '. Archívelo cuando termine el período.', 'ok');
   _trabCambio();
 }
 
@@ -514,12 +563,15 @@ async function _trabDescartarOferta(o) {
   velarixNotify('Trabajo sin archivar de ' + _trabPeriodoTexto(o) + ' descartado.', 'info');
 }
 
-// The registers in the lists are what the archive holds under `clave`: measured, and not kept
-// until they change. Saves queued before wait for it.
+// The registers in the lists are what the archive holds, when the work's period (measured
+// afresh) is `archivado` or, without it, whatever it is: not kept until they change. Saves
+// queued before wait for it.
 let _trabPorAsentar = false;
-async function _trabAsentarYa(clave) {
+async function _trabAsentarYa(archivado) {
   try {
     await _trabTramos.mirar(_docsCompras(), _ventasLista(), true);
+    const clave = _trabClaveActual();
+    if (archivado && !_trabMisma(clave, archivado)) return;
     _trabExtraVisto = _trabExtra(clave);
     _trabTramos.asentar(clave, _trabExtraVisto);
   } finally {
@@ -527,18 +579,20 @@ async function _trabAsentarYa(clave) {
   }
 }
 
-// The period was archived: its copy is settled, and the same registers are not kept again
-// until they change.
+// A period of the active taxpayer was archived: every copy of it is settled, since the archive
+// holds the period now. When the work on screen still belongs to it (the shell's rule has let
+// the archived month's choice go), the same registers are not kept again until they change;
+// otherwise the next save keeps them under the period they belong to now.
 async function _trabArchivado(mes, anio) {
-  const clave = _trabClaveActual();
-  // Another period archived from these lists: the copy of the period worked is still unarchived.
-  if (String(clave.mes) !== String(mes).padStart(2, '0') || String(clave.anio) !== String(anio)) return;
+  const archivado = { ..._titularDelTrabajo(), anio: String(anio), mes: String(mes).padStart(2, '0') };
   _trabPorAsentar = true;
   await _trabEnCola(async () => {
-    await _trabAsentarYa(clave);
-    // The archive holds the period already; a copy not discarded is only offered again later.
-    const j = await _trabPost({ accion: 'descartar', ..._trabLlave(clave) }).catch(() => null);
-    if (j && j.ok === true && _trabMisma(_trabClave, clave)) { _trabClave = null; _trabIds = []; }
+    // A look that fails (a record that cannot be written out) leaves the registers to the next
+    // save, which says why they are not kept; the archive's copy is settled all the same.
+    await _trabAsentarYa(archivado).catch(() => {});
+    const j = await _trabPost({ accion: 'descartar', ..._trabLlave(archivado) }).catch(() => null);
+    if (j && j.ok === true && _trabMisma(_trabClave, archivado)) { _trabClave = null; _trabIds = []; }
+    if (j && j.ok === true) _trabSinOferta(archivado);
   });
 }
 _alRedibujar(['periodo-archivado'], _trabArchivado);
@@ -546,12 +600,11 @@ _alRedibujar(['periodo-archivado'], _trabArchivado);
 // A reopened month holds what its archive holds: nothing unarchived until it changes. The copy
 // of the work it replaced stays on disk, under its own period, and is offered.
 _alRedibujar(['periodo-reabierto'], () => {
-  const clave = _trabClaveActual();
   _trabPorAsentar = true;
   if (_trabClave) _trabPost({ accion: 'latido', ventana: _trabVentana }).then(_trabOfrecer, () => {});
   _trabClave = null;
   _trabIds = [];
-  _trabEnCola(() => _trabAsentarYa(clave));
+  _trabEnCola(() => _trabAsentarYa(null)).catch(() => {});
 });
 
 // Once the user is in: the copies left by an earlier start are offered, and from then on the

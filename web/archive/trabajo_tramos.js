@@ -48,7 +48,8 @@ function _trabNuevaSerie() {
 }
 
 // The pieces of one copy: which piece holds each record, each record's fields as last measured,
-// which pieces changed since they were sent and which are on the engine's disk.
+// which pieces changed since they were sent and which are on the engine's disk, and how many
+// records are dated in each month (kept as records are measured, for the work's period).
 export class CopiaEnTramos {
   // `pdfMax`: the PDF text the whole copy carries at most; records past it go without theirs.
   constructor(pdfMax) {
@@ -64,6 +65,7 @@ export class CopiaEnTramos {
     this.pase = 0;
     this.pdfResto = this.pdfMax;
     this.vistas = null;         // the lists of the last look, record by record
+    this.meses = new Map();     // "aaaa-mm" → records of the copy dated in it
     this.empezada(null);
   }
 
@@ -111,6 +113,12 @@ export class CopiaEnTramos {
     this.pdfResto -= e.pdf;
     e.conPdf = e.pdf ? d.pdfData : null;
     e.campos = _trabCopia(d, false);
+    const mes = typeof d.fecha === 'string' && d.fecha.length >= 7 ? d.fecha.slice(0, 7) : '';
+    if (mes !== e.mes) {
+      this._contarMes(e.mes, -1);
+      this._contarMes(mes, 1);
+      e.mes = mes;
+    }
     e.texto = JSON.stringify(e.campos);
     const len = e.texto.length + (e.conPdf ? e.conPdf.length + 13 : 0);
     if (e.tramo) e.tramo.bytes += len - e.len;
@@ -134,6 +142,20 @@ export class CopiaEnTramos {
     return texto.slice(0, -1) + (texto.length > 2 ? ',' : '') + '"pdfData":' + JSON.stringify(e.conPdf) + '}';
   }
 
+  _contarMes(mes, n) {
+    if (!mes) return;
+    const v = (this.meses.get(mes) || 0) + n;
+    if (v > 0) this.meses.set(mes, v);
+    else this.meses.delete(mes);
+  }
+
+  // The records of the copy by month, as an object for the index.
+  mesesTexto() {
+    const o = {};
+    for (const [mes, n] of this.meses) o[mes] = n;
+    return o;
+  }
+
   _ensuciar(t) {
     t.sucio = true;
     t.rechazado = false;
@@ -145,6 +167,7 @@ export class CopiaEnTramos {
     lista.splice(lista.indexOf(e), 1);
     t.bytes -= e.len;
     this.pdfResto += e.pdf;
+    this._contarMes(e.mes, -1);
     this._ensuciar(t);
     if (!t.regs[0].length && !t.regs[1].length) this.tramos.splice(this.tramos.indexOf(t), 1);
   }
@@ -185,7 +208,7 @@ export class CopiaEnTramos {
         if (!e || e.pase === pase) e = this.registros.get(d);
         if (e && e.pase === pase) continue;
         if (!e) {
-          e = { d, l, tramo: null, len: 0, pdf: 0, texto: null, campos: null, conPdf: null, pase };
+          e = { d, l, tramo: null, len: 0, pdf: 0, texto: null, campos: null, conPdf: null, mes: '', pase };
           this.registros.set(id && !this.registros.has(l + ':' + id) ? l + ':' + id : d, e);
           this._medir(e);
           altas.push(e);

@@ -1,5 +1,6 @@
 // Sets every period selector to the month most of the loaded documents belong to.
 
+import { _periodoIngresoTerminado, _periodoMoviendoSelectores } from './periodo_trabajo.js';
 import { bandejaCorreo, docs } from './estado.js';
 import { _ventasLista } from './servicios.js';
 import { _selectoresPeriodo } from './paneles.js';
@@ -24,16 +25,19 @@ export function _periodoMasFrecuente(listas) {
   return mejor;
 }
 
+// The page moves the selectors: their change events are no choice of the user's.
 export function _ponerPeriodo(ids, valor) {
-  ids.forEach((id) => {
+  _periodoMoviendoSelectores(() => ids.forEach((id) => {
     const el = document.getElementById(id);
     if (!el) return;
     el.value = valor;
     try { el.dispatchEvent(new Event('change')); } catch (e) { console.error(e); /* a listener's failure is its own */ }
-  });
+  }));
 }
 
+// Every intake ends here: the areas hear of it whether or not a selector moves.
 export function _autoSetPeriodo() {
+  _periodoIngresoTerminado();
   const listas = [
     docs,
     _ventasLista(),

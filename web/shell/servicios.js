@@ -63,7 +63,8 @@ export function _reiniciarAreas() {
 // 'registros' (the registers were emptied for another taxpayer), 'contribuyente' (another
 // taxpayer is active, whether or not anything was emptied), 'perfil' (the active taxpayer's
 // profile was saved, its NIT or NRC perhaps corrected), 'compras' (the purchases list is shown
-// or its branches changed) or 'dentro' (the user has just unlocked the page); the areas below an area's views announce through it too what they
+// or its branches changed), 'ingreso-terminado' (an intake has ended and set the period
+// selectors) or 'dentro' (the user has just unlocked the page); the areas below an area's views announce through it too what they
 // changed under them (for example 'compras-cambiadas', with what the views need to know as the
 // announcement's data, handed to each redraw). Each area registers its redraws beside its own
 // views, each with the announcements it answers; the shell names none of them, and one that

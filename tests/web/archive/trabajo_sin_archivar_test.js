@@ -1,9 +1,10 @@
 // The registers kept on disk as they change, against a stand-in engine: nothing is read or
 // written behind the lock; a change is saved under the taxpayer's NIT and the period, with the
 // PDF bytes while they fit and without the download index, under the period chosen in the
-// books' panels whatever the records' dates; the same work moved to another period or emptied
-// registers take the old copy away, a switch of taxpayer leaves it; a copy offered at start is
-// never written over, is recovered whole, or is discarded only once the user confirms.
+// books' panels while some records are of it, whatever the others' dates; the same work moved
+// to another period or emptied registers take the old copy away, a switch of taxpayer leaves
+// it; a copy offered at start is never written over, is recovered whole, or is discarded only
+// once the user confirms.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -67,9 +68,16 @@ async function paginaTrabajo(rutas) {
 // pieces and indexes as the saves of the copies they left.
 const trabajoPedidos = (pag) => pag.pedidos.filter((p) => p.ruta === '/api/trabajo' && p.copia && !['latido', 'lista'].includes(p.cuerpo.accion))
   .map((p) => { assert.match(p.cuerpo.ventana, /^v\w+$/); const c = { ...p.copia }; delete c.ventana; return c; });
+// The copies requests left, one after another: a piece and then the index that counts its
+// records by month leave the same copy twice.
+const dejadas = (copias) => copias.filter((c, i) => i === 0 || JSON.stringify(c) !== JSON.stringify(copias[i - 1]));
+// The month chosen in the purchases book's panel, as the user picks it: a change of its selectors.
 const periodo = (w, mes, anio) => {
-  w.document.getElementById('lMes').value = mes;
-  w.document.getElementById('lAnio').value = anio;
+  for (const [id, v] of [['lMes', mes], ['lAnio', anio]]) {
+    const el = w.document.getElementById(id);
+    el.value = v;
+    el.dispatchEvent(new w.Event('change'));
+  }
 };
 
 test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo en otro período o los registros vacíos quitan la copia anterior', async () => {
@@ -90,7 +98,7 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(pag.pedidos.find((x) => x.ruta === '/api/trabajo').cuerpo.accion, 'lista');
-  let p = trabajoPedidos(pag);
+  let p = dejadas(trabajoPedidos(pag));
   assert.deepEqual(p, [
     { accion: 'guardar', nit: '06140101901013', anio: '2025', mes: '07', contribuyente: 'ACME',
       trabajo: { version: 1, docs: [{ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF }], ventas: [] } },
@@ -99,23 +107,32 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
         ventas: [{ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true }, { codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' }] } },
   ]);
   // Unchanged registers are not sent again.
+  const n = trabajoPedidos(pag).length;
   cambio(w);
   await espera(TRAS_CAMBIO);
-  assert.equal(trabajoPedidos(pag).length, 2);
+  assert.equal(trabajoPedidos(pag).length, n);
 
-  // Records dated in another month stay under the period chosen.
+  // Some records dated in another month stay under the period chosen.
   pag.pedidos.length = 0;
   w.ventasDocs.forEach((d) => { d.fecha = '2025-06-01'; });
   cambio(w);
   await espera(TRAS_CAMBIO);
-  assert.deepEqual(trabajoPedidos(pag).map((c) => [c.accion, c.mes]), [['guardar', '07']]);
+  assert.deepEqual(dejadas(trabajoPedidos(pag)).map((c) => [c.accion, c.mes]), [['guardar', '07']]);
 
-  // The user moves to August with the same work: saved there, and July's copy goes.
+  // A month the user looks at that holds none of the records moves nothing.
   pag.pedidos.length = 0;
+  periodo(w, '09', '2025');
+  cambio(w);
+  await espera(TRAS_CAMBIO);
+  assert.deepEqual(trabajoPedidos(pag), []);
+
+  // The user moves to August with the same work, one of its records now of August: saved
+  // there, and July's copy goes.
+  w.docs[0].fecha = '2025-08-03';
   periodo(w, '08', '2025');
   cambio(w);
   await espera(TRAS_CAMBIO);
-  p = trabajoPedidos(pag);
+  p = dejadas(trabajoPedidos(pag));
   assert.deepEqual(p.map((c) => [c.accion, c.mes]), [['guardar', '08'], ['descartar', '07']]);
   assert.deepEqual(p[1], { accion: 'descartar', nit: '06140101901013', anio: '2025', mes: '07' });
 
