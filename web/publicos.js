@@ -78,7 +78,7 @@ import {
 } from './books/libro_compras.js';
 import {
   _actualizarBotonIdentProv, _selQRSTCompras, eliminarDoc, limpiarCompras, limpiarFiltrosCompras, limpiarVistaLibro,
-  limpiarVistasCompras, limpiarVistasVentas, renderCompras, setQRSTCompra,
+  limpiarVistasCompras, renderCompras, setQRSTCompra,
 } from './books/compras_registro.js';
 import { _avisoJSON, handleFilesCompras } from './books/compras_ingreso.js';
 import { _impConfirmar, _importarDocsACompras, _impToggleTodos, importarDesdeCorreo } from './books/compras_bandeja.js';
@@ -93,7 +93,7 @@ import { _codigoInvalidadoDe, _invalPendientes, esEventoInvalidacion } from './b
 import { _parseVentaJSON, cargarVentasJSON } from './books/ventas_ingreso.js';
 import {
   actualizarSummVentas, dlVentasExcel, eliminarVenta, getVentasPeriodo, limpiarFiltrosVentas, limpiarVentas,
-  renderVentas, setQRVenta,
+  limpiarVistasVentas, renderVentas, setQRVenta,
 } from './books/ventas_registro.js';
 import { _vDebitoDe, _vRecalc, agregarVentaManual, editarVenta } from './books/venta_manual.js';
 import { imprimirLibroGen } from './books/ventas_libros_comun.js';

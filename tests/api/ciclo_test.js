@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor, puertoLibre, pedir, hayIpv6Local, BIN } = require('./motor');
+const { hasta, aTiempo } = require('../espera');
 
 function ocupar(puerto, direccion = '127.0.0.1') {
   return new Promise((listo, fallo) => {
@@ -88,9 +89,10 @@ test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de 
   const base = await puertoLibre();
   const ajenos = [];
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
+  let proceso = null;
   try {
     for (let p = base; p < base + 50; p++) ajenos.push(await ocupar(p));
-    const proceso = spawn(BIN, [], {
+    proceso = spawn(BIN, [], {
       env: { ...process.env, VELARIX_SIN_VENTANA: '1', VELARIX_PUERTO: String(base), VELARIX_HOME: home },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
@@ -98,11 +100,12 @@ test('los 50 puertos ocupados: el arranque termina con estado 1 y sin línea de 
     let errores = '';
     proceso.stdout.on('data', (d) => { salida += d; });
     proceso.stderr.on('data', (d) => { errores += d; });
-    const codigo = await new Promise((r) => proceso.once('exit', (c) => r(c)));
+    const codigo = await aTiempo(new Promise((r) => proceso.once('exit', (c) => r(c))), 60000, () => 'el fin del arranque sin puerto libre: ' + errores);
     assert.strictEqual(codigo, 1);
     assert.strictEqual(salida, '');
     assert.match(errores, /puerto/);
   } finally {
+    if (proceso && proceso.exitCode === null && proceso.signalCode === null) proceso.kill('SIGKILL');
     for (const s of ajenos) await cerrar(s);
     fs.rmSync(home, { recursive: true, force: true });
   }
@@ -119,7 +122,7 @@ test('sin pantalla gráfica: la consola dice que la ventana no se abrió y cómo
   proceso.stdout.on('data', (d) => { salida += d; });
   proceso.stderr.on('data', (d) => { errores += d; });
   try {
-    for (let i = 0; i < 100 && !/Abra a mano/.test(salida); i++) await new Promise((r) => setTimeout(r, 100));
+    await hasta(() => /Abra a mano/.test(salida), () => 'la dirección para abrir a mano: ' + salida + errores, 10000, 100);
     assert.match(salida, /No se pudo abrir la ventana de Velarix/);
     assert.match(salida, new RegExp('Abra a mano esta dirección en un navegador[^]*http://127\\.0\\.0\\.1:' + base));
     // No browser was started to print its own errors.
@@ -198,14 +201,10 @@ test('sin consola el motor arranca y sirve; una interrupción termina el servici
   const fin = new Promise((r) => proceso.once('exit', (c, s) => r(c === null ? s : c)));
   try {
     let r = null;
-    for (let i = 0; i < 100 && !r; i++) {
-      await new Promise((res) => setTimeout(res, 50));
-      r = await pedir(base, 'GET', '/api/ping').catch(() => null);
-    }
-    assert.ok(r, 'el motor no sirvió');
+    await hasta(async () => (r = await pedir(base, 'GET', '/api/ping').catch(() => null)), 'la respuesta del motor sin consola', 10000, 50);
     assert.strictEqual(r.status, 200);
     process.kill(proceso.pid, 'SIGINT');
-    assert.strictEqual(await fin, 0);
+    assert.strictEqual(await aTiempo(fin, 60000, 'el fin del motor tras la interrupción'), 0);
   } finally {
     if (proceso.exitCode === null && proceso.signalCode === null) process.kill(proceso.pid, 'SIGKILL');
     await fin;

@@ -9,7 +9,8 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { iniciarMotor, pedir } = require('./motor');
-const { procesosDe, hasta } = require('./procesos');
+const { procesosDe } = require('./procesos');
+const { hasta } = require('../espera');
 const { sinSandboxDeImpresion } = require('./sandbox_impresion');
 
 function libroLargo(filas) {
@@ -23,7 +24,7 @@ const carpetasDeImpresion = (tmp) => fs.readdirSync(tmp).filter((n) => n.startsW
 // Starts a print and waits until its browser runs; the browser's processes.
 async function imprimiendo(motor, tmp) {
   pedir(motor.puerto, 'POST', '/api/libro-pdf', { cuerpo: JSON.stringify({ html: libroLargo(40000) }) }).catch(() => {});
-  assert.ok(await hasta(() => procesosDe(tmp).length > 0, 60000), 'el navegador de impresión no arrancó');
+  await hasta(() => procesosDe(tmp).length > 0, 'el navegador de impresión', 60000, 50);
   // Let it start its helpers (renderer, zygote) too.
   await new Promise((r) => setTimeout(r, 1500));
   return procesosDe(tmp);
@@ -43,8 +44,7 @@ for (const [nombre, acabar] of [
     try {
       assert.ok((await imprimiendo(motor, tmp)).length > 0);
       await acabar(motor);
-      const quedan = await hasta(() => procesosDe(tmp).length === 0, 15000);
-      assert.ok(quedan, 'procesos del navegador vivos tras el motor: ' + procesosDe(tmp).join(' '));
+      await hasta(() => procesosDe(tmp).length === 0, () => 'el fin de los procesos del navegador tras el motor: ' + procesosDe(tmp).join(' '), 15000, 50);
       // The next start finds the folder of an engine that is gone and removes it.
       motor = await iniciarMotor({ env: { TMPDIR: tmp }, home });
       assert.deepStrictEqual(carpetasDeImpresion(tmp), []);

@@ -11,7 +11,8 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { spawn, execFileSync } = require('node:child_process');
 const { iniciarMotor, pedir } = require('./motor');
-const { vivo, procesosDe, hasta, acabarProcesosDe } = require('./procesos');
+const { vivo, procesosDe, acabarProcesosDe } = require('./procesos');
+const { hasta } = require('../espera');
 const { sinSandboxDeImpresion } = require('./sandbox_impresion');
 
 const CHROMIUM = process.env.VELARIX_CHROMIUM || '/usr/bin/chromium';
@@ -110,8 +111,8 @@ test('impresión: el navegador se acaba tras su reposo y vuelve a arrancar con e
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     const [pid] = arranques(motor);
     assert.ok(pid > 0, motor.salida());
-    assert.ok(await hasta(() => terminados(motor).includes(pid), 60000), motor.salida());
-    assert.ok(await hasta(() => procesosDe(tmp).length === 0, 15000), 'quedan: ' + procesosDe(tmp).join(' '));
+    await hasta(() => terminados(motor).includes(pid), () => 'el fin del navegador ' + pid + ': ' + motor.salida(), 60000, 50);
+    await hasta(() => procesosDe(tmp).length === 0, () => 'el fin de los procesos del navegador; quedan: ' + procesosDe(tmp).join(' '), 15000, 50);
     assert.strictEqual(vivo(pid), false);
     assert.deepStrictEqual(carpetas(tmp), []);
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
@@ -124,7 +125,7 @@ test('impresión: un navegador muerto entre dos libros se reemplaza y el segundo
     await imprimir(motor, libro('LIBRO DE COMPRAS', 3));
     const [pid] = arranques(motor);
     process.kill(pid, 'SIGKILL');
-    assert.ok(await hasta(() => !vivo(pid), 15000));
+    await hasta(() => !vivo(pid), 'el fin del navegador ' + pid, 15000, 50);
     const texto = leer(await imprimir(motor, libro('SEGUNDO LIBRO', 3)), tmp, 'segundo.pdf').texto;
     assert.match(texto, /SEGUNDO LIBRO/);
     assert.strictEqual(arranques(motor).length, 2, motor.salida());
@@ -138,7 +139,7 @@ test('impresión: el navegador en reposo no sobrevive a la salida del motor', { 
     assert.ok(vivo(pid));
     await pedir(motor.puerto, 'POST', '/api/quit', { cuerpo: '' });
     await motor.termino;
-    assert.ok(await hasta(() => procesosDe(tmp).length === 0, 15000), 'quedan: ' + procesosDe(tmp).join(' '));
+    await hasta(() => procesosDe(tmp).length === 0, () => 'el fin de los procesos del navegador; quedan: ' + procesosDe(tmp).join(' '), 15000, 50);
     assert.strictEqual(vivo(pid), false);
     // The browser's folder the engine left behind goes at the next start.
     const otro = await iniciarMotor({ env: { TMPDIR: tmp }, home: motor.home });

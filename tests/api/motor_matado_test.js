@@ -11,22 +11,15 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { iniciarMotor, pedir } = require('./motor');
 const { post } = require('./archivo_comun');
-
-const espera = (ms) => new Promise((r) => setTimeout(r, ms));
+const { seCumple } = require('../espera');
 
 // Kills the engine once `aparece()` holds (checked every 2 ms, 120 s at most: on a loaded
 // machine sending and reading a backup of 120 MiB takes a while before the restore starts).
 async function matarCuando(motor, aparece) {
-  const fin = Date.now() + 120000;
-  while (Date.now() < fin) {
-    if (aparece()) {
-      process.kill(motor.proceso.pid, 'SIGKILL');
-      await motor.termino;
-      return true;
-    }
-    await espera(2);
-  }
-  return false;
+  if (!(await seCumple(aparece, 120000, 2))) return false;
+  process.kill(motor.proceso.pid, 'SIGKILL');
+  await motor.termino;
+  return true;
 }
 
 const entradas = (dir) => { try { return fs.readdirSync(dir); } catch (e) { return []; } };

@@ -1,7 +1,8 @@
 // Processes a test looks for by what their command line names (the print browser runs with
-// its profile inside the engine's temporary folder), and a bounded wait for a condition.
+// its profile inside the engine's temporary folder).
 'use strict';
 const fs = require('node:fs');
+const { seCumple } = require('../espera');
 
 // Whether the process runs (a zombie no longer does).
 function vivo(pid) {
@@ -19,21 +20,12 @@ function procesosDe(carpeta) {
   });
 }
 
-async function hasta(condicion, ms) {
-  const fin = Date.now() + ms;
-  while (Date.now() < fin) {
-    if (condicion()) return true;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return condicion();
-}
-
 // After the engine was killed its print browser follows it; what still runs after the wait
 // is killed by its pid, so that the folder can go.
 async function acabarProcesosDe(carpeta, ms = 15000) {
-  await hasta(() => procesosDe(carpeta).length === 0, ms);
+  await seCumple(() => procesosDe(carpeta).length === 0, ms, 50);
   for (const pid of procesosDe(carpeta)) try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
-  await hasta(() => procesosDe(carpeta).length === 0, ms);
+  await seCumple(() => procesosDe(carpeta).length === 0, ms, 50);
 }
 
-module.exports = { vivo, procesosDe, hasta, acabarProcesosDe };
+module.exports = { vivo, procesosDe, acabarProcesosDe };

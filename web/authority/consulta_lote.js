@@ -415,7 +415,7 @@ export function verDocumentosConProblema() {
   }
   c.appendChild(_nodo('h3', { style: 'color:#a02020' }, [_icono('alert-triangle'), ' ' + (f.length + sinProv.length) + ' documento(s) requieren su atención']));
   if (sinProv.length) {
-    const suma = _dinSuma(sinProv.map((d) => parseFloat(d.totalCompras) || 0));
+    const suma = _dinSuma(sinProv.map((d) => d.totalCompras));
     c.appendChild(_cajaAviso('#fff8e1', [_icono('address-book'), ' ', _nodo('b', { text: sinProv.length + ' documento(s) sin nombre de proveedor' }),
       ' (total $' + fmt(suma) + '). El anexo del Ministerio de Hacienda ', _nodo('b', { text: 'rechaza' }),
       ' los registros sin nombre, así que hay que completarlos antes de declarar.',
@@ -511,5 +511,5 @@ export async function _mhConsultaManual() {
   actualizarMetricasLocal();
   _redibujarAreas('ventas-cambiadas');
   cerrarVal();
-  velarixNotify('Documento obtenido de Hacienda: ' + (doc.proveedor || '') + ' — $' + fmt(parseFloat(doc.totalCompras) || 0), 'ok');
+  velarixNotify('Documento obtenido de Hacienda: ' + (doc.proveedor || '') + ' — $' + fmt(doc.totalCompras), 'ok');
 }

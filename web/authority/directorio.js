@@ -235,7 +235,6 @@ export function _provPendientes(enBandeja) {
     if (!d || _provDeJSONOficial(d) || _ventaPropiaPendiente(d)) return;
     const k = _nitClave(d.nitProv);
     const nombre = String(d.proveedor || '').trim();
-    const monto = parseFloat(d.totalCompras) || 0;
     let clave;
     let g;
     if (k) {
@@ -253,7 +252,7 @@ export function _provPendientes(enBandeja) {
       grupos.set(clave, g);
     }
     g.docs.push(d);
-    g.monto = _dinSuma(g.monto, monto);
+    g.monto = _dinSuma(g.monto, d.totalCompras);
   });
   return grupos;
 }

@@ -6,13 +6,12 @@
 import { _bytesBase64, fmt } from '../shell/helpers.js';
 import { _nodo } from '../shell/nodos.js';
 import { agregarCompra, bandejaCorreo, ponerDocs, quitarCompra } from '../shell/estado.js';
-import { _contar, _docsCompras } from '../shell/servicios.js';
+import { _contar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { cerrarVal } from '../shell/navegacion.js';
 import { _autoSetPeriodo } from '../shell/periodo_auto.js';
 import { _jsonDTETolerante } from '../documents/lector_dte.js';
 import { _idxVigenteEn, _listaServidor, actualizarMetricasLocal } from '../documents/bandeja.js';
 import { _traerDelArchivo } from '../documents/archivos.js';
-import { renderCompras } from './compras_registro.js';
 import { _anxMensaje, _anxNoticia } from './anexos_cuadro.js';
 import { _vistaNoRedibujada } from './periodo.js';
 import { esDeOtroContribuyente, titularNorm } from '../authority/titular_documento.js';
@@ -218,7 +217,7 @@ export function _impAnexoAplicar(candidatos, cfg, sinJSON) {
 
 function _anxRepintarCompras() {
   try { actualizarMetricasLocal(); } catch (e) { console.error(e); /* counters only */ }
-  try { renderCompras(); } catch (e) { console.error(e); /* repainted when shown */ }
+  _redibujarAreas('compras-cambiadas');
 }
 
 export function _elimDeAnexo(i, titulo, monto, regenerar) {

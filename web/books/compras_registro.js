@@ -6,7 +6,7 @@ import { _celda, _insignia, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _ceder } from '../shell/porciones.js';
 import { quitarCompra, quitarCompras } from '../shell/estado.js';
-import { _alCambiarContribuyente, _alRedibujar, _docsCompras } from '../shell/servicios.js';
+import { _alRedibujar, _docsCompras } from '../shell/servicios.js';
 import { _celdaSucursal } from '../shell/sucursales_compras.js';
 import { actualizarMetricasLocal } from '../documents/bandeja.js';
 import { dlJSON, verPDF } from '../documents/archivos.js';
@@ -475,14 +475,7 @@ export function limpiarVistasCompras() {
   ['tbA5Body', 'tbA5Foot', 'tbPercepBody', 'tbPercepFoot', 'tbAntBody', 'tbAntFoot'].forEach(_vaciarId);
 }
 
-export function limpiarVistasVentas() {
-  _libroPararGeneracion('vcsf');
-  _libroPararGeneracion('vccf');
-  ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf'].forEach(_ocultar);
-  ['tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot'].forEach(_vaciarId);
-}
-// Another taxpayer's sales books are not shown for this one; its purchases table is redrawn.
-_alCambiarContribuyente(() => { limpiarVistasVentas(); });
+// A new taxpayer's or register's purchases table is redrawn.
 _alRedibujar(['registros', 'contribuyente', 'compras'], () => { renderCompras(); });
 // So is it when the areas below change the purchases or set its filter.
 _alRedibujar(['compras-cambiadas', 'compras-filtradas'], () => { renderCompras(); });

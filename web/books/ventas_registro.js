@@ -9,7 +9,7 @@ import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _vRenderSuspendido, ponerVentasDocs, quitarVenta, vaciarVentas, ventasDocs } from '../shell/estado.js';
 import { _alCambiarContribuyente, _alRedibujar, _contar } from '../shell/servicios.js';
 import { _mesesPeriodo, periodoDe } from './periodo.js';
-import { limpiarVistasVentas } from './compras_registro.js';
+import { _libroPararGeneracion } from './generacion_libro.js';
 import { _vCfgEfectiva, _vNotificar, _vSinGuion, _vTxt, _vValor } from './ventas_comun.js';
 import { _actualizarBotonVentasAjenas, ventaDeOtroEmisor } from './verificacion_receptor.js';
 import { _contarPorMes, _declaradoEnOtroMes } from '../shell/archivo_declarados.js';
@@ -407,6 +407,15 @@ export function limpiarVentas() {
   if (prev) prev.style.display = 'none';
   limpiarVistasVentas();
 }
+
+export function limpiarVistasVentas() {
+  _libroPararGeneracion('vcsf');
+  _libroPararGeneracion('vccf');
+  for (const id of ['prevVentas', 'prevLibVentasCsf', 'prevLibVentasCcf']) { const el = _porId(id); if (el) el.style.display = 'none'; }
+  for (const id of ['tbLibVentasCsfBody', 'tbLibVentasCsfFoot', 'tbLibVentasCcfBody', 'tbLibVentasCcfFoot']) _vaciar(_porId(id));
+}
+// Another taxpayer's sales books are not shown for this one.
+_alCambiarContribuyente(() => { limpiarVistasVentas(); });
 
 export function limpiarFiltrosVentas() {
   for (const id of ['vFCliente', 'vFNIT', 'vFFecha', 'vFDTE', 'vFCod', 'vFEx', 'vFNoSuj', 'vFGr', 'vFExp', 'vFIva', 'vFTot']) {

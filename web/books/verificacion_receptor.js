@@ -8,7 +8,6 @@ import { _alRedibujar, _contar, _redibujarAreas } from '../shell/servicios.js';
 import { _abrirValContenido, cerrarVal } from '../shell/navegacion.js';
 import { actualizarMetricasLocal, renderDocs } from '../documents/bandeja.js';
 import { _recNorm } from '../documents/archivos.js';
-import { renderCompras } from './compras_registro.js';
 import { _vNotificar, _vTextoRico, _vTxt } from './ventas_comun.js';
 import {
   _claveContribuyente, _idsEmisorVenta, _perfilActivoDir, _sonDeOtroContribuyente, esEmitidoPorContribuyente,
@@ -161,7 +160,7 @@ function _vrQuitar(resto) {
     renderDocs();
   } else {
     ponerDocs(resto);
-    renderCompras();
+    _redibujarAreas('compras-cambiadas');
     renderDocs();
   }
   actualizarMetricasLocal();

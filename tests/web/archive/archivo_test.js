@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { respuesta, pagina } = require('./archivo_entorno');
 const { importar } = require('../pagina');
+const { hasta } = require('../../espera');
 
 const explorador = (w) => importar(w, 'archive/explorador.js');
 const respaldo = (w) => importar(w, 'archive/respaldo.js');
@@ -538,12 +539,6 @@ test('una copia que no quedó en disco se dice, y la restauración cortada se no
   assert.ok(aviso && aviso.textContent.startsWith('⚠ La restauración de una copia empezada el 2026-12-16 10:00 no terminó'),
     aviso && aviso.textContent);
 });
-
-// Waits for a condition of the page, at most two seconds.
-async function hasta(cond, que) {
-  for (let i = 0; i < 200 && !cond(); i++) await new Promise((r) => setTimeout(r, 10));
-  assert.ok(cond(), que);
-}
 
 const ABRIL = {
   docs: [{ codigoGen: 'C-ABR', tipoDte: '03', fecha: '2025-04-10', proveedor: 'PROVEEDOR ABRIL', nrcProv: '1', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113 }],

@@ -10,6 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pagina } = require('./archivo_entorno');
 const { importar } = require('../pagina');
+const { hasta } = require('../../espera');
 
 const espera = (ms) => new Promise((r) => setTimeout(r, ms));
 // The quiet time after a change, with room to spare.
@@ -352,12 +353,6 @@ const MB = 1024 * 1024;
 const escrituras = (pag, desde = 0) => pag.pedidos.slice(desde).filter((p) => p.ruta === '/api/trabajo' && ['guardar', 'tramo', 'indice'].includes(p.cuerpo.accion))
   .map((p) => ({ ...p.cuerpo, bytes: JSON.stringify(p.cuerpo).length }));
 
-// Waits until `cond()` holds, at most `ms`.
-async function hasta(cond, ms, que) {
-  for (const fin = Date.now() + ms; Date.now() < fin; await espera(50)) if (cond()) return;
-  assert.fail('no llegó: ' + que);
-}
-
 async function paginaDentro(g, ventas) {
   const w = g.pag.window;
   conPerfil(w);
@@ -371,7 +366,7 @@ async function paginaDentro(g, ventas) {
 test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tiene, no el mes', async () => {
   const g = await paginaQueGuarda();
   const w = await paginaDentro(g, Array.from({ length: 2000 }, (_, i) => venta(i, 1500)));
-  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 2000, 20000, 'el mes guardado');
+  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 2000, 'el mes guardado', 20000, 50);
   await espera(300);
   const escribir = (ev) => w.document.dispatchEvent(new w.Event(ev));
   // What the user or the page does, and the sale whose piece goes then (none: nothing goes).
@@ -387,7 +382,7 @@ test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tie
   for (const [caso, hacer, cual] of casos) {
     const antes = g.pag.pedidos.length;
     hacer();
-    if (cual !== null) await hasta(() => escrituras(g.pag, antes).length, 9000, caso);
+    if (cual !== null) await hasta(() => escrituras(g.pag, antes).length, caso, 9000, 50);
     await espera(cual === null ? 4500 + TRAS_CAMBIO : TRAS_CAMBIO);
     const e = escrituras(g.pag, antes);
     if (cual === null) {
@@ -412,7 +407,7 @@ test('un guardado que el motor rechaza se dice una vez y no se manda otra vez si
   const ventas = Array.from({ length: 900 }, (_, i) => venta(i, 3000));
   ventas[3].nombreRec = 'RECHAZADO';
   const w = await paginaDentro({ pag }, ventas);
-  await hasta(() => escrituras(pag).some((c) => c.accion !== 'tramo'), 20000, 'el primer guardado');
+  await hasta(() => escrituras(pag).some((c) => c.accion !== 'tramo'), 'el primer guardado', 20000, 50);
   // Changes elsewhere, and periodic looks: the refused records are not sent again.
   for (const i of [899, 500, 898]) {
     w.ventasDocs[i].totalPagar += 1;
@@ -427,13 +422,13 @@ test('un guardado que el motor rechaza se dice una vez y no se manda otra vez si
   // Once its records change, the piece goes again.
   w.ventasDocs[3].nombreRec = 'ACEPTADO';
   cambio(w);
-  await hasta(() => escrituras(pag).some((c) => (c.ventas || c.trabajo?.ventas || []).some((v) => v.nombreRec === 'ACEPTADO')), 5000, 'el tramo cambiado');
+  await hasta(() => escrituras(pag).some((c) => (c.ventas || c.trabajo?.ventas || []).some((v) => v.nombreRec === 'ACEPTADO')), 'el tramo cambiado', 5000, 50);
 });
 
 test('un mes de 20.000 ventas de tamaño real, más de 64 MiB en total, se guarda entero en pedidos bajo el tope', { timeout: 120000 }, async () => {
   const g = await paginaQueGuarda();
   await paginaDentro(g, Array.from({ length: 20000 }, (_, i) => venta(i, 3400)));
-  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 20000, 90000, 'el mes guardado');
+  await hasta(() => g.guardado && g.guardado.trabajo.ventas.length === 20000, 'el mes guardado', 90000, 50);
   const e = escrituras(g.pag);
   const total = e.reduce((s, c) => s + c.bytes, 0);
   assert.ok(total > 64 * MB, 'el mes de prueba no pasa del tope: ' + total);

@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { cargarPagina } = require('../pagina');
+const { cargarPagina, importar } = require('../pagina');
 
 // The page's own Blob, which its FileReader reads.
 let ventana = null;
@@ -141,4 +141,20 @@ test('código con guiones, formato del campo y consulta manual', async () => {
   await w._mhConsultaManual();
   assert.equal(w.docs.length, 1);
   assert.equal(avisos[avisos.length - 1], 'Ese documento ya está cargado.');
+});
+
+test('totales: cada monto se lee como lo leen los libros (una lista no es monto), sumado al centavo', async () => {
+  const avisos = [];
+  const { window: w, document: doc } = await cargarPagina({
+    librerias: false,
+    fetch: async () => respuesta({ resultados: [{ ok: true, doc: { codigoGen: 'B7037A33-C3B4-4856-8A4F-60CE67073904', proveedor: 'LISTA SA', totalCompras: ['113.00'] } }] }),
+  });
+  importar(w, 'shell/avisos.js')._ponerMostradorAvisos((m) => { avisos.push(String(m)); });
+  w.ponerDocs([{ proveedor: '', totalCompras: ['100.00'] }, { proveedor: '', totalCompras: '0.10' }, { proveedor: '', totalCompras: 0.2 }]);
+  w.verDocumentosConProblema();
+  assert.match(doc.getElementById('valContent').textContent, /3 documento\(s\) sin nombre de proveedor \(total \$0\.30\)/);
+  doc.getElementById('mhCod').value = 'b7037a33c3b448568a4f60ce67073904';
+  doc.getElementById('mhFec').value = '2024-03-05';
+  await w._mhConsultaManual();
+  assert.deepEqual(avisos, ['Documento obtenido de Hacienda: LISTA SA — $0.00']);
 });

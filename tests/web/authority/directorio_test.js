@@ -84,6 +84,12 @@ test('grupos de proveedores pendientes y el contribuyente de los documentos', as
   assert.equal(w._docContribuyente(), '', 'two receivers loaded: nothing assumed');
 });
 
+test('el total de un grupo lee cada monto como los libros: una lista no es monto', async () => {
+  const { window: w } = await cargarPagina({ librerias: false });
+  w.ponerDocs(['100.00', '0.10', 0.2].map((t, i) => ({ proveedor: 'LISTA SA', provDesdePDF: true, totalCompras: i ? t : [t] })));
+  assert.equal(w._provPendientes().get('NOM::LISTA SA').monto, 0.3);
+});
+
 test('posibles ventas: el diálogo muestra los textos como texto y quitarlas saca exactamente esos registros', async () => {
   const { window: w, document: doc } = await cargarPagina({ librerias: false });
   w.docs.push(

@@ -4,6 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
+const { hasta } = require('../../espera');
 
 test('verificación por ventana: tandas de 4, anulados, fallidos con motivo y otra fecha', async () => {
   const abiertos = [];
@@ -93,7 +94,7 @@ test('resumen de la bandeja: conteos, verificación de los pendientes y su infor
     assert.ok(texto().includes(t), t + ' no está en: ' + texto());
   }
   [...doc.querySelectorAll('#valContent button')].find((b) => b.textContent === 'Verificar los 3 documentos en Hacienda').click();
-  for (let i = 0; i < 50 && !texto().includes('Verificación terminada'); i++) await new Promise((r) => setTimeout(r, 5));
+  await hasta(() => texto().includes('Verificación terminada'), () => 'el fin de la verificación: ' + texto());
   assert.deepEqual(pedidos.map((p) => [p.nombre, p.soloEstado]), [['P1', true], ['P2', true], ['P3', true]]);
   for (const t of ['Verificados correctamente2', 'ANULADOS en Hacienda1', 'No se pudieron verificar1', 'El documento anulado quedó marcado y no viajará al Libro']) {
     assert.ok(texto().includes(t), t + ' no está en: ' + texto());

@@ -4,7 +4,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { abrirBandeja, reg, pdfData, G, hasta } = require('./bandeja_entorno');
+const { abrirBandeja, reg, pdfData, G } = require('./bandeja_entorno');
+const { hasta } = require('../../espera');
 const { cargarPagina, importar } = require('../pagina');
 
 test('nombres de archivo de las descargas de una fila', async () => {

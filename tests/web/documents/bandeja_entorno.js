@@ -1,7 +1,6 @@
 // The page in jsdom with a stand-in engine for the inbox tests: its document list, the file
 // routes by position, and what the page saved (blobs, links clicked, notices).
 'use strict';
-const assert = require('node:assert/strict');
 const { cargarPagina, importar } = require('../pagina');
 
 const G = 'AAAAAAAA-1111-2222-3333-444444444444';
@@ -77,10 +76,4 @@ async function abrirBandeja() {
   return e;
 }
 
-// Waits, at most two and a half seconds, until `cond()` holds, and fails if it never does.
-async function hasta(cond) {
-  for (let i = 0; i < 500 && !cond(); i++) await new Promise((r) => setTimeout(r, 5));
-  assert.ok(cond());
-}
-
-module.exports = { abrirBandeja, respuesta, reg, pdfData, G, hasta };
+module.exports = { abrirBandeja, respuesta, reg, pdfData, G };

@@ -3,7 +3,8 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { abrirBandeja, reg, pdfData, hasta } = require('./bandeja_entorno');
+const { abrirBandeja, reg, pdfData } = require('./bandeja_entorno');
+const { hasta } = require('../../espera');
 
 const caja = (e) => e.d.getElementById('valContent');
 const abierto = (e) => e.d.getElementById('valModal').style.display !== 'none';

@@ -5,6 +5,7 @@
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina, importar } = require('../pagina');
+const { hasta } = require('../../espera');
 
 const CUENTA = { id: 1, email: 'contador@prueba.test', alias: 'Contador', passObs: 'prot1:U0VDUkVUTw==', provider: 'imap',
   host: '127.0.0.1', port: '993' };
@@ -73,14 +74,6 @@ const rutasPedidas = () => pedidos.map((p) => p.metodo + ' ' + p.url);
 const cuerpoDescarga = () => JSON.parse(pedidos.find((p) => p.url === '/api/descargar').cuerpo);
 const botones = () => ({ iniciar: !$('btnIniciar').disabled, detener: !$('btnDetener').disabled });
 const mensaje = () => ({ clase: ($('resCorreo').firstChild || {}).className, texto: $('resCorreo').textContent.trim() });
-
-async function hasta(cond, que) {
-  for (let i = 0; i < 500; i++) {
-    if (cond()) return;
-    await new Promise((r) => setImmediate(r));
-  }
-  assert.fail('no llegó: ' + que);
-}
 
 // One round of every running status poll, waited for.
 async function ronda() {

@@ -6,8 +6,9 @@
 // names): a registered name belongs to the area of the module that defines the function, and a
 // text naming it is a use of that area. web/pagina.js and web/publicos.js are the page's top and
 // may use every area; only web/publicos.js hands page names to window. Inside an area too no
-// file imports itself round a circle, and only web/shell/estado.js changes in place the state it
-// exports: every other module calls its named functions.
+// file imports itself round a circle, the concept groups of web/books/ import one another one way,
+// and only web/shell/estado.js changes in place the state it exports: every other module calls
+// its named functions.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -70,17 +71,19 @@ function texto(u) {
 }
 
 // The cycles of the graph of areas the imports draw, each once, as its path with the import
-// that makes each step: ['shell -> books (shell/a.js:3 imports books/b.js)', ...].
-function ciclosEntreAreas(modulos) {
+// that makes each step: ['shell -> books (shell/a.js:3 imports books/b.js)', ...]. `grupoDe`
+// gives a module's area (or another grouping of modules: the concept groups inside one area).
+function ciclosEntreAreas(modulos, grupoDe = areaDe) {
   const pasos = new Map();
   for (const [ruta, codigo] of modulos) {
     const m = leerModulo(ruta, codigo);
-    if (m.area === '') continue;
+    const de = grupoDe(ruta);
+    if (de === '') continue;
     for (const i of m.importaciones) {
-      const a = areaDe(i.de);
-      if (a === m.area || a === '') continue;
-      const clave = m.area + ' ' + a;
-      if (!pasos.has(clave)) pasos.set(clave, m.area + ' -> ' + a + ' (' + ruta + ':' + i.linea + ' imports ' + i.de + ')');
+      const a = grupoDe(i.de);
+      if (a === de || a === '') continue;
+      const clave = de + ' ' + a;
+      if (!pasos.has(clave)) pasos.set(clave, de + ' -> ' + a + ' (' + ruta + ':' + i.linea + ' imports ' + i.de + ')');
     }
   }
   const siguientes = new Map();
@@ -188,6 +191,27 @@ test('the page\'s modules import other areas and call their functions by name on
 
 test('the page\'s imports draw no cycle between areas', () => {
   assert.deepEqual(ciclosEntreAreas(modulosDeLaPagina()), []);
+});
+
+// The concept groups of web/books/ as the README's Layout names them; a module of no group
+// stands alone.
+const GRUPOS_LIBROS = {
+  compras: ['compras_servicios', 'compras_registro', 'compras_ingreso', 'compras_bandeja', 'compras_carga',
+    'compras_invalidacion', 'compras_vistas', 'compra_manual', 'libro_compras', 'anexo3'],
+  ventas: ['ventas_comun', 'ventas_invalidacion', 'anulaciones_declaradas', 'ventas_ingreso', 'ventas_registro',
+    'venta_manual', 'ventas_libros_comun', 'libro_csf', 'libro_ccf', 'anexo_csf', 'anexo_ccf', 'verificacion_receptor'],
+  pasos: ['anexos_comun', 'periodo', 'folio', 'generacion_libro', 'libro_ventana', 'filtros_libro', 'impresion',
+    'celdas_xlsx', 'escritura_xlsx', 'hoja_xlsx'],
+  anexos: ['percepciones', 'retenciones', 'anticipos', 'sujetos_excluidos', 'anexos_cuadro', 'anexos_bandeja'],
+  liquidacion: ['liquidacion', 'saldos_liquidacion', 'zip_periodo', 'fuera_de_cifras'],
+};
+
+test('the books\' concept groups import one another one way', () => {
+  const grupo = new Map();
+  for (const [g, nombres] of Object.entries(GRUPOS_LIBROS)) for (const n of nombres) grupo.set('books/' + n + '.js', g);
+  const libros = modulosDeLaPagina().filter(([ruta]) => areaDe(ruta) === 'books');
+  assert.deepEqual([...grupo.keys()].filter((r) => !libros.some(([ruta]) => ruta === r)), [], 'every grouped module exists');
+  assert.deepEqual(ciclosEntreAreas(libros, (r) => grupo.get(r) || r), []);
 });
 
 test('no module but the publisher reaches a page name through window', () => {

@@ -3,17 +3,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
+const { hasta } = require('../../espera');
 
 async function abrir(t) {
   const p = await cargarPagina({ librerias: false });
   t.after(() => p.window.close());
   return p.window;
-}
-
-// Waits, a bounded number of turns, for the page's asynchronous work to reach a state.
-async function hasta(cond) {
-  for (let i = 0; i < 500 && !cond(); i++) await new Promise((r) => setTimeout(r, 5));
-  assert.ok(cond());
 }
 
 function teclear(w, tecla) {
