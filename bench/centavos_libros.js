@@ -50,8 +50,8 @@ async function medir(pagina, n) {
         resumen: t === '01' ? { totalPagar: Math.round(neto * 113) / 100 } : { totalGravada: neto, tributos: [{ codigo: '20', valor: Math.round(neto * 13) / 100 }] },
       })], 'v' + i + '.json'));
     }
-    docs.length = 0;
-    ventasDocs.length = 0;
+    ponerDocs([]);
+    ponerVentasDocs([]);
     window.alert = () => {};
     window.confirm = () => true;
     const selectores = [['lMes', '03'], ['lAnio', '2025'], ['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'],

@@ -69,11 +69,12 @@ async function paginaFusion() {
     for (let k = 0; k < RONDAS; k++) {
       const t = await pagina.evaluate(async (n) => {
         window.alert = () => {};
-        docs.length = 0;
+        const compras = [];
         for (let i = 0; i < 5000; i++) {
-          docs.push({ numDTE: 'X' + i, codigoGen: 'A' + String(i).padStart(7, '0') + '-0000-4000-8000-000000000000', numControl: 'DTE-03-M001P001-' + String(i).padStart(15, '0'),
+          compras.push({ numDTE: 'X' + i, codigoGen: 'A' + String(i).padStart(7, '0') + '-0000-4000-8000-000000000000', numControl: 'DTE-03-M001P001-' + String(i).padStart(15, '0'),
             tipoDte: '03', fecha: '2025-03-10', proveedor: 'PROVEEDOR ' + (i % 400), nitProv: '0614' + String(100000 + (i % 400)) + '1011', receptor: 'CONTRIBUYENTE RECEPTOR', totalCompras: 113 });
         }
+        ponerDocs(compras);
         const pend = [];
         for (let i = 0; i < n; i++) pend.push({ nombre: 'doc' + i + '.pdf', datos: '' });
         const real = window.fetch;

@@ -35,7 +35,7 @@ async function medir(pagina, n) {
       };
       archivos.push(new File([JSON.stringify(doc)], 'c' + i + '.json'));
     }
-    docs.length = 0;
+    ponerDocs([]);
     window.alert = () => {};
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     const t = {};

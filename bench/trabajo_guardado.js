@@ -33,7 +33,7 @@ function ronda(pagina, n) {
     const espera = (ms) => new Promise((r) => setTimeout(r, ms));
     const archivos = window._ventasPagina(n);
     window.alert = () => {};
-    ventasDocs.length = 0;
+    ponerVentasDocs([]);
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025'], ['vMes', '03'], ['vAnio', '2025']]) document.getElementById(id).value = v;
     // The emptied lists of the previous round settle first.
     await espera(6000);

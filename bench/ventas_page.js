@@ -13,7 +13,7 @@ const RONDAS = parseInt(process.argv[3] || '5', 10);
 async function medir(pagina, n) {
   return pagina.evaluate(async (n) => {
     const archivos = window._ventasPagina(n);
-    ventasDocs.length = 0;
+    ponerVentasDocs([]);
     window.alert = () => {};
     for (const [id, v] of [['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
       document.getElementById(id).value = v;

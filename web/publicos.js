@@ -8,10 +8,11 @@ import {
 } from './shell/helpers.js';
 import {
   _eventosInval, _folioActual, _invalAplicados, _perfilActivoKey, _perfiles, _serverDocsIndex, _sucFiltroLibro,
-  _zipCap, bandejaCorreo, cuentasGuardadas, descargando, docs, logTimer, numCuentas, ponerBandejaCorreo,
-  ponerCuentasGuardadas, ponerDescargando, ponerDocs, ponerFolioActual, ponerInvalidaciones, ponerLogTimer,
-  ponerPerfilActivoKey, ponerPerfiles, ponerServerDocsIndex, ponerSucFiltroLibro, ponerVentasDocs,
-  ponerVRenderSuspendido, ponerZipCap, ventasDocs,
+  _zipCap, agregarCompra, agregarVenta, bandejaCorreo, cuentasGuardadas, descargando, docs, logTimer, numCuentas,
+  ponerBandejaCorreo, ponerCuentasGuardadas, ponerDescargando, ponerDocs, ponerFolioActual, ponerInvalidaciones,
+  ponerLogTimer, ponerPerfil, ponerPerfilActivoKey, ponerPerfiles, ponerServerDocsIndex, ponerSucFiltroLibro,
+  ponerVentasDocs, ponerVRenderSuspendido, ponerZipCap, quitarCompra, quitarPerfil, quitarVenta, vaciarBandeja,
+  vaciarVentas, ventasDocs,
 } from './shell/estado.js';
 import { _archApi, _archB64, _archCarpetaDe, _archTraerDoc, _srvAvisado, _srvCaido } from './shell/archivo_comun.js';
 import { abrirContacto, aplicarLogo, cerrarSesion, cerrarVal, sp } from './shell/navegacion.js';
@@ -196,7 +197,8 @@ const FUNCIONES = {
   _vDebitoDe, _vRecalc, _verDiagnostico, _verFallidoEnTabla, _xbd, _xput, _xstyleData, _xstyleRange,
   _zipDescargaFinal, _zipDocsJSON, _zipDocsPDF, abrirAgregarAnticipo, abrirAgregarManual, abrirAgregarRetencion,
   abrirAgregarSujeto, abrirAsignarSucursal, abrirContacto, abrirExplorador, abrirLiquidacionIVA, abrirNuevoPerfil,
-  actualizarMetricas, actualizarMetricasLocal, actualizarSummVentas, agregarManual, agregarVentaManual, aplicarLogo,
+  actualizarMetricas, actualizarMetricasLocal, actualizarSummVentas, agregarCompra, agregarManual, agregarVenta,
+  agregarVentaManual, aplicarLogo,
   aprenderReceptorDeDocs, archivarPeriodo, buscarDocs, calcTotalesManual, calcularLiquidacion, cambiarContrasenaForm,
   cambiarProvCuenta, cargarAnticiposJSON, cargarCuentasGuardadas, cargarPerfil, cargarRetencionesJSON,
   cargarSujetosJSON, cargarVentasJSON, cerrarExplorador, cerrarLiquidacionIVA, cerrarMenuContribuyente, cerrarPDF,
@@ -222,12 +224,14 @@ const FUNCIONES = {
   limpiarVentas, limpiarVistaLibro, limpiarVistasCompras, limpiarVistasVentas, mapT, mhClase, mhQ, mhR, mhS, mhT,
   mhTipo, needsZero, nombreDestinoExport, parseJSON, pasaFiltroSucursal, pedirContrasena, pollLog,
   ponerBandejaCorreo, ponerCuentasGuardadas, ponerDescargando, ponerDocs, ponerFolioActual, ponerInvalidaciones,
-  ponerLogTimer, ponerPerfilActivoKey, ponerPerfiles, ponerServerDocsIndex, ponerSucFiltroLibro,
-  ponerVRenderSuspendido, ponerVentasDocs, ponerZipCap, qrst, qrst_se, qrst_ventas, receptorMarcar,
+  ponerLogTimer, ponerPerfil, ponerPerfilActivoKey, ponerPerfiles, ponerServerDocsIndex, ponerSucFiltroLibro,
+  ponerVRenderSuspendido, ponerVentasDocs, ponerZipCap, qrst, qrst_se, qrst_ventas, quitarCompra, quitarPerfil,
+  quitarVenta, receptorMarcar,
   reconectarMicrosoft, renderCompras, renderCuentas, renderDocs, renderEdit, renderVentas, resetBtns,
   revisarPosiblesVentas, seleccionarContribuyente, seleccionarTodosEdit, setQRSTCompra, setQRVenta, showAddCuenta,
   showLoginErr, showMsg, showMsgM, sp, sucursalDe, sucursalesActivas, toggleActivaCuenta, toggleLoginPass,
-  toggleMenuContribuyente, toggleNewPass, toggleSelEdit, toggleTodasCuentas, toggleTodosEdit, validarAnticipoMH,
+  toggleMenuContribuyente, toggleNewPass, toggleSelEdit, toggleTodasCuentas, toggleTodosEdit, vaciarBandeja,
+  vaciarVentas, validarAnticipoMH,
   validarComprasMH, validarMHBandeja, validarMHDoc, validarMHUrl, validarRetencionesMH, validarSujetosMH,
   validarTodosMH, validarVentanaMH, validarVentasMH, velarixNotify, verDocumentosConProblema, verMotivoNoPasa,
   verPDF, verPDFBandeja, verificarAcceso, verificarEmisor, verificarReceptor, verificarTodosEnMH,

@@ -16,12 +16,12 @@ motorYNavegadorPorArchivo((m, n) => { motor = m; navegador = n; });
 const LLENAR = () => {
   for (let i = 0; i < 12; i++) {
     const c = ('0000000' + i).slice(-8) + '-ABCD-4EF0-8123-4567890ABCDE';
-    docs.push({ numDTE: c, codigoGen: c, numControl: 'DTE-03-M001P001-00000000000' + (1000 + i), tipoDte: i % 4 === 3 ? '05' : '03',
+    agregarCompra({ numDTE: c, codigoGen: c, numControl: 'DTE-03-M001P001-00000000000' + (1000 + i), tipoDte: i % 4 === 3 ? '05' : '03',
       claseDoc: '4', fecha: '2025-03-' + String(10 + i), proveedor: 'DISTRIBUIDORA CENTROAMERICANA DE PRODUCTOS, S.A. DE C.V.',
       nitProv: '0614-250190-101-' + i, nrcProv: '123456-' + i, receptor: 'EMPRESA RECEPTORA DEL MES, S.A. DE C.V.',
       comprasIntGravadas: 12345.67, comprasIntExentas: 1234.5, creditoFiscal: 1604.94, totalCompras: 15185.11,
       tieneJSON: true, tienePDF: true, fromCorreo: i % 2 === 0 });
-    ventasDocs.push({ codigoGen: c, numControl: 'DTE-01-M001P001-00000000000' + (2000 + i), tipoDte: i % 3 ? '01' : '03',
+    agregarVenta({ codigoGen: c, numControl: 'DTE-01-M001P001-00000000000' + (2000 + i), tipoDte: i % 3 ? '01' : '03',
       fecha: '2025-03-' + String(10 + i), nitRec: '06142501901011', nombreRec: 'CLIENTE CON NOMBRE MUY LARGO, S.A. DE C.V.',
       totalGravadas: 12345.67, totalExentas: 1234.5, totalNoSuj: 100, totalExport: 0, debitoFiscal: 1604.94,
       totalVenta: 15285.11, tieneJSON: true });

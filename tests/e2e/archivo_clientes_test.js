@@ -100,7 +100,7 @@ test('el mes de un cliente guarda y reabre solo lo suyo; sin NIT no se archiva',
     alertas.length = 0;
     preguntas.length = 0;
     await pagina.evaluate(async () => {
-      _perfiles.p2 = { nombre: 'CLIENTE B S.A', nit: '', nrc: '', sucursales: [] };
+      ponerPerfil('p2', { nombre: 'CLIENTE B S.A', nit: '', nrc: '', sucursales: [] });
       ponerPerfilActivoKey('p2');
       _savePerfiles();
       await archivarPeriodo('03', '2025');

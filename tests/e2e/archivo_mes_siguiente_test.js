@@ -46,7 +46,7 @@ test('marzo no declara otra vez lo que declaró febrero archivado, y febrero rea
     assert.deepEqual(JSON.parse(fs.readFileSync(path.join(febrero, '_sesion.json'), 'utf8')).docs.map((d) => d.codigoGen).sort(), [A, B]);
 
     // March, with February's records still loaded: a March purchase and a late February one.
-    await pagina.evaluate((v) => { ventasDocs.length = 0; ventasDocs.push(v); }, venta('V-MAR', '2025-03-15'));
+    await pagina.evaluate((v) => { ponerVentasDocs([v]); }, venta('V-MAR', '2025-03-15'));
     await cargarCompras(pagina, [
       escribir(dir, 'c.json', { codigo: C, n: 3, fecha: '2025-03-10', emisor: 'PROVEEDOR C, S.A.', nrc: '33-3', gravada: 100, iva: 13 }),
       escribir(dir, 'd.json', { codigo: D, n: 4, fecha: '2025-02-27', emisor: 'PROVEEDOR D, S.A.', nrc: '44-4', gravada: 50, iva: 6.5 }),
@@ -67,7 +67,7 @@ test('marzo no declara otra vez lo que declaró febrero archivado, y febrero rea
     // them again beside new March purchases: only the new ones enter.
     const [ra, rb] = await pagina.evaluate(([a, b]) => {
       const r = [docs.find((d) => d.codigoGen === a), docs.find((d) => d.codigoGen === b)].map((d) => ({ ...d }));
-      for (let i = docs.length - 1; i >= 0; i--) if ([a, b].includes(docs[i].codigoGen)) docs.splice(i, 1);
+      ponerDocs(docs.filter((d) => ![a, b].includes(d.codigoGen)));
       renderCompras();
       return r;
     }, [A, B]);
@@ -104,7 +104,7 @@ test('un CCF de octubre que llega después de archivar octubre lo nombra noviemb
     await cargarCompras(pagina, [escribir(dir, 'o.json', { codigo: O, n: 1, fecha: '2025-10-03', emisor: 'PROVEEDOR O, S.A.', gravada: 100, iva: 13 })]);
     await archivarMes(pagina, datos, 'NUEVO CLIENTE', { mes: '10', anio: '2025', nombre: 'Octubre' }, 200000);
 
-    await pagina.evaluate((v) => { docs.length = 0; ventasDocs.length = 0; ventasDocs.push(v); renderCompras(); }, venta('V-NOV', '2025-11-15'));
+    await pagina.evaluate((v) => { ponerDocs([]); ponerVentasDocs([v]); renderCompras(); }, venta('V-NOV', '2025-11-15'));
     await cargarCompras(pagina, [
       escribir(dir, 't.json', { codigo: T, n: 2, fecha: '2025-10-30', emisor: 'PROVEEDOR TARDE, S.A.', nrc: '77-7', gravada: 500, iva: 65 }),
       escribir(dir, 'n.json', { codigo: N, n: 3, fecha: '2025-11-04', emisor: 'PROVEEDOR N, S.A.', nrc: '88-8', gravada: 200, iva: 26 }),

@@ -77,7 +77,7 @@ test('un mes archivado guarda lo que declaró de meses anteriores y reabierto da
 
     // A new start: nothing loaded, the box as the page starts. January reopened from the explorer.
     await pagina.evaluate(() => {
-      docs.length = 0; ventasDocs.length = 0; renderCompras();
+      ponerDocs([]); ponerVentasDocs([]); renderCompras();
       document.getElementById('lIncluirAnt').checked = false;
       document.getElementById('a3IncluirAnt').checked = false;
     });

@@ -49,7 +49,7 @@ test('archivar un mes, limpiar, reabrirlo desde Archivos; copia, borrar, restaur
     assert.ok(fs.existsSync(path.join(marzo, 'Documentos Soporte', 'Ventas Consumidor Final', 'V-1.json')));
 
     // Everything cleared, then the month reopened from the explorer.
-    await pagina.evaluate(() => { docs.length = 0; ventasDocs.length = 0; renderCompras(); });
+    await pagina.evaluate(() => { ponerDocs([]); ponerVentasDocs([]); renderCompras(); });
     await pagina.click('#headerArchBtn');
     await pagina.waitForSelector('#expLista');
     assert.equal(await pagina.locator('#expLista img').count(), 0);

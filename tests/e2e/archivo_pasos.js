@@ -148,10 +148,10 @@ async function conMesEnPagina({ nombre, venta }, cuerpo) {
     pagina.on('dialog', (d) => d.accept());
     await anotarAvisos(pagina);
     await pagina.evaluate(([n, v]) => {
-      _perfiles.p1 = { nombre: n, nit: '06149999999999', nrc: '9999', sucursales: [] };
+      ponerPerfil('p1', { nombre: n, nit: '06149999999999', nrc: '9999', sucursales: [] });
       ponerPerfilActivoKey('p1');
       _savePerfiles();
-      ventasDocs.push(v);
+      agregarVenta(v);
     }, [nombre, venta]);
     await cuerpo({ pagina, errores, motor, dir, datos });
   } finally {

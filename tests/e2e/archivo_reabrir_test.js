@@ -38,7 +38,7 @@ test('reabrir marzo con abril en pantalla rehace los libros para marzo y no vacÃ
     const abril = path.join(datos, 'Velarix', 'Datos', 'Archivo', contribDir, '2025', '04 Abril');
 
     // April replaces March on screen, both books are generated and April is archived.
-    await pagina.evaluate((v) => { docs.length = 0; ventasDocs.length = 0; ventasDocs.push(v); }, venta('V-ABR', '2025-04-12'));
+    await pagina.evaluate((v) => { ponerDocs([]); ponerVentasDocs([v]); }, venta('V-ABR', '2025-04-12'));
     await cargarCompras(pagina, [compra(dir, 'abril.json', '0A0A0000-0004-4000-8000-000000000004', '2025-04-10')]);
     await pagina.evaluate(async () => {
       for (const [m, a] of [['lMes', 'lAnio'], ['vcsfMes', 'vcsfAnio']]) {

@@ -27,7 +27,7 @@ test('dos contribuyentes de nombre casi igual archivan el mismo mes, cada uno en
 
     // The second taxpayer, "EMPRESA S.A" without the final dot, archives its March.
     await pagina.evaluate((nit) => {
-      _perfiles.p2 = { nombre: 'EMPRESA S.A', nit, nrc: '8888', sucursales: [] };
+      ponerPerfil('p2', { nombre: 'EMPRESA S.A', nit, nrc: '8888', sucursales: [] });
       ponerPerfilActivoKey('p2');
       _savePerfiles();
     }, NIT_B);

@@ -88,8 +88,8 @@ test('marzo de B no declara otra vez las ventas ni las retenciones de febrero ar
     const preguntas = [];
     pagina.on('dialog', (d) => { preguntas.push(d.message()); });
     await pagina.evaluate(() => {
-      _perfiles.p1.nit = '0614-999999-999-9';
-      _perfiles.p2 = { nombre: 'CLIENTE C, S.A.', nit: '0614-111111-111-1', nrc: '1111', sucursales: [] };
+      ponerPerfil('p1', { ..._perfiles.p1, nit: '0614-999999-999-9' });
+      ponerPerfil('p2', { nombre: 'CLIENTE C, S.A.', nit: '0614-111111-111-1', nrc: '1111', sucursales: [] });
       _savePerfiles();
       _refrescarPorContribuyente();
     });

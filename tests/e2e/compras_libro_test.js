@@ -95,7 +95,7 @@ test('compras de un mes: registro, libro, Excel, Anexo 3 y libro impreso con fol
     // A book of several sheets: many more purchases of the month, printed with folio 15.
     await pagina.evaluate(() => {
       for (let i = 0; i < 150; i++) {
-        docs.push({ numDTE: 'RELLENO-' + i, codigoGen: 'RELLENO-' + i, tipoDte: '03', claseDoc: '4', fecha: '2025-03-20',
+        agregarCompra({ numDTE: 'RELLENO-' + i, codigoGen: 'RELLENO-' + i, tipoDte: '03', claseDoc: '4', fecha: '2025-03-20',
           proveedor: 'PROVEEDOR NUMERO ' + i, nrcProv: String(1000 + i), comprasIntGravadas: 10, creditoFiscal: 1.3, totalCompras: 11.3 });
       }
     });

@@ -176,7 +176,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     // files, taken from the engine by position; everything cleared and the month reopened.
     await anotarAvisos(pagina);
     await pagina.evaluate((nombre) => {
-      _perfiles.p1 = { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] };
+      ponerPerfil('p1', { nombre, nit: '06149999999999', nrc: '9999', sucursales: [] });
       ponerPerfilActivoKey('p1');
       _savePerfiles();
     }, CONTRIB);
@@ -193,7 +193,7 @@ test('descargar un buzón desde el panel de correo hasta la bandeja, y de ahí a
     const json4 = JSON.parse(fs.readFileSync(path.join(marzo, 'Documentos Soporte', 'Compras', COD(4) + '.json'), 'utf8'));
     assert.equal(json4.identificacion.codigoGeneracion, COD(4));
 
-    await pagina.evaluate(() => { docs.length = 0; ventasDocs.length = 0; renderCompras(); });
+    await pagina.evaluate(() => { ponerDocs([]); ponerVentasDocs([]); renderCompras(); });
     await pagina.click('#headerArchBtn');
     await pagina.waitForSelector('#expLista');
     await entrar(pagina, contribDir, '2025');

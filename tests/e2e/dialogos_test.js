@@ -13,18 +13,18 @@ motorYNavegadorPorArchivo((m, n) => { motor = m; navegador = n; });
 // Purchases with two receivers, sales with two issuers, an excluded subject and a PDF: enough
 // for every dialog to open with content.
 const PREPARAR = () => {
-  docs.push(
+  ponerDocs([...docs,
     { numDTE: 'A1', codigoGen: 'A1', tipoDte: '03', claseDoc: '4', fecha: '2025-03-05', proveedor: 'PROVEEDOR UNO',
       nitProv: '06140000000001', nrcProv: '1', receptor: 'EMPRESA UNO', comprasIntGravadas: 100, creditoFiscal: 13,
       totalCompras: 113, tieneJSON: true, tienePDF: true, pdfData: 'data:application/pdf;base64,' + 'JVBERi0xLjQK'.repeat(8) },
     { numDTE: 'A2', codigoGen: 'A2', tipoDte: '03', claseDoc: '4', fecha: '2025-03-06', proveedor: 'PROVEEDOR DOS',
       nitProv: '06140000000002', nrcProv: '2', receptor: 'EMPRESA DOS', comprasIntGravadas: 50, creditoFiscal: 6.5, totalCompras: 56.5 },
     { numDTE: 'S1', codigoGen: 'S1', tipoDte: '14', claseDoc: '4', fecha: '2025-03-07', proveedor: 'JUAN PEREZ',
-      duiProv: '012345678', totalCompras: 300, esSujetoExcluido: true });
-  ventasDocs.push(
+      duiProv: '012345678', totalCompras: 300, esSujetoExcluido: true }]);
+  ponerVentasDocs([...ventasDocs,
     { codigoGen: 'V1', tipoDte: '01', fecha: '2025-03-07', nombreEmi: 'EMPRESA UNO', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 },
-    { codigoGen: 'V2', tipoDte: '01', fecha: '2025-03-08', nombreEmi: 'OTRA EMPRESA', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3 });
-  bandejaCorreo.push({ numDTE: 'B1', codigoGen: 'B1', tipoDte: '01', fecha: '2025-03-09', proveedor: 'TIENDA', receptor: 'EMPRESA UNO' });
+    { codigoGen: 'V2', tipoDte: '01', fecha: '2025-03-08', nombreEmi: 'OTRA EMPRESA', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3 }]);
+  ponerBandejaCorreo([...bandejaCorreo, { numDTE: 'B1', codigoGen: 'B1', tipoDte: '01', fecha: '2025-03-09', proveedor: 'TIENDA', receptor: 'EMPRESA UNO' }]);
   for (const [m, a] of [['a5Mes', 'a5Anio'], ['lMes', 'lAnio']]) {
     document.getElementById(m).value = '03';
     document.getElementById(a).value = '2025';

@@ -63,7 +63,7 @@ test('un mes completo: liquidación en pantalla y ZIP igual a lo que baja cada p
     await pagina.click('.login-entrar');
     await pagina.waitForSelector('#mainApp', { state: 'visible' });
 
-    await pagina.evaluate(([compras, ventas]) => { docs.push(...compras); ponerVentasDocs(ventas); }, [COMPRAS, VENTAS]);
+    await pagina.evaluate(([compras, ventas]) => { ponerDocs([...docs, ...compras]); ponerVentasDocs(ventas); }, [COMPRAS, VENTAS]);
     for (const [nombre, obj] of Object.entries(ARCHIVOS)) fs.writeFileSync(path.join(dir, nombre), JSON.stringify(obj));
 
     await pagina.click('.nb:has-text("Retenciones")');

@@ -19,7 +19,7 @@ const VENTAS = [
 test('notas de crédito mayores que las ventas: subtotales con signo en toda la liquidación', { timeout: 60000 }, async () => {
   const { contexto, pagina, errores } = await paginaDentro(navegador, motor, { width: 1280, height: 900 }, 'ventas');
   try {
-    await pagina.evaluate((v) => { ventasDocs.push(...v); document.getElementById('liqMes').value = '03'; document.getElementById('liqAnio').value = '2025'; }, VENTAS);
+    await pagina.evaluate((v) => { ponerVentasDocs([...ventasDocs, ...v]); document.getElementById('liqMes').value = '03'; document.getElementById('liqAnio').value = '2025'; }, VENTAS);
     await pagina.evaluate(() => { abrirLiquidacionIVA(); document.getElementById('liqMes').value = '03'; document.getElementById('liqAnio').value = '2025'; calcularLiquidacion(); });
     const filas = await pagina.$$eval('#liqResultado .liq-fila, #liqResultado .liq-subtotal, #liqResultado .liq-banda',
       (els) => els.map((e) => e.textContent));

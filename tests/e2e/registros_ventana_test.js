@@ -33,9 +33,9 @@ test('registros de un mes grande: filas a la vista, alto de todas y las últimas
   try {
     const { pagina, errores } = await paginaDentro(navegador, motor, { width: 1400, height: 900 }, 'compras');
     await pagina.evaluate((n) => {
-      docs.length = 0;
+      ponerDocs([]);
       for (let i = 1; i <= n; i++) {
-        docs.push({ numDTE: 'N' + i, codigoGen: 'COD-' + i, tipoDte: '03', fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'),
+        agregarCompra({ numDTE: 'N' + i, codigoGen: 'COD-' + i, tipoDte: '03', fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'),
           proveedor: 'PROVEEDOR ' + i, nitProv: '06140101011011', nrcProv: '12', comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113,
           tieneJSON: true, selloRecep: 'SELLO-' + i });
       }
@@ -65,9 +65,9 @@ test('registros de un mes grande: filas a la vista, alto de todas y las últimas
     await pagina.evaluate((n) => {
       sp('ventas');
       for (const [id, v] of [['vMes', '03'], ['vAnio', '2025']]) document.getElementById(id).value = v;
-      ventasDocs.length = 0;
+      ponerVentasDocs([]);
       for (let i = 1; i <= n; i++) {
-        ventasDocs.push({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: '01', numControl: 'NC-' + i, codigoGen: 'CG-' + i,
+        agregarVenta({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: '01', numControl: 'NC-' + i, codigoGen: 'CG-' + i,
           nombreRec: 'Cliente ' + i, totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, tieneJSON: true });
       }
       renderVentas();

@@ -79,7 +79,7 @@ test('two profiles: the header and the branch controls follow the active one', a
     Object.keys(guardados).find((k) => guardados[k].nombre === DOS));
 
   // With purchases loaded the change asks first and then clears them.
-  await pagina.evaluate(() => { docs.push({ numDTE: 'X1', fecha: '2026-11-03', proveedor: 'Proveedor' }); });
+  await pagina.evaluate(() => { agregarCompra({ numDTE: 'X1', fecha: '2026-11-03', proveedor: 'Proveedor' }); });
   const pregunta = new Promise((r) => pagina.once('dialog', async (d) => { r(d.message()); await d.accept(); }));
   await elegir(pagina, UNO);
   assert.match(await pregunta, /^Va a cambiar de contribuyente\.\n\nDe: {2}Servicios Dos\nA: {3}Comercial Uno/);

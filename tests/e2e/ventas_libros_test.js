@@ -81,7 +81,7 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
   assert.equal(await pagina.inputValue('#ev_totalVenta'), '475.00');
   await pagina.click('#ev_guardar');
   // A return recorded earlier, and the client's retention receipt on the purchase side.
-  await pagina.evaluate(([devolucion, ret]) => { ventasDocs.push(devolucion); docs.push(ret); renderVentas(); }, [manuales[1], retencionMarzo()]);
+  await pagina.evaluate(([devolucion, ret]) => { agregarVenta(devolucion); agregarCompra(ret); renderVentas(); }, [manuales[1], retencionMarzo()]);
 
   await pagina.evaluate(() => {
     for (const [id, v] of [['vMes', '03'], ['vAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
@@ -137,18 +137,18 @@ test('a month of sales from JSON files to both books, workbooks, annexes and a P
 // The consumer book printed for the archive and the ZIP: whatever the number of sales, its
 // summary is printed whole on one sheet with its heading, never split across two.
 test('the consumer book\'s summary is never split across printed sheets', { skip: sinSandboxDeImpresion() }, async () => {
-  const guardadas = await pagina.evaluate(() => ventasDocs.splice(0));
+  const guardadas = await pagina.evaluate(() => { const todas = ventasDocs; ponerVentasDocs([]); return todas; });
   try {
     const cortados = [];
     // Around the size where the book's last rows fill its second sheet.
     for (let n = 28; n <= 46; n += 2) {
       const html = await pagina.evaluate(async (dias) => {
-        ventasDocs.length = 0;
+        ponerVentasDocs([]);
         for (let i = 0; i < dias; i++) {
           const fecha = '2025-05-' + String(1 + (i % 28)).padStart(2, '0');
-          ventasDocs.push({ fecha, tipoDte: '01', codigoGen: 'CF-' + i, numControl: 'DTE-01-' + i, totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 });
+          agregarVenta({ fecha, tipoDte: '01', codigoGen: 'CF-' + i, numControl: 'DTE-01-' + i, totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 });
         }
-        ventasDocs.push({ fecha: '2025-05-28', tipoDte: '01', codigoGen: 'DEV-1', totalGravadas: -50, debitoFiscal: -6.5, totalVenta: -56.5 });
+        agregarVenta({ fecha: '2025-05-28', tipoDte: '01', codigoGen: 'DEV-1', totalGravadas: -50, debitoFiscal: -6.5, totalVenta: -56.5 });
         document.getElementById('vcsfAgrup').value = 'doc';
         return _docImpresion(await htmlLibroVentasCsf({ mes: '05', anio: '2025' }), 'Libro Ventas Consumidor Final', true);
       }, n);
@@ -165,6 +165,6 @@ test('the consumer book\'s summary is never split across printed sheets', { skip
     }
     assert.deepEqual(cortados, []);
   } finally {
-    await pagina.evaluate((lista) => { ventasDocs.length = 0; ventasDocs.push(...lista); }, guardadas);
+    await pagina.evaluate((lista) => { ponerVentasDocs(lista); }, guardadas);
   }
 });

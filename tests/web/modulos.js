@@ -246,6 +246,117 @@ function leerModulo(ruta, codigo) {
   return m;
 }
 
+// The page's window as a test reaches it: `w` (the tests' name for it), window, globalThis, self,
+// any `.window` or `.w` of an object (a loaded page, a test's environment), and a local name given
+// one of them (`copias`).
+const VENTANA_DE_PRUEBA = ['w', 'window', 'globalThis', 'self'];
+function esVentanaDePrueba(n, copias) {
+  if (!n) return false;
+  if (n.type === 'Identifier') return VENTANA_DE_PRUEBA.includes(n.name) || copias.has(n.name);
+  return n.type === 'MemberExpression' && !n.computed && ['window', 'w'].includes(n.property.name);
+}
+
+// The state module as a test reaches it: importar(w, 'shell/estado.js'), a page's
+// importar('shell/estado.js'), window.__modulos['shell/estado.js'], and a local name given one.
+function esEspacioDeEstado(n, espacios, estado) {
+  if (!n) return false;
+  if (n.type === 'Identifier') return espacios.has(n.name);
+  const fijo = (a) => a && textoFijo(a) === estado;
+  if (n.type === 'CallExpression') {
+    const llamada = n.callee.type === 'Identifier' ? n.callee.name : n.callee.type === 'MemberExpression' && !n.callee.computed ? n.callee.property.name : '';
+    return llamada === 'importar' && fijo(n.arguments[n.arguments.length - 1]);
+  }
+  return n.type === 'MemberExpression' && n.computed && fijo(n.property);
+}
+
+// Every place a test or bench file (or page code it holds in a text, as the texts it hands the
+// browser to run) changes in place one of the page's state values `nombres` reached through the
+// window, the state module, a local name given one of its lists, or as the page's own global:
+// [{ nombre, forma, linea }].
+function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', desde = 0) {
+  const cambios = [];
+  const textos = [];
+  const enNombres = new RegExp('(^|[^\\w$])(' + [...nombres].map((n) => n.replace(/\$/g, '\\$')).join('|') + ')([^\\w$]|$)');
+  const regla = {
+    create(contexto) {
+      const copias = new Set();
+      const espacios = new Set();
+      const candidatos = [];
+      const alias = [];
+      const tomar = (id, valor) => {
+        if (id.type !== 'Identifier') return;
+        if (esVentanaDePrueba(valor, copias)) copias.add(id.name);
+        else if (esEspacioDeEstado(valor, espacios, estado)) espacios.add(id.name);
+      };
+      const anotar = (nombre, raiz) => {
+        const forma = cambioEnSitio(raiz);
+        if (forma) cambios.push({ nombre, forma, linea: desde + raiz.loc.start.line });
+      };
+      return {
+        VariableDeclarator(n) {
+          tomar(n.id, n.init);
+          // const lista = w.docs: the state's own list under a name of the test's.
+          const deEstado = n.init && n.init.type === 'MemberExpression' && nombres.has(nombreDeMiembro(n.init)) ? nombreDeMiembro(n.init) : '';
+          if (deEstado && n.id.type === 'Identifier') alias.push([n, deEstado]);
+          // const { window: w } = await pagina(): the page's window under a name of its own.
+          if (n.id.type === 'ObjectPattern') {
+            for (const p of n.id.properties) if (p.type === 'Property' && nombreDeClave(p) === 'window' && p.value.type === 'Identifier') copias.add(p.value.name);
+          }
+        },
+        AssignmentExpression(n) { tomar(n.left, n.right); },
+        MemberExpression(n) { candidatos.push(n); },
+        Literal(n) { if (typeof n.value === 'string' && enNombres.test(n.value)) textos.push([n.value, n.loc.start.line]); },
+        TemplateLiteral(n) {
+          const texto = n.quasis.map((q) => q.value.cooked).join('__parte');
+          if (enNombres.test(texto)) textos.push([texto, n.loc.start.line]);
+        },
+        'Program:exit'() {
+          for (const n of candidatos) {
+            if (!esVentanaDePrueba(n.object, copias) && !esEspacioDeEstado(n.object, espacios, estado)) continue;
+            const nombre = nombreDeMiembro(n);
+            if (nombres.has(nombre)) anotar(nombre, n);
+          }
+          for (const [n, nombre] of alias) {
+            if (!esVentanaDePrueba(n.init.object, copias) && !esEspacioDeEstado(n.init.object, espacios, estado)) continue;
+            for (const v of contexto.sourceCode.scopeManager.getDeclaredVariables(n)) for (const r of v.references) if (r.identifier !== n.id) anotar(nombre, r.identifier);
+          }
+          // A name of the state no declaration holds is the page's global, in code the browser runs.
+          for (const r of contexto.sourceCode.scopeManager.globalScope.through) {
+            if (nombres.has(r.identifier.name)) anotar(r.identifier.name, r.identifier);
+          }
+        },
+      };
+    },
+  };
+  const linter = new Linter({ configType: 'flat' });
+  // A test is a CommonJS script, unless it only reads as a module.
+  const leer = (sourceType) => {
+    cambios.length = 0;
+    textos.length = 0;
+    return linter.verify(codigo, [{
+      plugins: { modulos: { rules: { leer: regla } } },
+      rules: { 'modulos/leer': 'error' },
+      languageOptions: { ecmaVersion: 'latest', sourceType },
+    }], ruta).find((x) => x.fatal);
+  };
+  const fatal = leer('commonjs') && leer('module');
+  if (fatal && !desde) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
+  if (fatal) return [];
+  // A text that reads as code is code the page may run; one that does not is only a text.
+  for (const [texto, linea] of textos) cambios.push(...cambiosPorVentana(ruta, texto, nombres, estado, desde + linea - 1));
+  return cambios.sort((a, b) => a.linea - b.linea);
+}
+
+// [ruta, código] of every JavaScript file of the tests and benches, by path from the project's root.
+function archivosDePrueba() {
+  const raiz = path.resolve(WEB, '..');
+  return ['tests', 'bench'].flatMap((d) => fs.readdirSync(path.join(raiz, d), { recursive: true })
+    .map((f) => d + '/' + f.split(path.sep).join('/')))
+    .filter((f) => /\.(c|m)?js$/.test(f) && !f.includes('node_modules/') && !f.startsWith('tests/artefactos/'))
+    .sort()
+    .map((f) => [f, fs.readFileSync(path.join(raiz, f), 'utf8')]);
+}
+
 // [ruta, código] of every module under web/, by path.
 function modulosDeLaPagina() {
   return fs.readdirSync(WEB, { recursive: true })
@@ -255,4 +366,4 @@ function modulosDeLaPagina() {
     .map((f) => [f, fs.readFileSync(path.join(WEB, f), 'utf8')]);
 }
 
-module.exports = { WEB, POR_NOMBRE, CALCULADO, areaDe, leerModulo, modulosDeLaPagina };
+module.exports = { WEB, POR_NOMBRE, CALCULADO, archivosDePrueba, areaDe, cambiosPorVentana, leerModulo, modulosDeLaPagina };

@@ -624,7 +624,8 @@ test('el explorador nombra el NIT de cada carpeta y reabrir activa el perfil de 
   await hasta(() => d.querySelectorAll('#expLista .exp-fila').length === 3, 'el listado');
   assert.deepEqual([...d.querySelectorAll('#expLista .exp-fila')].map((f) => (f.querySelector('.exp-nit') || {}).textContent || ''),
     ['NIT 06140101901011', 'NIT 06140202902022', '']);
-  Object.assign(w._perfiles, { a: { nombre: 'EMPRESA S.A', nit: '0614-010190-101-1' }, b: { nombre: 'EMPRESA S.A', nit: '0614-020290-202-2' } });
+  w.ponerPerfil('a', { nombre: 'EMPRESA S.A', nit: '0614-010190-101-1' });
+  w.ponerPerfil('b', { nombre: 'EMPRESA S.A', nit: '0614-020290-202-2' });
   w.ponerPerfilActivoKey('a');
   const preguntas = [];
   w.confirm = (t) => { preguntas.push(t); return true; };

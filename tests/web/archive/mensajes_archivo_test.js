@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pagina } = require('./archivo_entorno');
 const { importar } = require('../pagina');
+const { cambiarRegistro } = require('../books/compras_entorno');
 
 const NIT = '0614-010190-101-1';
 const compra = (codigoGen, fecha) => ({ codigoGen, tipoDte: '03', fecha, proveedor: 'PROVEEDOR ' + codigoGen, comprasIntGravadas: 100, creditoFiscal: 13 });
@@ -71,7 +72,7 @@ test('reopening another month names as unarchived only what the archive does not
   assert.match(tras, /⚠ Lo que tiene cargado ahora \(3 compra\(s\) y 2 venta\(s\)\) se quita de la pantalla\.\n\nLos PDF/);
   assert.doesNotMatch(tras, /no están en el archivo/);
   // A record changed after the archiving, and one added, are not what the archive holds.
-  w.docs[1].comprasIntGravadas = 250;
+  cambiarRegistro(w, 'docs', 1, { comprasIntGravadas: 250 });
   w.ponerVentasDocs(w.ventasDocs.concat([venta('V3', '2025-03-09')]));
   await reabrir();
   assert.match(preguntas.pop(), /\nDe ellos, 2 no están en el archivo:/);

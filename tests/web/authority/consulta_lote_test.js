@@ -51,12 +51,12 @@ test('bandeja: el registro completado conserva su PDF, sus banderas y el nombre 
     },
   });
   ventana = w;
-  w.bandejaCorreo.push(
+  w.ponerBandejaCorreo([...w.bandejaCorreo,
     { codigoGen: 'C-1', tienePDF: true, tieneJSON: false, pdfData: 'JVBERi0xLjQK'.repeat(10), pdfFile: 'factura.pdf', _idxServidor: 0 },
     { codigoGen: 'C-2', tienePDF: true, tieneJSON: false, _idxServidor: 1 },
     // A position from an earlier engine list, now holding another document: not sent.
     { codigoGen: 'C-3', tienePDF: true, tieneJSON: false, _idxServidor: 0 },
-  );
+  ]);
   await w.completarDesdeMH();
   assert.deepEqual(enviados, ['factura.pdf', 'C-2.pdf'], 'a record without pdfFile goes as its code + .pdf');
   assert.deepEqual(pedidosPdf, ['/api/pdf/0', '/api/pdf/1']);
@@ -92,7 +92,7 @@ test('completar desde Hacienda: "Detener" termina el lote tras el grupo en curso
     },
   });
   ventana = w;
-  for (let i = 0; i < 12; i++) w.bandejaCorreo.push({ codigoGen: 'D-' + i, tienePDF: true, tieneJSON: false, pdfFile: 'f' + i + '.pdf', _idxServidor: i });
+  w.ponerBandejaCorreo(Array.from({ length: 12 }, (_, i) => ({ codigoGen: 'D-' + i, tienePDF: true, tieneJSON: false, pdfFile: 'f' + i + '.pdf', _idxServidor: i })));
   await w.completarDesdeMH();
   assert.deepEqual(enviados, ['f0.pdf', 'f1.pdf', 'f2.pdf', 'f3.pdf']);
   assert.equal(doc.getElementById('mhProgreso').style.display, 'none');
@@ -126,9 +126,9 @@ test('código con guiones, formato del campo y consulta manual', async () => {
     w._mhFormatearCod(campo);
     assert.equal(campo.value, salida);
   }
-  w.docs.push({ proveedor: '', totalCompras: 5 });
+  w.agregarCompra({ proveedor: '', totalCompras: 5 });
   w.verDocumentosConProblema();
-  w.docs.length = 0;
+  w.ponerDocs([]);
   doc.getElementById('mhCod').value = '7037a33bc3b448568a4f60ce6707390';
   doc.getElementById('mhFec').value = '2024-03-05';
   await w._mhConsultaManual();

@@ -49,7 +49,7 @@ test('directorio: aprende el primer nombre, nunca de un PDF sin confirmar, 8 dí
   assert.equal(sinNombre[0].provDesdeDirectorio, true);
   assert.equal(sinNombre[0].provPendiente, false);
   assert.equal(sinNombre[1].proveedor, '', 'a 7-digit NIT is never completed');
-  w.docs.push({ proveedor: '', nitProv: '06140101011011' }, { proveedor: 'OTRO', nitProv: '06140101011011' });
+  w.ponerDocs([...w.docs, { proveedor: '', nitProv: '06140101011011' }, { proveedor: 'OTRO', nitProv: '06140101011011' }]);
   w.dirProvRecordar('0614-010101-101-1', '  Nombre Escrito  ', '77');
   assert.deepEqual(guardado(w, 'dte_proveedores')['06140101011011'], { nombre: 'Nombre Escrito', nrc: '77' });
   assert.equal(w.docs[0].proveedor, 'Nombre Escrito');
@@ -61,7 +61,7 @@ test('directorio: aprende el primer nombre, nunca de un PDF sin confirmar, 8 dí
 
 test('grupos de proveedores pendientes y el contribuyente de los documentos', async () => {
   const { window: w } = await cargarPagina({ librerias: false });
-  w.docs.push(
+  w.ponerDocs([...w.docs,
     { proveedor: 'DEL JSON SA', nitProv: '1' },
     { proveedor: 'Comercial La Palma, S.A.', provDesdePDF: true, totalCompras: '10.5' },
     { proveedor: 'COMERCIAL LA PALMA SA', provDesdePDF: true, totalCompras: 2 },
@@ -69,7 +69,7 @@ test('grupos de proveedores pendientes y el contribuyente de los documentos', as
     { proveedor: '', provPendiente: true },
     { proveedor: 'CONFIRMADO', nitProv: '0614-1', nrcProv: '', provConfirmado: true, totalCompras: 'x' },
     { proveedor: 'X', nitProv: '06141', nrcProv: '55', provDesdePDF: true, totalCompras: 1 },
-  );
+  ]);
   const g = w._provPendientes();
   assert.deepEqual(Array.from(g.keys()), ['NOM::COMERCIAL LA PALMA SA', 'SINNIT::0', 'SINNIT::1', '06141']);
   assert.equal(g.get('NOM::COMERCIAL LA PALMA SA').sugerido, 'Comercial La Palma, S.A.');
@@ -80,7 +80,7 @@ test('grupos de proveedores pendientes y el contribuyente de los documentos', as
   w.ponerPerfiles({ a: { nombre: 'PERFIL', nit: '0614-999' } });
   w.ponerPerfilActivoKey('a');
   assert.equal(w._docContribuyente(), '0614-999');
-  w.docs.push({ docReceptorMH: '111' }, { docReceptorMH: '222' });
+  w.ponerDocs([...w.docs, { docReceptorMH: '111' }, { docReceptorMH: '222' }]);
   assert.equal(w._docContribuyente(), '', 'two receivers loaded: nothing assumed');
 });
 
@@ -92,11 +92,11 @@ test('el total de un grupo lee cada monto como los libros: una lista no es monto
 
 test('posibles ventas: el diálogo muestra los textos como texto y quitarlas saca exactamente esos registros', async () => {
   const { window: w, document: doc } = await cargarPagina({ librerias: false });
-  w.docs.push(
+  w.ponerDocs([...w.docs,
     { proveedor: '', provEraReceptor: true, numControl: '<img src=x onerror=alert(1)>', fecha: '2024-03-05', totalCompras: 10 },
     { proveedor: 'ESCRITO DESPUES', provEraReceptor: true, totalCompras: 5 },
     { proveedor: 'NORMAL' },
-  );
+  ]);
   w.confirm = () => true;
   w.revisarPosiblesVentas();
   const contenido = doc.getElementById('valContent');

@@ -15,7 +15,7 @@ test('mismo nombre que el receptor del documento: cortado de 12 o más, o igual'
     pdf('ABC SA', { receptor: 'ABC SA DE CV' }),
     pdf('OTRO PROVEEDOR', { receptor: 'ABC SA DE CV' }),
   ];
-  w.docs.push(...docs);
+  w.ponerDocs([...w.docs, ...docs]);
   const n = w._mhDepurarReceptor(docs);
   assert.equal(n, 1);
   assert.equal(docs[0].proveedor, '');
@@ -31,7 +31,7 @@ test('NIT del proveedor igual al número del receptor, también contenido en él
     pdf('MI EMPRESA', { nitProv: '0614-999999-999-9', nrcProv: '1', receptor: '' }),
     pdf('', { nitProv: '00614999999999990', docReceptorMH: '614999999', receptor: 'YA TENIA' }),
   ];
-  w.docs.push(...docs);
+  w.ponerDocs([...w.docs, ...docs]);
   assert.equal(w._mhDepurarReceptor(docs), 2);
   assert.deepEqual([docs[0].proveedor, docs[0].nitProv, docs[0].nrcProv, docs[0].receptor], ['', '', '', 'MI EMPRESA']);
   assert.equal(docs[1].receptor, 'YA TENIA', 'a record without a supplier name keeps its receiver');
@@ -48,13 +48,13 @@ test('repetición: umbral por número de registros, un solo receptor, nunca con 
     const { window: w } = await cargarPagina({ librerias: false });
     const docs = [];
     for (let i = 0; i < c.total; i++) docs.push(pdf(i < c.repetidos ? 'MI EMPRESA SA' : 'PROVEEDOR ' + i, { receptor: '' }));
-    w.docs.push(...docs);
+    w.ponerDocs([...w.docs, ...docs]);
     assert.equal(w._mhDepurarReceptor(docs), c.limpiados, JSON.stringify(c));
   }
   const { window: w } = await cargarPagina({ librerias: false });
   const docs = [];
   for (let i = 0; i < 10; i++) docs.push(pdf(i < 5 ? 'MI EMPRESA SA' : 'P' + i, { docReceptorMH: i % 2 ? '111' : '222' }));
-  w.docs.push(...docs);
+  w.ponerDocs([...w.docs, ...docs]);
   assert.equal(w._mhDepurarReceptor(docs), 0, 'two receivers: no guess by repetition');
 });
 
@@ -66,7 +66,7 @@ test('la repetición no borra un nombre de JSON oficial ni uno confirmado, y no 
   const confirmados = [0, 1, 2].map(() => pdf('FERRETERIA CONFIRMADA', { provConfirmado: true, provDesdePDF: false, receptor: 'MI EMPRESA SA' }));
   const leidos = [0, 1, 2].map(() => pdf('NOMBRE REPETIDO SA', { receptor: 'MI EMPRESA SA' }));
   const nuevos = leidos.concat([pdf('UNO', { receptor: 'MI EMPRESA SA' })]);
-  w.docs.push(...oficiales, ...confirmados, ...nuevos);
+  w.ponerDocs([...w.docs, ...oficiales, ...confirmados, ...nuevos]);
   const n = w._mhDepurarReceptor(nuevos);
   assert.equal(n, 3);
   assert.ok(oficiales.every((d) => d.proveedor === 'DISTRIBUIDORA REAL SA DE CV'));
@@ -77,12 +77,12 @@ test('la repetición no borra un nombre de JSON oficial ni uno confirmado, y no 
 
 test('nombres de receptor conocidos: solo nombres dudosos y no confirmados', async () => {
   const { window: w } = await cargarPagina({ librerias: false });
-  w.docs.push(
+  w.ponerDocs([...w.docs,
     { proveedor: 'OTRA', receptor: 'CLIENTE GRANDE SA DE CV', docReceptorMH: '06149999999999' },
     { proveedor: 'CLIENTE GRANDE SA DE CV', nitProv: '1' },
     { proveedor: 'CLIENTE GRANDE SA DE CV', provConfirmado: true, origenMH: true },
     pdf('CLIENTE GRANDE SA DE'),
-  );
+  ]);
   assert.equal(w.depurarPorReceptoresConocidos(), 1);
   assert.equal(w.docs[1].proveedor, 'CLIENTE GRANDE SA DE CV', 'the issuer of an official JSON is right');
   assert.equal(w.docs[2].proveedor, 'CLIENTE GRANDE SA DE CV', 'a confirmed name stays');
@@ -93,11 +93,11 @@ test('nombres de receptor conocidos: solo nombres dudosos y no confirmados', asy
 
 test('guardar proveedores: confirma sugerencias, corrige, y completar un nombre cortado no lo vuelve receptor', async () => {
   const { window: w, document: doc } = await cargarPagina({ librerias: false });
-  w.docs.push(
+  w.ponerDocs([...w.docs,
     pdf('FERRETERIA EL SOL SA DE', { nitProv: '0614-010101-101-1', provIncompleto: true }),
     pdf('EMPRESA EQUIVOCADA', { nitProv: '0614-020202-202-2' }),
     pdf('<b>NEGRITA</b>', { nitProv: '' }),
-  );
+  ]);
   w.identificarProveedores();
   const nombres = doc.querySelectorAll('#valContent .provNombre');
   assert.equal(nombres.length, 3);
@@ -117,7 +117,7 @@ test('guardar proveedores: confirma sugerencias, corrige, y completar un nombre 
 
 test('guardar nombres se ve confirmado en el diálogo que vuelve a abrirse, no solo en un aviso lejano', async () => {
   const { window: w, document: doc } = await cargarPagina({ librerias: false });
-  w.docs.push(pdf('', { nitProv: '0614-040404-404-4', provPendiente: true }), pdf('LEIDO DEL PDF', { nitProv: '0614-050505-505-5' }));
+  w.ponerDocs([...w.docs, pdf('', { nitProv: '0614-040404-404-4', provPendiente: true }), pdf('LEIDO DEL PDF', { nitProv: '0614-050505-505-5' })]);
   w.identificarProveedores();
   assert.equal(doc.getElementById('provGuardadoMsg'), null);
   doc.querySelectorAll('#valContent .provNombre')[0].value = 'FERRETERIA EL SOL';

@@ -5,6 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina } = require('../pagina');
 const { hasta } = require('../../espera');
+const { cambiarRegistro } = require('../books/compras_entorno');
 
 test('verificación por ventana: tandas de 4, anulados, fallidos con motivo y otra fecha', async () => {
   const abiertos = [];
@@ -37,8 +38,8 @@ test('verificación por ventana: tandas de 4, anulados, fallidos con motivo y ot
   };
   const vigia = new w.MutationObserver(anotar);
   vigia.observe(doc.body, { childList: true, subtree: true });
-  for (let i = 0; i < 9; i++) w.docs.push({ numDTE: 'D' + i, codigoGen: 'a'.repeat(32 - String(i).length) + i, fecha: '2024-03-05' });
-  w.docs.push({ numDTE: 'M', esManual: true, codigoGen: 'X', fecha: '2024-03-05' });
+  for (let i = 0; i < 9; i++) w.agregarCompra({ numDTE: 'D' + i, codigoGen: 'a'.repeat(32 - String(i).length) + i, fecha: '2024-03-05' });
+  w.agregarCompra({ numDTE: 'M', esManual: true, codigoGen: 'X', fecha: '2024-03-05' });
   w.validarComprasMH();
   assert.ok(doc.getElementById('valContent').textContent.includes('Falta verificar9'));
   await w._ejecutarValidacionMH();
@@ -80,14 +81,14 @@ test('resumen de la bandeja: conteos, verificación de los pendientes y su infor
   });
   w.alert = (m) => avisos.push(m);
   const texto = () => doc.getElementById('valContent').textContent;
-  w.bandejaCorreo.push(
+  w.ponerBandejaCorreo([...w.bandejaCorreo,
     { numDTE: 'S1', codigoGen: 'A'.repeat(32), fecha: '2025-03-01', selloRecep: 'X', estadoMH: 'PROCESADO' },
     { numDTE: 'S2', codigoGen: 'B'.repeat(32), fecha: '2025-03-02', sello: 'Y', estadoMH: 'ANULADO', anuladoMH: true },
     { numDTE: 'P1', codigoGen: 'C'.repeat(32), fecha: '2025-03-03' },
     { numDTE: 'P2', codigoGen: 'D'.repeat(32), fecha: '2025-03-04' },
     { numDTE: 'P3', codigoGen: 'E'.repeat(32), fecha: '2025-03-05' },
     { numDTE: 'SF', codigoGen: 'F'.repeat(32) },
-  );
+  ]);
   w.validarTodosMH();
   for (const t of ['Documentos en la bandeja6', 'Con sello de recepción2', 'Sin sello4', 'Ya verificados con Hacienda2',
     'ANULADOS en Hacienda (no viajan al Libro)1', 'Hay 3 documento(s) que aún no se han verificado']) {
@@ -102,14 +103,14 @@ test('resumen de la bandeja: conteos, verificación de los pendientes y su infor
   assert.equal(w.bandejaCorreo[3].anuladoMH, true);
   assert.equal(w.bandejaCorreo[4].estadoMH, undefined);
 
-  w.bandejaCorreo[4].estadoMH = 'PROCESADO';
+  cambiarRegistro(w, 'bandejaCorreo', 4, { estadoMH: 'PROCESADO' });
   w.validarTodosMH();
   assert.ok(texto().includes('Todos los documentos con código y fecha ya fueron verificados con Hacienda.'));
   await w.verificarTodosEnMH();
   assert.deepEqual(avisos, ['No hay documentos pendientes de verificar.']);
 
-  w.bandejaCorreo.length = 0;
-  w.docs.push({ numDTE: 'C1', codigoGen: 'A'.repeat(32), fecha: '2025-03-01' });
+  w.vaciarBandeja();
+  w.agregarCompra({ numDTE: 'C1', codigoGen: 'A'.repeat(32), fecha: '2025-03-01' });
   w.validarTodosMH();
   assert.ok(texto().includes('Documentos en la bandeja1'), 'sin bandeja cuenta el registro de compras');
 });

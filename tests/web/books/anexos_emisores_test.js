@@ -80,7 +80,7 @@ async function cargarMes() {
   estado.ponerSucFiltroLibro('');
   const lista = archivos().map(([n, c]) => new w.File([JSON.stringify(c)], n));
   await w.cargarVentasJSON({ files: lista, value: '' });
-  w.ventasDocs.push(JSON.parse(JSON.stringify(DEVOLUCION)));
+  w.agregarVenta(JSON.parse(JSON.stringify(DEVOLUCION)));
   for (const [id, v] of [['vcsfMes', '05'], ['vcsfAnio', '2025'], ['vccfMes', '05'], ['vccfAnio', '2025'], ['vcsfAgrup', 'dia'],
     ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
 }
@@ -126,7 +126,7 @@ test('AnexoCSF and AnexoCCF of the month: field by field as the portal reads the
     assert.equal(f[15], suma.toFixed(2), 'P = J + K + L + M + N + O');
   }
   // A seal typed (or verified) on a hand-entered voucher is written as its series.
-  w.ventasDocs.push({ fecha: '2025-05-12', tipoDte: '03', codigoGen: 'MANUAL1', numControl: 'DTE-03-M001P001-000000000000104', selloRecep: 'SELLO MANUAL',
+  w.agregarVenta({ fecha: '2025-05-12', tipoDte: '03', codigoGen: 'MANUAL1', numControl: 'DTE-03-M001P001-000000000000104', selloRecep: 'SELLO MANUAL',
     nitRec: '06141234567890', nombreRec: 'CLIENTE', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, esManual: true });
   const [otra] = await capturar(w, 'dlAnexoCcfCSV');
   assert.equal(otra.content.split('\n')[3].split(';')[4], 'SELLOMANUAL');
@@ -171,8 +171,8 @@ test('the income-tax pair of the sales annexes is "0" before January 2025, and t
   for (const [mes, anio, esperado] of [['09', '2023', ['0', '0']], ['06', '2024', ['0', '0']], ['01', '2025', ['04', '02']]]) {
     importar(w, 'shell/estado.js').ponerVentasDocs([]);
     const base = { fecha: anio + '-' + mes + '-15', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113, tipoOp: '04', clasif: '02' };
-    w.ventasDocs.push(Object.assign({ tipoDte: '01', codigoGen: 'F1', numControl: M(1) }, base),
-      Object.assign({ tipoDte: '03', codigoGen: 'C1', numControl: 'DTE-03-M001P001-000000000000001', nitRec: '0614' }, base));
+    w.ponerVentasDocs([...w.ventasDocs, Object.assign({ tipoDte: '01', codigoGen: 'F1', numControl: M(1) }, base),
+      Object.assign({ tipoDte: '03', codigoGen: 'C1', numControl: 'DTE-03-M001P001-000000000000001', nitRec: '0614' }, base)]);
     for (const [id, v] of [['vcsfMes', mes], ['vcsfAnio', anio], ['vccfMes', mes], ['vccfAnio', anio]]) poner(w, id, v);
     const csf = (await capturar(w, 'dlAnexoCsfCSV'))[0].content.split(';');
     const ccfl = (await capturar(w, 'dlAnexoCcfCSV'))[0].content.split(';');
@@ -185,8 +185,8 @@ test('the income-tax pair of the sales annexes is "0" before January 2025, and t
 
 test('no negative amount in any annex file: the excluded subjects and the box annexes refuse and name the entry', async () => {
   importar(w, 'shell/estado.js').ponerDocs([]);
-  w.docs.push({ fecha: '2025-05-05', tipoDte: '14', esSujetoExcluido: true, proveedor: 'Juan', duiProv: '01234567-8', codigoGen: 'SE1', numDTE: 'SE1', totalCompras: -20 },
-    { fecha: '2025-05-06', tipoDte: '07', proveedor: 'Agente', nitProv: '06140101011011', codigoGen: 'R1', totalIVAretenido: 1, totalSujetoRetencion: -100 });
+  w.ponerDocs([...w.docs, { fecha: '2025-05-05', tipoDte: '14', esSujetoExcluido: true, proveedor: 'Juan', duiProv: '01234567-8', codigoGen: 'SE1', numDTE: 'SE1', totalCompras: -20 },
+    { fecha: '2025-05-06', tipoDte: '07', proveedor: 'Agente', nitProv: '06140101011011', codigoGen: 'R1', totalIVAretenido: 1, totalSujetoRetencion: -100 }]);
   for (const [id, v] of [['a5Mes', '05'], ['a5Anio', '2025'], ['retMes', '05'], ['retAnio', '2025']]) poner(w, id, v);
   for (const [exportador, nombre, entrada] of [['dlA5CSV', 'SujetosExcluidos_Cas66_202505.csv', '05/05/2025 · tipo 14 · SE1 · Juan'],
     ['dlRetCSV', 'Retencion_Cas162_F07_202505.csv', '06/05/2025 · tipo 07 · R1 · Agente']]) {
@@ -202,7 +202,7 @@ test('no negative amount in any annex file: the excluded subjects and the box an
     assert.ok(pg.avisos[0].endsWith(entrada + '.'), pg.avisos[0]);
   }
   // A voucher typed by hand with negative amounts: no AnexoCCF either.
-  w.ventasDocs.push({ fecha: '2025-05-20', tipoDte: '03', codigoGen: 'NEG1', numControl: 'DTE-03-M001P001-000000000000199', nombreRec: 'CLIENTE',
+  w.agregarVenta({ fecha: '2025-05-20', tipoDte: '03', codigoGen: 'NEG1', numControl: 'DTE-03-M001P001-000000000000199', nombreRec: 'CLIENTE',
     totalGravadas: -10, debitoFiscal: -1.3, totalVenta: -11.3, esManual: true });
   await assert.rejects(capturar(w, 'dlAnexoCcfCSV'),
     (e) => /^No se generó AnexoCCF_F07_202505\.csv: .* Corrija esta entrada: 20\/05\/2025 · tipo 03 · NEG1 · CLIENTE\.$/.test(e.message));

@@ -91,10 +91,10 @@ test('las ventas propias que llegan en la bandeja no entran al libro como compra
 
   // An excluded-subject invoice is the taxpayer's by nature: it keeps its seller.
   const sujeto = { tipoDte: '14', esSujetoExcluido: true, fecha: '2025-03-12', proveedor: 'JOSE PEREZ', nitProv: PERFIL.nit, totalCompras: 50 };
-  w.docs.push(sujeto);
+  w.agregarCompra(sujeto);
   w.renderCompras();
   assert.equal(sujeto.proveedor, 'JOSE PEREZ');
-  w.docs.pop();
+  w.quitarCompra(w.docs.length - 1);
 
   // A repaint does not mark them twice; "Dejarlos en Compras" gives them back to the book.
   w.renderCompras();
@@ -326,7 +326,7 @@ test('una venta propia no vuelve a Compras por "Completar ahora" ni por "Identif
   // A purchase whose supplier name is really missing, beside it.
   const sinNombre = { numDTE: C4, codigoGen: C4, tipoDte: '03', fecha: '2025-03-11', proveedor: '', provPendiente: true, nitProv: '06140505050505',
     comprasIntGravadas: 100, creditoFiscal: 13, totalCompras: 113, selloRecep: sello };
-  w.docs.push(sinNombre);
+  w.agregarCompra(sinNombre);
   d.getElementById('lMes').value = '03';
   d.getElementById('lAnio').value = '2025';
   await w.genLibro();

@@ -37,12 +37,22 @@ function capturar(w, accion) {
   return Array.from(cap);
 }
 
-// Replaces a page list (docs, bandejaCorreo, ventasDocs) through its setter with a copy of `lista`.
-const SETTERS_DE_LISTA = { docs: 'ponerDocs', bandejaCorreo: 'ponerBandejaCorreo', ventasDocs: 'ponerVentasDocs' };
+// Replaces a page list (docs, bandejaCorreo, ventasDocs, cuentasGuardadas) through its setter with a copy of `lista`.
+const SETTERS_DE_LISTA = {
+  docs: 'ponerDocs', bandejaCorreo: 'ponerBandejaCorreo', ventasDocs: 'ponerVentasDocs', cuentasGuardadas: 'ponerCuentasGuardadas',
+};
 function ponerLista(window, nombre, lista) {
   const estado = importar(window, 'shell/estado.js');
   estado[SETTERS_DE_LISTA[nombre]](Array.from(lista));
   return estado[nombre];
+}
+
+// Gives the record at position i of a page list the fields `campos`, as an edit of the page
+// would: the list goes back through its setter with a changed copy of that record.
+function cambiarRegistro(window, nombre, i, campos) {
+  const lista = Array.from(importar(window, 'shell/estado.js')[nombre]);
+  lista[i] = Object.assign({}, lista[i], campos);
+  return ponerLista(window, nombre, lista);
 }
 
 function ponerPeriodo(window, mesId, anioId, mes, anio) {
@@ -52,7 +62,7 @@ function ponerPeriodo(window, mesId, anioId, mes, anio) {
 
 function ponerPerfil(window, clave, perfil) {
   const estado = importar(window, 'shell/estado.js');
-  estado._perfiles[clave] = perfil;
+  estado.ponerPerfil(clave, perfil);
   estado.ponerPerfilActivoKey(clave);
 }
 
@@ -70,4 +80,4 @@ function motorHacienda(doc) {
   };
 }
 
-module.exports = { cargarCompras, comprasDe, motorHacienda, capturar, importar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };
+module.exports = { cambiarRegistro, cargarCompras, comprasDe, motorHacienda, capturar, importar, ponerLista, ponerPeriodo, ponerPerfil, RAIZ };

@@ -448,7 +448,7 @@ test('la bandeja vacía pregunta por la cuenta de correo que se va a leer, no po
   for (const [cuentas, esperada] of casos) {
     const { window: w } = await pagina();
     ponerLista(w, 'bandejaCorreo', []);
-    w.cuentasGuardadas.splice(0, Infinity, ...cuentas);
+    w.ponerCuentasGuardadas([...cuentas]);
     const preguntas = [];
     w.confirm = (m) => { preguntas.push(m); return false; };
     w.importarDesdeCorreo();

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const XLSX = require('xlsx-js-style');
-const { cargarCompras, capturar, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
+const { cambiarRegistro, cargarCompras, capturar, ponerLista, ponerPeriodo, ponerPerfil } = require('./compras_entorno');
 const { mes, ANEXO3_LIBRO } = require('./compras_mes_fixture');
 
 async function paginaMarzo() {
@@ -64,7 +64,7 @@ test('Anexo 3: antes de febrero 2024 Q/R/S/T en 0, meses anteriores y exportaci�
   try { await w.dlAnexo3ComprasCSV(); } finally { w.HTMLAnchorElement.prototype.click = clic; w.URL.createObjectURL = url; }
   assert.deepEqual([descargas.length, pag.alertas.length], [0, 1]);
   assert.match(pag.alertas[0], negativo);
-  w.docs.pop();
+  w.quitarCompra(w.docs.length - 1);
   let [f] = await capturar(w, () => w.dlAnexo3ComprasCSV());
   assert.equal(f.content, [
     '15/01/2024;4;03;A1;;P;0.00;0.00;0.00;500.00;0.00;0.00;0.00;65.00;500.00;;0;0;0;0;3',
@@ -223,9 +223,8 @@ test('libro en Excel con giro: la línea GIRO bajo la dirección, como en pantal
 test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', async () => {
   const { window: w, document: d } = await paginaMarzo();
   ponerPerfil(w, 'p', { nombre: 'ACME', sucursales: [{ nombre: 'Centro' }, { nombre: 'Norte' }] });
-  const docs = w.docs;
-  docs[0].sucursal = 'Centro';
-  docs[1].sucursal = 'Norte';
+  cambiarRegistro(w, 'docs', 0, { sucursal: 'Centro' });
+  cambiarRegistro(w, 'docs', 1, { sucursal: 'Norte' });
   await w._sucFiltroCambio('Centro', w.genLibro);
   assert.equal(d.getElementById('sucSel_lAnio').value, 'Centro');
   assert.deepEqual(Array.from(w.getLibroRows(), (f) => f[8]), ['DISTRIBUIDORA, S.A.']);
@@ -240,7 +239,7 @@ test('filtro de sucursal: el libro se filtra, el Anexo 3 se declara completo', a
 
 test('Anexo 3 lleva solo los tipos que Hacienda admite y el libro dice cuántos registros dejó fuera y por qué', async () => {
   const { window: w, document: d } = await paginaMarzo();
-  w.docs.push({ fecha: '2025-03-15', claseDoc: '4', tipoDte: '08', codigoGen: '77777777-2222-3333-4444-555555555555', nrcProv: '999',
+  w.agregarCompra({ fecha: '2025-03-15', claseDoc: '4', tipoDte: '08', codigoGen: '77777777-2222-3333-4444-555555555555', nrcProv: '999',
     proveedor: 'LIQUIDADORA SA', comprasIntGravadas: 200, creditoFiscal: 26, totalCompras: 226 });
   await w.genLibro();
   assert.ok(Array.from(w.getLibroRows(), (f) => f[3]).includes('08'), 'the book keeps the liquidation');
@@ -257,7 +256,7 @@ test('Anexo 3 lleva solo los tipos que Hacienda admite y el libro dice cuántos 
     '• 1 anticipo(s) del 2%: van al anexo de la casilla 161.',
   ]);
   // A month with nothing left out has no such note.
-  w.docs.length = 0;
+  w.ponerDocs([]);
   await w.genLibro();
   assert.equal(d.getElementById('avisoA3_libroPreview'), null);
 });

@@ -144,7 +144,7 @@ test('eliminar seleccionados borra solo las filas marcadas que se ven', async ()
   // A tick survives a deletion elsewhere: it follows its record, not a position.
   w.limpiarFiltrosEdit();
   w.toggleSelEdit(1, true);
-  w.docs.splice(0, 1);
+  w.quitarCompra(0);
   w.eliminarSeleccionados();
   assert.deepEqual(Array.from(w.docs, (x) => x.proveedor), []);
   const alertas = [];

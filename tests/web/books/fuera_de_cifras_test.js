@@ -41,7 +41,7 @@ async function pagina() {
   const pg = await cargarLiquidacion();
   const w = pg.window;
   const estado = importar(w, 'shell/estado.js');
-  estado._perfiles.p1 = PERFIL;
+  estado.ponerPerfil('p1', PERFIL);
   estado.ponerPerfilActivoKey('p1');
   const { compras, bandeja } = mes();
   ponerListas(w, compras, []);

@@ -46,13 +46,13 @@ function ventas(n) {
 }
 
 function cargar(nCompras, nVentas) {
-  w.docs.length = 0;
-  w.ventasDocs.length = 0;
+  w.ponerDocs([]);
+  w.vaciarVentas();
   w.ponerSucFiltroLibro('');
   w.ponerFolioActual('');
-  for (const x of compras(nCompras)) w.docs.push(x);
-  for (const x of ventas(nVentas)) w.ventasDocs.push(x);
-  w._perfiles.p = { nombre: RARO, nit: '0614-111111-111-1', nrc: '999-9', contador: 'LIC. <ANA> & CÍA' };
+  for (const x of compras(nCompras)) w.agregarCompra(x);
+  for (const x of ventas(nVentas)) w.agregarVenta(x);
+  w.ponerPerfil('p', { nombre: RARO, nit: '0614-111111-111-1', nrc: '999-9', contador: 'LIC. <ANA> & CÍA' });
   w.ponerPerfilActivoKey('p');
   for (const [id, v] of [['lMes', '03'], ['lAnio', '2025'], ['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025']]) {
     d.getElementById(id).value = v;

@@ -76,10 +76,10 @@ async function paginaDelMes(plano, variante) {
   ponerPeriodo(w, 'lMes', 'lAnio', '03', '2025');
   const { archivos, manuales } = mesDeVentas();
   await w.cargarVentasJSON({ files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' });
-  for (const m of manuales) w.ventasDocs.push(JSON.parse(JSON.stringify(m)));
-  w.ventasDocs.push({ ...JSON.parse(JSON.stringify(manuales[0])), tipoDte: '03', codigoGen: 'CCF-RARO', esRango: false, codigoGenFin: '',
+  for (const m of manuales) w.agregarVenta(JSON.parse(JSON.stringify(m)));
+  w.agregarVenta({ ...JSON.parse(JSON.stringify(manuales[0])), tipoDte: '03', codigoGen: 'CCF-RARO', esRango: false, codigoGenFin: '',
     nitRec: '0614-222222-222-2', nrcRec: '22-2', nombreRec: variante.proveedores[0], totalGravadas: 10.1, debitoFiscal: 1.31, totalVenta: 11.41, noSujProporc: false, totalNoSuj: 0 });
-  w.docs.push(retencionMarzo());
+  w.agregarCompra(retencionMarzo());
   for (const [id, v] of [['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025'], ['vcsfAgrup', 'doc'],
     ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
   return w;

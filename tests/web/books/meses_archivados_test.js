@@ -177,7 +177,7 @@ test('importar desde el correo y cargar archivos no toman otra vez lo que declar
   assert.match(d.getElementById('comprasUploadMsg').textContent, /2 ya declarados en Febrero 2025 \(archivado\)/);
   // Two receivers: the dialog says it before anything is chosen.
   ponerLista(w, 'docs', []);
-  w.bandejaCorreo.push(otroReceptor);
+  w.ponerBandejaCorreo([...w.bandejaCorreo, otroReceptor]);
   w.importarDesdeCorreo();
   assert.equal(d.getElementById('valModal').style.display, 'flex');
   assert.match(d.getElementById('impAvisoDeclarados').textContent, /^2 ya declarados en Febrero 2025 \(archivado\): se quedan en la bandeja/);

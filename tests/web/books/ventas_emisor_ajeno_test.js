@@ -28,9 +28,9 @@ const DEL_PROVEEDOR = ccf('2', { nit: '06140505050505', nrc: '5555', nombre: 'FE
 async function pagina() {
   const pg = await cargarVentas();
   const w = pg.window;
-  w._perfiles.p1 = PERFIL;
+  w.ponerPerfil('p1', PERFIL);
   w.ponerPerfilActivoKey('p1');
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   return pg;
 }
 

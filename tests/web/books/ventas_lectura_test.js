@@ -4,6 +4,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { ventasPorArchivo } = require('./ventas_pagina');
 const { importar } = require('../pagina');
+const { cambiarRegistro } = require('../books/compras_entorno');
 
 let w;
 ventasPorArchivo((p) => { w = p.window; });
@@ -137,7 +138,7 @@ function archivos(lista) {
 }
 
 test('intake batch: events before and after their documents, duplicates, errors reported', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const a = dte('01', { totalPagar: 113 }, { codigo: 'aaaa-0001' });
   const b = dte('03', { totalGravada: 100, totalPagar: 113 }, { codigo: 'bbbb-0002' });
   const evA = { documento: { codigoGeneracion: 'AAAA-0001' }, motivo: { tipoAnulacion: 1 }, emisor: { nit: '06140101011011' } };
@@ -163,7 +164,7 @@ test('intake batch: events before and after their documents, duplicates, errors 
 });
 
 test('re-reading a sale keeps the codes and export class the user set, and its annulled mark', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const x = dte('11', { totalPagar: 500 }, { codigo: 'dddd-0004' });
   await w.cargarVentasJSON(archivos([['x.json', x]]));
   const d = w.ventasDocs[0];
@@ -181,10 +182,9 @@ test('re-reading a sale keeps the codes and export class the user set, and its a
 });
 
 test('period of the books leaves annulled sales out', () => {
-  w.ventasDocs.length = 0;
-  w.ventasDocs.push(
+  w.ponerVentasDocs([
     { fecha: '2025-01-10', tipoDte: '01' }, { fecha: '2024-12-31', tipoDte: '01' }, { fecha: '2024-10-01', tipoDte: '03' },
-    { fecha: '2024-09-30', tipoDte: '03' }, { fecha: '2025-01-11', tipoDte: '01', estadoMH: 'ANULADO' }, { tipoDte: '01' });
+    { fecha: '2024-09-30', tipoDte: '03' }, { fecha: '2025-01-11', tipoDte: '01', estadoMH: 'ANULADO' }, { tipoDte: '01' }]);
   w.document.getElementById('vcsfMes').value = '01';
   w.document.getElementById('vcsfAnio').value = '2025';
   w.document.getElementById('vcsfIncluirAnt').checked = true;
@@ -195,12 +195,11 @@ test('period of the books leaves annulled sales out', () => {
 });
 
 test('register table: period, filters, badges, totals and text kept as text', () => {
-  w.ventasDocs.length = 0;
-  w.ventasDocs.push(
+  w.ponerVentasDocs([
     { fecha: '2025-03-09', tipoDte: '05', numControl: 'N1', codigoGen: 'C1', nitRec: '0614', nombreRec: '<b>x</b>', totalGravadas: 1234, debitoFiscal: 160.42, totalVenta: 1394.42, tieneJSON: true },
     { fecha: '2025-03-02', tipoDte: '01', numControl: 'N2', codigoGen: 'C2', nombreRec: 'Consumidor Final', totalGravadas: 12, debitoFiscal: 1.56, totalVenta: 13.56, anuladoMH: true, tipoOp: '02' },
     { fecha: '2025-03-05', tipoDte: '03', numControl: 'N3', codigoGen: 'C3', nitRec: '0614-1', nombreRec: 'Otro', totalGravadas: 5, totalVenta: 5.65, estadoMH: 'PROCESADO' },
-    { fecha: '2025-04-01', tipoDte: '01', totalVenta: 1 });
+    { fecha: '2025-04-01', tipoDte: '01', totalVenta: 1 }]);
   w.document.getElementById('vMes').value = '03';
   w.document.getElementById('vAnio').value = '2025';
   w.renderVentas();
@@ -236,7 +235,7 @@ test('register table: period, filters, badges, totals and text kept as text', ()
   sel.dispatchEvent(new w.Event('change', { bubbles: true }));
   assert.equal(w.ventasDocs[2].clasif, '07');
   const sinOpcion = filas()[0].cells[14].querySelector('select');
-  w.ventasDocs[1].clasif = '99';
+  cambiarRegistro(w, 'ventasDocs', 1, { clasif: '99' });
   w.renderVentas();
   const s99 = filas()[0].cells[14].querySelector('select');
   assert.equal(s99.selectedIndex, -1, 'a value that matches no option selects none');
@@ -287,7 +286,7 @@ test('sample documents of issuing systems yield sales records with their amounts
 });
 
 test('intake: a JSON that is no DTE is refused and named', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const a = dte('01', { totalPagar: 113 }, { codigo: 'eeee-0005' });
   const cuenta = await w.cargarVentasJSON(archivos([['a.json', a], ['hola.json', { hola: 'mundo' }], ['roto.json', '{']]));
   assert.equal(w.ventasDocs.length, 1);
@@ -299,7 +298,7 @@ test('intake: a JSON that is no DTE is refused and named', async () => {
 });
 
 test('an export with the authority\'s numeric country code is placed by the country\'s name', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const casos = [
     ['9483', 'Guatemala', '1'], ['9999', 'HONDURAS', '1'], ['9300', 'EL SALVADOR', '2'], ['9411', 'Costa Rica', '1'],
     ['9999', 'nicaragua', '1'], ['9999', 'COSTA RICA ', '1'], ['9999', 'Panamá', '2'], ['9999', 'GUATEMALA, C.A.', '1'],
@@ -321,9 +320,9 @@ test('an export with the authority\'s numeric country code is placed by the coun
 test('register of a large month: only the rows in view, totals, filters and actions over every row', async () => {
   const { simularVistaTabla, filasTabla, espaciosTabla } = require('../pagina');
   const n = 3000;
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   for (let i = 1; i <= n; i++) {
-    w.ventasDocs.push({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: i % 10 === 0 ? '05' : '01', numControl: 'NC-' + i,
+    w.agregarVenta({ fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: i % 10 === 0 ? '05' : '01', numControl: 'NC-' + i,
       codigoGen: 'CG-' + i, nombreRec: 'Cliente ' + i, totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3, tieneJSON: true });
   }
   w.document.getElementById('vMes').value = '03';
@@ -368,7 +367,7 @@ test('register of a large month: only the rows in view, totals, filters and acti
 });
 
 test('intake of many files gives the page turns while it enters them, in their order', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const n = 400;
   const lista = [];
   for (let i = 0; i < n; i++) lista.push(['v' + i + '.json', dte('03', { totalGravada: 10, totalPagar: 11.3 }, { codigo: 'cafe-' + String(i).padStart(4, '0') })]);
@@ -395,7 +394,7 @@ test('intake of many files gives the page turns while it enters them, in their o
 });
 
 test('the intake draws the register in a task of its own, after the files and the period selectors', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const orden = [];
   const porciones = importar(w, 'shell/porciones.js');
   porciones._ponerCeder((turno) => { orden.push('turno'); return turno(); });
@@ -418,7 +417,7 @@ test('the intake draws the register in a task of its own, after the files and th
 });
 
 test('a list emptied during a turn of the intake takes the files that follow as new sales', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const n = 200;
   const lista = [];
   // The second half repeats the codes of the first.
@@ -429,7 +428,7 @@ test('a list emptied during a turn of the intake takes the files that follow as 
   let vaciada = false;
   const porciones = importar(w, 'shell/porciones.js');
   // Another action clears the list once the first half is in.
-  porciones._ponerCeder((turno) => turno().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.ventasDocs.length = 0; } }));
+  porciones._ponerCeder((turno) => turno().then(() => { if (!vaciada && w.ventasDocs.length >= n / 2) { vaciada = true; w.vaciarVentas(); } }));
   let cuenta;
   try {
     cuenta = await w.cargarVentasJSON(archivos(lista));
@@ -447,7 +446,7 @@ test('a list emptied during a turn of the intake takes the files that follow as 
 
 // Sales as an issuing system's API hands them out: the document inside an answer envelope.
 test('intake: a sale inside an answer envelope is read, and a record without type, date or code is not loaded', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const fc = dte('01', { totalGravada: 190.27, totalIva: 24.73, montoTotalOperacion: 215, totalPagar: 215 }, { codigo: 'f1f1f1f1-0000-4000-8000-000000000001' });
   const ccf = dte('03', { totalGravada: 90, tributos: [{ codigo: '20', descripcion: 'Impuesto al Valor Agregado 13%', valor: 11.7 }], montoTotalOperacion: 101.7, totalPagar: 101.7 },
     { codigo: 'c3c3c3c3-0000-4000-8000-000000000003' });

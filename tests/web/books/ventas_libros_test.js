@@ -12,14 +12,14 @@ let w;
 ventasPorArchivo((p) => { pg = p; w = p.window; });
 
 async function cargarMes() {
-  w.ventasDocs.length = 0;
-  w.docs.length = 0;
+  w.vaciarVentas();
+  w.ponerDocs([]);
   w.ponerSucFiltroLibro('');
   const { archivos, manuales } = mesDeVentas();
   const entrada = { files: archivos.map(([n, c]) => new w.File([JSON.stringify(c)], n)), value: '' };
   await w.cargarVentasJSON(entrada);
-  for (const m of manuales) w.ventasDocs.push(JSON.parse(JSON.stringify(m)));
-  w.docs.push(retencionMarzo());
+  for (const m of manuales) w.agregarVenta(JSON.parse(JSON.stringify(m)));
+  w.agregarCompra(retencionMarzo());
   for (const [id, v] of [['vcsfMes', '03'], ['vcsfAnio', '2025'], ['vccfMes', '03'], ['vccfAnio', '2025'], ['vcsfAgrup', 'doc'],
     ['vcsfIncluirAnt', false], ['vccfIncluirAnt', false]]) poner(w, id, v);
 }
@@ -40,7 +40,7 @@ test('AnexoCSF per document: no file while a negative entry would be a line, the
   assert.equal(descargas.length, 0);
   assert.equal(pg.avisos.length, 1);
   assert.match(pg.avisos[0], NEGATIVO);
-  w.ventasDocs.splice(w.ventasDocs.findIndex((d) => d.nombreRec === 'Devolución'), 1);
+  w.quitarVenta(w.ventasDocs.findIndex((d) => d.nombreRec === 'Devolución'));
   const [f] = (await capturar(w, 'dlAnexoCsfCSV'));
   assert.equal(f.nombre, 'AnexoCSF_F07_202503.csv');
   assert.equal(f.mime, 'text/csv');
@@ -75,14 +75,14 @@ function codigosRegistro(mes) {
 }
 
 test('both sales annexes write Q and R as the register shows them: the record, the profile, the default', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const base = { fecha: '2025-05-06', totalGravadas: 100, debitoFiscal: 13, totalVenta: 113 };
-  w.ventasDocs.push(
+  w.ponerVentasDocs([...w.ventasDocs,
     Object.assign({}, base, { tipoDte: '01', numControl: 'C1', codigoGen: 'A1', tipoOp: '02', clasif: '10' }),
     Object.assign({}, base, { tipoDte: '01', numControl: 'C2', codigoGen: 'A2' }),
     Object.assign({}, base, { tipoDte: '01', numControl: 'C3', codigoGen: 'A3' }),
     Object.assign({}, base, { tipoDte: '03', numControl: 'C4', codigoGen: 'A4', clasif: '02' }),
-    Object.assign({}, base, { tipoDte: '05', numControl: 'C5', codigoGen: 'A5' }));
+    Object.assign({}, base, { tipoDte: '05', numControl: 'C5', codigoGen: 'A5' })]);
   for (const [id, v] of [['vcsfMes', '05'], ['vccfMes', '05']]) poner(w, id, v);
   const qr = (texto, desde) => texto.split('\n').map((l) => l.split(';').slice(desde, desde + 2));
   const casos = [
@@ -91,7 +91,7 @@ test('both sales annexes write Q and R as the register shows them: the record, t
   ];
   try {
     for (const c of casos) {
-      w._perfiles.pq = c.perfil;
+      w.ponerPerfil('pq', c.perfil);
       w.ponerPerfilActivoKey(c.perfil ? 'pq' : '');
       poner(w, 'vcsfAgrup', 'doc');
       assert.deepEqual(qr((await capturar(w, 'dlAnexoCsfCSV'))[0].content, 20), c.csf, JSON.stringify(c.perfil));
@@ -104,7 +104,7 @@ test('both sales annexes write Q and R as the register shows them: the record, t
         [['A1', 'A1', '113.00', '02', '10'], ['A2', 'A3', '226.00', c.csf[1][0], c.csf[1][1]]]);
     }
   } finally {
-    delete w._perfiles.pq;
+    w.quitarPerfil('pq');
     w.ponerPerfilActivoKey('');
   }
 });
@@ -143,8 +143,8 @@ test('an export line adds up to its total: annex, book and settlement', async ()
   const suma = (xs) => xs.reduce((s, x) => s + Math.round(Number(x) * 100), 0) / 100;
   for (const [caso, hacer, total] of casos) {
     const d = hacer();
-    w.ventasDocs.length = 0;
-    w.ventasDocs.push(d);
+    w.vaciarVentas();
+    w.agregarVenta(d);
     const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([d], 'doc')).lineas[0].split(';');
     assert.equal(campos[15], total.toFixed(2), caso + ': annex field 16');
     assert.equal(suma(campos.slice(10, 19)), Number(campos[19]), caso + ': annex fields 11 to 19 against 20');
@@ -160,16 +160,16 @@ test('a consumer or export sale saved without a total falls back to the sum of i
   const sinTotal = { tipoDte: '01', fecha: '2025-03-08', totalGravadas: 100, debitoFiscal: 13, totalExentas: 5, totalNoSuj: 2, totalVenta: 0 };
   const campos = (await importar(w, 'books/anexo_csf.js')._vAnexoCsfPorPartes([sinTotal], 'doc')).lineas[0].split(';');
   assert.equal(campos[19], '120.00');
-  w.ventasDocs.push(sinTotal);
+  w.agregarVenta(sinTotal);
   const fila = w.getVentasCsfRows().rows.find((r) => r[1] === '08/03/2025');
   assert.equal(fila[12], '120.00');
 });
 
 test('a day whose returns cancel its sales writes 0.00 in the annex and "-" in the summary', async () => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   const dia = { tipoDte: '01', fecha: '2025-04-20', totalExentas: 0, totalNoSuj: 0, totalExport: 0, debitoFiscal: 0 };
   for (const [ctrl, monto] of [['A1', 0.3], ['A2', -0.1], ['A3', -0.2]]) {
-    w.ventasDocs.push(Object.assign({}, dia, { numControl: ctrl, codigoGen: ctrl, totalGravadas: monto, totalVenta: monto }));
+    w.agregarVenta(Object.assign({}, dia, { numControl: ctrl, codigoGen: ctrl, totalGravadas: monto, totalVenta: monto }));
   }
   poner(w, 'vcsfMes', '04');
   poner(w, 'vcsfAgrup', 'dia');
@@ -266,7 +266,7 @@ test('taxpayer book: sale lines, the retention line after them, and the twelve-l
 });
 
 test('taxpayer book with no sale line prints the retention lines alone', async () => {
-  w.ventasDocs.splice(0, w.ventasDocs.length, ...w.ventasDocs.filter((d) => d.tipoDte !== '03' && d.tipoDte !== '05' && d.tipoDte !== '06'));
+  w.ponerVentasDocs(w.ventasDocs.filter((d) => d.tipoDte !== '03' && d.tipoDte !== '05' && d.tipoDte !== '06'));
   await w.genLibroVentasCcf();
   assert.equal(w.document.querySelector('#tbLibVentasCcfBody').textContent, 'Sin ventas a contribuyentes en este período');
   const resumen = w.document.querySelectorAll('#libVccfPrintable table')[1];
@@ -405,7 +405,7 @@ test('both books print their summary as one unbreakable block with its heading',
 test('the sales workbooks write every amount with two decimals; the retention code without hyphens', async () => {
   for (const [tipo, campo, v] of [['01', 'totalExentas', 0.1], ['01', 'totalExentas', 0.2], ['03', 'totalExentas', 0.1], ['03', 'totalExentas', 0.2],
     ['01', 'totalGravadas', 8179.950000000001], ['03', 'totalNoSuj', 9288.339999999998]]) {
-    w.ventasDocs.push({ fecha: '2025-03-20', tipoDte: tipo, codigoGen: 'X' + w.ventasDocs.length, nombreRec: 'C', [campo]: v, totalVenta: v });
+    w.agregarVenta({ fecha: '2025-03-20', tipoDte: tipo, codigoGen: 'X' + w.ventasDocs.length, nombreRec: 'C', [campo]: v, totalVenta: v });
   }
   const libros = [await capturar(w, 'dlLibroVentasCsfExcel'), await capturar(w, 'dlLibroVentasCcfExcel'), capturar(w, 'dlVentasExcel')];
   for (const [f] of libros) {

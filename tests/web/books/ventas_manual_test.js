@@ -9,7 +9,7 @@ let pg;
 let w;
 ventasPorArchivo((p) => { pg = p; w = p.window; });
 beforeEach(() => {
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   pg.avisos.length = 0;
   w.document.getElementById('vMes').value = '03';
   w.document.getElementById('vAnio').value = '2025';
@@ -64,7 +64,7 @@ test('a consumer invoice typed with its VAT inside: 450.00 gives VAT 51.77 and n
 });
 
 test('a consumer invoice read from JSON opens with its VAT-inclusive amount', () => {
-  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '01', totalGravadas: 100, debitoFiscal: 13, totalExentas: 0, totalNoSuj: 0, totalExport: 0, totalVenta: 113 });
+  w.agregarVenta({ fecha: '2025-03-02', tipoDte: '01', totalGravadas: 100, debitoFiscal: 13, totalExentas: 0, totalNoSuj: 0, totalExport: 0, totalVenta: 113 });
   w.editarVenta(0);
   assert.equal($('ev_totalGravadas').value, '113.00');
   assert.equal($('ev_debitoFiscal').value, '13.00');
@@ -136,7 +136,7 @@ test('a new sale needs a date; cancelling it removes it', () => {
   assert.deepEqual(Array.from(pg.avisos), ['Ingrese la fecha de la venta.']);
   $('ev_cancelar').click();
   assert.equal(w.ventasDocs.length, 0);
-  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '03', totalGravadas: 7 });
+  w.agregarVenta({ fecha: '2025-03-02', tipoDte: '03', totalGravadas: 7 });
   w.editarVenta(0);
   escribir('ev_totalGravadas', '9');
   $('ev_cancelar').click();
@@ -144,7 +144,7 @@ test('a new sale needs a date; cancelling it removes it', () => {
 });
 
 test('codes chosen in the register survive the dialog', () => {
-  w.ventasDocs.push({ fecha: '2025-03-02', tipoDte: '01', tipoOp: '01', clasif: '07', sector: '', tipoCG: '2', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3 });
+  w.agregarVenta({ fecha: '2025-03-02', tipoDte: '01', tipoOp: '01', clasif: '07', sector: '', tipoCG: '2', totalGravadas: 10, debitoFiscal: 1.3, totalVenta: 11.3 });
   w.editarVenta(0);
   assert.equal($('ev_tipoOp').value, '01');
   assert.equal($('ev_clasif').value, '07');
@@ -167,7 +167,7 @@ test('non-subject proportionality only on consumer invoices', () => {
 });
 
 test('the export box names the class detected for the sale', () => {
-  w.ventasDocs.push({ fecha: '2025-03-07', tipoDte: '11', totalExport: 300, totalVenta: 300, expPais: 'US', expServicio: true, expDestino: '2' });
+  w.agregarVenta({ fecha: '2025-03-07', tipoDte: '11', totalExport: 300, totalVenta: 300, expPais: 'US', expServicio: true, expDestino: '2' });
   w.editarVenta(0);
   assert.equal($('ev_expDestino').options[0].textContent, 'Automática — detectada: Exportación de Servicios (país: US) (servicios)');
   assert.equal($('ev_expDestino').value, '2');
@@ -181,7 +181,7 @@ test('the export box names the class detected for the sale', () => {
 // left as it fills it or typed again.
 test('a consumer return typed by hand agrees in the book, the annex and the settlement', async () => {
   for (const debitoTecleado of [null, '-6.50']) {
-    w.ventasDocs.length = 0;
+    w.vaciarVentas();
     for (const monto of ['22.60', '45.20', '113.00', '-56.50']) {
       w.agregarVentaManual();
       $('ev_fecha').value = '2025-03-10';

@@ -11,7 +11,7 @@ beforeEach(() => {
   pg.avisos.length = 0;
   w.ponerBandejaCorreo([]);
   w.ponerDocs([]);
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
 });
 
 const contenido = () => w.document.getElementById('valContent');
@@ -79,14 +79,14 @@ test('an empty inbox makes the check work on the purchases; a refusal removes no
 });
 
 test('issuer check: shares over every sale, nothing removed', () => {
-  w.ventasDocs.push({ nombreEmi: 'Mi Empresa' }, { nombreEmi: 'mi empresa ' }, { nombreEmi: 'Otra' }, { tipoDte: '01' });
+  w.ponerVentasDocs([...w.ventasDocs, { nombreEmi: 'Mi Empresa' }, { nombreEmi: 'mi empresa ' }, { nombreEmi: 'Otra' }, { tipoDte: '01' }]);
   w.verificarEmisor();
   assert.match(contenido().textContent, /Emisores encontrados en 4 ventas:/);
   assert.match(contenido().textContent, /2 emisores diferentes/);
   assert.match(contenido().textContent, /MI EMPRESA2 docs \(50%\)/);
   assert.match(contenido().textContent, /OTRA1 doc \(25%\)/);
   assert.equal(w.ventasDocs.length, 4);
-  w.ventasDocs.length = 0;
+  w.vaciarVentas();
   w.verificarEmisor();
   assert.equal(pg.avisos[pg.avisos.length - 1], 'No hay ventas con datos de emisor. Cargue JSONs de ventas primero.');
 });

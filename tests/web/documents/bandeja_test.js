@@ -116,7 +116,7 @@ test('filtros', () => {
 
 test('se llena desde el motor con sus posiciones; eliminar y vaciar', async () => {
   motorDocs = [reg({ codigoGen: 'M0', numDTE: 'M0', jsonData: undefined }), reg({ codigoGen: 'M1', numDTE: 'M1', tienePDF: true })];
-  w.docs.push({ numDTE: 'viejo', _idxServidor: 7 });
+  w.agregarCompra({ numDTE: 'viejo', _idxServidor: 7 });
   assert.equal(await w._cargarBandejaServidor(), 2);
   const bandeja = w.bandejaCorreo;
   assert.deepEqual(Array.from(bandeja, (x) => x._idxServidor), [0, 1]);
@@ -130,7 +130,7 @@ test('se llena desde el motor con sus posiciones; eliminar y vaciar', async () =
   filas()[0].querySelector('button[title="JSON"]').click();
   await espera();
   assert.ok(pedidos.includes('/api/json/1'), 'la fila que queda pide su propio archivo');
-  w.docs.push({ numDTE: 'M1', _idxServidor: 1 });
+  w.agregarCompra({ numDTE: 'M1', _idxServidor: 1 });
   w.limpiarDocs();
   assert.equal(w.bandejaCorreo.length, 0);
   assert.ok(pedidos.includes('POST /api/limpiar'));
@@ -226,10 +226,9 @@ test('ZIP de PDF por tipo, guardado sin compresión', async () => {
 });
 
 test('compras: JSON y PDF de un documento desde el registro, el motor o el archivo', async () => {
-  const compras = w.docs;
-  compras.push(reg({ jsonData: { a: 1 }, jsonFile: 'c:\\x?.JSON' }), reg({ tieneJSON: false, jsonData: null }),
+  w.ponerDocs([...w.docs, reg({ jsonData: { a: 1 }, jsonFile: 'c:\\x?.JSON' }), reg({ tieneJSON: false, jsonData: null }),
     reg({ codigoGen: 'SIN-SESION' }), reg({ codigoGen: 'ARCH', _archRef: { contribuyente: 'X', anio: 2024, mes: 5 }, tienePDF: true }),
-    reg({ codigoGen: 'M0', tienePDF: true }));
+    reg({ codigoGen: 'M0', tienePDF: true })]);
   await w.dlJSON(0);
   assert.equal(blobs.length, 1);
   assert.equal(await new Promise((r) => { const f = new w.FileReader(); f.onload = () => r(f.result); f.readAsText(blobs[0]); }), '{\n  "a": 1\n}');

@@ -6,6 +6,7 @@ const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { cargarPagina, importar } = require('../pagina');
 const { hasta } = require('../../espera');
+const { cambiarRegistro } = require('../books/compras_entorno');
 
 const CUENTA = { id: 1, email: 'contador@prueba.test', alias: 'Contador', passObs: 'prot1:U0VDUkVUTw==', provider: 'imap',
   host: '127.0.0.1', port: '993' };
@@ -87,8 +88,8 @@ async function iniciar() {
 
 test('sin cuenta con secreto o sin fechas no se envía nada', async () => {
   const casos = [
-    { preparar: () => { w.cuentasGuardadas[0].activa = false; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
-    { preparar: () => { w.cuentasGuardadas[0].pass = ''; }, texto: 'Ingrese al menos una cuenta con contraseña.' },
+    { preparar: () => { cambiarRegistro(w, 'cuentasGuardadas', 0, { activa: false }); }, texto: 'Ingrese al menos una cuenta con contraseña.' },
+    { preparar: () => { cambiarRegistro(w, 'cuentasGuardadas', 0, { pass: '' }); }, texto: 'Ingrese al menos una cuenta con contraseña.' },
     { preparar: () => { $('correoDesde').value = ''; }, texto: 'Seleccione el rango de fechas.' },
     { preparar: () => { $('correoHasta').value = ''; }, texto: 'Seleccione el rango de fechas.' },
   ];
@@ -100,7 +101,7 @@ test('sin cuenta con secreto o sin fechas no se envía nada', async () => {
     assert.deepEqual(mensaje(), { clase: 'alert ae', texto: c.texto });
     assert.deepEqual(pedidos, [], c.texto);
     assert.deepEqual(botones(), { iniciar: true, detener: false });
-    Object.assign(w.cuentasGuardadas[0], guardada);
+    cambiarRegistro(w, 'cuentasGuardadas', 0, guardada);
     $('correoDesde').value = '2025-02-01';
     $('correoHasta').value = '2025-02-28';
   }
@@ -130,7 +131,7 @@ test('con Compras vacías arranca sin preguntar y envía cuentas protegidas, fec
 });
 
 test('la pregunta con un solo documento cargado lo dice en singular', () => {
-  w.docs.push(reg(1));
+  w.agregarCompra(reg(1));
   w.iniciarDescarga();
   assert.equal($('modalModoTitulo').textContent, 'Ya hay 1 documento en Compras');
   $('btnCancelarDescarga').click();
@@ -142,8 +143,8 @@ test('la pregunta con un solo documento cargado lo dice en singular', () => {
 test('la pregunta pone primero y por defecto lo que conserva el registro; vaciarlo dice cuántos quita', () => {
   for (const [n, b, quita] of [[1, 0, 'se quita 1 documento de Compras'], [14, 0, 'se quitan 14 documentos de Compras'],
     [3, 5, 'se quitan 3 documentos de Compras y 5 documentos de la Bandeja de Entrada']]) {
-    w.docs.length = 0;
-    for (let i = 0; i < n; i++) w.docs.push(reg(i));
+    w.ponerDocs([]);
+    for (let i = 0; i < n; i++) w.agregarCompra(reg(i));
     w.ponerBandejaCorreo(Array.from({ length: b }, (x, i) => reg(20 + i)));
     w.iniciarDescarga();
     assert.equal($('modalModoTitulo').textContent, 'Ya hay ' + n + (n === 1 ? ' documento' : ' documentos') + ' en Compras');
@@ -152,13 +153,13 @@ test('la pregunta pone primero y por defecto lo que conserva el registro; vaciar
     assert.equal(d.activeElement, $('btnAgregarDescargar'));
     assert.equal($('btnLimpiarYDescargar').textContent, '🗑 Limpiar todo y descargar nuevo (' + quita + ')');
     $('btnCancelarDescarga').click();
-    w.bandejaCorreo.length = 0;
+    w.vaciarBandeja();
   }
   assert.deepEqual(pedidos, []);
 });
 
 test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de descargar', async () => {
-  for (let i = 0; i < 12; i++) w.docs.push(reg(i));
+  for (let i = 0; i < 12; i++) w.agregarCompra(reg(i));
   // Cancel (its button, then Escape through the dialog's ×) leaves everything as it was.
   for (const cerrar of [() => $('btnCancelarDescarga').click(), () => d.querySelector('#modalModo .capa-x').click()]) {
     w.iniciarDescarga();
@@ -202,7 +203,7 @@ test('la pregunta con Compras cargadas: cancelar, agregar y limpiar antes de des
 });
 
 test('limpiar que falla no impide la descarga', async () => {
-  w.docs.push(reg(1));
+  w.agregarCompra(reg(1));
   rutas['/api/limpiar'] = async () => { throw new TypeError('Failed to fetch'); };
   w.iniciarDescarga();
   $('btnLimpiarYDescargar').click();
@@ -232,7 +233,7 @@ test('respuestas al arranque: error del motor como texto, motor inalcanzable o r
 });
 
 test('el sondeo: registro como texto, barra por carpeta, contadores, fallos ignorados y el final', async () => {
-  w.bandejaCorreo.push(reg(9));
+  w.ponerBandejaCorreo([...w.bandejaCorreo, reg(9)]);
   await iniciar();
   assert.equal($('progLabel').textContent, 'Iniciando...');
   const pasos = [
@@ -312,7 +313,7 @@ test('rondas que se cruzan: la respuesta vieja que llega tarde no pisa la nueva'
 });
 
 test('una descarga que no encuentra nada deja la bandeja vacía y lo dice', async () => {
-  w.bandejaCorreo.push(reg(1));
+  w.ponerBandejaCorreo([...w.bandejaCorreo, reg(1)]);
   await iniciar();
   rutas['/api/status'] = estado({ activo: false });
   await ronda();
@@ -328,7 +329,7 @@ test('al final, una lista que no se puede leer avisa y deja la bandeja como esta
     { docs: () => respuesta('no es json'), texto: 'La descarga terminó pero no se pudieron leer los documentos del servidor. Intente de nuevo.' },
     { docs: async () => { throw new TypeError('Failed to fetch'); }, texto: 'La descarga terminó pero no se pudieron leer los documentos del servidor. Intente de nuevo.' },
   ];
-  w.bandejaCorreo.push(reg(1, { _idxServidor: 4 }));
+  w.ponerBandejaCorreo([...w.bandejaCorreo, reg(1, { _idxServidor: 4 })]);
   for (const c of casos) {
     rutas['/api/status'] = estado();
     await iniciar();
@@ -399,8 +400,8 @@ test('limpiar todo: bandeja y registro, nunca las Compras', async () => {
   assert.deepEqual(pedidos, []);
 
   respuestaConfirm = true;
-  w.docs.push(reg(5, { _idxServidor: 0 }), reg(6, { retencion: 2 }));
-  w.bandejaCorreo.push(reg(1, { _idxServidor: 0 }), reg(2, { _idxServidor: 1 }));
+  w.ponerDocs([...w.docs, reg(5, { _idxServidor: 0 }), reg(6, { retencion: 2 })]);
+  w.ponerBandejaCorreo([...w.bandejaCorreo, reg(1, { _idxServidor: 0 }), reg(2, { _idxServidor: 1 })]);
   w.ponerServerDocsIndex({ 'COD-1': 0 });
   await w.limpiarTodoSinBuscar();
   assert.equal(confirmaciones[1], '¿Limpiar Bandeja de Entrada (2 docs) y registro del correo?\n\nLas Compras ya importadas NO se eliminan.');

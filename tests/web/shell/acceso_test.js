@@ -175,7 +175,7 @@ test('the lock shows the first-use password only while it is the password', asyn
 test('Salir puts the lock back and keeps the loaded work', async (t) => {
   const { window: w } = await abrir(t);
   await intentar(w, w.PASS_INICIAL);
-  w.docs.push({ numDTE: 'A', fecha: '2025-01-01' });
+  w.agregarCompra({ numDTE: 'A', fecha: '2025-01-01' });
   w.sp('config', null);
   w.cerrarSesion();
   assert.equal(w.document.getElementById('mainApp').style.display, 'none');

@@ -8,11 +8,12 @@
 // may use every area; only web/publicos.js hands page names to window. Inside an area too no
 // file imports itself round a circle, the concept groups of web/books/ import one another one way,
 // and only web/shell/estado.js changes in place the state it exports: every other module calls
-// its named functions.
+// its named functions, and so do the tests and benches, which reach that state through the
+// page's window.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { CALCULADO, areaDe, leerModulo, modulosDeLaPagina } = require('../modulos.js');
+const { CALCULADO, archivosDePrueba, areaDe, cambiosPorVentana, leerModulo, modulosDeLaPagina } = require('../modulos.js');
 
 // The areas each area may use, from the bottom up.
 const PUEDE_USAR = {
@@ -169,14 +170,37 @@ function cambiosDeEstadoFuera(modulos) {
   return cambios;
 }
 
+// The state's values, by name: what the state module exports that is not a function.
+function nombresDeEstado(modulos) {
+  const estado = modulos.find(([ruta]) => ruta === ESTADO);
+  const m = estado ? leerModulo(...estado) : { exportados: new Map(), funciones: new Set() };
+  return new Set([...m.exportados.keys()].filter((n) => !m.funciones.has(n)));
+}
+
+// Every place a test or bench file changes in place a value of the page's state, through the
+// window, the state module or as the page's own global in code it hands the browser:
+// `archivo:línea nombre forma`.
+function cambiosDeEstadoEnPruebas(archivos, modulos) {
+  const nombres = nombresDeEstado(modulos);
+  return archivos.flatMap(([ruta, codigo]) => cambiosPorVentana(ruta, codigo, nombres).map((c) => ruta + ':' + c.linea + ' ' + c.nombre + ' ' + c.forma));
+}
+
+// This file, whose planted cases are texts of code, and the files another change is rewriting
+// now (their writes move to the named functions when it lands).
+const SIN_LEER = new Set([
+  'tests/web/shell/areas_test.js', 'tests/web/archive/trabajo_sin_archivar_test.js', 'tests/e2e/trabajo_sin_archivar_test.js',
+  'tests/e2e/trabajo_titular_mes_test.js',
+]);
+
 test('the page\'s modules draw no import circle', () => {
   const circulos = circulosDeImportacion(modulosDeLaPagina());
   assert.deepEqual(circulos, []);
 });
 
-test('shared state is changed in place only in its module', () => {
-  const cambios = cambiosDeEstadoFuera(modulosDeLaPagina());
-  assert.deepEqual(cambios, []);
+test('shared state is changed in place only in its module: the page\'s other modules, the tests and the benches call its functions', () => {
+  const modulos = modulosDeLaPagina();
+  assert.deepEqual(cambiosDeEstadoFuera(modulos), []);
+  assert.deepEqual(cambiosDeEstadoEnPruebas(archivosDePrueba().filter(([ruta]) => !SIN_LEER.has(ruta)), modulos), []);
 });
 
 test('every area of the page is in the table of directions; only the page\'s top stands outside the areas', () => {
@@ -396,4 +420,37 @@ test('the check: each way of changing shared state in place is found with its li
     "export function f(n) { e.docs.push(1); e.docs[0].a = 2; e['_perfiles'].b = 3; e[n].length = 0; return e.docs.length + e.otro; }\n";
   assert.deepEqual(cambiosDeEstadoFuera([estado, ['books/plantado.js', porEspacio]]), ['books/plantado.js:2 docs push()',
     'books/plantado.js:2 docs a =', 'books/plantado.js:2 _perfiles b =', 'books/plantado.js:2 ' + CALCULADO + ' length =']);
+});
+
+test('the check: each way a test or bench changes the page\'s state through the window is found with its line; its functions and reading it are not', () => {
+  const estado = [ESTADO, 'export let docs = [];\nexport let ventasDocs = [];\nexport let bandejaCorreo = [];\nexport let cuentasGuardadas = [];\n' +
+    'export let _perfiles = {};\nexport function ponerDocs(l) { docs = l; }\n'];
+  const casos = [
+    ['w.docs.push(1);', 'docs push()'], ['window.ventasDocs.length = 0;', 'ventasDocs length ='],
+    ['pag.window.bandejaCorreo.splice(0, 1);', 'bandejaCorreo splice()'], ["w['ventasDocs'].sort();", 'ventasDocs sort()'],
+    ['w.docs[0] = {};', 'docs [] ='], ["w.docs[0].sucursal = 'C';", 'docs sucursal ='], ['w.ventasDocs[1].total += 2;', 'ventasDocs total +='],
+    ['w._perfiles.p1 = {};', '_perfiles p1 ='], ['delete w._perfiles.p1;', '_perfiles delete'], ['Object.assign(w._perfiles, {});', '_perfiles Object.assign'],
+    ['Object.assign(w.cuentasGuardadas[0], { pass: 1 });', 'cuentasGuardadas Object.assign'],
+    ['async function f() { const { window: v } = await cargarPagina(); v.docs.reverse(); }', 'docs reverse()'],
+    ['const v = e.w; v.docs.pop();', 'docs pop()'], ["importar(w, 'shell/estado.js')._perfiles.a = 1;", '_perfiles a ='],
+    ["const estado = importar(w, 'shell/estado.js'); estado.docs.shift();", 'docs shift()'],
+    ["w.__modulos['shell/estado.js'].docs.unshift(1);", 'docs unshift()'],
+    ['pagina.evaluate(() => { docs.length = 0; });', 'docs length ='], ['pagina.evaluate((v) => { ventasDocs.push(v); }, 1);', 'ventasDocs push()'],
+    ['pagina.evaluate(`bandejaCorreo.length = 0; ${x}`);', 'bandejaCorreo length ='], ["pagina.evaluate('_perfiles.p1.nit = 1');", '_perfiles nit ='],
+    ['const TEXTO = `(n) => { docs.fill(0); }`;', 'docs fill()'],
+    ['w.ponerDocs(w.docs.concat([1])); w.agregarVenta({}); w.vaciarVentas();', null],
+    ['assert.equal(w.docs.length, 0); const n = w.ventasDocs[0].total + w._perfiles.p1.nit.length;', null],
+    ['const docs = []; docs.push(1);', null], ['function f(docs) { docs.push(1); }', null], ['const r = { docs: [] }; r.docs.push(1);', null],
+    ['const lista = w.docs; lista[0].a = 1;', 'docs a ='], ['const lista = w.docs.slice(); lista.push(1);', null],
+    ['const lista = w.docs; assert.equal(lista.length, 1);', null], ["importar(w, 'books/anexo3.js').docs.push(1);", null],
+    ['w.otra.push(1); w.ponerDocs.length = 0;', null], ['pagina.evaluate(() => ponerDocs(docs.filter(Boolean)));', null],
+    ["const aviso = 'los docs.push de un mensaje';", null],
+  ];
+  for (const [codigo, esperado] of casos) {
+    const prueba = ['tests/plantado_test.js', "const { cargarPagina, importar } = require('../pagina');\n" + codigo + '\n'];
+    assert.deepEqual(cambiosDeEstadoEnPruebas([prueba], [estado]), esperado ? ['tests/plantado_test.js:2 ' + esperado] : [], codigo);
+  }
+  // A text of several lines names the line the change stands on.
+  const guion = ['bench/plantado.js', 'const PAGINA = `(n) => {\n  const x = n;\n  ventasDocs.length = x;\n}`;\n'];
+  assert.deepEqual(cambiosDeEstadoEnPruebas([guion], [estado]), ['bench/plantado.js:3 ventasDocs length =']);
 });

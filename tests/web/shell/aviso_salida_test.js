@@ -19,9 +19,9 @@ test('salir o recargar pregunta mientras Compras o Ventas tienen registros', asy
     { nombre: 'una venta', docs: 0, ventas: 1, bandeja: 0, pregunta: true },
   ];
   for (const c of casos) {
-    w.docs.splice(0, Infinity, ...Array.from({ length: c.docs }, () => ({ codigoGen: 'C' })));
-    w.ventasDocs.splice(0, Infinity, ...Array.from({ length: c.ventas }, () => ({ codigoGen: 'V' })));
-    w.bandejaCorreo.splice(0, Infinity, ...Array.from({ length: c.bandeja }, () => ({ codigoGen: 'B' })));
+    w.ponerDocs(Array.from({ length: c.docs }, () => ({ codigoGen: 'C' })));
+    w.ponerVentasDocs(Array.from({ length: c.ventas }, () => ({ codigoGen: 'V' })));
+    w.ponerBandejaCorreo(Array.from({ length: c.bandeja }, () => ({ codigoGen: 'B' })));
     assert.equal(salir(), c.pregunta, c.nombre);
   }
 });

@@ -263,7 +263,7 @@ test('editor: a NIT that is not 14 digits (or a 9-digit DUI) or an NRC that is n
       const almacen = perfilesDe({ perfil_1: { nombre: 'Uno', nit: '06141503801015', nrc: '12345' } }, 'perfil_1');
       const w = await abrir(t, almacen);
       const d = w.document;
-      w.docs.push({ codigoGen: 'A' });
+      w.agregarCompra({ codigoGen: 'A' });
       const antes = w.localStorage.getItem('dte_perfiles');
       let preguntas = 0;
       w.confirm = () => { preguntas++; return true; };

@@ -81,8 +81,8 @@ test('"Asignar" assigns the marked records even after the list changed under the
   w._sucMarcar(3, true);
   assert.equal(d.getElementById('sucMarcadasN').textContent, '2 marcadas');
   // The first purchase is deleted and the third is re-imported as a new record.
-  w.docs.splice(0, 1);
-  w.docs[1] = { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 };
+  w.quitarCompra(0);
+  w.ponerDocs(w.docs.with(1, { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 }));
   d.getElementById('sucAsignarSel').value = 'Centro';
   w._sucAsignarMarcadas();
   assert.deepEqual(plano(w.docs.map((x) => x.sucursal || '')), ['Centro', '', 'Larga']);
