@@ -272,8 +272,9 @@ function esEspacioDeEstado(n, espacios, estado) {
 // Every place a test or bench file (or page code it holds in a text, as the texts it hands the
 // browser to run) changes in place one of the page's state values `nombres` reached through the
 // window, the state module, a local name given one of its lists, or as the page's own global:
-// [{ nombre, forma, linea }].
-function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', desde = 0) {
+// [{ nombre, forma, linea }]. `enTexto`: the line of the text `codigo` was read from.
+function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', enTexto = 0) {
+  const desde = enTexto ? enTexto - 1 : 0;
   const cambios = [];
   const textos = [];
   const enNombres = new RegExp('(^|[^\\w$])(' + [...nombres].map((n) => n.replace(/\$/g, '\\$')).join('|') + ')([^\\w$]|$)');
@@ -307,6 +308,7 @@ function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', de
         MemberExpression(n) { candidatos.push(n); },
         Literal(n) { if (typeof n.value === 'string' && enNombres.test(n.value)) textos.push([n.value, n.loc.start.line]); },
         TemplateLiteral(n) {
+          // Each part written in the template reads as one name, so the code around it still reads.
           const texto = n.quasis.map((q) => q.value.cooked).join('__parte');
           if (enNombres.test(texto)) textos.push([texto, n.loc.start.line]);
         },
@@ -340,10 +342,10 @@ function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', de
     }], ruta).find((x) => x.fatal);
   };
   const fatal = leer('commonjs') && leer('module');
-  if (fatal && !desde) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
-  if (fatal) return [];
   // A text that reads as code is code the page may run; one that does not is only a text.
-  for (const [texto, linea] of textos) cambios.push(...cambiosPorVentana(ruta, texto, nombres, estado, desde + linea - 1));
+  if (fatal && enTexto) return [];
+  if (fatal) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
+  for (const [texto, linea] of textos) cambios.push(...cambiosPorVentana(ruta, texto, nombres, estado, desde + linea));
   return cambios.sort((a, b) => a.linea - b.linea);
 }
 
