@@ -18,13 +18,42 @@ const path = require('node:path');
 const RAIZ = path.resolve(__dirname, '..', '..');
 const BIN = process.env.VELARIX_BIN || path.join(RAIZ, 'build', 'velarix');
 
-// A base port whose whole range of 50 is free now.
+// The bases this process holds. Engines started side by side by two test files must never get
+// the same base: the second would find its first port taken and ask the engine there to quit,
+// as a new start does, ending the other file's engine. Bases are hundreds apart and an engine
+// takes at most 50 ports from its base, so base + 99 is no engine's: a socket bound there marks
+// the base as this process's, and binding is what no two processes can both win.
+const reservas = new Map();
+
+function reservar(base) {
+  return new Promise((r) => {
+    const s = net.createServer();
+    s.once('error', () => r(false));
+    s.listen({ port: base + 99, host: '127.0.0.1', exclusive: true }, () => {
+      s.unref();
+      reservas.set(base, s);
+      r(true);
+    });
+  });
+}
+
+function soltarPuerto(base) {
+  const s = reservas.get(base);
+  if (!s) return;
+  reservas.delete(base);
+  s.close();
+}
+
+// A base port whose whole range of 50 is free now, held by this process until `soltarPuerto`
+// (an engine started on it lets it go when it ends) or the process ends.
 async function puertoLibre() {
   for (let intento = 0; intento < 200; intento++) {
     const base = 20000 + Math.floor(Math.random() * 400) * 100;
+    if (reservas.has(base) || !await reservar(base)) continue;
     let libres = true;
     for (let p = base; p < base + 50 && libres; p++) libres = await puertoDisponible(p);
     if (libres) return base;
+    soltarPuerto(base);
   }
   throw new Error('no hay puertos libres');
 }
@@ -72,6 +101,8 @@ process.once('exit', () => {
 });
 
 async function iniciarMotor(opciones = {}) {
+  // A base given again (a test restarting on its engine's port) is held anew while it is free.
+  const propia = !opciones.puerto || (!reservas.has(opciones.puerto) && await reservar(opciones.puerto));
   const base = opciones.puerto || await puertoLibre();
   const home = opciones.home || fs.mkdtempSync(path.join(os.tmpdir(), 'velarix-home-'));
   const propio = !opciones.home;
@@ -84,6 +115,7 @@ async function iniciarMotor(opciones = {}) {
   };
   const proceso = spawn(opciones.bin || BIN, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   iniciados.push({ proceso, home: propio ? home : null, tmp: env.TMPDIR || os.tmpdir() });
+  if (propia) proceso.once('exit', () => soltarPuerto(base));
   let salida = '';
   let errores = '';
   proceso.stderr.on('data', (d) => { errores += d; });
@@ -169,4 +201,4 @@ async function pedir(puerto, metodo, ruta, { cabeceras = {}, cuerpo, direccion, 
   return leerRespuesta(await crudo(puerto, Buffer.concat([Buffer.from(texto + '\r\n'), datos]), { direccion, plazoMs }));
 }
 
-module.exports = { iniciarMotor, puertoLibre, puertoDisponible, hayIpv6Local, crudo, leerRespuesta, pedir, BIN, RAIZ };
+module.exports = { iniciarMotor, puertoLibre, soltarPuerto, puertoDisponible, hayIpv6Local, crudo, leerRespuesta, pedir, BIN, RAIZ };

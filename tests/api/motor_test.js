@@ -90,3 +90,26 @@ test('un archivo de pruebas que termina, aun fallando, no deja sus motores ni la
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });
+
+// Two test files drawing the same base at once: the second gets another, so its engine never
+// finds the first one's port taken and asks that engine to quit.
+test('dos procesos de pruebas nunca toman la misma base de puertos', async () => {
+  const { puertoLibre, soltarPuerto } = require('./motor');
+  const base = await puertoLibre();
+  try {
+    // The child's first draw is this process's base; its later draws are random.
+    const primera = (base - 20000) / 100 / 400 + 1e-9;
+    const hijo = spawnSync(process.execPath, ['-e', `
+      const real = Math.random;
+      let n = 0;
+      Math.random = () => (n++ ? real() : ${primera});
+      require(${JSON.stringify(path.join(__dirname, 'motor.js'))}).puertoLibre().then((b) => console.log(b), (e) => { console.error(e); process.exit(2); });
+    `], { encoding: 'utf8', timeout: 60000 });
+    assert.equal(hijo.status, 0, hijo.stderr);
+    const otra = Number(hijo.stdout.trim());
+    assert.ok(otra >= 20000 && otra % 100 === 0, hijo.stdout);
+    assert.notEqual(otra, base);
+  } finally {
+    soltarPuerto(base);
+  }
+});
