@@ -21,7 +21,7 @@ import {
 import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import { completarDesdeMH } from '../authority/consulta_lote.js';
 import {
-  _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
+  _pendientesDelPeriodoMH, validarComprasMH, validarVentasMH,
 } from '../authority/verificacion.js';
 import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
@@ -170,10 +170,10 @@ export function fueraDeCifras(mes, anio) {
   const sinVerificar = [
     { uno: 'documento de Compras y anexos nunca verificado en Hacienda', varios: 'documentos de Compras y anexos nunca verificados en Hacienda',
       panel: 'compras', accion: 'validarComprasMH', periodo, boton: '«Validar MH» de Compras',
-      n: _delPeriodoMH(compras, periodo).filter(_pendienteVerificarMH).length },
+      n: _pendientesDelPeriodoMH(compras, periodo) },
     { uno: 'documento de Ventas nunca verificado en Hacienda', varios: 'documentos de Ventas nunca verificados en Hacienda',
       panel: 'ventas', accion: 'validarVentasMH', periodo, boton: '«Validar MH» de Ventas',
-      n: _delPeriodoMH(ventas, periodo).filter(_pendienteVerificarMH).length },
+      n: _pendientesDelPeriodoMH(ventas, periodo) },
   ];
   const r = {
     bandeja: bandeja.filter((x) => x.n > 0),
