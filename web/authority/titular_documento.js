@@ -199,8 +199,8 @@ export function _sonDeOtroContribuyente(ids) {
   return ids.some((r) => propios.some((x) => comparables(x, r)));
 }
 
-// The issuer's identification numbers of a sale, as digits with their kind.
-// Worked out once for the NIT and NRC the sale carries.
+// The issuer's identification numbers of a sale, as digits with their kind, worked out once for
+// the NIT and NRC the sale carries.
 export function _idsEmisorVenta(v) {
   const visto = _vistoDe(v);
   const e = visto.venta;

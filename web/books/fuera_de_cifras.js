@@ -131,8 +131,8 @@ export function fueraDeCifras(mes, anio) {
   const vistos = new Set();
   const meses = _mesesPeriodo(String(anio), String(mes).padStart(2, '0'), _incluyeAnteriores());
   // Records another archived month declared: of the register within the period, and of the
-  // inbox within the month, which no import takes in again.
-  // One pass over the register: those other months declared, and the month's records set apart.
+  // inbox within the month, which no import takes in again. The register's, and its records of
+  // the month set apart, are counted in one pass.
   const otros = [];
   let posiblesVentas = 0, ajenas = 0;
   for (const d of compras) {
