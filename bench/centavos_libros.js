@@ -1,7 +1,8 @@
 // The books and the settlement of one month, the steps whose sums go through the page's money
 // rule, in versions of the page side by side in one run: the same N purchases and N sales are
 // taken in through each page's intake, then the purchases book, both sales books and the F-07
-// settlement are timed, with the browser reading the same files as the floor of each round.
+// settlement are timed, with the browser reading the same files as the floor of each round, and
+// each step's longest task.
 // Each page is served to a headless Chromium from the same engine, the rounds interleaved
 // between the pages; the median of the rounds is printed. It never fails on a figure.
 //
@@ -13,7 +14,7 @@
 const fs = require('node:fs');
 const { iniciarMotor } = require('../tests/api/motor');
 const { abrirNavegador } = require('../tests/e2e/navegador');
-const { RELOJ_PAGINA } = require('./pagina_comun');
+const { observarTareasLargas, RELOJ_PAGINA } = require('./pagina_comun');
 
 const N = parseInt(process.argv[2] || '20000', 10);
 const RONDAS = parseInt(process.argv[3] || '3', 10);
@@ -77,6 +78,7 @@ async function medir(pagina, n) {
         _liqCalcular({ docs, ventas: ventasDocs, mes: '03', anio: '2025', incluirAnt: false, recibeExport: false, adj: 0, rem: 0, exc: 0, ir: 0, tasa: 1.75 });
       }
     });
+    await reloj.cerrar();
     t.compras = docs.length;
     t.ventas = ventasDocs.length;
     t.filasLibro = getLibroRows().length;
@@ -99,6 +101,7 @@ async function principal() {
         const html = fs.readFileSync(archivo, 'utf8');
         await pagina.route(motor.url + '/', (q) => q.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
         await pagina.goto(motor.url + '/');
+        await observarTareasLargas(pagina);
         await pagina.waitForFunction(() => typeof window.calcularLiquidacion === 'function');
         await pagina.evaluate(`window.__relojBanco = ${RELOJ_PAGINA}`);
         medidas.get(nombre).push(await medir(pagina, N));
@@ -121,6 +124,11 @@ async function principal() {
     const celdas = PAGINAS.map(([n], k) => {
       const l = medidas.get(n);
       const ms = mediana(l.map((x) => x[p]));
+      // A step's longest task is shown in ms beside the first page's, not against the reading.
+      if (p.startsWith('  tarea')) {
+        const frenteTarea = k === 0 ? '' : ' (' + mediana(l.map((x, r) => x[p] / (primera[r][p] || 1))).toFixed(2) + '×)';
+        return (ms.toFixed(0) + ' máx ' + Math.max(...l.map((x) => x[p])).toFixed(0) + frenteTarea).padStart(30);
+      }
       const razon = mediana(l.map((x) => x[p] / x[suelo]));
       const frente = k === 0 ? '' : '; ' + mediana(l.map((x, r) => x[p] / primera[r][p])).toFixed(2) + '×';
       return (ms.toFixed(0) + ' (' + razon.toFixed(2) + '×' + frente + ')').padStart(30);

@@ -21,14 +21,7 @@ async function enPagina(lista, medir) {
         await pagina.route(motor.url + '/', (r) => r.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
       }
       await pagina.goto(motor.url + '/');
-      await pagina.evaluate(() => {
-        // Every task over 50 ms the page runs, so each step can report its longest one.
-        window._tareasLargas = [];
-        try {
-          new PerformanceObserver((l) => { for (const e of l.getEntries()) window._tareasLargas.push([e.startTime, e.duration]); })
-            .observe({ type: 'longtask', buffered: true });
-        } catch (e) { /* a browser without long-task entries reports none */ }
-      });
+      await observarTareasLargas(pagina);
       await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
       // The page's policy allows no eval: the benches' own functions go in through the driver.
       await pagina.evaluate(`window._relojPagina = ${RELOJ_PAGINA}; window._ventasPagina = ${VENTAS_PAGINA};`);
@@ -39,6 +32,18 @@ async function enPagina(lista, medir) {
     await navegador.close();
     await motor.parar();
   }
+}
+
+// Every task over 50 ms the page runs, kept in `window._tareasLargas` as [start, duration], so
+// each step can report its longest one.
+function observarTareasLargas(pagina) {
+  return pagina.evaluate(() => {
+    window._tareasLargas = [];
+    try {
+      new PerformanceObserver((l) => { for (const e of l.getEntries()) window._tareasLargas.push([e.startTime, e.duration]); })
+        .observe({ type: 'longtask', buffered: true });
+    } catch (e) { /* a browser without long-task entries reports none */ }
+  });
 }
 
 // The month of sales the page benches read, as source text, in every page as `_ventasPagina`: `(n) => File[]`,
@@ -115,4 +120,4 @@ function imprimirMedianas(rondas, otras) {
   }
 }
 
-module.exports = { enPagina, imprimirMedianas, RELOJ_PAGINA, VENTAS_PAGINA };
+module.exports = { enPagina, imprimirMedianas, observarTareasLargas, RELOJ_PAGINA, VENTAS_PAGINA };

@@ -45,8 +45,15 @@ std::string fixture(const std::string& nombre) {
 
 struct Medida {
     double s = -1;
-    long mb = -1;  // peak resident memory of the engine's process or of its reading copy
+    long mb = -1;     // peak resident memory of the engine's process or of its reading copy
+    double cpu = -1;  // processor time of the call, every thread's and its reaped copies'
 };
+
+double cpu_s(int quien) {
+    rusage u{};
+    getrusage(quien, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // One call in a fresh process: its wall time, and the larger peak of that process and of any
 // copy it made and reaped.
@@ -55,10 +62,12 @@ Medida medir(const std::function<void()>& f) {
     if (pipe(tubo) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        const double cpu0 = cpu_s(RUSAGE_SELF) + cpu_s(RUSAGE_CHILDREN);
         const auto t0 = std::chrono::steady_clock::now();
         f();
         Medida m;
         m.s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m.cpu = cpu_s(RUSAGE_SELF) + cpu_s(RUSAGE_CHILDREN) - cpu0;
         rusage hijos{};
         getrusage(RUSAGE_CHILDREN, &hijos);
         m.mb = std::max(bench::vm_hwm_kb(), hijos.ru_maxrss) / 1024;
@@ -92,28 +101,35 @@ std::string mmm(std::vector<double> v, const char* forma) {
     return b;
 }
 
-void correr(const char* titulo, const std::vector<Caso>& casos, int rondas) {
-    std::vector<std::vector<double>> s(casos.size()), mb(casos.size()), rs(casos.size()),
-        rm(casos.size());
+// `con_cpu`: the processor time too, and its ratio to the floor's.
+void correr(const char* titulo, const std::vector<Caso>& casos, int rondas, bool con_cpu = false) {
+    std::vector<std::vector<double>> s(casos.size()), mb(casos.size()), cpu(casos.size()),
+        rs(casos.size()), rm(casos.size()), rc(casos.size());
     for (int r = 0; r < rondas; ++r)
         for (size_t i = 0; i < casos.size(); ++i) {
             const Medida m = medir(casos[i].f);
             s[i].push_back(m.s);
             mb[i].push_back(static_cast<double>(m.mb));
+            cpu[i].push_back(m.cpu);
         }
     for (size_t i = 0; i < casos.size(); ++i)
         if (casos[i].piso >= 0)
             for (int r = 0; r < rondas; ++r) {
                 rs[i].push_back(s[i][r] / s[casos[i].piso][r]);
                 rm[i].push_back(mb[i][r] / mb[casos[i].piso][r]);
+                rc[i].push_back(cpu[i][r] / cpu[casos[i].piso][r]);
             }
     std::printf("\n%s (%d rondas, min / mediana / max)\n", titulo, rondas);
     for (size_t i = 0; i < casos.size(); ++i) {
         std::printf("  %-52s %s s, %s MB", casos[i].nombre, mmm(s[i], "%.3f / %.3f / %.3f").c_str(),
                     mmm(mb[i], "%.0f / %.0f / %.0f").c_str());
+        if (con_cpu) std::printf(", procesador %s s", mmm(cpu[i], "%.3f / %.3f / %.3f").c_str());
         if (!rs[i].empty())
-            std::printf("  (%s x tiempo, %s x memoria)", mmm(rs[i], "%.1f / %.1f / %.1f").c_str(),
+            std::printf("  (%s x tiempo, %s x memoria", mmm(rs[i], "%.1f / %.1f / %.1f").c_str(),
                         mmm(rm[i], "%.1f / %.1f / %.1f").c_str());
+        if (!rs[i].empty() && con_cpu)
+            std::printf(", %s x procesador", mmm(rc[i], "%.1f / %.1f / %.1f").c_str());
+        if (!rs[i].empty()) std::printf(")");
         std::printf("\n");
     }
 }
@@ -121,7 +137,7 @@ void correr(const char* titulo, const std::vector<Caso>& casos, int rondas) {
 }  // namespace
 
 // Argument: the fuzzer's mangled PDF, read beside the others when given; "--escaneo" measures
-// the scanned page alone.
+// the scanned pages alone.
 int main(int argc, char** argv) {
     _preparar_memoria();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -183,5 +199,24 @@ int main(int argc, char** argv) {
                 [&] { ruta_completar_mh(cuerpo("e.pdf", escaneo, true)); }, 2},
            },
            rondas);
+
+    // A scan whose code cannot be read, beside the invoice whose QR code is found at once.
+    const std::string factura = fixture("factura_completa.pdf");
+    const std::string sin_qr = fixture("escaneo_sin_qr.pdf");
+    const std::string pequeno = fixture("escaneo_qr_pequeno.pdf");
+    correr("Escaneo sin codigo legible junto a la factura con QR",
+           {
+               {"_llave_desde_pdf, factura con QR (piso)",
+                [&] { _llave_desde_pdf(factura, "f.pdf"); }, -1},
+               {"_llave_desde_pdf, escaneo 1700x2200 sin QR",
+                [&] { _llave_desde_pdf(sin_qr, "e.pdf"); }, 0},
+               {"_llave_desde_pdf, escaneo 850x1100, QR leido ampliado",
+                [&] { _llave_desde_pdf(pequeno, "e.pdf"); }, 0},
+               {"ruta soloLlave, factura con QR (piso)",
+                [&] { ruta_completar_mh(cuerpo("f.pdf", factura, true)); }, -1},
+               {"ruta soloLlave, escaneo sin QR",
+                [&] { ruta_completar_mh(cuerpo("e.pdf", sin_qr, true)); }, 3},
+           },
+           7, true);
     return 0;
 }

@@ -1,10 +1,7 @@
 #include "pdfread/llave.h"
 
 #include <algorithm>
-#include <atomic>
-#include <span>
 
-#include "pdfread/busqueda_ordenada.h"
 #include "pdfread/fechas.h"
 #include "pdfread/marcas.h"
 #include "pdfread/pdf.h"
@@ -62,6 +59,8 @@ std::optional<std::string> primer_codigo(std::string_view texto) {
 
 constexpr double ZOOMS_QR[] = {4.0, 5.0, 3.0, 6.0};
 constexpr double ZOOM_QR_MAYOR = std::ranges::max(ZOOMS_QR);
+// The one enlargement of a scan: the rule's first zoom, where a page's code is usually found.
+constexpr double ZOOM_QR_AMPLIADO = ZOOMS_QR[0];
 
 // The key of the QR code the decoder finds in one page image; none when it finds no code
 // that holds a generation code.
@@ -93,46 +92,26 @@ std::optional<FinBusqueda> buscar_en_imagen(const std::optional<ImagenGris>& img
     }
 }
 
-// A scanned page at its own resolution, then the rule's zooms, each its image scaled. The first
-// zoom, where a scan's code is usually found, is searched alone while the images of the others are
-// made; they are dropped when it finds the code, else searched all at once. The answer is the first
-// in the rule's order, as one zoom after another would give it.
+// A scanned page at its own resolution, then, when that shows no code, enlarged once to the rule's
+// first zoom if that is finer than the scan: a code whose modules are too small for the scan's own
+// pixels shows there. The rule's other zooms are not made for a scan: each is the same pixels
+// scaled again, and the decoder over all four cost a scan without a code several times a page
+// whose code is found at the first.
 std::optional<FinBusqueda> buscar_en_escaneo(const PaginaEscaneada& escaneo,
-                                             const std::string& trabajo) {
-    // A scan's code is mostly found in its own pixels, which cost no scaling and a fraction of
-    // the zooms' decoding: the zooms are made only when they hold nothing.
+                                             const std::string& trabajo,
+                                             const FuentePaginasQR& fuente) {
     try {
         if (auto k = llave_de_imagen(escaneo.imagen, trabajo)) return FinBusqueda{std::move(*k)};
     } catch (...) {
     }
-    const auto resto = std::span(ZOOMS_QR).subspan(1);
-    std::vector<std::optional<ImagenGris>> imagenes(resto.size());
-    std::atomic<bool> basta{false};
-    std::vector<std::function<std::optional<FinBusqueda>()>> tareas;
-    // A failure to make an image counts as a refused zoom, which ends the search where the
-    // rule's order reaches it.
-    auto a_escala = [&](double zoom, const std::atomic<bool>* parar) -> std::optional<ImagenGris> {
-        try {
-            return _escaneo_a_escala(escaneo, zoom, parar);
-        } catch (...) {
-            return std::nullopt;
-        }
-    };
-    tareas.emplace_back([&]() -> std::optional<FinBusqueda> {
-        auto fin = buscar_en_imagen(a_escala(ZOOMS_QR[0], nullptr), trabajo);
-        if (fin) basta = true;
-        return fin;
-    });
-    for (size_t i = 0; i < resto.size(); ++i)
-        tareas.emplace_back([&, i]() -> std::optional<FinBusqueda> {
-            imagenes[i] = a_escala(resto[i], &basta);
-            return std::nullopt;
-        });
-    if (auto fin = _primera_respuesta(tareas)) return fin;
-    tareas.clear();
-    for (size_t i = 0; i < resto.size(); ++i)
-        tareas.emplace_back([&, i] { return buscar_en_imagen(imagenes[i], trabajo); });
-    return _primera_respuesta(tareas);
+    if (!(escaneo.ancho * ZOOM_QR_AMPLIADO > escaneo.imagen.ancho)) return std::nullopt;
+    // A failure to make the image counts as a refused zoom, which ends the search.
+    std::optional<ImagenGris> img;
+    try {
+        img = fuente.a_escala(escaneo, ZOOM_QR_AMPLIADO);
+    } catch (...) {
+    }
+    return buscar_en_imagen(img, trabajo);
 }
 
 LlaveDocumento llave_encontrada(std::string codigo, const std::string& trabajo, const char* via) {
@@ -164,7 +143,7 @@ std::optional<LlaveDocumento> _llave_por_qr(std::string_view datos, const std::s
             // A scanned page renders as its one image scaled to the zoom, whatever the zoom: that
             // image is read once and scaled for each, instead of rendering the page at every zoom.
             if (std::optional<PaginaEscaneada> escaneo = fuente.escaneo(datos, p)) {
-                if (auto fin = buscar_en_escaneo(*escaneo, trabajo)) return *fin;
+                if (auto fin = buscar_en_escaneo(*escaneo, trabajo, fuente)) return *fin;
                 continue;
             }
             for (double zoom : ZOOMS_QR) {

@@ -47,13 +47,17 @@ LecturaLlave _llave_desde_pdf(std::string_view datos, std::string_view nombre = 
 std::string _numctrl_desde_pdf(std::string_view datos);
 DatosQR _llave_de_qr(std::optional<std::string_view> texto_qr);
 
-// Where the QR level takes the pixels of a page from: the page renderer at one zoom, and the
-// image of a scanned page. The key reader uses these two; a test can count the calls.
+// Where the QR level takes the pixels of a page from: the page renderer at one zoom, the image
+// of a scanned page, and that image at a zoom. The key reader uses these; a test can count the
+// calls.
 struct FuentePaginasQR {
     std::function<std::optional<ImagenGris>(const PdfAbierto&, int, double)> render =
         _pdf_render_gris;
     std::function<std::optional<PaginaEscaneada>(std::string_view, int)> escaneo =
         _pagina_escaneada;
+    // A scanned page's image at a zoom, as the renderer would show it.
+    std::function<std::optional<ImagenGris>(const PaginaEscaneada&, double)> a_escala =
+        [](const PaginaEscaneada& e, double zoom) { return _escaneo_a_escala(e, zoom); };
 };
 
 // The QR level of the key reader: the key of the first QR code of the first 2 pages that holds

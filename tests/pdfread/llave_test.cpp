@@ -677,7 +677,7 @@ TEST(LlavePorQr, EscaneoSeTomaUnaSolaVez) {
         std::optional<std::string> codigo;
     };
     const Caso casos[] = {
-        {"escaneo_sin_qr.pdf", std::nullopt},  // every zoom searched, nothing found
+        {"escaneo_sin_qr.pdf", std::nullopt},  // searched and enlarged, nothing found
         {"escaneo_con_qr.pdf", COD_QR},
         {"escaneo_qr_pequeno.pdf", COD_QR},
     };
@@ -699,9 +699,49 @@ TEST(LlavePorQr, EscaneoSeTomaUnaSolaVez) {
     }
 }
 
+// A scan is searched at its own resolution and, when that shows no code, at one enlargement:
+// the rule's first zoom, made only when it is finer than the scan.
+TEST(LlavePorQr, EscaneoAmpliadoUnaSolaVez) {
+    struct Caso {
+        const char* archivo;
+        std::vector<double> zooms;  // the scalings of the scan, in order
+        std::optional<std::string> codigo;
+    };
+    const Caso casos[] = {
+        {"escaneo_sin_qr.pdf", {4.0}, std::nullopt},
+        {"escaneo_con_qr.pdf", {}, COD_QR},  // its own 200 dpi show the code
+        {"escaneo_qr_pequeno.pdf", {4.0}, COD_QR},
+    };
+    for (const Caso& c : casos) {
+        std::vector<double> zooms;
+        FuentePaginasQR fuente;
+        fuente.a_escala = [&](const PaginaEscaneada& e, double zoom) {
+            zooms.push_back(zoom);
+            return _escaneo_a_escala(e, zoom);
+        };
+        auto k = _llave_por_qr(fixture(c.archivo), "", fuente);
+        EXPECT_EQ(zooms, c.zooms) << c.archivo;
+        EXPECT_EQ(k ? k->codigo : std::nullopt, c.codigo) << c.archivo;
+    }
+    // A scan as fine as that zoom is not enlarged at all.
+    std::vector<double> zooms;
+    FuentePaginasQR fuente;
+    fuente.escaneo = [](std::string_view datos, int pagina) {
+        auto e = _pagina_escaneada(datos, pagina);
+        if (e) e->imagen = _escaneo_a_escala(*e, 4.5).value();
+        return e;
+    };
+    fuente.a_escala = [&](const PaginaEscaneada& e, double zoom) {
+        zooms.push_back(zoom);
+        return _escaneo_a_escala(e, zoom);
+    };
+    EXPECT_FALSE(_llave_por_qr(fixture("escaneo_sin_qr.pdf"), "", fuente));
+    EXPECT_TRUE(zooms.empty());
+}
+
 TEST(LlavePorQr, CodigoPequenoSoloAlAmpliarElEscaneo) {
     // At the scan's own 100 dpi the code's modules are under 2 pixels: no code there, but the
-    // page enlarged to the rule's zooms shows it.
+    // page enlarged once to the rule's first zoom shows it.
     const std::string pdf = fixture("escaneo_qr_pequeno.pdf");
     auto escaneo = _pagina_escaneada(pdf, 0);
     ASSERT_TRUE(escaneo);

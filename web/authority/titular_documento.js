@@ -32,11 +32,31 @@ export function _esPosibleVenta(d) {
   return _ventaPropiaPendiente(d) || (!!d && !!d.provEraReceptor && !String(d.proveedor || '').trim());
 }
 
-// The active taxpayer's NIT and NRC as digits; null without a profile.
-export function _digitosContribuyente() {
+// The active taxpayer's numbers as the rules below compare them, worked out again only when the
+// active profile's NIT or NRC, as written, is another: {nit, nrc (digits), propios (the
+// numbers {k, c} a document can name the taxpayer by), clave (the choices' key)}; null without a
+// profile.
+let _contribuyenteVisto = null;
+
+function _contribuyente() {
   const p = _perfilActivoDir();
   if (!p) return null;
-  return { nit: _nitClave(p.nit), nrc: _nitClave(p.nrc) };
+  const v = _contribuyenteVisto;
+  if (v && v.nitTexto === p.nit && v.nrcTexto === p.nrc) return v;
+  const nit = _nitClave(p.nit);
+  const nrc = _nitClave(p.nrc);
+  const propios = [];
+  const claseNit = _claseIdentificacion(nit);
+  if (claseNit === 'nit' || claseNit === 'dui') propios.push({ k: nit, c: claseNit });
+  if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
+  _contribuyenteVisto = { nitTexto: p.nit, nrcTexto: p.nrc, nit, nrc, propios, clave: nit + '/' + nrc };
+  return _contribuyenteVisto;
+}
+
+// The active taxpayer's NIT and NRC as digits; null without a profile.
+export function _digitosContribuyente() {
+  const c = _contribuyente();
+  return c ? { nit: c.nit, nrc: c.nrc } : null;
 }
 
 // Types the buyer, or a third party, issues to the taxpayer as a matter of course: the
@@ -54,11 +74,10 @@ export function esEmitidoPorContribuyente(d) {
 // The issuer test against the profile as it stands now, whatever the record was marked.
 export function _emitidoSegunPerfil(d) {
   if (d.esSujetoExcluido || d.esAnticipo || _TIPOS_EMISOR_AJENO.indexOf(String(d.tipoDte || '')) >= 0) return false;
-  const ids = _digitosContribuyente();
+  const ids = _contribuyente();
   if (!ids) return false;
-  const nit = _nitClave(d.nitProv);
-  const nrc = _nitClave(d.nrcProv);
-  return (ids.nit.length >= 8 && nit === ids.nit) || (ids.nrc.length >= 2 && nrc === ids.nrc);
+  const e = _emisorVisto(d);
+  return (ids.nit.length >= 8 && e.nit === ids.nit) || (ids.nrc.length >= 2 && e.nrc === ids.nrc);
 }
 
 // The kind of an identification number by its digits: 14 a NIT, 9 a DUI (which natural
@@ -110,8 +129,43 @@ function _idsDeParte(nodo, sueltos) {
 // own JSON and the receiver number that the download or the tax authority reported; for an
 // excluded-subject invoice its issuer's, as the receiver there is the subject.
 export function _idsTitular(d) {
-  if (esSujetoExcluidoDoc(d)) return _idsDeParte(_parteDelJSON(d, 'emisor'));
-  return _idsDeParte(_parteDelJSON(d, 'receptor'), [d.docReceptorMH, d.nitReceptor, d.nitRec]);
+  return _titularVisto(d).ids;
+}
+
+// Each record's owner and issuer numbers as last worked out, beside the very values they were
+// worked out from: a record edited in place, or given another JSON, is worked out again the next
+// time it is asked about, and a record dropped from every list takes its entry with it.
+const _vistos = new WeakMap();
+
+function _vistoDe(d) {
+  let v = _vistos.get(d);
+  if (!v) { v = { titular: null, emisor: null, venta: null }; _vistos.set(d, v); }
+  return v;
+}
+
+// The numbers of the taxpayer a record belongs to, worked out once for the values they come from.
+function _titularVisto(d) {
+  const sujeto = esSujetoExcluidoDoc(d);
+  const nodo = _parteDelJSON(d, sujeto ? 'emisor' : 'receptor');
+  const v = _vistoDe(d);
+  const t = v.titular;
+  if (t && t.sujeto === sujeto && t.nodo === nodo && t.a === d.docReceptorMH && t.b === d.nitReceptor && t.c === d.nitRec &&
+    (!nodo || (t.nit === nodo.nit && t.numDocumento === nodo.numDocumento && t.nrc === nodo.nrc))) return t;
+  v.titular = {
+    sujeto, nodo, a: d.docReceptorMH, b: d.nitReceptor, c: d.nitRec,
+    nit: nodo ? nodo.nit : undefined, numDocumento: nodo ? nodo.numDocumento : undefined, nrc: nodo ? nodo.nrc : undefined,
+    ids: sujeto ? _idsDeParte(nodo) : _idsDeParte(nodo, [d.docReceptorMH, d.nitReceptor, d.nitRec]),
+  };
+  return v.titular;
+}
+
+// The issuer's NIT and NRC digits of a record, worked out once for the values they come from.
+function _emisorVisto(d) {
+  const v = _vistoDe(d);
+  const e = v.emisor;
+  if (e && e.nitTexto === d.nitProv && e.nrcTexto === d.nrcProv) return e;
+  v.emisor = { nitTexto: d.nitProv, nrcTexto: d.nrcProv, nit: _nitClave(d.nitProv), nrc: _nitClave(d.nrcProv) };
+  return v.emisor;
 }
 
 // The name of the taxpayer a purchase-side document belongs to, trimmed and in upper case: the
@@ -137,35 +191,34 @@ export function esDeOtroContribuyente(d) {
 // a natural person whose NIT is that DUI, so a 14-digit NIT is someone else's; a profile under a
 // 14-digit NIT may be a person's older NIT, and a DUI proves nothing against it.
 export function _sonDeOtroContribuyente(ids) {
-  const p = _perfilActivoDir();
-  if (!p) return false;
-  const propios = [];
-  const nit = _nitClave(p.nit);
-  const claseNit = _claseIdentificacion(nit);
-  if (claseNit === 'nit' || claseNit === 'dui') propios.push({ k: nit, c: claseNit });
-  const nrc = _nitClave(p.nrc);
-  if (nrc.length >= 2) propios.push({ k: nrc, c: 'nrc' });
+  const c = _contribuyente();
+  const propios = c ? c.propios : [];
   if (!propios.length) return false;
   if (ids.some((r) => propios.some((x) => x.k === r.k))) return false;
   const comparables = (x, r) => x.c === r.c || (x.c === 'dui' && r.c === 'nit');
   return ids.some((r) => propios.some((x) => comparables(x, r)));
 }
 
-// The issuer's identification numbers of a sale, as digits with their kind.
+// The issuer's identification numbers of a sale, as digits with their kind, worked out once for
+// the NIT and NRC the sale carries.
 export function _idsEmisorVenta(v) {
+  const visto = _vistoDe(v);
+  const e = visto.venta;
+  if (e && e.nitTexto === v.nitEmi && e.nrcTexto === v.nrcEmi) return e.ids;
   const ids = [];
   const nit = _nitClave(v.nitEmi);
   if (_claseIdentificacion(nit)) ids.push({ k: nit, c: _claseIdentificacion(nit) });
   const nrc = _nitClave(v.nrcEmi);
   if (nrc.length >= 2) ids.push({ k: nrc, c: 'nrc' });
+  visto.venta = { nitTexto: v.nitEmi, nrcTexto: v.nrcEmi, ids };
   return ids;
 }
 
 // The active taxpayer as a choice about another taxpayer's document is kept for: its NIT and
 // NRC digits. A choice made under one profile does not hold under another.
 export function _claveContribuyente() {
-  const ids = _digitosContribuyente();
-  return ids ? ids.nit + '/' + ids.nrc : '';
+  const c = _contribuyente();
+  return c ? c.clave : '';
 }
 
 // A purchase addressed to another taxpayer that the user has not chosen to keep under the

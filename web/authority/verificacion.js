@@ -54,16 +54,33 @@ function _porVerificar(lista) {
 // A record the per-window verification asks about: it has the code and date the look-up needs,
 // no state from the tax authority, was not built from the authority's own answer and was not
 // typed by hand. The settlement counts with it what the window it opens will verify.
-export function _pendienteVerificarMH(d) {
+function _pendienteVerificarMH(d) {
   return !!d && !!d.codigoGen && !!d.fecha && !d.estadoMH && !d.origenMH && !d.esManual;
 }
 
 // The records of the month {mes, anio}; all of them without a month (a button's click event
 // is no month).
-export function _delPeriodoMH(lista, periodo) {
-  if (!periodo || typeof periodo !== 'object' || !periodo.mes || !periodo.anio) return lista;
-  const prefijo = String(periodo.anio) + '-' + String(periodo.mes).padStart(2, '0');
+function _delPeriodoMH(lista, periodo) {
+  const prefijo = _prefijoPeriodoMH(periodo);
+  if (prefijo === null) return lista;
   return lista.filter((d) => d && String(d.fecha || '').slice(0, 7) === prefijo);
+}
+
+// "aaaa-mm" of the month {mes, anio}; null without a month.
+function _prefijoPeriodoMH(periodo) {
+  if (!periodo || typeof periodo !== 'object' || !periodo.mes || !periodo.anio) return null;
+  return String(periodo.anio) + '-' + String(periodo.mes).padStart(2, '0');
+}
+
+// How many records of the month {mes, anio} were never checked at the tax authority, counted
+// without a list of them: the records of the month, then the pending ones among them.
+export function _pendientesDelPeriodoMH(lista, periodo) {
+  const prefijo = _prefijoPeriodoMH(periodo);
+  let n = 0;
+  for (const d of lista) {
+    if (d && (prefijo === null || String(d.fecha || '').slice(0, 7) === prefijo) && _pendienteVerificarMH(d)) n++;
+  }
+  return n;
 }
 
 function _tituloPeriodo(titulo, periodo) {

@@ -21,7 +21,7 @@ import {
 import { revisarComprasAjenas, revisarPosiblesVentas } from '../authority/apartados_compras.js';
 import { completarDesdeMH } from '../authority/consulta_lote.js';
 import {
-  _delPeriodoMH, _pendienteVerificarMH, validarComprasMH, validarVentasMH,
+  _pendientesDelPeriodoMH, validarComprasMH, validarVentasMH,
 } from '../authority/verificacion.js';
 import {
   _clavesIdentidad, _contarPorMes, _declaradoEnOtroMes, _mesArchivado, _mesesQueDeclararon, _nombreMesId, _textoYaDeclarados,
@@ -116,49 +116,64 @@ export function fueraDeCifras(mes, anio) {
   const prefijo = String(anio) + '-' + String(mes).padStart(2, '0');
   const compras = _docsCompras();
   const ventas = ventasDocs || [];
-  const cargados = new Set();
-  for (const d of compras) if (d) cargados.add(_fueraClave(d));
-  for (const d of ventas) if (d) cargados.add(_fueraClave(d));
-  cargados.delete('');
+  // The keys of the loaded records, gathered only once an inbox document of the month asks.
+  let cargados = null;
+  const yaCargado = (k) => {
+    if (!cargados) {
+      cargados = new Set();
+      for (const d of compras) if (d) cargados.add(_fueraClave(d));
+      for (const d of ventas) if (d) cargados.add(_fueraClave(d));
+      cargados.delete('');
+    }
+    return cargados.has(k);
+  };
   const bandeja = _FUERA_DESTINOS.map((x) => ({ nombre: x.nombre, panel: x.panel, accion: x.accion, n: 0, docs: [] }));
   const vistos = new Set();
   const meses = _mesesPeriodo(String(anio), String(mes).padStart(2, '0'), _incluyeAnteriores());
   // Records another archived month declared: of the register within the period, and of the
-  // inbox within the month, which no import takes in again.
+  // inbox within the month, which no import takes in again. The register's, and its records of
+  // the month set apart, are counted in one pass.
   const otros = [];
-  for (const d of compras) if (d && meses.indexOf(_fueraMesDe(d)) >= 0 && !estaAnulado(d)) otros.push(_declaradoEnOtroMes(d, prefijo));
+  let posiblesVentas = 0, ajenas = 0;
+  for (const d of compras) {
+    if (!d || estaAnulado(d)) continue;
+    if (meses.indexOf(_fueraMesDe(d)) >= 0) otros.push(_declaradoEnOtroMes(d, prefijo));
+    if (!_fueraDelMes(d, prefijo)) continue;
+    if (_esPosibleVenta(d)) posiblesVentas++;
+    if (_compraAjenaPendiente(d)) ajenas++;
+  }
   const deLaBandeja = [];
   for (const d of (Array.isArray(bandejaCorreo) ? bandejaCorreo : [])) {
     if (!d || estaAnulado(d) || esDeOtroContribuyente(d) || esEmitidoPorContribuyente(d) || _FUERA_DESTINOS.every((x) => !x.es(d))) continue;
     deLaBandeja.push(d);
     if (!_fueraDelMes(d, prefijo)) continue;
     const k = _fueraClave(d);
-    if (k && (cargados.has(k) || vistos.has(k))) continue;
+    if (k && (vistos.has(k) || yaCargado(k))) continue;
     if (k) vistos.add(k);
     const declarado = _declaradoEnOtroMes(d, prefijo);
     if (declarado) { otros.push(declarado); continue; }
     const i = _FUERA_DESTINOS.findIndex((x) => x.es(d));
     if (i >= 0) { bandeja[i].n++; bandeja[i].docs.push(_fueraNombrado(d)); }
   }
-  const delMes = compras.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
-  const ventasMes = ventas.filter((d) => _fueraDelMes(d, prefijo) && !estaAnulado(d));
+  let ventasAjenas = 0;
+  for (const d of ventas) if (_fueraDelMes(d, prefijo) && ventaDeOtroEmisor(d)) ventasAjenas++;
   const apartados = [
     { uno: 'documento emitido por usted en Compras (posible venta), apartado', varios: 'documentos emitidos por usted en Compras (posibles ventas), apartados',
-      panel: 'compras', accion: 'revisarPosiblesVentas', boton: '«¿Son ventas?»', n: delMes.filter(_esPosibleVenta).length },
+      panel: 'compras', accion: 'revisarPosiblesVentas', boton: '«¿Son ventas?»', n: posiblesVentas },
     { uno: 'documento de Compras dirigido a otro contribuyente, apartado', varios: 'documentos de Compras dirigidos a otro contribuyente, apartados',
-      panel: 'compras', accion: 'revisarComprasAjenas', boton: '«Otro contribuyente»', n: delMes.filter(_compraAjenaPendiente).length },
+      panel: 'compras', accion: 'revisarComprasAjenas', boton: '«Otro contribuyente»', n: ajenas },
     { uno: 'documento de Ventas emitido por otro contribuyente, apartado', varios: 'documentos de Ventas emitidos por otro contribuyente, apartados',
-      panel: 'ventas', accion: 'revisarVentasAjenas', boton: '«Otro emisor»', n: ventasMes.filter(ventaDeOtroEmisor).length },
+      panel: 'ventas', accion: 'revisarVentasAjenas', boton: '«Otro emisor»', n: ventasAjenas },
   ];
   // Counted as the window its button opens, for this month, will count them.
   const periodo = { mes: String(mes).padStart(2, '0'), anio: String(anio) };
   const sinVerificar = [
     { uno: 'documento de Compras y anexos nunca verificado en Hacienda', varios: 'documentos de Compras y anexos nunca verificados en Hacienda',
       panel: 'compras', accion: 'validarComprasMH', periodo, boton: '«Validar MH» de Compras',
-      n: _delPeriodoMH(compras, periodo).filter(_pendienteVerificarMH).length },
+      n: _pendientesDelPeriodoMH(compras, periodo) },
     { uno: 'documento de Ventas nunca verificado en Hacienda', varios: 'documentos de Ventas nunca verificados en Hacienda',
       panel: 'ventas', accion: 'validarVentasMH', periodo, boton: '«Validar MH» de Ventas',
-      n: _delPeriodoMH(ventas, periodo).filter(_pendienteVerificarMH).length },
+      n: _pendientesDelPeriodoMH(ventas, periodo) },
   ];
   const r = {
     bandeja: bandeja.filter((x) => x.n > 0),

@@ -3,10 +3,10 @@
 // shows the Anexo 3 of the same period.
 
 import { _impGravVal, _mesNombre, docIncompleto, estaAnulado, ffecha, fmt } from '../shell/helpers.js';
-import { _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
+import { SumaEnCentavos, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _celda, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
-import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _ceder, _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
 import { _sucFiltroLibro } from '../shell/estado.js';
 import { _alRedibujar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { sp } from '../shell/navegacion.js';
@@ -310,13 +310,14 @@ function _tablaTecnica(a3, p) {
     cuerpo.appendChild(_nodo('tr', null, [_nodo('td', { colSpan: 21, style: 'text-align:center', text: 'Sin documentos' })]));
     return;
   }
-  const tot = new Array(9).fill(0);
+  const sumas = Array.from({ length: 9 }, () => new SumaEnCentavos());
   // The annex writes credit notes positive, as the portal expects; its totals count them
   // negative, as the printed book does.
   a3.rows.forEach((f) => {
     const signo = String(f[2]) === '05' ? -1 : 1;
-    for (let i = 6; i <= 14; i++) tot[i - 6] = _dinSuma(tot[i - 6], signo * _montoDe(f[i]));
+    for (let i = 6; i <= 14; i++) sumas[i - 6].sumar(signo * _montoDe(f[i]));
   });
+  const tot = sumas.map((x) => x.valor());
   cuerpo._filasPendientes = a3.rows;
   const seccion = cuerpo.closest ? cuerpo.closest('details') : null;
   if (seccion && !seccion._tecnicaEnlazada) {
@@ -373,7 +374,13 @@ export async function genLibro() {
   const tit = _porId('libroTit');
   if (tit) tit.textContent = _mesNombre(p.mes) + ' ' + p.anio + ' — ' + rows.length + ' reg.';
   _tablaTecnica(a3, p);
+  // Each drawing of a month of tens of thousands of records is a task of its own, so that none
+  // holds the page long.
+  await _ceder();
+  if (!sigue()) return false;
   _a3AvisoFueraDelAnexo('libroPreview', pA3);
+  await _ceder();
+  if (!sigue()) return false;
   genLibroPrintable(rows, p, null, montos);
   return true;
 }

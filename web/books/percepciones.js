@@ -32,7 +32,9 @@ function _percepFila(d) {
 export const ANEXO_PERCEPCIONES = {
   mesId: 'pMes', anioId: 'pAnio', vacio: 'Sin percepciones',
   filas(docs, periodo) {
-    return _anxDocsDelMes(docs, periodo).filter((d) => _montoDe(d.percepcion) > 0).map((d) => ({ doc: d, campos: _percepFila(d) }));
+    // Only the few records with a perception are judged for the month.
+    const conPercepcion = (docs || []).filter((d) => d && _montoDe(d.percepcion) > 0);
+    return _anxDocsDelMes(conPercepcion, periodo).map((d) => ({ doc: d, campos: _percepFila(d) }));
   },
   nombre(p, ext) { return 'Percepcion_Cas163_F07_' + p.anio + p.mes + ext; },
   libro(p, filas) {
