@@ -35,13 +35,12 @@ test('el titular de una compra se decide una vez y otra vez cuando cambian los n
   for (let i = 0; i < 5; i++) assert.equal(base(docs), 100);
   assert.equal(veces, 1, 'five settlements and the checks before them work the owner out once');
 
-  // The profile's numbers edited in place: it is C's month now.
-  estado._perfiles.p1.nit = C.nit;
-  estado._perfiles.p1.nrc = C.nrc;
+  // The profile's numbers edited: it is C's month now.
+  const editar = (clave, cambios) => estado.ponerPerfil(clave, { ...estado._perfiles[clave], ...cambios });
+  editar('p1', { nit: C.nit, nrc: C.nrc });
   assert.deepEqual([tit._compraAjenaPendiente(propia), tit._compraAjenaPendiente(ajena)], [true, false]);
   assert.equal(base(docs), 10);
-  estado._perfiles.p1.nit = B.nit;
-  estado._perfiles.p1.nrc = B.nrc;
+  editar('p1', { nit: B.nit, nrc: B.nrc });
   assert.equal(base(docs), 100);
 
   // The record's receiver edited in place, in its JSON and in the number beside it.
@@ -74,7 +73,8 @@ test('quién emitió un documento se decide otra vez cuando cambian su NIT o su 
   d.nitProv = '06140101011011';
   d.nrcProv = '9999';
   assert.equal(tit.esEmitidoPorContribuyente(d), true, 'the issuer NRC is the taxpayer\'s');
-  estado._perfiles.p1.nrc = '7777';
+  const editar = (clave, cambios) => estado.ponerPerfil(clave, { ...estado._perfiles[clave], ...cambios });
+  editar('p1', { nrc: '7777' });
   assert.equal(tit.esEmitidoPorContribuyente(d), false, 'the profile\'s NRC edited');
   estado.ponerPerfil('p2', { nombre: 'OTRO', nit: '', nrc: '9999', cfg: {} });
   estado.ponerPerfilActivoKey('p2');
@@ -87,10 +87,10 @@ test('quién emitió un documento se decide otra vez cuando cambian su NIT o su 
   assert.equal(vr.ventaDeOtroEmisor(venta), true);
   venta.nrcEmi = '9999';
   assert.equal(vr.ventaDeOtroEmisor(venta), false, 'the sale\'s NRC edited to the taxpayer\'s');
-  estado._perfiles.p2.nrc = '3333';
+  editar('p2', { nrc: '3333' });
   venta.nrcEmi = '1';
   assert.equal(vr.ventaDeOtroEmisor(venta), false, 'nothing to compare with a profile of an NRC alone');
-  estado._perfiles.p2.nit = C.nit;
+  editar('p2', { nit: C.nit });
   assert.equal(vr.ventaDeOtroEmisor(venta), false, 'the profile given the sale\'s NIT');
   venta.nitEmi = B.nit;
   assert.equal(vr.ventaDeOtroEmisor(venta), true, 'the sale\'s NIT edited to another taxpayer\'s');
