@@ -20,10 +20,10 @@ export const _trabVentana = (() => {
 // The PDF bytes the kept registers carry at most (as text): a PDF loaded from the user's own
 // files exists nowhere else once the page is gone, so each record keeps its PDF while they fit;
 // past that only the records go, and the save stays within what the engine takes.
-export const _TRAB_PDF_MAX = 40 * 1024 * 1024;
+const _PDF_MAX = 40 * 1024 * 1024;
 
 // The pieces of the copy being kept.
-export const _trabTramos = new CopiaEnTramos(_TRAB_PDF_MAX);
+export const _trabTramos = new CopiaEnTramos(_PDF_MAX);
 
 let _trabClave = null;         // the key {nit, perfil, anio, mes} this page last saved under
 let _trabIds = [];             // the identities of the records of that save

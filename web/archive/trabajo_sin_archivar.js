@@ -19,7 +19,8 @@ import { _registrarGuardadoTrabajo, _trabMirarCompleto } from './trabajo_vigilan
 import { _trabHayOferta, _trabNombre, _trabOfrecer, _trabPeriodoTexto, _trabSinOferta } from './trabajo_ofertas.js';
 import { saldosDe } from '../books/saldos_liquidacion.js';
 
-export { _TRAB_PDF_MAX } from './trabajo_envio.js';
+// The PDF text the kept registers carry at most, as the copy takes it.
+export const _TRAB_PDF_MAX = _trabTramos.pdfMax;
 
 // Whose and which month the work is, the records counted by month as the copy last measured
 // them (no pass over the lists of its own).
