@@ -8,6 +8,7 @@ import './shell/dinero.js';
 import './shell/nodos.js';
 import './shell/tabla_ventana.js';
 import './shell/porciones.js';
+import './shell/pasos.js';
 import './shell/lectura_archivos.js';
 import './shell/estado.js';
 import './shell/aviso_salida.js';

@@ -3,6 +3,7 @@
 // write it, one after another: its changed pieces, then the index that makes them the copy.
 
 import { velarixNotify } from '../shell/avisos.js';
+import { _trasLosPasos } from '../shell/pasos.js';
 import { CopiaEnTramos } from './trabajo_tramos.js';
 
 // This window's id, kept across its reloads (the same tab), new for every other window.
@@ -97,12 +98,16 @@ function _trabOcupado(j) {
 }
 
 // Sends the changed pieces, counting in `escritos` those the engine took; false when another
-// window holds the copy (they are sent later).
+// window holds the copy (they are sent later). While a step the user waits for runs (a book
+// being generated), the next piece waits for it to end: making and posting a piece takes the
+// main thread's time.
 export async function _trabEnviarTramos(clave) {
   const copia = _trabTramos;
   copia.escritos = 0;
   for (const t of copia.tramos.slice()) {
     if (!t.sucio) continue;
+    const pausa = _trasLosPasos();
+    if (pausa) await pausa;
     t.sucio = false;
     let j;
     try {
