@@ -17,24 +17,7 @@ const TOPE_MS = parseFloat(process.env.BENCH_TOPE_S || '120') * 1000;
 // Builds the month's JSON files inside the page and times every step there.
 async function medir(pagina, n) {
   return pagina.evaluate(async ([n, topeMs]) => {
-    const tipos = ['03', '03', '03', '03', '05', '06', '03', '03'];
-    const archivos = [];
-    for (let i = 0; i < n; i++) {
-      const t = tipos[i % tipos.length];
-      const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
-      const neto = Number((10 + (i % 997) * 1.37).toFixed(2));
-      const doc = {
-        identificacion: { tipoDte: t, codigoGeneracion: `0A1B2C3D-2345-4789-8BCD-${hex}`, numeroControl: `DTE-${t}-M001P001-${String(i).padStart(15, '0')}`,
-          fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
-        emisor: { nit: '0614' + String(100000 + (i % 400)) + '1011', nrc: String(1000 + (i % 400)), nombre: 'PROVEEDOR ' + (i % 400) + ', S.A. DE C.V.' },
-        receptor: { nit: '06149999999999', nrc: '9999', nombre: 'CONTRIBUYENTE RECEPTOR S.A.' },
-        cuerpoDocumento: [{ numItem: 1, tipoItem: 1, ventaGravada: neto }],
-        resumen: { totalGravada: neto, totalExenta: i % 5 === 0 ? 3.5 : 0, tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }],
-          ivaPerci1: i % 9 === 0 ? Number((neto * 0.01).toFixed(2)) : 0, totalPagar: Number((neto * 1.13).toFixed(2)) },
-        selloRecibido: '2025' + hex + 'ABCDEF0123456789ABCDEF',
-      };
-      archivos.push(new File([JSON.stringify(doc)], 'c' + i + '.json'));
-    }
+    const archivos = window._comprasPagina(n);
     ponerDocs([]);
     window.alert = () => {};
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;

@@ -24,7 +24,7 @@ async function enPagina(lista, medir) {
       await observarTareasLargas(pagina);
       await pagina.waitForFunction((f) => typeof window[f] === 'function', lista);
       // The page's policy allows no eval: the benches' own functions go in through the driver.
-      await pagina.evaluate(`window._relojPagina = ${RELOJ_PAGINA}; window._ventasPagina = ${VENTAS_PAGINA};`);
+      await pagina.evaluate(`window._relojPagina = ${RELOJ_PAGINA}; window._ventasPagina = ${VENTAS_PAGINA}; window._comprasPagina = ${COMPRAS_PAGINA};`);
       return pagina;
     };
     await medir(await abrir(), abrir);
@@ -66,6 +66,31 @@ const VENTAS_PAGINA = `(n) => {
         : { totalGravada: Number(neto.toFixed(2)), tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }] },
     };
     archivos.push(new File([JSON.stringify(doc)], 'v' + i + '.json'));
+  }
+  return archivos;
+}`;
+
+// The month of purchases the page benches read, as source text, in every page as
+// `_comprasPagina`: `(n) => File[]`, n JSON DTEs (CCF, credit and debit notes) of 400 suppliers,
+// dated in March 2025.
+const COMPRAS_PAGINA = `(n) => {
+  const tipos = ['03', '03', '03', '03', '05', '06', '03', '03'];
+  const archivos = [];
+  for (let i = 0; i < n; i++) {
+    const t = tipos[i % tipos.length];
+    const hex = (i + 1).toString(16).toUpperCase().padStart(12, '0');
+    const neto = Number((10 + (i % 997) * 1.37).toFixed(2));
+    const doc = {
+      identificacion: { tipoDte: t, codigoGeneracion: '0A1B2C3D-2345-4789-8BCD-' + hex, numeroControl: 'DTE-' + t + '-M001P001-' + String(i).padStart(15, '0'),
+        fecEmi: '2025-03-' + String(1 + (i % 28)).padStart(2, '0') },
+      emisor: { nit: '0614' + String(100000 + (i % 400)) + '1011', nrc: String(1000 + (i % 400)), nombre: 'PROVEEDOR ' + (i % 400) + ', S.A. DE C.V.' },
+      receptor: { nit: '06149999999999', nrc: '9999', nombre: 'CONTRIBUYENTE RECEPTOR S.A.' },
+      cuerpoDocumento: [{ numItem: 1, tipoItem: 1, ventaGravada: neto }],
+      resumen: { totalGravada: neto, totalExenta: i % 5 === 0 ? 3.5 : 0, tributos: [{ codigo: '20', valor: Number((neto * 0.13).toFixed(2)) }],
+        ivaPerci1: i % 9 === 0 ? Number((neto * 0.01).toFixed(2)) : 0, totalPagar: Number((neto * 1.13).toFixed(2)) },
+      selloRecibido: '2025' + hex + 'ABCDEF0123456789ABCDEF',
+    };
+    archivos.push(new File([JSON.stringify(doc)], 'c' + i + '.json'));
   }
   return archivos;
 }`;

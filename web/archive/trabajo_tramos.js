@@ -7,9 +7,20 @@
 // the PDF) is held only until its piece is written; the PDF is compared by the string itself.
 
 import { _cederSiToca, _nuevaPorcion } from '../shell/porciones.js';
+import { _trasLosPasos } from '../shell/pasos.js';
 
 // The text a piece holds before the next record starts a new one (a bigger record goes alone).
 const _TRAMO_BYTES = 1024 * 1024;
+
+// A turn of the browser in a look; a step the user waits for that runs then is let end first,
+// so that the look takes none of its time.
+async function _trabTurno(turno, porcion) {
+  await turno;
+  const pausa = _trasLosPasos();
+  if (!pausa) return;
+  await pausa;
+  porcion.desde = performance.now();
+}
 
 // Identity of a record: it finds the same document again in another list or another load.
 export function _trabIdentidad(d) {
@@ -200,7 +211,7 @@ export class CopiaEnTramos {
     for (let l = 0; l < 2; l++) {
       for (const d of listas[l]) {
         const turno = _cederSiToca(porcion);
-        if (turno) await turno;
+        if (turno) await _trabTurno(turno, porcion);
         if (!d || typeof d !== 'object') continue;
         const id = _trabIdentidad(d);
         let e = id ? this.registros.get(l + ':' + id) : undefined;
@@ -228,7 +239,7 @@ export class CopiaEnTramos {
     }
     for (const [k, e] of this.registros) {
       const turno = _cederSiToca(porcion);
-      if (turno) await turno;
+      if (turno) await _trabTurno(turno, porcion);
       if (e.pase === pase) continue;
       this.registros.delete(k);
       this._quitar(e);

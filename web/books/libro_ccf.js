@@ -7,6 +7,7 @@ import { _dinIva, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _enUnPaso } from '../shell/pasos.js';
 import { docs, ventasDocs } from '../shell/estado.js';
 import { _mesesPeriodo, periodoDe } from './periodo.js';
 import { _libroGeneracion, _libroGenerando, _libroPararGeneracion } from './generacion_libro.js';
@@ -195,7 +196,12 @@ _vRegistrarGeneradorLibro('libVccfPrintable', genLibroVentasCcf);
 
 // "Generar": the sale lines are made in slices, so the page answers meanwhile; resolves to
 // false when a newer generation took over.
-export async function genLibroVentasCcf() {
+// A step the user waits for: the page's work on its own behalf holds back while it runs.
+export function genLibroVentasCcf() {
+  return _enUnPaso(_generarLibroVentasCcf);
+}
+
+async function _generarLibroVentasCcf() {
   const sigue = _libroGeneracion('vccf');
   _vArchivar('vccfMes', 'vccfAnio');
   _libroGenerando('libVccfTit');

@@ -7,6 +7,7 @@ import { SumaEnCentavos, _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/
 import { _celda, _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _ceder, _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _enUnPaso } from '../shell/pasos.js';
 import { _sucFiltroLibro } from '../shell/estado.js';
 import { _alRedibujar, _docsCompras, _redibujarAreas } from '../shell/servicios.js';
 import { sp } from '../shell/navegacion.js';
@@ -354,7 +355,12 @@ _alRedibujar(['compras-verificadas'], () => { renderCompras(); genLibro(); });
 
 // "Generar": the rows, the annex rows and the printed amounts are made in slices, so the page
 // answers meanwhile; resolves to false when a newer generation took over.
-export async function genLibro() {
+// A step the user waits for: the page's work on its own behalf holds back while it runs.
+export function genLibro() {
+  return _enUnPaso(_generarLibroCompras);
+}
+
+async function _generarLibroCompras() {
   const sigue = _libroGeneracion('compras');
   setTimeout(() => { _redibujarAreas('libro-generado', 'lMes', 'lAnio'); }, 60);
   // What the archived months declared is known before the period's records are chosen.

@@ -6,6 +6,7 @@ import { _dinR2, _dinSuma, _dinTexto, _montoDe } from '../shell/dinero.js';
 import { _nodo, _porId, _vaciar } from '../shell/nodos.js';
 import { _tablaVentana } from '../shell/tabla_ventana.js';
 import { _cederSiToca, _mapaPorPartes, _nuevaPorcion } from '../shell/porciones.js';
+import { _enUnPaso } from '../shell/pasos.js';
 import { ventasDocs } from '../shell/estado.js';
 import { periodoDe } from './periodo.js';
 import { _libroGeneracion, _libroGenerando, _libroPararGeneracion } from './generacion_libro.js';
@@ -196,7 +197,12 @@ _vRegistrarGeneradorLibro('libVcsfPrintable', genLibroVentasCsf);
 
 // "Generar": the rows and their display entries are made in slices, so the page answers
 // meanwhile; resolves to false when a newer generation took over.
-export async function genLibroVentasCsf() {
+// A step the user waits for: the page's work on its own behalf holds back while it runs.
+export function genLibroVentasCsf() {
+  return _enUnPaso(_generarLibroVentasCsf);
+}
+
+async function _generarLibroVentasCsf() {
   const sigue = _libroGeneracion('vcsf');
   _vArchivar('vcsfMes', 'vcsfAnio');
   _libroGenerando('libVcsfTit');
