@@ -47,8 +47,7 @@ async function rondaLibro(pagina, n, tras) {
     const espera = (ms) => new Promise((r) => setTimeout(r, ms));
     const archivos = window._comprasPagina(n);
     window.alert = () => {};
-    if (typeof ponerDocs === 'function') ponerDocs([]);
-    else docs.length = 0;
+    ponerDocs([]);
     for (const [id, v] of [['lMes', '03'], ['lAnio', '2025']]) document.getElementById(id).value = v;
     sp('compras');
     // The emptied list of the previous round settles first.
