@@ -6,11 +6,14 @@
 // wall time and the peak resident memory of the process that read (the engine's or its copy's).
 // Figures only.
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "api/ruta_completar_mh.h"
 #include "bench/medida_hijo.h"
 #include "engine/base64.h"
 #include "pdfread/lectura_aislada.h"
 #include "pdfread/llave.h"
+#include "pdfread/marcas.h"
 #include "pdfread/qr.h"
 #include "platform/procesos.h"
 #include "tests/pdf_prueba.h"
@@ -118,6 +124,140 @@ void correr(const char* titulo, const std::vector<Caso>& casos, int rondas) {
     }
 }
 
+// A page of text of about `bytes` of file: lines of words that compress little, as a long
+// valid invoice's do.
+std::string pagina_valida_de(size_t bytes) {
+    std::string contenido;
+    uint32_t x = 12345;
+    auto palabra = [&] {
+        std::string w;
+        for (int k = 0; k < 6; ++k) {
+            x = x * 1103515245u + 12345u;
+            w.push_back(static_cast<char>('a' + (x >> 16) % 26));
+        }
+        return w;
+    };
+    for (int n = 0;; ++n) {
+        contenido += "BT /F1 6 Tf 20 " + std::to_string(780 - n % 770) + " Td (" + palabra() + " " +
+                     palabra() + " " + palabra() + ") Tj ET\n";
+        if (n % 64 == 0) {
+            std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
+            uLongf largo = static_cast<uLongf>(z.size());
+            compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
+                      reinterpret_cast<const Bytef*>(contenido.data()),
+                      static_cast<uLong>(contenido.size()), 9);
+            if (largo >= bytes) {
+                z.resize(largo);
+                return prueba::pdf_de_una_pagina("/Font << /F1 5 0 R >>",
+                                                 prueba::flujo_pdf(z, "/FlateDecode"),
+                                                 prueba::HELVETICA);
+            }
+        }
+    }
+}
+
+// A page of text of `bytes` of content, zlib-compressed: a few kilobytes of file that take the
+// extractor seconds.
+std::string texto_inflado(size_t bytes) {
+    std::string contenido;
+    for (size_t n = 0; contenido.size() < bytes; ++n)
+        contenido += "BT /F1 8 Tf 40 " + std::to_string(50 + 7 * (n % 100)) + " Td (linea " +
+                     std::to_string(n % 100) + ") Tj ET\n";
+    std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
+    uLongf largo = static_cast<uLongf>(z.size());
+    compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
+              reinterpret_cast<const Bytef*>(contenido.data()),
+              static_cast<uLong>(contenido.size()), 9);
+    z.resize(largo);
+    return prueba::pdf_de_una_pagina("/Font << /F1 5 0 R >>", prueba::flujo_pdf(z, "/FlateDecode"),
+                                     prueba::HELVETICA);
+}
+
+// `n` one-page PDFs of text, each with its own generation code and control number.
+std::vector<std::string> pdfs_distintos(int n) {
+    std::vector<std::string> v;
+    for (int k = 0; k < n; ++k) {
+        char cod[64], nc[64];
+        std::snprintf(cod, sizeof cod, "11111111-AAAA-4BBB-8CCC-%012d", k);
+        std::snprintf(nc, sizeof nc, "DTE-03-M001P001-%015d", k);
+        v.push_back(prueba::pdf_con_texto(std::string(cod) + " " + nc + " 06/01/2025"));
+    }
+    return v;
+}
+
+double segundos_de(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// `n` PDFs through the key-only route, 200 a request (its most), then the same read in place:
+// one line of figures, for bench/pdf_seguidos.py to set beside another build's.
+int mil(int n) {
+    const std::vector<std::string> pdfs = pdfs_distintos(n);
+    const double ruta = segundos_de([&] {
+        for (int k = 0; k < n; k += 200) {
+            std::string c = "{\"soloLlave\": true, \"archivos\": [";
+            for (int j = k; j < std::min(n, k + 200); ++j)
+                c += std::string(j > k ? "," : "") + "{\"nombre\": \"Factura-" + std::to_string(j) +
+                     ".pdf\", \"datos\": \"" + _b64_codificar(pdfs[j]) + "\"}";
+            ruta_completar_mh(c + "]}");
+        }
+    });
+    const double aislado = segundos_de([&] {
+        for (int k = 0; k < n; ++k) _leer_pdf_aislado(pdfs[k], "f.pdf", {.numctrl = true});
+    });
+    const double aqui = segundos_de([&] {
+        for (int k = 0; k < n; ++k) _leer_pdf_aqui(pdfs[k], "f.pdf", {.numctrl = true});
+    });
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    rusage h{};
+    getrusage(RUSAGE_CHILDREN, &h);
+    auto cpu = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("ruta %.3f aislado %.3f aqui %.3f cpu %.3f\n", ruta, aislado, aqui,
+                cpu(r) + cpu(h));
+    return 0;
+}
+
+// Reads PDFs in place, as a library called from a script would: each request is a length (8
+// bytes) and the file on stdin, each answer the key and the control number on a line.
+int en_sitio() {
+    while (true) {
+        uint64_t n = 0;
+        if (std::fread(&n, sizeof n, 1, stdin) != 1) return 0;
+        std::string d(n, '\0');
+        if (std::fread(d.data(), 1, n, stdin) != n) return 0;
+        const LecturaPdfAislada l = _leer_pdf_aqui(d, "f.pdf", {.numctrl = true});
+        std::printf("%s %s\n", l.llave.llave.codigo.value_or("-").c_str(),
+                    l.numctrl.empty() ? "-" : l.numctrl.c_str());
+        std::fflush(stdout);
+    }
+}
+
+// For each file named: its bytes, the bytes the largest of its first three pages' content
+// inflates to, and the processor seconds its reading takes in place: where the bounds of a
+// valid file stand.
+int corpus(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string d = leer_ruta(argv[i]);
+        const auto contenido = _contenido_pagina_mayor(d, 3, size_t(1) << 40);
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+        _leer_pdf_aqui(d, argv[i], {.numctrl = true, .png = true, .palabras = true});
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+        const CotaLecturaPdf c = _cota_lectura_pdf(d);
+        std::printf("%zu %zu %.3f %.3f %zu %s\n", d.size(), contenido.value_or(0),
+                    static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                        static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9,
+                    c.cpu, c.contenido, argv[i]);
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Argument: the fuzzer's mangled PDF, read beside the others when given; "--escaneo" measures
@@ -126,6 +266,29 @@ int main(int argc, char** argv) {
     _preparar_memoria();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rondas = 3;
+    const std::string modo = argc > 1 ? argv[1] : "";
+    if (modo == "--mil") return mil(argc > 2 ? std::atoi(argv[2]) : 1000);
+    if (modo == "--en-sitio") return en_sitio();
+    if (modo == "--corpus") return corpus(argc, argv);
+    if (modo == "--inflado") {
+        // A page of text that inflates to megabytes beside a valid page of text of the same
+        // file size, through the key-only route.
+        std::vector<Caso> casos;
+        for (const size_t mb : {8u, 24u}) {
+            const std::string caro = texto_inflado(mb << 20);
+            const std::string valida = pagina_valida_de(caro.size());
+            const int n = static_cast<int>(casos.size());
+            std::printf("%zu MB de texto en %zu bytes; pagina valida de %zu bytes\n", mb,
+                        caro.size(), valida.size());
+            casos.push_back({"ruta soloLlave, pagina valida de su tamano (piso)",
+                             [valida] { ruta_completar_mh(cuerpo("a.pdf", valida, true)); }, -1});
+            casos.push_back({"ruta soloLlave, texto inflado",
+                             [caro] { ruta_completar_mh(cuerpo("a.pdf", caro, true)); }, n});
+        }
+        correr("Pagina que se infla a megabytes de texto junto a una valida de su tamano", casos,
+               rondas);
+        return 0;
+    }
     const std::string valido = prueba::pdf_de_tamano_declarado(6);
     const std::string caro = prueba::pdf_de_tamano_declarado(8'102'043);
     const bool solo_escaneo = argc > 1 && std::string(argv[1]) == "--escaneo";

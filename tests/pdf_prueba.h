@@ -75,6 +75,23 @@ inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
     return pdf_de_una_pagina("/Font << /F1 5 0 R >>", flujo_pdf(z, "/FlateDecode"), HELVETICA);
 }
 
+// A one-page PDF whose content stream, zlib-compressed, inflates to about `bytes` of text
+// drawn line after line, each of them different: a few kilobytes of file whose text takes
+// the extractor seconds.
+inline std::string pdf_de_texto_inflado(size_t bytes) {
+    std::string contenido;
+    for (size_t n = 0; contenido.size() < bytes; ++n)
+        contenido += "BT /F1 8 Tf 40 " + std::to_string(50 + 7 * (n % 100)) + " Td (linea " +
+                     std::to_string(n % 100) + ") Tj ET\n";
+    std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
+    uLongf largo = static_cast<uLongf>(z.size());
+    compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
+              reinterpret_cast<const Bytef*>(contenido.data()),
+              static_cast<uLong>(contenido.size()), 9);
+    z.resize(largo);
+    return pdf_de_una_pagina("/Font << /F1 5 0 R >>", flujo_pdf(z, "/FlateDecode"), HELVETICA);
+}
+
 // A one-page scan: the page is one image, the JPEG given (DCTDecode, 8 x 8 gray).
 inline std::string pdf_con_jpeg(const std::string& jpeg) {
     return pdf_de_una_pagina(
