@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -51,7 +52,7 @@ std::string fixture(const std::string& nombre) {
 
 struct Medida {
     double s = -1;
-    long mb = -1;  // peak resident memory of the engine's process or of its reading copy
+    long mb = -1;  // peak resident memory of the engine's process or of its reading copies
 };
 
 // One call in a fresh process: its wall time, and the larger peak of that process and of any
@@ -67,7 +68,7 @@ Medida medir(const std::function<void()>& f) {
         m.s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         rusage hijos{};
         getrusage(RUSAGE_CHILDREN, &hijos);
-        m.mb = std::max(bench::vm_hwm_kb(), hijos.ru_maxrss) / 1024;
+        m.mb = std::max({bench::vm_hwm_kb(), hijos.ru_maxrss, bench::vm_hwm_hijos_kb()}) / 1024;
         if (write(tubo[1], &m, sizeof m) != sizeof m) _exit(1);
         _exit(0);
     }
@@ -124,36 +125,29 @@ void correr(const char* titulo, const std::vector<Caso>& casos, int rondas) {
     }
 }
 
-// A page of text of about `bytes` of file: lines of words that compress little, as a long
-// valid invoice's do.
+// A valid invoice page of about `bytes` of file: sixty lines of text and a logo, an image of
+// gray samples that do not compress, drawn 100 points wide, making up the rest of the size.
 std::string pagina_valida_de(size_t bytes) {
-    std::string contenido;
+    std::string texto;
+    for (int n = 0; n < 60; ++n)
+        texto += "BT /F1 8 Tf 40 " + std::to_string(760 - 11 * n) + " Td (Linea " +
+                 std::to_string(n) + " servicio de contabilidad 1 x 100.00 = 113.00) Tj ET\n";
+    const std::string contenido = "q 100 0 0 100 470 680 cm /Im1 Do Q\n" + texto;
+    const int lado = static_cast<int>(std::sqrt(static_cast<double>(bytes)));
+    std::string muestras(static_cast<size_t>(lado) * lado, '\0');
     uint32_t x = 12345;
-    auto palabra = [&] {
-        std::string w;
-        for (int k = 0; k < 6; ++k) {
-            x = x * 1103515245u + 12345u;
-            w.push_back(static_cast<char>('a' + (x >> 16) % 26));
-        }
-        return w;
-    };
-    for (int n = 0;; ++n) {
-        contenido += "BT /F1 6 Tf 20 " + std::to_string(780 - n % 770) + " Td (" + palabra() + " " +
-                     palabra() + " " + palabra() + ") Tj ET\n";
-        if (n % 64 == 0) {
-            std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
-            uLongf largo = static_cast<uLongf>(z.size());
-            compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
-                      reinterpret_cast<const Bytef*>(contenido.data()),
-                      static_cast<uLong>(contenido.size()), 9);
-            if (largo >= bytes) {
-                z.resize(largo);
-                return prueba::pdf_de_una_pagina("/Font << /F1 5 0 R >>",
-                                                 prueba::flujo_pdf(z, "/FlateDecode"),
-                                                 prueba::HELVETICA);
-            }
-        }
+    for (char& c : muestras) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
     }
+    return prueba::pdf_de_objetos(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+         "<< /Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >> >> >>",
+         prueba::flujo_pdf(contenido), prueba::HELVETICA,
+         "<< /Type /XObject /Subtype /Image /Width " + std::to_string(lado) + " /Height " +
+             std::to_string(lado) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+             std::to_string(muestras.size()) + " >>\nstream\n" + muestras + "\nendstream"});
 }
 
 // A page of text of `bytes` of content, zlib-compressed: a few kilobytes of file that take the
@@ -284,6 +278,12 @@ int main(int argc, char** argv) {
                              [valida] { ruta_completar_mh(cuerpo("a.pdf", valida, true)); }, -1});
             casos.push_back({"ruta soloLlave, texto inflado",
                              [caro] { ruta_completar_mh(cuerpo("a.pdf", caro, true)); }, n});
+            casos.push_back({"_leer_pdf_aislado, pagina valida de su tamano (piso)",
+                             [valida] { _leer_pdf_aislado(valida, "a.pdf", {.numctrl = true}); },
+                             -1});
+            casos.push_back({"_leer_pdf_aislado, texto inflado",
+                             [caro] { _leer_pdf_aislado(caro, "a.pdf", {.numctrl = true}); },
+                             n + 2});
         }
         correr("Pagina que se infla a megabytes de texto junto a una valida de su tamano", casos,
                rondas);
