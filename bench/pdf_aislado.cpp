@@ -22,8 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "api/ruta_completar_mh.h"
 #include "bench/medida_hijo.h"
 #include "engine/base64.h"
@@ -150,23 +148,6 @@ std::string pagina_valida_de(size_t bytes) {
              std::to_string(muestras.size()) + " >>\nstream\n" + muestras + "\nendstream"});
 }
 
-// A page of text of `bytes` of content, zlib-compressed: a few kilobytes of file that take the
-// extractor seconds.
-std::string texto_inflado(size_t bytes) {
-    std::string contenido;
-    for (size_t n = 0; contenido.size() < bytes; ++n)
-        contenido += "BT /F1 8 Tf 40 " + std::to_string(50 + 7 * (n % 100)) + " Td (linea " +
-                     std::to_string(n % 100) + ") Tj ET\n";
-    std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
-    uLongf largo = static_cast<uLongf>(z.size());
-    compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
-              reinterpret_cast<const Bytef*>(contenido.data()),
-              static_cast<uLong>(contenido.size()), 9);
-    z.resize(largo);
-    return prueba::pdf_de_una_pagina("/Font << /F1 5 0 R >>", prueba::flujo_pdf(z, "/FlateDecode"),
-                                     prueba::HELVETICA);
-}
-
 // `n` one-page PDFs of text, each with its own generation code and control number.
 std::vector<std::string> pdfs_distintos(int n) {
     std::vector<std::string> v;
@@ -269,7 +250,7 @@ int main(int argc, char** argv) {
         // file size, through the key-only route.
         std::vector<Caso> casos;
         for (const size_t mb : {8u, 24u}) {
-            const std::string caro = texto_inflado(mb << 20);
+            const std::string caro = prueba::pdf_de_texto_inflado(mb << 20);
             const std::string valida = pagina_valida_de(caro.size());
             const int n = static_cast<int>(casos.size());
             std::printf("%zu MB de texto en %zu bytes; pagina valida de %zu bytes\n", mb,
