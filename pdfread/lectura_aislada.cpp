@@ -50,10 +50,12 @@ class Lector {
         std::memcpy(&d, &n, sizeof d);
         return d;
     }
-    std::string texto() {
+    std::string texto() { return std::string(vista()); }
+    // The same field without copying it: it lives as long as what is read.
+    std::string_view vista() {
         const uint64_t n = numero();
         if (n > d_.size()) throw std::runtime_error("lectura cortada");
-        std::string t(d_.substr(0, n));
+        const std::string_view t = d_.substr(0, n);
         d_.remove_prefix(n);
         return t;
     }
@@ -225,7 +227,8 @@ std::string pedido_de(std::string_view datos, std::string_view nombre,
 // What it found travels first, so that the engine can say it when the reading goes over.
 std::string leer_en_la_copia(std::string_view pedido) {
     Lector d(pedido);
-    const std::string datos = d.texto(), nombre = d.texto();
+    // The file is read where the request lies: a copy of it would count against its bounds.
+    const std::string_view datos = d.vista(), nombre = d.vista();
     const uint64_t pide = d.numero();
     const FinLectura fin{FinLectura::duration(static_cast<FinLectura::rep>(d.numero()))};
     const PedidoLecturaPdf p{

@@ -6,7 +6,6 @@
 
 #include "engine/fijado.h"
 #include "engine/base64.h"
-#include "pdfread/llave.h"
 #include "tests/pdf_prueba.h"
 #include "tests/pdfread/comun.h"
 
@@ -234,9 +233,7 @@ TEST(CompletarMhSinConsulta, LosArchivosCarosNoGastanElTiempoDelLote) {
             << k << ": " << error;
     }
     EXPECT_FALSE(llaves["llaves"][30].contains("error")) << llaves["llaves"][30].dump();
-    EXPECT_EQ(
-        llaves["llaves"][30]["codigoGen"],
-        _llave_desde_pdf(fixture("factura_completa.pdf"), "real.pdf").llave.codigo.value_or(""));
+    EXPECT_EQ(llaves["llaves"][30]["codigoGen"], "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6");
 }
 
 }  // namespace
