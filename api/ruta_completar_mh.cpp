@@ -76,16 +76,6 @@ std::optional<std::string> fuera_de_presupuesto(const std::string& nombre, std::
     return mensaje_no_leido(*motivo);
 }
 
-// A PDF the user sent, read where its time and memory are bounded, within the request's
-// reading budget.
-LecturaPdfAislada leer_pdf(std::string_view datos, const std::string& nombre,
-                           const PedidoLecturaPdf& pedido, PresupuestoPdf& presupuesto) {
-    const auto inicio = std::chrono::steady_clock::now();
-    LecturaPdfAislada l = _leer_pdf_aislado(datos, nombre, pedido, _fin_lectura_pdf(presupuesto));
-    _gastar_lectura_pdf(presupuesto, inicio);
-    return l;
-}
-
 ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuesto) {
     const std::string nombre = _fijado(it, "nombre") ? texto_de(it["nombre"]) : "archivo";
     try {
@@ -103,7 +93,8 @@ ordered_json llave_de_archivo(const ordered_json& it, PresupuestoPdf& presupuest
             return no_leido(*mensaje);
         LecturaPdfAislada pdf;
         if (es_pdf) {
-            pdf = leer_pdf(*datos, nombre, {.numctrl = true, .png = true}, presupuesto);
+            // A PDF the user sent is read where its time and memory are bounded.
+            pdf = _leer_pdf_en_lote(*datos, nombre, {.numctrl = true, .png = true}, presupuesto);
             if (pdf.motivo) return no_leido(mensaje_no_leido(*pdf.motivo));
         } else {
             pdf.llave.llave = _llave_desde_imagen(*datos);
@@ -241,7 +232,7 @@ ordered_json lote(const ordered_json& archivos) {
             }
         std::optional<LecturaPdfAislada> pdf;
         if (!datos.empty() && _extension_archivo(nombre) == ".pdf") {
-            pdf = leer_pdf(datos, nombre, {.palabras = true}, presupuesto);
+            pdf = _leer_pdf_en_lote(datos, nombre, {.palabras = true}, presupuesto);
             if (pdf->motivo) {
                 r.push_back(_fallo_mh("limite", nombre, mensaje_no_leido(*pdf->motivo)));
                 continue;

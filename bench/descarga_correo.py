@@ -4,7 +4,12 @@ its PDF, the rest plain noise) through the real engine's routes: messages per se
 engine's peak memory (VmHWM), beside Python's imaplib fetching the same messages alone
 (RFC822) from the same mailbox in the same run.
 
-    python3 bench/descarga_correo.py [build/velarix[,otro/velarix...]] [mensajes] [rondas]
+    python3 bench/descarga_correo.py [build/velarix[,otro/velarix...]] [mensajes] [rondas] [factura]
+
+With "factura" each PDF is named Factura-<n>.pdf instead of by its generation code, so that
+every one must be read; imaplib then also hands each PDF it fetched to a reader of PDFs in
+place (`bench_pdf_aislado --en-sitio`, the engine's own readers called as a library is), the
+bare tool's whole work.
 
 Each round fetches with imaplib, then downloads with each engine named (one running engine
 each, its documents cleared before every download), so that every ratio compares runs made
@@ -12,11 +17,14 @@ in the same minute on a shared machine; min, median and max of the rounds are pr
 """
 import base64
 import datetime
+import email
+import email.policy
 import imaplib
 import json
 import os
 import shutil
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -62,12 +70,15 @@ def adjunto(nombre, tipo, datos):
             'Content-Transfer-Encoding: base64\r\n\r\n%s' % (tipo, nombre, nombre, b))
 
 
+FACTURA = len(sys.argv) > 4 and sys.argv[4] == 'factura'
+
+
 def mensaje(n):
     partes = ['Content-Type: text/plain; charset=utf-8\r\n\r\n' + ('Texto del correo %d. ' % n) * 40 + '\r\n']
     if n % 2 == 0:
         cod, j = dte(n)
         asunto = 'Factura electronica %d' % n
-        partes += [adjunto(cod + '.json', 'application/json', j), adjunto(cod + '.pdf', 'application/pdf', pdf(cod))]
+        partes += [adjunto(cod + '.json', 'application/json', j), adjunto(('Factura-%d' % n if FACTURA else cod) + '.pdf', 'application/pdf', pdf(cod))]
     else:
         asunto = 'Boletin %d' % n
     m = ('MIME-Version: 1.0\r\nFrom: Proveedor <v%d@proveedor.com.sv>\r\nTo: %s\r\nSubject: %s\r\n'
@@ -81,7 +92,18 @@ def pedir(url, cuerpo=None):
         return json.loads(r.read())
 
 
-def imaplib_solo(puerto, ca, desde):
+def leer_pdfs(lector, crudo):
+    """Hands each PDF attachment of one message to the in-place reader and waits its answer."""
+    for parte in email.message_from_bytes(crudo, policy=email.policy.compat32).walk():
+        if parte.get_content_type() != 'application/pdf':
+            continue
+        d = parte.get_payload(decode=True)
+        lector.stdin.write(struct.pack('<Q', len(d)) + d)
+        lector.stdin.flush()
+        lector.stdout.readline()
+
+
+def imaplib_solo(puerto, ca, desde, lector=None):
     ctx = ssl.create_default_context(cafile=ca)
     t0 = time.perf_counter()
     im = imaplib.IMAP4_SSL('127.0.0.1', puerto, ssl_context=ctx)
@@ -93,6 +115,8 @@ def imaplib_solo(puerto, ca, desde):
     for num in nums:
         _, d = im.fetch(num, '(RFC822)')
         bytes_ += len(d[0][1])
+        if lector:
+            leer_pdfs(lector, d[0][1])
     im.logout()
     return time.perf_counter() - t0, len(nums), bytes_
 
@@ -145,7 +169,7 @@ def main():
     os.chmod(tmp, 0o755)  # Dovecot's own users must reach the mailbox inside
     dov = os.path.join(tmp, 'dovecot')
     puerto = int(subprocess.check_output(['bash', GUION, 'start', dov, USUARIO, CLAVE], text=True).strip())
-    motores = []
+    motores, lector = [], None
     try:
         nuevo = os.path.join(dov, 'home', 'Maildir', 'new')
         dueno = os.stat(nuevo)
@@ -161,9 +185,12 @@ def main():
         # A first bare fetch warms Dovecot's index, so every round reads the same state.
         imaplib_solo(puerto, ca, desde)
         motores = [Motor(b, tmp, k, ca, puerto) for k, b in enumerate(binarios)]
+        if FACTURA:
+            lector = subprocess.Popen([os.path.join(os.path.dirname(binarios[0]), 'bench_pdf_aislado'),
+                                       '--en-sitio'], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         t_imaplib, t_motor, docs = [], [[] for _ in motores], [set() for _ in motores]
         for r in range(rondas):
-            t, n, bytes_ = imaplib_solo(puerto, ca, desde)
+            t, n, bytes_ = imaplib_solo(puerto, ca, desde, lector)
             t_imaplib.append(t)
             linea = 'ronda %d: imaplib %.2f s' % (r + 1, t)
             for k, m in enumerate(motores):
@@ -173,8 +200,9 @@ def main():
                 linea += '; %s %.2f s (%.2fx)' % (m.binario, tm, tm / t)
             print(linea, flush=True)
         print('mensajes: %d (%.1f MB), %d rondas; min / mediana / max' % (n, bytes_ / 1e6, rondas))
-        print('imaplib, solo traer (RFC822): %s s, %s mensajes/s'
-              % (rango(t_imaplib, '%.2f'), rango([n / t for t in t_imaplib], '%.0f')))
+        print('imaplib, traer (RFC822)%s: %s s, %s mensajes/s'
+              % (' y leer sus PDF en sitio' if lector else '', rango(t_imaplib, '%.2f'),
+                 rango([n / t for t in t_imaplib], '%.0f')))
         for k, m in enumerate(motores):
             print('descarga completa, %s: %s s, %s mensajes/s, documentos %s, memoria pico %.1f MB'
                   % (m.binario, rango(t_motor[k], '%.2f'), rango([n / t for t in t_motor[k]], '%.0f'),
@@ -184,6 +212,9 @@ def main():
     finally:
         for m in motores:
             m.terminar()
+        if lector:
+            lector.stdin.close()
+            lector.wait()
         subprocess.call(['bash', GUION, 'stop', dov])
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,20 @@ inline long vm_hwm_kb() {
     while (std::getline(f, l))
         if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
     return -1;
+}
+
+// The largest peak resident memory, in kB, of the children this process still runs (copies it
+// keeps); 0 when it has none.
+inline long vm_hwm_hijos_kb() {
+    std::ifstream hijos("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    long mayor = 0;
+    for (long pid; hijos >> pid;) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+        std::string l;
+        while (std::getline(f, l))
+            if (l.rfind("VmHWM:", 0) == 0) mayor = std::max(mayor, std::stol(l.substr(6)));
+    }
+    return mayor;
 }
 
 // Seconds and the peak kB one call adds, in a fresh child; -1 and -1 when the child fails.

@@ -13,6 +13,9 @@ cmake --build "$BUILD" --target bench_pdfread > /dev/null &&
     "$BUILD/bench_pdfread" || true
 cmake --build "$BUILD" --target bench_pdf_aislado > /dev/null &&
     "$BUILD/bench_pdf_aislado" ../shared/corpus/hostile/pdf-mangled-2994.pdf || true
+echo "=== pagina que se infla a megabytes de texto frente a una valida de su tamano; 1.000 PDF seguidos"
+"$BUILD/bench_pdf_aislado" --inflado || true
+python3 bench/pdf_seguidos.py "$BUILD/bench_pdf_aislado" 1000 3 || true
 echo "=== ventas en la pagina (5,000 ventas: ingreso, registro, libros, anexos)"
 cmake --build "$BUILD" --target velarix > /dev/null &&
     VELARIX_BIN="$BUILD/velarix" node bench/ventas_page.js 5000 5 || true

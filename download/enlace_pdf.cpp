@@ -323,14 +323,11 @@ void _segunda_pasada_pdf(CuentaEnCurso& cuenta, CorreoEnCurso& correo) {
                 _log("  \xE2\x9A\xA0 " + fn + ": " + *motivo + ", no se leyó");
                 _anotar_archivo_ilegible();
             } else {
-                const auto inicio = std::chrono::steady_clock::now();
                 // A mailed PDF is read where its time and memory are bounded: a damaged one can
                 // keep the extractor busy for seconds and hundreds of megabytes.
                 PedidoLecturaPdf pedido;
                 pedido.numctrl = true;
-                const LecturaPdfAislada l =
-                    _leer_pdf_aislado(*crudo, fn, pedido, _fin_lectura_pdf(presupuesto));
-                _gastar_lectura_pdf(presupuesto, inicio);
+                const LecturaPdfAislada l = _leer_pdf_en_lote(*crudo, fn, pedido, presupuesto);
                 if (l.motivo) {
                     _log("  \xE2\x9A\xA0 " + fn + ": " + *l.motivo + ", no se leyó");
                     _anotar_archivo_ilegible();

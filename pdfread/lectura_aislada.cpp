@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pdfread/marcas.h"
 #include "pdfread/qr.h"
 #include "platform/hijo_limitado.h"
 
@@ -49,10 +50,12 @@ class Lector {
         std::memcpy(&d, &n, sizeof d);
         return d;
     }
-    std::string texto() {
+    std::string texto() { return std::string(vista()); }
+    // The same field without copying it: it lives as long as what is read.
+    std::string_view vista() {
         const uint64_t n = numero();
         if (n > d_.size()) throw std::runtime_error("lectura cortada");
-        std::string t(d_.substr(0, n));
+        const std::string_view t = d_.substr(0, n);
         d_.remove_prefix(n);
         return t;
     }
@@ -127,10 +130,14 @@ std::string segundos(double s) {
     return b;
 }
 
-std::string motivo_de(FinHijo fin, const CotaLecturaPdf& cota) {
+std::string motivo_de(const ResultadoHijo& r, FinHijo fin, const CotaLecturaPdf& cota,
+                      double reloj) {
     switch (fin) {
         case FinHijo::tiempo:
             return "su lectura pasó de " + segundos(cota.cpu) + " s";
+        case FinHijo::espera:
+            return "su lectura se detuvo a los " + segundos(reloj) + " s sin terminar, con " +
+                   segundos(r.segundos_cpu) + " s de procesador usados";
         case FinHijo::memoria:
             return "su lectura pasó de " + std::to_string(cota.memoria >> 20) + " MiB de memoria";
         default:
@@ -139,6 +146,10 @@ std::string motivo_de(FinHijo fin, const CotaLecturaPdf& cota) {
 }
 
 }  // namespace
+
+size_t _tope_contenido_pdf(size_t bytes) {
+    return PDF_AISLADO_CONTENIDO_BASE + PDF_AISLADO_CONTENIDO_BYTE * bytes;
+}
 
 CotaLecturaPdf _cota_lectura_pdf(std::string_view datos) {
     constexpr double CARTA = 612.0 * 792.0;
@@ -157,6 +168,7 @@ CotaLecturaPdf _cota_lectura_pdf(std::string_view datos) {
     }
     const double mib = static_cast<double>(datos.size()) / (1u << 20);
     CotaLecturaPdf c;
+    c.contenido = _tope_contenido_pdf(datos.size());
     c.cpu = (PDF_AISLADO_CPU_BASE + PDF_AISLADO_CPU_MIB * mib + PDF_AISLADO_CPU_CARTA * cartas) *
             escala_sanitizador();
     // A page's renders are made one at a time: the largest page decides.
@@ -186,17 +198,64 @@ LecturaPdfAislada _leer_pdf_aqui(std::string_view datos, std::string_view nombre
                                  const PedidoLecturaPdf& pedido, FinLectura fin) {
     LecturaPdfAislada l;
     l.llave = _llave_desde_pdf(datos, nombre, fin);
-    l.abre = static_cast<bool>(_pdf_abrir(datos));
+    const Pdf pdf = _pdf_abrir(datos);
+    l.abre = static_cast<bool>(pdf);
     if (pedido.numctrl && std::chrono::steady_clock::now() < fin)
         l.numctrl = _numctrl_desde_pdf(datos);
     // The page's image lets the browser look for a QR code the engine could not read: a key
     // read from the page's own QR code needs none.
     const LlaveDocumento& k = l.llave.llave;
     if (pedido.png && !(k.via == "QR" && k.codigo)) l.png = _pdf_pagina_png(datos, 2, 0);
-    if (pedido.palabras && l.abre)
-        if (Pdf pdf = _pdf_abrir(datos)) l.palabras = _pdf_palabras(*pdf, 0);
+    if (pedido.palabras && pdf) l.palabras = _pdf_palabras(*pdf, 0);
     return l;
 }
+
+namespace {
+
+// What the copy is asked: the file, its name, what the caller needs and when the reading ends.
+std::string pedido_de(std::string_view datos, std::string_view nombre,
+                      const PedidoLecturaPdf& pedido, FinLectura fin) {
+    Escritor e;
+    e.texto(datos);
+    e.texto(nombre);
+    e.numero((pedido.numctrl ? 1 : 0) | (pedido.png ? 2 : 0) | (pedido.palabras ? 4 : 0));
+    e.numero(static_cast<uint64_t>(fin.time_since_epoch().count()));
+    return e.fin();
+}
+
+// In the copy: the file measured under the opening's bound, its own bound taken, then read.
+// What it found travels first, so that the engine can say it when the reading goes over.
+std::string leer_en_la_copia(std::string_view pedido) {
+    Lector d(pedido);
+    // The file is read where the request lies: a copy of it would count against its bounds.
+    const std::string_view datos = d.vista(), nombre = d.vista();
+    const uint64_t pide = d.numero();
+    const FinLectura fin{FinLectura::duration(static_cast<FinLectura::rep>(d.numero()))};
+    const PedidoLecturaPdf p{
+        .numctrl = (pide & 1) != 0, .png = (pide & 2) != 0, .palabras = (pide & 4) != 0};
+    const CotaLecturaPdf propia = _cota_lectura_pdf(datos);
+    // The readers read the first three pages: content that inflates past what a page of this
+    // file's size holds is refused before any of them parses it.
+    const std::optional<size_t> contenido = _contenido_pagina_mayor(datos, 3, propia.contenido);
+    Escritor e;
+    e.real(propia.cpu);
+    e.numero(propia.memoria);
+    e.numero(propia.contenido);
+    e.numero(contenido && *contenido > propia.contenido ? 1 : 0);
+    _escribir_desde_hijo(e.fin());
+    if (contenido && *contenido > propia.contenido) return {};
+    _limitar_hijo(propia.cpu, propia.memoria);
+    return escrita(_leer_pdf_aqui(datos, nombre, p, fin));
+}
+
+CopiasLimitadas& copias() {
+    static CopiasLimitadas* c = new CopiasLimitadas(leer_en_la_copia);
+    return *c;
+}
+
+}  // namespace
+
+size_t _copias_de_lectura_pdf() { return copias().copias_hechas(); }
 
 LecturaPdfAislada _leer_pdf_aislado(std::string_view datos, std::string_view nombre,
                                     const PedidoLecturaPdf& pedido, FinLectura fin) {
@@ -210,31 +269,33 @@ LecturaPdfAislada _leer_pdf_aislado(std::string_view datos, std::string_view nom
         limites.segundos_reloj = std::clamp(
             std::chrono::duration<double>(fin - std::chrono::steady_clock::now()).count(), 0.0,
             limites.segundos_reloj);
-    // The copy measures the file's pages under the opening's bound, then reads it under its
-    // own; what it found is only said here when it went over.
+    const ResultadoHijo r = copias().hacer(pedido_de(datos, nombre, pedido, fin), limites);
     CotaLecturaPdf cota = inicial;
-    const ResultadoHijo r = _en_hijo_limitado(
-        [&] {
-            const CotaLecturaPdf propia = _cota_lectura_pdf(datos);
-            Escritor e;
-            e.real(propia.cpu);
-            e.numero(propia.memoria);
-            _escribir_desde_hijo(e.fin());
-            _limitar_hijo(propia.cpu, propia.memoria);
-            return escrita(_leer_pdf_aqui(datos, nombre, pedido, fin));
-        },
-        limites);
     FinHijo fin_copia = r.fin;
+    LecturaPdfAislada l;
     try {
         Lector d(r.salida);
         cota.cpu = d.real();
         cota.memoria = d.numero();
+        cota.contenido = d.numero();
+        if (d.numero() != 0) {
+            l.motivo = "el contenido de una página se descomprime a más de " +
+                       std::to_string(cota.contenido >> 10) + " KiB";
+            return l;
+        }
         if (r.fin == FinHijo::terminado) return leida(d.resto());
     } catch (...) {
         if (r.fin == FinHijo::terminado) fin_copia = FinHijo::fallido;
     }
-    LecturaPdfAislada l;
-    l.motivo = motivo_de(fin_copia, cota);
+    l.motivo = motivo_de(r, fin_copia, cota, limites.segundos_reloj);
+    return l;
+}
+
+LecturaPdfAislada _leer_pdf_en_lote(std::string_view datos, std::string_view nombre,
+                                    const PedidoLecturaPdf& pedido, PresupuestoPdf& lote) {
+    const auto inicio = std::chrono::steady_clock::now();
+    LecturaPdfAislada l = _leer_pdf_aislado(datos, nombre, pedido, _fin_lectura_pdf(lote));
+    if (!l.motivo) _gastar_lectura_pdf(lote, inicio);
     return l;
 }
 

@@ -3,6 +3,7 @@
 // whole sheet, so that every render of it is that image scaled).
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -33,5 +34,11 @@ std::optional<PaginaEscaneada> _pagina_escaneada(std::string_view datos, int pag
 // scale outside (0, 100] or a page over the pixel cap, and when `parar` is set before it is made.
 std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, double escala,
                                             const std::atomic<bool>* parar = nullptr);
+
+// The bytes the content of the largest of the first `paginas` pages of the PDF in `datos`
+// inflates to: its content streams and the forms its resources hold (forms within forms
+// included), each form counted once, counting stops past `tope`. None when the bytes are no
+// readable PDF.
+std::optional<size_t> _contenido_pagina_mayor(std::string_view datos, int paginas, size_t tope);
 
 }  // namespace velarix

@@ -6,6 +6,7 @@
 #include <GlobalParams.h>
 #include <OutputDev.h>
 #include <PDFDoc.h>
+#include <Page.h>
 #include <Stream.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "pdfread/escala_gris.h"
@@ -258,6 +260,75 @@ std::optional<ImagenGris> _escaneo_a_escala(const PaginaEscaneada& pagina, doubl
         _escalar_gris(pagina.imagen, static_cast<int>(ancho), static_cast<int>(alto), parar);
     if (parar && parar->load() && r.pixeles.empty()) return std::nullopt;
     return r;
+}
+
+namespace {
+
+// Adds to `total` the bytes `flujo` inflates to, stopping past `tope`.
+void contar_flujo(Object& flujo, size_t& total, size_t tope) {
+    if (!flujo.isStream()) return;
+    Stream* st = flujo.getStream();
+    st->reset();
+    unsigned char b[16384];
+    for (int n; total <= tope && (n = st->doGetChars(sizeof b, b)) > 0;)
+        total += static_cast<size_t>(n);
+    st->close();
+}
+
+// The forms of a resource dictionary, and the forms of theirs, counted once each.
+void contar_formas(XRef* xref, Dict* recursos, std::set<Ref>& vistas, size_t& total, size_t tope,
+                   int hondura) {
+    if (!recursos || hondura > 16 || total > tope) return;
+    Object xobjetos = recursos->lookup("XObject");
+    if (!xobjetos.isDict()) return;
+    Dict* d = xobjetos.getDict();
+    for (int i = 0; i < d->getLength() && total <= tope; ++i) {
+        const Object& ref = d->getValNF(i);
+        if (ref.isRef() && !vistas.insert(ref.getRef()).second) continue;
+        Object forma = ref.fetch(xref);
+        if (!forma.isStream()) continue;
+        Dict* fd = forma.streamGetDict();
+        Object tipo = fd->lookup("Subtype");
+        if (!tipo.isName("Form")) continue;
+        contar_flujo(forma, total, tope);
+        Object propios = fd->lookup("Resources");
+        if (propios.isDict())
+            contar_formas(xref, propios.getDict(), vistas, total, tope, hondura + 1);
+    }
+}
+
+}  // namespace
+
+std::optional<size_t> _contenido_pagina_mayor(std::string_view datos, int paginas, size_t tope) {
+    try {
+        if (datos.empty() || datos.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+        GlobalParamsIniter parametros(sin_quejas);
+        PDFDoc doc(
+            new MemStream(datos.data(), 0, static_cast<Goffset>(datos.size()), Object(objNull)));
+        if (!doc.isOk()) return std::nullopt;
+        size_t mayor = 0;
+        const int n = std::min(paginas, doc.getNumPages());
+        for (int p = 1; p <= n && mayor <= tope; ++p) {
+            Page* pagina = doc.getPage(p);
+            if (!pagina) continue;
+            size_t total = 0;
+            Object contenido = pagina->getContents();
+            if (contenido.isArray()) {
+                for (int i = 0; i < contenido.arrayGetLength() && total <= tope; ++i) {
+                    Object parte = contenido.arrayGet(i);
+                    contar_flujo(parte, total, tope);
+                }
+            } else {
+                contar_flujo(contenido, total, tope);
+            }
+            std::set<Ref> vistas;
+            contar_formas(doc.getXRef(), pagina->getResourceDict(), vistas, total, tope, 0);
+            mayor = std::max(mayor, total);
+        }
+        return mayor;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace velarix

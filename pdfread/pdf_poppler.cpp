@@ -1,4 +1,5 @@
 // poppler-cpp as the PDF extractor and renderer.
+#include <GlobalParams.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -29,8 +30,15 @@ void silencio(const std::string&, void*) {}
 
 void silenciar_poppler() {
     // The library writes its complaints about damaged files to stderr by default.
+    // Its global parameters are kept from the first file on: built and dropped with every
+    // document, they cost more than a small file's reading.
     static std::once_flag una;
-    std::call_once(una, [] { poppler::set_debug_error_function(silencio, nullptr); });
+    std::call_once(una, [] {
+        poppler::set_debug_error_function(silencio, nullptr);
+        static GlobalParamsIniter* const parametros =
+            new GlobalParamsIniter([](ErrorCategory, Goffset, const char*) {});
+        (void)parametros;
+    });
 }
 
 std::unique_ptr<poppler::page> abrir_pagina(const PdfAbierto& pdf, int pagina) {

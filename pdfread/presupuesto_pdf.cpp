@@ -57,7 +57,6 @@ std::optional<std::string> _pdf_fuera_de_presupuesto(std::string_view datos, Pre
     if (lote.tiempo >= duracion(_plazo_pdf_lote()))
         return "los PDF de este lote ya tomaron los " + _segundos(_plazo_pdf_lote()) +
                " s de lectura que tienen";
-    const auto inicio = std::chrono::steady_clock::now();
     if (lote.inflado >= PDF_MAX_INFLADO_LOTE)
         return "los PDF de este lote ya se descomprimieron a " +
                std::to_string(PDF_MAX_INFLADO_LOTE >> 20) + " MiB";
@@ -88,7 +87,6 @@ std::optional<std::string> _pdf_fuera_de_presupuesto(std::string_view datos, Pre
         if (!st->cerrado) break;
     }
     lote.inflado += trabajo;
-    _gastar_lectura_pdf(lote, inicio);
     return motivo;
 }
 

@@ -20,8 +20,10 @@ inline constexpr size_t PDF_MAX_INFLADO_LOTE = 4 * PDF_MAX_TRABAJO_INFLADO;
 inline constexpr double PDF_PLAZO_ARCHIVO = 20;
 inline constexpr double PDF_PLAZO_LOTE = 60;
 
-// What the PDFs of one mail or one request have spent so far: inflation work, and time spent
-// reading them (measuring included; the look-ups between them do not count).
+// What the PDFs of one mail or one request have spent so far: inflation work (refused files
+// included), and the time spent reading the files that were read (a file refused, by this
+// measure or by its own bound, costs at most that bound and takes no time from the files
+// after it; the look-ups between them do not count).
 struct PresupuestoPdf {
     size_t inflado = 0;
     std::chrono::steady_clock::duration tiempo{};
@@ -43,7 +45,7 @@ void _gastar_lectura_pdf(PresupuestoPdf& lote, std::chrono::steady_clock::time_p
 // every stream of the file: inflated under PDF_MAX_INFLADO_STREAM each and
 // PDF_MAX_TRABAJO_INFLADO in all (what it inflates is added to the budget), each JPEG image
 // with at most JPEG_MAX_ESCANEOS scans; a budget whose inflation or time is spent refuses at
-// once.
+// once. Its own time, bounded by those caps, is not added.
 std::optional<std::string> _pdf_fuera_de_presupuesto(std::string_view datos, PresupuestoPdf& lote);
 
 }  // namespace velarix

@@ -61,11 +61,8 @@ inline std::string pdf_de_tamano_declarado(size_t objetos) {
     return pdf.replace(i, 8, "/Size " + std::to_string(objetos) + " ");
 }
 
-// A one-page PDF whose content stream, zlib-compressed, inflates to `blancos` blanks before
-// a line of text: a page that inflates far beyond its file's size.
-inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
-    const std::string contenido =
-        std::string(blancos, ' ') + "BT /F1 12 Tf 40 700 Td (" + linea + ") Tj ET";
+// A one-page PDF of Helvetica text whose content stream is `contenido` zlib-compressed.
+inline std::string pdf_de_contenido_comprimido(const std::string& contenido) {
     std::string z(compressBound(static_cast<uLong>(contenido.size())), '\0');
     uLongf largo = static_cast<uLongf>(z.size());
     compress2(reinterpret_cast<Bytef*>(z.data()), &largo,
@@ -73,6 +70,23 @@ inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
               static_cast<uLong>(contenido.size()), 9);
     z.resize(largo);
     return pdf_de_una_pagina("/Font << /F1 5 0 R >>", flujo_pdf(z, "/FlateDecode"), HELVETICA);
+}
+
+// A one-page PDF whose content stream, zlib-compressed, inflates to `blancos` blanks before
+// a line of text: a page that inflates far beyond its file's size.
+inline std::string pdf_inflado(size_t blancos, const std::string& linea) {
+    return pdf_de_contenido_comprimido(std::string(blancos, ' ') + "BT /F1 12 Tf 40 700 Td (" +
+                                       linea + ") Tj ET");
+}
+
+// A one-page PDF whose content stream, zlib-compressed, inflates to about `bytes` of text
+// drawn line after line: tens of kilobytes of file whose text takes the extractor seconds.
+inline std::string pdf_de_texto_inflado(size_t bytes) {
+    std::string contenido;
+    for (size_t n = 0; contenido.size() < bytes; ++n)
+        contenido += "BT /F1 8 Tf 40 " + std::to_string(50 + 7 * (n % 100)) + " Td (linea " +
+                     std::to_string(n % 100) + ") Tj ET\n";
+    return pdf_de_contenido_comprimido(contenido);
 }
 
 // A one-page scan: the page is one image, the JPEG given (DCTDecode, 8 x 8 gray).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/fijado.h"
 #include "engine/base64.h"
 #include "tests/pdf_prueba.h"
@@ -207,6 +209,31 @@ TEST(CompletarMhSinConsulta, PdfQueCuestaDeMasAlLeerloSeNombra) {
     EXPECT_EQ(lote["resultados"][0]["motivo"], "limite");
     EXPECT_EQ(lote["resultados"][0]["archivo"], "caro.pdf");
     EXPECT_EQ(lote["resultados"][0]["mensaje"], error);
+}
+
+// Thirty PDFs of a few kilobytes whose page inflates to megabytes of text, at the head of a
+// request, take nothing from the real DTE after them: each is stopped by what its page
+// inflates to, and the request's reading time is spent only by files that were read.
+TEST(CompletarMhSinConsulta, LosArchivosCarosNoGastanElTiempoDelLote) {
+    setenv("VELARIX_PLAZO_PDF_LOTE", "10", 1);
+    const std::string caro = _b64_codificar(prueba::pdf_de_texto_inflado(8u << 20));
+    ordered_json archivos = ordered_json::array();
+    for (int k = 0; k < 30; ++k)
+        archivos.push_back({{"nombre", "caro" + std::to_string(k) + ".pdf"}, {"datos", caro}});
+    archivos.push_back(
+        {{"nombre", "real.pdf"}, {"datos", _b64_codificar(fixture("factura_completa.pdf"))}});
+    ordered_json llaves =
+        cuerpo(ruta_completar_mh(ordered_json{{"soloLlave", true}, {"archivos", archivos}}.dump()));
+    unsetenv("VELARIX_PLAZO_PDF_LOTE");
+    ASSERT_EQ(llaves["llaves"].size(), 31u);
+    for (int k = 0; k < 30; ++k) {
+        const std::string error = llaves["llaves"][k].value("error", "");
+        EXPECT_NE(error.find("el contenido de una página se descomprime a más de "),
+                  std::string::npos)
+            << k << ": " << error;
+    }
+    EXPECT_FALSE(llaves["llaves"][30].contains("error")) << llaves["llaves"][30].dump();
+    EXPECT_EQ(llaves["llaves"][30]["codigoGen"], "5D2E9A10-3B4C-4D5E-9F60-718293A4B5C6");
 }
 
 }  // namespace

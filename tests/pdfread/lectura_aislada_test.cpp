@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "pdfread/emisor_posicion.h"
 #include "pdfread/qr.h"
 #include "tests/pdf_prueba.h"
@@ -67,6 +69,47 @@ TEST(LecturaAislada, PdfQueCuestaDeMasSeNombra) {
     EXPECT_FALSE(l.palabras);
     // The same page with its true size is read.
     EXPECT_FALSE(_leer_pdf_aislado(prueba::pdf_de_tamano_declarado(6), "f.pdf", TODO).motivo);
+}
+
+// A page of a few kilobytes whose content inflates to megabytes of text is refused by the
+// bytes it inflates to, before the extractor parses any of it; a page of text of its own size
+// is read.
+TEST(LecturaAislada, ContenidoQueSeInflaDeMasSeNombra) {
+    const std::string caro = prueba::pdf_de_texto_inflado(8u << 20);
+    ASSERT_LT(caro.size(), 200'000u);
+    const LecturaPdfAislada l = _leer_pdf_aislado(caro, "f.pdf", TODO);
+    ASSERT_TRUE(l.motivo);
+    EXPECT_EQ(*l.motivo, "el contenido de una página se descomprime a más de " +
+                             std::to_string(_tope_contenido_pdf(caro.size()) >> 10) + " KiB");
+    EXPECT_FALSE(_leer_pdf_aislado(prueba::pdf_de_texto_inflado(64u << 10), "f.pdf", TODO).motivo);
+}
+
+// A copy stopped at the end of its wall time says so and how much processor time it used,
+// not the processor bound it never reached.
+TEST(LecturaAislada, CopiaDetenidaAlEsperarSeNombraPorLoQuePaso) {
+    const std::string datos = fixture("factura_completa.pdf");
+    const LecturaPdfAislada l = _leer_pdf_aislado(
+        datos, "f.pdf", TODO, std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    ASSERT_TRUE(l.motivo);
+    EXPECT_EQ(l.motivo->rfind("su lectura se detuvo a los 0.0 s sin terminar, con ", 0), 0u)
+        << *l.motivo;
+    EXPECT_NE(l.motivo->find(" s de procesador usados"), std::string::npos) << *l.motivo;
+}
+
+// Files read one after another share one kept copy; a file that goes over its bound ends its
+// copy, and the file after it is read in a new one.
+TEST(LecturaAislada, UnaCopiaParaMuchosArchivos) {
+    const std::string datos = fixture("factura_completa.pdf");
+    ASSERT_FALSE(_leer_pdf_aislado(datos, "f.pdf", TODO).motivo);
+    const size_t antes = _copias_de_lectura_pdf();
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(_leer_pdf_aislado(datos, "f.pdf", TODO).llave.llave.codigo,
+                  _llave_desde_pdf(datos, "f.pdf").llave.codigo);
+    EXPECT_EQ(_copias_de_lectura_pdf(), antes);
+    EXPECT_TRUE(
+        _leer_pdf_aislado(prueba::pdf_de_tamano_declarado(8'102'043), "f.pdf", TODO).motivo);
+    EXPECT_FALSE(_leer_pdf_aislado(datos, "f.pdf", TODO).motivo);
+    EXPECT_EQ(_copias_de_lectura_pdf(), antes + 1);
 }
 
 }  // namespace
