@@ -90,7 +90,7 @@ test('el trabajo sin archivar vuelve tras una recarga y tras un navegador matado
     await pagina.waitForFunction(() => /cargados/.test(document.getElementById('ventasUploadMsg').textContent));
     assert.equal(await pagina.locator(OFERTA).count(), 0);
     // A sale typed by hand, and a code set in the purchases register.
-    await pagina.evaluate((m) => { ventasDocs.push(m); renderVentas(); }, manuales[0]);
+    await pagina.evaluate((m) => { agregarVenta(m); renderVentas(); }, manuales[0]);
     await elegirCodigo(pagina, COD(2), '3');
     const nVentas = await pagina.evaluate(() => ventasDocs.length);
     assert.ok(nVentas >= 10);
@@ -318,7 +318,7 @@ test('un mes de 20.000 ventas de tamaño real, más que un pedido al motor, se g
       document.getElementById('lMes').value = '03';
       document.getElementById('lAnio').value = '2025';
       for (let i = 0; i < 20000; i++) {
-        ventasDocs.push({ codigoGen: 'VG-' + String(i).padStart(6, '0'), fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: '01',
+        agregarVenta({ codigoGen: 'VG-' + String(i).padStart(6, '0'), fecha: '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), tipoDte: '01',
           nombreRec: 'Cliente ' + i, totalPagar: 11.3, descripcion: 'Ñ'.repeat(20) + 'x'.repeat(3400) });
       }
       document.dispatchEvent(new Event('change'));

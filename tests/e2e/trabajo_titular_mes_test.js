@@ -62,7 +62,7 @@ test('febrero archivado, marzo cargado sin elegirlo y otro cliente: con el naveg
     await anotarAvisos(pagina);
 
     // B's February: two purchases and a sale, archived from the book.
-    await pagina.evaluate(() => { ventasDocs.push({ codigoGen: 'V-FEB-B', tipoDte: '01', fecha: '2025-02-15', totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130 }); });
+    await pagina.evaluate(() => { agregarVenta({ codigoGen: 'V-FEB-B', tipoDte: '01', fecha: '2025-02-15', totalGravadas: 1000, debitoFiscal: 130, totalVenta: 1130 }); });
     await cargar(pagina, [archivo(1, '2025-02-05', 'b'), archivo(2, '2025-02-20', 'b')], 2);
     await archivarMes(pagina, local, 'CLIENTE BE', { mes: '02', anio: '2025', nombre: 'Febrero' }, 200000);
     await esperarCopias(motor, [], 'febrero archivado');

@@ -272,11 +272,15 @@ function esEspacioDeEstado(n, espacios, estado) {
 // Every place a test or bench file (or page code it holds in a text, as the texts it hands the
 // browser to run) changes in place one of the page's state values `nombres` reached through the
 // window, the state module, a local name given one of its lists, or as the page's own global:
-// [{ nombre, forma, linea }]. `enTexto`: the line of the text `codigo` was read from.
+// [{ nombre, forma, linea }]. `enTexto`: the line of the text `codigo` was read from. A change
+// on a line that ends in the comment A_PROPOSITO is one the test makes on purpose (to show the
+// page copes with code that skips the state's functions) and is not counted.
+const A_PROPOSITO = 'cambio en el sitio a propósito';
 function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', enTexto = 0) {
   const desde = enTexto ? enTexto - 1 : 0;
   const cambios = [];
   const textos = [];
+  const marcadas = new Set();
   const enNombres = new RegExp('(^|[^\\w$])(' + [...nombres].map((n) => n.replace(/\$/g, '\\$')).join('|') + ')([^\\w$]|$)');
   const regla = {
     create(contexto) {
@@ -313,6 +317,7 @@ function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', en
           if (enNombres.test(texto)) textos.push([texto, n.loc.start.line]);
         },
         'Program:exit'() {
+          for (const c of contexto.sourceCode.getAllComments()) if (c.type === 'Line' && c.value.trim() === A_PROPOSITO) marcadas.add(desde + c.loc.start.line);
           for (const n of candidatos) {
             if (!esVentanaDePrueba(n.object, copias) && !esEspacioDeEstado(n.object, espacios, estado)) continue;
             const nombre = nombreDeMiembro(n);
@@ -346,7 +351,7 @@ function cambiosPorVentana(ruta, codigo, nombres, estado = 'shell/estado.js', en
   if (fatal && enTexto) return [];
   if (fatal) throw new Error(ruta + ':' + fatal.line + ': ' + fatal.message);
   for (const [texto, linea] of textos) cambios.push(...cambiosPorVentana(ruta, texto, nombres, estado, desde + linea));
-  return cambios.sort((a, b) => a.linea - b.linea);
+  return cambios.filter((c) => !marcadas.has(c.linea)).sort((a, b) => a.linea - b.linea);
 }
 
 // [ruta, código] of every JavaScript file of the tests and benches, by path from the project's root.

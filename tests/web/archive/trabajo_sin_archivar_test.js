@@ -10,6 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pagina } = require('./archivo_entorno');
 const { importar } = require('../pagina');
+const { cambiarRegistro } = require('../books/compras_entorno');
 const { hasta } = require('../../espera');
 
 const espera = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -86,7 +87,7 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
   const w = pag.window;
   conPerfil(w);
   periodo(w, '07', '2025');
-  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF, _idxServidor: 4 });
+  w.agregarCompra({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', tipoOp: '2', pdfData: PDF, _idxServidor: 4 });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(trabajoPedidos(pag), [], 'se guardó detrás del candado');
@@ -94,8 +95,8 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   cambio(w);
   await espera(TRAS_CAMBIO);
-  w.ventasDocs.push({ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true });
-  w.ventasDocs.push({ codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' });
+  w.agregarVenta({ codigoGen: 'V1', fecha: '2025-07-09', tipoDte: '01', esManual: true });
+  w.agregarVenta({ codigoGen: 'V2', fecha: '2025-07-10', tipoDte: '01' });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(pag.pedidos.find((x) => x.ruta === '/api/trabajo').cuerpo.accion, 'lista');
@@ -115,7 +116,7 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
 
   // Some records dated in another month stay under the period chosen.
   pag.pedidos.length = 0;
-  w.ventasDocs.forEach((d) => { d.fecha = '2025-06-01'; });
+  w.ponerVentasDocs(w.ventasDocs.map((d) => ({ ...d, fecha: '2025-06-01' })));
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(dejadas(trabajoPedidos(pag)).map((c) => [c.accion, c.mes]), [['guardar', '07']]);
@@ -129,7 +130,7 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
 
   // The user moves to August with the same work, one of its records now of August: saved
   // there, and July's copy goes.
-  w.docs[0].fecha = '2025-08-03';
+  cambiarRegistro(w, 'docs', 0, { fecha: '2025-08-03' });
   periodo(w, '08', '2025');
   cambio(w);
   await espera(TRAS_CAMBIO);
@@ -139,8 +140,8 @@ test('cada cambio se guarda bajo el NIT y el período elegido; el mismo trabajo 
 
   // Emptied registers: their copy goes too, and nothing is saved in its place.
   pag.pedidos.length = 0;
-  w.docs.length = 0;
-  w.ventasDocs.length = 0;
+  w.ponerDocs([]);
+  w.vaciarVentas();
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(trabajoPedidos(pag), [{ accion: 'descartar', nit: '06140101901013', anio: '2025', mes: '08' }]);
@@ -175,7 +176,7 @@ test('la copia ofrecida al entrar no se sobrescribe, se recupera entera o se des
 
   // Work loaded for the offered period before choosing is not written over the copy.
   pag.pedidos.length = 0;
-  w.docs.push({ codigoGen: 'NUEVA', fecha: '2025-07-20', tipoDte: '03' });
+  w.agregarCompra({ codigoGen: 'NUEVA', fecha: '2025-07-20', tipoDte: '03' });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(trabajoPedidos(pag), []);
@@ -232,9 +233,9 @@ test('los PDF van con sus registros mientras caben; pasado el tope solo van los 
   conPerfil(w);
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   const tope = importar(w, 'archive/trabajo_sin_archivar.js')._TRAB_PDF_MAX;
-  w.docs.push({ codigoGen: 'GRANDE', fecha: '2025-07-03', pdfData: 'x'.repeat(tope - 10) });
-  w.docs.push({ codigoGen: 'NO CABE', fecha: '2025-07-04', pdfData: 'y'.repeat(20) });
-  w.docs.push({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });
+  w.agregarCompra({ codigoGen: 'GRANDE', fecha: '2025-07-03', pdfData: 'x'.repeat(tope - 10) });
+  w.agregarCompra({ codigoGen: 'NO CABE', fecha: '2025-07-04', pdfData: 'y'.repeat(20) });
+  w.agregarCompra({ codigoGen: 'CABE', fecha: '2025-07-05', pdfData: 'z'.repeat(10) });
   cambio(w);
   await espera(TRAS_CAMBIO + 1000);
   assert.ok(g.guardado, 'no se guardó');
@@ -257,7 +258,7 @@ test('sin NIT, la copia es del perfil que la guardó: se guarda bajo su id y se 
   w.ponerPerfilActivoKey('perfil_b');
   periodo(w, '08', '2025');
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
-  w.docs.push({ codigoGen: 'DE-B', fecha: '2025-08-03', tipoDte: '03' });
+  w.agregarCompra({ codigoGen: 'DE-B', fecha: '2025-08-03', tipoDte: '03' });
   cambio(w);
   await espera(TRAS_CAMBIO);
   const g = trabajoPedidos(pag).filter((c) => c.accion === 'guardar');
@@ -294,7 +295,7 @@ test('el remanente y el excedente tecleados del período van con su copia y vuel
   const saldos = importar(w, 'books/saldos_liquidacion.js');
   saldos.ponerSaldos('2025', '07', { remanente: '4484.86' });
   saldos.ponerSaldos('2025', '08', { remanente: '1.00' });
-  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03' });
+  w.agregarCompra({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03' });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(JSON.parse(JSON.stringify(guardados.map((g) => g.trabajo.saldos))), [{ remanente: '4484.86', excedente: '' }]);
@@ -317,7 +318,7 @@ test('lo que dijo Hacienda de la bandeja va con la copia y vuelve a la bandeja r
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
   const estado = importar(w, 'shell/estado.js');
   estado.ponerBandejaCorreo([{ ...completada, _idxServidor: 0 }, { ...anulada, _idxServidor: 1 }, { codigoGen: 'OTRO', fecha: '2025-07-05', _idxServidor: 2 }]);
-  w.docs.push({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', estadoMH: 'PROCESADO' });
+  w.agregarCompra({ codigoGen: 'C1', fecha: '2025-07-03', tipoDte: '03', estadoMH: 'PROCESADO' });
   cambio(w);
   await espera(TRAS_CAMBIO);
   assert.deepEqual(JSON.parse(JSON.stringify(g.guardado.trabajo.bandejaMH)), [completada, anulada]);
@@ -358,7 +359,7 @@ async function paginaDentro(g, ventas) {
   conPerfil(w);
   periodo(w, '07', '2025');
   importar(w, 'shell/servicios.js')._redibujarAreas('dentro');
-  for (const v of ventas) w.ventasDocs.push(v);
+  for (const v of ventas) w.agregarVenta(v);
   cambio(w);
   return w;
 }
@@ -370,14 +371,20 @@ test('un cambio en un registro de un mes de 2.000 manda solo el tramo que lo tie
   await espera(300);
   const escribir = (ev) => w.document.dispatchEvent(new w.Event(ev));
   // What the user or the page does, and the sale whose piece goes then (none: nothing goes).
+  // The sales are changed in place on purpose, past the state's functions and some without any
+  // event, as careless code would: the copy must notice that too.
   const casos = [
-    ['un campo cambiado en su lugar, y el aviso de un cambio', () => { w.ventasDocs[1234].nombreRec = 'CAMBIADO'; cambio(w); }, 1234],
+    ['un campo cambiado en su lugar, y el aviso de un cambio',
+      () => { w.ventasDocs[1234].nombreRec = 'CAMBIADO'; cambio(w); }, 1234], // cambio en el sitio a propósito
     ['un filtro tecleado, sin cambio en los registros', () => escribir('input'), null],
-    ['una venta cambiada por una copia igual, y un clic', () => { w.ventasDocs[5] = { ...w.ventasDocs[5] }; escribir('click'); }, null],
-    ['una venta cambiada por otra con un campo distinto, sin aviso', () => { w.ventasDocs[1900] = { ...w.ventasDocs[1900], totalPagar: 1 }; }, 1900],
-    ['un PDF puesto en su lugar, y el aviso de un cambio', () => { w.ventasDocs[40].pdfData = PDF; cambio(w); }, 40],
+    ['una venta cambiada por una copia igual, y un clic',
+      () => { w.ventasDocs[5] = { ...w.ventasDocs[5] }; escribir('click'); }, null], // cambio en el sitio a propósito
+    ['una venta cambiada por otra con un campo distinto, sin aviso',
+      () => { w.ventasDocs[1900] = { ...w.ventasDocs[1900], totalPagar: 1 }; }, 1900], // cambio en el sitio a propósito
+    ['un PDF puesto en su lugar, y el aviso de un cambio',
+      () => { w.ventasDocs[40].pdfData = PDF; cambio(w); }, 40], // cambio en el sitio a propósito
     ['una venta cambiada por otra sin uno de sus campos y con otro sin valor, sin aviso',
-      () => { const otra = { ...w.ventasDocs[77], nota: undefined }; delete otra.nombreRec; w.ventasDocs[77] = otra; }, 77],
+      () => { const otra = { ...w.ventasDocs[77], nota: undefined }; delete otra.nombreRec; w.ventasDocs[77] = otra; }, 77], // cambio en el sitio a propósito
   ];
   for (const [caso, hacer, cual] of casos) {
     const antes = g.pag.pedidos.length;
@@ -410,7 +417,7 @@ test('un guardado que el motor rechaza se dice una vez y no se manda otra vez si
   await hasta(() => escrituras(pag).some((c) => c.accion !== 'tramo'), 'el primer guardado', 20000, 50);
   // Changes elsewhere, and periodic looks: the refused records are not sent again.
   for (const i of [899, 500, 898]) {
-    w.ventasDocs[i].totalPagar += 1;
+    cambiarRegistro(w, 'ventasDocs', i, { totalPagar: w.ventasDocs[i].totalPagar + 1 });
     cambio(w);
     await espera(TRAS_CAMBIO);
   }
@@ -420,7 +427,7 @@ test('un guardado que el motor rechaza se dice una vez y no se manda otra vez si
   const dichos = pag.avisos.filter(([m]) => /No se pudo guardar el trabajo sin archivar/.test(m));
   assert.deepEqual(dichos, [['⚠ No se pudo guardar el trabajo sin archivar: No cabe en el disco. Archive el período para conservarlo.', 'err']]);
   // Once its records change, the piece goes again.
-  w.ventasDocs[3].nombreRec = 'ACEPTADO';
+  cambiarRegistro(w, 'ventasDocs', 3, { nombreRec: 'ACEPTADO' });
   cambio(w);
   await hasta(() => escrituras(pag).some((c) => (c.ventas || c.trabajo?.ventas || []).some((v) => v.nombreRec === 'ACEPTADO')), 'el tramo cambiado', 5000, 50);
 });

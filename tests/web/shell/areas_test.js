@@ -185,12 +185,9 @@ function cambiosDeEstadoEnPruebas(archivos, modulos) {
   return archivos.flatMap(([ruta, codigo]) => cambiosPorVentana(ruta, codigo, nombres).map((c) => ruta + ':' + c.linea + ' ' + c.nombre + ' ' + c.forma));
 }
 
-// This file, whose planted cases are texts of code, and the files another change is rewriting
-// now (their writes move to the named functions when it lands).
-const SIN_LEER = new Set([
-  'tests/web/shell/areas_test.js', 'tests/web/archive/trabajo_sin_archivar_test.js', 'tests/e2e/trabajo_sin_archivar_test.js',
-  'tests/e2e/trabajo_titular_mes_test.js',
-]);
+// This file, whose planted cases are texts of code. A test that changes the state in place on
+// purpose marks each such line instead (see A_PROPOSITO in ../modulos.js).
+const SIN_LEER = new Set(['tests/web/shell/areas_test.js']);
 
 test('the page\'s modules draw no import circle', () => {
   const circulos = circulosDeImportacion(modulosDeLaPagina());
@@ -453,4 +450,19 @@ test('the check: each way a test or bench changes the page\'s state through the 
   // A text of several lines names the line the change stands on.
   const guion = ['bench/plantado.js', 'const PAGINA = `(n) => {\n  const x = n;\n  ventasDocs.length = x;\n}`;\n'];
   assert.deepEqual(cambiosDeEstadoEnPruebas([guion], [estado]), ['bench/plantado.js:3 ventasDocs length =']);
+  // The mark of a change made on purpose leaves out its own line only, and only as that comment.
+  const marcado = ['tests/plantado_test.js', [
+    'w.docs.push(1); // cambio en el sitio a propósito',
+    'w.docs.pop();',
+    '// cambio en el sitio a propósito',
+    'w.docs.shift();',
+    "w.docs.sort(); const t = '// cambio en el sitio a propósito';",
+    'w.docs.fill(0); /* cambio en el sitio a propósito */',
+    'w.docs.reverse(); // cambio en el sitio a propósito, y otro',
+    'pagina.evaluate(() => { ventasDocs.length = 0; }); // cambio en el sitio a propósito',
+    'pagina.evaluate(`ventasDocs.push(1); // cambio en el sitio a propósito\nventasDocs.pop();`);',
+  ].join('\n') + '\n'];
+  assert.deepEqual(cambiosDeEstadoEnPruebas([marcado], [estado]), ['tests/plantado_test.js:2 docs pop()', 'tests/plantado_test.js:4 docs shift()',
+    'tests/plantado_test.js:5 docs sort()', 'tests/plantado_test.js:6 docs fill()', 'tests/plantado_test.js:7 docs reverse()',
+    'tests/plantado_test.js:10 ventasDocs pop()']);
 });
