@@ -39,10 +39,17 @@ const DEL_NAVEGADOR = { ...globals.browser, XLSX: 'readonly', JSZip: 'readonly' 
 
 // The recommended rules. Arguments and caught errors may go unused (a callback's shape, an error
 // that only means "not there").
+// Debian 12's Node 18 runs the tests and the page's modules under jsdom: the array copies of
+// ES2023 (`with`, `toSorted`, `toReversed`, `toSpliced`) are not there, whatever a newer Node
+// says.
 const REGLAS = {
   ...js.configs.recommended.rules,
   'no-undef': 'error',
   'no-unused-vars': ['error', { vars: 'all', args: 'none', caughtErrors: 'none' }],
+  'no-restricted-syntax': ['error', {
+    selector: 'CallExpression > MemberExpression.callee[property.name=/^(with|toSorted|toReversed|toSpliced)$/]',
+    message: 'Node 18 (Debian 12) has no ES2023 array copies: copy and change the list instead.',
+  }],
 };
 
 module.exports = [

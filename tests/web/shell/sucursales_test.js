@@ -82,7 +82,7 @@ test('"Asignar" assigns the marked records even after the list changed under the
   assert.equal(d.getElementById('sucMarcadasN').textContent, '2 marcadas');
   // The first purchase is deleted and the third is re-imported as a new record.
   w.quitarCompra(0);
-  w.ponerDocs(w.docs.with(1, { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 }));
+  w.ponerDocs(w.docs.map((d, i) => (i === 1 ? { numDTE: 'C', proveedor: 'Tres', totalCompras: 30 } : d)));
   d.getElementById('sucAsignarSel').value = 'Centro';
   w._sucAsignarMarcadas();
   assert.deepEqual(plano(w.docs.map((x) => x.sucursal || '')), ['Centro', '', 'Larga']);
