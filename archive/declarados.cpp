@@ -20,7 +20,6 @@
 #include "engine/fijado.h"
 #include "engine/json_acotado.h"
 #include "engine/texto.h"
-#include "platform/archivos.h"
 
 namespace velarix {
 
